@@ -1,0 +1,133 @@
+#include "app/DeviceFactory.h"
+
+#include "framework/Device.h"
+#include "platform/Host.h"
+#include "platform/Text.h"
+
+// Device classes: one include per class.
+
+namespace {
+
+using Maker = std::unique_ptr<CDev_Parent> (*)();
+
+template <class T>
+std::unique_ptr<CDev_Parent> Make() {
+  return std::make_unique<T>();
+}
+
+enum class Variant { None, Before, After, SelfBuilt };
+
+}  // namespace
+
+struct FactoryRow {
+  const char* header;
+  Maker make;       // nullptr: the class is not built yet, a plain device serves the part
+  Variant when;     // when the variant byte is set, relative to InitDefaults/InitVectorTable
+  int variant;
+};
+
+namespace {
+
+// In the order the names are tested. A row per part number; `make` names the class.
+const FactoryRow kFactory[] = {
+    {"Orvan01.h", nullptr, Variant::None, 0},
+    {"Pelda01.h", nullptr, Variant::None, 0},
+    {"Quist01.h", nullptr, Variant::None, 0},
+    {"Quist02.h", nullptr, Variant::None, 0},
+    {"Rusko01.h", nullptr, Variant::None, 0},
+    {"Selmo01.h", nullptr, Variant::None, 0},
+    {"Ebrel01.h", nullptr, Variant::None, 0},
+    {"Ebrel02.h", nullptr, Variant::None, 0},
+    {"Ebrel03.h", nullptr, Variant::None, 0},
+    {"Tavel01.h", nullptr, Variant::None, 0},
+    {"Tavel02.h", nullptr, Variant::None, 0},
+    {"Tavel03.h", nullptr, Variant::After, 0},
+    {"Tavel04.h", nullptr, Variant::After, 1},
+    {"Tavel05.h", nullptr, Variant::None, 0},
+    {"Tavel07.h", nullptr, Variant::None, 0},
+    {"Tavel08.h", nullptr, Variant::None, 0},
+    {"Tavel09.h", nullptr, Variant::None, 0},
+    {"Tavel10.h", nullptr, Variant::None, 0},
+    {"Tavel14.h", nullptr, Variant::None, 0},
+    {"Tavel13.h", nullptr, Variant::None, 0},
+    {"Tavel15.h", nullptr, Variant::None, 0},
+    {"Ulvar01.h", nullptr, Variant::None, 0},
+    {"Vaskel01.h", nullptr, Variant::None, 0},
+    {"Wiskel01.h", nullptr, Variant::None, 0},
+    {"Zelbo01.h", nullptr, Variant::None, 0},
+    {"Zelbo02.h", nullptr, Variant::None, 0},
+    {"Cumbar01.h", nullptr, Variant::None, 0},
+    {"Cumbar02.h", nullptr, Variant::None, 0},
+    {"Cumbar03.h", nullptr, Variant::None, 0},
+    {"Cumbar04.h", nullptr, Variant::None, 0},
+    {"Cumbar05.h", nullptr, Variant::None, 0},
+    {"Dravik01.h", nullptr, Variant::None, 0},
+    {"Dravik02.h", nullptr, Variant::None, 0},
+    {"Dravik05.h", nullptr, Variant::None, 0},
+    {"Dravik06.h", nullptr, Variant::None, 0},
+    {"Dravik03.h", nullptr, Variant::None, 0},
+    {"Dravik04.h", nullptr, Variant::None, 0},
+    {"Tavel12.h", nullptr, Variant::After, 1},
+    {"Tavel11.h", nullptr, Variant::SelfBuilt, 0},
+    {"Tavel17.h", nullptr, Variant::Before, 0},
+    {"Tavel16.h", nullptr, Variant::Before, 1},
+    {"Folvin03.h", nullptr, Variant::None, 0},
+    {"Folvin04.h", nullptr, Variant::None, 0},
+    {"Folvin05.h", nullptr, Variant::None, 0},
+    {"Folvin06.h", nullptr, Variant::None, 0},
+    {"Folvin08.h", nullptr, Variant::None, 0},
+    {"Folvin09.h", nullptr, Variant::None, 0},
+    {"Grenal01.h", nullptr, Variant::None, 0},
+    {"Folvin07.h", nullptr, Variant::None, 0},
+    {"Folvin02.h", nullptr, Variant::After, 1},
+    {"Folvin01.h", nullptr, Variant::After, 0},
+    {"Hastel01.h", nullptr, Variant::None, 0},
+    {"Jorval01.h", nullptr, Variant::None, 0},
+    {"Jorval02.h", nullptr, Variant::None, 0},
+    {"Jorval03.h", nullptr, Variant::None, 0},
+    {"Jorval04.h", nullptr, Variant::None, 0},
+    {"Kestan01.h", nullptr, Variant::None, 0},
+    {"Kestan02.h", nullptr, Variant::None, 0},
+    {"Kestan03.h", nullptr, Variant::None, 0},
+    {"Kestan04.h", nullptr, Variant::None, 0},
+    {"Lumbra01.h", nullptr, Variant::None, 0},
+    {"Lumbra02.h", nullptr, Variant::None, 0},
+    {"Lumbra03.h", nullptr, Variant::None, 0},
+    {"Lumbra04.h", nullptr, Variant::None, 0},
+    {"Lumbra05.h", nullptr, Variant::None, 0},
+    {"Morvel01.h", nullptr, Variant::None, 0},
+    {"Morvel02.h", nullptr, Variant::None, 0},
+    {"Morvel03.h", nullptr, Variant::None, 0},
+    {"Morvel04.h", nullptr, Variant::None, 0},
+    {"Morvel05.h", nullptr, Variant::None, 0},
+    {"Morvel06.h", nullptr, Variant::None, 0},
+    {"Nistra01.h", nullptr, Variant::None, 0},
+    {"Yarro01.h", nullptr, Variant::None, 0},
+    {"Imbra01.h", nullptr, Variant::None, 0},
+};
+
+constexpr int kRows = static_cast<int>(sizeof kFactory / sizeof kFactory[0]);
+static_assert(kRows == 74, "one row per part number");
+
+}  // namespace
+
+std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName) {
+  for (const FactoryRow& row : kFactory) {
+    if (!EqualsNoCase(row.header, headerName)) continue;
+    if (!row.make) return std::make_unique<CDev_Parent>();
+    std::unique_ptr<CDev_Parent> d = row.make();
+    if (row.when == Variant::SelfBuilt) return d;  // its constructor runs the whole build
+    if (row.when == Variant::Before) d->SetPartVariant(static_cast<uint8_t>(row.variant));
+    d->InitDefaults();
+    d->InitVectorTable();
+    if (row.when == Variant::After) d->SetPartVariant(static_cast<uint8_t>(row.variant));
+    return d;
+  }
+  std::string name(headerName);
+  Host().ShowMessage(Fmt("Unknown header name : %s", name.c_str()), MsgIcon::Error);
+  return std::make_unique<CDev_Parent>();
+}
+
+int FactoryRowCount() { return kRows; }
+const char* FactoryHeaderName(int row) { return row >= 0 && row < kRows ? kFactory[row].header : ""; }
+bool FactoryRowHasClass(int row) { return row >= 0 && row < kRows && kFactory[row].make != nullptr; }

@@ -1,0 +1,18 @@
+// The device factory: register header name -> device object.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+class CDev_Parent;
+
+// Builds the device for a header name (any letter case). A name the table does not hold gives
+// a plain CDev_Parent and the message "Unknown header name : %s". A name the table holds
+// whose class is not built yet gives a plain CDev_Parent without a message.
+std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName);
+
+// The rows of the factory table, for tests that sweep every part number.
+struct FactoryRow;
+int FactoryRowCount();
+const char* FactoryHeaderName(int row);
+bool FactoryRowHasClass(int row);

@@ -1,0 +1,205 @@
+// The device base class: names, package, pins, interrupt vectors and the common records,
+// plus the operations through which the shell talks to every device.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+// One pin. Index in CDev_Parent::pins = pin number - 1.
+struct pinStruct {
+  uint32_t side = 0;            // 0 top, 1 left, 2 bottom, 3 right (as drawn)
+  int32_t position = 0;         // place on the side, from the top of sides 1/3, the left of 0/2
+  int32_t selectedFunction = -1;  // index into the names, -1 for none
+  char functionNames[80] = {};  // names separated by '/', name 0 of a port pin is "Pxy"
+  char comment[128] = {};
+  uint8_t direction = 0;        // 0 input, 1 output
+  uint8_t pullUp = 0;
+  uint8_t openDrain = 0;
+  uint8_t debounce = 0;
+};
+
+// One interrupt vector; its position in the table is its vector number.
+struct vectorTbl {
+  char routineName[32] = {};    // such as "INT_ADC()"; empty for a free number
+  char description[64] = {};
+};
+
+// The generic settings record: 2 flags, 10 integers, 6 reals.
+struct settingStruct {
+  bool flags[2] = {};
+  int32_t values[10] = {};
+  double reals[6] = {};
+};
+
+// Index of a name within a pin's '/'-separated list. A type of its own because the pin
+// number is an int too, and the two are easily swapped.
+struct NameIndex {
+  explicit constexpr NameIndex(int k) : value(k) {}
+  int value;
+};
+
+enum PinFeature : int { PIN_PULLUP = 0, PIN_OPEN_DRAIN = 1, PIN_DEBOUNCE = 2 };
+
+class CDev_Parent {
+ public:
+  CDev_Parent();
+  CDev_Parent(const CDev_Parent&) = delete;
+  CDev_Parent& operator=(const CDev_Parent&) = delete;
+
+  // ---- The 22 operations the shell uses, in their fixed order ----------------------
+  virtual ~CDev_Parent();
+  virtual void MarkPortPinOutput(int pin);
+  virtual bool LoadProject();
+  virtual bool SaveProject();
+  // `prop` is the edited item; the device identifies it by its own and its parent's name.
+  virtual bool OnPropertyChanged(CGridProperty* prop);
+  // `grid` may be nullptr: then the device only computes (normalises settings and runs every
+  // search) and shows nothing.
+  virtual bool UpdatePropertyValues(CPropertyGrid* grid);
+  virtual double GetSystemClock();
+  virtual bool PinHasFeature(int pin, int feature);
+  virtual void InitVectorTable();
+  virtual bool EmitInterruptRoutine(int vector);
+  virtual bool GenerateCode();
+  virtual std::string PinDescription(int pin);
+  virtual void InitDefaults();
+  virtual bool ReadGeneral(const CDataReader* in);
+  virtual bool WriteGeneral(CDataWriter* out);
+  virtual bool ReadClock(const CDataReader* in);
+  virtual bool WriteClock(CDataWriter* out);
+  virtual bool ReadPorts(const CDataReader* in);
+  virtual bool WritePorts(CDataWriter* out);
+  virtual bool BuildClockProperties(CPropertyGrid* grid);
+  virtual bool BuildIoPortProperties(CPropertyGrid* grid);
+  virtual bool BuildPeripheralProperties(CPropertyGrid* grid);
+
+  // ---- Pins and package --------------------------------------------------------------
+  bool SetDeviceInfo(std::string_view name, std::string_view package, int count);
+  bool LayoutPins();
+  bool SetPinNames(int pin, std::string_view names);
+  bool SetPinComment(int pin, std::string_view text);
+  pinStruct* GetPin(int pin);
+  const pinStruct* GetPin(int pin) const;
+  int GetMaxNameLength(int side) const;
+  // Name k (from 0) of the pin; empty when out of range or missing.
+  std::string GetPinFunctionName(NameIndex k, int pin) const;
+  int GetPortBit(int pin) const;
+  int FindPinByName(std::string_view name) const;
+  int FindPinBySelectedFunction(std::string_view name) const;
+  int GetPinSelection(int pin) const;
+  bool HasAlternativeFunctions(int pin) const;
+  std::string GetSelectedFunctionName(int pin) const;
+  bool IsSupplyPin(int pin) const;
+  bool IsGroundPin(int pin) const;
+  bool IsPortPin(int pin) const { return GetPortBit(pin) != -1; }
+  // OR of the values of the listed functions selected on some pin. The names end at the
+  // first empty one; the values at the first negative one.
+  int PinFunctionMask(std::span<const char* const> names, std::span<const int> values) const;
+  int PinFunctionMask(std::span<const char* const> names) const;  // weights 0x80, 0x40, ...
+  bool RequirePinFunction(std::string_view function, std::string_view owner);
+  bool ForbidPinFunction(std::string_view function);
+
+  // ---- Working data file records ----------------------------------------------------
+  bool ReadSettingRecord(settingStruct& record, const CDataReader* in, std::string_view tag);
+  bool WriteSettingRecord(const settingStruct& record, CDataWriter* out, std::string_view tag);
+  bool ReadPWM(const CDataReader* in);
+  bool WritePWM(CDataWriter* out);
+
+  // ---- Property-grid building blocks -------------------------------------------------
+  // Options end at `highest` or at the first empty text. An index outside the list shows
+  // option 0. Returns the added item (nullptr when no group was given).
+  CGridProperty* AddComboProperty(CGridProperty* group, int index, std::span<const char* const> options,
+                                  std::string_view name, std::string_view help, int highest = 1000);
+  CGridProperty* AddComboProperty(CGridProperty* group, int index, const std::vector<std::string>& options,
+                                  std::string_view name, std::string_view help, int highest = 1000);
+  CGridProperty* AddEnableProperty(std::string_view name, CGridProperty* group, bool flag);
+  CGridProperty* AddYesNoProperty(std::string_view name, CGridProperty* group, bool flag);
+  CGridProperty* AddOnOffProperty(std::string_view name, CGridProperty* group, bool flag);
+  CGridProperty* AddUseProperty(CGridProperty* group, bool flag);
+  static int GetComboIndex(const CGridProperty* item);
+  CGridProperty* AddOneShotProperty(CGridProperty* group, int channel);
+  void StoreOneShotProperty(std::string_view name, int channel, const CGridProperty* item);
+  CGridProperty* AddClockEdgeProperty(CGridProperty* group, int channel);
+  void StoreClockEdgeProperty(std::string_view name, int channel, const CGridProperty* item);
+
+  // The "I/O ports" rules every device's OnPropertyChanged and UpdatePropertyValues use.
+  // Store: true when the item belonged to a pin group of "I/O ports" (handled).
+  bool StoreIoPortProperty(const CGridProperty* prop);
+  void RefreshIoPortProperties(CPropertyGrid* grid);
+
+  // ---- Interrupt vectors and routines ------------------------------------------------
+  void AddVector(std::string_view routine, std::string_view description);
+  std::string GetInterruptRoutineHeader(int vector) const;
+  void EmitPortInitComments();
+
+  // ---- Grid loading and Keil location -------------------------------------------------
+  bool LoadDeviceIntoGrid(CPropertyGrid* grid);
+  void SetKeilProjectPath(std::string_view text) { KEIL_prjPath = OneLine(text); }
+  std::string GetKeilProjectPath() const { return KEIL_prjPath; }
+  void SetKeilProjectFile(std::string_view text) { KEIL_prjFile = OneLine(text); }
+  std::string GetKeilProjectFile() const { return KEIL_prjFile; }
+
+  // Which of the two part numbers a two-part class stands for; set by the device factory.
+  void SetPartVariant(uint8_t v) { partVariant = v; }
+  uint8_t GetPartVariant() const { return partVariant; }
+
+  // ---- Fields ----------------------------------------------------------------------
+  std::string deviceName;
+  std::string libraryFolder;
+  std::string headerName;
+  std::string packageName;
+  int32_t pinCount = 0;
+  int32_t shortSidePins = 0;
+  int32_t longSidePins = 0;
+  std::string KEIL_prjPath;
+  std::string KEIL_prjFile;
+  std::vector<pinStruct> pins;
+  std::vector<vectorTbl> vectors;
+  bool clkFlag = false;
+  int32_t clkMode = 0;
+  double clkFreq = 8000000.0;
+  settingStruct sp_SFR0;
+  int32_t pwmMode[16] = {};
+  uint8_t partVariant = 0;
+
+ protected:
+  // Called for every pin group of "I/O ports" after the standard items, so a device can add
+  // items of its own there (a pin-change interrupt choice, say). Base: nothing.
+  virtual void AddPinExtraItems(CGridProperty* pinGroup, int pin) {}
+
+  // The load and save pattern of every device: the common records, then the device's own.
+  // `own` reads (or writes) the device's records and returns the result of the last one.
+  template <class F>
+  bool LoadWith(F&& own) {
+    auto in = CDataReader::Open(workDataPath());
+    if (!in) return false;
+    ReadGeneral(&*in);
+    ReadClock(&*in);
+    ReadPorts(&*in);
+    return own(&*in);
+  }
+  template <class F>
+  bool SaveWith(F&& own) {
+    CDataWriter out;
+    WriteGeneral(&out);
+    WriteClock(&out);
+    WritePorts(&out);
+    bool last = own(&out);
+    if (!out.Commit(workDataPath())) return false;
+    return last;
+  }
+  // The load/save pattern with only the common records.
+  bool LoadCommonRecords();
+  bool SaveCommonRecords();
+
+ private:
+  static const std::string& workDataPath();
+};

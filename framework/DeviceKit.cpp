@@ -1,0 +1,104 @@
+#include "framework/DeviceKit.h"
+
+int PortFieldMask(const CDev_Parent& device, int port, PinField field) {
+  int mask = 0;
+  for (int i = 1; i <= device.pinCount; ++i) {
+    int pb = device.GetPortBit(i);
+    if (pb < 0 || (pb >> 4) != port) continue;
+    int bit = pb & 0x0F;
+    if (bit > 7) continue;
+    const pinStruct* p = device.GetPin(i);
+    uint8_t v = 0;
+    switch (field) {
+      case PinField::Direction: v = p->direction; break;
+      case PinField::PullUp: v = p->pullUp; break;
+      case PinField::OpenDrain: v = p->openDrain; break;
+      case PinField::Debounce: v = p->debounce; break;
+    }
+    if (v) mask |= 1 << bit;
+  }
+  return mask;
+}
+
+bool HasPort(const CDev_Parent& device, int port) {
+  for (int i = 1; i <= device.pinCount; ++i) {
+    int pb = device.GetPortBit(i);
+    if (pb >= 0 && (pb >> 4) == port) return true;
+  }
+  return false;
+}
+
+void OpenInitFunction(FuncHeader header, std::string_view comment) {
+  std::string_view h = header.text();
+  std::string_view call = h.substr(0, 5) == "void " ? h.substr(5) : h;
+  DeclareFunction(h, comment);
+  AddMainCall(call, comment);
+  AddCodeLine(comment, header, nullptr);
+}
+
+CGridProperty* AddTextProperty(CGridProperty* group, std::string_view name, std::string_view value,
+                               std::string_view help) {
+  if (!group) return nullptr;
+  return group->AddSubItem(CGridProperty::MakeItem(name, value, help));
+}
+
+CGridProperty* AddSpinProperty(CGridProperty* group, std::string_view name, int value, int minValue, int maxValue,
+                               std::string_view help) {
+  if (!group) return nullptr;
+  auto item = CGridProperty::MakeItem(name, Fmt("%d", value), help);
+  item->EnableSpinControl(true, minValue, maxValue);
+  return group->AddSubItem(std::move(item));
+}
+
+CGridProperty* AddDisplayProperty(CGridProperty* group, std::string_view name, std::string_view value,
+                                  std::string_view help) {
+  if (!group) return nullptr;
+  auto item = CGridProperty::MakeItem(name, value, help);
+  item->AllowEdit(false);
+  return group->AddSubItem(std::move(item));
+}
+
+void ReplaceOptions(CGridProperty* item, const std::vector<std::string>& options, int index) {
+  if (!item) return;
+  std::vector<std::string> list;
+  for (const auto& o : options) {
+    if (o.empty()) break;
+    list.push_back(o);
+  }
+  item->SetOptions(list);
+  ShowOption(item, index);
+}
+
+void ReplaceOptions(CGridProperty* item, std::span<const char* const> options, int index) {
+  std::vector<std::string> list;
+  for (const char* o : options) {
+    if (!o || !*o) break;
+    list.emplace_back(o);
+  }
+  ReplaceOptions(item, list, index);
+}
+
+void ShowOption(CGridProperty* item, int index) {
+  if (!item) return;
+  const auto& opts = item->GetOptions();
+  if (opts.empty()) return;
+  size_t i = (index >= 0 && index < static_cast<int>(opts.size())) ? static_cast<size_t>(index) : 0;
+  item->SetValue(opts[i]);
+}
+
+bool ReadItemInt(const CGridProperty* item, int& out) { return item && ParseInt(item->GetValue(), out); }
+bool ReadItemDouble(const CGridProperty* item, double& out) { return item && ParseDouble(item->GetValue(), out); }
+bool ReadItemLeadingDouble(const CGridProperty* item, double& out) {
+  return item && ParseLeadingDouble(item->GetValue(), out);
+}
+
+CGridProperty* GroupItem(CPropertyGrid* grid, std::string_view group, int index) {
+  if (!grid) return nullptr;
+  CGridProperty* g = grid->FindProperty(group);
+  return g ? g->GetSubItem(index) : nullptr;
+}
+
+bool IsItem(const CGridProperty* prop, std::string_view group, std::string_view name) {
+  return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), group) &&
+         EqualsNoCase(prop->GetName(), name);
+}

@@ -1,0 +1,51 @@
+// Host services: what the core asks of the desktop. The program supplies Qt-backed ones,
+// tests supply ScriptedHost. No core code blocks on a real dialog or on the network.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+
+struct SaveDialogRequest {
+  std::string title;
+  std::string folder;       // initial folder
+  std::string fileName;     // initial file name
+  std::string filter;       // such as "Keil project (*.Uv2)"
+  std::string defaultExtension;  // without the dot
+};
+
+struct HttpResult {
+  bool ok = false;          // transfer finished with status 200 within the limits
+  int status = 0;
+  std::string body;
+  std::string error;
+};
+
+class IHost {
+ public:
+  virtual ~IHost() = default;
+  // A message box with an OK button; the caption is the application title.
+  virtual void ShowMessage(std::string_view text, MsgIcon icon) = 0;
+  // A Yes/No question; true for Yes.
+  virtual bool AskYesNo(std::string_view text, MsgIcon icon) = 0;
+  // The save dialog; the chosen full path, or nothing when cancelled.
+  virtual std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) = 0;
+  // Opens a file or address with the desktop's handler; false when nothing could open it.
+  virtual bool OpenWithDesktop(std::string_view target) = 0;
+  virtual HttpResult HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) = 0;
+  virtual void Beep() = 0;
+  virtual std::time_t Now() = 0;
+  virtual void SleepMs(int ms) = 0;
+};
+
+// The host in force; a quiet headless host until the program or a test installs another.
+IHost& Host();
+void SetHost(IHost* host);  // nullptr restores the headless host
+
+// Developer diagnostics (never the engineer's messages): written to stderr when the
+// environment variable BRENLO_LOG is set.
+void LogDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));

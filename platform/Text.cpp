@@ -1,0 +1,316 @@
+#include "platform/Text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// One C locale object for the whole run; uselocale switches only this thread, and back.
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+class CLocaleScope {
+ public:
+  CLocaleScope() : old_(uselocale(CLocale())) {}
+  ~CLocaleScope() { uselocale(old_); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t old_;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Parses an integer in the manner of %d/%x at text[pos]; advances pos.
+bool ReadInteger(std::string_view t, size_t& pos, int base, long long& out) {
+  size_t p = pos;
+  while (p < t.size() && IsBlank(t[p])) ++p;
+  bool neg = false;
+  if (p < t.size() && (t[p] == '+' || t[p] == '-')) {
+    neg = t[p] == '-';
+    ++p;
+  }
+  if (base == 16 && p + 1 < t.size() && t[p] == '0' && (t[p + 1] == 'x' || t[p + 1] == 'X') &&
+      p + 2 < t.size() && std::isxdigit(static_cast<unsigned char>(t[p + 2])))
+    p += 2;
+  if (base == 0) {
+    base = 10;
+    if (p + 1 < t.size() && t[p] == '0' && (t[p + 1] == 'x' || t[p + 1] == 'X')) {
+      base = 16;
+      p += 2;
+    } else if (p < t.size() && t[p] == '0') {
+      base = 8;
+    }
+  }
+  size_t start = p;
+  unsigned long long v = 0;
+  bool overflow = false;
+  while (p < t.size()) {
+    int d;
+    char c = t[p];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    if (d >= base) break;
+    if (v > (ULLONG_MAX - d) / base) overflow = true;
+    else v = v * base + d;
+    ++p;
+  }
+  if (p == start || overflow) return false;
+  if (v > static_cast<unsigned long long>(LLONG_MAX)) return false;
+  out = neg ? -static_cast<long long>(v) : static_cast<long long>(v);
+  pos = p;
+  return true;
+}
+
+bool ReadReal(std::string_view t, size_t& pos, double& out) {
+  size_t p = pos;
+  while (p < t.size() && IsBlank(t[p])) ++p;
+  // strtod needs a terminated buffer; numbers are short, so copy at most 400 characters.
+  char buf[401];
+  size_t n = std::min<size_t>(t.size() - p, 400);
+  std::memcpy(buf, t.data() + p, n);
+  buf[n] = 0;
+  char* end = nullptr;
+  double v;
+  {
+    CLocaleScope scope;
+    errno = 0;
+    v = std::strtod(buf, &end);
+  }
+  if (end == buf) return false;
+  if (!std::isfinite(v)) return false;
+  out = v;
+  pos = p + static_cast<size_t>(end - buf);
+  return true;
+}
+
+}  // namespace
+
+std::string FmtV(const char* format, va_list args) {
+  CLocaleScope scope;
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, format, args);
+  return out;
+}
+
+std::string Fmt(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = FmtV(format, args);
+  va_end(args);
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string ToLower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string ToUpper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+void CopyField(char* dst, size_t dstSize, std::string_view src) {
+  if (dstSize == 0) return;
+  size_t n = std::min(src.size(), dstSize - 1);
+  // A NUL inside the source ends the text, as with a C string copy.
+  const void* nul = std::memchr(src.data(), 0, n);
+  if (nul) n = static_cast<size_t>(static_cast<const char*>(nul) - src.data());
+  std::memcpy(dst, src.data(), n);
+  std::memset(dst + n, 0, dstSize - n);
+}
+
+std::string OneLine(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s)
+    if (c != '\n' && c != '\r') r.push_back(c);
+  return r;
+}
+
+int ScanRecord(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets) {
+  size_t pos = 0;
+  int stored = 0;
+  auto target = targets.begin();
+  for (const char* f = format; *f; ++f) {
+    if (IsBlank(*f)) {
+      while (pos < t.size() && IsBlank(t[pos])) ++pos;
+      continue;
+    }
+    if (*f != '%') {
+      if (pos >= t.size() || t[pos] != *f) return stored;
+      ++pos;
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      while (pos < t.size() && IsBlank(t[pos])) ++pos;
+      if (pos >= t.size() || t[pos] != '%') return stored;
+      ++pos;
+      continue;
+    }
+    bool isLong = false;
+    while (*f == 'l' || *f == 'h') {
+      isLong = isLong || *f == 'l';
+      ++f;
+    }
+    if (!*f || target == targets.end()) return stored;
+    const ScanTarget& tg = *target;
+    switch (*f) {
+      case 'd': case 'i': case 'u': case 'x': case 'X': {
+        int base = (*f == 'x' || *f == 'X') ? 16 : (*f == 'i' ? 0 : 10);
+        long long v;
+        if (!ReadInteger(t, pos, base, v)) return stored;
+        switch (tg.kind()) {
+          case ScanTarget::kInt:
+            if (v < INT_MIN || v > INT_MAX) {
+              // %x of a 32-bit pattern such as FFFFFFFF is accepted as the same bits.
+              if (base == 16 && v >= 0 && v <= static_cast<long long>(UINT_MAX))
+                *static_cast<int*>(tg.ptr()) = static_cast<int>(static_cast<unsigned>(v));
+              else
+                return stored;
+            } else {
+              *static_cast<int*>(tg.ptr()) = static_cast<int>(v);
+            }
+            break;
+          case ScanTarget::kUInt:
+            if (v < 0 || v > static_cast<long long>(UINT_MAX)) return stored;
+            *static_cast<unsigned*>(tg.ptr()) = static_cast<unsigned>(v);
+            break;
+          case ScanTarget::kLong:
+            *static_cast<long*>(tg.ptr()) = static_cast<long>(v);
+            break;
+          case ScanTarget::kBool:
+            if (v < INT_MIN || v > INT_MAX) return stored;
+            *static_cast<bool*>(tg.ptr()) = v != 0;
+            break;
+          case ScanTarget::kDouble:
+            *static_cast<double*>(tg.ptr()) = static_cast<double>(v);
+            break;
+          case ScanTarget::kFloat:
+            *static_cast<float*>(tg.ptr()) = static_cast<float>(v);
+            break;
+          default:
+            return stored;
+        }
+        break;
+      }
+      case 'f': case 'g': case 'e': case 'F': case 'G': case 'E': {
+        double v;
+        if (!ReadReal(t, pos, v)) return stored;
+        if (tg.kind() == ScanTarget::kDouble) *static_cast<double*>(tg.ptr()) = v;
+        else if (tg.kind() == ScanTarget::kFloat) {
+          if (std::fabs(v) > 3.4e38) return stored;
+          *static_cast<float*>(tg.ptr()) = static_cast<float>(v);
+        } else
+          return stored;
+        break;
+      }
+      case 's': {
+        while (pos < t.size() && IsBlank(t[pos])) ++pos;
+        size_t start = pos;
+        while (pos < t.size() && !IsBlank(t[pos])) ++pos;
+        if (pos == start || tg.kind() != ScanTarget::kString) return stored;
+        *static_cast<std::string*>(tg.ptr()) = std::string(t.substr(start, pos - start));
+        break;
+      }
+      default:
+        return stored;
+    }
+    (void)isLong;
+    ++stored;
+    ++target;
+  }
+  return stored;
+}
+
+bool ParseLong(std::string_view text, long long& out) {
+  size_t pos = 0;
+  long long v;
+  if (!ReadInteger(text, pos, 10, v)) return false;
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  if (pos != text.size()) return false;
+  out = v;
+  return true;
+}
+
+bool ParseInt(std::string_view text, int& out) {
+  long long v;
+  if (!ParseLong(text, v) || v < INT_MIN || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+  size_t pos = 0;
+  double v;
+  if (!ReadReal(text, pos, v)) return false;
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  if (pos != text.size()) return false;
+  out = v;
+  return true;
+}
+
+bool ParseLeadingDouble(std::string_view text, double& out) {
+  size_t pos = 0;
+  double v;
+  if (!ReadReal(text, pos, v)) return false;
+  out = v;
+  return true;
+}
+
+bool ParseLeadingInt(std::string_view text, int& out) {
+  size_t pos = 0;
+  long long v;
+  if (!ReadInteger(text, pos, 10, v) || v < INT_MIN || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    size_t e = end;
+    if (e > start && text[e - 1] == '\r') --e;
+    lines.emplace_back(text.substr(start, e - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}

@@ -1,0 +1,79 @@
+// Text helpers shared by every layer: C-locale formatting and scanning, case-insensitive
+// comparison, and a text that can be absent.
+#pragma once
+
+#include <cstdarg>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// printf-style formatting that always uses the C locale, whatever locale the desktop set:
+// stored records and generated code must read the same on every machine.
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FmtV(const char* format, va_list args);
+
+// A text argument that may be absent. The emitters treat "absent" and "empty" differently,
+// so nullptr stays distinct from "".
+class OptText {
+ public:
+  OptText() = default;
+  OptText(std::nullptr_t) {}
+  OptText(const char* s) : has_(s != nullptr), text_(s ? s : "") {}
+  OptText(const std::string& s) : has_(true), text_(s) {}
+  OptText(std::string_view s) : has_(true), text_(s) {}
+  bool has() const { return has_; }
+  std::string_view get() const { return text_; }
+  explicit operator bool() const { return has_; }
+
+ private:
+  bool has_ = false;
+  std::string_view text_;
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+std::string ToLower(std::string_view s);
+std::string ToUpper(std::string_view s);
+// Copies at most maxLen bytes of src into a fixed char field of size maxLen+1 (always terminated).
+void CopyField(char* dst, size_t dstSize, std::string_view src);
+// Removes every CR and LF: texts stored as one record must never end a line early.
+std::string OneLine(std::string_view s);
+
+// One target of ScanRecord. A target is written only when its own field read correctly.
+class ScanTarget {
+ public:
+  ScanTarget(int& v) : kind_(kInt), p_(&v) {}
+  ScanTarget(unsigned& v) : kind_(kUInt), p_(&v) {}
+  ScanTarget(long& v) : kind_(kLong), p_(&v) {}
+  ScanTarget(double& v) : kind_(kDouble), p_(&v) {}
+  ScanTarget(float& v) : kind_(kFloat), p_(&v) {}
+  ScanTarget(bool& v) : kind_(kBool), p_(&v) {}  // an integer field; true when not 0
+  ScanTarget(std::string& v) : kind_(kString), p_(&v) {}
+
+  enum Kind { kInt, kUInt, kLong, kDouble, kFloat, kBool, kString };
+  Kind kind() const { return kind_; }
+  void* ptr() const { return p_; }
+
+ private:
+  Kind kind_;
+  void* p_;
+};
+
+// A safe subset of sscanf for record lines and typed values. Conversions: %d %i %u %x %X %ld
+// %lf %f %g %e %s %c(skipped as a literal) and %%; a blank in the format skips any blanks.
+// Integers outside the target's range, NaN and infinity fail the field. Scanning stops at
+// the first field that does not read; fields before it are stored, later ones keep their
+// values. Returns the number of fields stored.
+int ScanRecord(std::string_view text, const char* format, std::initializer_list<ScanTarget> targets);
+
+// Reads a whole text as one number (leading/trailing blanks allowed). False, and the target
+// unchanged, when the text is not a finite number in range.
+bool ParseInt(std::string_view text, int& out);
+bool ParseLong(std::string_view text, long long& out);
+bool ParseDouble(std::string_view text, double& out);
+// Reads a number at the start of the text (like atof/strtod, trailing text ignored).
+bool ParseLeadingDouble(std::string_view text, double& out);
+bool ParseLeadingInt(std::string_view text, int& out);
+
+std::vector<std::string> SplitLines(std::string_view text);  // LF and CRLF alike

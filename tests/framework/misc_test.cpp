@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/Colour.h"
+#include "framework/DeviceKit.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "framework/Refresh.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Warnings, ListKeepsNewest201WithoutDuplicates) {
+  ResetGlobals();
+  ScopedScriptedHost h;
+  AddWarning("same", true);
+  AddWarning("same", true);
+  EXPECT_EQ(h.host.beeps, 2);
+  EXPECT_EQ(warningList.size(), 1u);
+  for (int i = 0; i < 250; ++i) AddWarning(Fmt("w%d", i), false);
+  ASSERT_EQ(warningList.size(), 201u);
+  EXPECT_EQ(warningList.front(), "w49");
+  EXPECT_EQ(warningList.back(), "w249");
+  ResetGlobals();
+}
+
+class WarnDevice : public CDev_Parent {
+ public:
+  bool GenerateCode() override {
+    RequirePinFunction("INT0", "EXT INT0");
+    return true;
+  }
+};
+
+TEST(Warnings, RefreshShowsCountsAndEmptiesTheList) {
+  DeviceFixture f(std::make_unique<WarnDevice>(), "Dev", "DIP", {"P00/INT0", "P01"});
+  f.dev().LoadDeviceIntoGrid(&f.grid());
+  // Warnings raised while loading wait for the next refresh.
+  EXPECT_EQ(warningList.size(), 1u);
+  f.Refresh();
+  EXPECT_EQ(f.Warnings(), (std::vector<std::string>{"EXT INT0 : Select pin function as INT0"}));
+  EXPECT_EQ(warningCount, 1);
+  EXPECT_TRUE(warningList.empty());
+  for (bool b : SourceChanged) EXPECT_TRUE(b);
+}
+
+TEST(DeviceTable, FindDeviceAndCurrentDevice) {
+  ResetGlobals();
+  ScopedScriptedHost h;
+  for (int i = 0; i < 3; ++i) {
+    auto d = std::make_unique<CDev_Parent>();
+    d->SetDeviceInfo(i == 2 ? "Other" : "Tavel01", "LQFP", 32);
+    AppendDevice(std::move(d));
+  }
+  EXPECT_EQ(FindDevice("TAVEL01", "lqfp", 32), 0);
+  EXPECT_EQ(FindDevice("Tavel01", "LQFP", 28), -1);
+  EXPECT_EQ(FindDevice("other", "LQFP", 32), 2);
+  currentDevice = -1;
+  EXPECT_EQ(CurrentDevice(), nullptr);
+  currentDevice = 3;
+  EXPECT_EQ(CurrentDevice(), nullptr);
+  currentDevice = 1;
+  EXPECT_EQ(CurrentDevice(), deviceTable[1].get());
+  ResetGlobals();
+}
+
+TEST(Paths, WorkFolderIsMadeOnceAndFallsBack) {
+  TempDir docs;
+  setenv("XDG_DOCUMENTS_DIR", docs.path().c_str(), 1);
+  ResetWorkFolder();
+  std::string w = GetWorkFolder();
+  EXPECT_EQ(w, (docs.path() / "Yvor" / "Pralune").string());
+  EXPECT_TRUE(fs::is_directory(w));
+  fs::remove_all(docs.path() / "Yvor");
+  EXPECT_EQ(GetWorkFolder(), w);  // not made again
+  EXPECT_EQ(MakeProjectPath("demo", ".QGX"), (fs::path(w) / "Project" / "demo.QGX").string());
+  EXPECT_EQ(MakeProjectPath("demo", nullptr), (fs::path(w) / "Project" / "demo").string());
+  for (const char* bad : {"", "..", ".", "a/b", "a\\b"}) EXPECT_EQ(MakeProjectPath(bad, ".QGX"), "") << bad;
+
+  // A documents folder that is a file cannot hold the work folder: the start folder serves.
+  std::string file = docs.File("plain");
+  { std::ofstream(file) << "x"; }
+  setenv("XDG_DOCUMENTS_DIR", file.c_str(), 1);
+  ResetWorkFolder();
+  EXPECT_EQ(GetWorkFolder(), GetStartFolder());
+  unsetenv("XDG_DOCUMENTS_DIR");
+  ResetWorkFolder();
+}
+
+TEST(Paths, DateTimeAndLocaleIndependentNumbers) {
+  EXPECT_EQ(FormatDateTime(1362492429), "Tue, Mar 05, 2013 (14:07:09)");
+  const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
+  const char* found = nullptr;
+  for (const char* l : locales)
+    if (std::setlocale(LC_ALL, l)) {
+      found = l;
+      break;
+    }
+  if (!found) GTEST_SKIP() << "no comma-decimal locale installed";
+  EXPECT_EQ(Fmt("%lf", 8000000.0), "8000000.000000");
+  double v = 0;
+  EXPECT_EQ(ScanRecord("4000000.5", "%lf", {v}), 1);
+  EXPECT_EQ(v, 4000000.5);
+  std::setlocale(LC_ALL, "C");
+}
+
+struct ColourCase {
+  const char* line;
+  bool assembler;
+  std::vector<std::pair<std::string, uint32_t>> expect;  // substring -> colour of each of its characters
+};
+
+TEST(Colour, Cases) {
+  const ColourCase cases[] = {
+      {"#ifdef X", false, {{"#ifdef", kColourKeyword}, {"X", kColourPlain}}},
+      {"unsigned char code tbl[] = {0x12, 34};", false,
+       {{"unsigned", kColourKeyword}, {"char", kColourKeyword}, {"code", kColourExtension}, {"0x12", kColourNumber},
+        {"34", kColourNumber}, {"tbl", kColourPlain}}},
+      {"P0IO = 0x3F; // set", false, {{"0x3F", kColourNumber}, {"// set", kColourComment}, {"P0IO", kColourPlain}}},
+      {"mov A,#12 ; load", true, {{"mov", kColourKeyword}, {"; load", kColourComment}, {"12", kColourPlain}}},
+      {"MOV A,R0 ; mov", true, {{"MOV", kColourPlain}, {"; mov", kColourComment}}},
+      {"_at_ 0x80", false, {{"_at_", kColourExtension}, {"0x80", kColourNumber}}},
+      {"a = 1e5 + 0x + 0X3f + 10h + 12abc", false,
+       {{"1e5", kColourPlain}, {"0x ", kColourPlain}, {"0X3f", kColourNumber}, {"10", kColourNumber},
+        {"h", kColourPlain}, {"12abc", kColourPlain}}},
+  };
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string line(c.line);
+    std::vector<uint32_t> t(line.size(), 7);
+    if (c.assembler) {
+      ColorizeAsmSource(line, t);
+    } else {
+      ColorizeCSource(line, t);
+    }
+    for (const auto& [sub, colour] : c.expect) {
+      size_t at = line.find(sub);
+      ASSERT_NE(at, std::string::npos) << sub;
+      for (size_t i = at; i < at + sub.size(); ++i) {
+        if (line[i] == ' ') continue;
+        EXPECT_EQ(t[i], colour) << sub << " at " << i;
+      }
+    }
+  }
+  std::vector<uint32_t> t(4, 7);
+  ColorizeCSource("", t);
+  EXPECT_EQ(t, (std::vector<uint32_t>(4, 7)));
+}
+
+TEST(DeviceKit, NearestFitLaterCandidateWinsTies) {
+  NearestFit fit;
+  EXPECT_TRUE(fit.Offer(2.0));
+  EXPECT_FALSE(fit.Offer(3.0));
+  EXPECT_TRUE(fit.Offer(2.0));
+  EXPECT_DOUBLE_EQ(SnapToWhole(1999.9999999997), 2000.0);
+  EXPECT_DOUBLE_EQ(SnapToWhole(1999.5), 1999.5);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "framework/Device.h"
+#include "framework/Refresh.h"
+#include "platform/ScriptedHost.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+struct Place {
+  int pin;
+  uint32_t side;
+  int position;
+};
+
+struct LayoutCase {
+  const char* package;
+  int count;
+  int longSide;
+  int shortSide;
+  std::vector<Place> places;
+};
+
+class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTest, PlacesPinsCounterClockwise) {
+  const LayoutCase& c = GetParam();
+  ScopedScriptedHost h;
+  CDev_Parent d;
+  ASSERT_TRUE(d.SetDeviceInfo("X", c.package, c.count));
+  EXPECT_EQ(d.longSidePins, c.longSide);
+  EXPECT_EQ(d.shortSidePins, c.shortSide);
+  for (const Place& p : c.places) {
+    SCOPED_TRACE(p.pin);
+    EXPECT_EQ(d.GetPin(p.pin)->side, p.side);
+    EXPECT_EQ(d.GetPin(p.pin)->position, p.position);
+  }
+  EXPECT_TRUE(h.host.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, LayoutTest,
+    ::testing::Values(
+        LayoutCase{"DIP", 28, 14, 0, {{1, 1, 0}, {14, 1, 13}, {15, 3, 13}, {28, 3, 0}}},
+        LayoutCase{"LQFP", 32, 8, 8, {{1, 1, 0}, {9, 2, 0}, {17, 3, 7}, {25, 0, 7}, {32, 0, 0}}},
+        LayoutCase{"PLCC", 44, 11, 11,
+                   {{1, 0, 5}, {6, 0, 0}, {7, 1, 0}, {17, 1, 10}, {18, 2, 0}, {28, 2, 10}, {29, 3, 10}, {39, 3, 0},
+                    {40, 0, 10}, {44, 0, 6}}},
+        LayoutCase{"MQFP", 64, 19, 13, {{1, 1, 0}, {19, 1, 18}, {20, 2, 0}, {33, 3, 18}}},
+        // Found case-insensitively, but only the exact name gets the special side lengths.
+        LayoutCase{"mqfp", 64, 16, 16, {{1, 1, 0}, {17, 2, 0}}},
+        // An odd count runs on round the outline: the last pin lands on pin 1's place.
+        LayoutCase{"DIP", 7, 3, 0, {{1, 1, 0}, {4, 3, 2}, {6, 3, 0}, {7, 1, 0}}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+      return std::string(info.param.package) + std::to_string(info.param.count) + "_" + std::to_string(info.index);
+    });
+
+TEST(Layout, RejectedPackagesShowTheMessageAndLeaveNoPins) {
+  struct Bad {
+    const char* package;
+    int count;
+  } cases[] = {{"MQFP", 48}, {"PLCC", 68}, {"BGA", 64}, {"DIP", 0}, {"DIP", 301}};
+  for (const Bad& b : cases) {
+    SCOPED_TRACE(b.package);
+    ScopedScriptedHost h;
+    CDev_Parent d;
+    EXPECT_FALSE(d.SetDeviceInfo("Dev", b.package, b.count));
+    EXPECT_EQ(d.pinCount, 0);
+    ASSERT_EQ(h.host.messages.size(), 1u);
+    EXPECT_EQ(h.host.messages[0].text, Fmt("Undefiened package type found.\nDev - %d %s", b.count, b.package));
+    EXPECT_EQ(d.GetPin(1), nullptr);
+    EXPECT_EQ(d.GetPortBit(1), -1);
+  }
+}
+
+class PinQueries : public ::testing::Test {
+ protected:
+  PinQueries()
+      : f(std::make_unique<CDev_Parent>(), "Dev", "DIP",
+          {"P00/ADC/INT0", "P17/ADC", "p07/AN1", "P1A/X", "PA3", "VDD", "vss", "P02//AN2", "P03", "AVREF",
+           "P04/a/b/c/d/e/f/g/h/i/NAME11"}) {}
+  DeviceFixture f;
+};
+
+TEST_F(PinQueries, PortBitsAndNames) {
+  CDev_Parent& d = f.dev();
+  EXPECT_EQ(d.GetPortBit(1), 0x00);
+  EXPECT_EQ(d.GetPortBit(2), 0x17);
+  EXPECT_EQ(d.GetPortBit(3), -1);  // lower-case p
+  EXPECT_EQ(d.GetPortBit(4), -1);  // second digit not decimal
+  EXPECT_EQ(d.GetPortBit(5), 0xA3);
+  EXPECT_EQ(d.GetPortBit(0), -1);
+  EXPECT_EQ(d.GetPortBit(99), -1);
+  EXPECT_EQ(d.GetPinFunctionName(NameIndex(1), 1), "ADC");
+  EXPECT_EQ(d.GetPinFunctionName(NameIndex(1), 8), "AN2");  // "//" counts as one separator
+  EXPECT_EQ(d.GetPinFunctionName(NameIndex(3), 1), "");
+  EXPECT_EQ(d.GetPinFunctionName(NameIndex(-1), 1), "");
+  EXPECT_EQ(d.GetPinFunctionName(NameIndex(0), 0), "");
+  // Port pins start as outputs, others do not.
+  EXPECT_EQ(d.GetPin(1)->direction, 1);
+  EXPECT_EQ(d.GetPin(3)->direction, 0);
+}
+
+TEST_F(PinQueries, FindByNameAndSelection) {
+  CDev_Parent& d = f.dev();
+  EXPECT_EQ(d.FindPinByName("adc"), 2);  // the last pin listing it
+  EXPECT_EQ(d.FindPinByName("i"), 11);
+  EXPECT_EQ(d.FindPinByName("NAME11"), -1);  // eleventh name
+  EXPECT_EQ(d.FindPinBySelectedFunction("ADC"), -1);
+  d.GetPin(1)->selectedFunction = 1;
+  d.GetPin(2)->selectedFunction = 1;
+  EXPECT_EQ(d.FindPinBySelectedFunction("adc"), 1);  // the first pin selecting it
+  EXPECT_EQ(d.FindPinBySelectedFunction("VDD"), 6);  // a single-name pin counts as selected
+  EXPECT_EQ(d.GetPinSelection(6), 0);
+  EXPECT_EQ(d.GetPinSelection(1), 1);
+  EXPECT_EQ(d.GetPinSelection(50), -1);
+  EXPECT_TRUE(d.IsSupplyPin(6));
+  EXPECT_TRUE(d.IsSupplyPin(10));
+  EXPECT_TRUE(d.IsGroundPin(7));
+  EXPECT_FALSE(d.IsGroundPin(6));
+}
+
+TEST_F(PinQueries, DescriptionAndMasks) {
+  CDev_Parent& d = f.dev();
+  EXPECT_EQ(d.PinDescription(1), "");  // alternatives, nothing selected
+  d.GetPin(1)->selectedFunction = 1;
+  d.SetPinComment(1, "sensor");
+  d.GetPin(1)->direction = 0;
+  EXPECT_EQ(d.PinDescription(1), "  1 : ADC      in  sensor");
+  d.GetPin(9)->direction = 1;
+  EXPECT_EQ(d.PinDescription(9), "  9 : P03      out ");
+
+  const char* const names[] = {"INT0", "ADC", ""};
+  EXPECT_EQ(d.PinFunctionMask(names), 0x40);
+  const int values[] = {4, 2, -1};
+  EXPECT_EQ(d.PinFunctionMask(names, values), 2);
+  d.GetPin(1)->selectedFunction = 2;
+  EXPECT_EQ(d.PinFunctionMask(names), 0x80);
+}
+
+TEST_F(PinQueries, RequireAndForbidAddWarnings) {
+  CDev_Parent& d = f.dev();
+  EXPECT_FALSE(d.RequirePinFunction("INT0", "EXT INT0"));
+  EXPECT_TRUE(d.RequirePinFunction("VDD", "X"));
+  EXPECT_FALSE(d.ForbidPinFunction("INT0"));
+  d.GetPin(1)->selectedFunction = 2;
+  EXPECT_TRUE(d.ForbidPinFunction("INT0"));
+  EXPECT_EQ(warningList, (std::vector<std::string>{"EXT INT0 : Select pin function as INT0",
+                                                   "OSC : Do not select pin function as INT0"}));
+  EXPECT_EQ(f.host().beeps, 0);
+}
+
+TEST_F(PinQueries, NamesAndCommentsAreCutToTheirFields) {
+  CDev_Parent& d = f.dev();
+  EXPECT_TRUE(d.SetPinNames(1, std::string(100, 'N')));
+  EXPECT_EQ(std::string(d.GetPin(1)->functionNames).size(), 79u);
+  EXPECT_TRUE(d.SetPinComment(1, std::string(200, 'c')));
+  EXPECT_EQ(std::string(d.GetPin(1)->comment).size(), 127u);
+  EXPECT_FALSE(d.SetPinNames(0, "x"));
+  EXPECT_FALSE(d.SetPinComment(12, "x"));
+}
+
+}  // namespace

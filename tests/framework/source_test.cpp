@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "framework/Device.h"
+#include "framework/Source.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGlobals(); }
+  void TearDown() override { ResetGlobals(); }
+};
+
+TEST_F(SourceTest, FreeLinesKeepTheLastLineLastAndSkipDuplicates) {
+  CVirtualSrcBuf b;
+  for (const char* l : {"a", "b", "c", "d", "e", "f"}) b.AddLine(l);
+  EXPECT_EQ(b.lines, (Lines{"a", "b", "c", "d", "f", "e"}));
+  b.AddLine("a");
+  b.AddLine("// x");
+  b.AddLine("// x");
+  b.AddLine("");
+  EXPECT_EQ(b.lines, (Lines{"a", "b", "c", "d", "f", "// x", "// x", "", "e"}));
+  EXPECT_EQ(b.FindLine("// x", -3), 5);
+  EXPECT_EQ(b.FindLine("zz", 0), -1);
+}
+
+TEST_F(SourceTest, BlocksSortByHeaderAndInterruptsByVector) {
+  CVirtualSrcBuf& per = sourceSections[SECTION_PERIPHERALS];
+  for (const char* h : {"void port_init()", "void ADC_init()", "void clock_init()"}) per.AddFunctionLine(h, "\tx;");
+  Lines headers;
+  for (const auto& e : per.funcLines)
+    if (e.line == e.function) headers.push_back(e.line);
+  EXPECT_EQ(headers, (Lines{"void ADC_init()", "void clock_init()", "void port_init()"}));
+
+  CVirtualSrcBuf& intr = sourceSections[SECTION_INTERRUPTS];
+  for (const char* h : {"void INT_Timer0() interrupt 12", "void INT_ADC() interrupt 5", "void INT_X() interrupt 20"})
+    intr.AddFunctionLine(h, "\t// y");
+  headers.clear();
+  for (const auto& e : intr.funcLines)
+    if (e.line == e.function) headers.push_back(e.line);
+  EXPECT_EQ(headers, (Lines{"void INT_ADC() interrupt 5", "void INT_Timer0() interrupt 12", "void INT_X() interrupt 20"}));
+}
+
+TEST_F(SourceTest, FunctionLineEqualToItsHeaderOnlyCreatesTheBlock) {
+  CVirtualSrcBuf b;
+  b.AddFunctionLine("void f()", "void f()");
+  EXPECT_EQ(b.AllLines(), (Lines{"void f()", "{", "}", ""}));
+  b.AddFunctionLine("void f()", "\ta;");
+  b.AddFunctionLine("void f()", "\ta;");
+  EXPECT_EQ(b.FunctionBody("void f()"), (Lines{"\ta;", "\ta;"}));
+}
+
+TEST_F(SourceTest, EmitterLayouts) {
+  DeclareFunction("void port_init()", "initialize ports");
+  DeclareFunction("void f();", "c");
+  DeclareFunction("void f();", "c");
+  DeclareFunction("void g()", nullptr);
+  DeclareFunction("", "nothing");
+  EXPECT_EQ(sourceSections[SECTION_DECLARATIONS].lines,
+            (Lines{"void port_init();             \t// initialize ports", "void f();                     \t// c",
+                   "void g();"}));
+
+  AddMainCall("port_init()", "initialize ports");
+  AddMainCall("", nullptr);
+  AddMainCall(nullptr, "note");
+  AddMainCall(nullptr, nullptr);
+  AddMainCall("x = 1;", nullptr);
+  EXPECT_EQ(sourceSections[SECTION_MAIN].FunctionBody("void main()"),
+            (Lines{"\tport_init();    \t// initialize ports", "\t", "\t// note", "\tx = 1;"}));
+
+  AddCodeLine("initialize ports", FuncHeader("void port_init()"), nullptr);
+  AddCodeLine("direction", FuncHeader("void port_init()"), "P0IO = 0x3F;");
+  AddCodeLine(nullptr, FuncHeader("void port_init()"), "P1IO = 0;");
+  AddCodeLine(nullptr, FuncHeader("void port_init()"), "");
+  AddCodeLine(nullptr, FuncHeader("void X_init()"), nullptr);
+  EXPECT_EQ(sourceSections[SECTION_PERIPHERALS].FunctionBody("void port_init()"),
+            (Lines{"\t// initialize ports", "\tP0IO = 0x3F;    \t// direction", "\tP1IO = 0;", "\t"}));
+  EXPECT_EQ(sourceSections[SECTION_PERIPHERALS].FunctionBody("void X_init()"), (Lines{""}));
+
+  AddInterruptComment(FuncHeader("void INT_A() interrupt 1"), nullptr);
+  EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].funcLines.empty());
+}
+
+class VectorDevice : public CDev_Parent {
+ public:
+  void InitVectorTable() override {
+    vectors.clear();
+    AddVector("INT_Ext0()", "External interrupt 0");
+    AddVector("", "");
+    AddVector("", "");
+    AddVector("", "");
+    AddVector("", "");
+    AddVector("INT_ADC()", "ADC interrupt");
+  }
+  bool GenerateCode() override {
+    EmitInterruptRoutine(5);
+    EmitInterruptRoutine(5);
+    EmitInterruptRoutine(0);
+    EmitPortInitComments();
+    return true;
+  }
+};
+
+TEST_F(SourceTest, RefreshBuildsTheWholeFrame) {
+  auto dev = std::make_unique<VectorDevice>();
+  dev->InitVectorTable();
+  DeviceFixture f(std::move(dev), "Tavel99", "LQFP", {"P00/AN0", "P01/AN1", "P02", "VDD"});
+  f.dev().headerName = "Tavel99.h";
+  f.dev().GetPin(2)->selectedFunction = 1;
+  f.dev().SetPinComment(2, "sensor");
+  f.Load();
+
+  EXPECT_EQ(f.Text(SECTION_DECLARATIONS),
+            std::string(kRuleLine) + "\n// Function and global variables definition\n" + kRuleLine + "\n\n\n");
+  EXPECT_EQ(f.Text(SECTION_INCLUDES), "#include\t\"Tavel99.h\"\n#include\t\"func_def.h\"\n\n");
+  EXPECT_EQ(sourceSections[SECTION_MAIN].lines,
+            (Lines{kRuleLine, "// Main program routine", "// - Device name  : Tavel99", "// - Package type : 4LQFP",
+                   kRuleLine, "// For XDATA variable : V1.041.00 ~", "#define\t\tMAIN\t1", "",
+                   "// Generated    : Tue, Mar 05, 2013 (14:07:09)"}));
+  EXPECT_EQ(f.Body("void main()", SECTION_MAIN),
+            (Lines{"\tcli();          \t// disable INT. during peripheral setting", "\tsei();          \t// enable INT.",
+                   "\t", "\t// TODO: add your main code here", "\t", "\twhile(1);"}));
+  EXPECT_EQ(sourceSections[SECTION_INTERRUPTS].AllLines(),
+            (Lines{kRuleLine, "// interrupt routines", kRuleLine, "", "void INT_Ext0() interrupt 0", "{",
+                   "\t// External interrupt 0", "\t// TODO: add your code here", "}", "",
+                   "void INT_ADC() interrupt 5", "{", "\t// ADC interrupt", "\t// TODO: add your code here", "}", ""}));
+  // Pin 1 has alternatives but nothing selected: no comment line.
+  EXPECT_EQ(f.Body("void port_init()"), (Lines{"\t//   2 : AN1      out sensor", "\t//   3 : P02      out "}));
+  EXPECT_EQ(f.dev().GetInterruptRoutineHeader(1), "");
+  EXPECT_EQ(f.dev().GetInterruptRoutineHeader(6), "");
+
+  std::string before = f.AllText();
+  f.Refresh();
+  EXPECT_EQ(f.AllText(), before);
+}
+
+TEST_F(SourceTest, NoCurrentDeviceLeavesSectionsEmptyButClosesMain) {
+  ResetSourceSections();
+  for (const auto& s : sourceSections) EXPECT_TRUE(s.lines.empty() && s.funcLines.empty());
+  FinishMainFunction();
+  EXPECT_EQ(sourceSections[SECTION_MAIN].FunctionBody("void main()"),
+            (Lines{"\tsei();          \t// enable INT.", "\t", "\t// TODO: add your main code here", "\t", "\twhile(1);"}));
+}
+
+TEST_F(SourceTest, BareDeviceOnlyFrames) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "Bare", "DIP", {"P00", "P01/AN1", "VDD", "VSS"});
+  f.Load();
+  EXPECT_DOUBLE_EQ(f.dev().GetSystemClock(), 1.0);
+  ASSERT_EQ(f.grid().GetPropertyCount(), 1);
+  EXPECT_EQ(f.grid().GetProperty(0)->GetName(), "I/O ports");
+  EXPECT_TRUE(sourceSections[SECTION_PERIPHERALS].funcLines.empty());
+  EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].funcLines.empty());
+  EXPECT_FALSE(std::filesystem::exists(f.workFile()));  // loads and saves nothing
+  f.dev().SaveProject();
+  EXPECT_FALSE(std::filesystem::exists(f.workFile()));
+}
+
+}  // namespace
