@@ -28,4 +28,3 @@ BENCHMARK(BM_RefreshBaseDevice100Pins);
 
 }  // namespace
 
-BENCHMARK_MAIN();
