@@ -89,7 +89,9 @@ bool ReadReal(std::string_view t, size_t& pos, double& out) {
     v = std::strtod(buf, &end);
   }
   if (end == buf) return false;
-  if (!std::isfinite(v)) return false;
+  // No quantity of this program comes near 1e18; larger values only come from damaged files
+  // and would print wider than a record line may be.
+  if (!std::isfinite(v) || std::fabs(v) > 1e18) return false;
   out = v;
   pos = p + static_cast<size_t>(end - buf);
   return true;

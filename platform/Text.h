@@ -61,8 +61,8 @@ class ScanTarget {
 };
 
 // A safe subset of sscanf for record lines and typed values. Conversions: %d %i %u %x %X %ld
-// %lf %f %g %e %s %c(skipped as a literal) and %%; a blank in the format skips any blanks.
-// Integers outside the target's range, NaN and infinity fail the field. Scanning stops at
+// %lf %f %g %e %s and %%; a blank in the format skips any blanks.
+// Integers outside the target's range, NaN, infinity and reals beyond 1e18 fail the field. Scanning stops at
 // the first field that does not read; fields before it are stored, later ones keep their
 // values. Returns the number of fields stored.
 int ScanRecord(std::string_view text, const char* format, std::initializer_list<ScanTarget> targets);
