@@ -548,8 +548,8 @@ bool CDev_Parent::BuildIoPortProperties(CPropertyGrid* grid) {
         if (PinHasFeature(i, PIN_PULLUP)) AddEnableProperty("Pullup", pinGroup, p->pullUp);
         if (PinHasFeature(i, PIN_OPEN_DRAIN)) AddEnableProperty("Open drain", pinGroup, p->openDrain);
         if (PinHasFeature(i, PIN_DEBOUNCE)) AddEnableProperty("Debounce", pinGroup, p->debounce);
-        pinGroup->AddSubItem(CGridProperty::MakeItem("Comment", p->comment, "User comment for this port"));
         AddPinExtraItems(pinGroup, i);
+        pinGroup->AddSubItem(CGridProperty::MakeItem("Comment", p->comment, "User comment for this port"));
         lastPinGroup = pinGroup;
       }
       if (lastPinGroup) lastPinGroup->Expand(false);

@@ -171,8 +171,9 @@ class CDev_Parent {
   uint8_t partVariant = 0;
 
  protected:
-  // Called for every pin group of "I/O ports" after the standard items, so a device can add
-  // items of its own there (a pin-change interrupt choice, say). Base: nothing.
+  // Called for every pin group of "I/O ports" after "Debounce" (or where it would stand) and
+  // before "Comment", so a device can add items of its own there (a pin-change interrupt
+  // choice, say); the refresh reaches pin items by name, so the position is free. Base: nothing.
   virtual void AddPinExtraItems(CGridProperty* pinGroup, int pin) {}
 
   // The load and save pattern of every device: the common records, then the device's own.

@@ -185,3 +185,21 @@ TEST(Properties, GridVersionsTrackStructureAndValues) {
 }
 
 }  // namespace
+
+namespace {
+// A device that puts one item of its own into every pin group through the per-pin hook.
+class ExtraItemDevice : public CDev_Parent {
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int) override { AddEnableProperty("Pin change INT.", pinGroup, false); }
+};
+}  // namespace
+
+TEST(Properties, PinExtraItemStandsBeforeComment) {
+  DeviceFixture f(std::make_unique<ExtraItemDevice>(), "Dev", "DIP", {"P00", "VDD"});
+  f.Load();
+  std::vector<std::string> names;
+  CGridProperty* pin = f.Item({"I/O ports", "P0 :", "#1   : P00"});
+  for (int i = 0; i < pin->GetSubItemsCount(); ++i) names.push_back(pin->GetSubItem(i)->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"Function", "Direction", "Pullup", "Open drain", "Debounce",
+                                             "Pin change INT.", "Comment"}));
+}
