@@ -1,0 +1,71 @@
+// The family's shared searches: the windowed clock search against the full one, and the
+// written-back results staying put on a second search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "devices/tavel2/TavelTwin.h"
+
+namespace {
+
+constexpr int kWide[] = {2048, 512, 64, 8, 4, 2, 1};
+
+TEST(TavelTwinSearch, WindowedClockSearchPicksTheBruteForceWinner) {
+  const double clocks[] = {1000000.0, 8000000.0, 3579545.0};
+  for (double fx : clocks) {
+    // Requests from below the lowest bound to above the highest, dense where ties are likely.
+    for (double ms = 1e-6; ms < 400000.0; ms *= 1.061) {
+      for (bool desc : {false, true}) {
+        auto a = tavel2::FitClock(fx, ms, kWide, desc, 4, 65536);
+        auto b = tavel2::FitClockBrute(fx, ms, kWide, desc, 4, 65536);
+        ASSERT_EQ(a.index, b.index) << fx << " " << ms;
+        ASSERT_EQ(a.counts, b.counts) << fx << " " << ms;
+      }
+      auto c = tavel2::FitClock(fx, ms, tavel2::kTimer0Prescalers, false, 4, 256);
+      auto d = tavel2::FitClockBrute(fx, ms, tavel2::kTimer0Prescalers, false, 4, 256);
+      ASSERT_EQ(c.index, d.index);
+      ASSERT_EQ(c.counts, d.counts);
+    }
+    // Whole milliseconds hit exact ties between prescalers.
+    for (int ms = 1; ms <= 150; ++ms) {
+      auto a = tavel2::FitClock(fx, ms, kWide, false, 4, 65536);
+      auto b = tavel2::FitClockBrute(fx, ms, kWide, false, 4, 65536);
+      ASSERT_EQ(a.index, b.index) << fx << " " << ms;
+      ASSERT_EQ(a.counts, b.counts) << fx << " " << ms;
+    }
+  }
+}
+
+TEST(TavelTwinSearch, AchievedValuesAreFixedPoints) {
+  for (double fx : {1000000.0, 8000000.0, 3579545.0}) {
+    for (double r = 0.5; r < 300000.0; r *= 1.37) {
+      auto b1 = tavel2::FitBuzzer(fx, r);
+      auto b2 = tavel2::FitBuzzer(fx, b1.frequency);
+      EXPECT_EQ(b1.prescaler, b2.prescaler) << fx << " " << r;
+      EXPECT_EQ(b1.count, b2.count) << fx << " " << r;
+      auto c1 = tavel2::FitClock(fx, r / 1000, kWide, false, 4, 65536);
+      auto c2 = tavel2::FitClock(fx, c1.periodMs, kWide, false, 4, 65536);
+      EXPECT_EQ(c1.index, c2.index);
+      EXPECT_EQ(c1.counts, c2.counts);
+    }
+    for (double duty = 0; duty <= 100; duty += 3.7) {
+      for (double ms : {0.01, 0.1, 0.5, 1.0, 3.0}) {
+        auto t1 = tavel2::FitTimer1Pwm(fx, ms, duty);
+        ASSERT_TRUE(t1.found);
+        auto t2 = tavel2::FitTimer1Pwm(fx, t1.periodMs, t1.dutyPercent);
+        EXPECT_EQ(t1.index, t2.index) << fx << " " << ms << " " << duty;
+        EXPECT_EQ(t1.count, t2.count) << fx << " " << ms << " " << duty;
+        EXPECT_EQ(t1.dutyCount, t2.dutyCount) << fx << " " << ms << " " << duty;
+      }
+    }
+  }
+}
+
+TEST(TavelTwinSearch, DutyBelowTheFirstCandidateKeepsCountThree) {
+  EXPECT_EQ(tavel2::FitDuty(256, 0.0).dutyCount, 3);
+  EXPECT_EQ(tavel2::FitDuty(1000, 0.1).dutyCount, 3);
+  EXPECT_EQ(tavel2::FitDuty(1000, 50.0).dutyCount, 499);
+  EXPECT_EQ(tavel2::FitDuty(1000, 150.0).dutyCount, 998);
+}
+
+}  // namespace
