@@ -1,0 +1,34 @@
+// The device library: the "Library" folder of the start folder, its "dev_" group folders and
+// the "Package.txt" of each, read once at start-up into the device table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Fills the device table from the library below the start folder (GetStartFolder()).
+// False when no "Library" folder was found. Problems are shown through the host.
+bool ScanDeviceLibrary();
+bool ScanDeviceLibrary(const std::string& startFolder);
+
+// Reads the "Package.txt" of one group folder and appends its devices to the table. False
+// when the file cannot be opened or a pin-count error occurred.
+bool ReadPackageFile(const std::string& groupFolder);
+// The same reader on text already in memory; `groupFolder` becomes each device's library
+// folder. The fuzz target and the tests feed it directly.
+bool ReadPackageText(std::string_view text, const std::string& groupFolder);
+
+// The entries of a folder, sorted by name, so the device order is the same on every machine.
+// Folders only, or plain files only.
+std::vector<std::string> ListFolders(const std::string& folder);
+std::vector<std::string> ListFiles(const std::string& folder);
+
+// The full path of the file `name` in `folder`, matched without regard to letter case (an
+// exact match wins). The path with `name` as given when no entry matches, so callers report
+// the name they looked for.
+std::string FindLibraryFile(const std::string& folder, std::string_view name);
+
+// Library lines are read in pieces of this many characters at most.
+inline constexpr size_t kPackageLinePiece = 511;
+// Device and package names keep at most this many characters.
+inline constexpr size_t kDeviceNameMax = 31;
