@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "app/Library.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+#include "tests/support/LibraryFixture.h"
+
+namespace {
+
+// Every device of the sample library, at its defaults, in both file modes.
+TEST(CompileCheck, EverySampleDeviceCompilesAtItsDefaults) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  ASSERT_GT(DeviceCount(), 0);
+  for (int i = 0; i < DeviceCount(); ++i) {
+    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+    SCOPED_TRACE(d.headerName + " " + d.deviceName + " " + d.packageName);
+    currentDevice = i;
+    workDataFilePath = lib.Path("check.QGW");
+    projectFilePath = lib.Path("check.QGX");
+    CPropertyGrid grid;
+    SetActiveGrid(&grid);
+    d.LoadDeviceIntoGrid(&grid);
+    ExpectCurrentDeviceCompiles(d.headerName);
+    SetActiveGrid(nullptr);
+    if (HasFatalFailure() || IsSkipped()) return;
+  }
+}
+
+// The check must catch what it is for.
+TEST(CompileCheck, TranslationOfKeilDeclarations) {
+  std::map<std::string, int> sfrs;
+  std::string text = TranslateKeilToSdcc(
+      "sfr P1 = 0x90;\nsfr16 DPTR = 0x82;\nsbit P11 = P1^1;\nsbit EA = 0xAF;\n"
+      "void INT_T0() interrupt 1 using 2\n{\n}\nunsigned char xdata buf; bit flag; code const int k = 1;\n",
+      sfrs);
+  EXPECT_EQ(text,
+            "__sfr __at(0x90) P1;\n__sfr16 __at(0x8382) DPTR;\n__sbit __at(0x91) P11;\n__sbit __at(0xAF) EA;\n"
+            "void INT_T0() __interrupt(1) __using(2)\n{\n}\nunsigned char __xdata buf; __bit flag; __code const int k = 1;\n");
+  EXPECT_EQ(sfrs.at("P1"), 0x90);
+}
+
+}  // namespace
+
+namespace {
+
+class UndeclaredRegisterDevice : public CDev_Parent {
+ public:
+  bool GenerateCode() override {
+    DeclareFunction("void Bad_init()", "writes a register the header lacks");
+    AddMainCall("Bad_init();", "bad");
+    AddCodeLine("not declared anywhere", FuncHeader("void Bad_init()"), "NOSUCHREG = 0x01;");
+    return true;
+  }
+};
+
+TEST(CompileCheck, AnUndeclaredRegisterFails) {
+  DeviceFixture f(std::make_unique<UndeclaredRegisterDevice>(), "Nistra01", "SOP", {"VDD", "P00", "P01", "VSS"});
+  f.dev().headerName = "Nistra01.h";
+  f.dev().libraryFolder = std::string(BRENLO_SOURCE_DIR) + "/Library/dev_Base";
+  f.Load();
+  CompileOutcome r = CompileCurrentDeviceProject();
+  if (r.skipped) GTEST_SKIP() << "sdcc is not installed";
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.log.find("NOSUCHREG"), std::string::npos) << r.log;
+}
+
+}  // namespace
