@@ -1,0 +1,51 @@
+// Project files (".QGX": the magic line and the device line) and the operations that make a
+// project the open one. A project is "<name>.QGX" plus its working data file "<name>.QGW" in
+// the project folder.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char* kProjectMagic = "Yvor-ZRG-Tolq";
+
+struct ProjectHeader {
+  std::string deviceName;
+  std::string packageName;
+  int pinCount = 0;
+};
+
+// The two lines of a project file for a device line.
+std::string ProjectFileText(const ProjectHeader& h);
+// True when the text has the magic (exact letter case) and a complete device line, both
+// ended by a line end.
+bool ParseProjectHeader(std::string_view text, ProjectHeader& out);
+bool ReadProjectHeader(const std::string& path, ProjectHeader& out);
+
+// A project name without a final ".QGX" or ".QGW" (any letter case).
+std::string StripProjectExtension(std::string_view name);
+// The path of a project's file in the project folder; empty when the name cannot be a file name.
+std::string ProjectPath(std::string_view name, std::string_view extension);
+
+// 0 go on; -1 overwrite refused; -2 the project folder cannot be made; -3 the name is not
+// one plain path component.
+int PrepareNewProject(std::string_view name);
+// Starts an existing project by its file name (extension included). True when started;
+// otherwise the reason was shown and currentDevice tells whether the device was known.
+bool OpenProject(std::string_view fileName);
+// Makes the project the open one: paths set, project file written for the current device;
+// a new project loses its old working data file.
+void StartProject(std::string_view name, bool isNew);
+// Deletes both files of the project named by a file name (extension included). False when it
+// is the open project (reported).
+bool DeleteProject(std::string_view fileName);
+
+struct ProjectFileInfo {
+  std::string fileName;  // with its extension
+  std::time_t written = 0;
+};
+// The project files of the project folder, newest first; equal times keep name order.
+std::vector<ProjectFileInfo> ListProjects();
+// "Date = %d.%d.%d (%02d:%02d)" in local time.
+std::string ProjectDateText(std::time_t t);
