@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 // Device classes: one include per class.
+#include "devices/tavel1/Tavel01.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const FactoryRow kFactory[] = {
     {"Ebrel01.h", nullptr, Variant::None, 0},
     {"Ebrel02.h", nullptr, Variant::None, 0},
     {"Ebrel03.h", nullptr, Variant::None, 0},
-    {"Tavel01.h", nullptr, Variant::None, 0},
+    {"Tavel01.h", &Make<CDev_Tavel01>, Variant::None, 0},
     {"Tavel02.h", nullptr, Variant::None, 0},
     {"Tavel03.h", nullptr, Variant::After, 0},
     {"Tavel04.h", nullptr, Variant::After, 1},

@@ -1,0 +1,154 @@
+// Tavel01: internal RC clock, three 8-bit ports with a pin change interrupt on port 1, a
+// 12-bit A/D converter with hardware trigger, basic interval timer, brown-out detector, two
+// external interrupts, two 16-bit Timer/Capture/PWM units and a watchdog timer.
+#pragma once
+
+#include <span>
+
+#include "framework/Device.h"
+
+namespace tavel01 {
+
+// One clock choice of a timer: the code written to the mode register, and the tick as
+// `prescaler / clock` seconds. The clock is the system clock, or a fixed 32 MHz for the
+// fast choice of Timer0.
+struct TimerClock {
+  int code;
+  double prescaler;
+  double clock;
+};
+
+// What the period search found: clock code, count register value (ticks - 1) and the
+// period achieved in seconds.
+struct PeriodFit {
+  int code = 0;
+  int count = 0;
+  double seconds = 0.0;
+};
+
+// The nearest period to `seconds` over the clock choices in the order given and tick counts
+// 4..65536; on equal error the later choice and the larger count win. `seconds` must lie
+// within what the choices reach (the caller clamps it).
+PeriodFit FitPeriod(double seconds, std::span<const TimerClock> clocks);
+
+// The duty count nearest to the fraction `duty` (0..1) of a period of `count` + 1 ticks:
+// (D + 1) / (count + 1) over D = 3 .. count - 1, the larger D winning a tie. 3 when nothing
+// fits (a very short period, or a duty below the shortest one the unit can give).
+int FitDutyCount(double duty, int count);
+
+}  // namespace tavel01
+
+class CDev_Tavel01 : public CDev_Parent {
+ public:
+  struct AdcSettings {
+    bool inUse = false;
+    bool interrupt = false;
+    bool alignLow = false;  // false "0xNNN0", true "0x0NNN"
+    int trigger = 0;        // 0 none, 1 INT0, 2 INT1, 3 Timer0, 4 Timer1
+    int sampling = 0;       // 0 fx/2, 1 fx/4, 2 fx/8, 3 fx/32
+  };
+  struct BitSettings {
+    bool inUse = false;
+    bool interrupt = false;
+    bool use64k = false;
+    int period = 6;     // index into the normal clock's list
+    int period64k = 6;  // index into the 64 kHz list
+  };
+  struct BodSettings {
+    bool lvr = false;  // carried through the record only
+    bool inUse = false;
+    bool interrupt = false;  // false reset, true interrupt
+    bool inStop = false;     // carried through the record only
+    int level = 0;           // 0 2.1 V, 1 2.5 V, 2 3.6 V
+  };
+  struct ExtIntSettings {
+    bool inUse = false;
+    bool interrupt = false;
+    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
+  };
+  struct TimerSettings {
+    bool inUse = false;
+    bool interrupt = false;
+    int trigger = 0;   // Clock, EC0, EC1, EINT0, EINT1
+    int function = 0;  // Timer, Capture, PWM
+    double periodMs = 1.0;
+    int tdr = 0;  // count for an external input, 16 bits
+    bool highFirst = false;
+    double duty = 50.0;  // percent
+    // Found by the search at every refresh, never stored.
+    int clockCode = 0;
+    int count = 0;
+    int dutyCount = 0;
+  };
+  struct WdtSettings {
+    bool inUse = false;
+    bool reset = false;  // false interrupt, true reset
+    int wdtr = 0;
+  };
+
+  ~CDev_Tavel01() override;
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildIoPortProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  void BuildTimerUnitProperties(int n, CGridProperty* group);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitExINTInit();
+  void EmitBITInit();
+  void EmitBODInit();
+  void EmitWDTInit();
+  void EmitTimerInit(int n);
+
+  AdcSettings adc;
+  BitSettings bit;
+  BodSettings bod;
+  ExtIntSettings extInt[2];
+  TimerSettings timer[2];
+  WdtSettings wdt;
+  int pciMask = 0;  // bit b enables the pin change interrupt of P1b
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+ private:
+  // The compute step of a refresh: settings made consistent and every search run.
+  void ComputeSettings();
+  void BestFitTimer(int n, double fx, std::span<const tavel01::TimerClock> ascending, double shortest);
+  void StoreTimerItem(int n, const CGridProperty* prop);
+  void ShowTimerUnit(int n, CGridProperty* unit);
+};
