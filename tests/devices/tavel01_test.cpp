@@ -7,6 +7,7 @@
 
 #include "devices/tavel1/Tavel01.h"
 #include "framework/DeviceKit.h"
+#include "tests/support/CompileCheck.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -803,6 +804,74 @@ TEST(Tavel01Compute, SearchesRunWithoutAGrid) {
   EXPECT_EQ(d.timer[1].clockCode, 5);
   EXPECT_EQ(d.timer[1].count, 624);
   EXPECT_EQ(d.wdt.wdtr, 1);
+}
+
+// ---- 8051 compile check ------------------------------------------------------------------------
+
+using EditList = std::vector<std::pair<Lines, std::string>>;
+
+void Apply(DeviceFixture& f, const EditList& edits) {
+  for (const auto& [path, value] : edits) {
+    CGridProperty* item = f.grid().FindProperty(path[0]);
+    for (size_t i = 1; item && i < path.size(); ++i) item = item->FindSubItem(path[i]);
+    ASSERT_NE(item, nullptr) << path.back();
+    f.Edit(item, value);
+  }
+}
+
+TEST(Tavel01Compile, DefaultsAndTestedConfigurationsCompile) {
+  const std::string p02 = "#3   : P02/AN2/INT0/EINT0", p13 = "#14  : P13/AN11/INT1/EINT1";
+  const std::vector<EditList> configurations = {
+      {},
+      // Every peripheral with its interrupt.
+      {{{"A/D convertor", "Use or not"}, "Use"},
+       {{"A/D convertor", "Interrupt"}, "Enable"},
+       {{"A/D convertor", "External trigger"}, "Timer1 interrupt"},
+       {{"A/D convertor", "Data align (12bit)"}, "0x0NNN"},
+       {{"I/O ports", "P1 :", "#11  : P10/AN8/AVREF", "Function"}, "AVREF"},
+       {{"Basic interval timer", "Use or not"}, "Use"},
+       {{"Basic interval timer", "Interrupt"}, "Enable"},
+       {{"Basic interval timer", "Use 64KHz"}, "Yes"},
+       {{"BOD control", "BOD"}, "Enable"},
+       {{"BOD control", "BOD Action"}, "Interrupt"},
+       {{"I/O ports", "P0 :", p02, "Function"}, "INT0"},
+       {{"I/O ports", "P0 :", p02, "Debounce"}, "Enable"},
+       {{"Ext. interrupt", "INT0", "Use or not"}, "Use"},
+       {{"Ext. interrupt", "INT0", "Interrupt"}, "Enable"},
+       {{"Ext. interrupt", "INT1", "Use or not"}, "Use"},
+       {{"Ext. interrupt", "INT1", "Interrupt"}, "Enable"},
+       {{"Ext. interrupt", "INT1", "Detection"}, "edge BOTH"},
+       {{"Timer/Capture/PWM", "Timer0", "Use or not"}, "Use"},
+       {{"Timer/Capture/PWM", "Timer0", "Interrupt"}, "Enable"},
+       {{"Timer/Capture/PWM", "Timer0", "Function"}, "PWM"},
+       {{"Timer/Capture/PWM", "Timer1", "Use or not"}, "Use"},
+       {{"Timer/Capture/PWM", "Timer1", "Interrupt"}, "Enable"},
+       {{"Timer/Capture/PWM", "Timer1", "Function"}, "Capture"},
+       {{"Timer/Capture/PWM", "Timer1", "Trigger source"}, "EINT1"},
+       {{"Watch-dog timer", "Use or not"}, "Use"},
+       {{"I/O ports", "P1 :", p13, "Pin change INT."}, "Enable"}},
+      // The other branches: external count input, PWM high first, resets instead of interrupts.
+      {{{"System clock", "Int. Freq. (MHz)"}, "1.0"},
+       {{"A/D convertor", "Use or not"}, "Use"},
+       {{"BOD control", "BOD"}, "Enable"},
+       {{"Watch-dog timer", "Use or not"}, "Use"},
+       {{"Watch-dog timer", "Action"}, "Reset"},
+       {{"Timer/Capture/PWM", "Timer0", "Use or not"}, "Use"},
+       {{"Timer/Capture/PWM", "Timer0", "Trigger source"}, "EC0"},
+       {{"Timer/Capture/PWM", "Timer0", "TDR (CDR)"}, "0x1234"},
+       {{"Timer/Capture/PWM", "Timer1", "Use or not"}, "Use"},
+       {{"Timer/Capture/PWM", "Timer1", "Function"}, "PWM"},
+       {{"Timer/Capture/PWM", "Timer1", "PWM polarity"}, "High first"},
+       {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "0"}},
+  };
+  for (size_t i = 0; i < configurations.size(); ++i) {
+    SCOPED_TRACE(Fmt("configuration %zu", i));
+    DeviceFixture f(MakeTavel01(), "Tavel01", "SOP", kPins);
+    f.Load();
+    Apply(f, configurations[i]);
+    ExpectCurrentDeviceCompiles("Tavel01.h");
+    if (HasFatalFailure() || IsSkipped()) return;
+  }
 }
 
 }  // namespace
