@@ -6,6 +6,7 @@
 
 // Device classes: one include per class.
 #include "devices/tavel1/Tavel01.h"
+#include "devices/tavel1/Tavel03.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ const FactoryRow kFactory[] = {
     {"Ebrel03.h", nullptr, Variant::None, 0},
     {"Tavel01.h", &Make<CDev_Tavel01>, Variant::None, 0},
     {"Tavel02.h", nullptr, Variant::None, 0},
-    {"Tavel03.h", nullptr, Variant::After, 0},
-    {"Tavel04.h", nullptr, Variant::After, 1},
+    {"Tavel03.h", &Make<CDev_Tavel03>, Variant::After, 0},
+    {"Tavel04.h", &Make<CDev_Tavel03>, Variant::After, 1},
     {"Tavel05.h", nullptr, Variant::None, 0},
     {"Tavel07.h", nullptr, Variant::None, 0},
     {"Tavel08.h", nullptr, Variant::None, 0},

@@ -1,0 +1,864 @@
+#include "devices/tavel1/Tavel03.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "devices/tavel1/TavelClockB.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+
+namespace {
+
+const char* const kClockSources[] = {"Int. RC OSC", "Int. Ring OSC", "External"};
+const char* const kRcOptions[] = {"10.0", "6.66", "5.0", "2.5", "1.25", "0.625"};
+const double kRcHz[] = {10000000.0, 6660000.0, 5000000.0, 2500000.0, 1250000.0, 625000.0};
+const double kRcMHz[] = {10.0, 6.66, 5.0, 2.5, 1.25, 0.625};
+const char* const kRingOptions[] = {"1.0", "0.5", "0.25", "0.125"};
+const double kRingHz[] = {1000000.0, 500000.0, 250000.0, 125000.0};
+const double kRingMHz[] = {1.0, 0.5, 0.25, 0.125};
+constexpr int kRcCount = 6;
+constexpr int kRingCount = 4;
+
+const char* const kTriggers[] = {"Not use", "Ext. INT0", "Timer0 interrupt", "Timer1 interrupt"};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/8", "fx/16", "fx/32", "fx/64"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kAction[] = {"Interrupt", "Reset"};
+
+// The grid's range for the external clock, in Hz.
+constexpr double kExtMinHz = 1000000.0;
+constexpr double kExtMaxHz = 20000000.0;
+
+// Typed periods of 0 or less, and stored ones at refresh, are replaced by these tiny values
+// (single precision, as the stored files of this part have always held them); the searches
+// then raise them to the shortest period the hardware has.
+const double kTypedMinPeriodMs = static_cast<double>(1e-8f);
+const double kRefreshMinPeriodMs = static_cast<double>(1e-4f);
+
+// Tolerance for recognising a stored duty as one the SCL search produced: files keep six
+// decimals, and two achievable duties lie at least 100/518 apart.
+constexpr double kDutyTolerance = 1e-5;
+
+const FuncHeader kPortInit("void port_init()");
+const FuncHeader kClockInit("void clock_init()");
+const FuncHeader kAdcInit("void ADC_init()");
+const FuncHeader kAdcStart("void ADC_start(unsigned char ch)");
+const FuncHeader kAdcRead("unsigned int ADC_read()");
+const FuncHeader kExIntInit("void ExINT_init()");
+const FuncHeader kI2cInit("void I2C_init()");
+const FuncHeader kWdtInit("void WDT_init()");
+const FuncHeader kWdtClear("void WDT_clear()");
+const FuncHeader kWtInit("void WT_init()");
+const FuncHeader kMiscInit("void Micellaneous_init()");
+
+// Vector numbers the emitters use.
+constexpr int kVecExt2 = 5, kVecExt3 = 6, kVecTimer0 = 7, kVecAdc = 11, kVecWt = 13, kVecI2c = 14, kVecWdt = 15,
+              kVecExt0 = 16, kVecExt1 = 17;
+
+std::string Real6(double v) { return Fmt("%.6lf", v); }
+
+void SetItem(CGridProperty* item, const std::string& text) {
+  if (item) item->SetValue(text);
+}
+void ShowItem(CGridProperty* item, bool show) {
+  if (item) item->Show(show);
+}
+
+// Index 0..3 of a sub-group named "<prefix><digit>..." (case-insensitive prefix), or -1.
+int UnitIndex(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || !StartsWithNoCase(name, prefix)) return -1;
+  char c = name[prefix.size()];
+  return (c >= '0' && c <= '3') ? c - '0' : -1;
+}
+
+}  // namespace
+
+CDev_Tavel03::~CDev_Tavel03() = default;
+
+void CDev_Tavel03::InitDefaults() {
+  clockSource = 0;
+  rcIndex = 3;
+  ringIndex = 0;
+  externalHz = 8000000.0;
+  adcUse = adcInterrupt = adcAlignRight = false;
+  adcTrigger = 0;
+  adcSampling = 0;
+  for (ExtInterrupt& e : extInt) e = ExtInterrupt{};
+  i2cUse = i2cInterrupt = i2cMaster = false;
+  i2cAddress = 0;
+  i2cDuty = 50.0;
+  i2cFreq = 10000.0;
+  i2cDutyAchieved = false;
+  sclLow = sclHigh = 0;
+  for (Timer& t : timers) t = Timer{};
+  wdtUse = wdtReset = false;
+  wdtPeriodMs = 0.0;
+  wdtPrescalerIndex = wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriodMs = 0.0;
+  wtCount = 0;
+}
+
+void CDev_Tavel03::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_3D_DRV()", "3D DRV interrupt");
+  AddVector("INT_SyncGen()", "Sync_Gen interrupt");
+  AddVector("INT_iSync()", "Internal Sync interrupt");
+  AddVector("INT_IR_decoder()", "IR decoder interrupt");
+  AddVector("INT_CCCV()", "CCCV interrupt");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_Ext3()", "External interrupt 3");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_TraceDMA()", "Trace DMA request interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+}
+
+// ==== Records ==============================================================================
+
+bool CDev_Tavel03::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Tavel03::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel03::ReadClock(const CDataReader* in) {
+  if (!ReadClockRecordB(in, clockSource, rcIndex, ringIndex, externalHz)) return false;
+  // A hand-edited index outside its list would make the clock code and the searches disagree
+  // about the clock; the defaults keep them together.
+  clockSource = ClampIndex(clockSource, 3, 0);
+  rcIndex = ClampIndex(rcIndex, kRcCount, 3);
+  ringIndex = ClampIndex(ringIndex, kRingCount, 0);
+  externalHz = ClampReal(externalHz, kExtMinHz, kExtMaxHz);
+  return true;
+}
+
+bool CDev_Tavel03::WriteClock(CDataWriter* out) {
+  return WriteClockRecordB(out, clockSource, rcIndex, ringIndex, externalHz);
+}
+
+bool CDev_Tavel03::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("ADC");
+  if (!rest) return true;
+  ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
+  // The trigger is written as a register code; only the sources the grid offers have one.
+  adcTrigger = ClampIndex(adcTrigger, 4, 0);
+  adcSampling &= 0x03;
+  return true;
+}
+
+bool CDev_Tavel03::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse ? 1 : 0, adcInterrupt ? 1 : 0, adcAlignRight ? 1 : 0, adcTrigger,
+              adcSampling);
+  return true;
+}
+
+bool CDev_Tavel03::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
+    int index = -1;
+    ExtInterrupt read;
+    int n = ScanRecord(rest, "%d %d %d %d", {index, read.use, read.interrupt, read.detection});
+    if (n < 1 || index < 0 || index > 3) return;
+    ExtInterrupt& e = extInt[index];
+    if (n >= 2) e.use = read.use;
+    if (n >= 3) e.interrupt = read.interrupt;
+    if (n >= 4) e.detection = ClampIndex(read.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Tavel03::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Tavel03::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
+    double duty = i2cDuty;
+    int n = ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, duty, i2cFreq});
+    if (n >= 5) {
+      i2cDuty = ClampReal(duty, 0.0, 100.0);
+      i2cDutyAchieved = true;
+    }
+  });
+  i2cAddress &= 0xFE;
+  return true;
+}
+
+bool CDev_Tavel03::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse ? 1 : 0, i2cInterrupt ? 1 : 0, i2cMaster ? 1 : 0, i2cAddress,
+              i2cDuty, i2cFreq);
+  return true;
+}
+
+bool CDev_Tavel03::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+    int index = -1;
+    Timer read;
+    int n = ScanRecord(rest, "%d %d %d %lf", {index, read.use, read.interrupt, read.periodMs});
+    if (n < 1 || index < 0 || index > 3) return;
+    Timer& t = timers[index];
+    if (n >= 2) t.use = read.use;
+    if (n >= 3) t.interrupt = read.interrupt;
+    if (n >= 4) t.periodMs = read.periodMs;
+  });
+  return true;
+}
+
+bool CDev_Tavel03::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n)
+    out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
+  return true;
+}
+
+bool CDev_Tavel03::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("WDT");
+  if (rest) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
+  return true;
+}
+
+bool CDev_Tavel03::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel03::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("WT");
+  if (rest) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
+  return true;
+}
+
+bool CDev_Tavel03::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %lf\n", wtUse ? 1 : 0, wtInterrupt ? 1 : 0, wtPeriodMs);
+  return true;
+}
+
+// ==== Property groups ======================================================================
+
+bool CDev_Tavel03::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  auto group = CGridProperty::MakeGroup("System clock");
+  AddComboProperty(group.get(), clockSource, kClockSources, "Clock source", "One of: Internal RC, Ring or External");
+  AddComboProperty(group.get(), rcIndex, kRcOptions, "Int. RC (MHz)", "One of: 10MHz to 0.625MHz");
+  AddComboProperty(group.get(), ringIndex & 0x03, kRingOptions, "Int. Ring (MHz)", "One of: 1.0MHz to 0.125MHz");
+  AddTextProperty(group.get(), "Ext. Freq. (MHz)", Real6(externalHz / 1000000.0),
+                  "Specifies the external clock frequency : 1.0 ~ 20.0MHz");
+  group->Expand(false);
+  grid->AddProperty(std::move(group));
+  return true;
+}
+
+bool CDev_Tavel03::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel03::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  auto group = CGridProperty::MakeGroup("A/D convertor");
+  AddUseProperty(group.get(), adcUse);
+  AddEnableProperty("Interrupt", group.get(), adcInterrupt);
+  AddComboProperty(group.get(), adcTrigger, kTriggers, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(group.get(), adcAlignRight ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(group.get(), adcSampling, kSampling, "Sampling Freq.", "One of: fx/8, fx/16, fx/32, fx/64");
+  group->Expand(false);
+  grid->AddProperty(std::move(group));
+  return true;
+}
+
+bool CDev_Tavel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  auto group = CGridProperty::MakeGroup("Ext. interrupt");
+  for (int n = 0; n < 4; ++n) {
+    std::string name = Fmt("INT%d", n);
+    if (FindPinByName(name) <= 0) continue;
+    CGridProperty* sub = group->AddSubItem(CGridProperty::MakeGroup(name));
+    AddUseProperty(sub, extInt[n].use);
+    AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
+    AddComboProperty(sub, extInt[n].detection, kDetection, "Detection", "One of: rising, falling, both edge");
+    sub->Expand(false);
+  }
+  group->Expand(false);
+  grid->AddProperty(std::move(group));
+  return true;
+}
+
+bool CDev_Tavel03::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  auto group = CGridProperty::MakeGroup("I2C interface");
+  AddUseProperty(group.get(), i2cUse);
+  AddEnableProperty("Interrupt", group.get(), i2cInterrupt);
+  AddComboProperty(group.get(), i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(group.get(), "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
+  AddTextProperty(group.get(), "SCLK Freq. (Hz)", Real6(i2cFreq), "Specifies the timer or PWM frequency");
+  AddTextProperty(group.get(), "SCLK High duty (%)", Real6(i2cDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  group->Expand(false);
+  grid->AddProperty(std::move(group));
+  return true;
+}
+
+bool CDev_Tavel03::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  auto group = CGridProperty::MakeGroup("Timer");
+  for (int n = 0; n < 4; ++n) {
+    CGridProperty* sub = group->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
+    BuildTimerUnitProperties(n, sub);
+    sub->Expand(false);
+  }
+  group->Expand(false);
+  grid->AddProperty(std::move(group));
+  return true;
+}
+
+void CDev_Tavel03::BuildTimerUnitProperties(int n, CGridProperty* group) {
+  if (!group || n < 0 || n > 3) return;
+  const Timer& t = timers[n];
+  AddUseProperty(group, t.use);
+  AddEnableProperty("Interrupt", group, t.interrupt);
+  AddTextProperty(group, "Period (ms)", Real6(t.periodMs), "Specifies the timer period");
+  AddTextProperty(group, "Frequency (Hz)", Real6(t.periodMs == 0.0 ? 1.0 : 1000.0 / t.periodMs),
+                  "Specifies the timer frequency");
+}
+
+bool CDev_Tavel03::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  auto group = CGridProperty::MakeGroup("Watch-dog timer");
+  AddUseProperty(group.get(), wdtUse);
+  AddComboProperty(group.get(), wdtReset ? 1 : 0, kAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(group.get(), "Period (ms)", Real6(wdtPeriodMs), "Specifies the Watch dog timer period");
+  group->Expand(false);
+  grid->AddProperty(std::move(group));
+  return true;
+}
+
+bool CDev_Tavel03::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  auto group = CGridProperty::MakeGroup("Watch timer");
+  AddUseProperty(group.get(), wtUse);
+  AddEnableProperty("Interrupt", group.get(), wtInterrupt);
+  AddTextProperty(group.get(), "Period (ms)", Real6(wtPeriodMs), "Specifies the Watch timer period");
+  group->Expand(false);
+  grid->AddProperty(std::move(group));
+  return true;
+}
+
+// ==== Edits and refresh ====================================================================
+
+bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  if (!StoreIoPortProperty(prop)) {
+    const std::string& group = prop->GetParent()->GetName();
+    const std::string& name = prop->GetName();
+    const int index = GetComboIndex(prop);
+    const bool flag = index == 1;
+    double real = 0.0;
+    // A period typed as 0 or less would divide by zero; the search lifts the tiny stand-in
+    // to the shortest period the hardware has.
+    auto readPeriod = [&](double& periodMs) {
+      if (!ReadItemLeadingDouble(prop, real)) return false;
+      periodMs = real <= 0.0 ? kTypedMinPeriodMs : real;
+      return true;
+    };
+
+    if (EqualsNoCase(group, "System clock")) {
+      if (EqualsNoCase(name, "Clock source")) clockSource = index;
+      else if (EqualsNoCase(name, "Int. RC (MHz)")) rcIndex = index;
+      else if (EqualsNoCase(name, "Int. Ring (MHz)")) ringIndex = index;
+      else if (EqualsNoCase(name, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
+        externalHz = ClampReal(real, 1.0, 20.0) * 1000000.0;
+    } else if (EqualsNoCase(group, "A/D convertor")) {
+      if (EqualsNoCase(name, "Use or not")) adcUse = flag;
+      else if (EqualsNoCase(name, "Interrupt")) adcInterrupt = flag;
+      else if (EqualsNoCase(name, "Data align (12bit)")) adcAlignRight = flag;
+      else if (EqualsNoCase(name, "External trigger")) adcTrigger = index;
+      else if (EqualsNoCase(name, "Sampling Freq.")) adcSampling = index;
+    } else if (int n = UnitIndex(group, "INT"); n >= 0) {
+      if (EqualsNoCase(name, "Use or not")) extInt[n].use = flag;
+      else if (EqualsNoCase(name, "Interrupt")) extInt[n].interrupt = flag;
+      else if (EqualsNoCase(name, "Detection")) extInt[n].detection = index;
+    } else if (EqualsNoCase(group, "I2C interface")) {
+      if (EqualsNoCase(name, "Use or not")) i2cUse = flag;
+      else if (EqualsNoCase(name, "Interrupt")) i2cInterrupt = flag;
+      else if (EqualsNoCase(name, "Mode")) i2cMaster = flag;
+      else if (EqualsNoCase(name, "Address (even only)")) {
+        int address = 0;
+        if (ScanRecord(prop->GetValue(), "%x", {address}) == 1) i2cAddress = address & 0xFE;
+      } else if (EqualsNoCase(name, "SCLK Freq. (Hz)")) {
+        if (ReadItemLeadingDouble(prop, real)) i2cFreq = real;
+      } else if (EqualsNoCase(name, "SCLK High duty (%)")) {
+        if (ReadItemLeadingDouble(prop, real)) {
+          i2cDuty = ClampReal(real, 0.0, 100.0);
+          i2cDutyAchieved = false;
+        }
+      }
+    } else if (int n = UnitIndex(group, "Timer"); n >= 0) {
+      Timer& t = timers[n];
+      if (EqualsNoCase(name, "Use or not")) t.use = flag;
+      else if (EqualsNoCase(name, "Interrupt")) t.interrupt = flag;
+      else if (EqualsNoCase(name, "Period (ms)")) readPeriod(t.periodMs);
+      else if (EqualsNoCase(name, "Frequency (Hz)")) {
+        double hz = 0.0;
+        if (readPeriod(hz)) t.periodMs = 1000.0 / hz;
+      }
+    } else if (EqualsNoCase(group, "Watch-dog timer")) {
+      if (EqualsNoCase(name, "Use or not")) wdtUse = flag;
+      else if (EqualsNoCase(name, "Action")) wdtReset = flag;
+      else if (EqualsNoCase(name, "Period (ms)")) readPeriod(wdtPeriodMs);
+    } else if (EqualsNoCase(group, "Watch timer")) {
+      if (EqualsNoCase(name, "Use or not")) wtUse = flag;
+      else if (EqualsNoCase(name, "Interrupt")) wtInterrupt = flag;
+      else if (EqualsNoCase(name, "Period (ms)")) readPeriod(wtPeriodMs);
+    }
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel03::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  for (int n = 0; n < 4; ++n) {
+    if (timers[n].periodMs <= 0.0) timers[n].periodMs = kRefreshMinPeriodMs;
+    BestFitTimer(n, fx);
+  }
+  BestFitWdt(fx);
+  BestFitWt();
+}
+
+bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int g = 0; g < grid->GetPropertyCount(); ++g) {
+    CGridProperty* group = grid->GetProperty(g);
+    const std::string& name = group->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      if (clockSource >= 0 && clockSource <= 2) {
+        ShowItem(group->GetSubItem(1), clockSource == 0);
+        ShowItem(group->GetSubItem(2), clockSource == 1);
+        ShowItem(group->GetSubItem(3), clockSource == 2);
+      }
+      SetItem(group->GetSubItem(3), Real6(externalHz / 1000000.0));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      SetItem(group->GetSubItem(3), Fmt("0x%02X", i2cAddress));
+      SetItem(group->GetSubItem(4), Real6(i2cFreq));
+      SetItem(group->GetSubItem(5), Real6(i2cDuty));
+      ShowItem(group->GetSubItem(3), !i2cMaster);
+      ShowItem(group->GetSubItem(4), i2cMaster);
+      ShowItem(group->GetSubItem(5), i2cMaster);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = group->GetSubItem(s);
+        int n = UnitIndex(sub->GetName(), "Timer");
+        if (n < 0) continue;
+        SetItem(sub->GetSubItem(2), Real6(timers[n].periodMs));
+        SetItem(sub->GetSubItem(3), Real6(1000.0 / timers[n].periodMs));
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItem(group->GetSubItem(2), Real6(wdtPeriodMs));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItem(group->GetSubItem(2), Real6(wtPeriodMs));
+    }
+  }
+  return true;
+}
+
+double CDev_Tavel03::GetSystemClock() {
+  if (clockSource == 0 && rcIndex >= 0 && rcIndex < kRcCount) return kRcHz[rcIndex];
+  if (clockSource == 1 && ringIndex >= 0 && ringIndex < kRingCount) return kRingHz[ringIndex];
+  if (clockSource == 2) return externalHz;
+  return 2500000.0;
+}
+
+// ==== Searches =============================================================================
+
+void CDev_Tavel03::BestFitScl(double fx) {
+  i2cFreq = ClampReal(i2cFreq, fx / 514.0, fx / 4.0);
+  NearestFit fit;
+  fit.bestError = 100000000.0;
+  int best = 4;
+  for (int n = 4; n <= 514; ++n)
+    if (fit.Offer(std::fabs(i2cFreq - fx / n))) best = n;
+  const int d = best - 4;
+
+  int high = -1;
+  if (i2cDutyAchieved) {
+    // The duty came from this search: take exactly the count that gives it.
+    double exact = std::nearbyint(i2cDuty * (d + 4) / 100.0 - 3.0);
+    int h = static_cast<int>(exact);
+    if (exact >= 0.0 && h <= d && h <= 255 && d - h <= 255 &&
+        std::fabs((h + 3) * 100.0 / (d + 4) - i2cDuty) <= kDutyTolerance)
+      high = h;
+  }
+  int low;
+  if (high >= 0) {
+    low = d - high;
+  } else {
+    high = static_cast<int>(d * i2cDuty / 100.0 + 0.5);
+    if (high > 255) high = 255;
+    low = d - high;
+    if (low > 255) {
+      low = 255;
+      high = d - 255;
+    }
+  }
+  i2cFreq = fx / best;
+  sclLow = low;
+  sclHigh = high;
+  i2cDuty = (high + 3) * 100.0 / (low + high + 4);
+  i2cDutyAchieved = true;
+}
+
+void CDev_Tavel03::BestFitTimer(int n, double fx) {
+  if (n < 0 || n > 3) return;
+  Timer& tm = timers[n];
+  const long long limit = n == 0 ? 65535 : 255;
+  double t = ClampReal(tm.periodMs / 1000.0, 4.0 / fx, (limit + 1.0) * 32768.0 / fx);
+  NearestFit fit;
+  fit.bestError = t;
+  int bestK = 0;
+  long long bestN = 4;
+  for (int k = 0; k <= 15; ++k) {
+    const double prescaler = static_cast<double>(1 << k);
+    // For one prescaler the error falls strictly towards the count nearest the request and
+    // rises after it, so only the counts around it can win (or tie); this visits them in the
+    // same increasing order as a full sweep of 4..L+1 and finds the same winner.
+    const long long centre = static_cast<long long>(std::floor(t * fx / prescaler));
+    const long long lo = std::clamp(centre - 4, 4LL, limit + 1);
+    const long long hi = std::clamp(centre + 5, 4LL, limit + 1);
+    for (long long count = lo; count <= hi; ++count) {
+      if (fit.Offer(std::fabs(t - prescaler * count / fx))) {
+        bestK = k;
+        bestN = count;
+      }
+    }
+  }
+  tm.prescalerIndex = bestK;
+  tm.count = static_cast<int>(bestN - 1);
+  tm.periodMs = static_cast<double>(1 << bestK) * bestN / fx * 1000.0;
+}
+
+void CDev_Tavel03::BestFitWdt(double fx) {
+  double t = ClampReal(wdtPeriodMs / 1000.0, 2.0 / fx, 16777216.0 / fx);
+  NearestFit fit;
+  fit.bestError = t;
+  int bestK = 0, bestN = 1;
+  for (int k = 0; k <= 15; ++k) {
+    const double prescaler = static_cast<double>(2 << k);
+    for (int count = 1; count <= 256; ++count) {
+      if (fit.Offer(std::fabs(t - prescaler * count / fx))) {
+        bestK = k;
+        bestN = count;
+      }
+    }
+  }
+  wdtPrescalerIndex = bestK;
+  wdtCount = bestN - 1;
+  wdtPeriodMs = static_cast<double>(2 << bestK) * bestN / fx * 1000.0;
+}
+
+void CDev_Tavel03::BestFitWt() {
+  double t = ClampReal(wtPeriodMs / 1000.0, 0.0512, 6.5536);
+  NearestFit fit;
+  fit.bestError = t;
+  int bestN = 2;
+  for (int count = 2; count <= 256; ++count)
+    if (fit.Offer(std::fabs(t - 0.0256 * count))) bestN = count;
+  wtCount = bestN - 1;
+  wtPeriodMs = 0.0256 * bestN * 1000.0;
+}
+
+// ==== Emitters =============================================================================
+
+bool CDev_Tavel03::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitTimer0Init();
+  for (int n = 1; n <= 3; ++n) EmitTimerInit(n);
+  EmitWDTInit();
+  EmitWTInit();
+  EmitMicellaneousInit();
+  return true;
+}
+
+void CDev_Tavel03::EmitPortInit() {
+  OpenInitFunction(kPortInit, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p <= 2; ++p) {
+    int io = 0xFF, pu = 0, od = 0, db = 0;
+    for (int b = 0; b < 8; ++b) {
+      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
+      if (!pin) continue;
+      if (pin->direction == 0) io &= ~(1 << b);
+      if (pin->pullUp) pu |= 1 << b;
+      if (pin->openDrain) od |= 1 << b;
+      if (pin->debounce) db |= 1 << b;
+    }
+    AddCodeLine("direction", kPortInit, Fmt("P%XIO = 0x%02X;", p, io));
+    AddCodeLine("pullup", kPortInit, Fmt("P%XPU = 0x%02X;", p, pu));
+    AddCodeLine("open drain", kPortInit, Fmt("P%XOD = 0x%02X;", p, od));
+    AddCodeLine("debounce", kPortInit, Fmt("P%XDB = 0x%02X;", p, db));
+    AddCodeLine("port initial value", kPortInit, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, kPortInit, nullptr);
+  }
+  EmitPortSelection();
+}
+
+void CDev_Tavel03::EmitPortSelection() {
+  static const char* const kPsr0[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
+  static const char* const kPsr1[] = {"AN10", "AN9", "AN8", "VCTRL", "ICTRL", "VSENSE"};
+  static const int kPsr1Values[] = {0x80, 0x40, 0x20, 0x08, 0x04, 0x02};
+  AddCodeLine("Set port functions", kPortInit, nullptr);
+  AddCodeLine("P07~00", kPortInit, Fmt("PSR0 = 0x%02X;", PinFunctionMask(kPsr0)));
+  AddCodeLine("P22~20, P15~13", kPortInit, Fmt("PSR1 = 0x%02X;", PinFunctionMask(kPsr1, kPsr1Values)));
+}
+
+void CDev_Tavel03::EmitClockInit() {
+  DeclareFunction(kClockInit.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clockSource > 0) {
+    AddCodeLine("delay variable", kClockInit, "unsigned int cnt = 0;");
+    AddCodeLine(nullptr, kClockInit, nullptr);
+  }
+  if (clockSource == 0) {
+    const int i = ClampIndex(rcIndex, kRcCount, 0);
+    AddCodeLine(Fmt("internal RC clock (%lfMHz)", kRcMHz[i]), kClockInit, nullptr);
+    ForbidPinFunction("Xi");
+    ForbidPinFunction("Xo");
+    const int sccr = i == 0 ? 0x08 : i == 1 ? 0x0B : (((i - 1) << 5) | 0x08);
+    AddCodeLine("Set Int. RC OSC", kClockInit, Fmt("SCCR = 0x%02X;", sccr));
+  } else if (clockSource == 1) {
+    const int i = ClampIndex(ringIndex, kRingCount, 0);
+    AddCodeLine(Fmt("internal Ring clock (%lfMHz)", kRingMHz[i]), kClockInit, nullptr);
+    ForbidPinFunction("Xi");
+    ForbidPinFunction("Xo");
+    AddCodeLine("Enable Ring OSC", kClockInit, "SCCR |= 0x10;");
+    AddCodeLine("16ms@2.5MHz for OSC stabilization", kClockInit, "do { cnt++; } while(cnt != 0xC80);");
+    const int sccr = i == 0 ? 0x12 : (((i + 4) << 5) | 0x12);
+    AddCodeLine("Set Int. Ring OSC", kClockInit, Fmt("SCCR = 0x%02X;", sccr & 0xFF));
+  } else if (clockSource == 2) {
+    AddCodeLine("external clock", kClockInit, nullptr);
+    RequirePinFunction("Xi", "OSC");
+    RequirePinFunction("Xo", "OSC");
+    AddCodeLine("Enable XTAL OSC", kClockInit, "SCCR |= 0x04;");
+    AddCodeLine("16ms@2.5MHz for OSC stabilization", kClockInit, "do { cnt++; } while(cnt != 0xC80);");
+    AddCodeLine("Set XTAL OSC", kClockInit, "SCCR = 0x05;");
+  }
+}
+
+void CDev_Tavel03::EmitADCInit() {
+  if (!adcUse) return;
+  OpenInitFunction(kAdcInit, "initialize A/D convertor");
+  const int adcm = FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00;
+  AddCodeLine("setting", kAdcInit, Fmt("ADCM = 0x%02X;", adcm));
+  static const int kTriggerCode[] = {0x00, 0x80, 0xB0, 0xC0};
+  int adcm2 = kTriggerCode[ClampIndex(adcTrigger, 4, 0)];
+  if (adcAlignRight) adcm2 |= 0x04;
+  adcm2 |= adcSampling & 0x03;
+  AddCodeLine("trigger source, alignment, frequency", kAdcInit, Fmt("ADCM2 = 0x%02X;", adcm2));
+  if (adcInterrupt) {
+    AddCodeLine("enable ADC interrupt", kAdcInit, "IE1 |= 0x20;");
+    EmitInterruptRoutine(kVecAdc);
+  }
+
+  DeclareFunction(kAdcStart.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", kAdcStart, nullptr);
+  AddCodeLine("select channel", kAdcStart, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
+  AddCodeLine("start ADC", kAdcStart, "ADCM |= 0x40;");
+
+  DeclareFunction(kAdcRead.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", kAdcRead, nullptr);
+  AddCodeLine(nullptr, kAdcRead, "unsigned int adcVal;");
+  AddCodeLine(nullptr, kAdcRead, "");
+  AddCodeLine("wait ADC busy", kAdcRead, "while(!(ADCM & 0x10));");
+  AddCodeLine("read ADC", kAdcRead, "adcVal = (ADCRH << 8) | ADCRL;");
+  if (!adcAlignRight) AddCodeLine("data alignment", kAdcRead, "adcVal >>= 4;");
+  AddCodeLine("stop ADC", kAdcRead, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, kAdcRead, "return\tadcVal;");
+}
+
+void CDev_Tavel03::EmitExINTInit() {
+  bool any = false;
+  for (const ExtInterrupt& e : extInt) any = any || e.use;
+  if (!any) return;
+  OpenInitFunction(kExIntInit, "initialize external interrupt");
+  int edge = 0, enable = 0, ie = 0;
+  for (int n = 0; n < 4; ++n) {
+    const ExtInterrupt& e = extInt[n];
+    if (!e.use) continue;
+    const int bit = 1 << n;
+    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
+    enable |= bit;
+    if (e.detection == 0 || e.detection == 2) edge |= bit << 4;
+    if (e.detection == 1 || e.detection == 2) edge |= bit;
+    if (e.interrupt) ie |= bit;
+  }
+  AddCodeLine("detection", kExIntInit, Fmt("XINT_EDGE = 0x%02X;", edge));
+  AddCodeLine("enable", kExIntInit, Fmt("XINT_EN = 0x%02X;", enable));
+  struct Enable {
+    const char* statement;
+    const char* comment;
+    int vector;
+  };
+  static const Enable kEnables[] = {{"IE2 |= 0x10;", "INT. 0", kVecExt0},
+                                    {"IE2 |= 0x20;", "INT. 1", kVecExt1},
+                                    {"IE |= 0x20;", "INT. 2", kVecExt2},
+                                    {"IE1 |= 0x01;", "INT. 3", kVecExt3}};
+  for (int n = 0; n < 4; ++n) {
+    if (!(ie & (1 << n))) continue;
+    AddCodeLine(kEnables[n].comment, kExIntInit, kEnables[n].statement);
+    EmitInterruptRoutine(kEnables[n].vector);
+  }
+}
+
+void CDev_Tavel03::EmitI2CInit() {
+  if (!i2cUse) return;
+  OpenInitFunction(kI2cInit, "initialize I2C interface");
+  if (i2cMaster) {
+    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2cFreq), kI2cInit, nullptr);
+    AddCodeLine(Fmt("High duty = %lf(%%)", i2cDuty), kI2cInit, nullptr);
+    AddCodeLine("low count", kI2cInit, Fmt("I2CSCLLR = 0x%02X;", sclLow & 0xFF));
+    AddCodeLine("high count", kI2cInit, Fmt("I2CSCLHR = 0x%02X;", sclHigh & 0xFF));
+  } else {
+    AddCodeLine("Slave", kI2cInit, nullptr);
+    AddCodeLine("I2C address", kI2cInit, Fmt("I2CSAR = 0x%02X;", i2cAddress & 0xFE));
+  }
+  int mode = i2cInterrupt ? 0x58 : 0x48;
+  if (i2cMaster) mode |= 0x04;
+  AddCodeLine("setting", kI2cInit, Fmt("I2CMR = 0x%02X;", mode));
+  if (i2cInterrupt) {
+    AddCodeLine("Enable I2C interrupt", kI2cInit, "IE2 |= 0x04;");
+    EmitInterruptRoutine(kVecI2c);
+  }
+}
+
+void CDev_Tavel03::EmitTimer0Init() {
+  const Timer& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader header("void Timer0_init()");
+  OpenInitFunction(header, "initialize Timer0");
+  int mode = (t.prescalerIndex & 0x0F) << 4;
+  if (FindPinBySelectedFunction("T0o") > 0) mode |= 0x08;
+  AddCodeLine("set timer", header, Fmt("T0MR = 0x%02X;", mode));
+  AddCodeLine("period count High", header, Fmt("T0RH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", header, Fmt("T0RL = 0x%02X;", t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer interrupt", header, "IE1 |= 0x02;");
+    EmitInterruptRoutine(kVecTimer0);
+  }
+  AddCodeLine("enable & clear counter", header, "T0MR |= 0x01;");
+}
+
+void CDev_Tavel03::EmitTimerInit(int n) {
+  if (n < 1 || n > 3 || !timers[n].use) return;
+  const Timer& t = timers[n];
+  const std::string headerText = Fmt("void Timer%d_init()", n);
+  const FuncHeader header(headerText);
+  OpenInitFunction(header, Fmt("initialize Timer%d", n));
+  int mode = (t.prescalerIndex & 0x0F) << 4;
+  if (FindPinBySelectedFunction(Fmt("T%do", n)) > 0) mode |= 0x08;
+  AddCodeLine("set timer", header, Fmt("T%dMR = 0x%02X;", n, mode));
+  AddCodeLine("period count Low", header, Fmt("T%dR = 0x%02X;", n, t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer interrupt", header, Fmt("IE1 |= 0x%02X;", 1 << (n + 1)));
+    EmitInterruptRoutine(kVecTimer0 + n);
+  }
+  AddCodeLine("enable & clear counter", header, Fmt("T%dMR |= 0x01;", n));
+}
+
+void CDev_Tavel03::EmitWDTInit() {
+  if (!wdtUse) return;
+  OpenInitFunction(kWdtInit, "initialize Watch-dog timer");
+  AddCodeLine(Fmt("period = %lfmS", wdtPeriodMs), kWdtInit, nullptr);
+  AddCodeLine("period", kWdtInit, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF));
+  const int mode = ((wdtPrescalerIndex & 0x0F) << 4) | 0x04 | (wdtReset ? 0x03 : 0x01);
+  AddCodeLine("setting", kWdtInit, Fmt("WDTMR = 0x%02X;", mode));
+  if (!wdtReset) {
+    AddCodeLine("Enable WDT interrupt", kWdtInit, "IE2 |= 0x08;");
+    EmitInterruptRoutine(kVecWdt);
+  }
+  DeclareFunction(kWdtClear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", kWdtClear, "WDTMR |= 0x04;");
+}
+
+void CDev_Tavel03::EmitWTInit() {
+  if (!wtUse) return;
+  OpenInitFunction(kWtInit, "initialize Watch timer");
+  AddCodeLine(Fmt("period = %lfmS", wtPeriodMs), kWtInit, nullptr);
+  AddCodeLine("enable WT", kWtInit, "WTMR = 0x01;");
+  AddCodeLine("set duty", kWtInit, Fmt("WTR = 0x%02X;", wtCount & 0xFF));
+  if (wtInterrupt) {
+    AddCodeLine("Enable WT interrupt", kWtInit, "IE2 |= 0x02;");
+    EmitInterruptRoutine(kVecWt);
+  }
+}
+
+void CDev_Tavel03::EmitMicellaneousInit() {
+  OpenInitFunction(kMiscInit, "initialize miscellaneous");
+  struct Block {
+    const char* title;
+    const char* statement;
+    const char* comment;
+  };
+  auto emit = [](const Block& b, bool trailingEmptyLine) {
+    AddCodeLine(b.title, kMiscInit, nullptr);
+    AddCodeLine("TODO : do yourself, set another SFRs", kMiscInit, nullptr);
+    AddCodeLine(b.comment, kMiscInit, b.statement);
+    if (trailingEmptyLine) AddCodeLine(nullptr, kMiscInit, nullptr);
+  };
+  AddCodeLine(nullptr, kMiscInit, nullptr);
+  emit({"3D driver ------------------", "//IE |= 0x01;", "enable interrupt #0"}, true);
+  emit({"Sync. generator ------------", "//IE |= 0x02;", "enable interrupt #1"}, true);
+  emit({"Internal Sync. -------------", "//IE |= 0x04;", "enable interrupt #2"}, true);
+  emit({"IR decoder -----------------", "//IE |= 0x08;", "enable interrupt #3"}, true);
+  // Only the Tavel04 has the constant-current/constant-voltage block.
+  if (partVariant == 1) emit({"CCCV -----------------------", "//IE |= 0x10;", "enable interrupt #4"}, true);
+  emit({"Trace DMA request ----------", "//IE2 |= 0x01;", "enable interrupt #12"}, false);
+}

@@ -1,0 +1,118 @@
+// Tavel03 and Tavel04: one class for both parts; the variant byte only adds the CCCV block
+// to the miscellaneous set-up.
+#pragma once
+
+#include "framework/Device.h"
+
+class CDev_Tavel03 : public CDev_Parent {
+ public:
+  struct ExtInterrupt {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // 0 rising, 1 falling, 2 both edges
+  };
+  struct Timer {
+    bool use = false;
+    bool interrupt = false;
+    double periodMs = 1.0;
+    int prescalerIndex = 0;  // search result: prescaler 2^k
+    int count = 0;           // search result: register value
+  };
+
+  ~CDev_Tavel03() override;
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  void BuildTimerUnitProperties(int n, CGridProperty* group);
+
+  // Register-value searches; each stores its codes and writes the achieved value back.
+  void BestFitScl(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitWdt(double fx);
+  void BestFitWt();
+
+  void EmitPortInit();
+  void EmitPortSelection();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitTimer0Init();
+  void EmitTimerInit(int n);
+  void EmitWDTInit();
+  void EmitWTInit();
+  void EmitMicellaneousInit();
+
+  // ---- Settings ----------------------------------------------------------------------
+  int clockSource = 0;  // 0 internal RC, 1 internal ring, 2 external
+  int rcIndex = 3;
+  int ringIndex = 0;
+  double externalHz = 8000000.0;
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlignRight = false;  // true: "0x0NNN"
+  int adcTrigger = 0;          // 0 none, 1 INT0, 2 Timer0, 3 Timer1
+  int adcSampling = 0;         // fx/8 .. fx/64
+
+  ExtInterrupt extInt[4];
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress = 0;
+  double i2cDuty = 50.0;
+  double i2cFreq = 10000.0;
+  // True when the duty is one the SCL search produced (written back, or saved and read from
+  // a file): it then maps back to exactly the counts that produced it instead of being
+  // rounded again, which would creep upwards by one count per refresh.
+  bool i2cDutyAchieved = false;
+  int sclLow = 0;
+  int sclHigh = 0;
+
+  Timer timers[4];
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  double wdtPeriodMs = 0.0;
+  int wdtPrescalerIndex = 0;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  double wtPeriodMs = 0.0;
+  int wtCount = 0;
+
+ private:
+  // The compute step of a refresh: settings made consistent and every search run.
+  void ComputeSettings();
+};
