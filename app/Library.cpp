@@ -110,6 +110,8 @@ bool ReadPackageText(std::string_view text, const std::string& groupFolder) {
   std::unique_ptr<CDev_Parent> current;
 
   ForEachPiece(text, [&](std::string_view line) {
+    // A line ends at a NUL byte, as the text a C reader sees does.
+    line = line.substr(0, line.find('\0'));
     std::vector<std::string_view> tok = Tokens(line);
     if (tok.empty() || tok[0][0] == ';') return;
     if (tok[0][0] == '*') {

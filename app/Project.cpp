@@ -62,6 +62,8 @@ bool ParseProjectHeader(std::string_view text, ProjectHeader& out) {
     std::string_view line = text.substr(pos, end - pos);
     if (end < nl) return false;  // the piece did not reach the line end
     pos = nl + 1;
+    // A line ends at a NUL byte, as the text a C reader sees does.
+    line = line.substr(0, line.find('\0'));
     std::vector<std::string_view> tok = Tokens(line);
     if (tok.empty()) return false;
     if (lineNo == 1) {

@@ -31,6 +31,7 @@ TEST(ProjectFile, HeaderRules) {
       {"pin count not a number", "Yvor-ZRG-Tolq V1\nTavel01 LQFP many\n", false, {}},
       {"empty second line", "Yvor-ZRG-Tolq V1\n\n", false, {}},
       {"empty file", "", false, {}},
+      {"a NUL byte ends the line", std::string("Yvor-ZRG-Tolq\nDev SOP 20\0 9\n", 28), true, {"Dev", "SOP", 20}},
       {"overlong first line", "Yvor-ZRG-Tolq " + std::string(600, 'x') + "\nTavel01 LQFP 32\n", false, {}},
   };
   for (const HeaderCase& c : cases) {
