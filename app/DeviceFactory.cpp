@@ -7,6 +7,7 @@
 // Device classes: one include per class.
 #include "devices/tavel1/Tavel01.h"
 #include "devices/tavel1/Tavel03.h"
+#include "devices/tavel1/Tavel07.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const FactoryRow kFactory[] = {
     {"Tavel03.h", &Make<CDev_Tavel03>, Variant::After, 0},
     {"Tavel04.h", &Make<CDev_Tavel03>, Variant::After, 1},
     {"Tavel05.h", nullptr, Variant::None, 0},
-    {"Tavel07.h", nullptr, Variant::None, 0},
+    {"Tavel07.h", &Make<CDev_Tavel07>, Variant::None, 0},
     {"Tavel08.h", nullptr, Variant::None, 0},
     {"Tavel09.h", nullptr, Variant::None, 0},
     {"Tavel10.h", nullptr, Variant::None, 0},

@@ -1,0 +1,97 @@
+// Tavel07: seven ports, internal RC / external / PLL clock, BIT, BOD, buzzer, EINT10/12 and
+// eight key interrupts, LCD driver, SIO, Timer0..3 (capture, Timer1 PWM), UART, watchdog and
+// watch timer.
+#pragma once
+
+#include "devices/tavel1/Tavel78Blocks.h"
+#include "framework/Device.h"
+
+struct Tavel07TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool bits16 = false;
+  int inputSource = 0;  // 0 clock, 1 external input, 2 Timer1 match (Timer2 only)
+  int function = 0;     // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool pwmHighFirst = true;
+  double pwmDuty = 50.0;
+  int prescalerCode = 0;
+  int count = 0;
+  int pwmFirstCount = 0;
+  // Set when the duty was typed: only a typed duty goes through the rounding of the search;
+  // a duty the search wrote (or a file holds) maps back to the same counts.
+  bool dutyTyped = false;
+};
+
+class CDev_Tavel07 : public CDev_Parent {
+ public:
+  CDev_Tavel07() = default;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+
+  // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
+  void LcdFrameFrequency(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
+  // Runs every search of the device on its settings alone.
+  void Compute();
+
+  // Clock
+  int clockSource = 0;
+  int internalClockIndex = 1;
+  int pllClockIndex = 0;
+  double externalClockHz = 8000000.0;
+  // Peripherals shared in shape with Tavel08
+  TavelBitBlock bit;
+  TavelBodBlock bod;
+  TavelBuzzerBlock buz;
+  TavelExtIntBlock ext;
+  TavelSioBlock sio;
+  TavelUartBlock uart;
+  TavelWdtBlock wdt;
+  TavelWtBlock wt;
+  // LCD driver
+  bool lcdDisplay = false;
+  bool lcdContrastOn = false;
+  bool lcdBias2R = false;
+  int lcdDutyBias = 0;
+  int lcdClock = 0;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+  // Timers
+  Tavel07TimerSettings timers[4];
+
+ private:
+  void ShowTimers(CGridProperty* group);
+  void StoreTimer(const CGridProperty* prop);
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitExINTInit();
+  void EmitLCDInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitTimer3Init();
+};

@@ -1,0 +1,164 @@
+// Peripheral blocks that the Tavel07 and Tavel08 parts have in common: each block holds its
+// settings and knows its record, its property group, its edits, its search and its code.
+// The devices own the blocks as members; a block never reaches into another device.
+#pragma once
+
+#include <string>
+
+#include "framework/Device.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+// Basic interval timer: "BIT %d %d %lf".
+struct TavelBitBlock {
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitCountCode = 1;
+  int bitPrescalerIndex = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void BestFit(double fx);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, int vector) const;
+};
+
+// Brown-out detector: "Bod %d %d %d".
+struct TavelBodBlock {
+  bool bodLvrenMode = false;
+  int bodResetLevel = 1;
+  int bodIndicatorLevel = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void Emit() const;
+};
+
+// Buzzer: "BUZ %d %lf".
+struct TavelBuzzerBlock {
+  bool buzUse = false;
+  double buzFrequencyHz = 0.0;
+  int buzCount = 0;
+  int buzPrescaler = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void BestFit(double fx);
+  void Show(CGridProperty* group) const;
+  void Emit() const;
+};
+
+// The external- and key-interrupt table shared by the "Ext. interrupt" (EINTn) and the
+// "KEY interrupt" (KEYn) groups: one "EXTINT%d %d %d %d" line per entry.
+struct TavelExtIntBlock {
+  static constexpr int kMaxEntries = 16;
+  struct Entry {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // 0 rising, 1 falling, 2 both edges
+  };
+  int entryCount = 13;
+  Entry extInt[kMaxEntries];
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void BuildExt(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void BuildKey(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  bool AnyUsed(int first, int last) const;
+  void EmitKey(CDev_Parent& dev, int vector) const;
+};
+
+// Synchronous serial interface: "SIO %d %d %d %d %d %d %d %lf".
+struct TavelSioBlock {
+  bool sioUse = false;
+  bool sioInterrupt = false;
+  bool sioLsbFirst = false;
+  bool sioSckInput = false;
+  bool sioEdge = false;
+  bool sioInputSo = false;
+  int sioMode = 0;
+  double sioBaud = 1000.0;
+  int sioPrescaler = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void BestFit(double fx);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, int vector) const;
+};
+
+// UART: "UART %d %d %d %lf %d %d %d".
+struct TavelUartBlock {
+  bool uartUse = false;
+  bool uartRxInterrupt = false;
+  bool uartTxInterrupt = false;
+  double uartBaud = 9600.0;
+  int uartParity = 0;
+  int uartDataBits = 8;
+  int uartStopBits = 1;
+  int uartBaudCode = 0;
+  int uartDoubleSpeed = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  bool Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void BestFit(double fx);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, int rxVector, int txVector) const;
+};
+
+// Watchdog timer: "WDT %d %d %d"; its clock choice lives in the low byte of sp_SFR0.values[0].
+struct TavelWdtBlock {
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  void Store(CDev_Parent& dev, const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, int vector) const;
+};
+
+// Watch timer: "WT %d %d %d %d %d".
+struct TavelWtBlock {
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  void Store(const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, int vector) const;
+};
+
+// Reads a typed hexadecimal count ("%x"): false, and `out` unchanged, when it does not read.
+bool ReadHexItem(const CGridProperty* prop, int& out);
+
+// The timer-mode period search of these parts: t is clamped to [lower, upper] by the caller;
+// candidates (k + 1) * prescaler / fx for every prescaler in table order and k = 3..limit; a
+// candidate replaces the best when its error is not larger, so the later one wins a tie.
+struct TavelTimerFit {
+  int index = -1;  // prescaler index, -1 when nothing was chosen
+  int count = 0;
+};
+TavelTimerFit FitTimerPeriod(double t, double fx, const int* prescalers, int prescalerCount, int limit);
+// The same search tried candidate by candidate; FitTimerPeriod gives the same choice on every
+// input and only looks near each prescaler's ideal count.
+TavelTimerFit FitTimerPeriodBrute(double t, double fx, const int* prescalers, int prescalerCount, int limit);
