@@ -8,6 +8,7 @@
 #include "devices/tavel1/Tavel01.h"
 #include "devices/tavel1/Tavel03.h"
 #include "devices/tavel1/Tavel07.h"
+#include "devices/tavel2/Tavel09.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ const FactoryRow kFactory[] = {
     {"Tavel05.h", nullptr, Variant::None, 0},
     {"Tavel07.h", &Make<CDev_Tavel07>, Variant::None, 0},
     {"Tavel08.h", nullptr, Variant::None, 0},
-    {"Tavel09.h", nullptr, Variant::None, 0},
+    {"Tavel09.h", &Make<CDev_Tavel09>, Variant::None, 0},
     {"Tavel10.h", nullptr, Variant::None, 0},
     {"Tavel14.h", nullptr, Variant::None, 0},
     {"Tavel13.h", nullptr, Variant::None, 0},

@@ -1,0 +1,113 @@
+// Brenlo sample register header: sample data, not a vendor file; the addresses are placeholders.
+// Keil C51 syntax. Declares every register the generated code for Tavel09 writes or reads.
+#ifndef TAVEL09_H
+#define TAVEL09_H
+
+sfr P0      = 0x80;
+sfr SP      = 0x81;
+sfr DPL     = 0x82;
+sfr DPH     = 0x83;
+sfr PCON    = 0x84;
+sfr P1      = 0x85;
+sfr P2      = 0x86;
+sfr P3      = 0x87;
+sfr P4      = 0x88;
+sfr P5      = 0x89;
+sfr P6      = 0x8A;
+sfr P7      = 0x8B;
+sfr P8      = 0x8C;
+sfr P0IO    = 0x8D;
+sfr P0PU    = 0x8E;
+sfr P0OD    = 0x8F;
+sfr P1IO    = 0x90;
+sfr P1PU    = 0x91;
+sfr P1OD    = 0x92;
+sfr P2IO    = 0x93;
+sfr P2PU    = 0x94;
+sfr P2OD    = 0x95;
+sfr P3IO    = 0x96;
+sfr P3PU    = 0x97;
+sfr P3OD    = 0x98;
+sfr P4IO    = 0x99;
+sfr P4PU    = 0x9A;
+sfr P4OD    = 0x9B;
+sfr P5IO    = 0x9C;
+sfr P5PU    = 0x9D;
+sfr P5OD    = 0x9E;
+sfr P6IO    = 0x9F;
+sfr P6PU    = 0xA0;
+sfr P6OD    = 0xA1;
+sfr P7IO    = 0xA2;
+sfr P7PU    = 0xA3;
+sfr P7OD    = 0xA4;
+sfr P8IO    = 0xA5;
+sfr P8PU    = 0xA6;
+sfr P8OD    = 0xA7;
+sfr IE      = 0xA8;
+sfr P0DB    = 0xA9;
+sfr P1DB    = 0xAA;
+sfr P9CDR   = 0xAB;
+sfr PFSR0   = 0xAC;
+sfr PFSR1   = 0xAD;
+sfr PFSR2   = 0xAE;
+sfr PFSR3   = 0xAF;
+sfr PFSR4   = 0xB0;
+sfr PFSR5   = 0xB1;
+sfr PFSR6   = 0xB2;
+sfr PFSR7   = 0xB3;
+sfr PFSR8   = 0xB4;
+sfr OSCCR   = 0xB5;
+sfr SCCR    = 0xB6;
+sfr BITCR   = 0xB7;
+sfr ADCCRL  = 0xB8;
+sfr ADCCRH  = 0xB9;
+sfr ADCDRL  = 0xBA;
+sfr ADCDRH  = 0xBB;
+sfr IE1     = 0xBC;
+sfr IE2     = 0xBD;
+sfr IE3     = 0xBE;
+sfr BUZCR   = 0xBF;
+sfr BUZDR   = 0xC0;
+sfr EIEDGE0 = 0xC1;
+sfr EIPOL0  = 0xC2;
+sfr EIENAB0 = 0xC3;
+sfr EIEDGE1 = 0xC4;
+sfr EIPOL1  = 0xC5;
+sfr EIENAB1 = 0xC6;
+sfr LCDCRH  = 0xC7;
+sfr LCDCRL  = 0xC8;
+sfr SIOCR   = 0xC9;
+sfr SIOPS   = 0xCA;
+sfr T0CR    = 0xCB;
+sfr T0DR    = 0xCC;
+sfr T1CR    = 0xCD;
+sfr T1DRL   = 0xCE;
+sfr T1DRH   = 0xCF;
+sfr PSW     = 0xD0;
+sfr CARCR   = 0xD1;
+sfr T2CR    = 0xD2;
+sfr T2DRL   = 0xD3;
+sfr T2DRH   = 0xD4;
+sfr T3CR    = 0xD5;
+sfr T3DRL   = 0xD6;
+sfr T3DRH   = 0xD7;
+sfr UARTCR1 = 0xD8;
+sfr UARTCR2 = 0xD9;
+sfr UARTCR3 = 0xDA;
+sfr UARTBD  = 0xDB;
+sfr UARTST  = 0xDC;
+sfr UARTDR  = 0xDD;
+sfr WDTDR   = 0xDE;
+sfr WDTCR   = 0xDF;
+sfr ACC     = 0xE0;
+sfr WTCR    = 0xE1;
+sfr WTDR    = 0xE2;
+sfr B       = 0xF0;
+
+sbit EA      = IE^7;
+
+// ---- interrupt enable helpers used by the generated main() -------------------------------
+#define cli()   EA = 0
+#define sei()   EA = 1
+
+#endif

@@ -1,0 +1,1382 @@
+#include "devices/tavel2/Tavel09.h"
+
+#include <cstring>
+
+#include "devices/tavel2/TavelTwin.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
+const char* const kBias[] = {"Internal", "External"};
+const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 50k", "1/3, 1/2, 100k",
+                                 "1/3, 1/2, 50k",  "1/3, 1/3, 50k", "1/4, 1/2, 100k", "1/4, 1/2, 50k",
+                                 "1/4, 1/3, 50k",  "1/5, 1/3, 50k", "1/6, 1/3, 50k",  "1/6, 1/4, 50k",
+                                 "1/8, 1/3, 50k",  "1/8, 1/4, 50k"};
+const int kDutyDivisor[] = {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 6, 8, 8};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+const int kLcdDivider[] = {256, 128, 64, 32};
+const char* const kSioMode[] = {"Transmit only", "Receive only", "Both"};
+const char* const kBitOrder[] = {"MSB first", "LSB first"};
+const char* const kSioClock[] = {"internal clock", "SCK input"};
+const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
+const char* const kSioInput[] = {"Si pin", "So pin"};
+const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kTimer1Function[] = {"Timer", "PWM"};
+const char* const kTimer2Function[] = {"Timer"};
+const char* const kExtInput[] = {"Clock", "External"};
+const char* const kMatchInput[] = {"Clock", "Timer1 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
+const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
+
+// A period typed as zero or less; the single-precision value of 1e-8, as stored files hold it.
+constexpr double kTinyTypedPeriod = 9.99999993922529e-09;
+// A period found zero or less at refresh; the single-precision value of 1e-4.
+constexpr double kTinyPeriod = 9.999999747378752e-05;
+
+const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P12", "P75", "P85"};
+
+CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+
+CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
+}
+
+void SetText(CGridProperty* item, const std::string& text) {
+  if (item) item->SetValue(text);
+}
+void Show(CGridProperty* item, bool show) {
+  if (item) item->Show(show);
+}
+
+// A hexadecimal value typed into a register item ("1F" or "0x1F").
+bool ReadItemHex(const CGridProperty* item, unsigned& out) {
+  unsigned v = 0;
+  if (!item || ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
+  out = v;
+  return true;
+}
+
+// Timer n's "Function" options hold Timer/Capture/PWM for Timer0 and Timer3, Timer/PWM for
+// Timer1 and Timer alone for Timer2. A value outside them counts as Timer everywhere, so the
+// grid, the search and the generated code agree.
+int SafeTimerFunction(int n, int function) {
+  switch (n) {
+    case 1: return (function == 0 || function == 2) ? function : 0;
+    case 2: return 0;
+    default: return ClampIndex(function, 3, 0);
+  }
+}
+
+// The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
+int SafeCount(int value, int mask) {
+  if (value < 1) return 1;
+  value &= mask;
+  return value == 0 ? 1 : value;
+}
+
+}  // namespace
+
+CDev_Tavel09::~CDev_Tavel09() = default;
+
+void CDev_Tavel09::InitDefaults() {
+  clkFlag = false;
+  clkFreq = 8000000.0;
+  clkMode = 3;
+  adcUse = adcInterrupt = adcDataAlign = false;
+  adcClockIndex = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitMultiplierIndex = 1;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = buzPrescaler = 0;
+  for (auto& e : extInts) e = Tavel09ExtIntSettings{};
+  lcdBiasExternal = lcdDisplay = lcdBias2R = lcdUseVlc = false;
+  lcdDutyBias = lcdClockIndex = 0;
+  lcdFrameHz = 0.0;
+  sioUse = sioInterrupt = sioLsbFirst = sioSckInput = sioClockEdge = sioInputSo = false;
+  sioMode = 0;
+  sioBaud = 1000.0;
+  sioBaudValue = 0;
+  for (int n = 0; n < 4; ++n) {
+    timers[n] = Tavel09TimerSettings{};
+    timers[n].sixteenBit = n >= 2;
+  }
+  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
+  uartBaud = 9600.0;
+  uartParity = 0;
+  uartDataBits = 8;
+  uartStopBits = 1;
+  uartBaudValue = uartDoubleSpeed = 0;
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriodIndex = wtClockIndex = wtCount = 0;
+}
+
+double CDev_Tavel09::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  switch (clkMode) {
+    case 0: return 1000000.0;
+    case 1: return 2000000.0;
+    case 2: return 4000000.0;
+    default: return 8000000.0;
+  }
+}
+
+bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
+  if (feature < 0 || feature > PIN_DEBOUNCE) return false;
+  if (feature != PIN_DEBOUNCE) return true;
+  std::string first = GetPinFunctionName(NameIndex(0), pin);
+  for (const char* name : kDebouncePins)
+    if (first == name) return true;
+  return false;
+}
+
+// ---- Records ---------------------------------------------------------------------------
+
+bool CDev_Tavel09::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadLCD(in);
+    ReadSIO(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Tavel09::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteLCD(out);
+    WriteSIO(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel09::ReadClock(const CDataReader* in) {
+  if (!CDev_Parent::ReadClock(in)) return false;
+  // The grid offers 1, 2, 4 and 8 MHz and accepts 1 to 12 MHz; a hand-edited record must not
+  // reach the emitters with anything else.
+  clkMode = ClampIndex(clkMode, 4, 3);
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  return true;
+}
+
+bool CDev_Tavel09::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcClockIndex});
+    adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+  }
+  return true;
+}
+bool CDev_Tavel09::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  return true;
+}
+
+bool CDev_Tavel09::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+bool CDev_Tavel09::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel09::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+bool CDev_Tavel09::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+bool CDev_Tavel09::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || static_cast<unsigned>(n) > 13u) return;
+    Tavel09ExtIntSettings& e = extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 4, 0);
+  });
+  return true;
+}
+bool CDev_Tavel09::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 14; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
+  return true;
+}
+
+bool CDev_Tavel09::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d",
+               {lcdBiasExternal, lcdDisplay, lcdBias2R, lcdUseVlc, lcdDutyBias, lcdClockIndex});
+    // Indexes past the lists would spill into the bias and clock bits of LCDCRH.
+    lcdDutyBias = ClampIndex(lcdDutyBias, 14, 0);
+    lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
+  }
+  return true;
+}
+bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d\n", lcdBiasExternal, lcdDisplay, lcdBias2R, lcdUseVlc, lcdDutyBias,
+              lcdClockIndex);
+  return true;
+}
+
+bool CDev_Tavel09::ReadSIO(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SIO", [this](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %lf",
+               {sioUse, sioInterrupt, sioLsbFirst, sioSckInput, sioClockEdge, sioInputSo, sioMode, sioBaud});
+    sioMode = ClampIndex(sioMode, 3, 0);
+  });
+  return true;
+}
+bool CDev_Tavel09::WriteSIO(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SIO %d %d %d %d %d %d %d %lf\n", sioUse, sioInterrupt, sioLsbFirst, sioSckInput, sioClockEdge,
+              sioInputSo, sioMode, sioBaud);
+  return true;
+}
+
+bool CDev_Tavel09::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || static_cast<unsigned>(n) > 3u) return;
+    Tavel09TimerSettings& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.dutyPercent});
+    t.function = SafeTimerFunction(n, t.function);
+    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+bool CDev_Tavel09::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const Tavel09TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
+                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Tavel09::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [this](std::string_view rest, std::string_view) {
+    int parity = uartParity, dataBits = uartDataBits, stopBits = uartStopBits;
+    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, parity, dataBits, stopBits});
+    uartParity = ClampIndex(parity, 3, 0);
+    uartDataBits = (dataBits >= 5 && dataBits <= 9) ? dataBits : 8;
+    uartStopBits = (stopBits == 1 || stopBits == 2) ? stopBits : 1;
+  });
+  return true;
+}
+bool CDev_Tavel09::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
+              uartParity, uartDataBits, uartStopBits);
+  return true;
+}
+
+bool CDev_Tavel09::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    wdtCount = SafeCount(wdtCount, 0xFF);
+  }
+  return true;
+}
+bool CDev_Tavel09::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Tavel09::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
+    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+    wtCount = SafeCount(wtCount, 0x7F);
+  }
+  return true;
+}
+bool CDev_Tavel09::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
+}
+
+// ---- Property groups -----------------------------------------------------------------------
+
+bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 1MHz, 2MHz, 4MHz, 8MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildLCDProperties(grid);
+  BuildSIOProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 14; ++n) {
+    std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInts[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "LCD driver");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddComboProperty(g, lcdBiasExternal ? 1 : 0, kBias, "Bias resistor", "One of: Internal or External");
+  AddYesNoProperty("Select bias 2R", g, lcdBias2R);
+  AddYesNoProperty("Use VLC port", g, lcdUseVlc);
+  AddComboProperty(g, ClampIndex(lcdDutyBias, 14, 0), kDutyBias, "Duty Bias R",
+                   "Select one of duty & bias set from the list");
+  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  CGridProperty* frame =
+      AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
+  frame->AllowEdit(false);
+  frame->Enable(false);
+  return true;
+}
+
+bool CDev_Tavel09::BuildSIOProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "SIO interface");
+  AddUseProperty(g, sioUse);
+  AddEnableProperty("Interrupt", g, sioInterrupt);
+  AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
+  AddComboProperty(g, sioLsbFirst ? 1 : 0, kBitOrder, "bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, sioSckInput ? 1 : 0, kSioClock, "Clock source", "One of: internal, SCK input");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", sioBaud), "Specifies the communication speed");
+  AddComboProperty(g, sioClockEdge ? 1 : 0, kSioEdge, "Clock edge", "Select edge for Transmit and Receive");
+  AddComboProperty(g, sioInputSo ? 1 : 0, kSioInput, "Input port", "One of: Si, So");
+  return true;
+}
+
+namespace {
+
+void AddPeriodItems(CGridProperty* g, const Tavel09TimerSettings& t) {
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
+                  "Specifies the timer or PWM frequency");
+}
+
+void AddDutyItem(CGridProperty* g, const Tavel09TimerSettings& t) {
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+}  // namespace
+
+bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddSubGroup(g, "Timer2"));
+  BuildTimer3Properties(AddSubGroup(g, "Timer3"));
+  return true;
+}
+
+void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) {
+  Tavel09TimerSettings& t = timers[0];
+  t.polarityHigh = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, SafeTimerFunction(0, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.inputSource ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
+  AddPeriodItems(g, t);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddDutyItem(g, t);
+}
+
+void CDev_Tavel09::BuildTimer1Properties(CGridProperty* g) {
+  Tavel09TimerSettings& t = timers[1];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, SafeTimerFunction(1, t.function) != 0 ? 1 : 0, kTimer1Function, "Function",
+                   "One of: Timer, PWM");
+  AddPeriodItems(g, t);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddDutyItem(g, t);
+  AddOneShotProperty(g, 1);
+}
+
+void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
+  Tavel09TimerSettings& t = timers[2];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, 0, kTimer2Function, "Function", "Fixed : Timer/Counter only");
+  AddComboProperty(g, t.inputSource ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
+  AddPeriodItems(g, t);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+}
+
+void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
+  Tavel09TimerSettings& t = timers[3];
+  t.sixteenBit = true;
+  t.polarityHigh = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, SafeTimerFunction(3, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.inputSource ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
+  AddPeriodItems(g, t);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddDutyItem(g, t);
+}
+
+bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("RXD") < 1) return false;
+  CGridProperty* g = AddGroup(grid, "UART interface");
+  AddUseProperty(g, uartUse);
+  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  AddComboProperty(g, uartSync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
+  AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
+  return true;
+}
+
+bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  if (wdtCount < 1) wdtCount = 1;
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  return true;
+}
+
+bool CDev_Tavel09::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Watch timer");
+  if (wtCount < 1) wtCount = 1;
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh -----------------------------------------------------------------------
+
+bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& G = prop->GetParent()->GetName();
+  const std::string& I = prop->GetName();
+  const std::string& V = prop->GetValue();
+  int index = GetComboIndex(prop);
+  bool flag = index == 1;
+  auto is = [&](const char* name) { return EqualsNoCase(I, name); };
+  double x = 0;
+  unsigned hex = 0;
+
+  if (EqualsNoCase(G, "System clock")) {
+    if (is("Clock source")) clkFlag = EqualsNoCase(V, "External");
+    else if (is("Int. Freq. (MHz)")) clkMode = index;
+    else if (is("Ext. Freq. (MHz)") && ReadItemDouble(prop, x)) clkFreq = ClampReal(x, 1.0, 12.0) * 1000000;
+  } else if (!G.empty() && G[0] == '#') {
+    if (is("Comment")) {
+      // Unlike the pin dialog, an emptied comment here clears the pin's comment.
+      int pin = 0;
+      if (ScanRecord(std::string_view(G).substr(1, 3), "%d", {pin}) == 1)
+        if (pinStruct* p = GetPin(pin)) CopyField(p->comment, sizeof p->comment, OneLine(V));
+    } else {
+      StoreIoPortProperty(prop);
+    }
+  } else if (EqualsNoCase(G, "A/D convertor")) {
+    if (is("Use or not")) adcUse = flag;
+    else if (is("Interrupt")) adcInterrupt = flag;
+    else if (is("Data align (12bit)")) adcDataAlign = flag;
+    else if (is("Sampling Freq.")) adcClockIndex = index;
+  } else if (EqualsNoCase(G, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = flag;
+    else if (is("Interrupt")) bitInterrupt = flag;
+    else if (is("Period (ms)") && ReadItemDouble(prop, x)) bitPeriodMs = x;
+  } else if (EqualsNoCase(G, "Buzzer")) {
+    if (is("Use or not")) buzUse = flag;
+    else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) buzFrequency = x;
+  } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
+    int n = 0;
+    if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) {
+      if (is("Use or not")) extInts[n].use = flag;
+      else if (is("Interrupt")) extInts[n].interrupt = flag;
+      else if (is("Detection")) extInts[n].detection = index;
+    }
+  } else if (EqualsNoCase(G, "LCD driver")) {
+    if (is("Display")) lcdDisplay = flag;
+    else if (is("Bias resistor")) lcdBiasExternal = flag;
+    else if (is("Select bias 2R")) lcdBias2R = flag;
+    else if (is("Use VLC port")) lcdUseVlc = flag;
+    else if (is("Duty Bias R")) lcdDutyBias = index;
+    else if (is("LCD frequency")) lcdClockIndex = index;
+  } else if (StartsWithNoCase(G, "SIO")) {
+    if (is("Use or not")) sioUse = flag;
+    else if (is("Interrupt")) sioInterrupt = flag;
+    else if (is("bit order")) sioLsbFirst = flag;
+    else if (is("Clock source")) sioSckInput = flag;
+    else if (is("Clock edge")) sioClockEdge = flag;
+    else if (is("Input port")) sioInputSo = flag;
+    else if (is("Mode")) sioMode = index;
+    else if (is("Baudrate") && ReadItemDouble(prop, x)) sioBaud = x;
+  } else if (StartsWithNoCase(G, "Timer")) {
+    int n = G.size() > 5 ? G[5] - '0' : -1;
+    if (n >= 0 && n <= 3) {
+      Tavel09TimerSettings& t = timers[n];
+      if (is("Use or not")) t.use = flag;
+      else if (is("Interrupt")) t.interrupt = flag;
+      else if (is("Function")) {
+        t.function = EqualsNoCase(V, "Capture") ? 1 : EqualsNoCase(V, "PWM") ? 2 : 0;
+        if (t.function == 2) t.inputSource = false;
+      } else if (is("input source")) t.inputSource = flag;
+      else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
+      else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
+      else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & (n < 2 ? 0xFFu : 0xFFFFu));
+      else if (is("PWM polarity")) t.polarityHigh = flag;
+      else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
+      StoreOneShotProperty(I, n, prop);
+    }
+  } else if (StartsWithNoCase(G, "UART")) {
+    int v = 0;
+    if (is("Use or not")) uartUse = flag;
+    else if (is("Rx interrupt")) uartRxInterrupt = flag;
+    else if (is("Tx interrupt")) uartTxInterrupt = flag;
+    else if (is("Operation")) uartSync = flag;
+    else if (is("Baudrate") && ReadItemDouble(prop, x)) uartBaud = x;
+    else if (is("Parity")) uartParity = index;
+    else if (is("Data bit count") && ReadItemInt(prop, v) && v >= 5 && v <= 9) uartDataBits = v;
+    else if (is("Stop bit count") && ReadItemInt(prop, v) && v >= 1 && v <= 2) uartStopBits = v;
+  } else if (EqualsNoCase(G, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = flag;
+    else if (is("Action")) wdtReset = flag;
+    else if (is("WDTR (8bit Hex)") && ReadItemHex(prop, hex)) wdtCount = (hex & 0xFF) ? static_cast<int>(hex & 0xFF) : 1;
+  } else if (EqualsNoCase(G, "Watch timer")) {
+    if (is("Use or not")) wtUse = flag;
+    else if (is("Interrupt")) wtInterrupt = flag;
+    else if (is("Period")) wtPeriodIndex = index;
+    else if (is("Clock source")) wtClockIndex = index;
+    else if (is("WTR (7bit Hex)") && ReadItemHex(prop, hex)) wtCount = (hex & 0x7F) ? static_cast<int>(hex & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel09::NormaliseSettings() {
+  clkMode = ClampIndex(clkMode, 4, 3);
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+  for (auto& e : extInts) e.detection = ClampIndex(e.detection, 4, 0);
+  lcdDutyBias = ClampIndex(lcdDutyBias, 14, 0);
+  lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
+  sioMode = ClampIndex(sioMode, 3, 0);
+  for (int n = 0; n < 4; ++n) {
+    Tavel09TimerSettings& t = timers[n];
+    t.function = SafeTimerFunction(n, t.function);
+    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    if (!(t.periodMs > 0)) t.periodMs = kTinyPeriod;
+    // A PWM output always runs on the clock; the external input is not offered then.
+    if ((n == 0 || n == 3) && t.function == 2) t.inputSource = false;
+  }
+  // Timer0 has no polarity choice and Timer3 always counts 16 bits; stored files carry the
+  // corrected values once the groups have been built.
+  timers[0].polarityHigh = false;
+  timers[3].sixteenBit = true;
+  timers[3].polarityHigh = false;
+  uartParity = ClampIndex(uartParity, 3, 0);
+  if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
+  if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+  wdtCount = SafeCount(wdtCount, 0xFF);
+  wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+  wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+  wtCount = SafeCount(wtCount, 0x7F);
+}
+
+void CDev_Tavel09::ComputeValues() {
+  NormaliseSettings();
+  double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  LcdFrameFrequency(fx);
+  BestFitSioBaud(fx);
+  // Timer2 counting Timer1 matches reads Timer1's achieved period, so Timer1 goes first.
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitTimer2(fx);
+  BestFitTimer3(fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Tavel09::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeValues();
+  if (grid) ShowValues(grid);
+  return true;
+}
+
+void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowOption(g->GetSubItem(0), clkFlag ? 1 : 0);
+    ShowOption(g->GetSubItem(1), clkMode);
+    Show(g->GetSubItem(1), !clkFlag);
+    Show(g->GetSubItem(2), clkFlag);
+    SetText(g->GetSubItem(2), Fmt("%.6lf", clkFreq / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetText(g->GetSubItem(2), Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetText(g->GetSubItem(1), Fmt("%.6lf", buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
+    ShowOption(g->GetSubItem(4), lcdDutyBias);
+    ShowOption(g->GetSubItem(5), lcdClockIndex);
+    SetText(g->GetSubItem(6), Fmt("%.6lf", lcdFrameHz));
+  }
+  if (CGridProperty* g = grid->FindProperty("SIO interface")) {
+    SetText(g->GetSubItem(5), Fmt("%.6lf", sioBaud));
+    Show(g->GetSubItem(5), !sioSckInput);
+  }
+  if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
+      CGridProperty* g = tg->GetSubItem(s);
+      const std::string& name = g->GetName();
+      int n = name.size() > 5 ? name[5] - '0' : -1;
+      if (n < 0 || n > 3) continue;
+      const Tavel09TimerSettings& t = timers[n];
+      double f = 1000 / t.periodMs;
+      auto item = [&](int k) { return g->GetSubItem(k); };
+      if (n == 0 || n == 3) {
+        bool pwm = t.function == 2;
+        ShowOption(item(2), t.function);
+        ShowOption(item(3), t.inputSource ? 1 : 0);
+        item(3)->Enable(!pwm);
+        Show(item(4), pwm || !t.inputSource);
+        Show(item(5), pwm || !t.inputSource);
+        Show(item(6), !pwm && t.inputSource);
+        Show(item(7), pwm);
+        SetText(item(4), Fmt("%.6lf", t.periodMs));
+        SetText(item(5), Fmt("%.6lf", f));
+        SetText(item(6), n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+        SetText(item(7), Fmt("%.6lf", t.dutyPercent));
+      } else if (n == 1) {
+        bool pwm = t.function == 2;
+        ShowOption(item(2), pwm ? 1 : 0);
+        Show(item(3), true);
+        Show(item(4), true);
+        Show(item(5), false);
+        Show(item(6), pwm);
+        Show(item(7), pwm);
+        Show(item(8), pwm);
+        SetText(item(3), Fmt("%.6lf", t.periodMs));
+        SetText(item(4), Fmt("%.6lf", f));
+        SetText(item(5), Fmt("0x%02X", t.tdr & 0xFF));
+        SetText(item(7), Fmt("%.6lf", t.dutyPercent));
+      } else {
+        if (item(2)) item(2)->Enable(false);
+        bool s2 = !t.inputSource || !timers[1].inputSource;
+        Show(item(4), s2);
+        Show(item(5), s2);
+        Show(item(6), !s2);
+        SetText(item(4), Fmt("%.6lf", t.periodMs));
+        SetText(item(5), Fmt("%.6lf", f));
+        SetText(item(6), Fmt("0x%04X", t.tdr & 0xFFFF));
+      }
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetText(g->GetSubItem(4), Fmt("%.6lf", uartBaud));
+    ShowOption(g->GetSubItem(0), uartUse ? 1 : 0);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetText(g->GetSubItem(2), Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetText(g->GetSubItem(4), Fmt("0x%02X", wtCount));
+}
+
+// ---- Searches ----------------------------------------------------------------------------------
+
+void CDev_Tavel09::BestFitBit(double fx) {
+  tavel2::BitFit r = tavel2::FitBit(fx, bitPeriodMs);
+  bitMultiplierIndex = r.index;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Tavel09::BestFitBuzzer(double fx) {
+  tavel2::BuzzerFit r = tavel2::FitBuzzer(fx, buzFrequency);
+  buzPrescaler = r.prescaler;
+  buzCount = r.count;
+  buzFrequency = r.frequency;
+}
+
+void CDev_Tavel09::LcdFrameFrequency(double fx) {
+  double wtIn;
+  switch (wtClockIndex) {
+    case 0: wtIn = 32768.0; break;
+    case 1: wtIn = fx / 256; break;
+    case 2: wtIn = fx / 128; break;
+    default: wtIn = fx / 64; break;
+  }
+  lcdFrameHz = wtIn / kLcdDivider[ClampIndex(lcdClockIndex, 4, 0)] / kDutyDivisor[ClampIndex(lcdDutyBias, 14, 0)];
+}
+
+void CDev_Tavel09::BestFitSioBaud(double fx) {
+  tavel2::SioFit r = tavel2::FitSioBaud(fx, sioBaud);
+  sioBaudValue = r.value;
+  sioBaud = r.baud;
+}
+
+namespace {
+void TakeClock(Tavel09TimerSettings& t, const tavel2::ClockFit& r, int codeOffset) {
+  t.clockSelect = r.index + codeOffset;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+}  // namespace
+
+void CDev_Tavel09::BestFitTimer0(double fx) {
+  Tavel09TimerSettings& t = timers[0];
+  if (t.function == 2) {
+    tavel2::Timer0PwmFit r = tavel2::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
+    t.clockSelect = r.index;
+    t.count = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.dutyPercent = r.duty.dutyPercent;
+  } else if (t.inputSource) {
+    t.clockSelect = 7;
+    t.count = t.tdr;
+  } else {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, tavel2::kTimer0Prescalers, false, 4, 256), 0);
+  }
+}
+
+void CDev_Tavel09::BestFitTimer1(double fx) {
+  Tavel09TimerSettings& t = timers[1];
+  if (t.function == 2) {
+    // The duty is kept within 0..100 %, so some split always fits; should none, the last
+    // register values stay.
+    tavel2::Timer1PwmFit r = tavel2::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
+    if (!r.found) return;
+    t.clockSelect = r.index;
+    t.count = r.count;
+    t.dutyCount = r.dutyCount;
+    t.periodMs = r.periodMs;
+    t.dutyPercent = r.dutyPercent;
+  } else {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, tavel2::kTimer1Dividers, true, 4, 256), 0);
+  }
+}
+
+void CDev_Tavel09::BestFitTimer2(double fx) {
+  Tavel09TimerSettings& t = timers[2];
+  if (!t.inputSource) {
+    // Clock codes 1..7; code 0 is the Timer1 match input.
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
+    return;
+  }
+  t.clockSelect = 0;
+  if (timers[1].inputSource) {
+    t.count = t.tdr;
+    return;
+  }
+  tavel2::MultipleFit r = tavel2::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void CDev_Tavel09::BestFitTimer3(double fx) {
+  Tavel09TimerSettings& t = timers[3];
+  if (t.function == 2) {
+    double P = ClampReal(t.periodMs / 1000, 65536 / fx, 67108864 / fx);
+    NearestFit fit;
+    fit.bestError = P;
+    int index = 6;
+    for (int i = 6; i >= 0; --i)
+      if (fit.Offer(std::fabs(P - 65536.0 * kTimer3Prescalers[i] / fx))) index = i;
+    t.clockSelect = index;
+    t.periodMs = 65536.0 * kTimer3Prescalers[index] / fx * 1000;
+    int d = static_cast<int>(t.dutyPercent * 65536 / 100 + 0.5) - 1;
+    if (d < 3) d = 3;
+    if (d > 65535) d = 65535;
+    t.dutyCount = d;
+    t.dutyPercent = 100 * (d + 1) / 65536.0;
+  } else if (t.inputSource) {
+    t.clockSelect = 7;
+    t.count = t.tdr;
+  } else {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer3Prescalers, false, 4, 65536), 0);
+  }
+}
+
+void CDev_Tavel09::BestFitBaud(double fx) {
+  if (!uartSync) {
+    tavel2::UartFit r = tavel2::FitUartAsync(fx, uartBaud);
+    uartDoubleSpeed = r.doubleSpeed;
+    uartBaudValue = r.value;
+    uartBaud = r.baud;
+    return;
+  }
+  double B = ClampReal(uartBaud, fx / 512, fx / 4);
+  NearestFit fit;
+  fit.bestError = fx / 4;
+  int best = 255;
+  for (int n = 1; n <= 255; ++n)
+    if (fit.Offer(std::fabs(B - fx / (2.0 * (n + 1))))) best = n;
+  uartBaudValue = best;
+  uartBaud = fx / (2.0 * (best + 1));
+  // The synchronous clock has no double-speed setting; a flag left over from the
+  // asynchronous mode would still be written into UARTCR2.
+  uartDoubleSpeed = 0;
+}
+
+// ---- Emitters ----------------------------------------------------------------------------------
+
+std::string CDev_Tavel09::SelectedNameOf(const char* name) const {
+  int pin = FindPinByName(name);
+  return pin < 1 ? std::string() : GetSelectedFunctionName(pin);
+}
+
+bool CDev_Tavel09::PinIs(const char* pin, const char* function) const {
+  return EqualsNoCase(SelectedNameOf(pin), function);
+}
+
+bool CDev_Tavel09::Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }
+
+namespace {
+
+struct FunctionBit {
+  const char* name;
+  int bit;
+};
+
+void Line(FuncHeader h, OptText statement, OptText comment) { AddCodeLine(comment, h, statement); }
+void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void EmptyLine(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
+
+}  // namespace
+
+bool CDev_Tavel09::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitLCDInit();
+  EmitSIOInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitTimer3Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Tavel09::InitVectorTable() {
+  vectors.clear();
+  static const char* const kVectors[][2] = {
+      {"", ""},
+      {"INT_Ext10()", "External interrupt 10"},
+      {"INT_Ext13()", "External interrupt 13"},
+      {"", ""},
+      {"", ""},
+      {"INT_Ext0_7()", "External interrupt 0 ~ 7"},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"INT_UART_Rx()", "UART Rx interrupt"},
+      {"INT_UART_Tx()", "UART Tx interrupt"},
+      {"INT_SIO()", "SIO interrupt"},
+      {"INT_Timer0_OVF()", "Timer0 overflow interrupt"},
+      {"INT_Timer0()", "Timer0 interrupt"},
+      {"INT_Timer1()", "Timer1 interrupt"},
+      {"INT_Timer2()", "Timer2 interrupt"},
+      {"INT_Timer3()", "Timer3 interrupt"},
+      {"INT_Timer3_OVF()", "Timer3 overflow interrupt"},
+      {"INT_ADC()", "ADC interrupt"},
+      {"", ""},
+      {"INT_WT()", "Watch timer interrupt"},
+      {"INT_WDT()", "Watch-dog timer interrupt"},
+      {"INT_BIT()", "BIT interrupt"},
+  };
+  for (const auto& v : kVectors) AddVector(v[0], v[1]);
+}
+
+void CDev_Tavel09::EmitPortInit() {
+  FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+
+  int dir[10], pu[10], od[10], db[10];
+  for (int i = 0; i < 10; ++i) {
+    dir[i] = 0xFF;
+    pu[i] = od[i] = db[i] = 0;
+    for (int j = 0; j < 8; ++j) {
+      const pinStruct* p = GetPin(FindPinByName(Fmt("P%X%X", i, j)));
+      if (!p) continue;
+      if (p->direction == 0) dir[i] &= ~(1 << j);
+      if (p->pullUp) pu[i] |= 1 << j;
+      if (p->openDrain) od[i] |= 1 << j;
+      if (p->debounce) db[i] |= 1 << j;
+    }
+  }
+  auto debounces = [&](const char* name) {
+    const pinStruct* p = GetPin(FindPinByName(name));
+    return p && p->debounce;
+  };
+  for (int i = 0; i <= 8; ++i) {
+    Line(h, Fmt("P%XIO = 0x%02X;", i, dir[i]), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", i, pu[i]), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", i, od[i]), "open drain");
+    if (i == 0) Line(h, Fmt("P0DB = 0x%02X;", db[0]), "debounce : P07 ~ 00");
+    if (i == 1) {
+      int v = (debounces("P12") ? 0x04 : 0) | (debounces("P75") ? 0x10 : 0) | (debounces("P85") ? 0x20 : 0);
+      Line(h, Fmt("P1DB = 0x%02X;", v), "debounce : P85, 75, 12");
+    }
+    Line(h, Fmt("P%X   = 0x%02X;", i, 0), "port initial value");
+    EmptyLine(h);
+  }
+
+  int cdr = 0;
+  bool p85 = PinIs("P85", "EINT10"), p75 = PinIs("P75", "EINT10");
+  if (p85 && p75) AddWarning("Port : P75 & P85 are using the same EINT10", false);
+  else if (p85) cdr |= 0x80;
+  if (od[9] & 0x04) cdr |= 0x08;
+  if (pu[9] & 0x04) cdr |= 0x04;
+  if (dir[9] & 0x04) cdr |= 0x02;
+  Line(h, Fmt("P9CDR   = 0x%02X;", cdr), "set EINT10, P92");
+  EmptyLine(h);
+
+  Comment(h, "Set port functions");
+  auto any = [&](std::initializer_list<FunctionBit> list) {
+    int v = 0;
+    for (const FunctionBit& f : list)
+      if (Selected(f.name)) v |= f.bit;
+    return v;
+  };
+  auto isOutput = [&](const char* name) {
+    const pinStruct* p = GetPin(FindPinByName(name));
+    return p && p->direction == 1;
+  };
+  int r0 = any({{"So", 0x20}, {"PWM3o", 0x04}, {"T3o", 0x04}});
+  if (PinIs("P15", "SCK")) r0 |= isOutput("P15") ? 0x80 : 0x40;
+  if (PinIs("P13", "BUZo")) r0 |= 0x08;
+  if (PinIs("P13", "EC3")) r0 |= 0x10;
+  if (PinIs("P05", "BUZo")) r0 |= 0x01;
+  if (PinIs("P05", "EC3")) r0 |= 0x02;
+  int r1 = any({{"AN6", 0x80}, {"AN5", 0x40}, {"AN4", 0x20}, {"AN3", 0x10}, {"AN2", 0x08}, {"AN1", 0x04}, {"AN0", 0x02},
+                {"SI", 0x01}});
+  int r2 = any({{"COM5", 0x80}, {"SEG3", 0x80}, {"COM4", 0x40}, {"SEG2", 0x40}, {"COM3", 0x20}, {"SEG1", 0x20},
+                {"COM2", 0x10}, {"SEG0", 0x10}, {"COM1", 0x08}, {"COM0", 0x04}, {"LVIREF", 0x02}, {"AN7", 0x01}});
+  int r3 = any({{"SEG11", 0x80}, {"SEG10", 0x40}, {"SEG9", 0x20}, {"SEG8", 0x10}, {"SEG7", 0x08}, {"SEG6", 0x04},
+                {"COM7", 0x02}, {"SEG5", 0x02}, {"COM6", 0x01}, {"SEG4", 0x01}});
+  int r4 = any({{"SEG19", 0x80}, {"SEG18", 0x40}, {"SEG17", 0x20}, {"SEG16", 0x10}, {"SEG15", 0x08}, {"SEG14", 0x04},
+                {"SEG13", 0x02}, {"SEG12", 0x01}});
+  int r5 = any({{"SEG26", 0x40}, {"SEG25", 0x20}, {"SEG24", 0x10}, {"SEG23", 0x08}, {"SEG22", 0x04}, {"SEG21", 0x02},
+                {"SEG20", 0x01}});
+  if (PinIs("P72", "REM")) r5 |= 0x80;
+  int r6 = any({{"SEG30", 0x40}, {"SEG29", 0x10}, {"SEG28", 0x04}, {"SEG27", 0x01}});
+  if (PinIs("P76", "TxD")) r6 |= 0x80;
+  if (PinIs("P75", "ACK")) r6 |= isOutput("P75") ? 0x30 : 0x20;
+  if (PinIs("P74", "EC0")) r6 |= 0x08;
+  if (PinIs("P73", "T0o") || PinIs("P73", "PWM0o")) r6 |= 0x02;
+  int r7 = any({{"SEG35", 0x40}, {"SEG34", 0x10}, {"SEG33", 0x08}, {"SEG32", 0x04}, {"SEG31", 0x01}});
+  if (PinIs("P83", "T0o") || PinIs("P83", "PWM0o")) r7 |= 0x80;
+  if (PinIs("P82", "REM")) r7 |= 0x20;
+  if (PinIs("P77", "RxD")) r7 |= 0x02;
+  int r8 = any({{"SEG39", 0x40}, {"SEG38", 0x10}, {"SEG37", 0x04}, {"SEG36", 0x01}});
+  if (PinIs("P87", "RxD")) r8 |= 0x80;
+  if (PinIs("P86", "TxD")) r8 |= 0x20;
+  if (PinIs("P85", "ACK")) r8 |= isOutput("P85") ? 0x0C : 0x08;
+  if (PinIs("P84", "EC0")) r8 |= 0x02;
+  const char* comments[] = {"P15~12, P05",     "P26~20, P16",     "P43~40, P36~35, P27", "P53~50, P47~44", "P63~60, P57~54",
+                            "P72~70, P67~64", "P76~73",          "P83~80, P77",         "P87~84"};
+  int values[] = {r0, r1, r2, r3, r4, r5, r6, r7, r8};
+  for (int i = 0; i < 9; ++i) Line(h, Fmt("PFSR%d = 0x%02X;", i, values[i]), comments[i]);
+}
+
+void CDev_Tavel09::EmitClockInit() {
+  FuncHeader h("void clock_init()");
+  DeclareFunction("void clock_init()", "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    Comment(h, "external clock");
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    Line(h, "OSCCR = 0x0A;", "Enable int. 1MHz and Ext. OSC");
+    Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
+    Line(h, "while((BITCR & 0x80) == 0);", "Ext. OSC stabilizing time");
+    Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
+    Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+    return;
+  }
+  static const double kMHz[] = {1.0, 2.0, 4.0, 8.0};
+  int mode = ClampIndex(clkMode, 4, 3);
+  Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[mode]));
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode == 0) {
+    Comment(h, "Nothing to do for the default clock");
+    return;
+  }
+  Line(h, Fmt("OSCCR = 0x%02X;", mode * 8), "Set Int. OSC");
+  Line(h, "SCCR = 0x00;", "Use Int. OSC");
+}
+
+void CDev_Tavel09::EmitADCInit() {
+  if (adcUse) tavel2::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+}
+
+
+void CDev_Tavel09::EmitBITInit() {
+  if (bitUse) tavel2::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+}
+
+
+void CDev_Tavel09::EmitBUZInit() {
+  if (buzUse) tavel2::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
+}
+
+
+void CDev_Tavel09::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int edge[2] = {0, 0}, pol[2] = {0, 0}, enab[2] = {0, 0};
+  bool int10 = false, int13 = false, int07 = false;
+  auto channel = [&](int n, int bank, int bit) {
+    const Tavel09ExtIntSettings& e = extInts[n];
+    if (!e.use) return false;
+    std::string name = Fmt("EINT%d", n);
+    if (!Selected(name.c_str())) AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    enab[bank] |= bit;
+    if (e.detection > 1) edge[bank] |= bit;
+    if (e.detection & 1) pol[bank] |= bit;
+    return e.interrupt;
+  };
+  int10 = channel(10, 1, 0x01);
+  int13 = channel(13, 1, 0x02);
+  for (int n = 0; n < 8; ++n)
+    if (channel(n, 0, 1 << n)) int07 = true;
+  for (int bank = 0; bank < 2; ++bank) {
+    if (bank == 1) EmptyLine(h);
+    Line(h, Fmt("EIEDGE%d = 0x%02X;", bank, edge[bank]), "set edge or level");
+    Line(h, Fmt("EIPOL%d = 0x%02X;", bank, pol[bank]), "set polarity");
+    Line(h, Fmt("EIENAB%d = 0x%02X;", bank, enab[bank]), "enable or disable");
+  }
+  if (int10 || int13 || int07) {
+    EmptyLine(h);
+    if (int10) {
+      Line(h, "IE |= 0x02;", "Enable Ext.INT.10");
+      EmitInterruptRoutine(1);
+    }
+    if (int13) {
+      Line(h, "IE |= 0x04;", "Enable Ext.INT.13");
+      EmitInterruptRoutine(2);
+    }
+    if (int07) {
+      Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
+      EmitInterruptRoutine(5);
+    }
+  }
+}
+
+void CDev_Tavel09::EmitLCDInit() {
+  FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  Comment(h, Fmt("Frame freq. = %.6lfHz", lcdFrameHz));
+  int duty = ClampIndex(lcdDutyBias, 14, 0);
+  int d = duty <= 8 ? duty : duty + 2;
+  int high = (lcdBiasExternal ? 0x80 : 0) | (d * 8) | (ClampIndex(lcdClockIndex, 4, 0) * 2) | (lcdDisplay ? 1 : 0);
+  Line(h, Fmt("LCDCRH = 0x%02X;", high), "LCD control High");
+  Line(h, Fmt("LCDCRL = 0x%02X;", (lcdBias2R ? 1 : 0) | (lcdUseVlc ? 2 : 0)), "LCD control Low");
+}
+
+void CDev_Tavel09::EmitSIOInit() {
+  if (!sioUse) return;
+  tavel2::SioSettings s;
+  s.interrupt = sioInterrupt;
+  s.lsbFirst = sioLsbFirst;
+  s.extClock = sioSckInput;
+  s.clockEdge = sioClockEdge;
+  s.inputSo = sioInputSo;
+  s.mode = sioMode;
+  s.baud = sioBaud;
+  s.baudValue = sioBaudValue;
+  tavel2::EmitSio(*this, s);
+}
+
+
+void CDev_Tavel09::EmitTimer0Init() {
+  const Tavel09TimerSettings& t = timers[0];
+  if (!t.use) return;
+  FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int k;
+  if (t.inputSource) {
+    RequirePinFunction("EC0", "Timer0");
+    k = 0x0E;
+  } else {
+    k = (t.clockSelect & 7) * 2;
+  }
+  if (Selected("T0o") || Selected("PWM0o")) k |= 0x40;
+  k |= 0x80;
+  switch (t.function) {
+    case 0:
+      Comment(h, t.inputSource ? std::string("8bit timer, use external input EC0")
+                               : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", k), "timer setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
+      break;
+    case 1:
+      Comment(h, t.inputSource ? std::string("8bit capture, use external input EC0")
+                               : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
+      if (!(extInts[10].use && extInts[10].interrupt))
+        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+      Line(h, Fmt("T0CR = 0x%02X;", k | 0x10), "PWM setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      if (t.interrupt) {
+        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
+        EmitInterruptRoutine(12);
+      }
+      break;
+    default:
+      break;
+  }
+  Line(h, "T0CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Tavel09::EmitTimer1Init() {
+  const Tavel09TimerSettings& t = timers[1];
+  if (!t.use) return;
+  FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int k = Selected("REM") ? 0xA2 : 0x82;
+  k |= (t.clockSelect & 3) * 4;
+  if (t.function == 0) {
+    Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
+    Line(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "period count");
+  } else if (t.function == 2) {
+    Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+    Line(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
+    Line(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "2nd period count");
+    k |= 0x10;
+    Line(h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0), "set PWM");
+    if (pwmMode[1] != 0) Line(h, "CARCR |= 0x02;", "PWM repeat mode");
+    Comment(h, "INT. time select = CARCR bit5~4");
+  }
+  Line(h, Fmt("T1CR = 0x%02X;", k), "timer setting");
+  Line(h, "T1CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x04;", "Enable Timer1 interrupt");
+    EmitInterruptRoutine(14);
+  }
+}
+
+void CDev_Tavel09::EmitTimer2Init() {
+  const Tavel09TimerSettings& t = timers[2];
+  if (!t.use) return;
+  FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  Comment(h, Fmt("16bit timer, period = %lfmS", t.periodMs) + (t.inputSource ? " use Timer1 match" : ""));
+  Line(h, Fmt("T2CR = 0x%02X;", 0x82 | ((t.clockSelect & 7) * 4)), "timer setting");
+  Line(h, Fmt("T2DRH = 0x%02X;", (t.count >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T2DRL = 0x%02X;", t.count & 0xFF), "period count Low");
+  Line(h, "T2CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x08;", "Enable Timer2 interrupt");
+    EmitInterruptRoutine(15);
+  }
+}
+
+void CDev_Tavel09::EmitTimer3Init() {
+  const Tavel09TimerSettings& t = timers[3];
+  if (!t.use) return;
+  FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  int k = ((t.clockSelect & 7) * 2) | 1;
+  if (t.inputSource) RequirePinFunction("EC3", "Timer3");
+  if (Selected("T3o") || Selected("PWM3o")) k |= 0x40;
+  switch (t.function) {
+    case 0:
+      Comment(h, t.inputSource ? std::string("16bit timer, use external input EC3")
+                               : Fmt("16bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T3DRL = 0x%02X;", t.count & 0xFF), "Timer count Low");
+      Line(h, Fmt("T3DRH = 0x%02X;", (t.count >> 8) & 0xFF), "Timer count High");
+      break;
+    case 1:
+      k |= 0x20;
+      Comment(h, t.inputSource ? std::string("16bit capture, use external input EC3")
+                               : Fmt("16bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T3DRL = 0x%02X;", t.count & 0xFF), "Capture count Low");
+      Line(h, Fmt("T3DRH = 0x%02X;", (t.count >> 8) & 0xFF), "Capture count High");
+      if (!(extInts[13].use && extInts[13].interrupt))
+        AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
+      break;
+    case 2:
+      k |= 0x10;
+      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+      Line(h, Fmt("T3DRL = 0x%02X;", t.dutyCount & 0xFF), "PWM duty Low");
+      Line(h, Fmt("T3DRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "PWM duty High");
+      break;
+    default:
+      break;
+  }
+  Line(h, Fmt("T3CR = 0x%02X;", k), "set Timer3, clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x10;", "Enable Timer3 interrupt");
+    EmitInterruptRoutine(16);
+    if (t.function == 2) {
+      Line(h, "IE2 |= 0x20;", "Enable Timer3 overflow interrupt");
+      EmitInterruptRoutine(17);
+    }
+  }
+  Line(h, "T3CR |= 0x80;", "enable counter");
+}
+
+void CDev_Tavel09::EmitUARTInit() {
+  if (!uartUse) return;
+  FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  Comment(h, Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
+                 tavel2::UartParityLetter(uartParity), uartDataBits, uartStopBits));
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  Line(h, "UARTCR2 = 0x02;", "activate UART");
+  int cr1 = (uartSync ? 0x40 : 0) | tavel2::UartFrameBits(uartParity, uartDataBits);
+  Line(h, Fmt("UARTCR1 = 0x%02X;", cr1), "Async/Sync, bit count, parity");
+  Line(h, "//UARTCR1 |= 0x01;", "Change ACK polarity @Sync. mode");
+  tavel2::UartTail tail;
+  tail.rxInterrupt = uartRxInterrupt;
+  tail.txInterrupt = uartTxInterrupt;
+  tail.doubleSpeed = uartDoubleSpeed;
+  tail.stopBits = uartStopBits;
+  tail.dataBits = uartDataBits;
+  tail.baudValue = uartBaudValue;
+  tavel2::EmitUartTail(*this, tail);
+}
+
+void CDev_Tavel09::EmitWDTInit() {
+  if (wdtUse) tavel2::EmitWdt(*this, wdtCount, wdtReset);
+}
+
+
+void CDev_Tavel09::EmitWTInit() {
+  if (wtUse) tavel2::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
+}
