@@ -1277,7 +1277,9 @@ void CDev_Tavel09::EmitTimer1Init() {
     Line(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "2nd period count");
     k |= 0x10;
     Line(h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0), "set PWM");
-    if (pwmMode[1] != 0) Line(h, "CARCR |= 0x02;", "PWM repeat mode");
+    // Bit 0 is what the "One Shot/Repeat" item shows and stores; other bits of a hand-edited
+    // record must not turn on a mode the grid does not show.
+    if (pwmMode[1] & 1) Line(h, "CARCR |= 0x02;", "PWM repeat mode");
     Comment(h, "INT. time select = CARCR bit5~4");
   }
   Line(h, Fmt("T1CR = 0x%02X;", k), "timer setting");

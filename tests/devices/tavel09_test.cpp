@@ -7,6 +7,7 @@
 
 #include "devices/tavel2/Tavel09.h"
 #include "framework/DeviceKit.h"
+#include "tests/support/CompileCheck.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -281,6 +282,25 @@ TEST(Tavel09, GroupAndItemNames) {
   EXPECT_EQ(f.Item({"LCD driver", "Frame frequency"})->GetValue(), "64.000000");
   EXPECT_TRUE(f.Item({"UART interface", "Data bit count"})->HasSpinControl());
   for (int i = 0; i < f.grid().GetPropertyCount(); ++i) EXPECT_FALSE(f.grid().GetProperty(i)->IsExpanded());
+}
+
+// What the builders show before the first refresh replaces the computed values.
+TEST(Tavel09, BuiltValues) {
+  Tavel09Fixture f;
+  CDev_Tavel09& d = f.d();
+  d.timers[1].function = 2;
+  d.timers[2].periodMs = 0.0;
+  d.timers[0].polarityHigh = true;
+  d.wtCount = -5;
+  CPropertyGrid grid;
+  d.BuildPeripheralProperties(&grid);
+  EXPECT_EQ(grid.FindPath({"Timer/Capture/PWM", "Timer1", "Function"})->GetValue(), "PWM");
+  EXPECT_EQ(grid.FindPath({"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"})->GetValue(), "1.000000");
+  EXPECT_EQ(grid.FindPath({"Timer/Capture/PWM", "Timer3", "TDR (CDR)"})->GetValue(), "0x0000");
+  EXPECT_EQ(grid.FindPath({"Watch timer", "WTR (7bit Hex)"})->GetValue(), "0x01");
+  EXPECT_FALSE(d.timers[0].polarityHigh);
+  EXPECT_TRUE(d.timers[3].sixteenBit);
+  EXPECT_FALSE(d.timers[3].polarityHigh);
 }
 
 TEST(Tavel09, PackageDecidesUartAndExtInterruptGroups) {
@@ -791,6 +811,47 @@ TEST(Tavel09, WatchdogAndWatchTimerCode) {
   EXPECT_EQ(f.Body("void WT_init()")[1], S("WTCR = 0x8F;", "setting"));
   // The LCD takes its clock from the watch timer: fx/64 / 256 / 2.
   EXPECT_EQ(f.Item({"LCD driver", "Frame frequency"})->GetValue(), "244.140625");
+}
+
+// The generated project compiles for 8051 with every block in use, in two contrasting setups.
+TEST(Tavel09, ConfigurationsCompile) {
+  Tavel09Fixture f;
+  f.Load();
+  for (const char* name : {"SCK", "Si", "So", "RxD", "TxD", "EC0", "EC3", "T0o", "AVref", "Xin", "Xout", "EINT0",
+                           "EINT10", "EINT13", "REM"})
+    f.Select(name);
+  auto on = [&](std::initializer_list<std::string_view> group) {
+    CGridProperty* g = f.grid().FindPath(group);
+    ASSERT_NE(g, nullptr);
+    for (const char* item : {"Use or not", "Interrupt", "Rx interrupt", "Tx interrupt"})
+      if (CGridProperty* p = g->FindSubItem(item)) f.Edit(p, p->GetOptions()[1]);
+  };
+  for (auto g : {"A/D convertor", "Basic interval timer", "Buzzer", "SIO interface", "UART interface",
+                 "Watch-dog timer", "Watch timer"})
+    on({g});
+  for (auto e : {"EINT0", "EINT10", "EINT13", "EINT5"}) on({"Ext. interrupt", e});
+  for (auto t : {"Timer0", "Timer1", "Timer2", "Timer3"}) on({"Timer/Capture/PWM", t});
+  f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "PWM");
+  f.Edit({"Timer/Capture/PWM", "Timer1", "Function"}, "PWM");
+  f.Edit({"Timer/Capture/PWM", "Timer1", "One Shot/Repeat"}, "Repeat");
+  f.Edit({"Timer/Capture/PWM", "Timer2", "input source"}, "Timer1 match");
+  f.Edit({"Timer/Capture/PWM", "Timer3", "Function"}, "Capture");
+  f.Edit({"UART interface", "Operation"}, "Sync. UART");
+  f.Edit({"UART interface", "Data bit count"}, "9");
+  f.Edit({"UART interface", "Stop bit count"}, "2");
+  f.Edit({"System clock", "Clock source"}, "External");
+  f.Edit({"LCD driver", "Display"}, "ON");
+  ExpectCurrentDeviceCompiles("Tavel09.h");
+
+  f.Edit({"System clock", "Clock source"}, "Internal RC");
+  f.Edit({"System clock", "Int. Freq. (MHz)"}, "1.0");
+  f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "Capture");
+  f.Edit({"Timer/Capture/PWM", "Timer0", "input source"}, "External");
+  f.Edit({"Timer/Capture/PWM", "Timer3", "Function"}, "PWM");
+  f.Edit({"Watch-dog timer", "Action"}, "Reset");
+  f.Edit({"A/D convertor", "Interrupt"}, "Disable");
+  f.Edit({"UART interface", "Operation"}, "Async. UART");
+  ExpectCurrentDeviceCompiles("Tavel09.h");
 }
 
 }  // namespace
