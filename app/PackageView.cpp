@@ -1,0 +1,217 @@
+#include "app/PackageView.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/PinDialog.h"
+#include "framework/Device.h"
+#include "platform/Text.h"
+
+void PackageLayout::Sync(const CDev_Parent* device) {
+  device_ = device;
+  if (!device_) return;
+  originX_ = (device_->GetMaxNameLength(1) + 4) * charWidth_;
+  originY_ = (device_->GetMaxNameLength(0) + 8) * charWidth_;
+}
+
+void PackageLayout::SetZoom(int level) {
+  zoom_ = std::clamp(level, 0, kMaxZoom);
+  rowHeight_ = screenRowHeight_ = 3 * zoom_ + 12;
+  charWidth_ = screenCharWidth_ = rowHeight_ / 2;
+}
+
+bool PackageLayout::Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool* scroll) {
+  if (scroll) *scroll = !ctrl && !shift;
+  if (!ctrl || shift || otherKeys || delta == 0) return false;
+  int level = zoom_;
+  if (delta < 0 && level > 0) --level;
+  if (delta > 0 && level < kMaxZoom) ++level;
+  if (level == zoom_) return false;
+  SetZoom(level);
+  return true;
+}
+
+void PackageLayout::BeginPrinting() {
+  rowHeight_ = screenRowHeight_ * kPrintScale;
+  charWidth_ = screenCharWidth_ * kPrintScale;
+}
+
+void PackageLayout::EndPrinting() {
+  rowHeight_ = screenRowHeight_;
+  charWidth_ = screenCharWidth_;
+  printOffset_ = 0;
+}
+
+int PackageLayout::PrintPageCount(int verticalScrollRange, int pageHeight) {
+  return pageHeight > 0 ? verticalScrollRange * kPrintScale / pageHeight : 0;
+}
+
+int PackageLayout::BodyWidth() const {
+  if (!device_) return 0;
+  int w = device_->shortSidePins * Pitch();
+  if (device_->shortSidePins == 0) w += 7 * rowHeight_;
+  return w;
+}
+
+int PackageLayout::BodyHeight() const { return device_ ? device_->longSidePins * Pitch() : 0; }
+
+PkgRect PackageLayout::ChipRect() const {
+  if (!device_) return {};
+  return {originX_ - 1, originY_ - 1, originX_ + BodyWidth() + 1, originY_ + BodyHeight() + 1};
+}
+
+PkgRect PackageLayout::PinRect(int pin) const {
+  if (!device_) return {};
+  const pinStruct* p = device_->GetPin(pin);
+  if (!p) return {};
+  int offset = p->position * Pitch() + Gap();
+  int size = PinSize();
+  PkgRect r;
+  switch (p->side) {
+    case 0: r.left = originX_ + offset; r.top = originY_ - size; break;
+    case 1: r.left = originX_ - size; r.top = originY_ + offset; break;
+    case 2: r.left = originX_ + offset; r.top = originY_ + BodyHeight(); break;
+    case 3: r.left = originX_ + BodyWidth(); r.top = originY_ + offset; break;
+    default: return {};
+  }
+  r.right = r.left + size;
+  r.bottom = r.top + size;
+  return r;
+}
+
+PkgRect PackageLayout::PinTextRect(int pin) const {
+  PkgRect r = PinRect(pin);
+  if (r.left == -1 && r.right == -1) return r;
+  const pinStruct* p = device_->GetPin(pin);
+  int extend = static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
+  switch (p->side) {
+    case 0: r.top -= extend; break;
+    case 1: r.left -= extend; break;
+    case 2: r.bottom += extend; break;
+    case 3: r.right += extend; break;
+  }
+  return r;
+}
+
+PkgColour PackageLayout::PinColour(int pin) const {
+  if (!device_) return kFreePinFill;
+  if (device_->IsSupplyPin(pin)) return kSupplyPinFill;
+  if (device_->IsGroundPin(pin)) return kGroundPinFill;
+  return device_->GetPinSelection(pin) >= 0 ? kSelectedPinFill : kFreePinFill;
+}
+
+int PackageLayout::HitTestPin(int x, int y) const {
+  if (!device_) return 0;
+  for (int pin = 1; pin <= device_->pinCount; ++pin)
+    if (PinTextRect(pin).Contains(x, y)) return pin;
+  return 0;
+}
+
+bool PackageLayout::PinOpensDialog(int pin) const {
+  return device_ && pin > 0 && (device_->GetPortBit(pin) != -1 || device_->HasAlternativeFunctions(pin));
+}
+
+std::string PackageLayout::TitleText() const {
+  if (!device_) return std::string();
+  return Fmt("Device : %s,   Package : %d%s", device_->deviceName.c_str(), device_->pinCount,
+             device_->packageName.c_str());
+}
+
+std::vector<LabelPiece> PackageLayout::LabelPieces(int pin) const {
+  std::vector<LabelPiece> pieces;
+  if (!device_) return pieces;
+  const pinStruct* p = device_->GetPin(pin);
+  if (!p) return pieces;
+  for (int k = 0;; ++k) {
+    std::string name = device_->GetPinFunctionName(NameIndex(k), pin);
+    if (name.empty()) break;
+    if (k > 0) pieces.push_back({"/", false});
+    pieces.push_back({name, k == p->selectedFunction});
+  }
+  return pieces;
+}
+
+LabelPlacement PackageLayout::LabelStart(int pin) const {
+  LabelPlacement l;
+  PkgRect r = PinRect(pin);
+  if (!device_ || (r.left == -1 && r.right == -1)) return l;
+  const pinStruct* p = device_->GetPin(pin);
+  int top = r.top - printOffset_, bottom = r.bottom - printOffset_;
+  l.valid = true;
+  switch (p->side) {
+    case 0: l = {true, false, r.left, top - 4, 900, 0, -1}; break;
+    case 1: l = {true, true, r.left - 4, top, 0, -1, 0}; break;
+    case 2: l = {true, true, r.left, bottom + 4, 900, 0, 1}; break;
+    case 3: l = {true, false, r.right + 4, top, 0, 1, 0}; break;
+  }
+  return l;
+}
+
+PinTable PackageLayout::Table() const {
+  PinTable t;
+  if (!device_) return t;
+  int power = 0, used = 0;
+  for (int pin = 1; pin <= device_->pinCount; ++pin) {
+    if (device_->IsSupplyPin(pin) || device_->IsGroundPin(pin)) ++power;
+    else if (device_->GetPinSelection(pin) >= 0) ++used;
+  }
+  if (used == 0) return t;
+  t.drawn = true;
+  t.heading = Fmt("Pin list : %d/%d used, %d power pins", used, device_->pinCount - power, power);
+  for (int pin = 1; pin <= device_->pinCount; ++pin) {
+    if (device_->HasAlternativeFunctions(pin) && device_->GetPinSelection(pin) < 0) continue;
+    const pinStruct* p = device_->GetPin(pin);
+    PinTableRow row;
+    row.number = Fmt("%4d", pin);
+    row.function = device_->GetSelectedFunctionName(pin);
+    if (device_->GetPortBit(pin) != -1) row.direction = p->direction ? "output" : "input";
+    row.comment = p->comment;
+    t.rows.push_back(row);
+  }
+  return t;
+}
+
+int PackageLayout::ScrollHeight() const { return (device_ ? device_->pinCount : 0) * rowHeight_ + 1600; }
+
+// ---- pin dialog ----------------------------------------------------------------------------
+
+PinDialogModel::PinDialogModel(CDev_Parent& device, int pin) : device_(device), pin_(pin) {
+  const pinStruct* p = device.GetPin(pin);
+  title = Fmt("Pin%d : %s", pin, p ? p->functionNames : "");
+  functions.push_back("Undefined");
+  for (int k = 0;; ++k) {
+    std::string name = device.GetPinFunctionName(NameIndex(k), pin);
+    if (name.empty()) break;
+    functions.push_back(name);
+  }
+  if (p) {
+    int index = device.HasAlternativeFunctions(pin) ? p->selectedFunction + 1 : 1;
+    functionIndex = index >= 0 && index < static_cast<int>(functions.size()) ? index : 0;
+    directionIndex = p->direction ? 1 : 0;
+    comment = p->comment;
+  }
+  if (device.GetPortBit(pin) != -1) {
+    directionShown = true;
+    const uint8_t flags[3] = {p->pullUp, p->openDrain, p->debounce};
+    for (int k = 0; k < 3; ++k) {
+      if (device.PinHasFeature(pin, k)) {
+        checkShown[k] = true;
+        checkValue[k] = flags[k] != 0;
+      }
+    }
+  }
+}
+
+bool PinDialogModel::Accept() {
+  if (comment.size() > kCommentMax) return false;
+  pinStruct* p = device_.GetPin(pin_);
+  if (!p) return true;
+  p->selectedFunction = functionIndex - 1;
+  p->direction = directionIndex != 0 ? 1 : 0;
+  p->pullUp = checkValue[0];
+  p->openDrain = checkValue[1];
+  p->debounce = checkValue[2];
+  size_t start = comment.find_first_not_of(" \t\r\n");
+  device_.SetPinComment(pin_, start == std::string::npos ? std::string() : comment.substr(start));
+  return true;
+}

@@ -1,0 +1,122 @@
+// The package drawing as numbers a painter uses: zoom, geometry, hit testing, colours,
+// label pieces and the pin table. The Qt view (and printing, and a test image) paints from
+// these; nothing here draws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDev_Parent;
+
+struct PkgRect {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  bool operator==(const PkgRect&) const = default;
+};
+
+struct PkgColour {
+  uint8_t r, g, b;
+  bool operator==(const PkgColour&) const = default;
+};
+
+inline constexpr PkgColour kSupplyPinFill{255, 112, 112};
+inline constexpr PkgColour kGroundPinFill{176, 224, 255};
+inline constexpr PkgColour kSelectedPinFill{255, 255, 0};
+inline constexpr PkgColour kFreePinFill{255, 255, 255};
+inline constexpr PkgColour kBodyFill{230, 230, 230};
+inline constexpr PkgColour kSelectedNameColour{255, 0, 0};
+inline constexpr PkgColour kTextColour{0, 0, 0};
+inline constexpr PkgColour kTableColour{0, 0, 255};
+
+// One piece of a pin label: a name or a "/" separator, drawn one after the other away from
+// the pin.
+struct LabelPiece {
+  std::string text;
+  bool selected = false;  // the pin's selected function: drawn red
+};
+
+// How a label runs from its pin, by side (0 top, 1 left, 2 bottom, 3 right).
+struct LabelPlacement {
+  bool valid = false;
+  bool rightAligned = false;
+  int x = 0, y = 0;      // start point
+  int angleTenths = 0;   // 900: turned to read upwards
+  int dx = 0, dy = 0;    // direction the text grows (-1, 0, 1)
+};
+
+struct PinTableRow {
+  std::string number;    // "%4d"
+  std::string function;
+  std::string direction; // "input"/"output" for port pins, else empty
+  std::string comment;
+};
+
+struct PinTable {
+  bool drawn = false;    // false when no pin is used
+  std::string heading;   // "Pin list : %d/%d used, %d power pins"
+  std::vector<std::string> columns{"Pin#", "Function", "in/out", "Comment"};
+  std::string rule = std::string(100, '-');
+  std::vector<PinTableRow> rows;
+};
+
+class PackageLayout {
+ public:
+  static constexpr int kMaxZoom = 4;
+  static constexpr int kPrintScale = 5;
+  // Column x positions of the pin table for a character width.
+  static std::vector<int> TableColumns(int charWidth) { return {40, 6 * charWidth + 40, 16 * charWidth + 40, 25 * charWidth + 40}; }
+
+  // The device to draw (nullptr: none); recomputes the origin from its label lengths.
+  void Sync(const CDev_Parent* device);
+  const CDev_Parent* device() const { return device_; }
+
+  int zoom() const { return zoom_; }
+  int rowHeight() const { return rowHeight_; }
+  int charWidth() const { return charWidth_; }
+  int originX() const { return originX_; }
+  int originY() const { return originY_; }
+
+  // The mouse wheel: zooms only with exactly Ctrl held. Returns whether the zoom changed;
+  // `scroll` tells whether the view scrolls as well (neither Ctrl nor Shift held).
+  bool Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool* scroll = nullptr);
+  void SetZoom(int level);
+
+  // Printing scales the units by five and shifts every page up by its offset.
+  void BeginPrinting();
+  void EndPrinting();
+  void SetPrintOffset(int offset) { printOffset_ = offset; }
+  int printOffset() const { return printOffset_; }
+  static int PrintPageCount(int verticalScrollRange, int pageHeight);
+
+  int Pitch() const { return rowHeight_ * 13 / 10; }
+  int Gap() const { return static_cast<int>(static_cast<float>(Pitch()) * 0.15f); }
+  int PinSize() const { return Pitch() - 2 * Gap(); }
+  int BodyWidth() const;
+  int BodyHeight() const;
+
+  PkgRect ChipRect() const;
+  PkgRect PinRect(int pin) const;
+  PkgRect PinTextRect(int pin) const;
+  PkgColour PinColour(int pin) const;
+  // The first pin whose label rectangle holds the point (view coordinates); 0 for none.
+  int HitTestPin(int x, int y) const;
+  // Whether a double click on the pin opens the pin dialog.
+  bool PinOpensDialog(int pin) const;
+
+  std::string TitleText() const;  // "Device : %s,   Package : %d%s"
+  std::vector<LabelPiece> LabelPieces(int pin) const;
+  LabelPlacement LabelStart(int pin) const;
+  PinTable Table() const;
+  // Scroll sizes set when the view opens.
+  int ScrollWidth() const { return 1600; }
+  int ScrollHeight() const;
+
+ private:
+  const CDev_Parent* device_ = nullptr;
+  int zoom_ = 2;
+  int rowHeight_ = 18, charWidth_ = 9;
+  int screenRowHeight_ = 18, screenCharWidth_ = 9;
+  int originX_ = 250, originY_ = 250;
+  int printOffset_ = 0;
+};

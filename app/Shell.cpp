@@ -1,0 +1,138 @@
+#include "app/Shell.h"
+
+#include <filesystem>
+
+#include "app/Caption.h"
+#include "app/Generate.h"
+#include "app/Library.h"
+#include "app/OutputPane.h"
+#include "app/StartDialog.h"
+#include "app/UpdateCheck.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+
+namespace fs = std::filesystem;
+
+ProjectItemTarget ResolveProjectItem(std::string_view itemText) {
+  ProjectItemTarget t;
+  const CDev_Parent* d = CurrentDevice();
+  if (!d) return t;
+  if (itemText == "Package") {
+    t.kind = ProjectItemTarget::Package;
+    return t;
+  }
+  std::string lib = FindLibraryFile(d->libraryFolder, itemText);
+  std::error_code ec;
+  if (!itemText.empty() && IsPlainFileName(itemText) && fs::is_regular_file(lib, ec)) {
+    t.kind = ProjectItemTarget::LibraryFile;
+    t.path = lib;
+    return t;
+  }
+  t.kind = ProjectItemTarget::GeneratedFile;
+  t.path = std::string(itemText);
+  return t;
+}
+
+const char* SingleMultiMenuText() { return B_isSingle ? "Single -> Multi source" : "Multi -> Single source"; }
+
+Shell::Shell(ShellWindows* windows) : windows_(windows ? windows : &none_) { InstallHooks(); }
+
+Shell::~Shell() { SetFrameHooks({}); }
+
+void Shell::InstallHooks() {
+  FrameHooks hooks;
+  hooks.refreshFrame = [this] { RefreshFrame(); };
+  hooks.repaint = [this] { windows_->Repaint(); };
+  hooks.showWarnings = [this](const std::vector<std::string>& w) { windows_->ShowWarnings(OutputLines(w)); };
+  SetFrameHooks(hooks);
+}
+
+bool Shell::StartUp() {
+  ScanDeviceLibrary();
+  if (CheckForUpdate()) return false;
+  return RunStartDialog();
+}
+
+void Shell::CreateFrame() {
+  SetActiveGrid(windows_->Grid());
+  tree_.Rebuild();
+  windows_->TreeRebuilt(tree_.root());
+  if (CDev_Parent* d = CurrentDevice()) d->LoadDeviceIntoGrid(windows_->Grid());
+  RefreshAllViews();
+}
+
+void Shell::FirstTimerTick() {
+  windows_->SetCaption(CaptionText());
+  OpenDeviceHeader();
+  windows_->OpenPackage();
+  windows_->NewVerticalTabGroup();
+}
+
+void Shell::Shutdown() {
+  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+}
+
+void Shell::RefreshFrame() {
+  if (tree_.RefreshIfModeChanged()) windows_->TreeRebuilt(tree_.root());
+  RegenerateCurrentDevice(windows_->Grid());
+}
+
+void Shell::LoadCurrentDevice() {
+  if (CDev_Parent* d = CurrentDevice()) d->LoadDeviceIntoGrid(windows_->Grid());
+  tree_.Rebuild();
+  windows_->TreeRebuilt(tree_.root());
+}
+
+void Shell::RefreshAllViews() {
+  RefreshFrame();
+  windows_->Repaint();
+  windows_->ShowWarnings(OutputLines(warningList));
+  warningCount = static_cast<int>(warningList.size());
+  warningList.clear();
+}
+
+void Shell::OpenProjectItem(std::string_view itemText) {
+  ProjectItemTarget t = ResolveProjectItem(itemText);
+  switch (t.kind) {
+    case ProjectItemTarget::Package: windows_->OpenPackage(); break;
+    case ProjectItemTarget::LibraryFile: windows_->OpenTextFile(t.path); break;
+    case ProjectItemTarget::GeneratedFile: windows_->OpenGeneratedFile(t.path); break;
+    case ProjectItemTarget::None: break;
+  }
+}
+
+void Shell::OpenDeviceHeader() {
+  const CDev_Parent* d = CurrentDevice();
+  if (d) windows_->OpenTextFile(FindLibraryFile(d->libraryFolder, d->headerName));
+}
+
+bool Shell::OnNewOrLoadProject() {
+  if (!ConfirmWarnings()) return false;
+  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+  int remembered = currentDevice;
+  if (!RunStartDialog()) {
+    currentDevice = remembered;
+    return false;
+  }
+  windows_->CloseAllDocuments();
+  ResetSourceSections();
+  LoadCurrentDevice();
+  windows_->SetCaption(CaptionText());
+  OpenDeviceHeader();
+  windows_->OpenPackage();
+  windows_->NewVerticalTabGroup();
+  RefreshAllViews();
+  return true;
+}
+
+void Shell::OnSingleMultiFiles() {
+  B_isSingle = !B_isSingle;
+  if (B_isSingle) {
+    windows_->CloseGeneratedFile("interrupt.c");
+    windows_->CloseGeneratedFile("peripheral.c");
+  }
+  if (CurrentDevice()) RefreshAll();
+}
