@@ -93,3 +93,62 @@ TEST(Factory, SharedClassPartsAreAlike) {
 }
 
 }  // namespace
+
+#include <map>
+
+#include "app/Library.h"
+#include "framework/DeviceTable.h"
+#include "tests/support/DeviceFixture.h"
+#include "tests/support/LibraryFixture.h"
+
+namespace {
+
+struct PartPins {
+  std::string name, package;
+  std::vector<std::string> pins;
+};
+
+// The first device line of each header in the sample library.
+std::map<std::string, PartPins> SampleParts() {
+  std::map<std::string, PartPins> parts;
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  for (const auto& d : deviceTable) {
+    std::string key = ToLower(d->headerName);
+    if (parts.count(key) || d->pinCount <= 0) continue;
+    PartPins p{d->deviceName, d->packageName, {}};
+    for (int i = 1; i <= d->pinCount; ++i) p.pins.push_back(d->GetPin(i)->functionNames);
+    parts[key] = p;
+  }
+  return parts;
+}
+
+PartPins GenericPart(const std::string& header) {
+  PartPins p{header.substr(0, header.find('.')), "LQFP", {}};
+  for (int i = 0; i < 32; ++i)
+    p.pins.push_back(i == 8 ? "VDD" : i == 9 ? "VSS" : Fmt("P%d%d/AN%d/INT%d", i / 8, i % 8, i, i % 2));
+  return p;
+}
+
+// Every row once: build the device, load it into a grid, refresh twice: the same, non-empty text.
+TEST(Factory, EveryRowRefreshesIdempotently) {
+  std::map<std::string, PartPins> sample = SampleParts();
+  for (int row = 0; row < FactoryRowCount(); ++row) {
+    std::string header = FactoryHeaderName(row);
+    SCOPED_TRACE(header);
+    ScopedScriptedHost quiet;
+    auto it = sample.find(ToLower(header));
+    PartPins part = it != sample.end() ? it->second : GenericPart(header);
+    DeviceFixture f(CreateDevice(header), part.name, part.package, part.pins);
+    f.dev().headerName = header;
+    f.Load();
+    std::string first = f.AllText();
+    f.Refresh();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(f.AllText(), first);
+    EXPECT_NE(f.Text(SECTION_MAIN).find("void main()"), std::string::npos);
+  }
+}
+
+}  // namespace
