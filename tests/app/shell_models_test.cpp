@@ -193,6 +193,51 @@ TEST_F(ShellFlows, NewOrLoadProjectGateAndCancel) {
   SetStartDialogRunner({});
 }
 
+class SavingDevice : public CDev_Parent {
+ public:
+  int saves = 0;
+  bool SaveProject() override {
+    ++saves;
+    return true;
+  }
+};
+
+TEST_F(ShellFlows, ShutdownSavesAndRefreshAllViewsLeavesPreviewsAlone) {
+  auto d = std::make_unique<SavingDevice>();
+  SavingDevice* dev = d.get();
+  dev->SetDeviceInfo("Tavel01", "DIP", 4);
+  deviceTable[0] = std::move(d);
+  Shell shell(&win);
+  shell.CreateFrame();
+  for (bool& f : SourceChanged) f = false;
+  shell.RefreshAllViews();
+  for (bool f : SourceChanged) EXPECT_FALSE(f);
+  EXPECT_EQ(warningCount, 0);
+  shell.Shutdown();
+  EXPECT_EQ(dev->saves, 1);
+  currentDevice = -1;
+  shell.Shutdown();
+  EXPECT_EQ(dev->saves, 1);
+}
+
+TEST(ShellStartUp, HeadlessEndsWithoutAProject) {
+  LibraryFixture lib;
+  lib.Write("Library/dev_A/Package.txt", "*Tavel01.h Tavel01 4 DIP\n");
+  SetStartDialogRunner({});
+  EXPECT_FALSE(Shell::StartUp());
+  EXPECT_EQ(DeviceCount(), 1);
+  EXPECT_TRUE(lib.host().httpRequests.empty()) << "no update server set";
+  EXPECT_EQ(currentDevice, -1);
+  SetStartDialogRunner([](StartDialogModel& d) {
+    d.EditProjectName("first");
+    d.ClickNew();
+  });
+  fs::create_directories(lib.Path("docs/Yvor/Pralune"));
+  EXPECT_TRUE(Shell::StartUp());
+  EXPECT_EQ(currentDevice, 0);
+  SetStartDialogRunner({});
+}
+
 TEST(PackageView, ZoomTable) {
   struct Row {
     int row, chr, pitch, gap, pin, body;
