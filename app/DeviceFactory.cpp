@@ -9,6 +9,7 @@
 #include "devices/tavel1/Tavel03.h"
 #include "devices/tavel1/Tavel07.h"
 #include "devices/tavel2/Tavel09.h"
+#include "devices/tavel2/Tavel13.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ const FactoryRow kFactory[] = {
     {"Tavel09.h", &Make<CDev_Tavel09>, Variant::None, 0},
     {"Tavel10.h", nullptr, Variant::None, 0},
     {"Tavel14.h", nullptr, Variant::None, 0},
-    {"Tavel13.h", nullptr, Variant::None, 0},
+    {"Tavel13.h", &Make<CDev_Tavel13>, Variant::None, 0},
     {"Tavel15.h", nullptr, Variant::None, 0},
     {"Ulvar01.h", nullptr, Variant::None, 0},
     {"Vaskel01.h", nullptr, Variant::None, 0},

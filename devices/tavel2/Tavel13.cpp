@@ -1,0 +1,2025 @@
+#include "devices/tavel2/Tavel13.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const double kIntClockHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
+const int kFllMultiplier[] = {121, 122, 123, 124, 242, 244, 246, 248};
+// The grid keeps the lower bound of "Ext. Freq. (MHz)" in single precision.
+const double kExtMinMHz = static_cast<double>(0.4f);
+const double kExtMaxMHz = 12.0;
+
+const double kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
+const double kTimer1Prescalers[] = {1, 2, 4, 8};
+const double kTimer23Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+const double kTimer45Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+
+int PositiveModulo(int v, int m) { return ((v % m) + m) % m; }
+int InList(int v, int count, int fallback) { return ClampIndex(v, count, fallback); }
+
+// Nearest-value walk over the counts lo..hi of one prescaler. The candidate value grows with
+// the count, so its error falls and then rises: only the counts around the exact fit can
+// have the smallest error, and the accumulator's "later wins on equal error" picks the same
+// winner from them as from the whole range.
+template <class F>
+void WalkCounts(int lo, int hi, double exactCount, bool windowed, F&& offer) {
+  if (!windowed) {
+    for (int n = lo; n <= hi; ++n) offer(n);
+    return;
+  }
+  double c = std::floor(exactCount);
+  if (!(c >= lo)) c = lo;  // also catches NaN
+  if (c > hi) c = hi;
+  int from = std::max(lo, static_cast<int>(c) - 2);
+  int to = std::min(hi, static_cast<int>(c) + 2);
+  for (int n = from; n <= to; ++n) offer(n);
+}
+
+void Code(const char* header, const std::string& statement, OptText comment) {
+  AddCodeLine(comment, FuncHeader(header), statement);
+}
+void CommentLine(const char* header, const std::string& comment) {
+  AddCodeLine(comment, FuncHeader(header), nullptr);
+}
+void EmptyLine(const char* header) { AddCodeLine(nullptr, FuncHeader(header), nullptr); }
+
+}  // namespace
+
+CDev_Tavel13::~CDev_Tavel13() = default;
+
+// ======================================================================================
+// Records
+// ======================================================================================
+
+void CDev_Tavel13::InitDefaults() {
+  clockSource = 0;
+  intClockIndex = 1;
+  extClockHz = 8000000.0;
+  useFll = false;
+  fllIndex = 0;
+  adcUse = adcInterrupt = adcDataAlign = false;
+  adcClockIndex = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitMultiplierIndex = 1;
+  bitPrescalerIndex = 0;
+  bodEnableLvren = bodInterrupt = false;
+  bodResetLevel = 1;
+  bodIndicatorLevel = 0;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = buzPrescaler = 0;
+  for (auto& e : extInts) e = Tavel13ExtIntSettings{};
+  for (auto& c : i2cs) c = Tavel13I2cSettings{};
+  lcdDisplay = lcdBias2R = false;
+  lcdBiasResistor = lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
+  lcdFrameHz = 0.0;
+  sioUse = sioInterrupt = sioLsbFirst = sioExtClock = sioClockEdge = sioInputSo = false;
+  sioMode = 0;
+  sioBaud = 1000.0;
+  sioBaudValue = 0;
+  for (auto& s : spis) s = Tavel13SpiSettings{};
+  for (int n = 0; n < 6; ++n) {
+    timers[n] = Tavel13TimerSettings{};
+    timers[n].sixteenBit = n >= 2;
+  }
+  for (auto& u : uarts) u = Tavel13UartSettings{};
+  wdtUse = wdtInterrupt = wdtRunInStop = false;
+  wdtWindowIndex = wdtOverflowIndex = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriodIndex = wtClockIndex = wtCount = 0;
+}
+
+bool CDev_Tavel13::LoadProject() {
+  bool ok = LoadWith([&](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadLCD(in);
+    ReadSIO(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+  // Stored files can be edited by hand: every value is brought into range once read.
+  NormaliseSettings();
+  return ok;
+}
+
+bool CDev_Tavel13::SaveProject() {
+  return SaveWith([&](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteLCD(out);
+    WriteSIO(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel13::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK"))
+    ScanRecord(*rest, "%d %d %lf %d %d", {clockSource, intClockIndex, extClockHz, useFll, fllIndex});
+  return true;
+}
+
+bool CDev_Tavel13::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d %lf %d %d\n", clockSource, intClockIndex, extClockHz, useFll ? 1 : 0, fllIndex);
+  return true;
+}
+
+bool CDev_Tavel13::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcClockIndex});
+  return true;
+}
+
+bool CDev_Tavel13::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  return true;
+}
+
+bool CDev_Tavel13::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Tavel13::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel13::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod"))
+    ScanRecord(*rest, "%d %d %d %d", {bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel});
+  return true;
+}
+
+bool CDev_Tavel13::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d %d\n", bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel);
+  return true;
+}
+
+bool CDev_Tavel13::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+
+bool CDev_Tavel13::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+namespace {
+// The channel number right after the tag of an indexed record; -1 when missing or outside.
+int RecordChannel(std::string_view rest, int count) {
+  int n = -1;
+  if (ScanRecord(rest, "%d", {n}) != 1) return -1;
+  return (n >= 0 && n < count) ? n : -1;
+}
+}  // namespace
+
+bool CDev_Tavel13::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 16);
+    if (n < 0) return;
+    int skip = 0;
+    auto& e = extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {skip, e.use, e.interrupt, e.edge});
+  });
+  return true;
+}
+
+bool CDev_Tavel13::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 16; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
+  return true;
+}
+
+bool CDev_Tavel13::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 2);
+    if (n < 0) return;
+    int skip = 0;
+    auto& c = i2cs[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {skip, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
+  });
+  return true;
+}
+
+bool CDev_Tavel13::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const auto& c = i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
+  }
+  return true;
+}
+
+bool CDev_Tavel13::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD"))
+    ScanRecord(*rest, "%d %d %d %d %d %d %d",
+               {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
+  return true;
+}
+
+bool CDev_Tavel13::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex,
+              lcdBias, lcdContrast);
+  return true;
+}
+
+bool CDev_Tavel13::ReadSIO(const CDataReader* in) {
+  if (!in) return false;
+  // Every line is read, so of two "SIO" lines the last one holds.
+  in->ForEach("SIO", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %lf",
+               {sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge, sioInputSo, sioMode, sioBaud});
+  });
+  return true;
+}
+
+bool CDev_Tavel13::WriteSIO(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SIO %d %d %d %d %d %d %d %lf\n", sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge,
+              sioInputSo, sioMode, sioBaud);
+  return true;
+}
+
+bool CDev_Tavel13::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 2);
+    if (n < 0) return;
+    int skip = 0;
+    auto& s = spis[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+               {skip, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.twoPin, s.ssPin, s.txEnable, s.rxEnable,
+                s.speedHz});
+  });
+  return true;
+}
+
+bool CDev_Tavel13::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const auto& s = spis[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge,
+                s.twoPin, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+  }
+  return true;
+}
+
+bool CDev_Tavel13::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 6);
+    if (n < 0) return;
+    int skip = 0;
+    auto& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {skip, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.dutyPercent});
+  });
+  return true;
+}
+
+bool CDev_Tavel13::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 6; ++n) {
+    const auto& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
+                t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Tavel13::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 3);
+    if (n < 0) return;
+    int skip = 0;
+    auto& u = uarts[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  });
+  return true;
+}
+
+bool CDev_Tavel13::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const auto& u = uarts[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Tavel13::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex});
+  return true;
+}
+
+bool CDev_Tavel13::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex);
+  return true;
+}
+
+bool CDev_Tavel13::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
+  return true;
+}
+
+bool CDev_Tavel13::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
+}
+
+double CDev_Tavel13::GetSystemClock() {
+  switch (clockSource) {
+    case 0: return kIntClockHz[InList(intClockIndex, 6, 1)];
+    case 1: return extClockHz;
+    case 2: return useFll ? 32768.0 * kFllMultiplier[PositiveModulo(fllIndex, 8)] : 32768.0;
+    default: return 1000000.0;
+  }
+}
+
+bool CDev_Tavel13::PinHasFeature(int pin, int feature) {
+  std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP: return true;
+    case PIN_OPEN_DRAIN: {
+      std::string_view two = std::string_view(name).substr(0, 2);
+      for (const char* p : {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P9"})
+        if (two == p) return true;
+      return false;
+    }
+    case PIN_DEBOUNCE:
+      for (const char* p : {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P34", "P33", "P32", "P31",
+                            "P30", "P93"})
+        if (name == p) return true;
+      return false;
+    default: return false;
+  }
+}
+
+void CDev_Tavel13::NormaliseSettings() {
+  if (clockSource < 0 || clockSource > 2) clockSource = 0;
+  // An internal RC index outside the list runs at 1 MHz, everywhere the index is used.
+  intClockIndex = InList(intClockIndex, 6, 1);
+  extClockHz = ClampReal(extClockHz, kExtMinMHz * 1000000.0, kExtMaxMHz * 1000000.0);
+  fllIndex = PositiveModulo(fllIndex, 8);
+  adcClockIndex = InList(adcClockIndex, 4, 0);
+  bodResetLevel = InList(bodResetLevel, 15, 1);
+  bodIndicatorLevel = InList(bodIndicatorLevel, 14, 0);
+  for (auto& e : extInts) e.edge = InList(e.edge, 3, 0);
+  for (auto& c : i2cs) {
+    c.address &= 0xFE;
+    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+  }
+  lcdBiasResistor = InList(lcdBiasResistor, 3, 0);
+  lcdDutyBias = InList(lcdDutyBias, 7, 0);
+  lcdClockIndex = InList(lcdClockIndex, 4, 0);
+  lcdBias = InList(lcdBias, 3, 0);
+  lcdContrast &= 0x0F;
+  sioMode = InList(sioMode, 3, 0);
+  for (auto& s : spis) {
+    s.interrupt = InList(s.interrupt, 4, 0);
+    s.edge = InList(s.edge, 4, 0);
+  }
+  for (int n = 0; n < 6; ++n) {
+    auto& t = timers[n];
+    t.function = InList(t.function, 3, 0);
+    // Timer1 offers only "Timer" and "PWM".
+    if (n == 1 && t.function == 1) t.function = 0;
+    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    if (t.periodMs <= 0.0) t.periodMs = static_cast<double>(0.0001f);
+    // A PWM runs from the prescaled clock only.
+    if (n != 1 && t.function == 2) t.extInput = false;
+  }
+  for (auto& u : uarts) {
+    u.parity = InList(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  }
+  uarts[2].sync = false;
+  wdtWindowIndex &= 3;
+  if (wdtWindowIndex > 2) wdtWindowIndex = 0;
+  wdtOverflowIndex &= 7;
+  wtPeriodIndex = InList(wtPeriodIndex, 4, 0);
+  wtClockIndex = InList(wtClockIndex, 4, 0);
+  wtCount &= 0x7F;
+  if (wtCount < 1) wtCount = 1;
+}
+
+// ======================================================================================
+// Property groups
+// ======================================================================================
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External", "SubXin"};
+const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
+const char* const kFllFreq[] = {"3.965M", "3.998M", "4.030M", "4.063M", "7.930M", "7.995M", "8.061M", "8.126M"};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit"};
+const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
+                                "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V"};
+const char* const kLvIndicator[] = {"Not use", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
+                                    "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kSlaveMaster[] = {"Slave", "Master"};
+const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
+const char* const kBiasResistor[] = {"60K (RLCD2)", "30K (RLCD1)", "120K (RLCD3)"};
+const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+const char* const kSioMode[] = {"Transmit only", "Receive only", "Both"};
+const char* const kSioOrder[] = {"MSB first", "LSB first"};
+const char* const kSioClock[] = {"internal clock", "SCK input"};
+const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
+const char* const kSioInput[] = {"Si pin", "So pin"};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kSpiOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kTimer1Function[] = {"Timer", "PWM"};
+const char* const kInputSource[] = {"Clock", "External"};
+const char* const kInputSource3[] = {"Clock", "Timer1 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtRun[] = {"Stop (Window open 100%)", "Operation"};
+const char* const kWindow[] = {"50%", "75%", "100%"};
+// The option text is also what the grid hands back to be matched, so it must be the exact
+// time of the divider (0.0128 s x 2^7 = 1.6384 s).
+const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+
+CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
+}
+
+std::string Real(double v) { return Fmt("%.6lf", v); }
+
+}  // namespace
+
+bool CDev_Tavel13::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  CGridProperty* g = AddGroup(grid, "System clock");
+  AddComboProperty(g, InList(clockSource, 3, 0), kClockSource, "Clock source", "One of: Internal RC or External, SubXin");
+  AddComboProperty(g, InList(intClockIndex, 6, 1), kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Real(extClockHz / 1000000), "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  AddYesNoProperty("Use FLL", g, useFll);
+  AddComboProperty(g, PositiveModulo(fllIndex, 8), kFllFreq, "FLL. Freq. (MHz)", "One of: 3.965MHz ~ 8.126MHz");
+  return true;
+}
+
+bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildLCDProperties(grid);
+  BuildSIOProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, InList(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "BOD control");
+  AddComboProperty(g, bodEnableLvren ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
+  AddEnableProperty("Interrupt", g, bodInterrupt);
+  AddComboProperty(g, InList(bodResetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
+  AddComboProperty(g, InList(bodIndicatorLevel, 14, 0), kLvIndicator, "L.V. indicator",
+                   "Select Low voltage detection level");
+  return true;
+}
+
+bool CDev_Tavel13::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Tavel13::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 16; ++n) {
+    std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) == -1) continue;
+    CGridProperty* s = AddSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, InList(extInts[n].edge, 3, 0), kDetection, "Detection", "One of: rising, falling, both edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel13::BuildI2CProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "I2C interface");
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("SCL%d", n)) == -1) continue;
+    const auto& c = i2cs[n];
+    CGridProperty* s = AddSubGroup(g, Fmt("I2C%d", n));
+    AddUseProperty(s, c.use);
+    AddEnableProperty("Interrupt", s, c.interrupt);
+    AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
+    AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Tavel13::BuildLCDProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "LCD driver");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddComboProperty(g, InList(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
+  AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
+  AddYesNoProperty("Select bias 2R", g, lcdBias2R);
+  AddComboProperty(g, InList(lcdBiasResistor, 3, 0), kBiasResistor, "Bias resistor", "Select one of list");
+  AddComboProperty(g, InList(lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
+                   "Select one of duty & bias set from the list");
+  AddComboProperty(g, InList(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  CGridProperty* frame = AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency");
+  frame->Enable(false);
+  return true;
+}
+
+bool CDev_Tavel13::BuildSIOProperties(CPropertyGrid* grid) {
+  if (FindPinByName("SCK") == -1) return false;
+  CGridProperty* g = AddGroup(grid, "SIO interface");
+  AddUseProperty(g, sioUse);
+  AddEnableProperty("Interrupt", g, sioInterrupt);
+  AddComboProperty(g, InList(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
+  AddComboProperty(g, sioLsbFirst ? 1 : 0, kSioOrder, "bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, sioExtClock ? 1 : 0, kSioClock, "Clock source", "One of: internal, SCK input");
+  AddTextProperty(g, "Baudrate", Real(sioBaud), "Specifies the communication speed");
+  AddComboProperty(g, sioClockEdge ? 1 : 0, kSioEdge, "Clock edge", "Select edge for Transmit and Receive");
+  AddComboProperty(g, sioInputSo ? 1 : 0, kSioInput, "Input port", "One of: Si, So");
+  return true;
+}
+
+bool CDev_Tavel13::BuildSPIProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "SPI interface");
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("MiSo%d", n)) == -1) continue;
+    const auto& sp = spis[n];
+    CGridProperty* s = AddSubGroup(g, Fmt("SPI%d", n));
+    AddUseProperty(s, sp.use);
+    AddComboProperty(s, InList(sp.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
+    AddComboProperty(s, sp.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+    AddComboProperty(s, sp.msbFirst ? 1 : 0, kSpiOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(s, InList(sp.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    AddTextProperty(s, "Speed (Hz)", Real(sp.speedHz), "Specifies the I/F frequency");
+    AddEnableProperty("2pin in master mode", s, sp.twoPin);
+    AddEnableProperty("SS pin", s, sp.ssPin);
+    AddEnableProperty("Tx) transmission", s, sp.txEnable);
+    AddEnableProperty("Rx) reception", s, sp.rxEnable);
+  }
+  return true;
+}
+
+bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  timers[0].polarityHigh = false;  // Timer0 has no polarity choice
+  timers[2].sixteenBit = true;
+  timers[3].sixteenBit = true;
+  for (int n = 0; n < 6; ++n) {
+    auto& t = timers[n];
+    CGridProperty* s = AddSubGroup(g, Fmt("Timer%d", n));
+    AddUseProperty(s, t.use);
+    AddEnableProperty("Interrupt", s, t.interrupt);
+    if (n == 1)
+      AddComboProperty(s, t.function == 0 ? 0 : 1, kTimer1Function, "Function", "One of: Timer, PWM");
+    else
+      AddComboProperty(s, InList(t.function, 3, 0), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
+    if (n == 3)
+      AddComboProperty(s, t.extInput ? 1 : 0, kInputSource3, "input source", "One of: clock or Timer1 match");
+    else if (n != 1)
+      AddComboProperty(s, t.extInput ? 1 : 0, kInputSource, "input source", "One of: clock or external input");
+    AddTextProperty(s, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(s, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
+                    "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "TDR (CDR)", n < 2 ? Fmt("0x%02X", t.tdr) : Fmt("0x%04X", t.tdr),
+                    "Specifies the TDR (CDR) register value");
+    if (n != 0) AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+    AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    if (n != 0) AddOneShotProperty(s, n);
+  }
+  return true;
+}
+
+bool CDev_Tavel13::BuildUARTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "UART interface");
+  for (int n = 0; n < 3; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) == -1) continue;
+    const auto& u = uarts[n];
+    CGridProperty* s = AddSubGroup(g, Fmt("UART%d", n));
+    AddUseProperty(s, u.use);
+    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Real(u.baud), "Specifies the communication speed");
+    AddComboProperty(s, InList(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+    AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  }
+  return true;
+}
+
+bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddEnableProperty("Interrupt", g, wdtInterrupt);
+  AddComboProperty(g, wdtRunInStop ? 1 : 0, kWdtRun, "WDTRC on Stop/Idle mode",
+                   "One of: 0(window open 100%) or 1(by window open period)");
+  AddComboProperty(g, InList(wdtWindowIndex, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
+  AddComboProperty(g, InList(wdtOverflowIndex, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
+  return true;
+}
+
+bool CDev_Tavel13::BuildWTProperties(CPropertyGrid* grid) {
+  if (wtCount < 1) wtCount = 1;
+  CGridProperty* g = AddGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, InList(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, InList(wtClockIndex, 4, 0), kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ======================================================================================
+// Edits and refresh
+// ======================================================================================
+
+namespace {
+
+enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
+
+bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
+
+bool ReadHex(const CGridProperty* item, int& out) {
+  int v = 0;
+  if (ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
+  out = v;
+  return true;
+}
+
+bool ReadInt(const CGridProperty* item, int& out) {
+  int v = 0;
+  if (ScanRecord(item->GetValue(), "%d", {v}) != 1) return false;
+  out = v;
+  return true;
+}
+
+// The channel digit at `pos` of a sub-group name, or -1.
+int ChannelAt(const std::string& name, size_t pos, int count) {
+  if (name.size() <= pos || name[pos] < '0' || name[pos] > '9') return -1;
+  int n = name[pos] - '0';
+  return n < count ? n : -1;
+}
+
+}  // namespace
+
+void CDev_Tavel13::ApplyUsiRule(int kind, int n, bool use) {
+  bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
+  *own = use;
+  if (!use) return;
+  auto clear = [&](int other) {
+    bool* u = other == kUsiI2c ? &i2cs[n].use : other == kUsiSpi ? &spis[n].use : &uarts[n].use;
+    if (!*u) return;
+    *u = false;
+    const char* fmt = other == kUsiI2c ? "I2C%d is disabled" : other == kUsiSpi ? "SPI%d is disabled" : "UART%d is disabled";
+    AddWarningString(Fmt(fmt, n), true);
+  };
+  if (kind == kUsiI2c) {
+    clear(kUsiUart);
+    clear(kUsiSpi);
+  } else if (kind == kUsiSpi) {
+    clear(kUsiI2c);
+    clear(kUsiUart);
+  } else {
+    clear(kUsiI2c);
+    clear(kUsiSpi);
+  }
+}
+
+bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& name = prop->GetName();
+  auto is = [&](const char* n) { return EqualsNoCase(name, n); };
+  const int index = GetComboIndex(prop);
+  const bool flag = index == 1;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clockSource = index;
+    else if (is("Int. Freq. (MHz)")) intClockIndex = index;
+    else if (is("Ext. Freq. (MHz)")) {
+      double mhz;
+      if (ReadReal(prop, mhz)) extClockHz = ClampReal(mhz, kExtMinMHz, kExtMaxMHz) * 1000000;
+    } else if (is("Use FLL")) useFll = flag;
+    else if (is("FLL. Freq. (MHz)")) fllIndex = index;
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = flag;
+    else if (is("Interrupt")) adcInterrupt = flag;
+    else if (is("Data align (12bit)")) adcDataAlign = flag;
+    else if (is("Sampling Freq.")) adcClockIndex = index;
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = flag;
+    else if (is("Interrupt")) bitInterrupt = flag;
+    else if (is("Period (ms)")) ReadReal(prop, bitPeriodMs);
+  } else if (EqualsNoCase(group, "BOD control")) {
+    if (is("L.V. mode")) bodEnableLvren = flag;
+    else if (is("Interrupt")) bodInterrupt = flag;
+    else if (is("L.V. reset")) bodResetLevel = index;
+    else if (is("L.V. indicator")) bodIndicatorLevel = index;
+  } else if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzUse = flag;
+    else if (is("Frequency (Hz)")) ReadReal(prop, buzFrequency);
+  } else if (StartsWithNoCase(group, "EINT") && ChannelAt(group, 4, 10) >= 0) {
+    int n = -1;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 16) {
+      if (is("Use or not")) extInts[n].use = flag;
+      else if (is("Interrupt")) extInts[n].interrupt = flag;
+      else if (is("Detection")) extInts[n].edge = index;
+    }
+  } else if (StartsWithNoCase(group, "I2C") && ChannelAt(group, 3, 2) >= 0) {
+    int n = ChannelAt(group, 3, 2);
+    auto& c = i2cs[n];
+    if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
+    else if (is("Interrupt")) c.interrupt = flag;
+    else if (is("Mode")) c.master = flag;
+    else if (is("Address (even only)")) {
+      int v;
+      if (ReadHex(prop, v)) c.address = v & 0xFE;
+    } else if (is("SCLK Freq. (Hz)")) ReadReal(prop, c.sclHz);
+    else if (is("SCLK High duty (%)")) {
+      double d;
+      if (ReadReal(prop, d)) c.highDuty = ClampReal(d, 0.0, 100.0);
+    }
+  } else if (EqualsNoCase(group, "LCD driver")) {
+    if (is("Display")) lcdDisplay = flag;
+    else if (is("Bias")) lcdBias = index;
+    else if (is("Contrast : VLCD")) {
+      int v;
+      if (ReadInt(prop, v)) lcdContrast = v & 0x0F;
+    } else if (is("Select bias 2R")) lcdBias2R = flag;
+    else if (is("Bias resistor")) lcdBiasResistor = index;
+    else if (is("Duty & Bias")) lcdDutyBias = index;
+    else if (is("LCD frequency")) lcdClockIndex = index;
+  } else if (StartsWithNoCase(group, "SIO")) {
+    if (is("Use or not")) sioUse = flag;
+    else if (is("Interrupt")) sioInterrupt = flag;
+    else if (is("Mode")) sioMode = index;
+    else if (is("bit order")) sioLsbFirst = flag;
+    else if (is("Clock source")) sioExtClock = flag;
+    else if (is("Baudrate")) ReadReal(prop, sioBaud);
+    else if (is("Clock edge")) sioClockEdge = flag;
+    else if (is("Input port")) sioInputSo = flag;
+  } else if (StartsWithNoCase(group, "SPI") && ChannelAt(group, 3, 2) >= 0) {
+    int n = ChannelAt(group, 3, 2);
+    auto& s = spis[n];
+    if (is("Use or not")) ApplyUsiRule(kUsiSpi, n, flag);
+    else if (is("Interrupt")) s.interrupt = index;
+    else if (is("Mode")) s.master = flag;
+    else if (is("Bit order")) s.msbFirst = flag;
+    else if (is("Leading/Trailing edge")) s.edge = index;
+    else if (is("Speed (Hz)")) ReadReal(prop, s.speedHz);
+    else if (is("2pin in master mode")) s.twoPin = flag;
+    else if (is("SS pin")) s.ssPin = flag;
+    else if (is("Tx) transmission")) s.txEnable = flag;
+    else if (is("Rx) reception")) s.rxEnable = flag;
+  } else if (StartsWithNoCase(group, "Timer") && ChannelAt(group, 5, 6) >= 0) {
+    int n = ChannelAt(group, 5, 6);
+    auto& t = timers[n];
+    // A typed zero or negative period stands for the smallest value the grid can hold.
+    const double kTiny = static_cast<double>(1e-8f);
+    if (is("Use or not")) t.use = flag;
+    else if (is("Interrupt")) t.interrupt = flag;
+    else if (is("Function")) {
+      // The text decides: Timer1 offers "Timer" and "PWM" only, so indexes differ per timer.
+      t.function = 0;
+      if (EqualsNoCase(prop->GetValue(), "Capture")) t.function = 1;
+      else if (EqualsNoCase(prop->GetValue(), "PWM")) {
+        t.function = 2;
+        t.extInput = false;
+      }
+    } else if (is("input source")) t.extInput = flag;
+    else if (is("Period (ms)")) {
+      double v;
+      if (ReadReal(prop, v)) t.periodMs = v <= 0 ? kTiny : v;
+    } else if (is("Frequency (Hz)")) {
+      double v;
+      if (ReadReal(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTiny : v);
+    } else if (is("TDR (CDR)")) {
+      int v;
+      if (ReadHex(prop, v)) t.tdr = v & (n < 2 ? 0xFF : 0xFFFF);
+    } else if (is("PWM polarity")) t.polarityHigh = flag;
+    else if (is("PWM duty (%)")) {
+      double v;
+      if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+    }
+    StoreOneShotProperty(name, n, prop);
+  } else if (StartsWithNoCase(group, "UART") && ChannelAt(group, 4, 3) >= 0) {
+    int n = ChannelAt(group, 4, 3);
+    auto& u = uarts[n];
+    if (is("Use or not")) {
+      if (n == 2) u.use = flag;
+      else ApplyUsiRule(kUsiUart, n, flag);
+    } else if (is("Rx interrupt")) u.rxInterrupt = flag;
+    else if (is("Tx interrupt")) u.txInterrupt = flag;
+    else if (is("Operation")) u.sync = flag;
+    else if (is("Baudrate")) ReadReal(prop, u.baud);
+    else if (is("Parity")) u.parity = index;
+    else if (is("Data bit count")) {
+      int v;
+      if (ReadInt(prop, v) && v >= 5 && v <= 9) u.dataBits = v;
+    } else if (is("Stop bit count")) {
+      int v;
+      if (ReadInt(prop, v) && v >= 1 && v <= 2) u.stopBits = v;
+    }
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = flag;
+    else if (is("Interrupt")) wdtInterrupt = flag;
+    else if (is("WDTRC on Stop/Idle mode")) wdtRunInStop = flag;
+    else if (is("Window open")) wdtWindowIndex = index;
+    else if (is("Overflow (sec)")) wdtOverflowIndex = index;
+  } else if (EqualsNoCase(group, "Watch timer")) {
+    if (is("Use or not")) wtUse = flag;
+    else if (is("Interrupt")) wtInterrupt = flag;
+    else if (is("Period")) wtPeriodIndex = index;
+    else if (is("Clock source")) wtClockIndex = index;
+    else if (is("WTR (7bit Hex)")) {
+      int v;
+      if (ReadHex(prop, v)) wtCount = (v & 0x7F) == 0 ? 1 : (v & 0x7F);
+    }
+  }
+  RefreshAll();
+  return true;
+}
+
+bool CDev_Tavel13::UpdatePropertyValues(CPropertyGrid* grid) {
+  NormaliseSettings();
+  const double f = GetSystemClock();
+  BestFitBit(f);
+  BestFitBuzzer(f);
+  for (int n = 0; n < 2; ++n) BestFitScl(f, n);
+  UpdateLCDValues(f);
+  BestFitSio(f);
+  for (int n = 0; n < 2; ++n) BestFitSpi(f, n);
+  // Timer1 before Timer3: a Timer3 clocked by Timer1 matches counts Timer1's achieved period.
+  BestFitTimer0(f);
+  BestFitTimer1(f);
+  BestFitTimer2(f);
+  BestFitTimer3(f);
+  BestFitTimer45(f, 4);
+  BestFitTimer45(f, 5);
+  for (int n = 0; n < 3; ++n) BestFitBaud(f, n);
+  if (grid) ShowValues(grid);
+  return true;
+}
+
+void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
+  auto show = [](CGridProperty* item, bool on) {
+    if (item) item->Show(on);
+  };
+  auto set = [](CGridProperty* item, const std::string& v) {
+    if (item) item->SetValue(v);
+  };
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& gname = g->GetName();
+    auto item = [&](CGridProperty* parent, const char* n) { return parent->FindSubItem(n); };
+
+    if (EqualsNoCase(gname, "System clock")) {
+      CGridProperty* intFreq = item(g, "Int. Freq. (MHz)");
+      CGridProperty* ext = item(g, "Ext. Freq. (MHz)");
+      CGridProperty* fll = item(g, "Use FLL");
+      CGridProperty* fllFreq = item(g, "FLL. Freq. (MHz)");
+      show(intFreq, clockSource == 0);
+      show(ext, clockSource == 1);
+      show(fll, clockSource == 2);
+      show(fllFreq, clockSource == 2 && useFll);
+      ShowOption(item(g, "Clock source"), clockSource);
+      ShowOption(intFreq, intClockIndex);
+      ShowOption(fll, useFll ? 1 : 0);
+      ShowOption(fllFreq, fllIndex);
+      set(ext, Real(extClockHz / 1000000));
+    } else if (EqualsNoCase(gname, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(gname, "Basic")) {
+      set(item(g, "Period (ms)"), Real(bitPeriodMs));
+    } else if (EqualsNoCase(gname, "Buzzer")) {
+      set(item(g, "Frequency (Hz)"), Real(buzFrequency));
+    } else if (EqualsNoCase(gname, "I2C interface")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        int n = ChannelAt(s->GetName(), 3, 2);
+        if (n < 0) continue;
+        const auto& c = i2cs[n];
+        ShowOption(item(s, "Use or not"), c.use ? 1 : 0);
+        CGridProperty* addr = item(s, "Address (even only)");
+        set(addr, Fmt("0x%02X", c.address));
+        show(addr, !c.master);
+        CGridProperty* scl = item(s, "SCLK Freq. (Hz)");
+        CGridProperty* duty = item(s, "SCLK High duty (%)");
+        set(scl, Real(c.sclHz));
+        set(duty, Real(c.highDuty));
+        show(scl, c.master);
+        show(duty, c.master);
+      }
+    } else if (StartsWithNoCase(gname, "LCD")) {
+      show(item(g, "Contrast : VLCD"), lcdBias == 2);
+      set(item(g, "Frame frequency"), Real(lcdFrameHz));
+    } else if (StartsWithNoCase(gname, "SIO")) {
+      CGridProperty* baud = item(g, "Baudrate");
+      set(baud, Real(sioBaud));
+      show(baud, !sioExtClock);
+    } else if (StartsWithNoCase(gname, "SPI")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        int n = ChannelAt(s->GetName(), 3, 2);
+        if (n < 0) continue;
+        const auto& sp = spis[n];
+        ShowOption(item(s, "Use or not"), sp.use ? 1 : 0);
+        CGridProperty* speed = item(s, "Speed (Hz)");
+        show(speed, sp.master);
+        set(speed, Real(sp.speedHz));
+        show(item(s, "2pin in master mode"), false);
+        show(item(s, "Tx) transmission"), false);
+        show(item(s, "Rx) reception"), false);
+      }
+    } else if (StartsWithNoCase(gname, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        int n = ChannelAt(s->GetName(), 5, 6);
+        if (n < 0) continue;
+        const auto& t = timers[n];
+        const bool pwm = t.function == 2;
+        CGridProperty* input = item(s, "input source");
+        CGridProperty* period = item(s, "Period (ms)");
+        CGridProperty* freq = item(s, "Frequency (Hz)");
+        CGridProperty* tdr = item(s, "TDR (CDR)");
+        CGridProperty* duty = item(s, "PWM duty (%)");
+        if (n == 1) {
+          show(period, true);
+          show(freq, true);
+          show(tdr, false);
+        } else if (pwm) {
+          ShowOption(input, 0);
+          if (input) input->Enable(false);
+          show(period, true);
+          show(freq, true);
+          show(tdr, false);
+        } else {
+          if (input) input->Enable(true);
+          ShowOption(input, t.extInput ? 1 : 0);
+          bool clocked = !t.extInput || (n == 3 && !timers[1].extInput);
+          show(period, clocked);
+          show(freq, clocked);
+          show(tdr, !clocked);
+        }
+        show(duty, pwm);
+        show(item(s, "PWM polarity"), pwm);
+        show(item(s, "One Shot/Repeat"), pwm);
+        set(period, Real(t.periodMs));
+        set(freq, Real(1000 / t.periodMs));
+        set(tdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+        set(duty, Real(t.dutyPercent));
+      }
+    } else if (StartsWithNoCase(gname, "UART")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        int n = ChannelAt(s->GetName(), 4, 3);
+        if (n < 0) continue;
+        if (n == 2) show(item(s, "Operation"), false);
+        set(item(s, "Baudrate"), Real(uarts[n].baud));
+        ShowOption(item(s, "Use or not"), uarts[n].use ? 1 : 0);
+      }
+    } else if (EqualsNoCase(gname, "Watch timer")) {
+      set(item(g, "WTR (7bit Hex)"), Fmt("0x%02X", wtCount));
+    }
+  }
+}
+
+// ======================================================================================
+// Searches
+// ======================================================================================
+
+void CDev_Tavel13::BestFitBit(double f) {
+  static const double kPrescaler[] = {4096, 1024, 128, 16};
+  double T = ClampReal(bitPeriodMs / 1000, 32 / f, 1048576 / f);
+  NearestFit fit;
+  fit.bestError = T;
+  for (int pi = 0; pi < 4; ++pi) {
+    for (int k = 0; k < 8; ++k) {
+      double m = static_cast<double>(2 << k);
+      if (fit.Offer(std::fabs(T - m * kPrescaler[pi] / f))) {
+        bitPrescalerIndex = pi;
+        bitMultiplierIndex = k;
+      }
+    }
+  }
+  bitPeriodMs = static_cast<double>(2 << bitMultiplierIndex) * kPrescaler[bitPrescalerIndex] / f * 1000;
+}
+
+void CDev_Tavel13::BestFitBuzzer(double f) {
+  double F = ClampReal(buzFrequency, f / 131072, f / 64);
+  int code = 256;
+  for (int c : {32, 64, 128, 256}) {
+    double d = 2.0 * c;
+    if (F >= f / (256 * d) && F <= f / d) {
+      code = c;
+      break;
+    }
+  }
+  double d = 2.0 * code;
+  NearestFit fit;
+  fit.bestError = F - f / (256 * d);
+  int best = 256;
+  for (int n = 1; n <= 256; ++n)
+    if (fit.Offer(std::fabs(F - f / (d * n)))) best = n;
+  // The same frequency can be reached in a smaller range with twice the count; the next
+  // refresh starts from the smallest range that holds the achieved frequency, so it is
+  // stored that way at once and the codes stay put.
+  while (code > 32 && best <= 128) {
+    code /= 2;
+    best *= 2;
+  }
+  d = 2.0 * code;
+  buzPrescaler = code;
+  buzCount = best - 1;
+  buzFrequency = f / (d * best);
+}
+
+void CDev_Tavel13::BestFitScl(double f, int n) {
+  if (n < 0 || n > 1) return;
+  auto& c = i2cs[n];
+  double F = ClampReal(c.sclHz, f / 2044, f / 4);
+  NearestFit fit;
+  fit.bestError = 100000000;
+  int k = 0;
+  for (int i = 0; i <= 510; ++i)
+    if (fit.Offer(std::fabs(F - f / (4 * (i + 1))))) k = i;
+  c.sclHz = f / (4 * (k + 1));
+  int H = static_cast<int>(k * c.highDuty / 100 + 0.5);
+  if (H > 255) H = 255;
+  if (H < 0) H = 0;
+  int L = k - H;
+  if (L >= 256) {
+    H = k - 255;
+    L = 255;
+  }
+  c.lowCount = L;
+  c.highCount = H;
+  c.highDuty = (4.0 * H + 2) * 100 / (4.0 * (H + L) + 4);
+}
+
+void CDev_Tavel13::UpdateLCDValues(double f) {
+  static const double kDivide[] = {256, 128, 64, 32};
+  static const double kDuty[] = {8, 6, 5, 4, 3, 3, 2};
+  double in = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? f / 256 : wtClockIndex == 2 ? f / 128 : f / 64;
+  lcdFrameHz = in / kDivide[InList(lcdClockIndex, 4, 0)] / kDuty[InList(lcdDutyBias, 7, 0)];
+}
+
+void CDev_Tavel13::BestFitSio(double f) {
+  double B = ClampReal(sioBaud, f / 1024, f / 16);
+  NearestFit fit;
+  fit.bestError = f / 16;
+  int best = 3;
+  for (int n = 3; n <= 255; ++n)
+    if (fit.Offer(std::fabs(B - f / (4 * (n + 1))))) best = n;
+  sioBaudValue = best;
+  sioBaud = f / (4 * (best + 1));
+}
+
+void CDev_Tavel13::BestFitSpi(double f, int n) {
+  if (n < 0 || n > 1) return;
+  auto& s = spis[n];
+  double S = ClampReal(s.speedHz, f / 512, f / 6);
+  NearestFit fit;
+  fit.bestError = f / 6;
+  int best = 2;
+  for (int v = 2; v <= 255; ++v)
+    if (fit.Offer(std::fabs(S - f / (2 * (v + 1))))) best = v;
+  s.divider = best;
+  s.speedHz = f / (2 * (best + 1));
+}
+
+void CDev_Tavel13::DutySearch(Tavel13TimerSettings& t) {
+  double D = std::min(t.dutyPercent / 100, 1.0);
+  int c = t.count;
+  // Without a count that fits the request the smallest duty count is used.
+  int a = 3;
+  if (c >= 4) {
+    NearestFit fit;
+    fit.bestError = D;
+    for (int i = 3; i <= c - 1; ++i)
+      if (fit.Offer(std::fabs(D - static_cast<double>(i + 1) / (c + 1)))) a = i;
+  }
+  t.dutyCount = a;
+  t.dutyPercent = static_cast<double>(a + 1) / (c + 1) * 100;
+}
+
+void CDev_Tavel13::BestFitTimer0(double f) {
+  auto& t = timers[0];
+  const double* P = kTimer0Prescalers;
+  if (t.function == 2) {
+    double T = ClampReal(t.periodMs / 1000, 512 / f, 524288 / f);
+    NearestFit fit;
+    fit.bestError = T;
+    int pos = 0;
+    for (int i = 6; i >= 0; --i)
+      if (fit.Offer(std::fabs(T - P[i] * 256 / f))) pos = i;
+    t.clockSelect = pos;
+    t.count = 255;
+    t.periodMs = P[pos] * 256 / f * 1000;
+    DutySearch(t);
+  } else if (t.extInput) {
+    t.clockSelect = 7;
+    t.count = t.tdr & 0xFF;
+  } else {
+    double T = ClampReal(t.periodMs / 1000, 8 / f, 524288 / f);
+    NearestFit fit;
+    fit.bestError = T;
+    int pos = 0, best = 4;
+    for (int i = 0; i < 7; ++i)
+      for (int n = 4; n <= 256; ++n)
+        if (fit.Offer(std::fabs(T - P[i] * n / f))) {
+          pos = i;
+          best = n;
+        }
+    t.clockSelect = pos;
+    t.count = best - 1;
+    t.periodMs = P[pos] * best / f * 1000;
+  }
+}
+
+void CDev_Tavel13::BestFitTimer1(double f) {
+  auto& t = timers[1];
+  const double* P = kTimer1Prescalers;
+  if (t.function == 2) {
+    double T = ClampReal(t.periodMs / 1000, 8 / f, 4096 / f);
+    double D = ClampReal(t.dutyPercent / 100, 0.0, 1.0);
+    NearestFit fit;
+    fit.bestError = T;
+    int pos = 0, bw = 6, bh = 3;
+    for (int i = 3; i >= 0; --i) {
+      for (int w = 6; w <= 510; ++w) {
+        double err = std::fabs(T - (w + 2) * P[i] / f);
+        if (!(err <= fit.bestError)) continue;
+        int h = static_cast<int>((w + 0.5) * D);
+        // A duty written back by the last refresh (and stored with six decimals of a per
+        // cent) is taken as the exact count it came from, so the split does not creep down
+        // by one on every refresh or reopening.
+        double counts = D * (w + 2);
+        double whole = std::nearbyint(counts);
+        if (std::fabs(counts - whole) <= 1e-8 * (w + 2) && whole - 1 >= 3 && whole - 1 <= w)
+          h = static_cast<int>(whole) - 1;
+        if (h < 3) h = 3;
+        if (h >= 256 || w - h >= 256) break;
+        fit.Offer(err);
+        pos = i;
+        bw = w;
+        bh = h;
+      }
+    }
+    t.clockSelect = pos;
+    t.count = bw - bh;
+    t.dutyCount = bw - t.count;
+    t.periodMs = (bw + 2) * P[pos] / f * 1000;
+    t.dutyPercent = static_cast<double>(t.dutyCount + 1) / (bw + 2) * 100;
+  } else {
+    double T = ClampReal(t.periodMs / 1000, 4 / f, 2048 / f);
+    NearestFit fit;
+    fit.bestError = T;
+    int pos = 3, best = 4;
+    for (int i = 3; i >= 0; --i)
+      for (int n = 4; n <= 256; ++n)
+        if (fit.Offer(std::fabs(T - P[i] * n / f))) {
+          pos = i;
+          best = n;
+        }
+    t.clockSelect = pos;
+    t.count = best - 1;
+    t.periodMs = P[pos] * best / f * 1000;
+  }
+}
+
+void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n) {
+  NearestFit fit;
+  fit.bestError = T;
+  for (int i = 0; i < 7; ++i) {
+    const double p = prescalers[i];
+    WalkCounts(4, 65536, T * f / p, windowed, [&](int c) {
+      if (fit.Offer(std::fabs(T - p * c / f))) {
+        pos = i;
+        n = c;
+      }
+    });
+  }
+}
+
+void CDev_Tavel13::SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, const double* prescalers,
+                                        double maxPeriod, bool pwm) {
+  // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
+  double T = ClampReal(t.periodMs / 1000, 4 / f, maxPeriod / f);
+  int pos = 0, n = 4;
+  SearchSixteenBit(prescalers, T, f, true, pos, n);
+  t.clockSelect = pos;
+  t.count = n - 1;
+  t.periodMs = prescalers[pos] * n / f * 1000;
+  if (pwm) DutySearch(t);
+}
+
+void CDev_Tavel13::BestFitTimer2(double f) {
+  auto& t = timers[2];
+  if (t.function != 2 && t.extInput) {
+    t.clockSelect = 7;
+    t.count = t.tdr & 0xFFFF;
+    return;
+  }
+  SolveSixteenBitTimer(t, f, kTimer23Prescalers, 134217728, t.function == 2);
+}
+
+void CDev_Tavel13::BestFitTimer3(double f) {
+  auto& t = timers[3];
+  if (t.function == 2 || !t.extInput) {
+    SolveSixteenBitTimer(t, f, kTimer23Prescalers, 134217728, t.function == 2);
+    return;
+  }
+  t.clockSelect = 7;
+  if (timers[1].extInput) {
+    t.count = t.tdr & 0xFFFF;
+    return;
+  }
+  double G = timers[1].periodMs / 1000;
+  double T = ClampReal(t.periodMs / 1000, 4 * G, 65536 * G);
+  NearestFit fit;
+  fit.bestError = T;
+  int best = 4;
+  WalkCounts(4, 65536, T / G, true, [&](int c) {
+    if (fit.Offer(std::fabs(T - c * G))) best = c;
+  });
+  t.count = best - 1;
+  t.periodMs = best * G * 1000;
+}
+
+void CDev_Tavel13::BestFitTimer45(double f, int n) {
+  if (n != 4 && n != 5) return;
+  auto& t = timers[n];
+  if (t.function != 2 && t.extInput) {
+    t.clockSelect = 7;
+    t.count = t.tdr & 0xFFFF;
+    return;
+  }
+  SolveSixteenBitTimer(t, f, kTimer45Prescalers, 33554432, t.function == 2);
+}
+
+void CDev_Tavel13::BestFitBaud(double f, int n) {
+  if (n < 0 || n > 2) return;
+  auto& u = uarts[n];
+  if (n == 2) u.sync = false;
+  if (u.sync) {
+    double B = ClampReal(u.baud, f / 512, f / 4);
+    NearestFit fit;
+    fit.bestError = f / 4;
+    int best = 1;
+    for (int v = 1; v <= 255; ++v)
+      if (fit.Offer(std::fabs(B - f / (2 * (v + 1))))) best = v;
+    u.baudValue = best;
+    u.baud = f / (2 * (best + 1));
+    // The double-speed bit belongs to the asynchronous divider only.
+    u.doubleSpeed = 0;
+    return;
+  }
+  double B = ClampReal(u.baud, f / 4096, f / 8);
+  NearestFit fit;
+  fit.bestError = f / 8;
+  int bs = 0, bv = 0;
+  for (int s = 1; s >= 0; --s)
+    for (int v = 0; v <= 255; ++v)
+      if (fit.Offer(std::fabs(B - f * (s + 1) / (16 * (v + 1))))) {
+        bs = s;
+        bv = v;
+      }
+  u.doubleSpeed = bs;
+  u.baudValue = bv;
+  u.baud = f * (bs + 1) / (16 * (bv + 1));
+}
+
+// ======================================================================================
+// Emitters
+// ======================================================================================
+
+void CDev_Tavel13::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext8()", "External interrupt 8");
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_USi1_i2c()", "USi1 I2C interrupt");
+  AddVector("INT_USi1_RX()", "USi1 Rx interrupt");
+  AddVector("INT_USi1_Tx()", "USi1 Tx interrupt");
+  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
+  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
+  AddVector("INT_USi0_i2c()", "USi0 I2C interrupt");
+  AddVector("INT_USi0_RX()", "USi0 Rx interrupt");
+  AddVector("INT_USi0_Tx()", "USi0 Tx interrupt");
+  AddVector("INT_SIO()", "SIO interrupt");
+  AddVector("INT_Timer0()", "T0 Match/OVF interrupt");
+  AddVector("INT_Timer1()", "T1 Match interrupt");
+  AddVector("INT_Timer2()", "T2 Match interrupt");
+  AddVector("INT_Timer3()", "T3 Match interrupt");
+  AddVector("INT_Timer4_5()", "T4, T5 Match interrupt");
+  AddVector("INT_Ext13_15()", "External interrupt 13 ~ 15");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_Ext12()", "External interrupt 12");
+}
+
+bool CDev_Tavel13::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  const std::string header = GetInterruptRoutineHeader(vector);
+  auto add = [&](const std::string& line) { AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header)); };
+  auto clearFlag = [&](const char* reg, int bit, const std::string& what) {
+    add(Fmt("\tif (%s & 0x%02X) %s &= ~0x%02X;\t// clear %s", reg, bit, reg, bit, what.c_str()));
+  };
+  switch (vector) {
+    case 5:
+      for (int b = 7; b >= 0; --b) clearFlag("EIFLAG1", 1 << b, Fmt("Ext. INT. %d", b));
+      break;
+    case 12:
+      clearFlag("T0INTR", 0x02, "T0 overflow");
+      clearFlag("T0INTR", 0x01, "T0 match");
+      break;
+    case 16:
+      clearFlag("T4CRL", 0x10, "T4 match");
+      clearFlag("T5CRL", 0x10, "T5 match");
+      break;
+    case 17:
+      clearFlag("EIFLAG0", 0x20, "Ext. INT. 15");
+      clearFlag("EIFLAG0", 0x10, "Ext. INT. 14");
+      clearFlag("EIFLAG0", 0x08, "Ext. INT. 13");
+      break;
+    default: break;
+  }
+  return true;
+}
+
+bool CDev_Tavel13::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBODInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitLCDInit();
+  EmitSIOInit();
+  EmitSPIInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitTimer3Init();
+  EmitTimer45Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Tavel13::EmitPortInit() {
+  const char* h = "void port_init()";
+  OpenInitFunction(FuncHeader(h), "initialize ports");
+  EmitPortInitComments();
+  int p93 = FindPinByName("P93");
+  bool p93Debounce = p93 >= 1 && GetPin(p93)->debounce;
+  for (int p = 0; p <= 9; ++p) {
+    int out = 0xFF, pu = 0, od = 0, db = 0;
+    for (int b = 0; b < 8; ++b) {
+      int pin = FindPinByName(Fmt("P%X%X", p, b));
+      if (pin < 1) continue;
+      const pinStruct* ps = GetPin(pin);
+      if (ps->direction == 0) out &= ~(1 << b);
+      if (ps->pullUp) pu |= 1 << b;
+      if (ps->openDrain) od |= 1 << b;
+      if (ps->debounce) db |= 1 << b;
+    }
+    Code(h, Fmt("P%XIO = 0x%02X;", p, out), "direction");
+    Code(h, Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
+    if (p != 7 && p != 8) Code(h, Fmt("P%XOD = 0x%02X;", p, od), "open drain");
+    // All eight port-1 pins have a debounce choice, so all eight bits are written.
+    if (p == 1) Code(h, Fmt("P1DB = 0x%02X;", db), "debounce : P17 ~ 10");
+    if (p == 3) Code(h, Fmt("P39DB = 0x%02X;", (db & 0x1F) | (p93Debounce ? 0x20 : 0)), "debounce : P93, P34~30");
+    Code(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
+    EmptyLine(h);
+  }
+  EmitPortFunctionSelect();
+}
+
+namespace {
+struct FunctionBit {
+  const char* name;
+  int value;
+};
+}  // namespace
+
+void CDev_Tavel13::EmitPortFunctionSelect() {
+  const char* h = "void port_init()";
+  CommentLine(h, "Set port functions");
+  auto mask = [&](std::initializer_list<FunctionBit> list) {
+    std::vector<const char*> names;
+    std::vector<int> values;
+    for (const auto& fb : list) {
+      names.push_back(fb.name);
+      values.push_back(fb.value);
+    }
+    return PinFunctionMask(names, values);
+  };
+  auto byPosition = [&](std::initializer_list<const char*> list) {
+    std::vector<const char*> names(list);
+    return PinFunctionMask(names);
+  };
+  int p0 = mask({{"SCK1", 0x40}, {"RXD1", 0x20}, {"SCL1", 0x20}, {"MiSo1", 0x20}, {"TXD1", 0x10}, {"SDA1", 0x10},
+                 {"MoSi1", 0x10}, {"BUZo", 0x08}, {"SCK0", 0x04}, {"RXD0", 0x02}, {"SCL0", 0x02}, {"MiSo0", 0x02},
+                 {"TXD0", 0x01}, {"SDA0", 0x01}, {"MoSi0", 0x01}});
+  Code(h, Fmt("P0FSR = 0x%02X;", p0), "P06~00");
+  Code(h, Fmt("P1FSR = 0x%02X;", byPosition({"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"})), "P17~10");
+  int p2h = mask({{"SEG40", 0x10}, {"SEG39", 0x08}, {"SEG38", 0x02}, {"So", 0x04}, {"SEG37", 0x01}});
+  int sck = FindPinBySelectedFunction("SCK");
+  if (sck >= 1 && GetPin(sck)->direction != 0) p2h |= 0x20;
+  Code(h, Fmt("P2FSRH = 0x%02X;", p2h), "P27~24");
+  Code(h,
+       Fmt("P2FSRL = 0x%02X;",
+           mask({{"SEG36", 0x08}, {"TxD2", 0x10}, {"SEG35", 0x04}, {"SEG34", 0x02}, {"SEG33", 0x01}})),
+       "P23~20");
+  Code(h,
+       Fmt("P3FSR = 0x%02X;", mask({{"SEG42", 0x40}, {"SEG41", 0x20}, {"T5o", 0x10}, {"PWM5o", 0x10}, {"T4o", 0x08},
+                                   {"PWM4o", 0x08}, {"T3o", 0x04}, {"PWM3o", 0x04}, {"T2o", 0x02}, {"PWM2o", 0x02},
+                                   {"AVREF", 0x01}})),
+       "P36~30");
+  Code(h,
+       Fmt("P4FSR = 0x%02X;", mask({{"COM1", 0x80}, {"SEG0", 0x80}, {"COM0", 0x40}, {"CAPL", 0x20}, {"CAPH", 0x10},
+                                   {"VLC3", 0x08}, {"VLC2", 0x04}, {"VLC1", 0x02}, {"VLC0", 0x01}})),
+       "P47~40");
+  Code(h,
+       Fmt("P5FSR = 0x%02X;", byPosition({"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"})),
+       "P57~50");
+  Code(h,
+       Fmt("P6FSR = 0x%02X;", byPosition({"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"})),
+       "P67~60");
+  Code(h, Fmt("P7FSR = 0x%02X;", byPosition({"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"})),
+       "P77~70");
+  Code(h,
+       Fmt("P8FSR = 0x%02X;", mask({{"SEG8", 0x80}, {"SEG7", 0x40}, {"COM7", 0x20}, {"SEG6", 0x20}, {"COM6", 0x10},
+                                   {"SEG5", 0x10}, {"COM5", 0x08}, {"SEG4", 0x08}, {"COM4", 0x04}, {"SEG3", 0x04},
+                                   {"COM3", 0x02}, {"SEG2", 0x02}, {"COM2", 0x01}, {"SEG1", 0x01}})),
+       "P87~80");
+  Code(h, Fmt("P9FSR = 0x%02X;", mask({{"T0o", 0x04}, {"PWM0o", 0x04}, {"Xout", 0x02}, {"Xin", 0x01}})), "P93,91,90");
+}
+
+void CDev_Tavel13::EmitClockInit() {
+  const char* h = "void clock_init()";
+  DeclareFunction(h, "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clockSource == 0) {
+    CommentLine(h, Fmt("internal RC clock (%lfMHz)", kIntClockHz[intClockIndex] / 1000000));
+    ForbidPinFunction("Xin");
+    ForbidPinFunction("Xout");
+    Code(h, "unsigned char tmp;", "variable for HIRC");
+    EmptyLine(h);
+    Code(h, "tmp = OSCCR;", "get default");
+    Code(h, "tmp &= ~(0x07 << 3);", "clear divider");
+    Code(h, Fmt("tmp |= 0x%02X;", intClockIndex * 8), "set divider");
+    Code(h, "OSCCR = tmp;", "Set HIRC");
+    Code(h, "SCCR = 0x00;", "Use HIRC");
+  } else if (clockSource == 1) {
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    CommentLine(h, Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000));
+    int band = extClockHz > 10500000 ? 0 : extClockHz > 8500000 ? 1 : extClockHz > 6500000 ? 2 : extClockHz > 4500000 ? 3 : 4;
+    Code(h, Fmt("XTFLSR = 0x%02X;", 0xA8 | band), "Set XTAL filter");
+    Code(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
+    EmptyLine(h);
+    tavel2::EmitStabilizingWait("Ext. OSC stabilizing time");
+    Code(h, "SCCR = 0x01;", "Change to Ext. OSC");
+    Code(h, "OSCCR |= 0x04;", "Disable internal RC");
+  } else if (clockSource == 2) {
+    RequirePinFunction("SXIN", "OSC");
+    RequirePinFunction("SXOUT", "OSC");
+    if (useFll) {
+      CommentLine(h, Fmt("FLL (%lfMHz) with fSub clock", kFllMultiplier[fllIndex] * 32768.0 / 1000000));
+      Code(h, "OSCCR |= 0x01;", "Enable fSub OSC");
+      EmptyLine(h);
+      Code(h, Fmt("FLLCR |= 0x%02X;", (fllIndex * 2) | 0x61), "Set FLL");
+      tavel2::EmitStabilizingWait("fSub OSC stabilizing time");
+      Code(h, "SCCR = 0x03;", "Change to FLL");
+    } else {
+      CommentLine(h, "fSub clock 32,768Hz");
+      Code(h, "OSCCR |= 0x01;", "Enable fSub OSC");
+      EmptyLine(h);
+      tavel2::EmitStabilizingWait("fSub OSC stabilizing time");
+      Code(h, "SCCR = 0x02;", "Change to fSub OSC");
+    }
+    Code(h, "OSCCR |= 0x04;", "Disable internal RC");
+  }
+}
+
+void CDev_Tavel13::EmitBITInit() {
+  tavel2::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
+}
+
+void CDev_Tavel13::EmitBODInit() {
+  if (!bodEnableLvren && !bodInterrupt && bodResetLevel == 1 && bodIndicatorLevel == 0) return;
+  const char* h = "void BOD_init()";
+  OpenInitFunction(FuncHeader(h), "initialize BOD (Brown out detector)");
+  int lvr = bodEnableLvren ? 0x80 : 0x00;
+  lvr |= bodResetLevel == 0 ? 0x01 : ((bodResetLevel - 1) * 2) & 0x1E;
+  Code(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
+  Code(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel == 0 ? 0x00 : (0x10 | ((bodIndicatorLevel - 1) & 0x0F))),
+       "Set LVI level");
+  if (bodInterrupt) {
+    Code(h, "IE3 |= 0x02;", "Enable LVI interrupt");
+    EmitInterruptRoutine(19);
+  }
+}
+
+void CDev_Tavel13::EmitBUZInit() { tavel2::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
+
+void CDev_Tavel13::EmitWDTInit() {
+  if (!wdtUse) return;
+  const char* h = "void WDT_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Watch-dog timer");
+  Code(h, Fmt("WDTIDR = 0x%02X;", kTavel13WdtAccessKey), "allow to access WDTCR");
+  int cr = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRunInStop ? 0x20 : 0) | ((wdtWindowIndex & 3) * 8) |
+           (wdtOverflowIndex & 7);
+  Code(h, Fmt("WDTCR = 0x%02X;", cr), "set");
+  Code(h, Fmt("WDTC = 0x%02X;", kTavel13WdtClearRun), "WDT clear & run");
+  if (wdtInterrupt) {
+    Code(h, "IE3 |= 0x08;", "Enable WDT interrupt");
+    EmitInterruptRoutine(21);
+  }
+}
+
+void CDev_Tavel13::EmitWTInit() {
+  if (!wtUse) return;
+  const char* h = "void WT_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Watch timer");
+  Code(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriodIndex & 3) * 4) | (wtClockIndex & 3)), "setting");
+  Code(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
+  Code(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
+  if (wtInterrupt) {
+    Code(h, "IE3 |= 0x04;", "Enable WT interrupt");
+    EmitInterruptRoutine(20);
+  }
+}
+
+void CDev_Tavel13::EmitADCInit() {
+  if (!adcUse) return;
+  const char* h = "void ADC_init()";
+  OpenInitFunction(FuncHeader(h), "initialize A/D convertor");
+  Code(h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
+  Code(h, Fmt("ADCCRH = 0x%02X;", (adcClockIndex & 3) | (adcDataAlign ? 0x04 : 0)),
+       "trigger source, alignment, frequency");
+  if (adcInterrupt) {
+    Code(h, "IE3 |= 0x01;", "enable ADC interrupt");
+    EmitInterruptRoutine(18);
+  }
+  const char* start = "void ADC_start(unsigned char ch)";
+  DeclareFunction(start, "start A/D convertor");
+  CommentLine(start, "start A/D convertor");
+  Code(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
+  Code(start, "ADCCRL |= 0x40;", "start ADC");
+  const char* read = "unsigned int ADC_read()";
+  DeclareFunction(read, "read A/D convertor");
+  CommentLine(read, "read A/D convertor");
+  Code(read, "unsigned int adcVal;", nullptr);
+  Code(read, "", nullptr);
+  Code(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
+  Code(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
+  if (!adcDataAlign) Code(read, "adcVal >>= 4;", "data alignment");
+  Code(read, "return\tadcVal;", nullptr);
+}
+
+void CDev_Tavel13::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const char* h = "void ExINT_init()";
+  OpenInitFunction(FuncHeader(h), "initialize external interrupt");
+  auto pinCheck = [&](int n) {
+    std::string name = Fmt("EINT%d", n);
+    if (FindPinBySelectedFunction(name) == -1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  };
+  bool group07 = false, group8 = false, group10 = false, group12 = false, group13 = false;
+  int A = 0;
+  for (int n = 0; n < 8; ++n) {
+    const auto& e = extInts[n];
+    if (!e.use) continue;
+    pinCheck(n);
+    if (e.interrupt) group07 = true;
+    A |= ((e.edge & 3) + 1 > 3 ? 3 : (e.edge & 3) + 1) << (2 * n);
+  }
+  Code(h, Fmt("EIPOL1L = 0x%02X;", A & 0xFF), "set polarity : Ext.INT.3~0");
+  Code(h, Fmt("EIPOL1H = 0x%02X;", (A >> 8) & 0xFF), "set polarity : Ext.INT.7~4");
+  int B = 0;
+  const int channels[] = {8, 10, 12, 13, 14, 15};
+  for (int i = 0; i < 6; ++i) {
+    int n = channels[i];
+    const auto& e = extInts[n];
+    if (!e.use) continue;
+    pinCheck(n);
+    if (e.interrupt) {
+      if (n == 8) group8 = true;
+      else if (n == 10) group10 = true;
+      else if (n == 12) group12 = true;
+      else group13 = true;
+    }
+    B |= ((e.edge & 3) + 1 > 3 ? 3 : (e.edge & 3) + 1) << (2 * i);
+  }
+  Code(h, Fmt("EIPOL0L = 0x%02X;", B & 0xFF), "set polarity : Ext.INT.13,12,10,8");
+  Code(h, Fmt("EIPOL0H = 0x%02X;", (B >> 8) & 0xFF), "set polarity : Ext.INT.15,14");
+  if (group07 || group8 || group10 || group12 || group13) EmptyLine(h);
+  if (group07) {
+    Code(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
+    EmitInterruptRoutine(5);
+  }
+  if (group8) {
+    Code(h, "IE |= 0x01;", "Enable Ext.INT.8");
+    EmitInterruptRoutine(0);
+  }
+  if (group10) {
+    Code(h, "IE |= 0x02;", "Enable Ext.INT.10");
+    EmitInterruptRoutine(1);
+  }
+  if (group12) {
+    Code(h, "IE3 |= 0x20;", "Enable Ext.INT.12");
+    EmitInterruptRoutine(23);
+  }
+  if (group13) {
+    Code(h, "IE2 |= 0x20;", "Enable Ext.INT.13~15");
+    EmitInterruptRoutine(17);
+  }
+}
+
+void CDev_Tavel13::EmitI2CInit() {
+  static const tavel2::IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
+  tavel2::EmitI2CInit(*this, i2cs, kIrq);
+}
+
+void CDev_Tavel13::EmitLCDInit() {
+  const char* h = "void LCD_init()";
+  OpenInitFunction(FuncHeader(h), "initialize LCD");
+  CommentLine(h, Fmt("Frame freq. = %.6lfHz", lcdFrameHz));
+  Code(h, Fmt("LCDCRH = 0x%02X;", ((lcdBias & 3) * 2) | (lcdBias2R ? 0x08 : 0) | (lcdDisplay ? 0x01 : 0)),
+       "LCD control High");
+  int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
+  Code(h, Fmt("LCDCRL = 0x%02X;", ((lcdBiasResistor & 3) << 6) | (duty * 4) | (lcdClockIndex & 3)),
+       "LCD control Low");
+  Code(h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F), "LCD Contrast control");
+}
+
+void CDev_Tavel13::EmitSIOInit() {
+  if (!sioUse) return;
+  const char* h = "void SIO_init()";
+  OpenInitFunction(FuncHeader(h), "initialize SIO interface");
+  const char* order = sioLsbFirst ? "LSB 1st" : "MSB 1st";
+  CommentLine(h, sioExtClock ? Fmt("%s, SCK", order) : Fmt("%s, %.6lfbps", order, sioBaud));
+  RequirePinFunction("SCK", "SIO");
+  RequirePinFunction("Si", "SIO");
+  RequirePinFunction("So", "SIO");
+  int cr = sioExtClock ? 0xA0 : 0x20;
+  if (sioLsbFirst) cr |= 0x40;
+  if (sioInputSo) cr |= 0x10;
+  cr |= (sioMode & 3) * 4;
+  if (sioClockEdge) cr |= 0x01;
+  Code(h, Fmt("SIOCR = 0x%02X;", cr), "Set SIO");
+  if (!sioExtClock) Code(h, Fmt("SIOPS = 0x%02X;", sioBaudValue & 0xFF), "Set baudrate");
+  if (sioInterrupt) {
+    Code(h, "IE1 |= 0x20;", "enable SIO interrupt");
+    EmitInterruptRoutine(11);
+  }
+  DeclareFunction("void SIO_start()", "start SIO");
+  Code("void SIO_start()", "SIOCR |= 0x02;", "start");
+}
+
+void CDev_Tavel13::RequireSpiPinFunction(int n, const char* function) {
+  std::string name = Fmt("%s%d", function, n);
+  if (FindPinBySelectedFunction(name) == -1)
+    AddWarning(Fmt("SPI%d : Select pin function as %s", n, name.c_str()), false);
+}
+
+void CDev_Tavel13::EmitSPIInit() {
+  if (!spis[0].use && !spis[1].use) return;
+  const char* h = "void SPI_init()";
+  OpenInitFunction(FuncHeader(h), "initialize SPI interface");
+  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
+  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const auto& s = spis[n];
+    if (!s.use) continue;
+    if (!first) EmptyLine(h);
+    first = false;
+    if (s.ssPin) RequireSpiPinFunction(n, "SS");
+    RequireSpiPinFunction(n, "MiSo");
+    RequireSpiPinFunction(n, "MoSi");
+    RequireSpiPinFunction(n, "SCK");
+    tavel2::UsiSpiLines v;
+    v.interrupt = s.interrupt;
+    v.master = s.master;
+    v.msbFirst = s.msbFirst;
+    v.edge = s.edge;
+    v.ssPin = s.ssPin;
+    v.divider = s.divider;
+    tavel2::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+  }
+}
+
+void CDev_Tavel13::CaptureWarning(int timer, int eint) {
+  if (extInts[eint].use && extInts[eint].interrupt) return;
+  AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", timer, eint), false);
+}
+
+void CDev_Tavel13::EmitTimer0Init() {
+  const auto& t = timers[0];
+  if (!t.use) return;
+  const char* h = "void Timer0_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Timer0");
+  int bits;
+  if (t.extInput) {
+    RequirePinFunction("EC0", "Timer0");
+    bits = 0x0E;
+  } else {
+    bits = (t.clockSelect & 7) * 2;
+  }
+  const int control = 0x80 | bits;
+  switch (t.function) {
+    case 0:
+      CommentLine(h, t.extInput ? std::string("8bit timer, use external input EC0")
+                                : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Code(h, Fmt("T0CR = 0x%02X;", control), "timer setting");
+      Code(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
+      break;
+    case 1:
+      CommentLine(h, t.extInput ? std::string("8bit capture, use external input EC0")
+                                : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Code(h, Fmt("T0CR = 0x%02X;", control | 0x20), "capture setting");
+      Code(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
+      CaptureWarning(0, 10);
+      break;
+    case 2:
+      CommentLine(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+      Code(h, Fmt("T0CR = 0x%02X;", control | 0x10), "PWM setting");
+      Code(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      if (t.interrupt) {
+        Code(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
+        EmitInterruptRoutine(12);
+      }
+      break;
+    default: break;
+  }
+  Code(h, "T0CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Code(h, "//T0INTR |= 0x20;", "Enable overflow interrupt");
+    Code(h, "//T0INTR |= 0x10;", "Enable match interrupt");
+    Code(h, "IE2 |= 0x01;", "Enable Timer0 interrupt");
+    EmitInterruptRoutine(12);
+  }
+}
+
+void CDev_Tavel13::EmitTimer1Init() {
+  const auto& t = timers[1];
+  if (!t.use) return;
+  const char* h = "void Timer1_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Timer1");
+  int control = ((t.clockSelect & 3) * 4) | 0x82;
+  if (t.function == 0) {
+    CommentLine(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
+    Code(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "period count");
+  } else if (t.function == 2) {
+    CommentLine(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+    CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+    Code(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
+    Code(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "2nd period count");
+    control |= 0x10;
+    Code(h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0), "set PWM");
+    if (pwmMode[1] != 0) Code(h, "CARCR |= 0x02;", "PWM repeat mode");
+    CommentLine(h, "Output LOW current = CARCR bit7~6");
+    CommentLine(h, "INT. time select   = CARCR bit5~4");
+    CommentLine(h, "Output type select = CARCR bit3");
+    CommentLine(h, "REM signel select  = CARCR bit2");
+  }
+  Code(h, Fmt("T1CR = 0x%02X;", control), "timer setting");
+  Code(h, "T1CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Code(h, "IE2 |= 0x02;", "Enable Timer1 interrupt");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Tavel13::EmitTimer23Init(int k) {
+  const auto& t = timers[k];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", k);
+  const char* h = header.c_str();
+  OpenInitFunction(FuncHeader(h), Fmt("initialize Timer%d", k));
+  int bits = t.extInput ? 0xE0 : (t.clockSelect & 7) << 5;
+  if (k == 2 && t.extInput) RequirePinFunction("EC2", "Timer2");
+  auto kind = [&](const char* what) {
+    if (k == 2)
+      return t.extInput ? Fmt("16bit %s, use external input EC2", what) : Fmt("16bit %s, period = %lfmS", what, t.periodMs);
+    return Fmt("16bit %s, period = %lfmS%s", what, t.periodMs, t.extInput ? " use Timer1 match" : "");
+  };
+  switch (t.function) {
+    case 0:
+      CommentLine(h, kind("timer"));
+      Code(h, Fmt("T%dCRH = 0x%02X;", k, 0x00), "timer setting High");
+      Code(h, Fmt("T%dCRL = 0x%02X;", k, bits), "timer setting Low");
+      if (k == 2 && t.extInput) Code(h, "//T2CRL |= 0x02;", "select EC2 rising edge");
+      break;
+    case 1:
+      CommentLine(h, kind("capture"));
+      Code(h, Fmt("T%dCRH = 0x%02X;", k, 0x10), "capture setting High");
+      Code(h, Fmt("T%dCRL = 0x%02X;", k, bits), "capture setting Low");
+      if (k == 2 && t.extInput) Code(h, "//T2CRL |= 0x02;", "select EC2 rising edge");
+      CaptureWarning(k, k == 2 ? 12 : 13);
+      break;
+    case 2:
+      CommentLine(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+      Code(h, Fmt("T%dCRH = 0x%02X;", k, 0x20), "PWM setting High, 1 shot mode");
+      if (pwmMode[k] != 0) Code(h, Fmt("T%dCRH |= 0x30;", k), "PWM repeat mode");
+      Code(h, Fmt("T%dCRL = 0x%02X;", k, bits | (t.polarityHigh ? 0 : 0x04)), "PWM setting Low");
+      Code(h, Fmt("T%dBDRH = 0x%02X;", k, (t.dutyCount >> 8) & 0xFF), "duty High");
+      Code(h, Fmt("T%dBDRL = 0x%02X;", k, t.dutyCount & 0xFF), "duty Low");
+      break;
+    default: break;
+  }
+  Code(h, Fmt("T%dADRH = 0x%02X;", k, (t.count >> 8) & 0xFF), "period count High");
+  Code(h, Fmt("T%dADRL = 0x%02X;", k, t.count & 0xFF), "period count Low");
+  Code(h, Fmt("//T%dCRL = 0x08;", k), "disable Timer reload signal");
+  if (t.interrupt) {
+    Code(h, Fmt("IE2 |= 0x%02X;", k == 2 ? 0x04 : 0x08), Fmt("Enable Timer%d interrupt", k));
+    EmitInterruptRoutine(k == 2 ? 14 : 15);
+  }
+  Code(h, Fmt("T%dCRH |= 0x80;", k), "enable counter");
+}
+
+void CDev_Tavel13::EmitTimer45Init() {
+  if (!timers[4].use && !timers[5].use) return;
+  const char* h = "void Timer45_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Timer4~5");
+  bool anyInterrupt = false;
+  bool first = true;
+  for (int n = 4; n <= 5; ++n) {
+    const auto& t = timers[n];
+    if (!t.use) continue;
+    if (!first) EmptyLine(h);
+    first = false;
+    int bits;
+    if (t.extInput) {
+      bits = 0xE0;
+      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    } else {
+      bits = (t.clockSelect & 7) << 5;
+    }
+    int high = t.interrupt ? 0x40 : 0;
+    anyInterrupt = anyInterrupt || t.interrupt;
+    switch (t.function) {
+      case 0:
+        CommentLine(h, t.extInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                                  : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs));
+        Code(h, Fmt("T%dCRH = 0x%02X;", n, high), "timer setting High");
+        Code(h, Fmt("T%dCRL = 0x%02X;", n, bits), "timer setting Low");
+        if (t.extInput) Code(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
+        break;
+      case 1:
+        CommentLine(h, t.extInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                                  : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs));
+        Code(h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10), "capture setting High");
+        Code(h, Fmt("T%dCRL = 0x%02X;", n, bits), "capture setting Low");
+        if (t.extInput) Code(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
+        CaptureWarning(n, n + 10);
+        break;
+      case 2:
+        CommentLine(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
+        CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+        Code(h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20), "PWM setting High, 1 shot mode");
+        if (pwmMode[n] != 0) Code(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+        Code(h, Fmt("T%dCRL = 0x%02X;", n, bits | (t.polarityHigh ? 0 : 0x04)), "PWM setting Low");
+        Code(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+        Code(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
+        break;
+      default: break;
+    }
+    Code(h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "period count High");
+    Code(h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF), "period count Low");
+    Code(h, Fmt("//T%dCRL = 0x08;", n), "disable Timer reload signal");
+  }
+  if (anyInterrupt) {
+    EmptyLine(h);
+    Code(h, "IE2 |= 0x10;", "Enable Timer4~5 interrupt");
+    EmitInterruptRoutine(16);
+  }
+  EmptyLine(h);
+  for (int n = 4; n <= 5; ++n)
+    if (timers[n].use) Code(h, Fmt("T%dCRH |= 0x80;", n), Fmt("enable counter %d", n));
+}
+
+void CDev_Tavel13::EmitUARTInit() {
+  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}};
+  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE1", 0x02, 7}};
+  tavel2::EmitUARTInit(*this, uarts, 2, kRx, kTx);
+}

@@ -1,0 +1,220 @@
+// The Tavel13: internal RC / crystal / 32768 Hz sub clock with FLL, A/D converter, BIT, BOD,
+// buzzer, 16 external interrupts, two USI channels (I2C, SPI or UART each), UART2, LCD
+// driver, SIO, six timers, watchdog and watch timer.
+#pragma once
+
+#include "devices/tavel2/Tavel2Common.h"
+#include "framework/Device.h"
+
+struct Tavel13ExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int edge = 0;  // 0 rising, 1 falling, 2 both
+};
+
+using Tavel13I2cSettings = tavel2::I2cChannel;
+using Tavel13UartSettings = tavel2::UartChannel;
+
+struct Tavel13SpiSettings {
+  bool use = false;
+  int interrupt = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
+  bool master = false;
+  bool msbFirst = false;
+  int edge = 0;
+  double speedHz = 0.0;
+  bool twoPin = false;
+  bool ssPin = false;
+  bool txEnable = false;
+  bool rxEnable = false;
+  int divider = 0;  // computed
+};
+
+struct Tavel13TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool sixteenBit = false;
+  bool extInput = false;  // Timer3: Timer1 match
+  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityHigh = true;
+  double dutyPercent = 50.0;
+  int clockSelect = 0;  // computed; 7 = external input or Timer1 match
+  int count = 0;        // computed
+  int dutyCount = 0;    // computed
+};
+
+class CDev_Tavel13 : public CDev_Parent {
+ public:
+  ~CDev_Tavel13() override;
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadSIO(const CDataReader* in);
+  virtual bool WriteSIO(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildSIOProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // The register-value searches; each reads its request and writes codes and the achieved
+  // value back. `f` is the system clock in Hz.
+  void BestFitBit(double f);
+  void BestFitBuzzer(double f);
+  void BestFitScl(double f, int n);
+  void UpdateLCDValues(double f);
+  void BestFitSio(double f);
+  void BestFitSpi(double f, int n);
+  void BestFitTimer0(double f);
+  void BestFitTimer1(double f);
+  void BestFitTimer2(double f);
+  void BestFitTimer3(double f);
+  void BestFitTimer45(double f, int n);
+  void BestFitBaud(double f, int n);
+
+  // The period search of the 16-bit timers over seven prescalers and counts 4..65536.
+  // `windowed` looks only at the counts next to the exact fit (same winner, far fewer
+  // candidates); the full walk stays for comparison.
+  static void SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n);
+
+  // Clock
+  int clockSource = 0;
+  int intClockIndex = 1;
+  double extClockHz = 8000000.0;
+  bool useFll = false;
+  int fllIndex = 0;
+  // A/D converter, BIT, BOD, buzzer
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcDataAlign = false;
+  int adcClockIndex = 0;
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitMultiplierIndex = 1;
+  int bitPrescalerIndex = 0;
+  bool bodEnableLvren = false;
+  bool bodInterrupt = false;
+  int bodResetLevel = 1;
+  int bodIndicatorLevel = 0;
+  bool buzUse = false;
+  double buzFrequency = 0.0;
+  int buzCount = 0;
+  int buzPrescaler = 0;
+  Tavel13ExtIntSettings extInts[16];
+  Tavel13I2cSettings i2cs[2];
+  // LCD driver
+  bool lcdDisplay = false;
+  bool lcdBias2R = false;
+  int lcdBiasResistor = 0;
+  int lcdDutyBias = 0;
+  int lcdClockIndex = 0;
+  int lcdBias = 0;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+  // SIO
+  bool sioUse = false;
+  bool sioInterrupt = false;
+  bool sioLsbFirst = false;
+  bool sioExtClock = false;
+  bool sioClockEdge = false;
+  bool sioInputSo = false;
+  int sioMode = 0;
+  double sioBaud = 1000.0;
+  int sioBaudValue = 0;
+  Tavel13SpiSettings spis[2];
+  Tavel13TimerSettings timers[6];
+  Tavel13UartSettings uarts[3];
+  // Watchdog and watch timer
+  bool wdtUse = false;
+  bool wdtInterrupt = false;
+  bool wdtRunInStop = false;
+  int wdtWindowIndex = 0;
+  int wdtOverflowIndex = 0;
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriodIndex = 0;
+  int wtClockIndex = 0;
+  int wtCount = 0;
+
+ private:
+  // Brings every stored value into its field's range (one rule for file, grid and code).
+  void NormaliseSettings();
+  void ShowValues(CPropertyGrid* grid);
+  void ApplyUsiRule(int kind, int n, bool use);
+  void DutySearch(Tavel13TimerSettings& t);
+  void SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, const double* prescalers, double maxPeriod, bool pwm);
+
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitBITInit();
+  void EmitBODInit();
+  void EmitBUZInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+  void EmitADCInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitLCDInit();
+  void EmitSIOInit();
+  void EmitSPIInit();
+  void RequireSpiPinFunction(int n, const char* function);
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer23Init(int k);
+  void EmitTimer2Init() { EmitTimer23Init(2); }
+  void EmitTimer3Init() { EmitTimer23Init(3); }
+  void EmitTimer45Init();
+  void EmitUARTInit();
+  void CaptureWarning(int timer, int eint);
+};
+
+// The watchdog unlock and clear codes that the generated WDT_init writes.
+inline constexpr int kTavel13WdtAccessKey = 0x5A;
+inline constexpr int kTavel13WdtClearRun = 0x6A;
