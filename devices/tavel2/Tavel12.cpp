@@ -1,0 +1,1364 @@
+#include "devices/tavel2/Tavel12.h"
+
+#include <cmath>
+
+#include "devices/tavel2/TavelTwin.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
+const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
+const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
+                                 "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
+                                 "1/2, 1/2, 120k", "Static"};
+const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 3, 2, 2, 1};
+const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+const int kLcdDivider[] = {256, 128, 64, 32};
+const char* const kSioMode[] = {"Transmit only", "Receive only", "Both"};
+const char* const kBitOrder[] = {"MSB first", "LSB first"};
+const char* const kSioClock[] = {"internal clock", "SCK input"};
+const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
+const char* const kSioInput[] = {"Si pin", "So pin"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction2[] = {"Timer", "PWM"};
+const char* const kInputExt[] = {"Clock", "External"};
+const char* const kInputMatch[] = {"Clock", "Timer1 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// The 16-bit timers' prescalers by clock-select code.
+const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants that stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+CGridProperty* NewGroup(CPropertyGrid* grid, const char* name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+
+CGridProperty* NewSubGroup(CGridProperty* parent, const std::string& name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
+}
+
+CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+void SetItemValue(CGridProperty* group, int index, const std::string& value) {
+  if (!group) return;
+  if (CGridProperty* item = group->GetSubItem(index)) item->SetValue(value);
+}
+
+void ShowItem(CGridProperty* group, int index, bool show) {
+  if (!group) return;
+  if (CGridProperty* item = group->GetSubItem(index)) item->Show(show);
+}
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
+
+bool ReadHex(const CGridProperty* item, unsigned& out) {
+  return ScanRecord(item->GetValue(), " %x", {out}) == 1;
+}
+
+}  // namespace
+
+CDev_Tavel12::CDev_Tavel12() {
+  InitDefaults();
+  InitVectorTable();
+  SetPartVariant(1);
+}
+
+CDev_Tavel12::~CDev_Tavel12() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Tavel12::InitDefaults() {
+  clkFlag = false;
+  clkMode = 1;
+  clkFreq = 4000000.0;
+
+  adcUse = adcInterrupt = adcDataAlign = false;
+  adcClockIndex = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitMultiplierIndex = 1;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = 0;
+  buzPrescaler = 0;
+  for (auto& e : extInts) e = Tavel12ExtIntSettings{};
+  lcdDisplay = lcdBias2R = false;
+  lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
+  lcdFrameHz = 0.0;
+  sioUse = sioInterrupt = sioLsbFirst = sioExtClock = sioClockEdge = sioInputSo = false;
+  sioMode = 0;
+  sioBaud = 1000.0;
+  sioBaudValue = 0;
+  for (int n = 0; n < 4; ++n) {
+    timers[n] = Tavel12TimerSettings{};
+    timers[n].sixteenBit = n >= 2;
+  }
+  uartUse = uartRxInterrupt = uartTxInterrupt = false;
+  uartBaud = 9600.0;
+  uartParity = 0;
+  uartDataBits = 8;
+  uartStopBits = 1;
+  uartBaudValue = 0;
+  uartDoubleSpeed = 0;
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriodIndex = wtClockIndex = wtCount = 0;
+}
+
+bool CDev_Tavel12::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock index beyond the four RC frequencies stands for the fastest one everywhere;
+    // the crystal stays within what the grid accepts.
+    if (clkMode < 0 || clkMode > 3) clkMode = 3;
+    clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadLCD(in);
+    ReadSIO(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Tavel12::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteLCD(out);
+    WriteSIO(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel12::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcClockIndex});
+    adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Tavel12::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  return true;
+}
+
+bool CDev_Tavel12::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Tavel12::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel12::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+
+bool CDev_Tavel12::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
+    Tavel12ExtIntSettings& e = extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.edge});
+    e.edge = ClampIndex(e.edge, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 14; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
+  return true;
+}
+
+bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {lcdDisplay, lcdBias2R, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
+    lcdDutyBias = ClampIndex(lcdDutyBias, 10, 0);
+    lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
+    lcdBias = ClampIndex(lcdBias, 3, 0);
+    lcdContrast &= 0x0F;
+  }
+  return true;
+}
+
+bool CDev_Tavel12::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
+  return true;
+}
+
+bool CDev_Tavel12::ReadSIO(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SIO", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %lf",
+               {sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge, sioInputSo, sioMode, sioBaud});
+    sioMode = ClampIndex(sioMode, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Tavel12::WriteSIO(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SIO %d %d %d %d %d %d %d %lf\n", sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge,
+              sioInputSo, sioMode, sioBaud);
+  return true;
+}
+
+bool CDev_Tavel12::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    Tavel12TimerSettings& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.dutyPercent});
+    // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
+    if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
+    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Tavel12::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const Tavel12TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
+                t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Tavel12::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %lf %d %d %d",
+               {uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity, uartDataBits, uartStopBits});
+    uartParity = ClampIndex(uartParity, 3, 0);
+    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
+    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+  });
+  return true;
+}
+
+bool CDev_Tavel12::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
+              uartDataBits, uartStopBits);
+  return true;
+}
+
+bool CDev_Tavel12::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    // The register holds eight bits and 0 is no period; the grid's edit makes the same cut.
+    wdtCount &= 0xFF;
+    if (wdtCount == 0) wdtCount = 1;
+  }
+  return true;
+}
+
+bool CDev_Tavel12::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Tavel12::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
+    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+    // Seven bits, as the grid's edit cuts them.
+    wtCount &= 0x7F;
+    if (wtCount == 0) wtCount = 1;
+  }
+  return true;
+}
+
+bool CDev_Tavel12::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
+}
+
+double CDev_Tavel12::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  if (clkMode >= 0 && clkMode <= 2) return kIntFreqHz[clkMode];
+  return 4000000.0;
+}
+
+bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
+  std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+      return true;
+    case PIN_OPEN_DRAIN:
+      if (name.size() < 2 || name[0] != 'P') return false;
+      return (name[1] >= '0' && name[1] <= '6') || name[1] == '9';
+    case PIN_DEBOUNCE:
+      for (const char* n : {"P01", "P00", "P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P30", "P93"})
+        if (name == n) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = NewGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 4, 3), kIntFreq, "Int. Freq. (MHz)", "One of: 0.5MHz, 1MHz, 2MHz, 4MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildLCDProperties(grid);
+  BuildSIOProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel12::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = NewGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcDataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Tavel12::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = NewGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = NewGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = NewGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 14; ++n) {
+    std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = NewSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
+                     "One of: rising, falling, both edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = NewGroup(grid, "LCD driver");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
+  AddNumberItem(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
+  AddYesNoProperty("Select bias 2R", g, lcdBias2R);
+  AddComboProperty(g, ClampIndex(lcdDutyBias, 10, 0), kDutyBias, "Duty Bias R",
+                   "Select one of duty & bias set from the list");
+  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdFreq, "LCD frequency", "Select one of LCD frequency list");
+  CGridProperty* frame =
+      AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
+  if (frame) frame->Enable(false);
+  return true;
+}
+
+bool CDev_Tavel12::BuildSIOProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("SCK") < 1) return false;
+  CGridProperty* g = NewGroup(grid, "SIO interface");
+  AddUseProperty(g, sioUse);
+  AddEnableProperty("Interrupt", g, sioInterrupt);
+  AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
+  AddComboProperty(g, sioLsbFirst ? 1 : 0, kBitOrder, "bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, sioExtClock ? 1 : 0, kSioClock, "Clock source", "One of: internal, SCK input");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", sioBaud), "Specifies the communication speed");
+  AddComboProperty(g, sioClockEdge ? 1 : 0, kSioEdge, "Clock edge", "Select edge for Transmit and Receive");
+  AddComboProperty(g, sioInputSo ? 1 : 0, kSioInput, "Input port", "One of: Si, So");
+  return true;
+}
+
+bool CDev_Tavel12::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = NewGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(NewSubGroup(g, "Timer0"));
+  BuildTimer1Properties(NewSubGroup(g, "Timer1"));
+  BuildTimer2Properties(NewSubGroup(g, "Timer2"));
+  BuildTimer3Properties(NewSubGroup(g, "Timer3"));
+  return true;
+}
+
+void CDev_Tavel12::BuildTimer0Properties(CGridProperty* g) {
+  Tavel12TimerSettings& t = timers[0];
+  t.polarityHigh = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) {
+  Tavel12TimerSettings& t = timers[1];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function == 0 ? 0 : 1, kFunction2, "Function", "One of: Timer, PWM");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Tavel12::AddSixteenBitTimerItems(CGridProperty* g, int n, const char* const* inputOptions,
+                                           const char* inputHelp) {
+  Tavel12TimerSettings& t = timers[n];
+  t.sixteenBit = true;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.extInput ? 1 : 0, std::span<const char* const>(inputOptions, 2), "input source", inputHelp);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, n);
+}
+
+bool CDev_Tavel12::BuildTimer2Properties(CGridProperty* g) {
+  AddSixteenBitTimerItems(g, 2, kInputExt, "One of: clock or external input");
+  return true;
+}
+
+bool CDev_Tavel12::BuildTimer3Properties(CGridProperty* g) {
+  AddSixteenBitTimerItems(g, 3, kInputMatch, "One of: clock or Timer1 match");
+  return true;
+}
+
+bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("RxD") < 1) return false;
+  CGridProperty* g = NewGroup(grid, "UART interface");
+  AddUseProperty(g, uartUse);
+  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddNumberItem(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length");
+  AddNumberItem(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length");
+  return true;
+}
+
+bool CDev_Tavel12::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = NewGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  return true;
+}
+
+bool CDev_Tavel12::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wtCount < 1) wtCount = 1;
+  CGridProperty* g = NewGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& name = prop->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = index == 1;
+  auto is = [&](const char* n) { return EqualsNoCase(name, n); };
+  double real = 0;
+  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (is("Int. Freq. (MHz)")) clkMode = index;
+    else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = second;
+    else if (is("Interrupt")) adcInterrupt = second;
+    else if (is("Data align (12bit)")) adcDataAlign = second;
+    else if (is("Sampling Freq.")) adcClockIndex = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = second;
+    else if (is("Interrupt")) bitInterrupt = second;
+    else if (is("Period (ms)") && readReal()) bitPeriodMs = real;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzUse = second;
+    else if (is("Frequency (Hz)") && readReal()) buzFrequency = real;
+  }
+  if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 14) {
+      if (is("Use or not")) extInts[n].use = second;
+      else if (is("Interrupt")) extInts[n].interrupt = second;
+      else if (is("Detection")) extInts[n].edge = index;
+    }
+  }
+  if (EqualsNoCase(group, "LCD driver")) {
+    int v = 0;
+    if (is("Display")) lcdDisplay = second;
+    else if (is("Bias")) lcdBias = index;
+    else if (is("Contrast : VLCD") && ParseLeadingInt(text, v)) lcdContrast = v & 0x0F;
+    else if (is("Select bias 2R")) lcdBias2R = second;
+    else if (is("Duty Bias R")) lcdDutyBias = index;
+    else if (is("LCD frequency")) lcdClockIndex = index;
+  }
+  if (StartsNoCase(group, "SIO")) {
+    if (is("Use or not")) sioUse = second;
+    else if (is("Interrupt")) sioInterrupt = second;
+    else if (is("Mode")) sioMode = index;
+    else if (is("bit order")) sioLsbFirst = second;
+    else if (is("Clock source")) sioExtClock = second;
+    else if (is("Baudrate") && readReal()) sioBaud = real;
+    else if (is("Clock edge")) sioClockEdge = second;
+    else if (is("Input port")) sioInputSo = second;
+  }
+  if (StartsNoCase(group, "Timer") && group.size() > 5) {
+    int n = group[5] - '0';
+    if (n >= 0 && n <= 3) {
+      StoreTimerEdit(n, prop);
+      StoreOneShotProperty(name, n, prop);
+    }
+  }
+  if (StartsNoCase(group, "UART")) {
+    int v = 0;
+    if (is("Use or not")) uartUse = second;
+    else if (is("Rx interrupt")) uartRxInterrupt = second;
+    else if (is("Tx interrupt")) uartTxInterrupt = second;
+    else if (is("Baudrate") && readReal()) uartBaud = real;
+    else if (is("Parity")) uartParity = index;
+    else if (is("Data bit count") && ParseLeadingInt(text, v)) uartDataBits = v < 5 ? 5 : (v > 9 ? 9 : v);
+    else if (is("Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = v < 1 ? 1 : (v > 2 ? 2 : v);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    unsigned v = 0;
+    if (is("Use or not")) wdtUse = second;
+    else if (is("Action")) wdtReset = second;
+    else if (is("WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    unsigned v = 0;
+    if (is("Use or not")) wtUse = second;
+    else if (is("Interrupt")) wtInterrupt = second;
+    else if (is("Period")) wtPeriodIndex = index;
+    else if (is("Clock source")) wtClockIndex = index;
+    else if (is("WTR (7bit Hex)") && ReadHex(prop, v)) wtCount = (v & 0x7F) ? static_cast<int>(v & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Tavel12TimerSettings& t = timers[n];
+  const std::string& name = prop->GetName();
+  const std::string& text = prop->GetValue();
+  auto is = [&](const char* s) { return EqualsNoCase(name, s); };
+  const bool second = GetComboIndex(prop) == 1;
+  double v = 0;
+  if (is("Use or not")) {
+    t.use = second;
+  } else if (is("Interrupt")) {
+    t.interrupt = second;
+  } else if (is("Function")) {
+    t.function = 0;
+    if (EqualsNoCase(text, "Capture")) t.function = 1;
+    if (EqualsNoCase(text, "PWM")) {
+      t.function = 2;
+      t.extInput = false;
+    }
+  } else if (is("input source")) {
+    t.extInput = second;
+  } else if (is("Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    unsigned x = 0;
+    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & (n < 2 ? 0xFFu : 0xFFFFu));
+  } else if (is("PWM polarity")) {
+    t.polarityHigh = second;
+  } else if (is("PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Tavel12::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  UpdateLCDValues(fx);
+  BestFitSio(fx);
+  for (int n = 0; n < 4; ++n) {
+    Tavel12TimerSettings& t = timers[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // PWM runs from the clock only; the refresh shows the input as "Clock".
+    if (t.function == 2 && n != 1) t.extInput = false;
+    switch (n) {
+      case 0: BestFitTimer0(fx); break;
+      case 1: BestFitTimer1(fx); break;
+      case 2: BestFitTimer2(fx); break;
+      default: BestFitTimer3(fx); break;
+    }
+  }
+  BestFitBaud(fx);
+}
+
+bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, !clkFlag);
+    ShowItem(g, 2, clkFlag);
+    SetItemValue(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemValue(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemValue(g, 1, Fmt("%.6lf", buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
+    ShowItem(g, 2, lcdBias == 2);
+    SetItemValue(g, 6, Fmt("%.6lf", lcdFrameHz));
+  }
+  if (CGridProperty* g = grid->FindProperty("SIO interface")) {
+    SetItemValue(g, 5, Fmt("%.6lf", sioBaud));
+    ShowItem(g, 5, !sioExtClock);
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      if (!s->IsGroup() || s->GetName().size() < 6) continue;
+      int n = s->GetName()[5] - '0';
+      if (n >= 0 && n <= 3) ShowTimerGroup(s, n);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemValue(g, 3, Fmt("%.6lf", uartBaud));
+    if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemValue(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemValue(g, 4, Fmt("0x%02X", wtCount));
+  return true;
+}
+
+void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
+  const Tavel12TimerSettings& t = timers[n];
+  const bool pwm = t.function == 2;
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  const std::string duty = Fmt("%.6lf", t.dutyPercent);
+  auto clockOnly = [&](CGridProperty* input) {
+    if (!input) return;
+    ShowOption(input, 0);
+    input->Enable(false);
+  };
+  auto enable = [&](int i) {
+    if (CGridProperty* item = g->GetSubItem(i)) item->Enable(true);
+  };
+  if (n == 0) {
+    if (pwm) {
+      clockOnly(g->GetSubItem(3));
+      ShowItem(g, 4, true);
+      ShowItem(g, 5, true);
+      ShowItem(g, 6, false);
+      ShowItem(g, 7, true);
+    } else {
+      enable(3);
+      ShowItem(g, 4, !t.extInput);
+      ShowItem(g, 5, !t.extInput);
+      ShowItem(g, 6, t.extInput);
+      ShowItem(g, 7, false);
+    }
+    SetItemValue(g, 4, period);
+    SetItemValue(g, 5, freq);
+    SetItemValue(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemValue(g, 7, duty);
+    return;
+  }
+  if (n == 1) {
+    ShowItem(g, 3, true);
+    ShowItem(g, 4, true);
+    ShowItem(g, 5, false);
+    ShowItem(g, 6, pwm);
+    ShowItem(g, 7, pwm);
+    SetItemValue(g, 3, period);
+    SetItemValue(g, 4, freq);
+    SetItemValue(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemValue(g, 7, duty);
+    return;
+  }
+  if (pwm) {
+    clockOnly(g->GetSubItem(3));
+    ShowItem(g, 4, true);
+    ShowItem(g, 5, true);
+    ShowItem(g, 6, false);
+    ShowItem(g, 7, true);
+    ShowItem(g, 8, true);
+    ShowItem(g, 9, true);
+  } else {
+    enable(3);
+    bool periodShown = n == 2 ? !t.extInput : (!t.extInput || !timers[1].extInput);
+    ShowItem(g, 4, periodShown);
+    ShowItem(g, 5, periodShown);
+    ShowItem(g, 6, !periodShown);
+    ShowItem(g, 7, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+  SetItemValue(g, 4, period);
+  SetItemValue(g, 5, freq);
+  SetItemValue(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemValue(g, 8, duty);
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Tavel12::BestFitBit(double fx) {
+  tavel2::BitFit r = tavel2::FitBit(fx, bitPeriodMs);
+  bitMultiplierIndex = r.index;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Tavel12::BestFitBuzzer(double fx) {
+  tavel2::BuzzerFit r = tavel2::FitBuzzer(fx, buzFrequency);
+  buzPrescaler = r.prescaler;
+  buzCount = r.count;
+  buzFrequency = r.frequency;
+}
+
+void CDev_Tavel12::UpdateLCDValues(double fx) {
+  double wtIn = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? fx / 256 : wtClockIndex == 2 ? fx / 128 : fx / 64;
+  lcdFrameHz = wtIn / kLcdDivider[ClampIndex(lcdClockIndex, 4, 0)] / kDutyDivisor[ClampIndex(lcdDutyBias, 10, 0)];
+}
+
+void CDev_Tavel12::BestFitSio(double fx) {
+  tavel2::SioFit r = tavel2::FitSioBaud(fx, sioBaud);
+  sioBaudValue = r.value;
+  sioBaud = r.baud;
+}
+
+void CDev_Tavel12::BestFitTimer0(double fx) {
+  Tavel12TimerSettings& t = timers[0];
+  if (t.function == 2) {
+    tavel2::Timer0PwmFit r = tavel2::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
+    t.clockSelect = r.index;
+    t.count = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.dutyPercent = r.duty.dutyPercent;
+  } else if (t.extInput) {
+    t.clockSelect = 7;
+    t.count = t.tdr;
+  } else {
+    tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, tavel2::kTimer0Prescalers, false, 4, 256);
+    t.clockSelect = r.index;
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void CDev_Tavel12::BestFitTimer1(double fx) {
+  Tavel12TimerSettings& t = timers[1];
+  if (t.function != 2) {
+    tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, tavel2::kTimer1Dividers, true, 4, 256);
+    t.clockSelect = r.index;
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  tavel2::Timer1PwmFit r = tavel2::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
+  if (!r.found) return;  // keeps the last register values
+  t.clockSelect = r.index;
+  t.count = r.count;
+  t.dutyCount = r.dutyCount;
+  t.periodMs = r.periodMs;
+  t.dutyPercent = r.dutyPercent;
+}
+
+void CDev_Tavel12::BestFitTimer2(double fx) {
+  Tavel12TimerSettings& t = timers[2];
+  if (t.function != 2 && t.extInput) {
+    t.clockSelect = 7;
+    t.count = t.tdr;
+    return;
+  }
+  tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
+  t.clockSelect = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function == 2) {
+    tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+    t.dutyCount = d.dutyCount;
+    t.dutyPercent = d.dutyPercent;
+  }
+}
+
+void CDev_Tavel12::BestFitTimer3(double fx) {
+  Tavel12TimerSettings& t = timers[3];
+  if (t.function != 2 && t.extInput) {
+    t.clockSelect = 7;
+    if (timers[1].extInput) {
+      t.count = t.tdr;
+      return;
+    }
+    tavel2::MultipleFit r = tavel2::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
+  t.clockSelect = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function == 2) {
+    tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+    t.dutyCount = d.dutyCount;
+    t.dutyPercent = d.dutyPercent;
+  }
+}
+
+void CDev_Tavel12::BestFitBaud(double fx) {
+  tavel2::UartFit r = tavel2::FitUartAsync(fx, uartBaud);
+  uartDoubleSpeed = r.doubleSpeed;
+  uartBaudValue = r.value;
+  uartBaud = r.baud;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Tavel12::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext8()", "External interrupt 8");
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("INT_Ext13()", "External interrupt 13");
+  AddVector("", "");
+  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  AddVector("INT_SIO()", "SIO interrupt");
+  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("", "");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("", "");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Tavel12::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitLCDInit();
+  EmitSIOInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitTimer3Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Tavel12::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+
+  int dir[10], pu[10], od[10], db[10];
+  for (int i = 0; i < 10; ++i) {
+    dir[i] = 0xFF;
+    pu[i] = od[i] = db[i] = 0;
+    for (int j = 0; j < 8; ++j) {
+      const pinStruct* p = GetPin(FindPinByName(Fmt("P%X%X", i, j)));
+      if (!p) continue;
+      if (p->direction == 0) dir[i] &= ~(1 << j);
+      if (p->pullUp) pu[i] |= 1 << j;
+      if (p->openDrain) od[i] |= 1 << j;
+      if (p->debounce) db[i] |= 1 << j;
+    }
+  }
+  // On Tavel12, P90 and P91 carry the crystal and have no port function.
+  const int port9Mask = IsTavel12Part() ? 0x0C : 0x0F;
+  dir[9] &= port9Mask;
+  pu[9] &= port9Mask;
+  db[9] &= port9Mask;
+  const int p0db = (db[0] & 0x01) | (db[0] & 0x02) | ((db[3] & 0x01) << 2) | (db[9] & 0x08);
+
+  for (int i = 0; i < 10; ++i) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, dir[i]));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, pu[i]));
+    if (i <= 6 || i == 9) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, od[i]));
+    if (i == 0) AddCodeLine("debounce : P93, 30, 01, 00", h, Fmt("P0DB = 0x%02X;", p0db));
+    if (i == 1) AddCodeLine("debounce : P17 ~ P10", h, Fmt("P1DB = 0x%02X;", db[1]));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+
+  AddCodeLine("Set port functions", h, nullptr);
+  static const char* const p03Names[] = {"TxD", "T2o", "PWM2o", "T3o", "PWM3o", "LViREF", "REM", "So", "BUZo"};
+  static const int p03Values[] = {0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x08, 0x04, 0x01};
+  int p03 = PinFunctionMask(p03Names, p03Values);
+  const pinStruct* sck = GetPin(FindPinBySelectedFunction("SCK"));
+  if (sck && sck->direction == 1) p03 |= 0x02;
+  AddCodeLine("P33~30, P07, 05~03", h, Fmt("P03FSR = 0x%02X;", p03));
+
+  static const char* const p1Names[] = {"AN7", "AN6", "AN5", "AN4"};
+  static const int p1Values[] = {0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P13~10", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(p1Names, p1Values)));
+
+  static const char* const p2Names[] = {"AN3", "AN2", "AN1", "AN0", "SEG36", "SEG35", "SEG34", "SEG33"};
+  AddCodeLine("P27~20", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(p2Names)));
+
+  static const char* const p4Names[] = {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"};
+  static const int p4Values[] = {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P47~40", h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(p4Names, p4Values)));
+
+  static const char* const p5Names[] = {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"};
+  AddCodeLine("P57~50", h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5Names)));
+  static const char* const p6Names[] = {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"};
+  AddCodeLine("P67~60", h, Fmt("P6FSR = 0x%02X;", PinFunctionMask(p6Names)));
+  static const char* const p7Names[] = {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"};
+  AddCodeLine("P77~70", h, Fmt("P7FSR = 0x%02X;", PinFunctionMask(p7Names)));
+
+  static const char* const p8Names[] = {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5",
+                                        "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"};
+  static const int p8Values[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
+  AddCodeLine("P87~80", h, Fmt("P8FSR = 0x%02X;", PinFunctionMask(p8Names, p8Values)));
+
+  static const char* const p9Names[] = {"T0o", "PWM0o", "Xout", "Xin"};
+  static const int p9Values[] = {0x04, 0x04, 0x02, 0x01};
+  int p9 = PinFunctionMask(p9Names, p9Values);
+  if (IsTavel12Part()) p9 |= 0x03;
+  AddCodeLine("P9", h, Fmt("P9FSR = 0x%02X;", p9));
+}
+
+void CDev_Tavel12::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    return;
+  }
+  static const double kMHz[] = {0.5, 1.0, 2.0, 4.0};
+  const int mode = ClampIndex(clkMode, 4, 3);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
+void CDev_Tavel12::EmitADCInit() {
+  if (adcUse) tavel2::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+}
+
+void CDev_Tavel12::EmitBITInit() {
+  if (bitUse) tavel2::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+}
+
+void CDev_Tavel12::EmitBUZInit() {
+  if (buzUse) tavel2::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
+}
+
+void CDev_Tavel12::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+
+  auto requirePin = [&](int n) {
+    std::string name = Fmt("EINT%d", n);
+    if (FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  };
+  static const int kGroupA[] = {8, 10, 12, 13};
+  bool enabledA[4] = {};
+  int polarityA = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Tavel12ExtIntSettings& e = extInts[kGroupA[k]];
+    if (!e.use) continue;
+    requirePin(kGroupA[k]);
+    enabledA[k] = e.interrupt;
+    // Interrupts 8/10/12/13 get their polarity only when their interrupt is enabled.
+    if (enabledA[k]) polarityA |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * k);
+  }
+  AddCodeLine("set polarity : Ext.INT.13, 12, 10, 8", h, Fmt("EIPOL0 = 0x%02X;", polarityA & 0xFF));
+
+  int polarityB = 0;
+  bool enabledB = false;
+  for (int i = 0; i < 8; ++i) {
+    const Tavel12ExtIntSettings& e = extInts[i];
+    if (!e.use) continue;
+    requirePin(i);
+    polarityB |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * i);
+    enabledB = enabledB || e.interrupt;
+  }
+  AddCodeLine("set polarity : Ext.INT.3~0", h, Fmt("EIPOL1L = 0x%02X;", polarityB & 0xFF));
+  AddCodeLine("set polarity : Ext.INT.7~4", h, Fmt("EIPOL1H = 0x%02X;", (polarityB >> 8) & 0xFF));
+
+  if (enabledB || enabledA[0] || enabledA[1] || enabledA[2] || enabledA[3]) AddCodeLine(nullptr, h, nullptr);
+  for (int k = 0; k < 4; ++k) {
+    if (!enabledA[k]) continue;
+    AddCodeLine(Fmt("Enable Ext.INT.%d", kGroupA[k]), h, Fmt("IE |= 0x%02X;", 1 << k));
+    EmitInterruptRoutine(k);
+  }
+  if (enabledB) {
+    AddCodeLine("Enable Ext.INT.0~7", h, "IE |= 0x20;");
+    EmitInterruptRoutine(5);
+  }
+}
+
+void CDev_Tavel12::EmitLCDInit() {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
+  int high = (lcdBias2R ? 0x08 : 0) | (ClampIndex(lcdBias, 3, 0) * 2) | (lcdDisplay ? 0x01 : 0);
+  int low = (ClampIndex(lcdDutyBias, 10, 0) * 4) | (lcdClockIndex & 3);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", high));
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", low));
+  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
+}
+
+void CDev_Tavel12::EmitSIOInit() {
+  if (!sioUse) return;
+  tavel2::SioSettings s;
+  s.interrupt = sioInterrupt;
+  s.lsbFirst = sioLsbFirst;
+  s.extClock = sioExtClock;
+  s.clockEdge = sioClockEdge;
+  s.inputSo = sioInputSo;
+  s.mode = ClampIndex(sioMode, 3, 0);
+  s.baud = sioBaud;
+  s.baudValue = sioBaudValue;
+  tavel2::EmitSio(*this, s);
+}
+
+void CDev_Tavel12::EmitTimer0Init() {
+  const Tavel12TimerSettings& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int c;
+  if (t.extInput) {
+    RequirePinFunction("EC0", "Timer0");
+    c = 0x0E;
+  } else {
+    c = (t.clockSelect & 0x07) * 2;
+  }
+  const int control = c | 0x80;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.extInput ? std::string("8bit timer, use external input EC0")
+                             : Fmt("8bit timer, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", control));
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(t.extInput ? std::string("8bit capture, use external input EC0")
+                             : Fmt("8bit capture, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", control | 0x20));
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+      if (!(extInts[10].use && extInts[10].interrupt))
+        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", control | 0x10));
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
+      if (t.interrupt) {
+        AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
+        EmitInterruptRoutine(12);
+      }
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Tavel12::EmitTimer1Init() {
+  const Tavel12TimerSettings& t = timers[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int control = ((t.clockSelect & 0x03) * 4) | 0x82;
+  if (t.function == 0) {
+    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
+    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+    control |= 0x10;
+    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0));
+    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
+    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
+  }
+  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", control));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
+    EmitInterruptRoutine(14);
+  }
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+}
+
+void CDev_Tavel12::EmitSixteenBitTail(int n) {
+  const Tavel12TimerSettings& t = timers[n];
+  const FuncHeader h(n == 2 ? "void Timer2_init()" : "void Timer3_init()");
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, n == 2 ? "IE2 |= 0x08;" : "IE2 |= 0x10;");
+    EmitInterruptRoutine(n == 2 ? 15 : 16);
+  }
+  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+}
+
+void CDev_Tavel12::EmitTimer2Init() {
+  const Tavel12TimerSettings& t = timers[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  int c;
+  if (t.extInput) {
+    RequirePinFunction("EC2", "Timer2");
+    c = 0xE0;
+  } else {
+    c = (t.clockSelect & 0x07) * 32;
+  }
+  switch (t.function) {
+    case 0:
+    case 1: {
+      const bool capture = t.function == 1;
+      const char* kind = capture ? "capture" : "timer";
+      AddCodeLine(t.extInput ? Fmt("16bit %s, use external input EC2", kind)
+                             : Fmt("16bit %s, period = %lfmS", kind, t.periodMs),
+                  h, nullptr);
+      AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
+                  Fmt("T2CRH = 0x%02X;", capture ? 0x10 : 0x00));
+      AddCodeLine(capture ? "capture setting Low" : "timer setting Low", h, Fmt("T2CRL = 0x%02X;", c));
+      if (t.extInput) AddCodeLine("select EC2 rising edge", h, "//T2CRL |= 0x02;");
+      if (capture && !(extInts[12].use && extInts[12].interrupt))
+        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      break;
+    }
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, "T2CRH = 0x20;");
+      if (pwmMode[2] != 0) AddCodeLine("PWM repeat mode", h, "T2CRH |= 0x30;");
+      AddCodeLine("PWM setting Low", h, Fmt("T2CRL = 0x%02X;", c | (t.polarityHigh ? 0 : 0x04)));
+      AddCodeLine("duty High", h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+  EmitSixteenBitTail(2);
+}
+
+void CDev_Tavel12::EmitTimer3Init() {
+  const Tavel12TimerSettings& t = timers[3];
+  if (!t.use) return;
+  const FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  const int c = t.extInput ? 0xE0 : (t.clockSelect & 0x07) * 32;
+  const char* match = t.extInput ? " use Timer1 match" : "";
+  switch (t.function) {
+    case 0:
+      AddCodeLine(Fmt("16bit timer, period = %lfmS%s", t.periodMs, match), h, nullptr);
+      AddCodeLine("timer setting High", h, "T3CRH = 0x00;");
+      AddCodeLine("timer setting Low", h, Fmt("T3CRL = 0x%02X;", c));
+      break;
+    case 1:
+      AddCodeLine(Fmt("16bit capture, period = %lfmS%s", t.periodMs, match), h, nullptr);
+      AddCodeLine("capture setting High", h, "T3CRH = 0x10;");
+      AddCodeLine("capture setting Low", h, Fmt("T3CRL = 0x%02X;", c));
+      if (!(extInts[13].use && extInts[13].interrupt))
+        AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, "T3CRH = 0x20;");
+      if (pwmMode[3] != 0) AddCodeLine("PWM repeat mode", h, "T3CRH |= 0x30;");
+      AddCodeLine("PWM setting Low", h, Fmt("T3CRL = 0x%02X;", c | (t.polarityHigh ? 0 : 0x04)));
+      AddCodeLine("duty High", h, Fmt("T3BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T3BDRL = 0x%02X;", t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+  EmitSixteenBitTail(3);
+}
+
+void CDev_Tavel12::EmitUARTInit() {
+  if (!uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uartBaud), tavel2::UartParityLetter(uartParity),
+                  uartDataBits, uartStopBits),
+              h, nullptr);
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
+  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", tavel2::UartFrameBits(uartParity, uartDataBits)));
+  tavel2::UartTail tail;
+  tail.rxInterrupt = uartRxInterrupt;
+  tail.txInterrupt = uartTxInterrupt;
+  tail.doubleSpeed = uartDoubleSpeed;
+  tail.stopBits = uartStopBits;
+  tail.dataBits = uartDataBits;
+  tail.baudValue = uartBaudValue;
+  tavel2::EmitUartTail(*this, tail);
+}
+
+void CDev_Tavel12::EmitWDTInit() {
+  if (wdtUse) tavel2::EmitWdt(*this, wdtCount, wdtReset);
+}
+
+void CDev_Tavel12::EmitWTInit() {
+  if (wtUse) tavel2::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
+}

@@ -1,0 +1,186 @@
+// The Tavel12 device: internal RC or crystal clock, A/D converter, basic interval timer,
+// buzzer, fourteen external interrupts, LCD driver, SIO, two 8-bit and two 16-bit timers,
+// UART, watchdog and watch timer. The Tavel11 part derives from it.
+#pragma once
+
+#include "framework/Device.h"
+
+struct Tavel12ExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int edge = 0;  // 0 rising, 1 falling, 2 both
+};
+
+struct Tavel12TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool sixteenBit = false;  // stored and loaded only; the 16-bit builders set it again
+  bool extInput = false;    // EC0/EC2 input, or Timer1 match for Timer3
+  int function = 0;         // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityHigh = true;
+  double dutyPercent = 50.0;
+  // Computed by the searches at every refresh.
+  int clockSelect = 0;
+  int count = 0;
+  int dutyCount = 0;
+};
+
+class CDev_Tavel12 : public CDev_Parent {
+ public:
+  CDev_Tavel12();
+  ~CDev_Tavel12() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadSIO(const CDataReader* in);
+  virtual bool WriteSIO(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildSIOProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildTimer2Properties(CGridProperty* group);
+  virtual bool BuildTimer3Properties(CGridProperty* group);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // The 16-bit timer searches and emitters; Tavel11 replaces the emitters.
+  virtual void BestFitTimer2(double fx);
+  virtual void BestFitTimer3(double fx);
+  virtual void EmitTimer2Init();
+  virtual void EmitTimer3Init();
+
+  // Searches of the other blocks (run at every refresh, in this order).
+  void BestFitBit(double fx);
+  void BestFitBuzzer(double fx);
+  void UpdateLCDValues(double fx);
+  void BestFitSio(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitBaud(double fx);
+
+  // True for the Tavel12 part, false for Tavel11; only the port initialisation reads it.
+  bool IsTavel12Part() const { return partVariant != 0; }
+
+  // ---- Settings ----
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcDataAlign = false;
+  int adcClockIndex = 0;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitMultiplierIndex = 1;
+
+  bool buzUse = false;
+  double buzFrequency = 0.0;
+  int buzCount = 0;
+  int buzPrescaler = 0;
+
+  Tavel12ExtIntSettings extInts[14];
+
+  bool lcdDisplay = false;
+  bool lcdBias2R = false;
+  int lcdDutyBias = 0;
+  int lcdClockIndex = 0;
+  int lcdBias = 0;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+
+  bool sioUse = false;
+  bool sioInterrupt = false;
+  bool sioLsbFirst = false;
+  bool sioExtClock = false;
+  bool sioClockEdge = false;
+  bool sioInputSo = false;
+  int sioMode = 0;
+  double sioBaud = 1000.0;
+  int sioBaudValue = 0;
+
+  Tavel12TimerSettings timers[4];
+
+  bool uartUse = false;
+  bool uartRxInterrupt = false;
+  bool uartTxInterrupt = false;
+  double uartBaud = 9600.0;
+  int uartParity = 0;
+  int uartDataBits = 8;
+  int uartStopBits = 1;
+  int uartBaudValue = 0;
+  int uartDoubleSpeed = 0;
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriodIndex = 0;
+  int wtClockIndex = 0;
+  int wtCount = 0;
+
+ protected:
+  void BuildTimer0Properties(CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group);
+  // The ten items both 16-bit sub-groups share before their one-shot item.
+  void AddSixteenBitTimerItems(CGridProperty* group, int n, const char* const* inputOptions, const char* inputHelp);
+  // The lines of a 16-bit timer after its function lines: period count, interrupt, enable.
+  void EmitSixteenBitTail(int n);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitLCDInit();
+  void EmitSIOInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+
+ private:
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  // Searches and the settings they depend on; needs no grid.
+  void ComputeSettings();
+};
