@@ -6,6 +6,7 @@
 
 // Device classes: one include per class.
 #include "devices/tavel1/Tavel01.h"
+#include "devices/tavel1/Tavel02.h"
 #include "devices/tavel1/Tavel03.h"
 #include "devices/tavel1/Tavel07.h"
 #include "devices/tavel2/Tavel09.h"
@@ -46,7 +47,7 @@ const FactoryRow kFactory[] = {
     {"Ebrel02.h", nullptr, Variant::None, 0},
     {"Ebrel03.h", nullptr, Variant::None, 0},
     {"Tavel01.h", &Make<CDev_Tavel01>, Variant::None, 0},
-    {"Tavel02.h", nullptr, Variant::None, 0},
+    {"Tavel02.h", &Make<CDev_Tavel02>, Variant::None, 0},
     {"Tavel03.h", &Make<CDev_Tavel03>, Variant::After, 0},
     {"Tavel04.h", &Make<CDev_Tavel03>, Variant::After, 1},
     {"Tavel05.h", nullptr, Variant::None, 0},

@@ -1,0 +1,1756 @@
+#include "devices/tavel1/Tavel02.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "devices/tavel1/TavelClockA.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+
+namespace {
+
+struct PllRow {
+  const char* text;
+  double hz;
+  int pllcr;
+};
+const PllRow kPll[17] = {
+    {"32.768K", 32768, 0x00},   {"1.38M", 1384448, 0x1F},   {"1.84M", 1843200, 0x17},   {"2.30M", 2301952, 0x0F},
+    {"2.76M", 2760704, 0x07},   {"2.77M", 2768896, 0x1D},   {"3.68M", 3686400, 0x15},   {"4.60M", 4603904, 0x0D},
+    {"5.52M", 5521408, 0x05},   {"5.53M", 5537792, 0x1B},   {"7.37M", 7372800, 0x13},   {"9.20M", 9207808, 0x0B},
+    {"11.04M", 11042816, 0x03}, {"11.07M", 11075584, 0x19}, {"14.74M", 14745600, 0x11}, {"18.41M", 18415616, 0x09},
+    {"22.08M", 22085632, 0x01},
+};
+constexpr int kPllCount = 17;
+
+const char* const kClockSources[] = {"4MHz Ring OSC", "External", "fSub/PLL"};
+const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. INT", "WDT INT",   "Ext. INT0",
+                                 "Ext. INT1", "Timer0 INT",           "Timer2 INT", "Timer3 INT"};
+const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256"};
+const char* const kBitPeriods[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
+const char* const kDetections[] = {"level HIGH",  "level LOW",    "level BOTH",
+                                   "edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
+const char* const kSlaveMaster[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdges[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                 "Setup(F), Sample(R)"};
+const char* const kSpiSpeeds[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kTimerFunctions2[] = {"Timer", "Capture"};
+const char* const kTimerFunctions3[] = {"Timer", "Capture", "PWM"};
+const char* const kBitCounts[] = {"8bit", "16bit"};
+const char* const kClockExternal[] = {"Clock", "External"};
+const char* const kClockTimer0[] = {"Clock", "Timer0 input"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kUartModes[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtActions[] = {"Interrupt", "Reset"};
+const char* const kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtSources[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+const char* const kIrEdges[] = {"Rising", "Falling", "Edge"};
+const char* const kIrFilters[] = {"Not use",        "Noise < 1cycle", "Noise < 2cycle", "Noise < 3cycle",
+                                  "Noise < 4cycle", "Noise < 5cycle", "Noise < 6cycle", "Noise < 7cycle"};
+
+const int kTimer0Divisors[] = {2, 4, 16, 64, 256, 1024, 4096};
+const int kTimer1Divisors[] = {1, 2, 16};
+const int kTimer2Divisors[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+
+// Single-precision constants the stored files and shown values have always carried.
+const double kTinyPeriodMs = static_cast<double>(1e-8f);
+const double kShortestPeriodMs = static_cast<double>(1e-4f);
+const double kShortestFrameMs = static_cast<double>(0.001f);
+
+const char* const kClockGroup = "System clock";
+
+std::string Fmt02(int v) { return Fmt("0x%02X", v); }
+
+// The text of a grid item as a number in the manner of "%lf": false (value untouched) when it
+// does not start with a finite number.
+bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
+bool ReadHex(const CGridProperty* item, int& out) { return item && ScanRecord(item->GetValue(), "%x", {out}) == 1; }
+bool ReadDec(const CGridProperty* item, int& out) { return item && ScanRecord(item->GetValue(), "%d", {out}) == 1; }
+
+int IndexOr(int v, int count) { return ClampIndex(v, count, 0); }
+
+void SetItem(CGridProperty* group, int index, const std::string& value) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->SetValue(value);
+}
+void ShowItem(CGridProperty* group, int index, bool show) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Show(show);
+}
+void EnableItem(CGridProperty* group, int index, bool enable) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Enable(enable);
+}
+
+CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
+}
+
+// Char `i` of a name, or 0 past its end.
+char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
+
+}  // namespace
+
+// ---- Searches shared by the timers (declared in the header for the equivalence test) ----
+
+Tavel02PeriodFit Tavel02FitPeriodBrute(double s, double fx, std::span<const int> divisors, int nLow, int nHigh) {
+  Tavel02PeriodFit best;
+  NearestFit fit;
+  for (size_t d = 0; d < divisors.size(); ++d) {
+    for (int n = nLow; n <= nHigh; ++n) {
+      double candidate = static_cast<double>(divisors[d]) * n / fx;
+      if (fit.Offer(std::fabs(s - candidate))) best = {static_cast<int>(d), n, candidate};
+    }
+  }
+  return best;
+}
+
+// Within one divisor the candidates grow with n, so the error falls and then rises; the one
+// or two counts with the smallest error sit next to s * fx / divisor. Skipping every other
+// count cannot change the winner: the last candidate with the smallest error wins either way.
+Tavel02PeriodFit Tavel02FitPeriod(double s, double fx, std::span<const int> divisors, int nLow, int nHigh) {
+  Tavel02PeriodFit best;
+  NearestFit fit;
+  for (size_t d = 0; d < divisors.size(); ++d) {
+    double ideal = s * fx / divisors[d];
+    double centre = std::clamp(std::floor(ideal), static_cast<double>(nLow), static_cast<double>(nHigh));
+    int lo = std::max(nLow, static_cast<int>(centre) - 2);
+    int hi = std::min(nHigh, static_cast<int>(centre) + 3);
+    for (int n = lo; n <= hi; ++n) {
+      double candidate = static_cast<double>(divisors[d]) * n / fx;
+      if (fit.Offer(std::fabs(s - candidate))) best = {static_cast<int>(d), n, candidate};
+    }
+  }
+  return best;
+}
+
+int Tavel02FitDutyBrute(double share, int n) {
+  int dutyCount = 3;
+  NearestFit fit;
+  fit.bestError = share;
+  if (n - 1 > 3)
+    for (int k = 4; k <= n - 1; ++k)
+      if (fit.Offer(std::fabs(share - static_cast<double>(k) / n))) dutyCount = k - 1;
+  return dutyCount;
+}
+
+int Tavel02FitDuty(double share, int n) {
+  int dutyCount = 3;
+  NearestFit fit;
+  fit.bestError = share;
+  if (n - 1 > 3) {
+    double centre = std::clamp(std::floor(share * n), 4.0, static_cast<double>(n - 1));
+    int lo = std::max(4, static_cast<int>(centre) - 2);
+    int hi = std::min(n - 1, static_cast<int>(centre) + 3);
+    for (int k = lo; k <= hi; ++k)
+      if (fit.Offer(std::fabs(share - static_cast<double>(k) / n))) dutyCount = k - 1;
+  }
+  return dutyCount;
+}
+
+CDev_Tavel02::CDev_Tavel02() = default;
+CDev_Tavel02::~CDev_Tavel02() = default;
+
+void CDev_Tavel02::InitDefaults() {
+  clockSource = 0;
+  pllIndex = 0;
+  extFrequency = 8000000.0;
+  adc = {};
+  bit = {};
+  buzzer = {};
+  for (auto& e : extInt) e = {};
+  for (auto& c : i2c) c = {};
+  spi = {};
+  for (int t = 0; t < 5; ++t) {
+    timer[t] = {};
+    timer[t].wide = t >= 2;
+  }
+  for (auto& u : uart) u = {};
+  wdt = {};
+  wt = {};
+  extLvi = {};
+  ir = {};
+}
+
+void CDev_Tavel02::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_IR()", "IR interrupt");
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_Ext3()", "External interrupt 3");
+  AddVector("INT_CEC()", "CEC interrupt");
+  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
+  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
+  AddVector("INT_SPI()", "SPI interrupt");
+  AddVector("INT_I2C0()", "I2C0 interrupt");
+  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
+  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_Timer4()", "Timer4 interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_I2C1()", "I2C1 interrupt");
+  AddVector("INT_extLvi()", "Ext. level interrupt");
+  AddVector("INT_Ext4()", "External interrupt 4");
+  AddVector("INT_Ext5()", "External interrupt 5");
+  AddVector("INT_Ext6()", "External interrupt 6");
+  AddVector("INT_Ext7()", "External interrupt 7");
+}
+
+// ======================================================================================
+// Records
+// ======================================================================================
+
+bool CDev_Tavel02::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadWT(in);
+    ReadextLvi(in);
+    return ReadIR(in);
+  });
+}
+
+bool CDev_Tavel02::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteWT(out);
+    WriteextLvi(out);
+    return WriteIR(out);
+  });
+}
+
+bool CDev_Tavel02::ReadClock(const CDataReader* in) {
+  if (!ReadTavelClockA(in, clockSource, pllIndex, extFrequency)) return false;
+  clockSource = IndexOr(clockSource, 3);
+  pllIndex = IndexOr(pllIndex, kPllCount);
+  // The grid accepts 1 to 16 MHz; a hand-edited file is held to the same range.
+  extFrequency = ClampReal(extFrequency, 1000000.0, 16000000.0);
+  return true;
+}
+
+bool CDev_Tavel02::WriteClock(CDataWriter* out) { return WriteTavelClockA(out, clockSource, pllIndex, extFrequency); }
+
+bool CDev_Tavel02::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("ADC");
+  if (!rest) return true;
+  ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
+  adc.trigger = IndexOr(adc.trigger, 9);
+  adc.sampling &= 0x07;  // a 3-bit field of ADCM2
+  return true;
+}
+
+bool CDev_Tavel02::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
+  return true;
+}
+
+bool CDev_Tavel02::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("BIT");
+  if (!rest) return true;
+  ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
+  bit.period &= 0x07;  // BCCR's period field
+  return true;
+}
+
+bool CDev_Tavel02::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
+  return true;
+}
+
+bool CDev_Tavel02::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("BUZ");
+  if (!rest) return true;
+  ScanRecord(*rest, "%d %lf", {buzzer.use, buzzer.frequency});
+  return true;
+}
+
+bool CDev_Tavel02::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzzer.use, buzzer.frequency);
+  return true;
+}
+
+bool CDev_Tavel02::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int ch = -1;
+    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 7) return;
+    ExtIntSettings e = extInt[ch];
+    ScanRecord(rest, "%d %d %d %d", {ch, e.use, e.interrupt, e.detection});
+    e.detection = IndexOr(e.detection, 6);
+    extInt[ch] = e;
+  });
+  return true;
+}
+
+bool CDev_Tavel02::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 8; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Tavel02::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int ch = -1;
+    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
+    I2cSettings c = i2c[ch];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+               {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
+    // Slave addresses are even 8-bit values, as the grid stores them.
+    c.address0 &= 0xFE;
+    c.address1 &= 0xFE;
+    c.duty = ClampReal(c.duty, 0.0, 100.0);
+    i2c[ch] = c;
+  });
+  return true;
+}
+
+bool CDev_Tavel02::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const I2cSettings& c = i2c[n];
+    out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
+                c.frequency);
+  }
+  return true;
+}
+
+bool CDev_Tavel02::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    SpiSettings s = spi;
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
+               {s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.transmit, s.receive});
+    s.edge = IndexOr(s.edge, 4);
+    s.speed = IndexOr(s.speed, 7);
+    spi = s;
+  });
+  return true;
+}
+
+bool CDev_Tavel02::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
+              spi.speed, spi.twoPin, spi.ssPin, spi.transmit, spi.receive);
+  return true;
+}
+
+bool CDev_Tavel02::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int t = -1;
+    if (ScanRecord(rest, "%d", {t}) != 1 || t < 0 || t > 4) return;
+    TimerSettings s = timer[t];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
+    s.function = IndexOr(s.function, t == 0 ? 2 : 3);
+    s.tdr &= t == 1 ? 0xFF : 0xFFFF;
+    s.duty = ClampReal(s.duty, 0.0, 100.0);
+    timer[t] = s;
+  });
+  return true;
+}
+
+bool CDev_Tavel02::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n) {
+    const TimerSettings& s = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function, s.period,
+                s.tdr, s.highFirst, s.duty);
+  }
+  return true;
+}
+
+bool CDev_Tavel02::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int ch = -1;
+    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
+    UartSettings u = uart[ch];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {ch, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = IndexOr(u.parity, 3);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+    uart[ch] = u;
+  });
+  return true;
+}
+
+bool CDev_Tavel02::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const UartSettings& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Tavel02::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("WDT");
+  if (!rest) return true;
+  ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.wdtr});
+  wdt.wdtr &= 0xFF;
+  return true;
+}
+
+bool CDev_Tavel02::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.wdtr);
+  return true;
+}
+
+bool CDev_Tavel02::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("WT");
+  if (!rest) return true;
+  ScanRecord(*rest, "%d %d %d %d %d", {wt.use, wt.interrupt, wt.period, wt.source, wt.wtr});
+  wt.period = IndexOr(wt.period, 4);
+  wt.source = IndexOr(wt.source, 4);
+  wt.wtr &= 0x7F;
+  return true;
+}
+
+bool CDev_Tavel02::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  return true;
+}
+
+bool CDev_Tavel02::ReadextLvi(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("extLvi");
+  if (!rest) return true;
+  ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
+  // The grid shows the first option for anything else; the code follows what it shows.
+  extLvi.detection = IndexOr(extLvi.detection, 3);
+  return true;
+}
+
+bool CDev_Tavel02::WriteextLvi(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
+  return true;
+}
+
+bool CDev_Tavel02::ReadIR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("IR", [&](std::string_view rest, std::string_view) {
+    IrSettings r = ir;
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+               {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
+    r.edge = IndexOr(r.edge, 3);
+    r.filter = IndexOr(r.filter, 8);
+    // The grid takes nothing below 1 for either value.
+    if (r.target < 1.0) r.target = 1.0;
+    if (r.frameMs < 1.0) r.frameMs = 1.0;
+    ir = r;
+  });
+  return true;
+}
+
+bool CDev_Tavel02::WriteIR(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
+              ir.target, ir.frameMs);
+  return true;
+}
+
+// ======================================================================================
+// Property groups
+// ======================================================================================
+
+bool CDev_Tavel02::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, kClockGroup);
+  AddComboProperty(g, clockSource, kClockSources, "Clock source", "One of: Int. 4MHz or Ext., fSub/PLL");
+  std::vector<std::string> pll;
+  for (const PllRow& r : kPll) pll.emplace_back(r.text);
+  AddComboProperty(g, pllIndex, pll, "PLL Freq. (Hz)", "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extFrequency / 1000000.0),
+                  "Specifies the external clock frequency : 1 ~ 16MHz");
+  return true;
+}
+
+bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildExtLVIProperties(grid);
+  BuildI2CProperties(grid);
+  BuildIRProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel02::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  AddUseProperty(g, adc.use);
+  AddEnableProperty("Interrupt", g, adc.interrupt);
+  AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
+  return true;
+}
+
+bool CDev_Tavel02::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bit.use);
+  AddEnableProperty("Interrupt", g, bit.interrupt);
+  AddComboProperty(g, bit.period, kBitPeriods, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  return true;
+}
+
+bool CDev_Tavel02::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Buzzer");
+  AddUseProperty(g, buzzer.use);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Tavel02::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 8; ++n) {
+    if (FindPinByName(Fmt("INT%d", n)) == -1) continue;
+    CGridProperty* sub = AddSubGroup(g, Fmt("INT%d", n));
+    AddUseProperty(sub, extInt[n].use);
+    AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
+    AddComboProperty(sub, extInt[n].detection, kDetections, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel02::BuildExtLVIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Ext. LVI");
+  AddUseProperty(g, extLvi.use);
+  AddEnableProperty("Interrupt", g, extLvi.interrupt);
+  AddComboProperty(g, extLvi.detection, kLviDetections, "Detection", "One of: Rising, Falling, Both");
+  return true;
+}
+
+bool CDev_Tavel02::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "I2C interface");
+  for (int c = 0; c < 2; ++c) {
+    if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
+    const I2cSettings& s = i2c[c];
+    CGridProperty* sub = AddSubGroup(g, Fmt("I2C%d", c));
+    AddUseProperty(sub, s.use);
+    AddEnableProperty("Interrupt", sub, s.interrupt);
+    AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+    AddTextProperty(sub, "Address 0 (even only)", Fmt02(s.address0), "Specifies the I2C slave address 0");
+    AddTextProperty(sub, "Address 1 (even only)", Fmt02(s.address1), "Specifies the I2C slave address 1");
+    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.frequency), "Specifies the timer or PWM frequency");
+    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (ir.target < 1.0) ir.target = 1.0;
+  if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
+  CGridProperty* g = AddGroup(grid, "IR receiver");
+  AddUseProperty(g, ir.use);
+  AddEnableProperty("Interrupt", g, ir.interrupt);
+  AddEnableProperty("Wake up", g, ir.wakeUp);
+  AddYesNoProperty("Use sub-clock", g, ir.subClock);
+  AddComboProperty(g, ir.edge, kIrEdges, "Edge", "One of: Rising, Falling, Both");
+  AddComboProperty(g, ir.filter, kIrFilters, "Filter", "One of: settings");
+  AddTextProperty(g, "Target Freq.(Hz)", Fmt("%.3lf", ir.target), "Specifies target frequency (unit:Hz)");
+  AddTextProperty(g, "Frame time (ms)", Fmt("%.6lf", ir.frameMs), "Specifies frame time (unit:ms)");
+  return true;
+}
+
+bool CDev_Tavel02::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "SPI interface");
+  AddUseProperty(g, spi.use);
+  AddEnableProperty("Interrupt", g, spi.interrupt);
+  AddComboProperty(g, spi.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spi.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, spi.edge, kSpiEdges, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddComboProperty(g, spi.speed, kSpiSpeeds, "Speed", "Select interface speed, fx is system clock");
+  AddEnableProperty("2pin in master mode", g, spi.twoPin);
+  AddEnableProperty("SS pin", g, spi.ssPin);
+  AddEnableProperty("Tx) transmission", g, spi.transmit);
+  AddEnableProperty("Rx) reception", g, spi.receive);
+  return true;
+}
+
+namespace {
+std::string PeriodText(double ms) { return Fmt("%.6lf", ms); }
+std::string FrequencyText(double ms) { return Fmt("%.6lf", ms == 0.0 ? 1.0 : 1000.0 / ms); }
+}  // namespace
+
+bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 5; ++n) {
+    CGridProperty* sub = AddSubGroup(g, Fmt("Timer%d", n));
+    if (n == 0) BuildTimer0Properties(sub);
+    else if (n == 1) BuildTimer1Properties(sub);
+    else BuildTimer2To4Properties(n, sub);
+  }
+  return true;
+}
+
+void CDev_Tavel02::BuildTimer0Properties(CGridProperty* sub) {
+  const TimerSettings& s = timer[0];
+  AddUseProperty(sub, s.use);
+  AddEnableProperty("Interrupt", sub, s.interrupt);
+  AddComboProperty(sub, s.function, kTimerFunctions2, "Function", "One of: Timer or Capture");
+  AddComboProperty(sub, s.wide ? 1 : 0, kBitCounts, "bit count", "One of: 8bit or 16bit");
+  AddComboProperty(sub, s.external ? 1 : 0, kClockExternal, "input source", "One of: clock or external input");
+  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
+  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
+  AddTextProperty(sub, "TDR (CDR)", s.wide ? Fmt("0x%04X", s.tdr) : Fmt02(s.tdr),
+                  "Specifies the TDR (CDR) register value");
+}
+
+void CDev_Tavel02::BuildTimer1Properties(CGridProperty* sub) {
+  const TimerSettings& s = timer[1];
+  AddUseProperty(sub, s.use);
+  AddEnableProperty("Interrupt", sub, s.interrupt);
+  AddComboProperty(sub, s.function, kTimerFunctions3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(sub, s.external ? 1 : 0, kClockTimer0, "input source", "One of: clock or Timer0 input");
+  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
+  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
+  AddTextProperty(sub, "TDR (CDR)", Fmt02(s.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(sub, s.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Tavel02::BuildTimer2To4Properties(int t, CGridProperty* sub) {
+  const TimerSettings& s = timer[t];
+  AddUseProperty(sub, s.use);
+  AddEnableProperty("Interrupt", sub, s.interrupt);
+  AddComboProperty(sub, s.function, kTimerFunctions3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(sub, s.external ? 1 : 0, kClockExternal, "input source", "One of: clock or external input");
+  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
+  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
+  AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", s.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(sub, s.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "UART interface");
+  for (int c = 0; c < 2; ++c) {
+    if (FindPinByName(Fmt("RxD%d", c)) == -1) continue;
+    const UartSettings& u = uart[c];
+    CGridProperty* sub = AddSubGroup(g, Fmt("UART%d", c));
+    AddUseProperty(sub, u.use);
+    AddEnableProperty("Rx interrupt", sub, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", sub, u.txInterrupt);
+    AddComboProperty(sub, u.sync ? 1 : 0, kUartModes, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(sub, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+    AddComboProperty(sub, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddSpinProperty(sub, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
+    AddSpinProperty(sub, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
+  }
+  return true;
+}
+
+bool CDev_Tavel02::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdt.use);
+  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
+  return true;
+}
+
+bool CDev_Tavel02::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Watch timer");
+  AddUseProperty(g, wt.use);
+  AddEnableProperty("Interrupt", g, wt.interrupt);
+  AddComboProperty(g, wt.period, kWtPeriods, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, wt.source, kWtSources, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt02(wt.wtr), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ======================================================================================
+// Edits and refresh
+// ======================================================================================
+
+bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& parent = prop->GetParent()->GetName();
+  const std::string& name = prop->GetName();
+  auto is = [&](const char* n) { return EqualsNoCase(name, n); };
+  const int option = GetComboIndex(prop);
+  const bool on = option == 1;
+
+  if (EqualsNoCase(parent, kClockGroup)) {
+    if (is("Clock source")) clockSource = option;
+    else if (is("PLL Freq. (Hz)")) pllIndex = option;
+    else if (is("Ext. Freq. (MHz)")) {
+      double mhz;
+      if (ReadReal(prop, mhz)) extFrequency = ClampReal(mhz, 1.0, 16.0) * 1000000.0;
+    }
+  }
+  if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(parent, "A/D convertor")) {
+    if (is("Use or not")) adc.use = on;
+    else if (is("Interrupt")) adc.interrupt = on;
+    else if (is("External trigger")) adc.trigger = option;
+    else if (is("Sampling Freq.")) adc.sampling = option;
+  }
+  if (EqualsNoCase(parent, "Basic interval timer")) {
+    if (is("Use or not")) bit.use = on;
+    else if (is("Interrupt")) bit.interrupt = on;
+    else if (is("Period (ms)")) bit.period = option;
+  }
+  if (EqualsNoCase(parent, "Buzzer")) {
+    if (is("Use or not")) buzzer.use = on;
+    else if (is("Frequency (Hz)")) ReadReal(prop, buzzer.frequency);
+  }
+  if (StartsWithNoCase(parent, "INT") && At(parent, 3) >= '0' && At(parent, 3) < '8') {
+    ExtIntSettings& e = extInt[At(parent, 3) - '0'];
+    if (is("Use or not")) e.use = on;
+    else if (is("Interrupt")) e.interrupt = on;
+    else if (is("Detection")) e.detection = option;
+  }
+  if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
+    I2cSettings& c = i2c[At(parent, 3) - '0'];
+    int v;
+    double d;
+    if (is("Use or not")) c.use = on;
+    else if (is("Interrupt")) c.interrupt = on;
+    else if (is("Mode")) c.master = on;
+    else if (is("Address 0 (even only)")) {
+      if (ReadHex(prop, v)) c.address0 = v & 0xFE;
+    } else if (is("Address 1 (even only)")) {
+      if (ReadHex(prop, v)) c.address1 = v & 0xFE;
+    } else if (is("SCLK Freq. (Hz)")) {
+      ReadReal(prop, c.frequency);
+    } else if (is("SCLK High duty (%)")) {
+      if (ReadReal(prop, d)) c.duty = ClampReal(d, 0.0, 100.0);
+    }
+  }
+  if (StartsWithNoCase(parent, "SPI")) {
+    if (is("Use or not")) spi.use = on;
+    else if (is("Interrupt")) spi.interrupt = on;
+    else if (is("Mode")) spi.master = on;
+    else if (is("Bit order")) spi.msbFirst = on;
+    else if (is("Leading/Trailing edge")) spi.edge = option;
+    else if (is("Speed")) spi.speed = option;
+    else if (is("2pin in master mode")) spi.twoPin = on;
+    else if (is("SS pin")) spi.ssPin = on;
+    else if (is("Tx) transmission")) spi.transmit = on;
+    else if (is("Rx) reception")) spi.receive = on;
+  }
+  if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
+    const int t = At(parent, 5) - '0';
+    TimerSettings& s = timer[t];
+    double d;
+    int v;
+    if (is("Use or not")) s.use = on;
+    else if (is("Interrupt")) s.interrupt = on;
+    else if (is("Function")) {
+      s.function = option;
+      if (option == 2) s.external = false;
+    } else if (is("bit count")) s.wide = on;
+    else if (is("input source")) s.external = on;
+    else if (is("PWM polarity")) s.highFirst = on;
+    else if (is("Period (ms)")) {
+      if (ReadReal(prop, d)) s.period = d <= 0.0 ? kTinyPeriodMs : d;
+    } else if (is("Frequency (Hz)")) {
+      if (ReadReal(prop, d)) s.period = 1000.0 / (d <= 0.0 ? kTinyPeriodMs : d);
+    } else if (is("TDR (CDR)")) {
+      // Held to the register's width so the file and the code agree.
+      if (ReadHex(prop, v)) s.tdr = v & (t == 1 ? 0xFF : 0xFFFF);
+    } else if (is("PWM duty (%)")) {
+      if (ReadReal(prop, d)) s.duty = ClampReal(d, 0.0, 100.0);
+    }
+  }
+  if (StartsWithNoCase(parent, "UART") && (At(parent, 4) == '0' || At(parent, 4) == '1')) {
+    UartSettings& u = uart[At(parent, 4) - '0'];
+    int v;
+    if (is("Use or not")) u.use = on;
+    else if (is("Rx interrupt")) u.rxInterrupt = on;
+    else if (is("Tx interrupt")) u.txInterrupt = on;
+    else if (is("Operation")) u.sync = on;
+    else if (is("Baudrate")) ReadReal(prop, u.baud);
+    else if (is("Parity")) u.parity = option;
+    else if (is("Data bit count")) {
+      if (ReadDec(prop, v) && v >= 5 && v <= 9) u.dataBits = v;
+    } else if (is("Stop bit count")) {
+      if (ReadDec(prop, v) && v >= 1 && v <= 2) u.stopBits = v;
+    }
+  }
+  if (EqualsNoCase(parent, "Watch-dog timer")) {
+    int v;
+    if (is("Use or not")) wdt.use = on;
+    else if (is("Action")) wdt.reset = on;
+    else if (is("WDTR (8bit Hex)")) {
+      if (ReadHex(prop, v)) wdt.wdtr = (v & 0xFF) ? (v & 0xFF) : 1;
+    }
+  }
+  if (EqualsNoCase(parent, "Watch timer")) {
+    int v;
+    if (is("Use or not")) wt.use = on;
+    else if (is("Interrupt")) wt.interrupt = on;
+    else if (is("Period")) wt.period = option;
+    else if (is("Clock source")) wt.source = option;
+    else if (is("WTR (7bit Hex)")) {
+      if (ReadHex(prop, v)) wt.wtr = (v & 0x7F) ? (v & 0x7F) : 1;
+    }
+  }
+  if (EqualsNoCase(parent, "Ext. LVI")) {
+    if (is("Use or not")) extLvi.use = on;
+    else if (is("Interrupt")) extLvi.interrupt = on;
+    else if (is("Detection")) extLvi.detection = option;
+  }
+  if (EqualsNoCase(parent, "IR receiver")) {
+    double d;
+    if (is("Use or not")) ir.use = on;
+    else if (is("Interrupt")) ir.interrupt = on;
+    else if (is("Wake up")) ir.wakeUp = on;
+    else if (is("Use sub-clock")) ir.subClock = on;
+    else if (is("Edge")) ir.edge = option;
+    else if (is("Filter")) ir.filter = option;
+    else if (is("Target Freq.(Hz)")) {
+      if (ReadReal(prop, d)) ir.target = d < 1.0 ? 1.0 : d;
+    } else if (is("Frame time (ms)")) {
+      if (ReadReal(prop, d)) ir.frameMs = d < 1.0 ? 1.0 : d;
+    }
+  }
+  RefreshAll();
+  return true;
+}
+
+// Every setting the refresh normalises and every search, whether or not a group shows it,
+// so the code always carries what the searches found.
+void CDev_Tavel02::Compute() {
+  const double fx = GetSystemClock();
+  if (ir.target < 1.0) ir.target = 1.0;
+  if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
+  BestFitBuzzer(fx);
+  BestFitScl(fx, 0);
+  BestFitScl(fx, 1);
+  for (int t = 0; t < 5; ++t) {
+    TimerSettings& s = timer[t];
+    if (s.period <= 0.0) s.period = kShortestPeriodMs;
+    if (t >= 1 && s.function == 2) s.external = false;
+    if (t == 0) BestFitTimer0(fx);
+    else if (t == 1) BestFitTimer1(fx);
+    else BestFitTimer(t, fx);
+  }
+  // Joined with Timer0 into one 16-bit timer, Timer1 is not free for anything else.
+  if (timer[0].use && timer[0].wide) timer[1].use = false;
+  BestFitBaud(fx, 0);
+  BestFitBaud(fx, 1);
+}
+
+bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
+  Compute();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, kClockGroup)) {
+      ShowClock(g);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItem(g, 1, Fmt("%.6lf", buzzer.frequency));
+    } else if (StartsWithNoCase(name, "I2C")) {
+      ShowI2C(g, fx);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      ShowItem(g, 5, spi.master);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      ShowTimers(g);
+    } else if (StartsWithNoCase(name, "UART")) {
+      ShowUART(g);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItem(g, 2, Fmt02(wdt.wdtr));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItem(g, 4, Fmt02(wt.wtr));
+    } else if (EqualsNoCase(name, "IR receiver")) {
+      SetItem(g, 6, Fmt("%.3lf", ir.target));
+      SetItem(g, 7, Fmt("%.6lf", ir.frameMs));
+    }
+  }
+  return true;
+}
+
+void CDev_Tavel02::ShowClock(CGridProperty* g) {
+  ShowItem(g, 1, clockSource == 2);
+  ShowItem(g, 2, clockSource == 1);
+  SetItem(g, 2, Fmt("%.6lf", extFrequency / 1000000.0));
+}
+
+void CDev_Tavel02::ShowI2C(CGridProperty* g, double) {
+  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+    CGridProperty* sub = g->GetSubItem(k);
+    char d = At(sub->GetName(), 3);
+    if (d != '0' && d != '1') continue;
+    const I2cSettings& c = i2c[d - '0'];
+    SetItem(sub, 3, Fmt02(c.address0));
+    SetItem(sub, 4, Fmt02(c.address1));
+    SetItem(sub, 5, Fmt("%.6lf", c.frequency));
+    SetItem(sub, 6, Fmt("%.6lf", c.duty));
+    ShowItem(sub, 3, !c.master);
+    ShowItem(sub, 4, !c.master);
+    ShowItem(sub, 5, c.master);
+    ShowItem(sub, 6, c.master);
+  }
+}
+
+void CDev_Tavel02::ShowTimers(CGridProperty* g) {
+  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+    CGridProperty* sub = g->GetSubItem(k);
+    char d = At(sub->GetName(), 5);
+    if (d < '0' || d > '4') continue;
+    const int t = d - '0';
+    const TimerSettings& s = timer[t];
+    if (t == 0) {
+      const bool clock = !s.external;
+      ShowItem(sub, 5, clock);
+      ShowItem(sub, 6, clock);
+      ShowItem(sub, 7, !clock);
+      SetItem(sub, 5, PeriodText(s.period));
+      SetItem(sub, 6, FrequencyText(s.period));
+      SetItem(sub, 7, s.wide ? Fmt("0x%04X", s.tdr & 0xFFFF) : Fmt02(s.tdr & 0xFF));
+      continue;
+    }
+    if (t == 1) {
+      const bool joined = timer[0].use && timer[0].wide;
+      if (joined) ShowOption(sub->GetSubItem(0), 0);
+      for (int i = 0; i < sub->GetSubItemsCount(); ++i) EnableItem(sub, i, !joined);
+    }
+    const bool pwm = s.function == 2;
+    if (pwm) {
+      ShowOption(sub->GetSubItem(3), 0);
+      EnableItem(sub, 3, false);
+    } else if (t >= 2) {
+      EnableItem(sub, 3, true);
+    }
+    ShowItem(sub, 7, pwm);
+    ShowItem(sub, 8, pwm);
+    SetItem(sub, 8, Fmt("%.6lf", s.duty));
+    const bool known = t == 1 ? (!s.external || !timer[0].external) : !s.external;
+    ShowItem(sub, 4, known);
+    ShowItem(sub, 5, known);
+    ShowItem(sub, 6, !known);
+    SetItem(sub, 4, PeriodText(s.period));
+    SetItem(sub, 5, FrequencyText(s.period));
+    SetItem(sub, 6, t == 1 ? Fmt02(s.tdr & 0xFF) : Fmt("0x%04X", s.tdr & 0xFFFF));
+  }
+}
+
+void CDev_Tavel02::ShowUART(CGridProperty* g) {
+  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+    CGridProperty* sub = g->GetSubItem(k);
+    char d = At(sub->GetName(), 4);
+    if (d != '0' && d != '1') continue;
+    SetItem(sub, 4, Fmt("%.6lf", uart[d - '0'].baud));
+  }
+}
+
+// ======================================================================================
+// Searches
+// ======================================================================================
+
+double CDev_Tavel02::GetSystemClock() {
+  switch (clockSource) {
+    case 0: return 4000000.0;
+    case 1: return extFrequency;
+    case 2: return (pllIndex >= 0 && pllIndex < kPllCount) ? kPll[pllIndex].hz : 8000000.0;
+    default: return 8000000.0;
+  }
+}
+
+void CDev_Tavel02::BestFitBuzzer(double fx) {
+  static const int kDivisors[] = {32, 64, 128, 256};
+  auto search = [&](double f, int& divisor, int& count, double& achieved) {
+    if (fx / 131072 > f) f = fx / 131072;
+    if (fx / 64 < f) f = fx / 64;
+    int p = 256;
+    for (int d : kDivisors) {
+      if (fx / (2.0 * d * 256) <= f && f <= fx / (2.0 * d)) {
+        p = d;
+        break;
+      }
+    }
+    NearestFit fit;
+    int best = 256;
+    for (int n = 1; n <= 256; ++n)
+      if (fit.Offer(std::fabs(f - fx / (2.0 * p * n)))) best = n;
+    divisor = p;
+    count = best - 1;
+    achieved = fx / (2.0 * p * best);
+  };
+  int divisor, count;
+  double achieved;
+  search(buzzer.frequency, divisor, count, achieved);
+  // A frequency at the low end of one divisor's range is also the top of the next smaller
+  // divisor's range (fx/16384 is 32 x 256 and 64 x 128). Searching again from the achieved
+  // frequency settles on the registers a reopened project finds.
+  search(achieved, divisor, count, achieved);
+  buzzer.divisor = divisor;
+  buzzer.count = count;
+  buzzer.frequency = achieved;
+}
+
+void CDev_Tavel02::BestFitScl(double fx, int channel) {
+  if (channel < 0 || channel > 1) return;
+  I2cSettings& c = i2c[channel];
+  double f = c.frequency;
+  if (fx / 2044 > f) f = fx / 2044;
+  if (fx / 4 < f) f = fx / 4;
+  NearestFit fit;
+  int best = 4;
+  for (int n = 4; n <= 2044; n += 4)
+    if (fit.Offer(std::fabs(f - fx / n))) best = n;
+  const int i = best / 4 - 1;
+  const int hMin = std::max(0, i - 255);
+  const int hMax = std::min(i, 255);
+  auto dutyOf = [&](int h) { return (4.0 * h + 3) * 100 / (4.0 * i + 4); };
+  // The rounding below does not give back the count a duty came from (10.75 % would become
+  // 11.75 % on the next refresh), so a duty this search can produce keeps its own count.
+  int h = -1;
+  for (int k = hMin; k <= hMax; ++k)
+    if (std::fabs(dutyOf(k) - c.duty) <= 1e-6) h = k;
+  int l;
+  if (h >= 0) {
+    l = i - h;
+  } else {
+    h = static_cast<int>(i * c.duty / 100 + 0.5);
+    if (h > 255) h = 255;
+    l = i - h;
+    if (l > 255) {
+      l = 255;
+      h = i - 255;
+    }
+  }
+  c.frequency = fx / best;
+  c.lowCount = l;
+  c.highCount = h;
+  c.duty = (4.0 * h + 3) * 100 / (4.0 * (l + h) + 4);
+}
+
+void CDev_Tavel02::BestFitBaud(double fx, int channel) {
+  if (channel < 0 || channel > 1) return;
+  UartSettings& u = uart[channel];
+  double b = u.baud;
+  NearestFit fit;
+  if (!u.sync) {
+    if (fx / 4096 > b) b = fx / 4096;
+    if (fx / 8 < b) b = fx / 8;
+    int bestS = 0, bestV = 0;
+    for (int s = 1; s >= 0; --s)
+      for (int v = 0; v <= 255; ++v)
+        if (fit.Offer(std::fabs(b - fx * (s + 1) / (16.0 * (v + 1))))) {
+          bestS = s;
+          bestV = v;
+        }
+    u.divisor = bestV;
+    u.doubleSpeed = bestS;
+    u.baud = fx * (bestS + 1) / (16.0 * (bestV + 1));
+  } else {
+    if (fx / 512 > b) b = fx / 512;
+    if (fx / 4 < b) b = fx / 4;
+    int bestV = 1;
+    for (int v = 1; v <= 255; ++v)
+      if (fit.Offer(std::fabs(b - fx / (2.0 * (v + 1))))) bestV = v;
+    u.divisor = bestV;
+    // The synchronous mode has no double speed; a flag left by an earlier asynchronous
+    // search would put it into UCTRLx2 until the project is reopened.
+    u.doubleSpeed = 0;
+    u.baud = fx / (2.0 * (bestV + 1));
+  }
+}
+
+void CDev_Tavel02::BestFitTimer0(double fx) {
+  TimerSettings& t = timer[0];
+  if (t.external) {
+    t.prescaler = 7;
+    t.count = t.tdr;
+    return;
+  }
+  const int top = t.wide ? 0xFFFF : 0xFF;
+  double s = t.period / 1000;
+  if (s < 8 / fx) s = 8 / fx;
+  if (s > (top + 1.0) * 4096 / fx) s = (top + 1.0) * 4096 / fx;
+  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer0Divisors, 4, top + 1);
+  t.prescaler = r.divisorIndex;
+  t.count = r.n - 1;
+  t.period = r.period * 1000;
+}
+
+void CDev_Tavel02::BestFitTimer1(double fx) {
+  TimerSettings& t = timer[1];
+  if (t.function == 2) {
+    double s = t.period / 1000;
+    if (s < 4 / fx) s = 4 / fx;
+    if (s > 16384 / fx) s = 16384 / fx;
+    static const int kOrder[] = {16, 2, 1};
+    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kOrder, 4, 1024);
+    t.prescaler = 2 - r.divisorIndex;
+    t.count = r.n - 1;
+    t.period = r.period * 1000;
+    t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), r.n);
+    t.duty = (t.dutyCount + 1.0) / r.n * 100;
+    return;
+  }
+  if (t.external) {
+    t.prescaler = 3;
+    const TimerSettings& t0 = timer[0];
+    if (t0.external) {
+      t.count = t.tdr;
+      return;
+    }
+    const int p = kTimer0Divisors[IndexOr(t0.prescaler, 7)];
+    double s = t.period / 1000;
+    if (s < 4.0 * p / fx) s = 4.0 * p / fx;
+    if (s > 256.0 * p / fx) s = 256.0 * p / fx;
+    const int one[] = {p};
+    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, one, 4, 256);
+    t.count = r.n - 1;
+    t.period = r.period * 1000;
+    return;
+  }
+  double s = t.period / 1000;
+  if (s < 4 / fx) s = 4 / fx;
+  if (s > 4096 / fx) s = 4096 / fx;
+  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer1Divisors, 4, 256);
+  t.prescaler = r.divisorIndex;
+  t.count = r.n - 1;
+  t.period = r.period * 1000;
+}
+
+void CDev_Tavel02::BestFitTimer(int n, double fx) {
+  if (n < 2 || n > 4) return;
+  TimerSettings& t = timer[n];
+  double s = t.period / 1000;
+  if (s < 4 / fx) s = 4 / fx;
+  if (s > 134217728 / fx) s = 134217728 / fx;
+  if (t.function == 2) {
+    static const int kDescending[] = {2048, 1024, 256, 64, 16, 8, 4, 1};
+    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kDescending, 4, 65536);
+    t.prescaler = 7 - r.divisorIndex;
+    t.count = r.n - 1;
+    t.period = r.period * 1000;
+    t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), r.n);
+    t.duty = (t.dutyCount + 1.0) / r.n * 100;
+    return;
+  }
+  if (t.external) {
+    t.prescaler = 0;
+    t.count = t.tdr;
+    return;
+  }
+  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer2Divisors, 4, 65536);
+  t.prescaler = r.divisorIndex;
+  t.count = r.n - 1;
+  t.period = r.period * 1000;
+}
+
+
+// ======================================================================================
+// Emitters
+// ======================================================================================
+
+namespace {
+
+// One function's lines, as the emitters add them.
+class Body {
+ public:
+  explicit Body(std::string header) : header_(std::move(header)) {}
+  void Code(const std::string& statement, const char* comment) {
+    AddCodeLine(comment, FuncHeader(header_), statement);
+  }
+  void Code(const std::string& statement, const std::string& comment) {
+    AddCodeLine(comment, FuncHeader(header_), statement);
+  }
+  void Statement(const std::string& statement) { AddCodeLine(nullptr, FuncHeader(header_), statement); }
+  void Comment(const std::string& comment) { AddCodeLine(comment, FuncHeader(header_), nullptr); }
+  void Empty() { AddCodeLine(nullptr, FuncHeader(header_), nullptr); }
+  // Prototype, call in "void main()" and the comment as the first line.
+  void Open(const std::string& comment) { OpenInitFunction(FuncHeader(header_), comment); }
+  // Prototype only: a helper the application calls itself.
+  void Declare(const std::string& comment) { DeclareFunction(header_, comment); }
+
+ private:
+  std::string header_;
+};
+
+}  // namespace
+
+bool CDev_Tavel02::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  for (int t = 2; t <= 4; ++t) EmitTimerInit(t);
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  EmitextLviInit();
+  EmitIRInit();
+  return true;
+}
+
+void CDev_Tavel02::EmitPortInit() {
+  Body f("void port_init()");
+  f.Open("initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p <= 5; ++p) {
+    int io = 0xFF, pu = 0, od = 0, db = 0;
+    for (int b = 0; b < 8; ++b) {
+      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
+      if (!pin) continue;
+      if (pin->direction == 0) io &= ~(1 << b);
+      if (pin->pullUp) pu |= 1 << b;
+      if (pin->openDrain) od |= 1 << b;
+      if (pin->debounce) db |= 1 << b;
+    }
+    f.Code(Fmt("P%XIO = 0x%02X;", p, io), "direction");
+    f.Code(Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
+    f.Code(Fmt("P%XOD = 0x%02X;", p, od), "open drain");
+    f.Code(Fmt("P%XDB = 0x%02X;", p, db), "debounce");
+    f.Code(Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
+    f.Empty();
+  }
+  f.Comment("Set port function");
+  int psr2 = 0;
+  for (int n = 0; n < 8; ++n)
+    if (FindPinBySelectedFunction(Fmt("AN%d", n)) != -1) psr2 |= 1 << n;
+  f.Code(Fmt("PSR2 = 0x%02X;", psr2), "AN7 ~ AN0");
+}
+
+void CDev_Tavel02::EmitClockInit() {
+  Body f("void clock_init()");
+  DeclareFunction("void clock_init()", "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const int pll = IndexOr(pllIndex, kPllCount);
+  if (clockSource == 0) {
+    f.Comment("4MHz ring OSC.");
+    f.Comment("Nothing to do for the default clock");
+    return;
+  }
+  if (clockSource == 1) {
+    f.Comment("external clock");
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+  } else if (clockSource == 2) {
+    f.Comment(Fmt("PLL clock (%sHz)", kPll[pll].text));
+    RequirePinFunction("SXIN", "OSC");
+    RequirePinFunction("SXOUT", "OSC");
+  }
+  f.Statement("cli();");
+  f.Code("BCCR = 0x05;", "16msec BIT");
+  f.Code("IE3 |= 0x08;", "Enable BIT interrupt");
+  f.Statement("sei();");
+  f.Empty();
+  if (clockSource == 1) {
+    f.Code("SCCR = 0x81;", "External clock");
+  } else if (clockSource == 2) {
+    f.Code(Fmt("PLLCR = 0x%02X;", kPll[pll].pllcr), "set PLL divider");
+    f.Code("SCCR = 0x82;", "fSub / PLL clock");
+  }
+  f.Code("PCON = 0x03;", "STOP1 mode entry");
+  for (int i = 0; i < 5; ++i) f.Statement("_nop_();");
+  f.Code("SCCR &= ~0x80;", "clock changed");
+  f.Code("IE3 &= ~0x08;", "Disable BIT interrupt");
+  EmitInterruptRoutine(21);
+}
+
+void CDev_Tavel02::EmitADCInit() {
+  if (!adc.use) return;
+  Body f("void ADC_init()");
+  f.Open("initialize A/D convertor");
+  f.Code("ADCM = 0x00;", "setting");
+  const int sampling = adc.sampling & 0x07;
+  const int trigger = IndexOr(adc.trigger, 9);
+  const int adcm2 = trigger == 0 ? sampling : (((trigger - 1) << 4) | 0x80 | sampling);
+  f.Code(Fmt("ADCM2 = 0x%02X;", adcm2), "trigger source, frequency");
+  f.Code("ADCSH = 0x03;", "Sample & Hold time > 1");
+  if (adc.interrupt) {
+    f.Code("IE2 |= 0x20;", "enable ADC interrupt");
+    EmitInterruptRoutine(17);
+  }
+  Body start("void ADC_start(unsigned char ch)");
+  start.Declare("start A/D convertor");
+  start.Comment("start A/D convertor");
+  start.Code("ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
+  start.Code("ADCM |= 0x40;", "start ADC");
+  Body read("unsigned char ADC_read()");
+  read.Declare("read A/D convertor");
+  read.Comment("read A/D convertor");
+  read.Statement("unsigned char adcVal;");
+  read.Statement("");
+  read.Code("while(!(ADCM & 0x10));", "wait ADC busy");
+  read.Code("adcVal = ADCR;", "read ADC");
+  read.Code("ADCM &= ~0x40;", "stop ADC");
+  read.Statement("return\tadcVal;");
+}
+
+void CDev_Tavel02::EmitBITInit() {
+  if (!bit.use) return;
+  Body f("void BIT_init()");
+  f.Open("initialize Basic interval timer");
+  f.Code(Fmt("BCCR = 0x%02X;", bit.period & 0x07), "setting");
+  if (bit.interrupt) {
+    f.Code("IE3 |= 0x08;", "Enable BIT interrupt");
+    EmitInterruptRoutine(21);
+  }
+}
+
+void CDev_Tavel02::EmitBUZInit() {
+  if (!buzzer.use) return;
+  Body f("void BUZ_init()");
+  f.Open("initialize Buzzer");
+  f.Comment(Fmt("Frequency (Hz) = %lf", buzzer.frequency));
+  int code = 3;
+  if (buzzer.divisor == 32) code = 0;
+  else if (buzzer.divisor == 64) code = 1;
+  else if (buzzer.divisor == 128) code = 2;
+  f.Code(Fmt("BUZCR = 0x%02X;", code * 2), "clock source");
+  f.Code(Fmt("BUZDR = 0x%02X;", buzzer.count & 0xFF), "count value");
+  Body onOff("void BUZ_OnOff(unsigned char On)");
+  onOff.Declare("Buzzer ON(On=1) / OFF(On=0)");
+  onOff.Comment("Buzzer ON(On=1) / OFF(On=0)");
+  onOff.Code("BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
+}
+
+void CDev_Tavel02::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  Body f("void ExINT_init()");
+  f.Open("initialize external interrupt");
+  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0;
+  for (int n = 0; n < 8; ++n) {
+    const ExtIntSettings& e = extInt[n];
+    if (!e.use) continue;
+    if (FindPinBySelectedFunction(Fmt("INT%d", n)) == -1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as INT%d", n), false);
+    enab |= 1 << n;
+    const int d = e.detection;
+    if (d > 2) edge |= 1 << n;
+    if (d == 1 || d == 4) pola |= 1 << n;
+    if (d == 2 || d == 5) both |= 1 << n;
+    if (e.interrupt) {
+      if (n < 4) ie0 |= 1 << (n + 1);
+      else ie4 |= 1 << (n - 4);
+      EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
+    }
+  }
+  f.Code(Fmt("EIEDGE = 0x%02X;", edge), "level / edge");
+  f.Code(Fmt("EIPOLA = 0x%02X;", pola), "polarity");
+  f.Code(Fmt("EIBOTH = 0x%02X;", both), "both polarity");
+  f.Code("EIFLAG = 0x00;", "clear all flags");
+  if (ie0) f.Code(Fmt("IE0 |= 0x%02X;", ie0), "INT. 3~0");
+  if (ie4) f.Code(Fmt("IE4 |= 0x%02X;", ie4), "INT. 7~4");
+  f.Code(Fmt("EIENAB = 0x%02X;", enab), "enable INT pin");
+}
+
+void CDev_Tavel02::EmitextLviInit() {
+  if (!extLvi.use) return;
+  Body f("void extLvi_init()");
+  f.Open("initialize ext. low voltage detection");
+  static const int kCodes[] = {0x05, 0x03, 0x07};
+  f.Code(Fmt("EXTLVIC = 0x%02X;", kCodes[IndexOr(extLvi.detection, 3)]), "setting");
+  if (extLvi.interrupt) {
+    f.Code("IE3 |= 0x20;", "Enable LVI interrupt");
+    EmitInterruptRoutine(23);
+  }
+}
+
+void CDev_Tavel02::EmitI2CInit() {
+  if (!i2c[0].use && !i2c[1].use) return;
+  Body f("void I2C_init()");
+  f.Open("initialize I2C interface");
+  bool written = false;
+  for (int c = 0; c < 2; ++c) {
+    const I2cSettings& s = i2c[c];
+    if (!s.use) continue;
+    if (written) f.Empty();
+    written = true;
+    if (s.master) {
+      f.Comment(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.frequency));
+      f.Comment(Fmt("High duty = %lf(%%)", s.duty));
+      f.Code(Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF), "low count");
+      f.Code(Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF), "high count");
+    } else {
+      f.Comment(Fmt("I2C%d Slave", c));
+      f.Code(Fmt("I2CSAR%d0 = 0x%02X;", c, s.address0 & 0xFE), "I2C address 0");
+      f.Code(Fmt("I2CSAR%d1 = 0x%02X;", c, s.address1 & 0xFE), "I2C address 1");
+    }
+    f.Code(Fmt("I2CMR%d = 0x%02X;", c, (s.interrupt ? 0x58 : 0x48) + (s.master ? 0x04 : 0)), "setting");
+    if (FindPinBySelectedFunction(Fmt("SDA%d", c)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", c)) == -1)
+      AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", c, c, c), false);
+    if (s.interrupt) {
+      if (c == 0) {
+        f.Code("IE1 |= 0x08;", "Enable I2C0 interrupt");
+        EmitInterruptRoutine(9);
+      } else {
+        f.Code("IE3 |= 0x10;", "Enable I2C1 interrupt");
+        EmitInterruptRoutine(22);
+      }
+    }
+  }
+}
+
+void CDev_Tavel02::EmitSPIInit() {
+  if (!spi.use) return;
+  Body f("void SPI_init()");
+  f.Open("initialize SPI interface");
+  int cr = (spi.msbFirst ? 0x80 : 0xC0) + ((spi.edge & 3) << 3);
+  if (spi.master) {
+    static const int kSpeedCodes[] = {4, 0, 5, 1, 6, 2, 3};
+    cr += 0x20 + (spi.speed >= 0 && spi.speed < 7 ? kSpeedCodes[spi.speed] : 0);
+  }
+  f.Code(Fmt("SPICR0 = 0x%02X;", cr), "setting");
+  int pins = 0;
+  if (spi.twoPin) pins |= 0x08;
+  if (spi.ssPin) {
+    pins |= 0x04;
+    RequirePinFunction("SS0", "SPI");
+  }
+  if (spi.transmit) {
+    pins |= 0x02;
+    RequirePinFunction("MiSo0", "SPI");
+  }
+  if (spi.receive) {
+    pins |= 0x01;
+    RequirePinFunction("MoSi0", "SPI");
+  }
+  if (FindPinBySelectedFunction("SCK0") == -1) AddWarning("SPI : Select pin function as SCK0", false);
+  f.Code(Fmt("SPISR0 = 0x%02X;", pins), "pin enable");
+  if (spi.interrupt) {
+    f.Code("IE1 |= 0x04;", "Enable SPI interrupt");
+    EmitInterruptRoutine(8);
+  }
+}
+
+namespace {
+bool CaptureReady(const CDev_Tavel02::ExtIntSettings& e) { return e.use && e.interrupt; }
+}  // namespace
+
+void CDev_Tavel02::EmitTimer0Init() {
+  const TimerSettings& s = timer[0];
+  if (!s.use) return;
+  Body f("void Timer0_init()");
+  f.Open("initialize Timer0");
+  int cr;
+  if (s.external) {
+    cr = 0x1C;
+    RequirePinFunction("EC0", "Timer0");
+  } else {
+    cr = (s.prescaler & 7) * 4;
+  }
+  if (FindPinBySelectedFunction("T0") != -1) cr += 0x40;
+  cr += 0x82;
+  const int bits = s.wide ? 16 : 8;
+  auto counts = [&](int joined) {
+    if (s.wide) {
+      f.Code(Fmt("T1CR = 0x%02X;", joined), "16bit");
+      f.Code(Fmt("T1DR = 0x%02X;", (s.count >> 8) & 0xFF), "period count High");
+      f.Code(Fmt("T0DR = 0x%02X;", s.count & 0xFF), "period count Low");
+    } else {
+      f.Code(Fmt("T0DR = 0x%02X;", s.count & 0xFF), "period count");
+    }
+  };
+  if (s.function == 0) {
+    if (!s.external) f.Comment(Fmt("%dbit timer, period = %lfmS", bits, s.period));
+    else f.Comment(Fmt("%dbit timer, use external input EC0", bits));
+    f.Code(Fmt("T0CR = 0x%02X;", cr), "timer setting");
+    counts(0x4C);
+  } else if (s.function == 1) {
+    if (s.external) f.Comment(Fmt("%dbit capture, use external input EC0", bits));
+    else f.Comment(Fmt("%dbit capture, period = %lfmS", bits, s.period));
+    f.Code(Fmt("T0CR = 0x%02X;", cr | 0x20), "capture setting");
+    counts(0x5C);
+    if (!CaptureReady(extInt[0])) AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
+  }
+  f.Code("T0CR |= 0x01;", "clear counter");
+  if (s.interrupt) {
+    f.Code("IE2 |= 0x01;", "Enable Timer0 interrupt");
+    EmitInterruptRoutine(12);
+  }
+}
+
+void CDev_Tavel02::EmitTimer1Init() {
+  const TimerSettings& s = timer[1];
+  if (!s.use) return;
+  const TimerSettings& t0 = timer[0];
+  Body f("void Timer1_init()");
+  f.Open("initialize Timer1");
+  const int cr = (s.external ? 3 : (s.prescaler & 3)) * 4 + 0x02;
+  const int out = FindPinBySelectedFunction("T1") != -1 ? 0x80 : 0;
+  if (s.function == 0) {
+    if (!s.external) f.Comment(Fmt("8bit timer, period = %lfmS", s.period));
+    else if (!t0.external) f.Comment(Fmt("8bit timer, period = %lfmS, using Timer0 clock", s.period));
+    else f.Comment("8bit timer, using Timer0 clock");
+    f.Code(Fmt("T1CR = 0x%02X;", cr), "timer setting");
+    if (out) f.Code(Fmt("T1PWHR = 0x%02X;", out), "enable T1 output");
+    f.Code(Fmt("T1DR = 0x%02X;", s.count & 0xFF), "period count");
+  } else if (s.function == 1) {
+    if (!s.external) f.Comment(Fmt("8bit capture, period = %lfmS", s.period));
+    else if (t0.external) f.Comment("8bit capture, using Timer0 clock");
+    else f.Comment(Fmt("8bit capture, period = %lfmS, using Timer0 clock", s.period));
+    if (out) f.Code(Fmt("T1PWHR = 0x%02X;", out), "enable T1 output");
+    f.Code(Fmt("T1CR = 0x%02X;", cr | 0x10), "capture setting");
+    f.Code(Fmt("T1DR = 0x%02X;", s.count & 0xFF), "period count");
+    if (!CaptureReady(extInt[1])) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
+  } else if (s.function == 2) {
+    f.Comment(Fmt("10bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period));
+    f.Comment(Fmt("    PWM duty = %lf%%", s.duty));
+    if (FindPinBySelectedFunction("T1") == -1) RequirePinFunction("T1", "PWM1");
+    f.Code(Fmt("T1CR = 0x%02X;", (cr | 0x20) + (s.highFirst ? 0x80 : 0)), "PWM setting");
+    const int high = (((s.count >> 8) & 3) << 2) | ((s.dutyCount >> 8) & 3) | out;
+    f.Code(Fmt("T1PWHR = 0x%02X;", high), "period & duty High");
+    f.Code(Fmt("T1PPR = 0x%02X;", s.count & 0xFF), "period Low");
+    f.Code(Fmt("T1PDR = 0x%02X;", s.dutyCount & 0xFF), "duty Low");
+  }
+  f.Code("T1CR |= 0x01;", "clear counter");
+  if (s.interrupt) {
+    f.Code("IE2 |= 0x02;", "Enable Timer1 interrupt");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Tavel02::EmitTimerInit(int t) {
+  if (t < 2 || t > 4) return;
+  const TimerSettings& s = timer[t];
+  if (!s.use) return;
+  Body f(Fmt("void Timer%d_init()", t));
+  f.Open(Fmt("initialize Timer%d", t));
+  const int cl = s.count & 0xFF, ch = (s.count >> 8) & 0xFF;
+  const int dl = s.dutyCount & 0xFF, dh = (s.dutyCount >> 8) & 0xFF;
+  int port = 0, cr = 0x82;
+  if (s.external) port = 0x04;
+  else cr = (s.prescaler & 7) * 4 | 0x82;
+  if (FindPinBySelectedFunction(Fmt("T%d", t)) != -1) port += 0x02;
+  auto counts = [&] {
+    f.Code(Fmt("T%dDRL = 0x%02X;", t, cl), "period count Low");
+    f.Code(Fmt("T%dDRH = 0x%02X;", t, ch), "period count High");
+  };
+  if (s.function == 0) {
+    if (!s.external) f.Comment(Fmt("16bit timer, period = %lfmS", s.period));
+    else f.Comment(Fmt("16bit timer, use external input EC%d", t));
+    f.Code(Fmt("T%dCR = 0x%02X;", t, cr), "timer setting");
+    counts();
+  } else if (s.function == 1) {
+    if (s.external) f.Comment(Fmt("16bit capture, use external input EC%d", t));
+    else f.Comment(Fmt("16bit capture, period = %lfmS", s.period));
+    f.Code(Fmt("T%dCR = 0x%02X;", t, cr | 0x20), "capture setting");
+    counts();
+    if (!CaptureReady(extInt[t])) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", t, t), false);
+  } else if (s.function == 2) {
+    f.Comment(Fmt("16bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period));
+    f.Comment(Fmt("    PWM duty = %lf%%", s.duty));
+    f.Code(Fmt("T%dCR = 0x%02X;", t, cr | 0x40), "PWM setting");
+    if (s.highFirst) port += 0x01;
+    f.Code(Fmt("PWM%dLPR = 0x%02X;", t, cl), "period count Low");
+    f.Code(Fmt("PWM%dHPR = 0x%02X;", t, ch), "period count High");
+    f.Code(Fmt("PWM%dLDR = 0x%02X;", t, dl), "duty count Low");
+    f.Code(Fmt("PWM%dHDR = 0x%02X;", t, dh), "duty count High");
+  }
+  f.Code(Fmt("T%dCR1 = 0x%02X;", t, port), "port setting");
+  f.Code(Fmt("T%dCR |= 0x01;", t), "clear counter");
+  if (s.interrupt) {
+    f.Code(Fmt("IE2 |= 0x%02X;", 1 << t), Fmt("Enable Timer%d interrupt", t));
+    EmitInterruptRoutine(t + 12);
+  }
+}
+
+void CDev_Tavel02::EmitUARTInit() {
+  if (!uart[0].use && !uart[1].use) return;
+  Body f("void UART_init()");
+  f.Open("initialize UART interface");
+  int mask = 0;
+  bool written = false;
+  for (int c = 0; c < 2; ++c) {
+    const UartSettings& u = uart[c];
+    if (!u.use) continue;
+    if (written) f.Empty();
+    written = true;
+    const char parity = u.parity == 1 ? 'E' : (u.parity == 2 ? 'O' : 'N');
+    f.Comment(Fmt("UART%d : %s %dbps %c %d %d", c, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
+                  u.dataBits, u.stopBits));
+    if (FindPinBySelectedFunction(Fmt("RxD%d", c)) == -1)
+      AddWarning(Fmt("UART%d : Select pin function as RxD%d", c, c), false);
+    if (FindPinBySelectedFunction(Fmt("TxD%d", c)) == -1)
+      AddWarning(Fmt("UART%d : Select pin function as TxD%d", c, c), false);
+    f.Code(Fmt("UCTRL%d2 = 0x02;", c), Fmt("activate UART%d", c));
+    int ctrl1 = u.sync ? 0x40 : 0;
+    if (u.parity == 1) ctrl1 += 0x20;
+    else if (u.parity == 2) ctrl1 += 0x30;
+    switch (u.dataBits) {
+      case 6: ctrl1 += 0x02; break;
+      case 7: ctrl1 += 0x04; break;
+      case 8: ctrl1 += 0x06; break;
+      case 9: ctrl1 += 0x0E; break;
+      default: break;
+    }
+    f.Code(Fmt("UCTRL%d1 = 0x%02X;", c, ctrl1), "Async/Sync, bit count, parity");
+    int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+    if (u.txInterrupt) ctrl2 += 0x40;
+    if (u.rxInterrupt) ctrl2 += 0x20;
+    if (u.doubleSpeed) ctrl2 += 0x01;
+    f.Code(Fmt("UCTRL%d2 |= 0x%02X;", c, ctrl2), "interrupt, speed");
+    f.Code(Fmt("//UCTRL%d2 |= 0x10;", c), "enable line when you want to use wake up in STOP mode");
+    f.Code(Fmt("UCTRL%d3 = 0x%02X;", c, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
+    if (u.dataBits == 9) {
+      f.Code(Fmt("//UCTRL%d3 |= 0x02;", c), "enable line when you want to set Tx 9th bit");
+      f.Code(Fmt("//UCTRL%d3 |= 0x01;", c), "enable line when you want to set Rx 9th bit");
+    }
+    f.Code(Fmt("UBAUD%d = 0x%02X;", c, u.divisor & 0xFF), "baud rate");
+    if (u.rxInterrupt) {
+      mask |= c == 0 ? 0x01 : 0x10;
+      EmitInterruptRoutine(c == 0 ? 6 : 10);
+    }
+    if (u.txInterrupt) {
+      mask |= c == 0 ? 0x02 : 0x20;
+      EmitInterruptRoutine(c == 0 ? 7 : 11);
+    }
+  }
+  if (mask) {
+    f.Empty();
+    f.Code(Fmt("IE1 |= 0x%02X;", mask), "enable UART0~1 interrupt");
+  }
+  Body write("void UART_write(unsigned char ch, unsigned char dat)");
+  write.Declare("write UART");
+  Body read("unsigned char UART_read(unsigned char ch)");
+  read.Declare("read UART");
+  read.Statement("unsigned char dat;");
+  read.Statement("");
+  for (int c = 0; c < 2; ++c) {
+    if (!uart[c].use) continue;
+    write.Code(Fmt("if (ch == (unsigned char)%d) {", c), Fmt("UART%d", c));
+    write.Code(Fmt("\twhile(!(USTAT%d & 0x80));", c), "wait");
+    write.Code(Fmt("\tUDATA%d = dat;", c), "write");
+    write.Statement("}");
+    read.Code(Fmt("if (ch == (unsigned char)%d) {", c), Fmt("UART%d", c));
+    read.Code(Fmt("\twhile(!(USTAT%d & 0x20));", c), "wait");
+    read.Code(Fmt("\tdat = UDATA%d;", c), "read");
+    read.Statement("}");
+  }
+  read.Statement("return\tdat;");
+}
+
+void CDev_Tavel02::EmitWDTInit() {
+  if (!wdt.use) return;
+  Body f("void WDT_init()");
+  f.Open("initialize Watch-dog timer");
+  f.Code(Fmt("WDTR = 0x%02X;", wdt.wdtr & 0xFF), "period");
+  f.Code(Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80), "setting");
+  f.Statement("WDT_clear();");
+  if (!wdt.reset) {
+    f.Code("IE3 |= 0x04;", "Enable WDT interrupt");
+    EmitInterruptRoutine(20);
+  }
+  Body clear("void WDT_clear()");
+  clear.Declare("Clear Watch-dog timer");
+  clear.Code("WDTMR |= 0x20;", "Clear Watch-dog timer");
+}
+
+void CDev_Tavel02::EmitWTInit() {
+  if (!wt.use) return;
+  Body f("void WT_init()");
+  f.Open("initialize Watch timer");
+  f.Code(Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)), "setting");
+  f.Code(Fmt("WTR = 0x%02X;", wt.wtr & 0x7F), "set duty");
+  f.Code("WTR |= 0x80;", "clear WT");
+  if (wt.interrupt) {
+    f.Code("IE3 |= 0x02;", "Enable WT interrupt");
+    EmitInterruptRoutine(19);
+  }
+}
+
+CDev_Tavel02::IrRegisters CDev_Tavel02::ComputeIr() {
+  const double clock = ir.subClock ? 32768.0 : GetSystemClock();
+  const int clockCode = ir.subClock ? 3 : 1;
+  // Both counts are 16-bit registers: a request beyond them takes the nearest end rather
+  // than wrapping (a prescaler of -1 would otherwise become the slowest one).
+  double v = std::trunc(clock / ir.target * 0.5 + 0.5) - 1;
+  double frame = std::trunc(ir.frameMs / 1000 * ir.target);
+  IrRegisters r;
+  r.prescaler = static_cast<int>(ClampReal(v, 0.0, 65535.0));
+  r.frame = static_cast<int>(ClampReal(frame, 0.0, 65535.0));
+  static const int kEdgeCodes[] = {3, 1, 0};
+  const int e = kEdgeCodes[IndexOr(ir.edge, 3)];
+  r.conf = ((((e << 3) | (ir.filter & 7)) << 2) | clockCode | (ir.wakeUp ? 0x80 : 0)) & 0xFF;
+  return r;
+}
+
+void CDev_Tavel02::EmitIRInit() {
+  if (!ir.use) return;
+  Body f("void IR_init()");
+  f.Open("initialize IR receiver");
+  const IrRegisters r = ComputeIr();
+  f.Code(Fmt("IRC_PRES0 = 0x%02X;", r.prescaler & 0xFF), "prescaler low");
+  f.Code(Fmt("IRC_PRES1 = 0x%02X;", (r.prescaler >> 8) & 0xFF), "prescaler high");
+  f.Code(Fmt("IRC_FRMP0 = 0x%02X;", r.frame & 0xFF), "frame period low");
+  f.Code(Fmt("IRC_FRMP1 = 0x%02X;", (r.frame >> 8) & 0xFF), "frame period high");
+  f.Code(Fmt("IRC_CONF = 0x%02X;", r.conf), "configuration");
+  if (ir.interrupt) {
+    f.Code("IE0 |= 0x01;", "Enable IR interrupt");
+    EmitInterruptRoutine(0);
+  }
+}

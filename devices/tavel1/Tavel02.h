@@ -1,0 +1,241 @@
+// The Tavel02: ring oscillator, external clock or a PLL on the sub clock; six ports, A/D
+// converter, basic interval timer, buzzer, eight external interrupts, an external low-voltage
+// interrupt, two I2C channels, one SPI, five timers, two UARTs, watchdog, watch timer and an
+// infrared receiver.
+#pragma once
+
+#include <span>
+
+#include "framework/Device.h"
+
+class CDev_Tavel02 : public CDev_Parent {
+ public:
+  struct AdcSettings {
+    bool use = false;
+    bool interrupt = false;
+    int trigger = 0;   // 0 "Not use", 1..8 trigger sources
+    int sampling = 0;  // fx/2 .. fx/256
+  };
+  struct BitSettings {
+    bool use = false;
+    bool interrupt = false;
+    int period = 5;  // 0.512 ms .. 65.536 ms
+  };
+  struct BuzzerSettings {
+    bool use = false;
+    double frequency = 0.0;  // Hz; the search replaces it by the achieved one
+    int count = 0;           // computed
+    int divisor = 0;         // computed: 32, 64, 128 or 256
+  };
+  struct ExtIntSettings {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // level high/low/both, edge rising/falling/both
+  };
+  struct I2cSettings {
+    bool use = false;
+    bool interrupt = false;
+    bool master = false;
+    int address0 = 0;
+    int address1 = 0;
+    double duty = 50.0;         // SCLK high duty in percent
+    double frequency = 10000.0;  // SCLK in Hz
+    int lowCount = 0;           // computed
+    int highCount = 0;          // computed
+  };
+  struct SpiSettings {
+    bool use = false;
+    bool interrupt = false;
+    bool master = false;
+    bool msbFirst = false;
+    int edge = 0;
+    int speed = 0;  // fx/2 .. fx/128
+    bool twoPin = false;
+    bool ssPin = false;
+    bool transmit = false;
+    bool receive = false;
+  };
+  struct TimerSettings {
+    bool use = false;
+    bool interrupt = false;
+    bool wide = false;      // 16-bit operation
+    bool external = false;  // Timer1: counts the Timer0 clock
+    int function = 0;       // 0 Timer, 1 Capture, 2 PWM
+    double period = 1.0;    // ms
+    int tdr = 0;
+    bool highFirst = false;
+    double duty = 50.0;  // percent
+    int prescaler = 0;   // computed
+    int count = 0;       // computed: register value (count - 1)
+    int dutyCount = 0;   // computed
+  };
+  struct UartSettings {
+    bool use = false;
+    bool rxInterrupt = false;
+    bool txInterrupt = false;
+    bool sync = false;
+    double baud = 9600.0;
+    int parity = 0;  // none, even, odd
+    int dataBits = 8;
+    int stopBits = 1;
+    int divisor = 0;      // computed
+    int doubleSpeed = 0;  // computed
+  };
+  struct WdtSettings {
+    bool use = false;
+    bool reset = false;
+    int wdtr = 0;
+  };
+  struct WtSettings {
+    bool use = false;
+    bool interrupt = false;
+    int period = 0;
+    int source = 0;
+    int wtr = 0;
+  };
+  struct LviSettings {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // rising, falling, both
+  };
+  struct IrSettings {
+    bool use = false;
+    bool interrupt = false;
+    bool wakeUp = false;
+    bool subClock = false;
+    int edge = 0;
+    int filter = 0;
+    double target = 32768.0;  // Hz
+    double frameMs = 108.0;
+  };
+
+  CDev_Tavel02();
+  ~CDev_Tavel02() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool ReadextLvi(const CDataReader* in);
+  virtual bool WriteextLvi(CDataWriter* out);
+  virtual bool ReadIR(const CDataReader* in);
+  virtual bool WriteIR(CDataWriter* out);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  bool BuildExtLVIProperties(CPropertyGrid* grid);
+  bool BuildIRProperties(CPropertyGrid* grid);
+  void BuildTimer0Properties(CGridProperty* sub);
+  void BuildTimer1Properties(CGridProperty* sub);
+  void BuildTimer2To4Properties(int t, CGridProperty* sub);
+
+  // Register-value searches; each runs at every refresh.
+  void BestFitBuzzer(double fx);
+  void BestFitScl(double fx, int channel);
+  void BestFitBaud(double fx, int channel);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer(int t, double fx);
+
+  // The IR receiver's register values, computed by its emitter from the settings.
+  struct IrRegisters {
+    int prescaler;
+    int frame;
+    int conf;
+  };
+  IrRegisters ComputeIr();
+
+  // Clock
+  int clockSource = 0;  // 0 4 MHz ring oscillator, 1 external, 2 sub clock / PLL
+  int pllIndex = 0;
+  double extFrequency = 8000000.0;  // Hz
+
+  AdcSettings adc;
+  BitSettings bit;
+  BuzzerSettings buzzer;
+  ExtIntSettings extInt[8];
+  I2cSettings i2c[2];
+  SpiSettings spi;
+  TimerSettings timer[5];
+  UartSettings uart[2];
+  WdtSettings wdt;
+  WtSettings wt;
+  LviSettings extLvi;
+  IrSettings ir;
+
+ private:
+  void Compute();
+  void ShowClock(CGridProperty* group);
+  void ShowI2C(CGridProperty* group, double fx);
+  void ShowTimers(CGridProperty* group);
+  void ShowUART(CGridProperty* group);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitSPIInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimerInit(int t);
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+  void EmitextLviInit();
+  void EmitIRInit();
+};
+
+// The nearest period among `divisor * n / fx` for every divisor (in the order given) and every
+// n in [nLow, nHigh], with the later candidate winning a tie. The fast form looks only at
+// the counts around each divisor's ideal one, which gives the same winner as trying them all.
+struct Tavel02PeriodFit {
+  int divisorIndex = 0;  // position in `divisors`
+  int n = 0;
+  double period = 0.0;  // seconds
+};
+Tavel02PeriodFit Tavel02FitPeriod(double s, double fx, std::span<const int> divisors, int nLow, int nHigh);
+Tavel02PeriodFit Tavel02FitPeriodBrute(double s, double fx, std::span<const int> divisors, int nLow, int nHigh);
+// The PWM duty count: k in [4, n-1] nearest to `share` (0..1) as k/n; 3 when none is nearer
+// than `share` itself. Fast and brute forms as above.
+int Tavel02FitDuty(double share, int n);
+int Tavel02FitDutyBrute(double share, int n);
