@@ -11,6 +11,7 @@
 #include "devices/tavel1/Tavel07.h"
 #include "devices/tavel2/Tavel09.h"
 #include "devices/tavel2/Tavel13.h"
+#include "devices/tavel2/Tavel11.h"
 #include "devices/tavel2/Tavel12.h"
 
 namespace {
@@ -75,7 +76,7 @@ const FactoryRow kFactory[] = {
     {"Dravik03.h", nullptr, Variant::None, 0},
     {"Dravik04.h", nullptr, Variant::None, 0},
     {"Tavel12.h", &Make<CDev_Tavel12>, Variant::After, 1},
-    {"Tavel11.h", nullptr, Variant::SelfBuilt, 0},
+    {"Tavel11.h", &Make<CDev_Tavel11>, Variant::SelfBuilt, 0},
     {"Tavel17.h", nullptr, Variant::Before, 0},
     {"Tavel16.h", nullptr, Variant::Before, 1},
     {"Folvin03.h", nullptr, Variant::None, 0},

@@ -1,6 +1,7 @@
 // A full refresh of the Tavel12 device with its two 16-bit timers searching on the clock.
 #include <benchmark/benchmark.h>
 
+#include "devices/tavel2/Tavel11.h"
 #include "devices/tavel2/Tavel12.h"
 #include "devices/tavel2/TavelTwin.h"
 #include "tests/devices/Tavel12Pins.h"
@@ -24,6 +25,20 @@ void BM_RefreshTavel12(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefreshTavel12);
+
+void BM_RefreshTavel11(benchmark::State& state) {
+  DeviceFixture f(std::make_unique<CDev_Tavel11>(), "Tavel11", "LQFP", Tavel12TestPins(false));
+  f.Load();
+  auto& d = static_cast<CDev_Tavel11&>(f.dev());
+  for (int n = 0; n < 4; ++n) d.timers[n].use = true;
+  d.timers[3].extInput = true;
+  d.uartUse = d.sioUse = true;
+  for (auto _ : state) {
+    f.Refresh();
+    benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());
+  }
+}
+BENCHMARK(BM_RefreshTavel11);
 
 // The full 16-bit clock search that the windowed one replaces.
 void BM_SixteenBitClockSearchBrute(benchmark::State& state) {
