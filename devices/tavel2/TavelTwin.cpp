@@ -162,7 +162,9 @@ MultipleFit FitMultiple(double basePeriodMs, double periodMs, int minCount, int 
   return best;
 }
 
-DutyFit FitDuty(int periodCounts, double dutyPercent) {
+namespace {
+template <bool Brute>
+DutyFit FitDutyImpl(int periodCounts, double dutyPercent) {
   double h = dutyPercent / 100;
   if (h >= 1) h = 1;
   int N = periodCounts;
@@ -170,7 +172,9 @@ DutyFit FitDuty(int periodCounts, double dutyPercent) {
   if (N - 1 >= 4) {
     NearestFit fit;
     fit.bestError = h;
-    for (int c = 4; c <= N - 1; ++c)
+    int first = 4, last = N - 1;
+    if (!Brute) CountWindow(h * N, 4, N - 1, first, last);
+    for (int c = first; c <= last; ++c)
       if (fit.Offer(std::fabs(h - static_cast<double>(c) / N))) v = c;
   }
   DutyFit r;
@@ -178,6 +182,10 @@ DutyFit FitDuty(int periodCounts, double dutyPercent) {
   r.dutyPercent = static_cast<double>(v) / N * 100;
   return r;
 }
+}  // namespace
+
+DutyFit FitDuty(int periodCounts, double dutyPercent) { return FitDutyImpl<false>(periodCounts, dutyPercent); }
+DutyFit FitDutyBrute(int periodCounts, double dutyPercent) { return FitDutyImpl<true>(periodCounts, dutyPercent); }
 
 Timer0PwmFit FitTimer0Pwm(double fx, double periodMs, double dutyPercent) {
   double e = ClampReal(periodMs / 1000, 512 / fx, 524288 / fx);

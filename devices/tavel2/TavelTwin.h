@@ -76,6 +76,8 @@ struct DutyFit {
   double dutyPercent = 0.0;
 };
 DutyFit FitDuty(int periodCounts, double dutyPercent);
+// Every candidate tried; FitDuty tries only those next to the request (same winner).
+DutyFit FitDutyBrute(int periodCounts, double dutyPercent);
 
 // 8-bit Timer0 prescalers (clock-select codes 0..6) and Timer1 dividers (0..3).
 inline constexpr int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};

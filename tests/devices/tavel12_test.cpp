@@ -359,6 +359,17 @@ TEST_F(Tavel12Test, NumericEdits) {
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150");
   EXPECT_DOUBLE_EQ(dev().timers[1].dutyPercent, 100.0);
 
+  // Text that is not a number leaves the stored request alone.
+  f.Edit({"Timer/Capture/PWM", "Timer2", "Period (ms)"}, "12.5");
+  for (const char* text : {"", "abc", "nan", "inf", "-"}) {
+    f.Edit({"Timer/Capture/PWM", "Timer2", "Period (ms)"}, text);
+    EXPECT_DOUBLE_EQ(dev().timers[2].periodMs, 12.5) << text;
+    f.Edit({"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, text);
+    EXPECT_DOUBLE_EQ(dev().timers[2].periodMs, 12.5) << text;
+    f.Edit({"UART interface", "Baudrate"}, text);
+    EXPECT_DOUBLE_EQ(dev().uartBaud, 1e6 * 2 / (16.0 * 13)) << text;
+  }
+
   struct Hex {
     const char* group;
     const char* item;

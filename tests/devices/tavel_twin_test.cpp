@@ -61,6 +61,17 @@ TEST(TavelTwinSearch, AchievedValuesAreFixedPoints) {
   }
 }
 
+TEST(TavelTwinSearch, WindowedDutySearchPicksTheBruteForceWinner) {
+  for (int N : {1, 4, 5, 8, 256, 257, 1000, 4097, 65536}) {
+    for (double duty = -10; duty <= 120; duty += 0.173) {
+      auto a = tavel2::FitDuty(N, duty);
+      auto b = tavel2::FitDutyBrute(N, duty);
+      ASSERT_EQ(a.dutyCount, b.dutyCount) << N << " " << duty;
+    }
+    for (int v = 0; v <= 100; ++v) ASSERT_EQ(tavel2::FitDuty(N, v).dutyCount, tavel2::FitDutyBrute(N, v).dutyCount);
+  }
+}
+
 TEST(TavelTwinSearch, DutyBelowTheFirstCandidateKeepsCountThree) {
   EXPECT_EQ(tavel2::FitDuty(256, 0.0).dutyCount, 3);
   EXPECT_EQ(tavel2::FitDuty(1000, 0.1).dutyCount, 3);
