@@ -226,6 +226,9 @@ TEST_F(Tavel12Test, SmallBlockSearches) {
       {1e6, 1.0, 7, 0.256, 2000.0, 32, 7, 1953.125},      // BIT high bound
       {1e6, 0.0, 0, 0.002, 0.0, 256, 255, 7.62939453125}, // both low bounds
       {1e6, 0.006, 2, 0.008, 1e6, 32, 0, 15625.0},        // BIT tie: the later k wins; buzzer high bound
+      // 61 Hz falls below the /32 range; its nearest, fx/(128 x 128), is also fx/(64 x 256) and
+      // is stored in that form, the one the next refresh finds.
+      {1e6, 0.004, 1, 0.004, 61.0, 32, 255, 1e6 / 16384},
   };
   for (const Case& c : cases) {
     SetClock(dev(), c.fx);
@@ -237,6 +240,9 @@ TEST_F(Tavel12Test, SmallBlockSearches) {
     EXPECT_EQ(dev().buzPrescaler, c.code) << c.buzHz;
     EXPECT_EQ(dev().buzCount, c.count);
     EXPECT_DOUBLE_EQ(dev().buzFrequency, c.buzAchieved);
+    dev().UpdatePropertyValues(nullptr);
+    EXPECT_EQ(dev().buzPrescaler, c.code);
+    EXPECT_EQ(dev().buzCount, c.count);
   }
 }
 
@@ -284,6 +290,9 @@ TEST_F(Tavel12Test, TimerSearches) {
       {1, 0, 1e6, 1.0, 50, 2, 249, -1, 1.0, 50},
       {1, 2, 1e6, 1.0, 50, 1, 249, 249, 1.0, 50},
       {1, 2, 1e6, 1.0, 25, 2, 186, 62, 1.0, 25.2},
+      // 80 % of 100 counts is reachable exactly: 80 counts, not the 79 that truncation gives
+      // (and that would shrink again at every refresh).
+      {1, 2, 1e6, 0.1, 80, 0, 19, 79, 0.1, 80},
       {2, 0, 1e6, 1.0, 50, 6, 999, -1, 1.0, 50},
       {2, 0, 1e6, 100.0, 50, 5, 49999, -1, 100.0, 50},    // prescalers 4 and 2 tie: 2 wins
       {2, 0, 1e6, 1e12, 50, 0, 65535, -1, 134217.728, 50},
