@@ -44,6 +44,9 @@ TEST_F(Tavel12Test, NewObjectDefaultsAndSavedRecords) {
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0);
   EXPECT_TRUE(dev().IsTavel12Part());
   EXPECT_EQ(dev().vectors.size(), 23u);
+  dev().clkFlag = true;
+  EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 4000000.0);  // the crystal's default
+  dev().clkFlag = false;
   std::string saved = f.SavedText();
   std::string expected =
       "CLK 0 1 4000000.000000\n";
@@ -667,6 +670,49 @@ TEST_F(Tavel12Test, UartAndWatchdogCode) {
   EXPECT_FALSE(sourceSections[SECTION_INTERRUPTS].HasFunction("void INT_WDT() interrupt 21"));
   f.Edit({"Watch-dog timer", "Action"}, "Interrupt");
   EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].HasFunction("void INT_WDT() interrupt 21"));
+}
+
+TEST_F(Tavel12Test, SmallBlockCode) {
+  f.Load();
+  f.Edit({"Basic interval timer", "Use or not"}, "Use");
+  f.Edit({"Basic interval timer", "Interrupt"}, "Enable");
+  f.Edit({"Basic interval timer", "Period (ms)"}, "1");
+  EXPECT_EQ(f.Body("void BIT_init()"),
+            (std::vector<std::string>{C("initialize Basic interval timer"), L("BITCR = 0x07;", "period = 0.256000mS"),
+                                      L("BITCR |= 0x08;", "clear counter"),
+                                      L("BITCR &= 0x7F;", "clear BIT interrupt flag"),
+                                      L("IE3 |= 0x10;", "Enable BIT interrupt")}));
+  EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].HasFunction("void INT_BIT() interrupt 22"));
+
+  f.Edit({"Buzzer", "Use or not"}, "Use");
+  f.Edit({"Buzzer", "Frequency (Hz)"}, "2000");
+  EXPECT_EQ(f.Body("void BUZ_init()"),
+            (std::vector<std::string>{C("initialize Buzzer"), C("Frequency (Hz) = 1953.125000"),
+                                      L("BUZCR = 0x00;", "clock source"), L("BUZDR = 0x07;", "count value")}));
+  EXPECT_TRUE(HasLine("void BUZ_OnOff(unsigned char On)", L("BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF")));
+
+  f.Edit({"SIO interface", "Use or not"}, "Use");
+  f.Edit({"SIO interface", "Baudrate"}, "9600");
+  f.Edit({"SIO interface", "Mode"}, "Both");
+  EXPECT_EQ(f.Body("void SIO_init()"),
+            (std::vector<std::string>{C("initialize SIO interface"), C("MSB 1st, 9615.384615bps"),
+                                      L("SIOCR = 0x28;", "Set SIO"), L("SIOPS = 0x19;", "Set baudrate")}));
+  for (const char* pin : {"SCK", "Si", "So"}) EXPECT_TRUE(HasWarning(Fmt("SIO : Select pin function as %s", pin)));
+  f.Edit({"SIO interface", "bit order"}, "LSB first");
+  f.Edit({"SIO interface", "Clock source"}, "SCK input");
+  f.Edit({"SIO interface", "Interrupt"}, "Enable");
+  EXPECT_EQ(f.Body("void SIO_init()"),
+            (std::vector<std::string>{C("initialize SIO interface"), C("LSB 1st, SCK"), L("SIOCR = 0xE8;", "Set SIO"),
+                                      L("IE1 |= 0x20;", "enable SIO interrupt")}));
+  EXPECT_EQ(f.Body("void SIO_start()"), (std::vector<std::string>{L("SIOCR |= 0x02;", "start")}));
+
+  f.Edit({"Watch timer", "Use or not"}, "Use");
+  f.Edit({"Watch timer", "Period"}, "Fwck/16384*(WTR+1)");
+  f.Edit({"Watch timer", "Clock source"}, "fx/64");
+  f.Edit({"Watch timer", "WTR (7bit Hex)"}, "7F");
+  EXPECT_EQ(f.Body("void WT_init()"),
+            (std::vector<std::string>{C("initialize Watch timer"), L("WTCR = 0x8F;", "setting"),
+                                      L("WTDR = 0x7F;", "set duty"), L("WTDR = 0xFF;", "clear WT")}));
 }
 
 // ---- Idempotence and round trip -------------------------------------------------------------
