@@ -77,6 +77,22 @@ BitFit FitBit(double fx, double periodMs) {
   return best;
 }
 
+BitPrescaledFit FitBitPrescaled(double fx, double periodMs) {
+  static const int kPrescalers[] = {4096, 1024, 128, 16};
+  double t = ClampReal(periodMs / 1000, 32 / fx, 1048576 / fx);
+  NearestFit fit;
+  fit.bestError = t;
+  BitPrescaledFit best;
+  for (int p = 0; p < 4; ++p)
+    for (int k = 0; k <= 7; ++k)
+      if (fit.Offer(std::fabs(t - static_cast<double>(kPrescalers[p]) * (2 << k) / fx))) {
+        best.prescalerIndex = p;
+        best.multiplierIndex = k;
+      }
+  best.periodMs = static_cast<double>(2 << best.multiplierIndex) * kPrescalers[best.prescalerIndex] / fx * 1000;
+  return best;
+}
+
 BuzzerFit FitBuzzer(double fx, double frequency) {
   BuzzerFit best;
   double f = ClampReal(frequency, fx / 131072, fx / 64);
@@ -130,6 +146,58 @@ UartFit FitUartAsync(double fx, double baud) {
     }
   }
   best.baud = fx * (best.doubleSpeed + 1) / (16.0 * (best.value + 1));
+  return best;
+}
+
+UartFit FitUartSync(double fx, double baud) {
+  double b = ClampReal(baud, fx / 512, fx / 4);
+  NearestFit fit;
+  fit.bestError = fx / 4;
+  UartFit best;
+  best.value = 1;
+  for (int v = 1; v <= 255; ++v)
+    if (fit.Offer(std::fabs(b - fx / (2.0 * (v + 1))))) best.value = v;
+  best.doubleSpeed = 0;
+  best.baud = fx / (2.0 * best.value + 2);
+  return best;
+}
+
+SpiFit FitUsiSpi(double fx, double speedHz) {
+  double s = ClampReal(speedHz, fx / 512, fx / 6);
+  NearestFit fit;
+  fit.bestError = fx / 6;
+  SpiFit best;
+  for (int v = 2; v <= 255; ++v)
+    if (fit.Offer(std::fabs(s - fx / (2.0 * (v + 1))))) best.divider = v;
+  best.speedHz = fx / (2.0 * best.divider + 2);
+  return best;
+}
+
+SclFit FitScl(double fx, double sclHz, double highDuty) {
+  double f = ClampReal(sclHz, fx / 2044, fx / 4);
+  NearestFit fit;
+  fit.bestError = 100000000;
+  SclFit best;
+  best.sclHz = fx / 4;
+  int k = 0;
+  for (int i = 0; i <= 510; ++i) {
+    double candidate = fx / (4.0 * (i + 1));
+    if (fit.Offer(std::fabs(f - candidate))) {
+      k = i;
+      best.sclHz = candidate;
+    }
+  }
+  // The duty is kept within 0..100 %, so the high count stays within 0..k.
+  int high = static_cast<int>(k * ClampReal(highDuty, 0.0, 100.0) / 100 + 0.5);
+  if (high > 255) high = 255;
+  int low = k - high;
+  if (low > 255) {
+    low = 255;
+    high = k - 255;
+  }
+  best.lowCount = low;
+  best.highCount = high;
+  best.highDuty = (4.0 * high + 2) * 100 / (4.0 * (high + low) + 4);
   return best;
 }
 
@@ -363,11 +431,12 @@ void EmitUartTail(CDev_Parent& dev, const UartTail& u) {
   AddCodeLine(nullptr, read, "return\tdat;");
 }
 
-void EmitWdt(CDev_Parent& dev, int count, bool reset) {
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc) {
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
   AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", count & 0xFF));
   AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", reset ? 0xC0 : 0x80));
+  if (wdtrc) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
   AddCodeLine(nullptr, h, "WDT_clear();");
   if (!reset) {
     AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");

@@ -24,6 +24,14 @@ struct BitFit {
 };
 BitFit FitBit(double fx, double periodMs);
 
+// BIT period = 2^(k+1) x prescaler clocks, prescalers 4096, 1024, 128, 16 (index 0..3), k 0..7.
+struct BitPrescaledFit {
+  int prescalerIndex = 0;
+  int multiplierIndex = 0;
+  double periodMs = 0.0;
+};
+BitPrescaledFit FitBitPrescaled(double fx, double periodMs);
+
 // Buzzer output = fx / (2 * code * n), code 32/64/128/256, n 1..256.
 struct BuzzerFit {
   int prescaler = 32;
@@ -46,6 +54,27 @@ struct UartFit {
   double baud = 0.0;
 };
 UartFit FitUartAsync(double fx, double baud);
+
+// Synchronous UART (USI) rate = fx / (2(v+1)), v 1..255; the double-speed bit belongs to
+// the asynchronous divider only, so it comes back 0.
+UartFit FitUartSync(double fx, double baud);
+
+// SPI clock of a USI channel = fx / (2(v+1)), v 2..255.
+struct SpiFit {
+  int divider = 2;
+  double speedHz = 0.0;
+};
+SpiFit FitUsiSpi(double fx, double speedHz);
+
+// I2C SCL of a USI channel = fx / (4(k+1)), k 0..510, the k clocks split into a high and a
+// low count (each at most 255) by the requested high duty in per cent (0..100).
+struct SclFit {
+  double sclHz = 0.0;
+  int lowCount = 0;
+  int highCount = 0;
+  double highDuty = 0.0;
+};
+SclFit FitScl(double fx, double sclHz, double highDuty);
 
 // Prescaler x count search of a timer on the clock. `prescalers` is indexed by the register's
 // clock-select code; they are tried from index 0 up, or from the last index down when
@@ -137,7 +166,8 @@ void EmitUartTail(CDev_Parent& dev, const UartTail& u);
 int UartFrameBits(int parity, int dataBits);
 char UartParityLetter(int parity);
 
-void EmitWdt(CDev_Parent& dev, int count, bool reset);
+// `wdtrc`: the watch-dog runs on its own RC oscillator (parts that offer the choice).
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc = false);
 void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt);
 
 }  // namespace tavel2

@@ -79,4 +79,61 @@ TEST(TavelTwinSearch, DutyBelowTheFirstCandidateKeepsCountThree) {
   EXPECT_EQ(tavel2::FitDuty(1000, 150.0).dutyCount, 998);
 }
 
+// The USI-family searches: (clock, request) -> register values and achieved value, with the
+// ties (later candidate wins) and both clamps.
+TEST(TavelTwinSearch, UsiFamilySearchTable) {
+  // BIT: 1 ms at 1 MHz, 128 x 8 and 16 x 64 both give 1.024 ms; the later wins.
+  auto bit = tavel2::FitBitPrescaled(1000000.0, 1.0);
+  EXPECT_EQ(bit.prescalerIndex, 3);
+  EXPECT_EQ(bit.multiplierIndex, 5);
+  EXPECT_DOUBLE_EQ(bit.periodMs, 1.024);
+  bit = tavel2::FitBitPrescaled(8000000.0, 0.0);  // lower clamp 32/fx
+  EXPECT_EQ(bit.prescalerIndex, 3);
+  EXPECT_EQ(bit.multiplierIndex, 0);
+  EXPECT_DOUBLE_EQ(bit.periodMs, 0.004);
+  bit = tavel2::FitBitPrescaled(1000000.0, 1e9);  // upper clamp 1048576/fx
+  EXPECT_EQ(bit.prescalerIndex, 0);
+  EXPECT_EQ(bit.multiplierIndex, 7);
+
+  // SPI: 0 Hz is raised to fx/512.
+  auto spi = tavel2::FitUsiSpi(8000000.0, 0.0);
+  EXPECT_EQ(spi.divider, 255);
+  EXPECT_DOUBLE_EQ(spi.speedHz, 15625.0);
+  spi = tavel2::FitUsiSpi(8000000.0, 1e9);  // fx/6
+  EXPECT_EQ(spi.divider, 2);
+
+  // Synchronous UART: clears double speed; both clamps.
+  auto u = tavel2::FitUartSync(8000000.0, 1e9);
+  EXPECT_EQ(u.value, 1);
+  EXPECT_EQ(u.doubleSpeed, 0);
+  EXPECT_DOUBLE_EQ(u.baud, 2000000.0);
+  u = tavel2::FitUartSync(8000000.0, 0.0);
+  EXPECT_EQ(u.value, 255);
+  EXPECT_DOUBLE_EQ(u.baud, 15625.0);
+
+  struct Scl {
+    double fx, hz, duty;
+    int low, high;
+    double achieved, shownDuty;
+  };
+  const Scl rows[] = {
+      {8000000.0, 100000.0, 50.0, 9, 10, 100000.0, 52.5},
+      {8000000.0, 10000.0, 50.0, 99, 100, 10000.0, 50.25},
+      {16000000.0, 10000.0, 80.0, 144, 255, 10000.0, 1022.0 * 100 / 1600},
+      {8000000.0, 0.0, 0.0, 255, 255, 8000000.0 / 2044, 1022.0 * 100 / 2044},  // low 510 cut to 255
+      {8000000.0, 1e9, 50.0, 0, 0, 2000000.0, 50.0},
+  };
+  for (const Scl& r : rows) {
+    auto s = tavel2::FitScl(r.fx, r.hz, r.duty);
+    EXPECT_EQ(s.lowCount, r.low) << r.hz;
+    EXPECT_EQ(s.highCount, r.high) << r.hz;
+    EXPECT_DOUBLE_EQ(s.sclHz, r.achieved) << r.hz;
+    EXPECT_DOUBLE_EQ(s.highDuty, r.shownDuty) << r.hz;
+    // Written back, the same counts come out again.
+    auto again = tavel2::FitScl(r.fx, s.sclHz, s.highDuty);
+    EXPECT_EQ(again.lowCount, s.lowCount);
+    EXPECT_EQ(again.highCount, s.highCount);
+  }
+}
+
 }  // namespace
