@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/tavel2/TavelTwin.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -1091,72 +1092,27 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
 // ======================================================================================
 
 void CDev_Tavel13::BestFitBit(double f) {
-  static const double kPrescaler[] = {4096, 1024, 128, 16};
-  double T = ClampReal(bitPeriodMs / 1000, 32 / f, 1048576 / f);
-  NearestFit fit;
-  fit.bestError = T;
-  for (int pi = 0; pi < 4; ++pi) {
-    for (int k = 0; k < 8; ++k) {
-      double m = static_cast<double>(2 << k);
-      if (fit.Offer(std::fabs(T - m * kPrescaler[pi] / f))) {
-        bitPrescalerIndex = pi;
-        bitMultiplierIndex = k;
-      }
-    }
-  }
-  bitPeriodMs = static_cast<double>(2 << bitMultiplierIndex) * kPrescaler[bitPrescalerIndex] / f * 1000;
+  tavel2::BitPrescaledFit r = tavel2::FitBitPrescaled(f, bitPeriodMs);
+  bitPrescalerIndex = r.prescalerIndex;
+  bitMultiplierIndex = r.multiplierIndex;
+  bitPeriodMs = r.periodMs;
 }
 
 void CDev_Tavel13::BestFitBuzzer(double f) {
-  double F = ClampReal(buzFrequency, f / 131072, f / 64);
-  int code = 256;
-  for (int c : {32, 64, 128, 256}) {
-    double d = 2.0 * c;
-    if (F >= f / (256 * d) && F <= f / d) {
-      code = c;
-      break;
-    }
-  }
-  double d = 2.0 * code;
-  NearestFit fit;
-  fit.bestError = F - f / (256 * d);
-  int best = 256;
-  for (int n = 1; n <= 256; ++n)
-    if (fit.Offer(std::fabs(F - f / (d * n)))) best = n;
-  // The same frequency can be reached in a smaller range with twice the count; the next
-  // refresh starts from the smallest range that holds the achieved frequency, so it is
-  // stored that way at once and the codes stay put.
-  while (code > 32 && best <= 128) {
-    code /= 2;
-    best *= 2;
-  }
-  d = 2.0 * code;
-  buzPrescaler = code;
-  buzCount = best - 1;
-  buzFrequency = f / (d * best);
+  tavel2::BuzzerFit r = tavel2::FitBuzzer(f, buzFrequency);
+  buzPrescaler = r.prescaler;
+  buzCount = r.count;
+  buzFrequency = r.frequency;
 }
 
 void CDev_Tavel13::BestFitScl(double f, int n) {
   if (n < 0 || n > 1) return;
   auto& c = i2cs[n];
-  double F = ClampReal(c.sclHz, f / 2044, f / 4);
-  NearestFit fit;
-  fit.bestError = 100000000;
-  int k = 0;
-  for (int i = 0; i <= 510; ++i)
-    if (fit.Offer(std::fabs(F - f / (4 * (i + 1))))) k = i;
-  c.sclHz = f / (4 * (k + 1));
-  int H = static_cast<int>(k * c.highDuty / 100 + 0.5);
-  if (H > 255) H = 255;
-  if (H < 0) H = 0;
-  int L = k - H;
-  if (L >= 256) {
-    H = k - 255;
-    L = 255;
-  }
-  c.lowCount = L;
-  c.highCount = H;
-  c.highDuty = (4.0 * H + 2) * 100 / (4.0 * (H + L) + 4);
+  tavel2::SclFit r = tavel2::FitScl(f, c.sclHz, c.highDuty);
+  c.sclHz = r.sclHz;
+  c.lowCount = r.lowCount;
+  c.highCount = r.highCount;
+  c.highDuty = r.highDuty;
 }
 
 void CDev_Tavel13::UpdateLCDValues(double f) {
@@ -1180,14 +1136,9 @@ void CDev_Tavel13::BestFitSio(double f) {
 void CDev_Tavel13::BestFitSpi(double f, int n) {
   if (n < 0 || n > 1) return;
   auto& s = spis[n];
-  double S = ClampReal(s.speedHz, f / 512, f / 6);
-  NearestFit fit;
-  fit.bestError = f / 6;
-  int best = 2;
-  for (int v = 2; v <= 255; ++v)
-    if (fit.Offer(std::fabs(S - f / (2 * (v + 1))))) best = v;
-  s.divider = best;
-  s.speedHz = f / (2 * (best + 1));
+  tavel2::SpiFit r = tavel2::FitUsiSpi(f, s.speedHz);
+  s.divider = r.divider;
+  s.speedHz = r.speedHz;
 }
 
 void CDev_Tavel13::DutySearch(Tavel13TimerSettings& t) {
@@ -1364,32 +1315,10 @@ void CDev_Tavel13::BestFitBaud(double f, int n) {
   if (n < 0 || n > 2) return;
   auto& u = uarts[n];
   if (n == 2) u.sync = false;
-  if (u.sync) {
-    double B = ClampReal(u.baud, f / 512, f / 4);
-    NearestFit fit;
-    fit.bestError = f / 4;
-    int best = 1;
-    for (int v = 1; v <= 255; ++v)
-      if (fit.Offer(std::fabs(B - f / (2 * (v + 1))))) best = v;
-    u.baudValue = best;
-    u.baud = f / (2 * (best + 1));
-    // The double-speed bit belongs to the asynchronous divider only.
-    u.doubleSpeed = 0;
-    return;
-  }
-  double B = ClampReal(u.baud, f / 4096, f / 8);
-  NearestFit fit;
-  fit.bestError = f / 8;
-  int bs = 0, bv = 0;
-  for (int s = 1; s >= 0; --s)
-    for (int v = 0; v <= 255; ++v)
-      if (fit.Offer(std::fabs(B - f * (s + 1) / (16 * (v + 1))))) {
-        bs = s;
-        bv = v;
-      }
-  u.doubleSpeed = bs;
-  u.baudValue = bv;
-  u.baud = f * (bs + 1) / (16 * (bv + 1));
+  tavel2::UartFit r = u.sync ? tavel2::FitUartSync(f, u.baud) : tavel2::FitUartAsync(f, u.baud);
+  u.baudValue = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
 }
 
 // ======================================================================================
