@@ -1678,7 +1678,8 @@ void CDev_Tavel02::EmitUARTInit() {
   write.Declare("write UART");
   Body read("unsigned char UART_read(unsigned char ch)");
   read.Declare("read UART");
-  read.Statement("unsigned char dat;");
+  // Starts at 0 so a channel number without a UART returns 0 rather than stack garbage.
+  read.Statement("unsigned char dat = 0;");
   read.Statement("");
   for (int c = 0; c < 2; ++c) {
     if (!uart[c].use) continue;

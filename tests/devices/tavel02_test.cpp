@@ -6,22 +6,12 @@
 
 #include "devices/tavel1/Tavel02.h"
 #include "platform/Text.h"
+#include "tests/devices/Tavel02Pins.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
 
-// The sample package: every function name the device looks for.
-std::vector<std::string> FullPins() {
-  std::vector<std::string> p;
-  for (int b = 0; b < 8; ++b) p.push_back(Fmt("P0%d/AN%d", b, b));
-  for (int b = 0; b < 8; ++b) p.push_back(Fmt("P1%d/INT%d", b, b));
-  for (const char* n : {"P20/SDA0", "P21/SCL0", "P22/SDA1", "P23/SCL1", "P24/SS0", "P25/MiSo0", "P26/MoSi0",
-                        "P27/SCK0", "P30/RxD0", "P31/TxD0", "P32/RxD1", "P33/TxD1", "P34/EC0", "P35/T0", "P36/T1",
-                        "P37/T2", "P40/T3", "P41/T4", "P42", "P43", "P44", "P45", "P46", "P47", "P50/Xin", "P51/Xout",
-                        "P52/SXIN", "P53/SXOUT", "P54", "P55", "P56", "P57", "VDD", "VSS", "AVREF", "RESETB"})
-    p.push_back(n);
-  return p;
-}
+std::vector<std::string> FullPins() { return Tavel02TestPins(); }
 
 // A small package: no P57, no second I2C or UART channel, no INT6.
 std::vector<std::string> SmallPins() {
@@ -604,7 +594,7 @@ TEST_F(Tavel02, UartCode) {
             (std::vector<std::string>{L("if (ch == (unsigned char)0) {", "UART0"),
                                       L("\twhile(!(USTAT0 & 0x80));", "wait"), L("\tUDATA0 = dat;", "write"), "\t}"}));
   EXPECT_EQ(Body("unsigned char UART_read(unsigned char ch)"),
-            (std::vector<std::string>{"\tunsigned char dat;", "\t", L("if (ch == (unsigned char)0) {", "UART0"),
+            (std::vector<std::string>{"\tunsigned char dat = 0;", "\t", L("if (ch == (unsigned char)0) {", "UART0"),
                                       L("\twhile(!(USTAT0 & 0x20));", "wait"), L("\tdat = UDATA0;", "read"), "\t}",
                                       "\treturn\tdat;"}));
   EXPECT_TRUE(f.Warnings().empty());
