@@ -6,6 +6,7 @@
 
 #include "devices/tavel2/Tavel13.h"
 #include "framework/DeviceKit.h"
+#include "tests/support/CompileCheck.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -552,6 +553,7 @@ TEST_F(Tavel13Test, DefaultsGenerate) {
   for (const char* h : {"void BIT_init()", "void BOD_init()", "void BUZ_init()", "void WDT_init()", "void WT_init()"})
     EXPECT_FALSE(sourceSections[SECTION_PERIPHERALS].HasFunction(h)) << h;
   EXPECT_TRUE(f.Warnings().empty());
+  ExpectCurrentDeviceCompiles("Tavel13.h");
 }
 
 TEST_F(Tavel13Test, PortRegisters) {
@@ -579,6 +581,7 @@ TEST_F(Tavel13Test, PortRegisters) {
   f.dev().GetPin(PinOf(f.dev(), "SCK"))->direction = 0;
   f.Refresh();
   EXPECT_TRUE(Has(Body("void port_init()"), L("P2FSRH = 0x00;", "P27~24")));
+  ExpectCurrentDeviceCompiles("Tavel13.h");
 }
 
 TEST(Tavel13Ports, AbsentPortBitStaysOutput) {
@@ -625,6 +628,7 @@ TEST_F(Tavel13Test, ClockVariants) {
   dev().clockSource = 0;
   f.Refresh();
   EXPECT_TRUE(Has(f.Warnings(), "OSC : Do not select pin function as Xin"));
+  ExpectCurrentDeviceCompiles("Tavel13.h");
 }
 
 TEST_F(Tavel13Test, SystemBlocks) {
@@ -668,6 +672,7 @@ TEST_F(Tavel13Test, SystemBlocks) {
   EXPECT_TRUE(Has(buz, L("BUZCR = 0x00;", "clock source")));
   EXPECT_TRUE(Has(buz, L("BUZDR = 0x0F;", "count value")));
   EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].HasFunction("void INT_BIT() interrupt 22"));
+  ExpectCurrentDeviceCompiles("Tavel13.h");
 }
 
 TEST_F(Tavel13Test, ExternalInterruptEdgeCases) {
@@ -694,6 +699,7 @@ TEST_F(Tavel13Test, ExternalInterruptEdgeCases) {
   auto ext07 = sourceSections[SECTION_INTERRUPTS].FunctionBody("void INT_Ext0_7() interrupt 5");
   EXPECT_EQ(ext07.size(), 10u);
   EXPECT_EQ(ext07.back(), "\tif (EIFLAG1 & 0x01) EIFLAG1 &= ~0x01;\t// clear Ext. INT. 0");
+  ExpectCurrentDeviceCompiles("Tavel13.h");
 }
 
 TEST_F(Tavel13Test, SerialBlocks) {
@@ -750,6 +756,7 @@ TEST_F(Tavel13Test, SerialBlocks) {
                                       L("USI1CR1 = 0x80;", "select I2C"), L("USI1CR4 = 0x18;", "Enable INT and ACK"),
                                       L("IE |= 0x04;", "Enable I2C1 interrupt")}));
   EXPECT_FALSE(Has(f.Warnings(), "I2C1 : Select SDA1 and SCL1"));
+  ExpectCurrentDeviceCompiles("Tavel13.h");
 }
 
 TEST_F(Tavel13Test, TimerBlocks) {
@@ -799,6 +806,42 @@ TEST_F(Tavel13Test, TimerBlocks) {
   EXPECT_EQ(d.timers[1].dutyCount, 59);
   EXPECT_EQ(d.timers[1].count, 139);
   EXPECT_TRUE(Has(t1, L("T1CR = 0x9A;", "timer setting")));
+  ExpectCurrentDeviceCompiles("Tavel13.h");
+}
+
+TEST_F(Tavel13Test, EverythingOnCompiles) {
+  f.Load();
+  auto& d = dev();
+  d.adcUse = d.adcInterrupt = true;
+  d.bitUse = d.bitInterrupt = true;
+  d.bodInterrupt = true;
+  d.bodIndicatorLevel = 4;
+  d.buzUse = true;
+  for (auto& e : d.extInts) e = {true, true, 2};
+  d.i2cs[0].use = d.i2cs[0].interrupt = true;
+  d.spis[1].use = true;
+  d.spis[1].interrupt = 3;
+  d.spis[1].ssPin = true;
+  d.sioUse = d.sioInterrupt = true;
+  for (int n = 0; n < 6; ++n) {
+    d.timers[n].use = d.timers[n].interrupt = true;
+    d.timers[n].function = n % 3;
+  }
+  d.uarts[2].use = d.uarts[2].rxInterrupt = d.uarts[2].txInterrupt = true;
+  d.uarts[2].dataBits = 9;
+  d.wdtUse = d.wdtInterrupt = true;
+  d.wtUse = d.wtInterrupt = true;
+  d.clockSource = 2;
+  d.useFll = true;
+  f.Refresh();
+  for (int v = 0; v < 24; ++v)
+    if (v != 2 && v != 3 && v != 4 && v != 9 && v != 10)
+      EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].HasFunction(d.GetInterruptRoutineHeader(v))) << v;
+  ExpectCurrentDeviceCompiles("Tavel13.h");
+  d.clockSource = 1;
+  B_isSingle = false;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Tavel13.h");
 }
 
 // ---- Refresh ------------------------------------------------------------------------------
