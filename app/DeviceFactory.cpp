@@ -10,6 +10,7 @@
 #include "devices/tavel1/Tavel03.h"
 #include "devices/tavel1/Tavel07.h"
 #include "devices/tavel2/Tavel09.h"
+#include "devices/tavel2/Tavel10.h"
 #include "devices/tavel2/Tavel13.h"
 #include "devices/tavel2/Tavel11.h"
 #include "devices/tavel2/Tavel12.h"
@@ -55,7 +56,7 @@ const FactoryRow kFactory[] = {
     {"Tavel07.h", &Make<CDev_Tavel07>, Variant::None, 0},
     {"Tavel08.h", nullptr, Variant::None, 0},
     {"Tavel09.h", &Make<CDev_Tavel09>, Variant::None, 0},
-    {"Tavel10.h", nullptr, Variant::None, 0},
+    {"Tavel10.h", &Make<CDev_Tavel10>, Variant::None, 0},
     {"Tavel14.h", nullptr, Variant::None, 0},
     {"Tavel13.h", &Make<CDev_Tavel13>, Variant::None, 0},
     {"Tavel15.h", nullptr, Variant::None, 0},

@@ -1,0 +1,1764 @@
+#include "devices/tavel2/Tavel10.h"
+
+#include <cmath>
+#include <functional>
+#include <span>
+
+#include "devices/tavel2/TavelTwin.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const double kIntClockHz[] = {31250, 62500, 125000, 250000, 1000000, 2000000, 4000000, 8000000};
+const double kIntClockMHz[] = {0.03125, 0.0625, 0.125, 0.25, 1, 2, 4, 8};
+// The default internal RC choice (1 MHz); an index outside the list counts as this one in
+// the grid, the clock and the generated code alike.
+constexpr int kDefaultIntClock = 4;
+// The grid keeps the lower bound of "Ext. Freq. (MHz)" in single precision.
+const double kExtMinMHz = static_cast<double>(0.4f);
+constexpr double kExtMaxMHz = 16.0;
+constexpr double kFllMinHz = 125000.0;
+constexpr double kFllMaxHz = 16000000.0;
+
+// A period typed as zero or less; the single-precision value of 1e-8, as stored files hold it.
+constexpr double kTinyTypedPeriod = 9.99999993922529e-09;
+// A period found zero or less at refresh; the single-precision value of 1e-4.
+constexpr double kTinyPeriod = 9.999999747378752e-05;
+
+const int kTimer01Prescalers[] = {2, 8, 32, 128, 512, 2048};
+const int kTimer16Prescalers[] = {512, 64, 8, 4, 2, 1};
+// One period of the 32768 Hz sub clock in ms.
+constexpr double kSubTickMs = 1000.0 / 32768;
+
+const char* const kDebouncePins[] = {"P03", "P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10",
+                                     "P30", "P47", "P46", "P45", "P44", "P57", "P56", "P55", "P54"};
+
+// The sharing notices of the two USI channels, by kind (I2C, SPI, UART).
+const char* const kUsiNotice[] = {"I2C%d is disabled", "SPI%d is disabled", "UART%d is disabled"};
+
+void Line(const char* header, const std::string& statement, OptText comment) {
+  AddCodeLine(comment, FuncHeader(header), statement);
+}
+void CommentLine(const char* header, const std::string& comment) {
+  AddCodeLine(comment, FuncHeader(header), nullptr);
+}
+void EmptyLine(const char* header) { AddCodeLine(nullptr, FuncHeader(header), nullptr); }
+
+// The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
+int SafeCount(int value, int mask) {
+  if (value < 1) return 1;
+  value &= mask;
+  return value == 0 ? 1 : value;
+}
+
+std::string ExtIntName(int n) {
+  if (n == 16) return "EINTA";
+  if (n == 17) return "EINTB";
+  return Fmt("EINT%d", n);
+}
+
+}  // namespace
+
+CDev_Tavel10::~CDev_Tavel10() = default;
+
+void CDev_Tavel10::InitDefaults() {
+  clockSource = 0;
+  intClockIndex = kDefaultIntClock;
+  extClockHz = 8000000.0;
+  useFll = fllInterrupt = false;
+  fllHz = 1000000.0;
+  fllDcoHz = 0.0;
+  fllMultiplier = fllScale = fllDivide = 0;
+  adcUse = adcInterrupt = adcDataAlign = false;
+  adcTrigger = adcClockIndex = 0;
+  adcSampleHold = 31;
+  adcRefTop = adcRefBottom = adcInputSources = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitMultiplierIndex = 1;
+  bitPrescalerIndex = 0;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = buzPrescaler = 0;
+  for (auto& e : extInts) e = Tavel10ExtIntSettings{};
+  for (auto& c : i2cs) c = Tavel10I2cSettings{};
+  lcdDisplay = lcdPtrBias = false;
+  lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
+  lcdFrameHz = 0.0;
+  for (auto& s : spis) s = Tavel10SpiSettings{};
+  for (int n = 0; n < 6; ++n) {
+    timers[n] = Tavel10TimerSettings{};
+    timers[n].sixteenBit = n >= 2;
+  }
+  for (auto& u : uarts) u = Tavel10UartSettings{};
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriodIndex = wtClockIndex = wtCount = 0;
+}
+
+double CDev_Tavel10::GetSystemClock() {
+  switch (clockSource) {
+    case 0: return kIntClockHz[ClampIndex(intClockIndex, 8, kDefaultIntClock)];
+    case 1: return useFll ? fllHz : extClockHz;
+    case 2: return useFll ? fllHz : 32768.0;
+    default: return 1000000.0;
+  }
+}
+
+bool CDev_Tavel10::PinHasFeature(int pin, int feature) {
+  if (feature < 0 || feature > PIN_DEBOUNCE) return false;
+  if (feature != PIN_DEBOUNCE) return true;
+  std::string first = GetPinFunctionName(NameIndex(0), pin);
+  for (const char* name : kDebouncePins)
+    if (first == name) return true;
+  return false;
+}
+
+// ======================================================================================
+// Records
+// ======================================================================================
+
+bool CDev_Tavel10::LoadProject() {
+  bool ok = LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadLCD(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+  // A hand-edited file may give one USI channel two jobs; the channel keeps the first in
+  // record order (I2C, SPI, UART), as an edit in the grid would have left it.
+  for (int n = 0; n < 2; ++n) {
+    bool taken = i2cs[n].use;
+    if (spis[n].use) {
+      if (taken) {
+        spis[n].use = false;
+        AddWarning(Fmt(kUsiNotice[1], n), false);
+      }
+      taken = true;
+    }
+    if (uarts[n].use && taken) {
+      uarts[n].use = false;
+      AddWarning(Fmt(kUsiNotice[2], n), false);
+    }
+  }
+  return ok;
+}
+
+bool CDev_Tavel10::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteLCD(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel10::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) {
+    ScanRecord(*rest, "%d %d %lf %d %d %lf", {clockSource, intClockIndex, extClockHz, useFll, fllInterrupt, fllHz});
+    clockSource = ClampIndex(clockSource, 3, 0);
+    intClockIndex = ClampIndex(intClockIndex, 8, kDefaultIntClock);
+    extClockHz = ClampReal(extClockHz, kExtMinMHz * 1000000, kExtMaxMHz * 1000000);
+    fllHz = ClampReal(fllHz, kFllMinHz, kFllMaxHz);
+  }
+  return true;
+}
+bool CDev_Tavel10::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d %lf %d %d %lf\n", clockSource, intClockIndex, extClockHz, useFll, fllInterrupt, fllHz);
+  return true;
+}
+
+bool CDev_Tavel10::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d",
+               {adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex, adcSampleHold, adcRefTop,
+                adcRefBottom, adcInputSources});
+    NormaliseSettings();
+  }
+  return true;
+}
+bool CDev_Tavel10::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex,
+              adcSampleHold, adcRefTop, adcRefBottom, adcInputSources);
+  return true;
+}
+
+bool CDev_Tavel10::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+bool CDev_Tavel10::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel10::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+bool CDev_Tavel10::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+namespace {
+// The channel number right after a channel record's tag; -1 when missing or outside 0..count-1.
+int RecordChannel(std::string_view rest, int count) {
+  int n = -1;
+  if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= count) return -1;
+  return n;
+}
+}  // namespace
+
+bool CDev_Tavel10::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 18);
+    if (n < 0) return;
+    Tavel10ExtIntSettings& e = extInts[n];
+    int skip = 0;
+    ScanRecord(rest, "%d %d %d %d", {skip, e.use, e.interrupt, e.edge});
+  });
+  NormaliseSettings();
+  return true;
+}
+bool CDev_Tavel10::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 18; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
+  return true;
+}
+
+bool CDev_Tavel10::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 2);
+    if (n < 0) return;
+    Tavel10I2cSettings& c = i2cs[n];
+    int skip = 0;
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {skip, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
+  });
+  NormaliseSettings();
+  return true;
+}
+bool CDev_Tavel10::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const Tavel10I2cSettings& c = i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
+  }
+  return true;
+}
+
+bool CDev_Tavel10::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
+    NormaliseSettings();
+  }
+  return true;
+}
+bool CDev_Tavel10::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
+  return true;
+}
+
+bool CDev_Tavel10::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [this](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 3);
+    if (n < 0) return;
+    Tavel10SpiSettings& s = spis[n];
+    int skip = 0;
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
+               {skip, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPin, s.ssPin, s.txEnable,
+                s.rxEnable, s.speedHz});
+  });
+  NormaliseSettings();
+  return true;
+}
+bool CDev_Tavel10::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Tavel10SpiSettings& s = spis[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge,
+                s.speedIndex, s.twoPin, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+  }
+  return true;
+}
+
+bool CDev_Tavel10::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 6);
+    if (n < 0) return;
+    Tavel10TimerSettings& t = timers[n];
+    int skip = 0;
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {skip, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.dutyPercent});
+  });
+  NormaliseSettings();
+  return true;
+}
+bool CDev_Tavel10::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 6; ++n) {
+    const Tavel10TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
+                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Tavel10::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [this](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 3);
+    if (n < 0) return;
+    Tavel10UartSettings& u = uarts[n];
+    int skip = 0;
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  });
+  NormaliseSettings();
+  return true;
+}
+bool CDev_Tavel10::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Tavel10UartSettings& u = uarts[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Tavel10::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    NormaliseSettings();
+  }
+  return true;
+}
+bool CDev_Tavel10::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Tavel10::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
+    NormaliseSettings();
+  }
+  return true;
+}
+bool CDev_Tavel10::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
+}
+
+// Every value a file or an edit can bring in, made safe for the grid, the searches and the
+// emitters: option indexes outside their lists take the field's default, counts are cut to
+// their registers.
+void CDev_Tavel10::NormaliseSettings() {
+  clockSource = ClampIndex(clockSource, 3, 0);
+  intClockIndex = ClampIndex(intClockIndex, 8, kDefaultIntClock);
+  extClockHz = ClampReal(extClockHz, kExtMinMHz * 1000000, kExtMaxMHz * 1000000);
+  fllHz = ClampReal(fllHz, kFllMinHz, kFllMaxHz);
+  adcTrigger = ClampIndex(adcTrigger, 4, 0);
+  adcClockIndex = ClampIndex(adcClockIndex, 8, 0);
+  adcSampleHold &= 0xFF;
+  if (adcSampleHold == 0) adcSampleHold = 1;
+  adcRefTop = ClampIndex(adcRefTop, 3, 0);
+  adcRefBottom = ClampIndex(adcRefBottom, 2, 0);
+  adcInputSources &= 0x7F;
+  for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
+  for (auto& c : i2cs) {
+    c.address &= 0xFE;
+    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+  }
+  lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
+  lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
+  lcdBias = ClampIndex(lcdBias, 3, 0);
+  lcdContrast &= 0x0F;
+  for (int n = 0; n < 3; ++n) {
+    Tavel10SpiSettings& s = spis[n];
+    s.interrupt = n < 2 ? ClampIndex(s.interrupt, 4, 0) : (s.interrupt != 0 ? 1 : 0);
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
+  }
+  for (int n = 0; n < 6; ++n) {
+    Tavel10TimerSettings& t = timers[n];
+    t.inputSource = ClampIndex(t.inputSource, n == 5 ? 4 : 3, 0);
+    t.function = ClampIndex(t.function, 3, 0);
+    t.tdr &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    // A PWM output always runs on the prescaled clock.
+    if (t.function == 2) t.inputSource = 0;
+  }
+  // Timer0 and Timer1 have no polarity choice: their PWM always starts low.
+  timers[0].polarityHigh = timers[1].polarityHigh = false;
+  for (auto& u : uarts) {
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  }
+  uarts[2].sync = false;
+  wdtCount = SafeCount(wdtCount, 0xFF);
+  wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+  wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+  wtCount = SafeCount(wtCount, 0xFFFF);
+}
+
+// ======================================================================================
+// Property groups
+// ======================================================================================
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External", "SubXin"};
+const char* const kIntFreq[] = {"31.25K", "62.5K", "125K", "250K", "1.0M", "2.0M", "4.0M", "8.0M"};
+const char* const kTrigger[] = {"ADST", "Timer 2 A match signal", "Timer 3 A match signal", "Timer 4 A match signal"};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/3", "fx/4", "fx/5", "fx/6", "fx/7", "fx/8"};
+const char* const kRefTop[] = {"AVDD", "iVREFP", "eVREFP"};
+const char* const kRefBottom[] = {"AVSS", "eVREFN/iVREFN"};
+struct AdcSourceItem {
+  const char* name;
+  int bit;
+  const char* options[2];
+  const char* help;
+};
+const AdcSourceItem kAdcSources[] = {
+    {"AN11 source", 6, {"AN11", "op0o"}, "One of: ext. AN11 or op0o"},
+    {"AN10 source", 5, {"AN10", "op1o"}, "One of: ext. AN10 or op1o"},
+    {"AN9 source", 4, {"AN9", "op2o"}, "One of: ext. AN9 or op2o"},
+    {"AN6 source", 3, {"AN6", "Temp. sensor"}, "One of: ext. AN6 or Temp. sensor"},
+    {"AN5 source", 2, {"AN5", "AVDD"}, "One of: ext. AN5 or AVDD"},
+    {"AN3 source", 1, {"AN3", "eVREFN/iVREFN"}, "One of: ext. AN3 or eVREFN/iVREFN"},
+    {"AN2 source", 0, {"AN2", "eVREFP"}, "One of: ext. AN2 or eVREFP"},
+};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
+const char* const kDutyBias[] = {"1/8, 1/4, 60K", "1/6, 1/4, 60K", "1/5, 1/3, 60K", "1/4, 1/3, 60K", "1/3, 1/3, 60K",
+                                 "1/3, 1/2, 60K", "1/3, 1/2, 120K", "1/2, 1/2, 60K", "1/2, 1/2, 120K"};
+const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+const int kLcdDivider[] = {256, 128, 64, 32};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpi2Speed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kInputSource[] = {"Clock", "External", "fSub"};
+const char* const kTimer5Input[] = {"Clock", "External", "fSub", "Timer4 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// The order the external interrupt sub-groups stand in: EINT0..9, EINTA, EINTB, EINT10..15.
+const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 10, 11, 12, 13, 14, 15};
+
+CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+
+CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
+}
+
+std::string Real(double v) { return Fmt("%.6lf", v); }
+
+void SetText(CGridProperty* item, const std::string& text) {
+  if (item) item->SetValue(text);
+}
+void Show(CGridProperty* item, bool show) {
+  if (item) item->Show(show);
+}
+
+}  // namespace
+
+bool CDev_Tavel10::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "System clock");
+  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
+                   "One of: Internal RC or External, SubXin");
+  AddComboProperty(g, ClampIndex(intClockIndex, 8, kDefaultIntClock), kIntFreq, "Int. Freq. (MHz)",
+                   "One of:31.25KHz ~ 8.0MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Real(extClockHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 16MHz");
+  AddYesNoProperty("Use FLL", g, useFll);
+  AddTextProperty(g, "FLL. Freq. (MHz)", Real(fllHz / 1000000), "Specifies the FLL clock frequency : 0.125 ~ 16MHz");
+  AddEnableProperty("FLL INT.", g, fllInterrupt);
+  return true;
+}
+
+bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildLCDProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcClockIndex, 8, 0), kAdcClock, "Sampling Freq.", "One of: fx/1 ~ fx/8");
+  AddTextProperty(g, "Count (Sample/Hold)", Fmt("0x%02X", adcSampleHold & 0xFF),
+                  "Specifies 8bit sampling & hold duration value");
+  AddComboProperty(g, ClampIndex(adcRefTop, 3, 0), kRefTop, "Ref. Top", "One of: AVDD, iVREFP, eVREFP");
+  AddComboProperty(g, ClampIndex(adcRefBottom, 2, 0), kRefBottom, "Ref. Bottom", "One of: AVSS or eVREFN/iVREFN");
+  for (const AdcSourceItem& s : kAdcSources)
+    AddComboProperty(g, (adcInputSources >> s.bit) & 1, s.options, s.name, s.help);
+  return true;
+}
+
+bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  for (int n : kExtIntOrder) {
+    std::string name = ExtIntName(n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
+                     "One of: rising, falling, both edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel10::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "I2C interface");
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
+    const Tavel10I2cSettings& c = i2cs[n];
+    CGridProperty* s = AddSubGroup(g, Fmt("I2C%d", n));
+    AddUseProperty(s, c.use);
+    AddEnableProperty("Interrupt", s, c.interrupt);
+    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address & 0xFF), "Specifies the I2C slave address");
+    AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "LCD driver");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddYesNoProperty("Use P-TR bias resistor", g, lcdPtrBias);
+  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
+  AddSpinProperty(g, "Contrast : VLCD", lcdContrast & 0x0F, 0, 15, "Specifies value 0~15")->AllowEdit(false);
+  AddComboProperty(g, ClampIndex(lcdDutyBias, 9, 0), kDutyBias, "Duty Bias R",
+                   "Select one of duty & bias & R set from the list");
+  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  CGridProperty* frame = AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency");
+  frame->AllowEdit(false);
+  frame->Enable(false);
+  return true;
+}
+
+bool CDev_Tavel10::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "SPI interface");
+  for (int n = 0; n < 3; ++n) {
+    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    const Tavel10SpiSettings& p = spis[n];
+    CGridProperty* s = AddSubGroup(g, Fmt("SPI%d", n));
+    AddUseProperty(s, p.use);
+    if (n < 2)
+      AddComboProperty(s, ClampIndex(p.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
+    else
+      AddEnableProperty("Interrupt", s, p.interrupt != 0);
+    AddComboProperty(s, p.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddComboProperty(s, p.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(s, ClampIndex(p.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    if (n < 2)
+      AddTextProperty(s, "Speed (Hz)", Real(p.speedHz), "Specifies the I/F frequency");
+    else
+      AddComboProperty(s, ClampIndex(p.speedIndex, 7, 0), kSpi2Speed, "Speed",
+                       "Select interface speed, fx is system clock");
+    AddEnableProperty("2pin in master mode", s, p.twoPin);
+    AddEnableProperty("SS pin", s, p.ssPin);
+    AddEnableProperty("Tx) transmission", s, p.txEnable);
+    AddEnableProperty("Rx) reception", s, p.rxEnable);
+  }
+  return true;
+}
+
+namespace {
+
+void AddTimerHead(CDev_Parent& dev, CGridProperty* g, const Tavel10TimerSettings& t, bool timer5) {
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
+  if (timer5)
+    dev.AddComboProperty(g, ClampIndex(t.inputSource, 4, 0), kTimer5Input, "input source",
+                         "One of: clock, external, fSub, Timer4 match");
+  else
+    dev.AddComboProperty(g, ClampIndex(t.inputSource, 3, 0), kInputSource, "input source",
+                         "One of: clock or external input or fSub");
+  AddTextProperty(g, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
+                  "Specifies the timer or PWM frequency");
+}
+
+}  // namespace
+
+bool CDev_Tavel10::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 2; ++n) BuildTimer01Properties(AddSubGroup(g, Fmt("Timer%d", n)), n);
+  for (int n = 2; n < 5; ++n) BuildTimer234Properties(AddSubGroup(g, Fmt("Timer%d", n)), n);
+  BuildTimer5Properties(AddSubGroup(g, "Timer5"));
+  return true;
+}
+
+void CDev_Tavel10::BuildTimer01Properties(CGridProperty* g, int n) {
+  Tavel10TimerSettings& t = timers[n];
+  AddTimerHead(*this, g, t, false);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), "Specifies the TDR (CDR) register value");
+  t.polarityHigh = false;
+  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Tavel10::BuildTimer234Properties(CGridProperty* g, int n) {
+  Tavel10TimerSettings& t = timers[n];
+  AddTimerHead(*this, g, t, false);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, n);
+}
+
+void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
+  Tavel10TimerSettings& t = timers[5];
+  AddTimerHead(*this, g, t, true);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, 5);
+}
+
+bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "UART interface");
+  for (int n = 0; n < 3; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    const Tavel10UartSettings& u = uarts[n];
+    CGridProperty* s = AddSubGroup(g, Fmt("UART%d", n));
+    AddUseProperty(s, u.use);
+    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    AddComboProperty(s, u.sync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Real(u.baud), "Specifies the communication speed");
+    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
+    AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
+  }
+  return true;
+}
+
+bool CDev_Tavel10::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  if (wdtCount < 1) wdtCount = 1;
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Tavel10::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddGroup(grid, "Watch timer");
+  if (wtCount < 1) wtCount = 1;
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (16bit Hex)", Fmt("0x%04X", wtCount), "Specifies Watch timer's 16bit count value");
+  return true;
+}
+
+// ======================================================================================
+// Edits and refresh
+// ======================================================================================
+
+namespace {
+
+// A hexadecimal value typed into a register item ("1F" or "0x1F").
+bool ReadItemHex(const CGridProperty* item, unsigned& out) {
+  unsigned v = 0;
+  if (!item || ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
+  out = v;
+  return true;
+}
+
+// The channel digit of a sub-group name such as "SPI2" at `pos`; -1 when the name does not
+// continue with exactly one digit below `count`.
+int ChannelAt(const std::string& name, size_t pos, int count) {
+  if (name.size() != pos + 1) return -1;
+  int n = name[pos] - '0';
+  return (n >= 0 && n < count) ? n : -1;
+}
+
+// "EINT0".."EINT15", "EINTA", "EINTB" -> 0..17; -1 otherwise.
+int ExtIntChannel(const std::string& name) {
+  if (!StartsWithNoCase(name, "EINT") || name.size() < 5) return -1;
+  std::string_view rest = std::string_view(name).substr(4);
+  if (EqualsNoCase(rest, "A")) return 16;
+  if (EqualsNoCase(rest, "B")) return 17;
+  int n = -1;
+  for (char c : rest)
+    if (c < '0' || c > '9') return -1;
+  if (!ParseInt(rest, n) || n < 0 || n > 15) return -1;
+  return n;
+}
+
+}  // namespace
+
+// Channel n of a USI is I2C, SPI or UART, one at a time: using one turns the others off
+// with a notice (I2C edit: UART then SPI; SPI edit: I2C then UART; UART edit: I2C then SPI).
+void CDev_Tavel10::ApplyUsiRule(int kind, int n, bool use) {
+  bool* flags[3] = {&i2cs[n].use, &spis[n].use, &uarts[n].use};
+  *flags[kind] = use;
+  if (!use) return;
+  static const int kOthers[3][2] = {{2, 1}, {0, 2}, {0, 1}};
+  for (int other : kOthers[kind]) {
+    if (!*flags[other]) continue;
+    *flags[other] = false;
+    AddWarningString(Fmt(kUsiNotice[other], n), true);
+  }
+}
+
+bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& G = prop->GetParent()->GetName();
+  const std::string& I = prop->GetName();
+  int index = GetComboIndex(prop);
+  bool flag = index == 1;
+  auto is = [&](const char* name) { return EqualsNoCase(I, name); };
+  double x = 0;
+  unsigned hex = 0;
+  int v = 0;
+
+  if (EqualsNoCase(G, "System clock")) {
+    if (is("Clock source")) clockSource = index;
+    else if (is("Int. Freq. (MHz)")) intClockIndex = index;
+    else if (is("Ext. Freq. (MHz)") && ReadItemDouble(prop, x)) extClockHz = ClampReal(x, kExtMinMHz, kExtMaxMHz) * 1000000;
+    else if (is("Use FLL")) useFll = flag;
+    else if (is("FLL. Freq. (MHz)") && ReadItemDouble(prop, x)) fllHz = ClampReal(x, 0.125, 16.0) * 1000000;
+    else if (is("FLL INT.")) fllInterrupt = flag;
+  } else if (!G.empty() && G[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(G, "A/D convertor")) {
+    if (is("Use or not")) adcUse = flag;
+    else if (is("Interrupt")) adcInterrupt = flag;
+    else if (is("External trigger")) adcTrigger = index;
+    else if (is("Data align (12bit)")) adcDataAlign = flag;
+    else if (is("Sampling Freq.")) adcClockIndex = index;
+    else if (is("Count (Sample/Hold)") && ReadItemHex(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    else if (is("Ref. Top")) adcRefTop = index;
+    else if (is("Ref. Bottom")) adcRefBottom = index;
+    else {
+      for (const AdcSourceItem& s : kAdcSources)
+        if (is(s.name)) adcInputSources = index == 1 ? (adcInputSources | (1 << s.bit)) : (adcInputSources & ~(1 << s.bit));
+    }
+  } else if (EqualsNoCase(G, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = flag;
+    else if (is("Interrupt")) bitInterrupt = flag;
+    else if (is("Period (ms)") && ReadItemDouble(prop, x)) bitPeriodMs = x;
+  } else if (EqualsNoCase(G, "Buzzer")) {
+    if (is("Use or not")) buzUse = flag;
+    else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) buzFrequency = x;
+  } else if (int e = ExtIntChannel(G); e >= 0) {
+    if (is("Use or not")) extInts[e].use = flag;
+    else if (is("Interrupt")) extInts[e].interrupt = flag;
+    else if (is("Detection")) extInts[e].edge = index;
+  } else if (StartsWithNoCase(G, "I2C")) {
+    int n = ChannelAt(G, 3, 2);
+    if (n >= 0) {
+      Tavel10I2cSettings& c = i2cs[n];
+      if (is("Use or not")) ApplyUsiRule(0, n, flag);
+      else if (is("Interrupt")) c.interrupt = flag;
+      else if (is("Mode")) c.master = flag;
+      else if (is("Address (even only)") && ReadItemHex(prop, hex)) c.address = static_cast<int>(hex & 0xFE);
+      else if (is("SCLK Freq. (Hz)") && ReadItemDouble(prop, x)) c.sclHz = x;
+      else if (is("SCLK High duty (%)") && ReadItemDouble(prop, x)) c.highDuty = ClampReal(x, 0.0, 100.0);
+    }
+  } else if (EqualsNoCase(G, "LCD driver")) {
+    if (is("Display")) lcdDisplay = flag;
+    else if (is("Use P-TR bias resistor")) lcdPtrBias = flag;
+    else if (is("Bias")) lcdBias = index;
+    else if (is("Contrast : VLCD") && ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
+    else if (is("Duty Bias R")) lcdDutyBias = index;
+    else if (is("LCD frequency")) lcdClockIndex = index;
+  } else if (StartsWithNoCase(G, "SPI")) {
+    int n = ChannelAt(G, 3, 3);
+    if (n >= 0) {
+      Tavel10SpiSettings& s = spis[n];
+      if (is("Use or not")) {
+        if (n < 2) ApplyUsiRule(1, n, flag);
+        else s.use = flag;
+      } else if (is("Interrupt")) s.interrupt = index;
+      else if (is("Mode")) s.master = flag;
+      else if (is("Bit order")) s.msbFirst = flag;
+      else if (is("Leading/Trailing edge")) s.edge = index;
+      else if (is("Speed (Hz)") && ReadItemDouble(prop, x)) s.speedHz = x;
+      else if (is("Speed")) s.speedIndex = index;
+      else if (is("2pin in master mode")) s.twoPin = flag;
+      else if (is("SS pin")) s.ssPin = flag;
+      else if (is("Tx) transmission")) s.txEnable = flag;
+      else if (is("Rx) reception")) s.rxEnable = flag;
+    }
+  } else if (StartsWithNoCase(G, "Timer")) {
+    int n = ChannelAt(G, 5, 6);
+    if (n >= 0) {
+      Tavel10TimerSettings& t = timers[n];
+      if (is("Use or not")) t.use = flag;
+      else if (is("Interrupt")) t.interrupt = flag;
+      else if (is("Function")) {
+        t.function = index;
+        if (index == 2) t.inputSource = 0;
+      } else if (is("input source")) t.inputSource = index;
+      else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
+      else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
+      else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & 0xFFFF);
+      else if (is("PWM polarity")) t.polarityHigh = flag;
+      else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
+      StoreOneShotProperty(I, n, prop);
+    }
+  } else if (StartsWithNoCase(G, "UART")) {
+    int n = ChannelAt(G, 4, 3);
+    if (n >= 0) {
+      Tavel10UartSettings& u = uarts[n];
+      if (is("Use or not")) {
+        if (n < 2) ApplyUsiRule(2, n, flag);
+        else u.use = flag;
+      } else if (is("Rx interrupt")) u.rxInterrupt = flag;
+      else if (is("Tx interrupt")) u.txInterrupt = flag;
+      else if (is("Operation")) u.sync = flag;
+      else if (is("Baudrate") && ReadItemDouble(prop, x)) u.baud = x;
+      else if (is("Parity")) u.parity = index;
+      else if (is("Data bit count") && ReadItemInt(prop, v) && v >= 5 && v <= 9) u.dataBits = v;
+      else if (is("Stop bit count") && ReadItemInt(prop, v) && v >= 1 && v <= 2) u.stopBits = v;
+    }
+  } else if (EqualsNoCase(G, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = flag;
+    else if (is("Action")) wdtReset = flag;
+    else if (is("WDTR (8bit Hex)") && ReadItemHex(prop, hex)) wdtCount = (hex & 0xFF) ? static_cast<int>(hex & 0xFF) : 1;
+    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  } else if (EqualsNoCase(G, "Watch timer")) {
+    if (is("Use or not")) wtUse = flag;
+    else if (is("Interrupt")) wtInterrupt = flag;
+    else if (is("Period")) wtPeriodIndex = index;
+    else if (is("Clock source")) wtClockIndex = index;
+    else if (is("WTR (16bit Hex)") && ReadItemHex(prop, hex))
+      wtCount = (hex & 0xFFFF) ? static_cast<int>(hex & 0xFFFF) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+// Whether timer n's period comes from a search (not from "TDR (CDR)").
+bool CDev_Tavel10::Counted(int n) const {
+  const Tavel10TimerSettings& t = timers[n];
+  if (t.function == 2) return true;
+  if (t.inputSource == 1) return false;
+  return !(n == 5 && t.inputSource == 3 && timers[4].inputSource == 1);
+}
+
+void CDev_Tavel10::ComputeValues() {
+  NormaliseSettings();
+  BestFitFll();
+  double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  UpdateLCDValues(fx);
+  for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
+  for (auto& t : timers)
+    if (!(t.periodMs > 0)) t.periodMs = kTinyPeriod;
+  // Timer5 counting Timer4 matches reads Timer4's achieved period, so Timer4 goes first.
+  for (int n = 0; n < 2; ++n) BestFitTimer01(n, fx);
+  for (int n = 2; n < 5; ++n) BestFitTimer234(n, fx);
+  BestFitTimer5(fx);
+  for (int n = 0; n < 3; ++n) BestFitBaud(fx, n);
+}
+
+bool CDev_Tavel10::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeValues();
+  if (grid) ShowValues(grid);
+  return true;
+}
+
+void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
+  auto item = [](CGridProperty* g, const char* name) { return g ? g->FindSubItem(name) : nullptr; };
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    bool internal = clockSource == 0;
+    Show(item(g, "Int. Freq. (MHz)"), internal);
+    Show(item(g, "Ext. Freq. (MHz)"), clockSource == 1);
+    Show(item(g, "Use FLL"), !internal);
+    Show(item(g, "FLL. Freq. (MHz)"), !internal && useFll);
+    Show(item(g, "FLL INT."), !internal && useFll);
+    SetText(item(g, "Ext. Freq. (MHz)"), Real(extClockHz / 1000000));
+    SetText(item(g, "FLL. Freq. (MHz)"), Real(fllHz / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("A/D convertor"))
+    SetText(item(g, "Count (Sample/Hold)"), Fmt("0x%02X", adcSampleHold & 0xFF));
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetText(item(g, "Period (ms)"), Real(bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetText(item(g, "Frequency (Hz)"), Real(buzFrequency));
+  if (CGridProperty* ig = grid->FindProperty("I2C interface")) {
+    for (int s = 0; s < ig->GetSubItemsCount(); ++s) {
+      CGridProperty* g = ig->GetSubItem(s);
+      int n = ChannelAt(g->GetName(), 3, 2);
+      if (n < 0) continue;
+      const Tavel10I2cSettings& c = i2cs[n];
+      ShowOption(item(g, "Use or not"), c.use ? 1 : 0);
+      SetText(item(g, "Address (even only)"), Fmt("0x%02X", c.address & 0xFF));
+      Show(item(g, "Address (even only)"), !c.master);
+      SetText(item(g, "SCLK Freq. (Hz)"), Real(c.sclHz));
+      SetText(item(g, "SCLK High duty (%)"), Real(c.highDuty));
+      Show(item(g, "SCLK Freq. (Hz)"), c.master);
+      Show(item(g, "SCLK High duty (%)"), c.master);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
+    Show(item(g, "Contrast : VLCD"), lcdBias == 2);
+    SetText(item(g, "Frame frequency"), Real(lcdFrameHz));
+  }
+  if (CGridProperty* sg = grid->FindProperty("SPI interface")) {
+    for (int s = 0; s < sg->GetSubItemsCount(); ++s) {
+      CGridProperty* g = sg->GetSubItem(s);
+      int n = ChannelAt(g->GetName(), 3, 3);
+      if (n < 0) continue;
+      const Tavel10SpiSettings& p = spis[n];
+      ShowOption(item(g, "Use or not"), p.use ? 1 : 0);
+      CGridProperty* speed = item(g, n < 2 ? "Speed (Hz)" : "Speed");
+      Show(speed, p.master);
+      if (n < 2) SetText(speed, Real(p.speedHz));
+      Show(item(g, "2pin in master mode"), false);
+      Show(item(g, "Tx) transmission"), false);
+      Show(item(g, "Rx) reception"), false);
+    }
+  }
+  if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
+      CGridProperty* g = tg->GetSubItem(s);
+      int n = ChannelAt(g->GetName(), 5, 6);
+      if (n < 0) continue;
+      const Tavel10TimerSettings& t = timers[n];
+      bool pwm = t.function == 2;
+      bool counted = Counted(n);
+      CGridProperty* input = item(g, "input source");
+      if (pwm) ShowOption(input, 0);
+      if (input) input->Enable(!pwm);
+      Show(item(g, "Period (ms)"), counted);
+      Show(item(g, "Frequency (Hz)"), counted);
+      Show(item(g, "TDR (CDR)"), !pwm && !counted);
+      Show(item(g, "PWM polarity"), pwm);
+      Show(item(g, "PWM duty (%)"), pwm);
+      Show(item(g, "One Shot/Repeat"), pwm);
+      SetText(item(g, "Period (ms)"), Real(t.periodMs));
+      SetText(item(g, "Frequency (Hz)"), Real(1000 / t.periodMs));
+      SetText(item(g, "TDR (CDR)"), n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+      SetText(item(g, "PWM duty (%)"), Real(t.dutyPercent));
+    }
+  }
+  if (CGridProperty* ug = grid->FindProperty("UART interface")) {
+    for (int s = 0; s < ug->GetSubItemsCount(); ++s) {
+      CGridProperty* g = ug->GetSubItem(s);
+      int n = ChannelAt(g->GetName(), 4, 3);
+      if (n < 0) continue;
+      if (n == 2) Show(item(g, "Operation"), false);
+      SetText(item(g, "Baudrate"), Real(uarts[n].baud));
+      ShowOption(item(g, "Use or not"), uarts[n].use ? 1 : 0);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetText(item(g, "WDTR (8bit Hex)"), Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetText(item(g, "WTR (16bit Hex)"), Fmt("0x%04X", wtCount));
+}
+
+// ======================================================================================
+// Searches
+// ======================================================================================
+
+void CDev_Tavel10::BestFitFll() {
+  if (clockSource == 0 || !useFll) return;
+  double fin = clockSource == 1 ? extClockHz : 32768.0;
+  fllHz = ClampReal(fllHz, kFllMinHz, kFllMaxHz);
+  double target = fllHz;
+  // Unlike the other searches, of equal candidates the first one found is kept.
+  double bestError = 10000000000.0;
+  for (int d = 0; d <= 1; ++d) {
+    for (int s = 0; s <= 3; ++s) {
+      for (int n = 0; n <= 127; ++n) {
+        double dco = fin * (1 << s) * (n + 1);
+        if (dco < 1000000.0) continue;
+        if (dco > 22500000.0) break;
+        double out = d == 0 ? dco : dco / (1 << s);
+        double err = std::fabs(target - out);
+        if (err < bestError) {
+          bestError = err;
+          fllMultiplier = n;
+          fllDcoHz = dco;
+          fllScale = s;
+          fllDivide = d;
+          fllHz = out;
+        }
+      }
+    }
+  }
+}
+
+void CDev_Tavel10::BestFitBit(double fx) {
+  tavel2::BitPrescaledFit r = tavel2::FitBitPrescaled(fx, bitPeriodMs);
+  bitPrescalerIndex = r.prescalerIndex;
+  bitMultiplierIndex = r.multiplierIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Tavel10::BestFitBuzzer(double fx) {
+  tavel2::BuzzerFit r = tavel2::FitBuzzer(fx, buzFrequency);
+  buzPrescaler = r.prescaler;
+  buzCount = r.count;
+  buzFrequency = r.frequency;
+}
+
+void CDev_Tavel10::BestFitScl(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  Tavel10I2cSettings& c = i2cs[n];
+  tavel2::SclFit r = tavel2::FitScl(fx, c.sclHz, c.highDuty);
+  c.sclHz = r.sclHz;
+  c.lowCount = r.lowCount;
+  c.highCount = r.highCount;
+  c.highDuty = r.highDuty;
+}
+
+void CDev_Tavel10::UpdateLCDValues(double fx) {
+  double in = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? fx / 256 : wtClockIndex == 2 ? fx / 128 : fx / 64;
+  lcdFrameHz = in / kLcdDivider[ClampIndex(lcdClockIndex, 4, 0)] / kDutyDivider[ClampIndex(lcdDutyBias, 9, 0)];
+}
+
+void CDev_Tavel10::BestFitSpi(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  tavel2::SpiFit r = tavel2::FitUsiSpi(fx, spis[n].speedHz);
+  spis[n].divider = r.divider;
+  spis[n].speedHz = r.speedHz;
+}
+
+namespace {
+
+void TakeClock(Tavel10TimerSettings& t, const tavel2::ClockFit& r) {
+  t.clockSelect = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void TakeSubClock(Tavel10TimerSettings& t, int maxCount) {
+  tavel2::MultipleFit r = tavel2::FitMultiple(kSubTickMs, t.periodMs, 4, maxCount);
+  t.clockSelect = 6;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void TakeDuty(Tavel10TimerSettings& t) {
+  // A count of 3 or less leaves no choice: the duty count is 3 and the shown duty follows it.
+  tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.dutyPercent = d.dutyPercent;
+}
+
+}  // namespace
+
+void CDev_Tavel10::BestFitTimer01(int n, double fx) {
+  if (n < 0 || n > 1) return;
+  Tavel10TimerSettings& t = timers[n];
+  if (t.function == 2) {
+    // A full 8-bit cycle; of equal periods the smaller prescaler (tried last) wins.
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer01Prescalers, true, 256, 256));
+    TakeDuty(t);
+  } else if (t.inputSource == 1) {
+    t.clockSelect = 7;
+    t.count = t.tdr;
+  } else if (t.inputSource == 2) {
+    TakeSubClock(t, 256);
+  } else {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer01Prescalers, false, 4, 256));
+  }
+}
+
+void CDev_Tavel10::BestFitTimer234(int n, double fx) {
+  if (n < 2 || n > 4) return;
+  Tavel10TimerSettings& t = timers[n];
+  if (t.function == 2) {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+    TakeDuty(t);
+  } else if (t.inputSource == 1) {
+    t.clockSelect = 7;
+    t.count = t.tdr;
+  } else if (t.inputSource == 2) {
+    TakeSubClock(t, 65536);
+  } else {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+  }
+}
+
+void CDev_Tavel10::BestFitTimer5(double fx) {
+  Tavel10TimerSettings& t = timers[5];
+  if (t.function == 2) {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+    TakeDuty(t);
+  } else if (t.inputSource == 1) {
+    t.clockSelect = 7;
+    t.count = t.tdr;
+  } else if (t.inputSource == 2) {
+    TakeSubClock(t, 65536);
+  } else if (t.inputSource == 3) {
+    t.clockSelect = 7;
+    if (timers[4].inputSource == 1) {
+      t.count = t.tdr;
+      return;
+    }
+    tavel2::MultipleFit r = tavel2::FitMultiple(timers[4].periodMs, t.periodMs, 4, 65536);
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+  } else {
+    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+  }
+}
+
+void CDev_Tavel10::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 2) return;
+  Tavel10UartSettings& u = uarts[n];
+  if (n == 2) u.sync = false;
+  tavel2::UartFit r = u.sync ? tavel2::FitUartSync(fx, u.baud) : tavel2::FitUartAsync(fx, u.baud);
+  u.baudValue = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
+}
+
+// ======================================================================================
+// Emitters
+// ======================================================================================
+
+void CDev_Tavel10::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_FLL_fault()", "FLL fault interrupt");
+  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
+  AddVector("INT_USi1_i2c()", "USi1 I2C interrupt");
+  AddVector("INT_USi1_SPi1_RX()", "USi1/SPi1 Rx interrupt");
+  AddVector("INT_USi1_SPi1_Tx()", "USi1/SPi1 Tx interrupt");
+  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  AddVector("", "");
+  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
+  AddVector("INT_USi0_i2c()", "USi0 I2C interrupt");
+  AddVector("INT_USi0_SPi0_RX()", "USi0/SPi0 Rx interrupt");
+  AddVector("INT_USi0_SPi0_Tx()", "USi0/SPi0 Tx interrupt");
+  AddVector("INT_Ext8_B()", "External interrupt 8 ~ B");
+  AddVector("INT_Timer0()", "T0 OVF/Match interrupt");
+  AddVector("INT_Timer1()", "T1 OVF/Match interrupt");
+  AddVector("INT_Timer2()", "T Match interrupt");
+  AddVector("INT_Timer3()", "T Match interrupt");
+  AddVector("INT_Timer4()", "T Match interrupt");
+  AddVector("INT_Timer5()", "T Match interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_SPi2()", "SPi2 interrupt");
+  AddVector("INT_WT_()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_Ext10_15()", "External interrupt 10 ~ 15");
+}
+
+bool CDev_Tavel10::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitLCDInit();
+  EmitSPIInit();
+  EmitTimer01Init();
+  EmitTimer234Init();
+  EmitTimer5Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Tavel10::EmitPortInit() {
+  const char* h = "void port_init()";
+  OpenInitFunction(FuncHeader(h), "initialize ports");
+  EmitPortInitComments();
+  int debounce[12] = {};
+  for (int p = 0; p < 12; ++p) {
+    int io = 0xFF, pu = 0, od = 0;
+    for (int b = 0; b < 8; ++b) {
+      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
+      if (!pin) continue;
+      if (pin->direction == 0) io &= ~(1 << b);
+      if (pin->pullUp) pu |= 1 << b;
+      if (pin->openDrain) od |= 1 << b;
+      if (pin->debounce) debounce[p] |= 1 << b;
+    }
+    Line(h, Fmt("P%XIO = 0x%02X;", p, io), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", p, od), "open drain");
+    if (p == 0) {
+      int v = (debounce[0] >> 3) & 0x01;  // P03
+      // P30 and P44..P47 share this register with P03.
+      const pinStruct* p30 = GetPin(FindPinByName("P30"));
+      if (p30 && p30->debounce) v |= 0x02;
+      for (int b = 4; b < 8; ++b) {
+        const pinStruct* p4 = GetPin(FindPinByName(Fmt("P4%d", b)));
+        if (p4 && p4->debounce) v |= 1 << (b - 2);
+      }
+      Line(h, Fmt("P034DB = 0x%02X;", v), "debounce : P03, P30, P47~44");
+    } else if (p == 1) {
+      Line(h, Fmt("P1DB = 0x%02X;", debounce[1]), "debounce : P17 ~ 10");
+    } else if (p == 5) {
+      Line(h, Fmt("P5DB = 0x%02X;", (debounce[5] >> 4) & 0x0F), "debounce : P57~54");
+    }
+    Line(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
+    EmptyLine(h);
+  }
+  EmitPortFunctionSelect();
+}
+
+namespace {
+
+struct FunctionBit {
+  const char* name;
+  int value;
+};
+
+}  // namespace
+
+void CDev_Tavel10::EmitPortFunctionSelect() {
+  const char* h = "void port_init()";
+  CommentLine(h, "Set port functions");
+  auto mask = [this](std::initializer_list<FunctionBit> bits) {
+    int v = 0;
+    for (const FunctionBit& b : bits)
+      if (FindPinBySelectedFunction(b.name) >= 1) v |= b.value;
+    return v;
+  };
+  auto byPosition = [this](std::initializer_list<const char*> names) {
+    int v = 0, bit = 0x80;
+    for (const char* name : names) {
+      if (FindPinBySelectedFunction(name) >= 1) v |= bit;
+      bit >>= 1;
+    }
+    return v;
+  };
+  auto reg = [&](const char* format, const char* comment, int value) { Line(h, Fmt(format, value & 0xFF), comment); };
+  reg("P0BFSR = 0x%02X;", "PB1~B0, P03~00",
+      mask({{"SEG55", 0x80}, {"SEG54", 0x40}, {"T0o", 0x08}, {"PWM0o", 0x08}, {"BUZo", 0x04}, {"Xin", 0x02},
+            {"Xout", 0x01}}));
+  reg("P1FSRH = 0x%02X;", "P17~14", mask({{"AN13", 0x08}, {"AN12", 0x04}, {"AN11", 0x02}, {"AN10", 0x01}}));
+  reg("P1FSRL = 0x%02X;", "P13~10",
+      mask({{"AN9", 0x40}, {"AN8", 0x10}, {"op0N", 0x20}, {"AN7", 0x04}, {"op0out", 0x08}, {"AN6", 0x01},
+            {"op0P", 0x02}}));
+  reg("P2FSRH = 0x%02X;", "P27~24", byPosition({"op1N", "AN5", "op1out", "AN4", "op1P", "AN3", "op2N", "AN2"}));
+  reg("P2FSRL = 0x%02X;", "P23~20",
+      mask({{"AN1", 0x10}, {"op2out", 0x20}, {"AN0", 0x04}, {"op2P", 0x08}, {"DAC1", 0x02}, {"DAC0", 0x01}}));
+  reg("P3FSRH = 0x%02X;", "P37~34",
+      mask({{"SEG53", 0x10}, {"SEG52", 0x08}, {"SEG51", 0x04}, {"SEG50", 0x01}, {"RXD0", 0x02}, {"SCL0", 0x02},
+            {"MiSo0", 0x02}}));
+  reg("P3FSRL = 0x%02X;", "P33~30",
+      mask({{"SEG49", 0x20}, {"TXD0", 0x40}, {"SDA0", 0x40}, {"MoSi0", 0x40}, {"SEG48", 0x08}, {"SCK0", 0x10},
+            {"SEG47", 0x04}, {"SEG46", 0x01}, {"T1o", 0x02}, {"PWM1o", 0x02}}));
+  reg("P4FSRH = 0x%02X;", "P47~44",
+      mask({{"SEG45", 0x40}, {"T2o", 0x80}, {"PWM2o", 0x80}, {"SEG44", 0x10}, {"T3o", 0x20}, {"PWM3o", 0x20},
+            {"SEG43", 0x04}, {"T4o", 0x08}, {"PWM4o", 0x08}, {"SEG42", 0x01}, {"T5o", 0x02}, {"PWM5o", 0x02}}));
+  reg("P4FSRL = 0x%02X;", "P43~40",
+      mask({{"SEG41", 0x20}, {"RXD1", 0x40}, {"SCL1", 0x40}, {"MiSo1", 0x40}, {"SEG40", 0x08}, {"TXD1", 0x10},
+            {"SDA1", 0x10}, {"MoSi1", 0x10}, {"SEG39", 0x02}, {"SCK1", 0x04}, {"SEG38", 0x01}}));
+  reg("P5FSRH = 0x%02X;", "P57~54", mask({{"SEG37", 0x08}, {"SEG36", 0x04}, {"SEG35", 0x02}, {"SEG34", 0x01}}));
+  reg("P5FSRL = 0x%02X;", "P53~50",
+      mask({{"SEG33", 0x20}, {"MiSo2", 0x40}, {"SEG32", 0x08}, {"MoSi2", 0x10}, {"SEG31", 0x02}, {"SCK2", 0x04},
+            {"SEG30", 0x01}}));
+  reg("P6FSR = 0x%02X;", "P67~60",
+      byPosition({"SEG29", "SEG28", "SEG27", "SEG26", "SEG25", "SEG24", "SEG23", "SEG22"}));
+  reg("P7FSR = 0x%02X;", "P77~70",
+      byPosition({"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}));
+  reg("P8FSR = 0x%02X;", "P87~80", byPosition({"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}));
+  reg("P9FSR = 0x%02X;", "P97~90",
+      mask({{"COM7", 0x80}, {"SEG5", 0x80}, {"COM6", 0x40}, {"SEG4", 0x40}, {"COM5", 0x20}, {"SEG3", 0x20},
+            {"COM4", 0x10}, {"SEG2", 0x10}, {"COM3", 0x08}, {"SEG1", 0x08}, {"COM2", 0x04}, {"SEG0", 0x04},
+            {"COM1", 0x02}, {"COM0", 0x01}}));
+  reg("PAFSR = 0x%02X;", "PA7~A0",
+      mask({{"CAPL", 0x40}, {"CAPH", 0x20}, {"VLC3", 0x10}, {"VLC2", 0x08}, {"VLC1", 0x04}, {"VLC0", 0x02},
+            {"TXD2", 0x01}}));
+}
+
+void CDev_Tavel10::EmitStabilizingWait(const char* comment) { tavel2::EmitStabilizingWait(comment); }
+
+void CDev_Tavel10::EmitClockInit() {
+  const char* h = "void clock_init()";
+  DeclareFunction("void clock_init()", "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clockSource == 0) {
+    int index = ClampIndex(intClockIndex, 8, kDefaultIntClock);
+    CommentLine(h, Fmt("internal RC clock (%lfMHz)", kIntClockMHz[index]));
+    ForbidPinFunction("Xin");
+    ForbidPinFunction("Xout");
+    if (index == 4) {
+      CommentLine(h, "Nothing to do for the default clock");
+    } else if (index > 4) {
+      Line(h, "unsigned char tmp;", "variable for HIRC");
+      EmptyLine(h);
+      Line(h, "tmp = OSCCR;", "get default");
+      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
+      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
+      Line(h, "OSCCR = tmp;", "Set HIRC");
+      Line(h, "SCCR = 0x00;", "Use HIRC");
+    } else {
+      Line(h, Fmt("OSCCR = 0x%02X;", index * 8), "Enable slow IRC");
+      EmptyLine(h);
+      EmitStabilizingWait("Slow IRC stabilizing time");
+      Line(h, "SCCR = 0x08;", "Change to slow IRC");
+      Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
+    }
+  } else if (clockSource == 1) {
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    if (useFll) {
+      CommentLine(h, Fmt("FLL (%lfMHz) with Ext. clock (%lfMHz)", fllHz / 1000000, extClockHz / 1000000));
+      Line(h, "OSCCR = 0x22;", "Enable Ext. OSC");
+      EmptyLine(h);
+      EmitFllSettings();
+      EmitStabilizingWait("Ext. OSC stabilizing time");
+      Line(h, "SCCR = 0x03;", "Change to FLL");
+    } else {
+      CommentLine(h, Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000));
+      Line(h, "OSCCR = 0x22;", "Enable Ext. OSC");
+      EmptyLine(h);
+      EmitStabilizingWait("Ext. OSC stabilizing time");
+      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
+    }
+    Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
+  } else if (clockSource == 2) {
+    RequirePinFunction("SXIN", "OSC");
+    RequirePinFunction("SXOUT", "OSC");
+    if (useFll) {
+      CommentLine(h, Fmt("FLL (%lfMHz) with fSub clock", fllHz / 1000000));
+      Line(h, "OSCCR = 0x21;", "Enable fSub OSC");
+      EmptyLine(h);
+      EmitFllSettings();
+      EmitStabilizingWait("fSub OSC stabilizing time");
+      Line(h, "SCCR = 0x03;", "Change to FLL");
+    } else {
+      CommentLine(h, "fSub clock 32,768Hz");
+      Line(h, "OSCCR = 0x21;", "Enable fSub OSC");
+      EmptyLine(h);
+      EmitStabilizingWait("fSub OSC stabilizing time");
+      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
+    }
+    Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
+  }
+}
+
+void CDev_Tavel10::EmitFllSettings() {
+  const char* h = "void clock_init()";
+  int range = fllDcoHz >= 10900000 ? 3 : fllDcoHz >= 5200000 ? 2 : fllDcoHz >= 2340000 ? 1 : 0;
+  Line(h, Fmt("FLLCRH = 0x%02X;", range), "Set fDCo range");
+  int control = (clockSource == 1 ? 0x80 : 0x00) | (fllDivide == 1 ? 0x40 : 0x00) | ((fllScale & 3) * 8) | 0x05;
+  Line(h, Fmt("FLLCRL = 0x%02X;", control), "Set FLL control");
+  Line(h, Fmt("FLLFBR = 0x%02X;", fllMultiplier & 0x7F), "Set FLL divider");
+  if (fllInterrupt) {
+    Line(h, "IE |= 0x01;", "enable FLL interrupt");
+    EmitInterruptRoutine(0);
+  }
+  EmptyLine(h);
+}
+
+void CDev_Tavel10::EmitBITInit() {
+  tavel2::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
+}
+
+void CDev_Tavel10::EmitBUZInit() { tavel2::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
+
+void CDev_Tavel10::EmitWDTInit() {
+  if (!wdtUse) return;
+  tavel2::EmitWdt(*this, wdtCount, wdtReset, (sp_SFR0.values[0] & 0xFF) != 0);
+}
+
+void CDev_Tavel10::EmitWTInit() {
+  if (!wtUse) return;
+  const char* h = "void WT_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Watch timer");
+  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriodIndex & 3) * 4) | (wtClockIndex & 3)), "setting");
+  Line(h, Fmt("WTDRL = 0x%02X;", wtCount & 0xFF), "set duty L");
+  Line(h, Fmt("WTDRH = 0x%02X;", (wtCount >> 8) & 0xFF), "set duty H");
+  Line(h, "WTCR |= 0x40;", "clear WT");
+  if (wtInterrupt) {
+    Line(h, "IE3 |= 0x04;", "Enable WT interrupt");
+    EmitInterruptRoutine(20);
+  }
+}
+
+void CDev_Tavel10::EmitADCInit() {
+  if (!adcUse) return;
+  const char* h = "void ADC_init()";
+  OpenInitFunction(FuncHeader(h), "initialize A/D convertor");
+  Line(h, Fmt("SHTDR = 0x%02X;", adcSampleHold & 0xFF), "sample & hold timing");
+  int cr0 = 0x80 | ((adcTrigger & 3) * 16) | (adcDataAlign ? 0x08 : 0x00) | (adcClockIndex & 7);
+  Line(h, Fmt("ADCCR0 = 0x%02X;", cr0), "trigger source, alignment, frequency");
+  Line(h, Fmt("ADCCR1 = 0x%02X;", (adcRefTop & 3) * 64), "ref. top");
+  Line(h, Fmt("ADCCR2 = 0x%02X;", ((adcRefBottom & 1) * 128) | (adcInputSources & 0x7F)),
+       "ref. bottom & ANx selection");
+  if (adcInterrupt) {
+    Line(h, "IE3 |= 0x01;", "enable ADC interrupt");
+    EmitInterruptRoutine(18);
+  }
+  const char* start = "void ADC_start(unsigned char ch)";
+  DeclareFunction(start, "start A/D convertor");
+  CommentLine(start, "start A/D convertor");
+  Line(start, "ADCCR1 = (ADCCR1 & 0xf0) | (ch & 0x0f);", "select channel");
+  Line(start, "ADCCR1 |= 0x20;", "start ADC");
+  const char* read = "unsigned int ADC_read()";
+  DeclareFunction(read, "read A/D convertor");
+  CommentLine(read, "read A/D convertor");
+  Line(read, "unsigned int adcVal;", nullptr);
+  Line(read, "", nullptr);
+  Line(read, "while(!(ADCCR1 & 0x10));", "wait ADC busy");
+  Line(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
+  if (!adcDataAlign) Line(read, "adcVal >>= 4;", "data alignment");
+  Line(read, "return\tadcVal;", nullptr);
+}
+
+void CDev_Tavel10::CheckExtIntPin(int n) {
+  if (n < 0 || n > 17 || !extInts[n].use) return;
+  std::string name = ExtIntName(n);
+  if (FindPinBySelectedFunction(name) < 1)
+    AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+}
+
+void CDev_Tavel10::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const char* h = "void ExINT_init()";
+  OpenInitFunction(FuncHeader(h), "initialize external interrupt");
+  static const int kWord0[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  static const int kWord1[] = {8, 9, 16, 17};
+  static const int kWord2[] = {10, 11, 12, 13, 14, 15};
+  bool marked[3] = {};
+  int words[3] = {};
+  auto walk = [&](int group, std::span<const int> channels) {
+    int shift = 0;
+    for (int n : channels) {
+      CheckExtIntPin(n);
+      const Tavel10ExtIntSettings& e = extInts[n];
+      if (e.use) {
+        if (e.interrupt) marked[group] = true;
+        words[group] |= ((ClampIndex(e.edge, 3, 0) + 1) << shift);
+      }
+      shift += 2;
+    }
+  };
+  walk(0, kWord0);
+  walk(1, kWord1);
+  walk(2, kWord2);
+  CommentLine(h, "set interrupt polarity");
+  Line(h, Fmt("EIPOL0L = 0x%02X;", words[0] & 0xFF), "set polarity : Ext.INT.3~0");
+  Line(h, Fmt("EIPOL0H = 0x%02X;", (words[0] >> 8) & 0xFF), "set polarity : Ext.INT.7~4");
+  Line(h, Fmt("EIPOL1 = 0x%02X;", words[1] & 0xFF), "set polarity : Ext.INT.B, A, 9, 8");
+  Line(h, Fmt("EIPOL2L = 0x%02X;", words[2] & 0xFF), "set polarity : Ext.INT.13~10");
+  Line(h, Fmt("EIPOL2H = 0x%02X;", (words[2] >> 8) & 0xFF), "set polarity : Ext.INT.15~14");
+  if (marked[0] || marked[1] || marked[2]) {
+    EmptyLine(h);
+    if (marked[0]) {
+      Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
+      EmitInterruptRoutine(5);
+    }
+    if (marked[1]) {
+      Line(h, "IE1 |= 0x20;", "Enable Ext.INT.8,9,A,B");
+      EmitInterruptRoutine(11);
+    }
+    if (marked[2]) {
+      Line(h, "IE3 |= 0x20;", "Enable Ext.INT.10~15");
+      EmitInterruptRoutine(23);
+    }
+  }
+}
+
+void CDev_Tavel10::EmitI2CInit() {
+  static const tavel2::IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
+  tavel2::EmitI2CInit(*this, i2cs, kIrq);
+}
+
+void CDev_Tavel10::EmitLCDInit() {
+  const char* h = "void LCD_init()";
+  OpenInitFunction(FuncHeader(h), "initialize LCD");
+  CommentLine(h, Fmt("Frame freq. = %.6lfHz", lcdFrameHz));
+  int crh = (ClampIndex(lcdBias, 3, 0) * 2) | (lcdPtrBias ? 0x08 : 0x00) | (lcdDisplay ? 0x01 : 0x00);
+  Line(h, Fmt("LCDCRH = 0x%02X;", crh), "LCD control High");
+  int crl = (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClockIndex & 3);
+  Line(h, Fmt("LCDCRL = 0x%02X;", crl), "LCD control Low");
+  Line(h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F), "LCD Contrast control");
+}
+
+void CDev_Tavel10::EmitSPIInit() {
+  if (!spis[0].use && !spis[1].use && !spis[2].use) return;
+  const char* h = "void SPI_init()";
+  OpenInitFunction(FuncHeader(h), "initialize SPI interface");
+  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
+  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  // SPI2 clock code of fx/2, fx/4 .. fx/128.
+  static const int kSpi2Clock[] = {4, 0, 5, 1, 6, 2, 3};
+  bool first = true;
+  for (int n = 0; n < 3; ++n) {
+    const Tavel10SpiSettings& s = spis[n];
+    if (!s.use) continue;
+    if (!first) EmptyLine(h);
+    first = false;
+    std::string owner = Fmt("SPI%d", n);
+    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    for (const char* f : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", f, n), owner);
+    if (n < 2) {
+      tavel2::UsiSpiLines v;
+      v.interrupt = ClampIndex(s.interrupt, 4, 0);
+      v.master = s.master;
+      v.msbFirst = s.msbFirst;
+      v.edge = s.edge;
+      v.ssPin = s.ssPin;
+      v.divider = s.divider;
+      tavel2::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      continue;
+    }
+    int cr = (s.msbFirst ? 0x80 : 0xC0) | ((s.edge & 3) * 8);
+    if (s.master) cr |= 0x20 | (s.speedIndex >= 0 && s.speedIndex < 7 ? kSpi2Clock[s.speedIndex] : 0);
+    Line(h, Fmt("SPI%dCR = 0x%02X;", n, cr), "setting");
+    Line(h, Fmt("SPI%dSR = 0x%02X;", n, s.ssPin ? 0x04 : 0x00), "pin enable");
+    Line(h, Fmt("//SPI%dSR |= 0x08;", n), Fmt("exchange : MiSo%d <-> MoSi%d", n, n));
+    if (s.interrupt != 0) {
+      Line(h, "IE3 |= 0x02;", "enable SPI2 interrupt");
+      EmitInterruptRoutine(19);
+    }
+  }
+}
+
+void CDev_Tavel10::CaptureWarning(int n) {
+  const Tavel10ExtIntSettings& e = extInts[n + 10];
+  if (!(e.use && e.interrupt)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+}
+
+void CDev_Tavel10::EmitTimer01Init() {
+  if (!timers[0].use && !timers[1].use) return;
+  const char* h = "void Timer01_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Timer0~1");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const Tavel10TimerSettings& t = timers[n];
+    if (!t.use) continue;
+    if (!first) EmptyLine(h);
+    first = false;
+    if (t.clockSelect == 7) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    int control = ((t.clockSelect & 7) * 2) | 0x01;
+    bool ext = t.inputSource == 1;
+    switch (t.function) {
+      case 0:
+        CommentLine(h, ext ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                           : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs));
+        Line(h, Fmt("T%dCR = 0x%02X;", n, control), "timer setting");
+        Line(h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF), "period count");
+        break;
+      case 1:
+        CommentLine(h, ext ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                           : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs));
+        Line(h, Fmt("T%dCR = 0x%02X;", n, control | 0x20), "capture setting");
+        Line(h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF), "period count");
+        CaptureWarning(n);
+        break;
+      case 2:
+        CommentLine(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
+        CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+        Line(h, Fmt("T%dCR = 0x%02X;", n, control | 0x10), "PWM setting");
+        Line(h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF), "period count");
+        break;
+      default: break;
+    }
+    if (t.interrupt) {
+      Line(h, Fmt("IE2 |= 0x%02X;", n == 0 ? 0x01 : 0x02), Fmt("Enable Timer%d interrupt", n));
+      EmitInterruptRoutine(12 + n);
+    }
+  }
+  EmptyLine(h);
+  EmptyLine(h);
+  for (int n = 0; n < 2; ++n)
+    if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
+}
+
+namespace {
+
+// The lines of one 16-bit timer (Timer2..Timer5) up to its interrupt enable. `ecName` is the
+// external input's pin function; `highBase` the CRH bits of the count source.
+void EmitSixteenBitTimer(const char* h, int n, const Tavel10TimerSettings& t, bool repeat, int highBase,
+                         const std::string& ecName, const std::function<void()>& captureWarning) {
+  int clockBits = (t.clockSelect & 7) * 32;
+  bool ext = t.inputSource == 1;
+  std::string external = Fmt("use external input %s", ecName.c_str());
+  auto ecLine = [&] {
+    if (ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select %s rising edge", ecName.c_str()));
+  };
+  switch (t.function) {
+    case 0:
+      CommentLine(h, ext ? Fmt("16bit timer%d, %s", n, external.c_str()) : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs));
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase), "timer setting High");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits), "timer setting Low");
+      ecLine();
+      break;
+    case 1:
+      CommentLine(h, ext ? Fmt("16bit capture%d, %s", n, external.c_str())
+                         : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs));
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase | 0x10), "capture setting High");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits), "capture setting Low");
+      ecLine();
+      captureWarning();
+      break;
+    case 2:
+      CommentLine(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
+      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase | 0x20), "PWM setting High, 1 shot mode");
+      if (repeat) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits | (t.polarityHigh ? 0x00 : 0x04)), "PWM setting Low");
+      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
+      break;
+    default: break;
+  }
+  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF), "period count Low");
+}
+
+}  // namespace
+
+void CDev_Tavel10::EmitTimer234Init() {
+  if (!timers[2].use && !timers[3].use && !timers[4].use) return;
+  const char* h = "void Timer234_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Timer2~4");
+  bool first = true;
+  for (int n = 2; n < 5; ++n) {
+    const Tavel10TimerSettings& t = timers[n];
+    if (!t.use) continue;
+    if (!first) EmptyLine(h);
+    first = false;
+    if (t.clockSelect == 7) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    // The one-shot item stores its choice in bit 0; the grid shows that bit.
+    EmitSixteenBitTimer(h, n, t, (pwmMode[n] & 1) != 0, 0x01, Fmt("EC%d", n), [this, n] { CaptureWarning(n); });
+    if (t.interrupt) {
+      Line(h, Fmt("IE2 |= 0x%02X;", 0x04 << (n - 2)), Fmt("Enable Timer%d interrupt", n));
+      EmitInterruptRoutine(12 + n);
+    }
+  }
+  EmptyLine(h);
+  for (int n = 2; n < 5; ++n)
+    if (timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("enable counter %d", n));
+}
+
+void CDev_Tavel10::EmitTimer5Init() {
+  const Tavel10TimerSettings& t = timers[5];
+  if (!t.use) return;
+  const char* h = "void Timer5_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Timer5");
+  int highBase = t.inputSource == 3 ? 0x09 : 0x01;
+  if (t.inputSource == 1) RequirePinFunction("EC15", "Timer5");
+  EmitSixteenBitTimer(h, 5, t, (pwmMode[5] & 1) != 0, highBase, "EC15", [this] { CaptureWarning(5); });
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x20;", "Enable Timer5 interrupt");
+    EmitInterruptRoutine(17);
+  }
+  EmptyLine(h);
+  Line(h, "T5CRH |= 0x80;", "enable counter 5");
+}
+
+void CDev_Tavel10::EmitUARTInit() {
+  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x02, 7}};
+  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x02, 1}};
+  tavel2::EmitUARTInit(*this, uarts, 2, kRx, kTx);
+}

@@ -1,0 +1,198 @@
+// The Tavel10: internal RC (eight frequencies), external clock or 32768 Hz sub clock, each
+// through an optional FLL; A/D converter with internal channel sources, BIT, buzzer, eighteen
+// external interrupts, two USI channels (I2C, SPI or UART each), SPI2, UART2, LCD driver,
+// Timer0/1 (8 bit), Timer2..5 (16 bit), watch-dog timer and watch timer.
+#pragma once
+
+#include "devices/tavel2/Tavel2Common.h"
+#include "framework/Device.h"
+
+struct Tavel10ExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int edge = 0;  // 0 rising, 1 falling, 2 both
+};
+
+using Tavel10I2cSettings = tavel2::I2cChannel;
+using Tavel10UartSettings = tavel2::UartChannel;
+
+struct Tavel10SpiSettings {
+  bool use = false;
+  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2: 0 off, 1 on
+  bool master = false;
+  bool msbFirst = false;
+  int edge = 0;
+  double speedHz = 0.0;  // SPI0/1
+  int speedIndex = 0;    // SPI2: fx/2 .. fx/128
+  bool twoPin = false;
+  bool ssPin = false;
+  bool txEnable = false;
+  bool rxEnable = false;
+  int divider = 0;  // computed (SPI0/1)
+};
+
+struct Tavel10TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool sixteenBit = false;
+  int inputSource = 0;  // 0 Clock, 1 External (ECn), 2 fSub, 3 Timer4 match (Timer5 only)
+  int function = 0;     // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityHigh = true;
+  double dutyPercent = 50.0;
+  int clockSelect = 0;  // computed: prescaler 0..5, 6 fSub, 7 external input or Timer4 match
+  int count = 0;        // computed
+  int dutyCount = 0;    // computed
+};
+
+class CDev_Tavel10 : public CDev_Parent {
+ public:
+  ~CDev_Tavel10() override;
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // ---- Property groups ----
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // ---- Searches (fx in Hz) ----
+  void BestFitFll();
+  void BestFitBit(double fx);
+  void BestFitBuzzer(double fx);
+  void BestFitScl(double fx, int n);
+  void UpdateLCDValues(double fx);
+  void BestFitSpi(double fx, int n);
+  void BestFitTimer01(int n, double fx);
+  void BestFitTimer234(int n, double fx);
+  void BestFitTimer5(double fx);
+  void BestFitBaud(double fx, int n);
+
+  // ---- Emitters ----
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitFllSettings();
+  void EmitStabilizingWait(const char* comment);
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+  void EmitADCInit();
+  void EmitExINTInit();
+  void CheckExtIntPin(int n);
+  void EmitI2CInit();
+  void EmitLCDInit();
+  void EmitSPIInit();
+  void EmitTimer01Init();
+  void EmitTimer234Init();
+  void EmitTimer5Init();
+  void EmitUARTInit();
+
+  // ---- Settings ----
+  int clockSource = 0;  // 0 Internal RC, 1 External, 2 SubXin
+  int intClockIndex = 4;
+  double extClockHz = 8000000.0;
+  bool useFll = false;
+  bool fllInterrupt = false;
+  double fllHz = 1000000.0;
+  double fllDcoHz = 0.0;
+  int fllMultiplier = 0;
+  int fllScale = 0;
+  int fllDivide = 0;
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcDataAlign = false;
+  int adcTrigger = 0;
+  int adcClockIndex = 0;
+  int adcSampleHold = 31;
+  int adcRefTop = 0;
+  int adcRefBottom = 0;
+  int adcInputSources = 0;
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitMultiplierIndex = 1;
+  int bitPrescalerIndex = 0;
+  bool buzUse = false;
+  double buzFrequency = 0.0;
+  int buzCount = 0;
+  int buzPrescaler = 0;
+  Tavel10ExtIntSettings extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
+  Tavel10I2cSettings i2cs[2];
+  bool lcdDisplay = false;
+  bool lcdPtrBias = false;
+  int lcdDutyBias = 0;
+  int lcdClockIndex = 0;
+  int lcdBias = 0;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+  Tavel10SpiSettings spis[3];
+  Tavel10TimerSettings timers[6];
+  Tavel10UartSettings uarts[3];
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriodIndex = 0;
+  int wtClockIndex = 0;
+  int wtCount = 0;
+
+ private:
+  void BuildTimer01Properties(CGridProperty* group, int n);
+  void BuildTimer234Properties(CGridProperty* group, int n);
+  void BuildTimer5Properties(CGridProperty* group);
+  // A USI channel's "Use or not": one of I2C (kind 0), SPI (1), UART (2) per channel.
+  void ApplyUsiRule(int kind, int n, bool use);
+  // The compute step of a refresh: settings made safe, then every search.
+  void ComputeValues();
+  void NormaliseSettings();
+  void ShowValues(CPropertyGrid* grid);
+  void CaptureWarning(int n);
+  bool Counted(int n) const;
+};
