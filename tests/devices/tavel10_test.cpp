@@ -224,6 +224,7 @@ TEST(Tavel10, StoredValuesAreMadeSafe) {
   CDev_Tavel10& d = f.d();
   EXPECT_EQ(d.extClockHz, 16000000.0);
   EXPECT_EQ(d.extInts[16].edge, 0);
+
   EXPECT_EQ(d.i2cs[0].address, 18);
   EXPECT_EQ(d.lcdDutyBias, 0);
   EXPECT_EQ(d.lcdClockIndex, 0);
@@ -247,6 +248,15 @@ TEST(Tavel10, StoredValuesAreMadeSafe) {
   // is read as 100 %, so the high count takes all 39 and the low count none.
   EXPECT_EQ(d.i2cs[0].highCount, 39);
   EXPECT_EQ(d.i2cs[0].lowCount, 0);
+}
+
+// An external clock below the grid's 0.4 MHz is raised to it, so the FLL always has a candidate.
+TEST(Tavel10, StoredExternalClockIsClamped) {
+  Tavel10Fixture f;
+  f.LoadText("CLK 1 4 100.0 1 0 8000000.0\n");
+  EXPECT_EQ(f.d().extClockHz, 0.4000000059604645 * 1000000);
+  EXPECT_GT(f.d().fllDcoHz, 1000000.0);
+  EXPECT_NEAR(f.dev().GetSystemClock(), 8000000.0, 200000.0);
 }
 
 // A file that gives one USI channel two jobs keeps the first (I2C, SPI, UART) and says so.
@@ -351,8 +361,65 @@ TEST(Tavel10, TimerSearchTable) {
     else d.BestFitTimer5(r.fx);
     EXPECT_EQ(t.clockSelect, r.clockSelect) << r.timer << " " << r.periodMs;
     EXPECT_EQ(t.count, r.count) << r.timer << " " << r.periodMs;
-    if (r.function == 2) EXPECT_EQ(t.dutyCount, r.dutyCount) << r.timer << " " << r.periodMs;
+    if (r.function == 2) {
+      EXPECT_EQ(t.dutyCount, r.dutyCount) << r.timer << " " << r.periodMs;
+      // The shown duty is the one the counts give.
+      EXPECT_DOUBLE_EQ(t.dutyPercent, (t.dutyCount + 1.0) / (t.count + 1) * 100) << r.timer;
+    }
     EXPECT_NEAR(t.periodMs, r.achievedMs, 1e-9) << r.timer << " " << r.periodMs;
+  }
+}
+
+// Searching again from the values a search wrote back finds the same registers, so a refresh
+// or a reopened project never drifts.
+TEST(Tavel10, WrittenBackValuesAreFixedPoints) {
+  for (double fx : {31250.0, 1000000.0, 8000000.0, 15990784.0}) {
+    for (double ms = 0.0003; ms < 60000; ms *= 1.9) {
+      for (int n = 0; n < 6; ++n) {
+        for (int function : {0, 2}) {
+          for (int input : {0, 2}) {
+            CDev_Tavel10 d;
+            d.InitDefaults();
+            auto& t = d.timers[n];
+            t.function = function;
+            t.inputSource = function == 2 ? 0 : input;
+            t.periodMs = ms;
+            t.dutyPercent = 37.3;
+            auto solve = [&] {
+              if (n < 2) d.BestFitTimer01(n, fx);
+              else if (n < 5) d.BestFitTimer234(n, fx);
+              else d.BestFitTimer5(fx);
+            };
+            solve();
+            int cs = t.clockSelect, count = t.count, duty = t.dutyCount;
+            solve();
+            EXPECT_EQ(t.clockSelect, cs) << fx << " " << ms << " " << n;
+            EXPECT_EQ(t.count, count) << fx << " " << ms << " " << n;
+            if (function == 2) EXPECT_EQ(t.dutyCount, duty) << fx << " " << ms << " " << n;
+          }
+        }
+      }
+    }
+  }
+  for (double ext : {400000.0, 3579545.0, 8000000.0, 16000000.0}) {
+    for (double hz = 100000.0; hz < 20000000.0; hz *= 1.23) {
+      for (int source : {1, 2}) {
+        CDev_Tavel10 d;
+        d.InitDefaults();
+        d.clockSource = source;
+        d.extClockHz = ext;
+        d.useFll = true;
+        d.fllHz = hz;
+        d.BestFitFll();
+        double achieved = d.fllHz;
+        int n = d.fllMultiplier, sc = d.fllScale, dv = d.fllDivide;
+        d.BestFitFll();
+        EXPECT_EQ(d.fllHz, achieved) << ext << " " << hz;
+        EXPECT_EQ(d.fllMultiplier, n);
+        EXPECT_EQ(d.fllScale, sc);
+        EXPECT_EQ(d.fllDivide, dv);
+      }
+    }
   }
 }
 
