@@ -675,6 +675,31 @@ TEST(Tavel10, RefreshIsIdempotent) {
 
 // ---- Generated code ---------------------------------------------------------------------------
 
+TEST(Tavel10, PortRegisters) {
+  Tavel10Fixture f;
+  for (const char* name : {"P03", "P30", "P46", "P55", "P12"}) f.dev().GetPin(f.dev().FindPinByName(name))->debounce = 1;
+  pinStruct* p31 = f.dev().GetPin(f.dev().FindPinByName("P31"));
+  p31->direction = 0;
+  p31->pullUp = 1;
+  p31->openDrain = 1;
+  f.Select("T1o");  // P30
+  f.Select("SCK0");  // P32
+  f.Select("SEG29");  // P67, by position 0x80
+  f.Select("COM7");  // P97
+  f.Load();
+  Lines port = f.Body("void port_init()");
+  EXPECT_TRUE(Contains(port, S("P034DB = 0x13;", "debounce : P03, P30, P47~44")));
+  EXPECT_TRUE(Contains(port, S("P1DB = 0x04;", "debounce : P17 ~ 10")));
+  EXPECT_TRUE(Contains(port, S("P5DB = 0x02;", "debounce : P57~54")));
+  EXPECT_TRUE(Contains(port, S("P3IO = 0xFD;", "direction")));
+  EXPECT_TRUE(Contains(port, S("P3PU = 0x02;", "pullup")));
+  EXPECT_TRUE(Contains(port, S("P3OD = 0x02;", "open drain")));
+  EXPECT_TRUE(Contains(port, S("P3FSRL = 0x12;", "P33~30")));
+  EXPECT_TRUE(Contains(port, S("P6FSR = 0x80;", "P67~60")));
+  EXPECT_TRUE(Contains(port, S("P9FSR = 0x80;", "P97~90")));
+  EXPECT_TRUE(Contains(port, C("Set port functions")));
+}
+
 TEST(Tavel10, SlowInternalClock) {
   Tavel10Fixture f;
   f.Load();
