@@ -523,37 +523,14 @@ void CDev_Tavel07::BestFitTimer1(double fx) {
   double period = t.periodMs / 1000;
   if (period < 8 / fx) period = 8 / fx;
   if (period > 524288 / fx) period = 524288 / fx;
-  double d = t.pwmDuty / 100;
-  double best = period;
-  int chosenI = -1, chosenM = 0, chosenLow = 0;
-  for (int i = 7; i >= 0; --i) {
-    for (int m = 6; m <= 510; ++m) {
-      double candidate = static_cast<double>(m + 2) * kTimer1Prescaler[i] / fx;
-      double err = std::fabs(period - candidate);
-      if (err > best) continue;
-      int low;
-      // A duty that this count pair produced maps back to its own first count; only a typed
-      // duty is rounded, so refreshing never walks the duty down.
-      double exact = SnapToWhole(d * (m + 2) - 1);
-      if (!t.dutyTyped && exact == std::floor(exact) && exact >= 0 && exact <= m)
-        low = static_cast<int>(exact);
-      else
-        low = static_cast<int>((m + 0.5) * d);
-      if (low < 3) low = 3;
-      if (low >= 256 || m - low >= 256) break;
-      best = err;
-      chosenI = i;
-      chosenM = m;
-      chosenLow = low;
-    }
-  }
+  TavelPwmFit fit = FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, kTimer1Prescaler, 8);
   t.dutyTyped = false;
-  if (chosenI < 0) return;
-  t.prescalerCode = chosenI;
-  t.periodMs = static_cast<double>(chosenM + 2) * kTimer1Prescaler[chosenI] / fx * 1000;
-  t.count = chosenM - chosenLow;
-  t.pwmFirstCount = chosenLow;
-  t.pwmDuty = static_cast<double>(chosenLow + 1) / (chosenM + 2) * 100;
+  if (fit.index < 0) return;
+  t.prescalerCode = fit.index;
+  t.periodMs = static_cast<double>(fit.span + 2) * kTimer1Prescaler[fit.index] / fx * 1000;
+  t.count = fit.span - fit.first;
+  t.pwmFirstCount = fit.first;
+  t.pwmDuty = static_cast<double>(fit.first + 1) / (fit.span + 2) * 100;
 }
 
 void CDev_Tavel07::BestFitTimer2(double fx) {

@@ -178,12 +178,13 @@ void TavelBuzzerBlock::Store(const CGridProperty* prop) {
   else if (Named(prop, "Frequency (Hz)")) ReadItemDouble(prop, buzFrequencyHz);
 }
 
-void TavelBuzzerBlock::BestFit(double fx) {
+namespace {
+void FitBuzzerOnce(TavelBuzzerBlock& b, double fx) {
   static const int kPrescaler[4] = {32, 64, 128, 256};
-  double f = buzFrequencyHz;
+  double f = b.buzFrequencyHz;
   if (f < fx / 131072) f = fx / 131072;
   if (f > fx / 64) f = fx / 64;
-  buzFrequencyHz = f;
+  b.buzFrequencyHz = f;
   for (int P : kPrescaler) {
     if (!(fx / (512 * P) <= f && f <= fx / (2 * P))) continue;
     double best = f - fx / (512 * P);
@@ -193,14 +194,23 @@ void TavelBuzzerBlock::BestFit(double fx) {
       double err = std::fabs(f - candidate);
       if (err <= best) {
         best = err;
-        buzCount = n - 1;
-        buzPrescaler = P;
+        b.buzCount = n - 1;
+        b.buzPrescaler = P;
         chosen = candidate;
       }
     }
-    buzFrequencyHz = chosen;
+    b.buzFrequencyHz = chosen;
     return;
   }
+}
+}  // namespace
+
+void TavelBuzzerBlock::BestFit(double fx) {
+  FitBuzzerOnce(*this, fx);
+  // A result on the lower edge of a faster prescaler's range is reached by that prescaler too,
+  // and the next refresh would take it there: settle on it now, so that refreshing again never
+  // changes BUZCR/BUZDR. The second pass keeps the frequency exactly.
+  FitBuzzerOnce(*this, fx);
 }
 
 void TavelBuzzerBlock::Show(CGridProperty* group) const { SetItemText(group, 1, Fmt("%.6lf", buzFrequencyHz)); }
@@ -716,6 +726,34 @@ TavelTimerFit FitTimerPeriod(double t, double fx, const int* prescalers, int pre
         fit.index = i;
         fit.count = static_cast<int>(k);
       }
+    }
+  }
+  return fit;
+}
+
+// ---- Two-part PWM search --------------------------------------------------------------------
+
+TavelPwmFit FitPwmTwoPart(double t, double duty, bool dutyTyped, double fx, const int* prescalers,
+                          int prescalerCount) {
+  TavelPwmFit fit;
+  double best = t;
+  for (int i = prescalerCount - 1; i >= 0; --i) {
+    for (int m = 6; m <= 510; ++m) {
+      double candidate = static_cast<double>(m + 2) * prescalers[i] / fx;
+      double err = std::fabs(t - candidate);
+      if (err > best) continue;
+      int low;
+      double exact = SnapToWhole(duty * (m + 2) - 1);
+      if (!dutyTyped && exact == std::floor(exact) && exact >= 0 && exact <= m)
+        low = static_cast<int>(exact);
+      else
+        low = static_cast<int>((m + 0.5) * duty);
+      if (low < 3) low = 3;
+      if (low >= 256 || m - low >= 256) break;
+      best = err;
+      fit.index = i;
+      fit.span = m;
+      fit.first = low;
     }
   }
   return fit;

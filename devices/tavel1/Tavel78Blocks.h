@@ -1,6 +1,8 @@
 // Peripheral blocks that the Tavel07 and Tavel08 parts have in common: each block holds its
 // settings and knows its record, its property group, its edits, its search and its code.
 // The devices own the blocks as members; a block never reaches into another device.
+// The basic interval timer, brown-out detector and buzzer blocks serve the Tavel05 part as
+// well: their records, groups, searches and code are the same on all three.
 #pragma once
 
 #include <string>
@@ -162,3 +164,16 @@ TavelTimerFit FitTimerPeriod(double t, double fx, const int* prescalers, int pre
 // The same search tried candidate by candidate; FitTimerPeriod gives the same choice on every
 // input and only looks near each prescaler's ideal count.
 TavelTimerFit FitTimerPeriodBrute(double t, double fx, const int* prescalers, int prescalerCount, int limit);
+
+// The two-part PWM search of these parts' Timer1: t (seconds) is clamped by the caller; the
+// prescalers are tried from the last to the first, the total count N = span + 2 from 8 to 512;
+// the first part is (span + 0.5) * duty truncated, at least 3; a prescaler is left as soon as
+// either part would need 256 or more. A later candidate wins a tie. When the duty was not
+// typed and is exactly one a count pair gives, that pair's first part is kept, so a duty the
+// search wrote back finds the same counts again.
+struct TavelPwmFit {
+  int index = -1;  // prescaler index, -1 when nothing was chosen
+  int span = 0;    // N - 2
+  int first = 0;   // first-part count; the second part is span - first
+};
+TavelPwmFit FitPwmTwoPart(double t, double duty, bool dutyTyped, double fx, const int* prescalers, int prescalerCount);
