@@ -9,6 +9,7 @@
 #include "devices/tavel1/Tavel02.h"
 #include "devices/tavel1/Tavel03.h"
 #include "devices/tavel1/Tavel07.h"
+#include "devices/tavel1/Tavel08.h"
 #include "devices/tavel2/Tavel09.h"
 #include "devices/tavel2/Tavel10.h"
 #include "devices/tavel2/Tavel13.h"
@@ -54,7 +55,7 @@ const FactoryRow kFactory[] = {
     {"Tavel04.h", &Make<CDev_Tavel03>, Variant::After, 1},
     {"Tavel05.h", nullptr, Variant::None, 0},
     {"Tavel07.h", &Make<CDev_Tavel07>, Variant::None, 0},
-    {"Tavel08.h", nullptr, Variant::None, 0},
+    {"Tavel08.h", &Make<CDev_Tavel08>, Variant::None, 0},
     {"Tavel09.h", &Make<CDev_Tavel09>, Variant::None, 0},
     {"Tavel10.h", &Make<CDev_Tavel10>, Variant::None, 0},
     {"Tavel14.h", nullptr, Variant::None, 0},

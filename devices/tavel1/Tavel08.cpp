@@ -1,0 +1,1160 @@
+#include "devices/tavel1/Tavel08.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <span>
+
+#include "devices/tavel1/TavelClockB.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+
+namespace {
+
+// Interrupt vectors of the part.
+constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecExt14 = 3, kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10,
+              kVecSio = 11, kVecTimer0 = 13, kVecAdc = 18, kVecWt = 20, kVecWdt = 21, kVecBit = 22;
+
+const char* const kClockSource[] = {"Internal RC", "External", "PLL", ""};
+const char* const kInternalFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", ""};
+const double kInternalHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
+const char* const kPllFreq[] = {"15.9908", "11.9931", "7.9954", "5.9966", "3.9977",
+                                "2.9983",  "1.9989",  "1.4991", "0.9994", "0.4997", ""};
+const double kPllHz[] = {15990800, 11993100, 7995400, 5996600, 3997700, 2998300, 1998900, 1499100, 999400, 499700};
+const double kPllMHz[] = {15.9908, 11.9931, 7.9954, 5.9966, 3.9977, 2.9983, 1.9989, 1.4991, 0.9994, 0.4997};
+const int kPllcr[] = {0x00, 0x04, 0x08, 0x05, 0x0C, 0x06, 0x0D, 0x07, 0x0E, 0x0F};
+// This part's external clock range is 0.4 .. 12 MHz exactly.
+constexpr double kMinExtMHz = 0.4;
+constexpr double kMaxExtMHz = 12.0;
+
+const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
+
+const char* const kDivideR[] = {"60K", "30K", "120K", ""};
+const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
+                                 "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
+                                 "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD", ""};
+const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
+const int kLcdClockDivider[] = {256, 128, 64, 32};
+
+const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
+const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
+const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
+const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
+const int kTimer4Prescaler[] = {512, 32, 16, 8, 4, 2, 1};
+
+const char* const kTimerCapture[] = {"Timer", "Capture", ""};
+const char* const kTimerPwm[] = {"Timer", "PWM", ""};
+const char* const kTimerOnly[] = {"Timer", ""};
+const char* const kTimerAll[] = {"Timer", "Capture", "PWM", ""};
+const char* const kBitCount[] = {"8bit", "16bit", ""};
+const char* const kInput0[] = {"Clock", "External", ""};
+const char* const kInput2[] = {"Clock", "External", "Timer1 match", ""};
+const char* const kPolarity[] = {"Low first", "High first", ""};
+
+// Smallest periods the change handler and the value update put in place of non-positive ones.
+constexpr double kTypedMinimum = 1e-8;
+constexpr double kShownMinimum = 0.0001;
+
+bool Flag(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
+bool Named(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
+
+int TimerNumber(const std::string& name) {
+  // "Timer%d": the sixth character is the number.
+  if (name.size() < 6 || !StartsWithNoCase(name, "Timer")) return -1;
+  int n = name[5] - '0';
+  return (n >= 0 && n <= 4) ? n : -1;
+}
+
+}  // namespace
+
+// ---- Records ---------------------------------------------------------------------------------
+
+void CDev_Tavel08::InitDefaults() {
+  clockSource = 0;
+  internalClockIndex = 1;
+  pllClockIndex = 0;
+  externalClockHz = 8000000.0;
+  adcUse = adcInterrupt = adcAlignLow = false;
+  adcClock = 0;
+  bit = TavelBitBlock{};
+  bod = TavelBodBlock{};
+  buz = TavelBuzzerBlock{};
+  ext = TavelExtIntBlock{};
+  ext.entryCount = 15;
+  sio = TavelSioBlock{};
+  uart = TavelUartBlock{};
+  wdt = TavelWdtBlock{};
+  wt = TavelWtBlock{};
+  lcdDisplay = lcdContrastOn = false;
+  lcdDivideR = lcdDutyBias = lcdClock = lcdContrast = 0;
+  lcdFrameHz = 0.0;
+  for (auto& t : timers) t = Tavel08TimerSettings{};
+  timers[4].bits16 = true;
+}
+
+bool CDev_Tavel08::LoadProject() {
+  return LoadWith([&](const CDataReader* in) {
+    ReadADC(in);
+    bit.Read(in);
+    bod.Read(in);
+    buz.Read(in);
+    ext.Read(in);
+    ReadLCD(in);
+    sio.Read(in);
+    ReadTMR(in);
+    uart.Read(in);
+    wdt.Read(in);
+    return wt.Read(in);
+  });
+}
+
+bool CDev_Tavel08::SaveProject() {
+  return SaveWith([&](CDataWriter* out) {
+    WriteADC(out);
+    bit.Write(out);
+    bod.Write(out);
+    buz.Write(out);
+    ext.Write(out);
+    WriteLCD(out);
+    sio.Write(out);
+    WriteTMR(out);
+    uart.Write(out);
+    wdt.Write(out);
+    return wt.Write(out);
+  });
+}
+
+bool CDev_Tavel08::ReadClock(const CDataReader* in) {
+  if (!ReadClockRecordB(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
+  clockSource = ClampIndex(clockSource, 3, 0);
+  internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
+  pllClockIndex = ClampIndex(pllClockIndex, 10, 0);
+  externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  return true;
+}
+
+bool CDev_Tavel08::WriteClock(CDataWriter* out) {
+  return WriteClockRecordB(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+}
+
+bool CDev_Tavel08::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcClock});
+    // A clock index beyond the four options would spill into the alignment bit of ADCCRH.
+    adcClock = ClampIndex(adcClock, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Tavel08::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcClock);
+  return true;
+}
+
+bool CDev_Tavel08::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d",
+               {lcdDisplay, lcdContrastOn, lcdDivideR, lcdDutyBias, lcdClock, lcdContrast});
+    // The resistor index lands in the top two bits of LCDCRL: keep it to its three options.
+    lcdDivideR = ClampIndex(lcdDivideR, 3, 0);
+    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
+    lcdClock = ClampIndex(lcdClock, 4, 0);
+    lcdContrast &= 0x0F;
+  }
+  return true;
+}
+
+bool CDev_Tavel08::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdContrastOn, lcdDivideR, lcdDutyBias, lcdClock, lcdContrast);
+  return true;
+}
+
+bool CDev_Tavel08::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    Tavel08TimerSettings v;
+    int got = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                         {n, v.use, v.interrupt, v.bits16, v.inputSource, v.function, v.periodMs, v.tdr,
+                          v.pwmHighFirst, v.pwmDuty});
+    if (got < 1 || n < 0 || n > 4) return;
+    Tavel08TimerSettings& t = timers[n];
+    // Only the values the line holds change the timer.
+    if (got >= 2) t.use = v.use;
+    if (got >= 3) t.interrupt = v.interrupt;
+    if (got >= 4) t.bits16 = n == 4 ? true : v.bits16;  // Timer4 is always 16-bit
+    if (got >= 5) t.inputSource = ClampIndex(v.inputSource, n == 2 ? 3 : 2, 0);
+    if (got >= 6) {
+      // Timer0/2 offer Timer and Capture, Timer1 Timer and PWM, Timer3 Timer, Timer4 all three.
+      bool known;
+      switch (n) {
+        case 0:
+        case 2: known = v.function == 0 || v.function == 1; break;
+        case 1: known = v.function == 0 || v.function == 2; break;
+        case 3: known = v.function == 0; break;
+        default: known = v.function >= 0 && v.function <= 2; break;
+      }
+      t.function = known ? v.function : 0;
+    }
+    if (got >= 7) t.periodMs = v.periodMs;
+    if (got >= 8) t.tdr = v.tdr & 0xFFFF;
+    if (got >= 9) t.pwmHighFirst = v.pwmHighFirst;
+    if (got >= 10) t.pwmDuty = ClampReal(v.pwmDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Tavel08::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n) {
+    const Tavel08TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bits16, t.inputSource, t.function,
+                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDuty);
+  }
+  return true;
+}
+
+// ---- Property groups -----------------------------------------------------------------------
+
+bool CDev_Tavel08::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("System clock"));
+  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC or External, PLL");
+  AddComboProperty(g, internalClockIndex, kInternalFreq, "Int. Freq. (MHz)",
+                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  AddComboProperty(g, pllClockIndex, kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel08::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buz.Build(*this, grid);
+  ext.BuildExt(*this, grid);
+  ext.BuildKey(*this, grid);
+  BuildLCDProperties(grid);
+  sio.Build(*this, grid);
+  BuildTimerProperties(grid);
+  uart.Build(*this, grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Tavel08::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adcClock, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel08::BuildLCDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddEnableProperty("Contrast", g, lcdContrastOn);
+  AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15")->AllowEdit(false);
+  AddComboProperty(g, lcdDivideR, kDivideR, "INT. Divide R", "Select internal divide from the list");
+  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
+  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
+      ->Enable(false);
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel08::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
+  const char* periodHelp = "Specifies the timer or PWM period";
+  const char* freqHelp = "Specifies the timer or PWM frequency";
+  const char* tdrHelp = "Specifies the TDR (CDR) register value";
+  const char* dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
+  for (int n = 0; n < 5; ++n) {
+    const Tavel08TimerSettings& t = timers[n];
+    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
+    AddUseProperty(s, t.use);
+    AddEnableProperty("Interrupt", s, t.interrupt);
+    std::string period = Fmt("%.6lf", t.periodMs);
+    std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+    switch (n) {
+      case 0:
+      case 2:
+        AddComboProperty(s, t.function, kTimerCapture, "Function", "One of: Timer or Capture");
+        AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
+        if (n == 0)
+          AddComboProperty(s, t.inputSource, kInput0, "input source", "One of: clock or external input");
+        else
+          AddComboProperty(s, t.inputSource, kInput2, "input source",
+                           "One of: clock or external or Timer1 match input");
+        AddTextProperty(s, "Period (ms)", period, periodHelp);
+        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
+        AddTextProperty(s, "TDR (CDR)", t.bits16 ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr), tdrHelp);
+        break;
+      case 1:
+        AddComboProperty(s, t.function != 0, kTimerPwm, "Function", "One of: Timer, PWM");
+        AddTextProperty(s, "Period (ms)", period, periodHelp);
+        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
+        AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+        AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), dutyHelp);
+        AddOneShotProperty(s, 1);
+        break;
+      case 3:
+        AddComboProperty(s, 0, kTimerOnly, "Function", "Timer function only");
+        AddTextProperty(s, "Period (ms)", period, periodHelp);
+        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
+        break;
+      default:
+        AddComboProperty(s, t.function, kTimerAll, "Function", "One of: Timer, Capture, PWM");
+        AddComboProperty(s, t.inputSource != 0, kInput0, "input source", "One of: clock or external input");
+        AddTextProperty(s, "Period (ms)", period, periodHelp);
+        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
+        AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), tdrHelp);
+        AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+        AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), dutyHelp);
+        AddOneShotProperty(s, 4);
+        break;
+    }
+    s->Expand(false);
+  }
+  g->Expand(false);
+  return true;
+}
+
+// ---- Edits and refresh -----------------------------------------------------------------------
+
+bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& parent = prop->GetParent()->GetName();
+  if (EqualsNoCase(parent, "System clock")) {
+    if (Named(prop, "Clock source")) {
+      clockSource = GetComboIndex(prop);
+    } else if (Named(prop, "Int. Freq. (MHz)")) {
+      internalClockIndex = GetComboIndex(prop);
+    } else if (Named(prop, "PLL Freq. (MHz)")) {
+      pllClockIndex = GetComboIndex(prop);
+    } else if (Named(prop, "Ext. Freq. (MHz)")) {
+      double mhz;
+      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
+    }
+  }
+  if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(parent, "A/D convertor")) {
+    if (Named(prop, "Use or not")) adcUse = Flag(prop);
+    else if (Named(prop, "Interrupt")) adcInterrupt = Flag(prop);
+    else if (Named(prop, "Data align (12bit)")) adcAlignLow = Flag(prop);
+    else if (Named(prop, "Sampling Freq.")) adcClock = GetComboIndex(prop);
+  }
+  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
+  ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
+  if (EqualsNoCase(parent, "LCD driver")) {
+    if (Named(prop, "Display")) {
+      lcdDisplay = Flag(prop);
+    } else if (Named(prop, "Contrast")) {
+      lcdContrastOn = Flag(prop);
+    } else if (Named(prop, "Contrast : VLCD")) {
+      int v;
+      if (ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
+    } else if (Named(prop, "INT. Divide R")) {
+      lcdDivideR = GetComboIndex(prop);
+    } else if (Named(prop, "Duty Bias R")) {
+      lcdDutyBias = GetComboIndex(prop);
+    } else if (Named(prop, "LCD frequency")) {
+      lcdClock = GetComboIndex(prop);
+    }
+  }
+  if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
+  if (StartsWithNoCase(parent, "Timer")) StoreTimer(prop);
+  if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
+  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel08::StoreTimer(const CGridProperty* prop) {
+  int n = TimerNumber(prop->GetParent()->GetName());
+  if (n < 0) return;
+  Tavel08TimerSettings& t = timers[n];
+  double v;
+  if (Named(prop, "Use or not")) {
+    t.use = Flag(prop);
+  } else if (Named(prop, "Interrupt")) {
+    t.interrupt = Flag(prop);
+  } else if (Named(prop, "bit count")) {
+    t.bits16 = Flag(prop);
+  } else if (Named(prop, "PWM polarity")) {
+    t.pwmHighFirst = Flag(prop);
+  } else if (Named(prop, "Function")) {
+    const std::string& text = prop->GetValue();
+    t.function = 0;
+    if (EqualsNoCase(text, "Capture")) t.function = 1;
+    if (EqualsNoCase(text, "PWM")) {
+      t.function = 2;
+      t.inputSource = 0;
+    }
+  } else if (Named(prop, "input source")) {
+    t.inputSource = GetComboIndex(prop);
+  } else if (Named(prop, "Period (ms)")) {
+    if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedMinimum : v;
+  } else if (Named(prop, "Frequency (Hz)")) {
+    if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedMinimum : v);
+  } else if (Named(prop, "TDR (CDR)")) {
+    int tdr;
+    if (ReadHexItem(prop, tdr)) t.tdr = tdr & 0xFFFF;
+  } else if (Named(prop, "PWM duty (%)")) {
+    if (ReadItemDouble(prop, v)) {
+      t.pwmDuty = ClampReal(v, 0.0, 100.0);
+      t.dutyTyped = true;
+    }
+  }
+  StoreOneShotProperty(prop->GetName(), n, prop);
+}
+
+double CDev_Tavel08::GetSystemClock() {
+  switch (clockSource) {
+    case 0:
+      if (internalClockIndex >= 0 && internalClockIndex < 6) return kInternalHz[internalClockIndex];
+      break;
+    case 1:
+      return externalClockHz;
+    case 2:
+      if (pllClockIndex >= 0 && pllClockIndex < 10) return kPllHz[pllClockIndex];
+      break;
+    default:
+      break;
+  }
+  return 1000000.0;
+}
+
+void CDev_Tavel08::Compute() {
+  double fx = GetSystemClock();
+  bit.BestFit(fx);
+  buz.BestFit(fx);
+  CalcLcdFrameFrequency(fx);
+  sio.BestFit(fx);
+  for (int n = 0; n < 5; ++n) {
+    Tavel08TimerSettings& t = timers[n];
+    if (t.periodMs <= 0) t.periodMs = kShownMinimum;
+    switch (n) {
+      case 0: BestFitTimer0(fx); break;
+      case 1: BestFitTimer1(fx); break;
+      case 2: BestFitTimer2(fx); break;
+      case 3: BestFitTimer3(fx); break;
+      default: BestFitTimer4(fx); break;
+    }
+    // A timer joined to its 16-bit partner below cannot run on its own.
+    if ((n == 1 || n == 3) && timers[n - 1].use && timers[n - 1].bits16) t.use = false;
+    // PWM on Timer4 always counts the clock.
+    if (n == 4 && t.function == 2) t.inputSource = 0;
+  }
+  uart.BestFit(fx);
+}
+
+bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
+  Compute();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) ShowClock(g);
+    if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
+    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
+    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
+    if (StartsWithNoCase(name, "LCD")) {
+      if (CGridProperty* frame = g->GetSubItem(6)) frame->SetValue(Fmt("%.6lf", lcdFrameHz));
+    }
+    if (StartsWithNoCase(name, "SIO")) sio.Show(g);
+    if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
+    if (StartsWithNoCase(name, "UART")) uart.Show(g);
+    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
+    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+  }
+  return true;
+}
+
+void CDev_Tavel08::ShowClock(CGridProperty* g) {
+  CGridProperty* intItem = g->GetSubItem(1);
+  CGridProperty* pllItem = g->GetSubItem(2);
+  CGridProperty* extItem = g->GetSubItem(3);
+  if (intItem && pllItem && extItem && clockSource >= 0 && clockSource <= 2) {
+    intItem->Show(clockSource == 0);
+    pllItem->Show(clockSource == 2);
+    extItem->Show(clockSource == 1);
+  }
+  if (extItem) extItem->SetValue(Fmt("%.6lf", externalClockHz / 1000000));
+}
+
+void CDev_Tavel08::ShowTimers(CGridProperty* group) {
+  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+    CGridProperty* sub = group->GetSubItem(s);
+    int n = TimerNumber(sub->GetName());
+    if (n < 0) continue;
+    const Tavel08TimerSettings& t = timers[n];
+    double f = 1000 / t.periodMs;
+    auto item = [&](int no) { return sub->GetSubItem(no - 1); };
+    auto text = [&](int no, const std::string& v) {
+      if (CGridProperty* p = item(no)) p->SetValue(v);
+    };
+    auto show = [&](int no, bool on) {
+      if (CGridProperty* p = item(no)) p->Show(on);
+    };
+    auto enable = [&](int no, bool on) {
+      if (CGridProperty* p = item(no)) p->Enable(on);
+    };
+    if (n == 1 || n == 3) {
+      bool paired = timers[n - 1].use && timers[n - 1].bits16;
+      if (paired) ShowOption(item(1), 0);
+      for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
+    }
+    switch (n) {
+      case 0:
+      case 2: {
+        bool clocked = n == 0 ? t.inputSource == 0 : t.inputSource != 1;
+        show(6, clocked);
+        show(7, clocked);
+        show(8, !clocked);
+        text(6, Fmt("%.6lf", t.periodMs));
+        text(7, Fmt("%.6lf", f));
+        text(8, t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+        break;
+      }
+      case 1:
+        show(6, t.function == 2);
+        show(7, t.function == 2);
+        show(8, t.function == 2);
+        text(4, Fmt("%.6lf", t.periodMs));
+        text(5, Fmt("%.6lf", f));
+        text(7, Fmt("%.6lf", t.pwmDuty));
+        break;
+      case 3:
+        enable(3, false);
+        text(4, Fmt("%.6lf", t.periodMs));
+        text(5, Fmt("%.6lf", f));
+        break;
+      default: {
+        bool pwm = t.function == 2;
+        if (pwm) ShowOption(item(4), 0);
+        enable(4, !pwm);
+        bool clocked = pwm || t.inputSource == 0;
+        show(5, clocked);
+        show(6, clocked);
+        show(7, !clocked);
+        show(8, pwm);
+        show(9, pwm);
+        show(10, pwm);
+        text(5, Fmt("%.6lf", t.periodMs));
+        text(6, Fmt("%.6lf", f));
+        text(7, Fmt("0x%04X", t.tdr & 0xFFFF));
+        text(9, Fmt("%.6lf", t.pwmDuty));
+        break;
+      }
+    }
+  }
+}
+
+// ---- Searches ----------------------------------------------------------------------------------
+
+void CDev_Tavel08::CalcLcdFrameFrequency(double fx) {
+  double wtIn = wt.wtClockSource == 0   ? 32768.0
+                : wt.wtClockSource == 1 ? fx / 256
+                : wt.wtClockSource == 2 ? fx / 128
+                                        : fx / 64;
+  int clockIndex = ClampIndex(lcdClock, 4, 0);
+  int dutyIndex = ClampIndex(lcdDutyBias, 9, 0);
+  lcdFrameHz = wtIn / kLcdClockDivider[clockIndex] / kDutyDivider[dutyIndex];
+}
+
+namespace {
+
+// The nearest-count search of one timer: clamps the period, searches, writes back the
+// achieved period.
+void FitTimer(Tavel08TimerSettings& t, double fx, const int* prescalers, int count, int limit, double lower,
+              double upper, int codeOffset) {
+  double period = t.periodMs / 1000;
+  if (period < lower) period = lower;
+  if (period > upper) period = upper;
+  TavelTimerFit fit = FitTimerPeriod(period, fx, prescalers, count, limit);
+  if (fit.index < 0) return;
+  t.prescalerCode = fit.index + codeOffset;
+  t.count = fit.count;
+  t.periodMs = static_cast<double>(prescalers[fit.index]) / fx * (fit.count + 1) * 1000;
+}
+
+}  // namespace
+
+// The duty search of the 16-bit PWM: candidates (c + 1) / (v + 1) for c = 3 .. v - 1, the best
+// error starting at d; a later candidate wins a tie. Their error falls to one low point near
+// d * (v + 1) - 1 and rises on both sides, so only the counts around it can win.
+int FitDutyCount(double d, int v) {
+  int chosen = 3;
+  if (v - 1 < 3) return chosen;
+  double ideal = d * (v + 1) - 1;
+  long centre = std::isfinite(ideal) ? static_cast<long>(std::floor(std::min(std::max(ideal, 3.0), double(v - 1)))) : 3;
+  long lo = std::max<long>(3, centre - 2), hi = std::min<long>(v - 1, centre + 2);
+  double best = d;
+  for (long c = lo; c <= hi; ++c) {
+    double err = std::fabs(d - static_cast<double>(c + 1) / (v + 1));
+    if (err <= best) {
+      best = err;
+      chosen = static_cast<int>(c);
+    }
+  }
+  return chosen;
+}
+
+int FitDutyCountBrute(double d, int v) {
+  int chosen = 3;
+  double best = d;
+  for (int c = 3; c <= v - 1; ++c) {
+    double err = std::fabs(d - static_cast<double>(c + 1) / (v + 1));
+    if (err <= best) {
+      best = err;
+      chosen = c;
+    }
+  }
+  return chosen;
+}
+
+void CDev_Tavel08::BestFitTimer0(double fx) {
+  Tavel08TimerSettings& t = timers[0];
+  if (t.inputSource == 1) {
+    t.prescalerCode = 7;
+    t.count = t.tdr;
+    return;
+  }
+  int limit = t.bits16 ? 65535 : 255;
+  FitTimer(t, fx, kTimer0Prescaler, 7, limit, 8 / fx, (static_cast<double>(limit) + 1) * 2048 / fx, 0);
+}
+
+void CDev_Tavel08::BestFitTimer1(double fx) {
+  Tavel08TimerSettings& t = timers[1];
+  if (t.function != 2) {
+    FitTimer(t, fx, kTimer1Prescaler, 8, 255, 4 / fx, 262144 / fx, 0);
+    t.dutyTyped = false;
+    return;
+  }
+  double period = t.periodMs / 1000;
+  if (period < 8 / fx) period = 8 / fx;
+  if (period > 524288 / fx) period = 524288 / fx;
+  TavelPwmFit fit = FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, kTimer1Prescaler, 8);
+  t.dutyTyped = false;
+  if (fit.index < 0) return;
+  t.prescalerCode = fit.index;
+  t.count = fit.span - fit.first;
+  t.dutyCount = fit.span - t.count;
+  t.periodMs = static_cast<double>(fit.span + 2) * kTimer1Prescaler[fit.index] / fx * 1000;
+  t.pwmDuty = static_cast<double>(t.dutyCount + 1) / (fit.span + 2) * 100;
+}
+
+void CDev_Tavel08::BestFitTimer2(double fx) {
+  Tavel08TimerSettings& t = timers[2];
+  int limit = t.bits16 ? 65535 : 255;
+  switch (t.inputSource) {
+    case 0:
+      FitTimer(t, fx, kTimer2Prescaler, 6, limit, 16 / fx, (static_cast<double>(limit) + 1) * 4096 / fx, 1);
+      break;
+    case 1:
+      t.prescalerCode = 7;
+      t.count = t.tdr;
+      break;
+    case 2: {
+      t.prescalerCode = 0;
+      double tick = timers[1].periodMs / 1000;
+      double period = t.periodMs / 1000;
+      if (period < 4 * tick) period = 4 * tick;
+      if (period > (static_cast<double>(limit) + 1) * tick) period = (static_cast<double>(limit) + 1) * tick;
+      double best = period;
+      int chosen = -1;
+      for (int k = 3; k <= limit; ++k) {
+        double err = std::fabs(period - (k + 1) * tick);
+        if (err <= best) {
+          best = err;
+          chosen = k;
+        }
+      }
+      if (chosen >= 0) {
+        t.count = chosen;
+        t.periodMs = tick * (chosen + 1) * 1000;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CDev_Tavel08::BestFitTimer3(double fx) {
+  FitTimer(timers[3], fx, kTimer3Prescaler, 8, 255, 4 / fx, 524288 / fx, 0);
+}
+
+void CDev_Tavel08::BestFitTimer4(double fx) {
+  Tavel08TimerSettings& t = timers[4];
+  if (t.function != 2 && t.inputSource != 0) {
+    t.prescalerCode = 7;
+    t.count = t.tdr;
+    return;
+  }
+  FitTimer(t, fx, kTimer4Prescaler, 7, 65535, 4 / fx, 33554432 / fx, 0);
+  if (t.function != 2) return;
+  double d = t.pwmDuty / 100;
+  if (d > 1) d = 1;
+  int v = t.count;
+  int chosen = FitDutyCount(d, v);
+  t.dutyCount = chosen;
+  t.pwmDuty = static_cast<double>(chosen + 1) / (v + 1) * 100;
+}
+
+// ---- Code generation ------------------------------------------------------------------------------
+
+bool CDev_Tavel08::PinHasFeature(int pin, int feature) {
+  if (feature != PIN_DEBOUNCE) return true;
+  std::string first = GetPinFunctionName(NameIndex(0), pin);
+  for (const char* n : {"P02", "P01", "P00", "P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10"})
+    if (first == n) return true;
+  return false;
+}
+
+void CDev_Tavel08::InitVectorTable() {
+  vectors.clear();
+  const char* const table[23][2] = {
+      {"", ""},
+      {"INT_Ext10()", "External interrupt 10"},
+      {"INT_Ext12()", "External interrupt 12"},
+      {"INT_Ext14()", "External interrupt 14"},
+      {"", ""},
+      {"INT_KEY()", "KEY interrupt"},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"INT_UART_Rx()", "UART Rx interrupt"},
+      {"INT_UART_Tx()", "UART Tx interrupt"},
+      {"INT_SIO()", "SIO interrupt"},
+      {"", ""},
+      {"INT_Timer0()", "Timer0 interrupt"},
+      {"INT_Timer1()", "Timer1 interrupt"},
+      {"INT_Timer2()", "Timer2 interrupt"},
+      {"INT_Timer3()", "Timer3 interrupt"},
+      {"INT_Timer4()", "Timer4 interrupt"},
+      {"INT_ADC()", "ADC interrupt"},
+      {"", ""},
+      {"INT_WT()", "Watch timer interrupt"},
+      {"INT_WDT()", "Watch-dog timer interrupt"},
+      {"INT_BIT()", "BIT interrupt"},
+  };
+  for (const auto& v : table) AddVector(v[0], v[1]);
+}
+
+bool CDev_Tavel08::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  bit.Emit(*this, kVecBit);
+  bod.Emit();
+  buz.Emit();
+  EmitExINTInit();
+  ext.EmitKey(*this, kVecKey);
+  EmitLCDInit();
+  sio.Emit(*this, kVecSio);
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitTimer3Init();
+  EmitTimer4Init();
+  uart.Emit(*this, kVecUartRx, kVecUartTx);
+  wdt.Emit(*this, kVecWdt);
+  wt.Emit(*this, kVecWt);
+  return true;
+}
+
+void CDev_Tavel08::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  int dir[7], pu[7], od[7], db[7];
+  for (int x = 0; x < 7; ++x) {
+    dir[x] = 0xFF;
+    pu[x] = od[x] = db[x] = 0;
+    for (int b = 0; b < 8; ++b) {
+      const pinStruct* p = GetPin(FindPinByName(Fmt("P%X%X", x, b)));
+      if (!p) continue;
+      if (p->direction == 0) dir[x] &= ~(1 << b);
+      if (p->pullUp) pu[x] |= 1 << b;
+      if (p->openDrain) od[x] |= 1 << b;
+      if (p->debounce) db[x] |= 1 << b;
+    }
+  }
+  // The oscillator pins of port 6 must not be pulled up.
+  if (clockSource == 1) pu[6] &= ~0x03;
+  if (clockSource == 2) pu[6] &= ~0x18;
+  for (int x = 0; x < 7; ++x) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, dir[x]));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, pu[x]));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, od[x]));
+    if (x == 0)
+      AddCodeLine("bit7~6(debounce clock), bit2~0=P02~00 debounce", h, Fmt("P0DB = 0x%02X;", db[0] & 0x07));
+    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", db[1]));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Tavel08::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  AddCodeLine("Set port functions", h, nullptr);
+  // Whether the pin of that port bit has the function selected.
+  auto pinHas = [&](const char* port, std::initializer_list<const char*> functions) {
+    int pin = FindPinByName(port);
+    if (pin < 1) return false;
+    std::string sel = GetSelectedFunctionName(pin);
+    for (const char* fn : functions)
+      if (EqualsNoCase(sel, fn)) return true;
+    return false;
+  };
+  auto mask = [&](std::initializer_list<const char*> names, std::initializer_list<int> values) {
+    return PinFunctionMask(std::span<const char* const>(names.begin(), names.size()),
+                           std::span<const int>(values.begin(), values.size()));
+  };
+  const int byPosition[] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  auto positional = [&](std::initializer_list<const char*> names) {
+    return PinFunctionMask(std::span<const char* const>(names.begin(), names.size()), std::span<const int>(byPosition));
+  };
+
+  int p0 = mask({"SEG33", "SEG32", "SEG31", "SEG30", "T2o"}, {0x80, 0x20, 0x08, 0x02, 0x04});
+  if (pinHas("P03", {"REM"})) p0 |= 0x40;
+  if (pinHas("P02", {"BUZo"})) p0 |= 0x10;
+  if (pinHas("P02", {"EC4"})) p0 |= 0x30;
+  if (pinHas("P00", {"T4o", "PWM4o"})) p0 |= 0x01;
+  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", p0));
+
+  AddCodeLine("P1 selection High", h,
+              Fmt("P1FSRH = 0x%02X;", mask({"AN7", "AN6", "AN5", "AN4"}, {0x08, 0x04, 0x02, 0x01})));
+  int p1l = mask({"AN3", "AN2", "AN1", "AN0", "EINT14"}, {0x40, 0x10, 0x04, 0x01, 0x03});
+  if (pinHas("P12", {"BUZo"})) p1l |= 0x20;
+  if (pinHas("P12", {"EC4"})) p1l |= 0x30;
+  if (pinHas("P11", {"REM"})) p1l |= 0x08;
+  if (pinHas("P10", {"T4o", "PWM4o"})) p1l |= 0x02;
+  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", p1l));
+
+  AddCodeLine("P2 selection", h,
+              Fmt("P2FSR = 0x%02X;", mask({"COM7", "SEG5", "COM6", "SEG4", "COM5", "SEG3", "COM4", "SEG2", "COM3",
+                                           "SEG1", "COM2", "SEG0", "COM1", "COM0"},
+                                          {0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04,
+                                           0x02, 0x01})));
+  AddCodeLine("P3 selection", h,
+              Fmt("P3FSR = 0x%02X;", positional({"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"})));
+  AddCodeLine("P4 selection", h,
+              Fmt("P4FSR = 0x%02X;",
+                  positional({"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"})));
+
+  int p5h = mask({"So", "SEG29", "SCK", "SEG28", "TXD", "SEG27", "T0o", "SEG26"},
+                 {0x20, 0x40, 0x08, 0x10, 0x18, 0x04, 0x01, 0x02});
+  // An SCK pin that only receives the clock gives bits 4..3 back to the port. Without any
+  // SCK pin they stay as set, since a selected TXD or SEG28 owns them then.
+  int sck = FindPinBySelectedFunction("SCK");
+  if (sck != -1) {
+    const pinStruct* p = GetPin(sck);
+    if (p && p->direction == 0) p5h &= 0xE7;
+  }
+  AddCodeLine("P5 selection High", h, Fmt("P5FSRH = 0x%02X;", p5h));
+  AddCodeLine("P5 selection Low", h,
+              Fmt("P5FSRL = 0x%02X;", mask({"SEG25", "SEG24", "SEG23", "SEG22"}, {0x08, 0x04, 0x02, 0x01})));
+  AddCodeLine("P6 selection", h,
+              Fmt("P6FSR = 0x%02X;", mask({"SXout", "SXin", "Xin", "Xout"}, {0x08, 0x04, 0x02, 0x01})));
+}
+
+void CDev_Tavel08::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction("void clock_init()", "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (clockSource) {
+    case 0: {
+      int idx = ClampIndex(internalClockIndex, 6, 1);
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      if (idx == 1) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      } else {
+        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx << 3));
+        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+      }
+      break;
+    }
+    case 1:
+      AddCodeLine("external clock", h, nullptr);
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      break;
+    case 2: {
+      int idx = ClampIndex(pllClockIndex, 10, 0);
+      AddCodeLine(Fmt("PLL clock (%lfMHz)", kPllMHz[idx]), h, nullptr);
+      RequirePinFunction("SXIN", "OSC");
+      RequirePinFunction("SXOUT", "OSC");
+      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllcr[idx]));
+      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+      break;
+    }
+    default:
+      // An empty body still belongs to the declared function.
+      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
+      break;
+  }
+}
+
+void CDev_Tavel08::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", 0x80));
+  AddCodeLine("trigger source, alignment, frequency", h,
+              Fmt("ADCCRH = 0x%02X;", (adcAlignLow ? 0x04 : 0) | (adcClock & 0x03)));
+  if (adcInterrupt) {
+    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
+    EmitInterruptRoutine(kVecAdc);
+  }
+  DeclareFunction("void ADC_start(unsigned char ch)", "start A/D convertor");
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
+  DeclareFunction("unsigned int ADC_read()", "read A/D convertor");
+  const FuncHeader rd("unsigned int ADC_read()");
+  AddCodeLine("read A/D convertor", rd, nullptr);
+  AddCodeLine(nullptr, rd, "unsigned int adcVal;");
+  AddCodeLine(nullptr, rd, nullptr);
+  AddCodeLine("wait ADC busy", rd, "while(!(ADCCRL & 0x10));");
+  AddCodeLine("read ADC", rd, "adcVal = (ADCDRH << 8) | ADCDRL;");
+  if (!adcAlignLow) AddCodeLine("data alignment", rd, "adcVal >>= 4;");
+  AddCodeLine(nullptr, rd, "return\tadcVal;");
+}
+
+void CDev_Tavel08::EmitExINTInit() {
+  if (!ext.AnyUsed(0, 14)) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  for (int n : {10, 12, 14}) {
+    std::string name = Fmt("EINT%d", n);
+    if (ext.extInt[n].use && FindPinBySelectedFunction(name) == -1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  const TavelExtIntBlock::Entry& e10 = ext.extInt[10];
+  const TavelExtIntBlock::Entry& e12 = ext.extInt[12];
+  const TavelExtIntBlock::Entry& e14 = ext.extInt[14];
+  int eipol = (e14.detection + 1) * 16 + (e12.detection + 1) * 4 + (e10.detection + 1);
+  AddCodeLine("edge : external INT.14, 12, 10", h, Fmt("EIPOL = 0x%02X;", eipol & 0xFF));
+  const int vectorsOf[] = {kVecExt10, kVecExt12, kVecExt14};
+  const char* const enableLine[] = {"IE |= 0x02;", "IE |= 0x04;", "IE |= 0x08;"};
+  for (int i = 0; i < 3; ++i) {
+    int n = 10 + 2 * i;
+    if (ext.extInt[n].use && ext.extInt[n].interrupt) {
+      AddCodeLine(Fmt("Enable Ext.INT.%d", n), h, enableLine[i]);
+      EmitInterruptRoutine(vectorsOf[i]);
+    }
+  }
+}
+
+void CDev_Tavel08::EmitLCDInit() {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", lcdDisplay ? 1 : 0));
+  int crl = ((lcdDivideR & 3) * 64) + (lcdDutyBias > 8 || lcdDutyBias < 0 ? 0 : lcdDutyBias * 4) + (lcdClock & 3);
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl & 0xFF));
+  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
+}
+
+void CDev_Tavel08::EmitTimer0Init() {
+  const Tavel08TimerSettings& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  bool external = t.inputSource == 1;
+  int c;
+  if (external) {
+    RequirePinFunction("EC0", "Timer0");
+    c = 0x1C;
+  } else {
+    c = t.prescalerCode * 4;
+  }
+  int cr = (c | 0x82) & 0xFF;
+  int b = t.bits16 ? 16 : 8;
+  if (t.function == 0) {
+    AddCodeLine(external ? Fmt("%dbit timer, use external input EC0", b)
+                         : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
+  } else if (t.function == 1) {
+    AddCodeLine(external ? Fmt("%dbit capture, use external input EC0", b)
+                         : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
+    if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
+      AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+  }
+  if (t.bits16) {
+    AddCodeLine("16bit", h, "T1CR = 0x40;");
+    AddCodeLine("period count High", h, Fmt("T1DRH = 0x%02X;", (t.count >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+  } else {
+    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+  }
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
+    EmitInterruptRoutine(kVecTimer0);
+  }
+}
+
+void CDev_Tavel08::EmitTimer1Init() {
+  const Tavel08TimerSettings& t = timers[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int cr = ((t.prescalerCode * 4) | 0x82) & 0xFF;
+  if (t.function == 0) {
+    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
+    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+    cr |= 0x20;
+    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0));
+    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
+    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
+  }
+  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
+    EmitInterruptRoutine(kVecTimer0 + 1);
+  }
+}
+
+void CDev_Tavel08::EmitTimer2Init() {
+  const Tavel08TimerSettings& t = timers[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  bool external = t.inputSource == 1;
+  if (external) RequirePinFunction("EC2", "Timer2");
+  int cr = ((t.prescalerCode * 4) | 0x82) & 0xFF;
+  int b = t.bits16 ? 16 : 8;
+  if (t.function == 0) {
+    AddCodeLine(external ? Fmt("%dbit timer, use external input EC2", b)
+                         : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T2CR = 0x%02X;", cr));
+  } else if (t.function == 1) {
+    AddCodeLine(external ? Fmt("%dbit capture, use external input EC2", b)
+                         : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T2CR = 0x%02X;", cr | 0x20));
+    if (!(ext.extInt[12].use && ext.extInt[12].interrupt))
+      AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+  }
+  if (t.bits16) {
+    AddCodeLine("16bit", h, "T3CR = 0x40;");
+    AddCodeLine("period count High", h, Fmt("T3DR = 0x%02X;", (t.count >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
+  } else {
+    AddCodeLine("period count", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
+  }
+  AddCodeLine("clear counter", h, "T2CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
+    EmitInterruptRoutine(kVecTimer0 + 2);
+  }
+}
+
+void CDev_Tavel08::EmitTimer3Init() {
+  const Tavel08TimerSettings& t = timers[3];
+  if (!t.use) return;
+  const FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+  AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
+  AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", ((t.prescalerCode * 4) | 0x82) & 0xFF));
+  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
+    EmitInterruptRoutine(kVecTimer0 + 3);
+  }
+}
+
+void CDev_Tavel08::EmitTimer4Init() {
+  const Tavel08TimerSettings& t = timers[4];
+  if (!t.use) return;
+  const FuncHeader h("void Timer4_init()");
+  OpenInitFunction(h, "initialize Timer4");
+  bool external = t.inputSource != 0;
+  int clockBits;
+  if (external) {
+    RequirePinFunction("EC4", "Timer4");
+    clockBits = 0xE0;
+  } else {
+    clockBits = (t.prescalerCode * 32) & 0xFF;
+  }
+  if (t.function == 0) {
+    AddCodeLine(external ? std::string("16bit timer, use external input EC4")
+                         : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting High", h, Fmt("T4CRH = 0x%02X;", 0x00));
+    AddCodeLine("timer setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits));
+    if (external) AddCodeLine("select EC4 rising edge", h, "//T4CRL |= 0x02;");
+  } else if (t.function == 1) {
+    AddCodeLine(external ? std::string("16bit capture, use external input EC4")
+                         : Fmt("16bit capture, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting High", h, Fmt("T4CRH = 0x%02X;", 0x10));
+    AddCodeLine("capture setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits));
+    if (external) AddCodeLine("select EC4 rising edge", h, "//T4CRL |= 0x02;");
+    if (!(ext.extInt[14].use && ext.extInt[14].interrupt))
+      AddWarning("Capture4 : You have to enable Ext.interrupt 14", false);
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+    AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T4CRH = 0x%02X;", 0x20));
+    if (pwmMode[4] != 0) AddCodeLine("PWM repeat mode", h, "T4CRH |= 0x30;");
+    AddCodeLine("PWM setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits | (t.pwmHighFirst ? 0 : 0x04)));
+    AddCodeLine("duty High", h, Fmt("T4BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T4BDRL = 0x%02X;", t.dutyCount & 0xFF));
+  }
+  AddCodeLine("period count High", h, Fmt("T4ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T4ADRL = 0x%02X;", t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer4 interrupt", h, "IE2 |= 0x20;");
+    EmitInterruptRoutine(kVecTimer0 + 4);
+  }
+  AddCodeLine("enable counter", h, "T4CRH |= 0x80;");
+}

@@ -1,0 +1,115 @@
+// Tavel08: seven ports, internal RC / external / PLL clock, 12-bit A/D converter, BIT, BOD,
+// buzzer, EINT10/12/14 and eight key interrupts, LCD driver, SIO, Timer0..4 (capture on
+// Timer0/2/4, PWM on Timer1/4), UART, watchdog and watch timer.
+#pragma once
+
+#include "devices/tavel1/Tavel78Blocks.h"
+#include "framework/Device.h"
+
+struct Tavel08TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool bits16 = false;
+  int inputSource = 0;  // 0 clock, 1 external input, 2 Timer1 match (Timer2 only)
+  int function = 0;     // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool pwmHighFirst = true;
+  double pwmDuty = 50.0;
+  int prescalerCode = 0;
+  int count = 0;
+  int dutyCount = 0;  // Timer1: first-part count; Timer4: duty count
+  // Only a typed duty goes through the rounding of the PWM search; a duty the search wrote
+  // (or a file holds) maps back to the same counts, so refreshing never walks it.
+  bool dutyTyped = false;
+};
+
+// The 16-bit PWM duty search: the duty count c (3 .. v - 1) whose (c + 1) / (v + 1) lies
+// nearest to d, for the period count v. The brute twin tries every count; both pick the same.
+int FitDutyCount(double d, int v);
+int FitDutyCountBrute(double d, int v);
+
+class CDev_Tavel08 : public CDev_Parent {
+ public:
+  CDev_Tavel08() = default;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+
+  // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
+  void CalcLcdFrameFrequency(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
+  void BestFitTimer4(double fx);
+  // Runs every search of the device on its settings alone (no grid needed).
+  void Compute();
+
+  // Clock
+  int clockSource = 0;
+  int internalClockIndex = 1;
+  int pllClockIndex = 0;
+  double externalClockHz = 8000000.0;
+  // A/D converter
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlignLow = false;  // true: "0x0NNN"
+  int adcClock = 0;
+  // Peripherals shared in shape with Tavel05 / Tavel07
+  TavelBitBlock bit;
+  TavelBodBlock bod;
+  TavelBuzzerBlock buz;
+  TavelExtIntBlock ext;
+  TavelSioBlock sio;
+  TavelUartBlock uart;
+  TavelWdtBlock wdt;
+  TavelWtBlock wt;
+  // LCD driver
+  bool lcdDisplay = false;
+  bool lcdContrastOn = false;
+  int lcdDivideR = 0;
+  int lcdDutyBias = 0;
+  int lcdClock = 0;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+  // Timers
+  Tavel08TimerSettings timers[5];
+
+ private:
+  void ShowClock(CGridProperty* group);
+  void ShowTimers(CGridProperty* group);
+  void StoreTimer(const CGridProperty* prop);
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitExINTInit();
+  void EmitLCDInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitTimer3Init();
+  void EmitTimer4Init();
+};
