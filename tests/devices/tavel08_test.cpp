@@ -856,6 +856,25 @@ TEST_F(Tavel08Test, TimerExternalInputsAndTimer1Match) {
   EXPECT_DOUBLE_EQ(t2.periodMs, 256.0);
 }
 
+TEST(Tavel08Search, SixteenBitPeriodSearchesMatchTheFullSweep) {
+  // Timer4's prescalers run from the slowest to the fastest; Timer0 joined to Timer1 counts
+  // to 65536 too. The quick search must pick what trying every count picks.
+  const int timer4[] = {512, 32, 16, 8, 4, 2, 1};
+  const int timer0[] = {2, 4, 8, 32, 128, 512, 2048};
+  for (double fx : {499700.0, 1e6, 15990800.0}) {
+    for (double t = 4 / fx; t < 40.0; t *= 1.37) {
+      TavelTimerFit fast = FitTimerPeriod(t, fx, timer4, 7, 65535);
+      TavelTimerFit brute = FitTimerPeriodBrute(t, fx, timer4, 7, 65535);
+      ASSERT_EQ(fast.index, brute.index) << fx << " " << t;
+      ASSERT_EQ(fast.count, brute.count) << fx << " " << t;
+      fast = FitTimerPeriod(t, fx, timer0, 7, 65535);
+      brute = FitTimerPeriodBrute(t, fx, timer0, 7, 65535);
+      ASSERT_EQ(fast.index, brute.index) << fx << " " << t;
+      ASSERT_EQ(fast.count, brute.count) << fx << " " << t;
+    }
+  }
+}
+
 TEST(Tavel08Search, DutyCountMatchesTheFullSweep) {
   for (int v : {0, 3, 4, 5, 9, 99, 999, 4095, 39999, 65535}) {
     for (int i = 0; i <= 2000; ++i) {
