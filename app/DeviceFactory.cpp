@@ -8,6 +8,7 @@
 #include "devices/tavel1/Tavel01.h"
 #include "devices/tavel1/Tavel02.h"
 #include "devices/tavel1/Tavel03.h"
+#include "devices/tavel1/Tavel05.h"
 #include "devices/tavel1/Tavel07.h"
 #include "devices/tavel1/Tavel08.h"
 #include "devices/tavel2/Tavel09.h"
@@ -53,7 +54,7 @@ const FactoryRow kFactory[] = {
     {"Tavel02.h", &Make<CDev_Tavel02>, Variant::None, 0},
     {"Tavel03.h", &Make<CDev_Tavel03>, Variant::After, 0},
     {"Tavel04.h", &Make<CDev_Tavel03>, Variant::After, 1},
-    {"Tavel05.h", nullptr, Variant::None, 0},
+    {"Tavel05.h", &Make<CDev_Tavel05>, Variant::None, 0},
     {"Tavel07.h", &Make<CDev_Tavel07>, Variant::None, 0},
     {"Tavel08.h", &Make<CDev_Tavel08>, Variant::None, 0},
     {"Tavel09.h", &Make<CDev_Tavel09>, Variant::None, 0},

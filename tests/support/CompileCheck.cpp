@@ -99,7 +99,9 @@ std::string TranslateKeilToSdcc(std::string_view input, std::map<std::string, in
   return out;
 }
 
-CompileOutcome CompileCurrentDeviceProject() {
+CompileOutcome CompileCurrentDeviceProject() { return CompileCurrentDeviceProject(std::vector<int>{}); }
+
+CompileOutcome CompileCurrentDeviceProject(const std::vector<int>& allowedWarnings) {
   CompileOutcome result;
   if (!HaveSdcc()) {
     result.skipped = true;
@@ -140,7 +142,9 @@ CompileOutcome CompileCurrentDeviceProject() {
     // Warning 84 ("may be used before initialization") is SDCC's flow guess, not a fault the
     // check is for: a generated UART_read whose channel test can fall through keeps its
     // uninitialised result by design.
-    std::string cmd = "cd '" + sdcc.string() + "' && sdcc -mmcs51 --Werror --disable-warning 84 -I. -c '" + c + "'";
+    std::string cmd = "cd '" + sdcc.string() + "' && sdcc -mmcs51 --Werror --disable-warning 84";
+    for (int w : allowedWarnings) cmd += " --disable-warning " + std::to_string(w);
+    cmd += " -I. -c '" + c + "'";
     std::string output = RunCapture(cmd, rc);
     if (rc != 0) {
       result.ok = false;
@@ -151,7 +155,10 @@ CompileOutcome CompileCurrentDeviceProject() {
   return result;
 }
 
-void ExpectCurrentDeviceCompiles(std::string_view headerName) {
+void ExpectCurrentDeviceCompiles(std::string_view headerName) { ExpectCurrentDeviceCompiles(headerName, {}); }
+
+void ExpectCurrentDeviceCompiles(std::string_view headerName, std::initializer_list<int> allowedWarnings) {
+  const std::vector<int> allowed(allowedWarnings);
   CDev_Parent* d = CurrentDevice();
   ASSERT_NE(d, nullptr) << "no current device";
   if (d->headerName.empty()) d->headerName = std::string(headerName);
@@ -161,7 +168,7 @@ void ExpectCurrentDeviceCompiles(std::string_view headerName) {
   for (bool mode : {true, false}) {
     B_isSingle = mode;
     RefreshAll();
-    CompileOutcome r = CompileCurrentDeviceProject();
+    CompileOutcome r = CompileCurrentDeviceProject(allowed);
     if (r.skipped) {
       B_isSingle = single;
       RefreshAll();

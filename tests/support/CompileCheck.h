@@ -13,9 +13,11 @@
 // the file mode and the sections are restored afterwards. Without sdcc the check is skipped.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct CompileOutcome {
   bool skipped = false;  // no sdcc on this machine
@@ -30,7 +32,11 @@ std::string TranslateKeilToSdcc(std::string_view text, std::map<std::string, int
 // Writes the current device's whole project into a temporary folder in the current file mode,
 // translates it and compiles every .c file.
 CompileOutcome CompileCurrentDeviceProject();
+// The same with SDCC warnings (by number) that the generated code may raise: constructs Keil C51
+// accepts as they stand, such as an int constant stored into an 8-bit register.
+CompileOutcome CompileCurrentDeviceProject(const std::vector<int>& allowedWarnings);
 
 // Both file modes, as a test assertion. Fills in the device's header name and library folder
 // from the sample library when they are empty.
 void ExpectCurrentDeviceCompiles(std::string_view headerName);
+void ExpectCurrentDeviceCompiles(std::string_view headerName, std::initializer_list<int> allowedWarnings);

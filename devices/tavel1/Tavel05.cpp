@@ -1,0 +1,1937 @@
+#include "devices/tavel1/Tavel05.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "devices/tavel1/TavelClockA.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+
+namespace {
+
+// Interrupt vectors of the part.
+constexpr int kVecExt10 = 0, kVecExt11 = 1, kVecI2C1 = 2, kVecUsi1Rx = 3, kVecUsi1Tx = 4, kVecExt0_7 = 5,
+              kVecExt8 = 6, kVecI2C0 = 8, kVecUsi0Rx = 9, kVecUsi0Tx = 10, kVecExt12 = 11, kVecTimer0Ovf = 12,
+              kVecTimer0 = 13, kVecTimer1 = 14, kVecTimer2 = 15, kVecTimer3 = 16, kVecTimer4 = 17, kVecAdc = 18,
+              kVecSpi2 = 19, kVecWt = 20, kVecWdt = 21, kVecBit = 22;
+
+const char* const kClockSource[] = {"Internal RC", "External", "fSub", ""};
+const char* const kInternalFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", ""};
+const double kInternalHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
+// The grid's bounds of the external clock; the lower one is a single-precision constant.
+constexpr double kMinExtMHz = static_cast<double>(0.4f);
+constexpr double kMaxExtMHz = 12.0;
+
+const char* const kTrigger[] = {"ADST",
+                                "Timer 1 A match signal",
+                                "Timer 4 overflow signal",
+                                "Timer 4 A match signal",
+                                "Timer 4 B match signal",
+                                "Timer 4 C match signal",
+                                ""};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
+
+const char* const kMode[] = {"Slave", "Master", ""};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx", ""};
+const char* const kBitOrder[] = {"LSB first", "MSB first", ""};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)", ""};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", ""};
+const int kSpi2SpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
+const char* const kUartOperation[] = {"Async. UART", "Sync. UART", ""};
+const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
+
+const char* const kComMove[] = {"COM0~3(P37~34)", "COM4~7(P33~30)", ""};
+const char* const kBias[] = {"Internal", "External", ""};
+const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k",  "1/4, 1/3, 60k",
+                                 "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
+                                 "1/2, 1/2, 120k", ""};
+const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
+const int kLcdClockDivider[] = {256, 128, 64, 32};
+
+const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
+const int kTimer1Prescaler[] = {2048, 512, 64, 8, 4, 2, 1};
+const int kTimer2Prescaler[] = {512, 128, 32, 8, 4, 2, 1};
+
+const char* const kTimerFunction3[] = {"Timer", "Capture", "PWM", ""};
+const char* const kTimerFunction2[] = {"Timer", "Capture", ""};
+const char* const kInputExt[] = {"Clock", "External", ""};
+const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
+const char* const kBitCount[] = {"8bit", "16bit", ""};
+const char* const kPolarity[] = {"Low first", "High first", ""};
+const char* const kUseText[] = {"Not use", "Use"};
+
+// What the change handler and the refresh put in place of a period of zero or less; both are
+// single-precision constants.
+constexpr double kTypedMinimum = static_cast<double>(1e-8f);
+constexpr double kShownMinimum = static_cast<double>(0.0001f);
+
+const char* const kPeriodHelp = "Specifies the timer or PWM period";
+const char* const kFreqHelp = "Specifies the timer or PWM frequency";
+const char* const kTdrHelp = "Specifies the TDR (CDR) register value";
+const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
+
+bool Flag(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
+bool Named(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
+
+// The channel digit at `pos` of a sub-group name ("I2C0", "SPI2", "Timer4", "UART1"), or -1.
+int ChannelAt(const std::string& name, size_t pos, int highest) {
+  if (name.size() <= pos) return -1;
+  int n = name[pos] - '0';
+  return (n >= 0 && n <= highest) ? n : -1;
+}
+
+CGridProperty* Sub(CGridProperty* group, int index) { return group ? group->GetSubItem(index) : nullptr; }
+void SetText(CGridProperty* group, int index, const std::string& text) {
+  if (CGridProperty* p = Sub(group, index)) p->SetValue(text);
+}
+void ShowItem(CGridProperty* group, int index, bool on) {
+  if (CGridProperty* p = Sub(group, index)) p->Show(on);
+}
+
+double Clamp(double v, double lo, double hi) {
+  if (v < lo) v = lo;
+  if (v > hi) v = hi;
+  return v;
+}
+
+}  // namespace
+
+// ---- Count searches ----------------------------------------------------------------------------
+
+Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi) {
+  Tavel05Fit fit;
+  double best = t;
+  for (int i = 0; i < unitCount; ++i) {
+    for (int n = lo; n <= hi; ++n) {
+      double err = std::fabs(t - units[i] * n);
+      if (err <= best) {
+        best = err;
+        fit.index = i;
+        fit.count = n;
+      }
+    }
+  }
+  return fit;
+}
+
+namespace {
+// The counts of one step worth trying: the candidates grow strictly with the count, so the
+// error falls up to the ideal count and rises after it; only the counts beside the ideal one
+// can be nearest, and every other count is strictly farther than one of them.
+void Window(double ideal, int lo, int hi, int& from, int& to) {
+  double f = std::floor(ideal);
+  double a = Clamp(f - 2, lo, hi);
+  double b = Clamp(f + 3, lo, hi);
+  from = static_cast<int>(a);
+  to = static_cast<int>(b);
+}
+}  // namespace
+
+Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo, int hi) {
+  Tavel05Fit fit;
+  double best = t;
+  for (int i = 0; i < unitCount; ++i) {
+    int from, to;
+    Window(t / units[i], lo, hi, from, to);
+    for (int n = from; n <= to; ++n) {
+      double err = std::fabs(t - units[i] * n);
+      if (err <= best) {
+        best = err;
+        fit.index = i;
+        fit.count = n;
+      }
+    }
+  }
+  return fit;
+}
+
+int Tavel05FitDutyBrute(double d, int c) {
+  double best = d;
+  int v = 4;
+  for (int k = 4; k <= c; ++k) {
+    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
+    if (err <= best) {
+      best = err;
+      v = k;
+    }
+  }
+  return v;
+}
+
+int Tavel05FitDuty(double d, int c) {
+  if (c < 4) return 4;
+  int from, to;
+  Window(d * (c + 1), 4, c, from, to);
+  double best = d;
+  int v = 4;
+  for (int k = from; k <= to; ++k) {
+    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
+    if (err <= best) {
+      best = err;
+      v = k;
+    }
+  }
+  return v;
+}
+
+// ---- Records -----------------------------------------------------------------------------------
+
+void CDev_Tavel05::InitDefaults() {
+  clockSource = 0;
+  internalClockIndex = 1;
+  externalClockHz = 8000000.0;
+  adcUse = adcInterrupt = adcAlignLow = false;
+  adcTrigger = adcSampling = 0;
+  bit = TavelBitBlock{};
+  bod = TavelBodBlock{};
+  buz = TavelBuzzerBlock{};
+  ext = TavelExtIntBlock{};
+  ext.entryCount = 13;
+  wdt = TavelWdtBlock{};
+  wt = TavelWtBlock{};
+  for (auto& c : i2c) c = Tavel05I2c{};
+  for (auto& c : spi) c = Tavel05Spi{};
+  for (auto& c : uart) c = Tavel05Uart{};
+  lcdComMoved = lcdExternalBias = lcdDisplay = lcdContrastOn = false;
+  lcdDutyBias = lcdClock = lcdContrast = 0;
+  lcdFrameHz = 0.0;
+  for (int n = 0; n < 5; ++n) {
+    timers[n] = Tavel05Timer{};
+    timers[n].bits16 = n == 1 || n == 2;
+  }
+}
+
+bool CDev_Tavel05::LoadProject() {
+  return LoadWith([&](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadLCD(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Tavel05::SaveProject() {
+  return SaveWith([&](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteLCD(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel05::ReadClock(const CDataReader* in) {
+  if (!ReadTavelClockA(in, clockSource, internalClockIndex, externalClockHz)) return false;
+  clockSource = ClampIndex(clockSource, 3, 0);
+  internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
+  externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  return true;
+}
+
+bool CDev_Tavel05::WriteClock(CDataWriter* out) {
+  return WriteTavelClockA(out, clockSource, internalClockIndex, externalClockHz);
+}
+
+bool CDev_Tavel05::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling});
+    adcTrigger = ClampIndex(adcTrigger, 6, 0);
+    adcSampling &= 3;
+  }
+  return true;
+}
+
+bool CDev_Tavel05::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
+  return true;
+}
+
+bool CDev_Tavel05::ReadBIT(const CDataReader* in) { return bit.Read(in); }
+bool CDev_Tavel05::WriteBIT(CDataWriter* out) { return bit.Write(out); }
+bool CDev_Tavel05::ReadBod(const CDataReader* in) { return bod.Read(in); }
+bool CDev_Tavel05::WriteBod(CDataWriter* out) { return bod.Write(out); }
+bool CDev_Tavel05::ReadBUZ(const CDataReader* in) { return buz.Read(in); }
+bool CDev_Tavel05::WriteBUZ(CDataWriter* out) { return buz.Write(out); }
+bool CDev_Tavel05::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
+bool CDev_Tavel05::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
+bool CDev_Tavel05::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
+bool CDev_Tavel05::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
+bool CDev_Tavel05::ReadWT(const CDataReader* in) { return wt.Read(in); }
+bool CDev_Tavel05::WriteWT(CDataWriter* out) { return wt.Write(out); }
+
+bool CDev_Tavel05::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    Tavel05I2c v = i2c[n];
+    int dummy;
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {dummy, v.use, v.interrupt, v.master, v.address, v.dutyPercent, v.sclHz});
+    v.address &= 0xFE;
+    v.dutyPercent = ClampReal(v.dutyPercent, 0.0, 100.0);
+    i2c[n] = v;
+  });
+  return true;
+}
+
+bool CDev_Tavel05::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const Tavel05I2c& c = i2c[n];
+    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.dutyPercent, c.sclHz);
+  }
+  return true;
+}
+
+bool CDev_Tavel05::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d",
+               {lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock, lcdContrastOn, lcdContrast});
+    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
+    lcdClock &= 3;
+    lcdContrast &= 0x0F;
+  }
+  return true;
+}
+
+bool CDev_Tavel05::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
+              lcdContrastOn, lcdContrast);
+  return true;
+}
+
+bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    Tavel05Spi v = spi[n];
+    int dummy;
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
+               {dummy, v.use, v.interrupt, v.master, v.msbFirst, v.edge, v.speedIndex, v.twoPin, v.ssPin, v.transmit,
+                v.receive, v.speedHz});
+    v.interrupt = n == 2 ? (v.interrupt != 0) : (v.interrupt & 3);
+    v.edge &= 3;
+    v.speedIndex = ClampIndex(v.speedIndex, 7, 0);
+    spi[n] = v;
+  });
+  return true;
+}
+
+bool CDev_Tavel05::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Tavel05Spi& c = spi[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, c.use, c.interrupt, c.master, c.msbFirst, c.edge,
+                c.speedIndex, c.twoPin, c.ssPin, c.transmit, c.receive, c.speedHz);
+  }
+  return true;
+}
+
+bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
+    Tavel05Timer v = timers[n];
+    int dummy;
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+               {dummy, v.use, v.interrupt, v.bits16, v.external, v.function, v.periodMs, v.tdr, v.highFirst, v.duty[0],
+                v.duty[1], v.duty[2]});
+    // Timer3 offers Timer and Capture only.
+    v.function = ClampIndex(v.function, n == 3 ? 2 : 3, 0);
+    v.tdr &= 0xFFFF;
+    for (double& d : v.duty) d = ClampReal(d, 0.0, 100.0);
+    timers[n] = v;
+  });
+  return true;
+}
+
+bool CDev_Tavel05::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n) {
+    const Tavel05Timer& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
+                t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
+  }
+  return true;
+}
+
+bool CDev_Tavel05::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    Tavel05Uart v = uart[n];
+    int dummy;
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {dummy, v.use, v.rxInterrupt, v.txInterrupt, v.synchronous, v.baud, v.parity, v.dataBits, v.stopBits});
+    v.parity = ClampIndex(v.parity, 3, 0);
+    v.dataBits = std::clamp(v.dataBits, 5, 9);
+    v.stopBits = std::clamp(v.stopBits, 1, 2);
+    uart[n] = v;
+  });
+  return true;
+}
+
+bool CDev_Tavel05::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const Tavel05Uart& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baud,
+                u.parity, u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+// ---- Property groups ---------------------------------------------------------------------------
+
+bool CDev_Tavel05::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("System clock"));
+  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC or External, fSub");
+  AddComboProperty(g, internalClockIndex, kInternalFreq, "Int. Freq. (MHz)",
+                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000.0),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildLCDProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel05::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel05::BuildBITProperties(CPropertyGrid* grid) {
+  bit.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Tavel05::BuildBODProperties(CPropertyGrid* grid) {
+  bod.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Tavel05::BuildBuzzerProperties(CPropertyGrid* grid) {
+  buz.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Tavel05::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  ext.BuildExt(*this, grid);
+  return true;
+}
+
+bool CDev_Tavel05::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("I2C interface"));
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
+    const Tavel05I2c& c = i2c[n];
+    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("I2C%d", n)));
+    AddUseProperty(s, c.use);
+    AddEnableProperty("Interrupt", s, c.interrupt);
+    AddComboProperty(s, c.master, kMode, "Mode", "One of: Slave or Master");
+    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
+    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.dutyPercent), kDutyHelp);
+    s->Expand(false);
+  }
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel05::BuildLCDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  AddComboProperty(g, lcdComMoved, kComMove, "COM0~3 move to", "One of: COM0~3(P37~34) or COM4~7(P33~30)");
+  AddComboProperty(g, lcdExternalBias, kBias, "Bias resistor", "One of: Internal or External");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
+  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
+      ->Enable(false);
+  AddEnableProperty("Contrast", g, lcdContrastOn);
+  std::vector<std::string> levels;
+  for (int k = 0; k < 16; ++k) levels.push_back(Fmt("VDD x 16/%d", 31 - k));
+  AddComboProperty(g, lcdContrast, levels, "Contrast VLC0", "Select one of VLC0 voltage list");
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel05::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("SPI interface"));
+  for (int n = 0; n < 3; ++n) {
+    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    const Tavel05Spi& c = spi[n];
+    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("SPI%d", n)));
+    AddUseProperty(s, c.use);
+    if (n == 2)
+      AddEnableProperty("Interrupt", s, c.interrupt != 0);
+    else
+      AddComboProperty(s, c.interrupt, kSpiInterrupt, "Interrupt", "Select interrupt source");
+    AddComboProperty(s, c.master, kMode, "Mode", "One of: Slave or Master");
+    AddComboProperty(s, c.msbFirst, kBitOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(s, c.edge, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    if (n == 2)
+      AddComboProperty(s, c.speedIndex, kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+    else
+      AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", c.speedHz), "Specifies the I/F frequency");
+    AddEnableProperty("2pin in master mode", s, c.twoPin);
+    AddEnableProperty("SS pin", s, c.ssPin);
+    AddEnableProperty("Tx) transmission", s, c.transmit);
+    AddEnableProperty("Rx) reception", s, c.receive);
+    s->Expand(false);
+  }
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
+  for (int n = 0; n < 5; ++n) {
+    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
+    switch (n) {
+      case 0: BuildTimer0Properties(s); break;
+      case 1: BuildTimer1Properties(s); break;
+      case 2: BuildTimer2Properties(s); break;
+      case 3: BuildTimer3Properties(s); break;
+      default: BuildTimer4Properties(s); break;
+    }
+    s->Expand(false);
+  }
+  g->Expand(false);
+  return true;
+}
+
+namespace {
+std::string PeriodText(const Tavel05Timer& t) { return Fmt("%.6lf", t.periodMs); }
+std::string FrequencyText(const Tavel05Timer& t) { return Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs); }
+}  // namespace
+
+void CDev_Tavel05::BuildTimer0Properties(CGridProperty* s) {
+  Tavel05Timer& t = timers[0];
+  t.highFirst = false;
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
+  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), kTdrHelp);
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
+}
+
+void CDev_Tavel05::BuildTimer1Properties(CGridProperty* s) {
+  Tavel05Timer& t = timers[1];
+  t.bits16 = true;
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
+  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), kTdrHelp);
+  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
+  AddOneShotProperty(s, 1);
+}
+
+void CDev_Tavel05::BuildTimer2Properties(CGridProperty* s) {
+  Tavel05Timer& t = timers[2];
+  t.bits16 = true;
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(s, t.external, kInputMatch, "input source", "One of: clock or Timer1 match");
+  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
+  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), kTdrHelp);
+  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
+  AddOneShotProperty(s, 2);
+}
+
+void CDev_Tavel05::BuildTimer3Properties(CGridProperty* s) {
+  const Tavel05Timer& t = timers[3];
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, t.function, kTimerFunction2, "Function", "One of: Timer, Capture");
+  AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
+  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
+  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
+  AddTextProperty(s, "TDR (CDR)", t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF), kTdrHelp);
+}
+
+void CDev_Tavel05::BuildTimer4Properties(CGridProperty* s) {
+  const Tavel05Timer& t = timers[4];
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
+  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
+  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty A (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
+  AddTextProperty(s, "PWM duty B (%)", Fmt("%.6lf", t.duty[1]), kDutyHelp);
+  AddTextProperty(s, "PWM duty C (%)", Fmt("%.6lf", t.duty[2]), kDutyHelp);
+}
+
+bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("UART interface"));
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    const Tavel05Uart& u = uart[n];
+    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("UART%d", n)));
+    AddUseProperty(s, u.use);
+    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    AddComboProperty(s, u.synchronous, kUartOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+    AddComboProperty(s, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
+    AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
+    s->Expand(false);
+  }
+  g->Expand(false);
+  return true;
+}
+
+bool CDev_Tavel05::BuildWDTProperties(CPropertyGrid* grid) {
+  wdt.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Tavel05::BuildWTProperties(CPropertyGrid* grid) {
+  wt.Build(*this, grid);
+  return true;
+}
+
+// ---- Edits and refresh -------------------------------------------------------------------------
+
+bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& parent = prop->GetParent()->GetName();
+  if (EqualsNoCase(parent, "System clock")) {
+    if (Named(prop, "Clock source")) {
+      clockSource = ClampIndex(GetComboIndex(prop), 3, 0);
+    } else if (Named(prop, "Int. Freq. (MHz)")) {
+      internalClockIndex = ClampIndex(GetComboIndex(prop), 6, 1);
+    } else if (Named(prop, "Ext. Freq. (MHz)")) {
+      double mhz;
+      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000.0;
+    }
+  }
+  if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(parent, "A/D convertor")) {
+    if (Named(prop, "Use or not")) adcUse = Flag(prop);
+    else if (Named(prop, "Interrupt")) adcInterrupt = Flag(prop);
+    else if (Named(prop, "Data align (12bit)")) adcAlignLow = Flag(prop);
+    else if (Named(prop, "External trigger")) adcTrigger = ClampIndex(GetComboIndex(prop), 6, 0);
+    else if (Named(prop, "Sampling Freq.")) adcSampling = GetComboIndex(prop) & 3;
+  }
+  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
+  if (StartsWithNoCase(parent, "EINT") && parent.size() > 4 && std::isdigit(static_cast<unsigned char>(parent[4])))
+    ext.Store(prop);
+  if (StartsWithNoCase(parent, "I2C")) {
+    int n = ChannelAt(parent, 3, 1);
+    if (n >= 0) StoreI2C(prop, n);
+  }
+  if (EqualsNoCase(parent, "LCD driver")) {
+    if (Named(prop, "COM0~3 move to")) lcdComMoved = Flag(prop);
+    else if (Named(prop, "Bias resistor")) lcdExternalBias = Flag(prop);
+    else if (Named(prop, "Display")) lcdDisplay = Flag(prop);
+    else if (Named(prop, "Contrast")) lcdContrastOn = Flag(prop);
+    else if (Named(prop, "Duty Bias R")) lcdDutyBias = ClampIndex(GetComboIndex(prop), 9, 0);
+    else if (Named(prop, "LCD frequency")) lcdClock = GetComboIndex(prop) & 3;
+    else if (Named(prop, "Contrast VLC0")) lcdContrast = GetComboIndex(prop) & 0x0F;
+  }
+  if (StartsWithNoCase(parent, "SPI")) {
+    int n = ChannelAt(parent, 3, 2);
+    if (n >= 0) StoreSPI(prop, n);
+  }
+  if (StartsWithNoCase(parent, "Timer")) {
+    int n = ChannelAt(parent, 5, 4);
+    if (n >= 0) StoreTimer(prop, n);
+  }
+  if (StartsWithNoCase(parent, "UART")) {
+    int n = ChannelAt(parent, 4, 1);
+    if (n >= 0) StoreUART(prop, n);
+  }
+  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
+  Tavel05I2c& c = i2c[n];
+  double v;
+  if (Named(prop, "Use or not")) {
+    c.use = Flag(prop);
+    if (!c.use) return;
+    // One channel carries one function: turning I2C on turns its neighbours off.
+    if (uart[n].use) {
+      uart[n].use = false;
+      AddWarningString(Fmt("UART%d is disabled", n), true);
+    }
+    if (spi[n].use) {
+      spi[n].use = false;
+      AddWarningString(Fmt("SPI%d is disabled", n), true);
+    }
+  } else if (Named(prop, "Interrupt")) {
+    c.interrupt = Flag(prop);
+  } else if (Named(prop, "Mode")) {
+    c.master = Flag(prop);
+  } else if (Named(prop, "Address (even only)")) {
+    int a;
+    if (ReadHexItem(prop, a)) c.address = a & 0xFE;
+  } else if (Named(prop, "SCLK Freq. (Hz)")) {
+    if (ReadItemDouble(prop, v)) c.sclHz = v;
+  } else if (Named(prop, "SCLK High duty (%)")) {
+    if (ReadItemDouble(prop, v)) c.dutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Tavel05::StoreSPI(const CGridProperty* prop, int n) {
+  Tavel05Spi& c = spi[n];
+  if (Named(prop, "Use or not")) {
+    c.use = Flag(prop);
+    if (!c.use || n == 2) return;
+    if (i2c[n].use) {
+      i2c[n].use = false;
+      AddWarningString(Fmt("I2C%d is disabled", n), true);
+    }
+    if (uart[n].use) {
+      uart[n].use = false;
+      AddWarningString(Fmt("UART%d is disabled", n), true);
+    }
+  } else if (Named(prop, "Interrupt")) {
+    c.interrupt = n == 2 ? Flag(prop) : (GetComboIndex(prop) & 3);
+  } else if (Named(prop, "Leading/Trailing edge")) {
+    c.edge = GetComboIndex(prop) & 3;
+  } else if (Named(prop, "Speed")) {
+    c.speedIndex = ClampIndex(GetComboIndex(prop), 7, 0);
+  } else if (Named(prop, "Mode")) {
+    c.master = Flag(prop);
+  } else if (Named(prop, "Bit order")) {
+    c.msbFirst = Flag(prop);
+  } else if (Named(prop, "2pin in master mode")) {
+    c.twoPin = Flag(prop);
+  } else if (Named(prop, "SS pin")) {
+    c.ssPin = Flag(prop);
+  } else if (Named(prop, "Tx) transmission")) {
+    c.transmit = Flag(prop);
+  } else if (Named(prop, "Rx) reception")) {
+    c.receive = Flag(prop);
+  } else if (Named(prop, "Speed (Hz)")) {
+    ReadItemDouble(prop, c.speedHz);
+  }
+}
+
+void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
+  Tavel05Uart& u = uart[n];
+  if (Named(prop, "Use or not")) {
+    u.use = Flag(prop);
+    if (!u.use) return;
+    if (i2c[n].use) {
+      i2c[n].use = false;
+      AddWarningString(Fmt("I2C%d is disabled", n), true);
+    }
+    if (spi[n].use) {
+      spi[n].use = false;
+      AddWarningString(Fmt("SPI%d is disabled", n), true);
+    }
+  } else if (Named(prop, "Rx interrupt")) {
+    u.rxInterrupt = Flag(prop);
+  } else if (Named(prop, "Tx interrupt")) {
+    u.txInterrupt = Flag(prop);
+  } else if (Named(prop, "Operation")) {
+    u.synchronous = Flag(prop);
+  } else if (Named(prop, "Baudrate")) {
+    ReadItemDouble(prop, u.baud);
+  } else if (Named(prop, "Parity")) {
+    u.parity = ClampIndex(GetComboIndex(prop), 3, 0);
+  } else if (Named(prop, "Data bit count")) {
+    int v;
+    if (ReadItemInt(prop, v)) u.dataBits = std::clamp(v, 5, 9);
+  } else if (Named(prop, "Stop bit count")) {
+    int v;
+    if (ReadItemInt(prop, v)) u.stopBits = std::clamp(v, 1, 2);
+  }
+}
+
+void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
+  Tavel05Timer& t = timers[n];
+  double v;
+  if (Named(prop, "Use or not")) {
+    t.use = Flag(prop);
+  } else if (Named(prop, "Interrupt")) {
+    t.interrupt = Flag(prop);
+  } else if (Named(prop, "bit count")) {
+    t.bits16 = Flag(prop);
+  } else if (Named(prop, "input source")) {
+    t.external = Flag(prop);
+  } else if (Named(prop, "PWM polarity")) {
+    t.highFirst = Flag(prop);
+  } else if (Named(prop, "Function")) {
+    t.function = ClampIndex(GetComboIndex(prop), n == 3 ? 2 : 3, 0);
+    if (t.function == 2) t.external = false;
+  } else if (Named(prop, "Period (ms)")) {
+    if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedMinimum : v;
+  } else if (Named(prop, "Frequency (Hz)")) {
+    if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedMinimum : v);
+  } else if (Named(prop, "TDR (CDR)")) {
+    int tdr;
+    if (ReadHexItem(prop, tdr)) t.tdr = tdr & 0xFFFF;
+  } else if (Named(prop, "PWM duty (%)") || Named(prop, "PWM duty A (%)")) {
+    if (ReadItemDouble(prop, v)) t.duty[0] = ClampReal(v, 0.0, 100.0);
+  } else if (Named(prop, "PWM duty B (%)")) {
+    if (ReadItemDouble(prop, v)) t.duty[1] = ClampReal(v, 0.0, 100.0);
+  } else if (Named(prop, "PWM duty C (%)")) {
+    if (ReadItemDouble(prop, v)) t.duty[2] = ClampReal(v, 0.0, 100.0);
+  }
+  StoreOneShotProperty(prop->GetName(), n, prop);
+}
+
+int CDev_Tavel05::ClockSourceCode() const { return ClampIndex(clockSource, 3, 0); }
+int CDev_Tavel05::RcIndex() const { return ClampIndex(internalClockIndex, 6, 1); }
+
+double CDev_Tavel05::GetSystemClock() {
+  switch (ClockSourceCode()) {
+    case 1: return externalClockHz;
+    case 2: return 32768.0;
+    default: return kInternalHz[RcIndex()];
+  }
+}
+
+void CDev_Tavel05::Compute() {
+  clockSource = ClockSourceCode();
+  internalClockIndex = RcIndex();
+  double fx = GetSystemClock();
+  bit.BestFit(fx);
+  buz.BestFit(fx);
+  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  UpdateLCDValues(fx);
+  for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
+  for (int n = 0; n < 5; ++n) {
+    Tavel05Timer& t = timers[n];
+    if (t.periodMs <= 0) t.periodMs = kShownMinimum;
+    // PWM has no external input; the grid shows "Clock" for it.
+    if (n <= 2 && t.function == 2) t.external = false;
+  }
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitTimer2(fx);
+  BestFitTimer3(fx);
+  // Timer3 counting 16 bits borrows Timer4's registers.
+  if (timers[3].use && timers[3].bits16) timers[4].use = false;
+  BestFitTimer4(fx);
+  for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
+}
+
+bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
+  Compute();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowItem(g, 1, clockSource == 0);
+      ShowItem(g, 2, clockSource == 1);
+      SetText(g, 2, Fmt("%.6lf", externalClockHz / 1000000.0));
+    }
+    if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
+    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
+    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
+    if (EqualsNoCase(name, "I2C interface")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        int n = ChannelAt(sub->GetName(), 3, 1);
+        if (n < 0) continue;
+        const Tavel05I2c& c = i2c[n];
+        SetText(sub, 0, kUseText[c.use]);
+        SetText(sub, 3, Fmt("0x%02X", c.address));
+        ShowItem(sub, 3, !c.master);
+        SetText(sub, 4, Fmt("%.6lf", c.sclHz));
+        ShowItem(sub, 4, c.master);
+        SetText(sub, 5, Fmt("%.6lf", c.dutyPercent));
+        ShowItem(sub, 5, c.master);
+      }
+    }
+    if (StartsWithNoCase(name, "LCD")) SetText(g, 5, Fmt("%.6lf", lcdFrameHz));
+    if (StartsWithNoCase(name, "SPI")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        int n = ChannelAt(sub->GetName(), 3, 2);
+        if (n < 0) continue;
+        const Tavel05Spi& c = spi[n];
+        SetText(sub, 0, kUseText[c.use]);
+        ShowItem(sub, 5, c.master);
+        if (n < 2) SetText(sub, 5, Fmt("%.6lf", c.speedHz));
+        ShowItem(sub, 6, false);
+        ShowItem(sub, 8, false);
+        ShowItem(sub, 9, false);
+      }
+    }
+    if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        int n = ChannelAt(sub->GetName(), 5, 4);
+        if (n >= 0) ShowTimer(sub, n);
+      }
+    }
+    if (StartsWithNoCase(name, "UART")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        int n = ChannelAt(sub->GetName(), 4, 1);
+        if (n < 0) continue;
+        SetText(sub, 4, Fmt("%.6lf", uart[n].baud));
+        SetText(sub, 0, kUseText[uart[n].use]);
+      }
+    }
+    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
+    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+  }
+  return true;
+}
+
+void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
+  const Tavel05Timer& t = timers[n];
+  std::string period = Fmt("%.6lf", t.periodMs);
+  std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  bool pwm = t.function == 2;
+  switch (n) {
+    case 0:
+    case 1:
+    case 2: {
+      // Timer2's period is its own unless it counts the matches of an externally clocked Timer1.
+      bool clocked = n == 2 ? !(t.external && timers[1].external) : !t.external;
+      CGridProperty* input = Sub(sub, 3);
+      if (pwm) {
+        if (input) {
+          input->SetValue(n == 2 ? kInputMatch[0] : kInputExt[0]);
+          input->Enable(false);
+        }
+        ShowItem(sub, 4, true);
+        ShowItem(sub, 5, true);
+        ShowItem(sub, 6, false);
+      } else {
+        if (input) input->Enable(true);
+        ShowItem(sub, 4, clocked);
+        ShowItem(sub, 5, clocked);
+        ShowItem(sub, 6, !clocked);
+      }
+      SetText(sub, 4, period);
+      SetText(sub, 5, freq);
+      if (n == 0) {
+        ShowItem(sub, 7, pwm);
+        SetText(sub, 6, Fmt("0x%02X", t.tdr & 0xFF));
+        SetText(sub, 7, Fmt("%.6lf", t.duty[0]));
+      } else {
+        ShowItem(sub, 7, pwm);
+        ShowItem(sub, 8, pwm);
+        ShowItem(sub, 9, pwm);
+        SetText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+        SetText(sub, 8, Fmt("%.6lf", t.duty[0]));
+      }
+      break;
+    }
+    case 3:
+      ShowItem(sub, 5, !t.external);
+      ShowItem(sub, 6, !t.external);
+      ShowItem(sub, 7, t.external);
+      SetText(sub, 5, period);
+      SetText(sub, 6, freq);
+      SetText(sub, 7, t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+      break;
+    default: {
+      bool paired = timers[3].use && timers[3].bits16;
+      if (paired) SetText(sub, 0, kUseText[0]);
+      for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
+      for (int k = 5; k <= 8; ++k) ShowItem(sub, k, pwm);
+      SetText(sub, 3, period);
+      SetText(sub, 4, freq);
+      for (int k = 0; k < 3; ++k) SetText(sub, 6 + k, Fmt("%.6lf", t.duty[k]));
+      break;
+    }
+  }
+}
+
+// ---- Searches ----------------------------------------------------------------------------------
+
+void CDev_Tavel05::BestFitScl(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  Tavel05I2c& c = i2c[n];
+  double s = Clamp(c.sclHz, fx / 2044, fx / 4);
+  double best = 100000000.0;
+  int f = 0;
+  for (int k = 0; k <= 510; ++k) {
+    double err = std::fabs(s - fx / (4 * (k + 1)));
+    if (err <= best) {
+      best = err;
+      f = k;
+    }
+  }
+  int m = static_cast<int>(f * c.dutyPercent / 100 + 0.5);
+  if (m > 255) m = 255;
+  int o = f - m;
+  if (o > 255) {
+    o = 255;
+    m = f - 255;
+  }
+  c.sclHz = fx / (4 * (f + 1));
+  c.lowCount = o;
+  c.highCount = m;
+  c.dutyPercent = (4.0 * m + 2) * 100 / (4.0 * (m + o) + 4);
+}
+
+void CDev_Tavel05::BestFitSpi(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  Tavel05Spi& c = spi[n];
+  double v = Clamp(c.speedHz, fx / 512, fx / 6);
+  double best = fx / 6;
+  int bd = 2;
+  for (int k = 2; k <= 255; ++k) {
+    double err = std::fabs(v - fx / (2 * (k + 1)));
+    if (err <= best) {
+      best = err;
+      bd = k;
+    }
+  }
+  c.divisor = bd;
+  c.speedHz = fx / (2 * bd + 2);
+}
+
+void CDev_Tavel05::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  Tavel05Uart& u = uart[n];
+  if (u.synchronous) {
+    double b = Clamp(u.baud, fx / 512, fx / 4);
+    double best = fx / 4;
+    int bd = 1;
+    for (int k = 1; k <= 255; ++k) {
+      double err = std::fabs(b - fx / (2 * (k + 1)));
+      if (err <= best) {
+        best = err;
+        bd = k;
+      }
+    }
+    u.divisor = bd;
+    // A synchronous channel has no double speed; a flag left from an earlier asynchronous
+    // setting would set the speed bit of USInCR2.
+    u.doubleSpeed = 0;
+    u.baud = fx / (2 * bd + 2);
+    return;
+  }
+  double b = Clamp(u.baud, fx / 4096, fx / 8);
+  double best = fx / 8;
+  int bd = 0, ds = 0;
+  for (int d = 1; d >= 0; --d) {
+    for (int k = 0; k <= 255; ++k) {
+      double err = std::fabs(b - fx * (d + 1) / (16 * (k + 1)));
+      if (err <= best) {
+        best = err;
+        bd = k;
+        ds = d;
+      }
+    }
+  }
+  u.divisor = bd;
+  u.doubleSpeed = ds;
+  u.baud = fx * (ds + 1) / (16 * (bd + 1));
+}
+
+void CDev_Tavel05::UpdateLCDValues(double fx) {
+  double source;
+  switch (wt.wtClockSource) {
+    case 0: source = 32768.0; break;
+    case 1: source = fx / 256; break;
+    case 2: source = fx / 128; break;
+    default: source = fx / 64; break;
+  }
+  lcdFrameHz = source / kLcdClockDivider[ClampIndex(lcdClock, 4, 0)] / kDutyDivider[ClampIndex(lcdDutyBias, 9, 0)];
+}
+
+namespace {
+
+// The clock-driven period search shared by the timers: t clamped to [lower, upper] seconds,
+// steps prescaler / fx in table order, counts lo..hi.
+bool FitPeriod(Tavel05Timer& t, double fx, const int* prescalers, int count, int lo, int hi, double lower,
+               double upper) {
+  double units[16];
+  for (int i = 0; i < count; ++i) units[i] = static_cast<double>(prescalers[i]) / fx;
+  double period = Clamp(t.periodMs / 1000, lower, upper);
+  Tavel05Fit fit = Tavel05FitCount(period, units, count, lo, hi);
+  if (fit.index < 0) return false;
+  t.count = fit.count - 1;
+  t.prescaler = fit.index;
+  t.periodMs = static_cast<double>(prescalers[fit.index]) / fx * fit.count * 1000;
+  return true;
+}
+
+// Duty register and achieved duty for a PWM whose period register is c.
+void FitPwmDuty(Tavel05Timer& t, int k, int c) {
+  double d = t.duty[k] / 100;
+  if (d > 1) d = 1;
+  int v = Tavel05FitDuty(d, c);
+  t.dutyCount[k] = v - 1;
+  t.duty[k] = static_cast<double>(v) / (c + 1) * 100;
+}
+
+}  // namespace
+
+void CDev_Tavel05::BestFitTimer0(double fx) {
+  Tavel05Timer& t = timers[0];
+  if (t.function == 2) {
+    double period = Clamp(t.periodMs / 1000, 512 / fx, 524288 / fx);
+    double best = period;
+    int chosen = -1;
+    for (int j = 6; j >= 0; --j) {
+      double err = std::fabs(period - static_cast<double>(kTimer0Prescaler[j]) * 256 / fx);
+      if (err <= best) {
+        best = err;
+        chosen = j;
+      }
+    }
+    if (chosen >= 0) {
+      t.count = 255;
+      t.prescaler = chosen;
+      t.periodMs = static_cast<double>(kTimer0Prescaler[chosen]) / fx * 256 * 1000;
+    }
+    FitPwmDuty(t, 0, 255);
+    return;
+  }
+  if (t.external) {
+    t.prescaler = 7;
+    t.count = t.tdr;
+    return;
+  }
+  FitPeriod(t, fx, kTimer0Prescaler, 7, 4, 256, 8 / fx, 524288 / fx);
+}
+
+void CDev_Tavel05::BestFitTimer1(double fx) {
+  Tavel05Timer& t = timers[1];
+  if (t.function != 2 && t.external) {
+    t.prescaler = 7;
+    t.count = t.tdr;
+    return;
+  }
+  FitPeriod(t, fx, kTimer1Prescaler, 7, 4, 65536, 4 / fx, 134217728 / fx);
+  if (t.function == 2) FitPwmDuty(t, 0, t.count);
+}
+
+void CDev_Tavel05::BestFitTimer2(double fx) {
+  Tavel05Timer& t = timers[2];
+  if (t.function != 2 && t.external) {
+    t.prescaler = 7;
+    if (timers[1].external) {
+      t.count = t.tdr;
+      return;
+    }
+    double g = timers[1].periodMs / 1000;
+    double period = Clamp(t.periodMs / 1000, 4 * g, 65536 * g);
+    Tavel05Fit fit = Tavel05FitCount(period, &g, 1, 4, 65536);
+    if (fit.index < 0) return;
+    t.count = fit.count - 1;
+    t.periodMs = g * fit.count * 1000;
+    return;
+  }
+  FitPeriod(t, fx, kTimer2Prescaler, 7, 4, 65536, 4 / fx, 33554432 / fx);
+  if (t.function == 2) FitPwmDuty(t, 0, t.count);
+}
+
+void CDev_Tavel05::BestFitTimer3(double fx) {
+  Tavel05Timer& t = timers[3];
+  if (t.function == 2) return;
+  if (t.external) {
+    t.prescaler = 7;
+    t.count = t.tdr;
+    return;
+  }
+  int b = t.bits16 ? 65535 : 255;
+  FitPeriod(t, fx, kTimer0Prescaler, 7, 4, b + 1, 8 / fx, (static_cast<double>(b) + 1) * 2048 / fx);
+}
+
+void CDev_Tavel05::BestFitTimer4(double fx) {
+  Tavel05Timer& t = timers[4];
+  int prescalers[15];
+  if (t.function == 2) {
+    // The PWM tries the largest prescaler first, so a tie goes to the finer one.
+    for (int i = 0; i < 15; ++i) prescalers[i] = 1 << (14 - i);
+    if (!FitPeriod(t, fx, prescalers, 15, 4, 1024, 4 / fx, 16777216 / fx)) return;
+    t.prescaler = 14 - t.prescaler;
+    for (int k = 0; k < 3; ++k) FitPwmDuty(t, k, t.count);
+    return;
+  }
+  for (int i = 0; i < 15; ++i) prescalers[i] = 1 << i;
+  FitPeriod(t, fx, prescalers, 15, 4, 256, 4 / fx, 4194304 / fx);
+}
+
+// ---- Code generation ---------------------------------------------------------------------------
+
+bool CDev_Tavel05::PinHasFeature(int pin, int feature) {
+  std::string first = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+      return true;
+    case PIN_OPEN_DRAIN:
+      for (const char* p : {"P0", "P1", "P2", "P4"})
+        if (first.compare(0, 2, p) == 0) return true;
+      return false;
+    case PIN_DEBOUNCE:
+      for (const char* p : {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P12", "P11", "P54", "P52"})
+        if (first == p) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void CDev_Tavel05::InitVectorTable() {
+  vectors.clear();
+  const char* const table[23][2] = {
+      {"INT_Ext10()", "External interrupt 10"},
+      {"INT_Ext11()", "External interrupt 11"},
+      {"INT_USI1_I2C()", "USI1 I2C interrupt"},
+      {"INT_USI1_Rx()", "USI1 Rx interrupt"},
+      {"INT_USI1_Tx()", "USI1 Tx interrupt"},
+      {"INT_Ext0_7()", "External interrupt 0 ~ 7"},
+      {"INT_Ext8()", "External interrupt 8"},
+      {"", ""},
+      {"INT_USI0_I2C()", "USI0 I2C interrupt"},
+      {"INT_USI0_Rx()", "USI0 Rx interrupt"},
+      {"INT_USI0_Tx()", "USI0 Tx interrupt"},
+      {"INT_Ext12()", "External interrupt 12"},
+      {"INT_Timer0_OVF()", "Timer0 overflow interrupt"},
+      {"INT_Timer0()", "Timer0 interrupt"},
+      {"INT_Timer1()", "Timer1 interrupt"},
+      {"INT_Timer2()", "Timer2 interrupt"},
+      {"INT_Timer3()", "Timer3 interrupt"},
+      {"INT_Timer4()", "Timer4 interrupt"},
+      {"INT_ADC()", "ADC interrupt"},
+      {"INT_SPI2()", "SPI2 interrupt"},
+      {"INT_WT()", "Watch timer interrupt"},
+      {"INT_WDT()", "Watch-dog timer interrupt"},
+      {"INT_BIT()", "BIT interrupt"},
+  };
+  for (const auto& v : table) AddVector(v[0], v[1]);
+}
+
+bool CDev_Tavel05::EmitInterruptRoutine(int vector) {
+  bool wrote = CDev_Parent::EmitInterruptRoutine(vector);
+  if (wrote && vector == kVecTimer4) {
+    // Timer4 raises one vector for five events; the routine clears every flag it finds.
+    std::string header = GetInterruptRoutineHeader(vector);
+    const char* const lines[] = {
+        "\tif (T4ISR & 0x80) T4ISR = ~0x80;\t// clear IOVR", "\tif (T4ISR & 0x40) T4ISR = ~0x40;\t// clear IBTM",
+        "\tif (T4ISR & 0x20) T4ISR = ~0x20;\t// clear ICMA", "\tif (T4ISR & 0x10) T4ISR = ~0x10;\t// clear ICMB",
+        "\tif (T4ISR & 0x08) T4ISR = ~0x08;\t// clear ICMC"};
+    for (const char* line : lines) AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header));
+  }
+  return wrote;
+}
+
+bool CDev_Tavel05::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  bit.Emit(*this, kVecBit);
+  bod.Emit();
+  buz.Emit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitLCDInit();
+  EmitSPIInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitTimer3Init();
+  EmitTimer4Init();
+  EmitUARTInit();
+  wdt.Emit(*this, kVecWdt);
+  wt.Emit(*this, kVecWt);
+  return true;
+}
+
+void CDev_Tavel05::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  int io[6], pu[6], od[6], db[6];
+  for (int p = 0; p < 6; ++p) {
+    io[p] = 0xFF;
+    pu[p] = od[p] = db[p] = 0;
+    for (int b = 0; b < 8; ++b) {
+      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
+      if (!pin) continue;
+      if (pin->direction == 0) io[p] &= ~(1 << b);
+      if (pin->pullUp) pu[p] |= 1 << b;
+      if (pin->openDrain) od[p] |= 1 << b;
+      if (pin->debounce) db[p] |= 1 << b;
+    }
+  }
+  // The crystal pins of port 5 must not be pulled up.
+  if (ClockSourceCode() == 1) pu[5] &= ~0x1B;
+  for (int p = 0; p < 6; ++p) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, io[p]));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, pu[p]));
+    if (p == 0 || p == 1 || p == 2 || p == 4) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, od[p]));
+    if (p == 0)
+      AddCodeLine("bit7~6(debounce clock), bit5~0=P07~02 debounce", h, Fmt("P0DB = 0x%02X;", db[0] >> 2));
+    if (p == 1) {
+      int v = (((db[5] >> 4) & 1) << 5) | (((db[5] >> 2) & 1) << 4) | (((db[1] >> 7) & 1) << 3) |
+              (((db[1] >> 6) & 1) << 2) | (((db[1] >> 2) & 1) << 1) | ((db[1] >> 1) & 1);
+      AddCodeLine("debounce : P54, 52, 17, 16, 12, 11", h, Fmt("P15DB = 0x%02X;", v));
+    }
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  struct Select {
+    const char* statement;
+    const char* comment;
+    std::vector<const char*> names;
+    std::vector<int> values;
+  };
+  const Select selects[] = {
+      {"P0FSRH",
+       "P0 selection High",
+       {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB", ""},
+       {0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, -1}},
+      {"P0FSRL",
+       "P0 selection Low",
+       {"SEG25", "AN2", "PWM4BA", "SEG26", "AN1", "PWM4AB", "AVREF", "AN0", "T4O", "PWM4AA", "T3O", ""},
+       {0x20, 0x40, 0x60, 0x08, 0x10, 0x18, 0x02, 0x04, 0x06, 0x06, 0x01, -1}},
+      {"P1FSRH",
+       "P1 selection High",
+       {"SEG21", "AN6", "SEG20", "AN7", "SCK2", "SEG19", "AN8", "MiSo2", "SEG18", "AN9", "MoSi2", ""},
+       {0x40, 0x80, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, -1}},
+      {"P1FSRL",
+       "P1 selection Low",
+       {"SEG17", "AN10", "BUZO", "SEG16", "AN11", "T1O", "PWM1O", "SEG15", "AN12", "T2O", "PWM2O", "SEG14", "AN13",
+        "RXD1", "SCL1", "MiSo1", ""},
+       {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x30, 0x04, 0x08, 0x0C, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03, -1}},
+      {"P2FSRH", "P2 selection High", {"SEG6", "SEG7", "SEG8", "SEG9", ""}, {0x08, 0x04, 0x02, 0x01, -1}},
+      {"P2FSRL",
+       "P2 selection Low",
+       {"SEG10", "SEG11", "SEG12", "AN15", "SCK1", "SEG13", "AN14", "TXD1", "SDA1", "MoSi1", ""},
+       {0x20, 0x10, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03, -1}},
+      {"P3FSR",
+       "P3 selection",
+       {"COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1", "COM4", "SEG2", "COM5", "SEG3", "COM6", "SEG4", "COM7", "SEG5",
+        ""},
+       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01, -1}},
+      {"P4FSR",
+       "P4 selection",
+       {"VLC0", "VLC1", "SCK0", "VLC2", "TXD0", "SDA0", "MoSi0", "VLC3", "RXD0", "SCL0", "MiSo0", ""},
+       {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02, 0x02, 0x02, -1}},
+      {"P5FSR",
+       "P5 selection",
+       {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout", ""},
+       {0x20, 0x08, 0x10, 0x10, 0x04, 0x01, -1}},
+  };
+  for (const Select& s : selects)
+    AddCodeLine(s.comment, h, Fmt("%s = 0x%02X;", s.statement, PinFunctionMask(s.names, s.values)));
+}
+
+void CDev_Tavel05::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction("void clock_init()", "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (ClockSourceCode()) {
+    case 0: {
+      int idx = RcIndex();
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      if (idx == 1) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      } else {
+        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
+        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+      }
+      break;
+    }
+    case 1:
+      AddCodeLine("external clock", h, nullptr);
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      AddCodeLine("Tavel06 only, others ignore this line", h,
+                  Fmt("XTFLSR = 0x%02X;", externalClockHz < 4200000.0 ? 0xA9 : 0xA8));
+      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      break;
+    default:
+      AddCodeLine("fSub clock", h, nullptr);
+      RequirePinFunction("SXin", "OSC");
+      RequirePinFunction("SXout", "OSC");
+      AddCodeLine("Enable int. 1MHz and fSub", h, "OSCCR = 0x09;");
+      AddCodeLine("Set waiting time : 1,048ms@1MHz", h, "BITCR = 0x0f;");
+      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+      AddCodeLine("Change to fSub", h, "SCCR = 0x02;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      break;
+  }
+}
+
+void CDev_Tavel05::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80));
+  int crh = (ClampIndex(adcTrigger, 6, 0) * 8) | (adcAlignLow ? 0x04 : 0) | (adcSampling & 3);
+  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCCRH = 0x%02X;", crh));
+  if (adcInterrupt) {
+    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
+    EmitInterruptRoutine(kVecAdc);
+  }
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
+  if (!adcAlignLow) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Tavel05::EmitExINTInit() {
+  if (!ext.AnyUsed(0, 12)) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  const auto& e = ext.extInt;
+  for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
+    std::string name = Fmt("EINT%d", n);
+    if (e[n].use && FindPinBySelectedFunction(name) == -1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  auto enabled = [&](int n) { return e[n].use && e[n].interrupt; };
+  bool group0_7 = false;
+  for (int n = 0; n < 8; ++n) group0_7 = group0_7 || enabled(n);
+  // Each input owns a two-bit field; a detection outside the three edges must not spill over.
+  auto field = [&](int n) { return e[n].use ? static_cast<unsigned>(e[n].detection + 1) & 3u : 0u; };
+  unsigned e0 = 0;
+  for (int n = 0; n < 8; ++n) e0 |= field(n) << (2 * n);
+  AddCodeLine("edge : external INT.7~4", h, Fmt("EIPOL0H = 0x%02X;", (e0 >> 8) & 0xFF));
+  AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", e0 & 0xFF));
+  unsigned e1 = (field(12) << 6) | (field(11) << 4) | (field(10) << 2) | field(8);
+  AddCodeLine("edge : external INT.12, 11, 10, 8", h, Fmt("EIPOL1 = 0x%02X;", e1));
+  if (enabled(10)) {
+    AddCodeLine("Enable Ext.INT.10", h, "IE |= 0x01;");
+    EmitInterruptRoutine(kVecExt10);
+  }
+  if (enabled(11)) {
+    AddCodeLine("Enable Ext.INT.11", h, "IE |= 0x02;");
+    EmitInterruptRoutine(kVecExt11);
+  }
+  if (group0_7) {
+    AddCodeLine("Enable Ext.INT.0~7", h, "IE |= 0x20;");
+    EmitInterruptRoutine(kVecExt0_7);
+  }
+  if (enabled(8)) {
+    AddCodeLine("Enable Ext.INT.8", h, "IE1 |= 0x01;");
+    EmitInterruptRoutine(kVecExt8);
+  }
+  if (enabled(12)) {
+    AddCodeLine("Enable Ext.INT.12", h, "IE1 |= 0x20;");
+    EmitInterruptRoutine(kVecExt12);
+  }
+}
+
+void CDev_Tavel05::EmitI2CInit() {
+  if (!i2c[0].use && !i2c[1].use) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const Tavel05I2c& c = i2c[n];
+    if (!c.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
+    if (c.master) {
+      AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", c.sclHz), h, nullptr);
+      AddCodeLine(Fmt("High duty = %lf(%%)", c.dutyPercent), h, nullptr);
+      AddCodeLine("low count", h, Fmt("USI%dSCLR = 0x%02X;", n, c.lowCount & 0xFF));
+      AddCodeLine("high count", h, Fmt("USI%dSCHR = 0x%02X;", n, c.highCount & 0xFF));
+    } else {
+      AddCodeLine("Slave", h, nullptr);
+      AddCodeLine("I2C address", h, Fmt("USI%dSAR = 0x%02X;", n, c.address & 0xFE));
+    }
+    AddCodeLine("select I2C", h, Fmt("USI%dCR1 = 0x80;", n));
+    if (FindPinBySelectedFunction(Fmt("SDA%d", n)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) == -1)
+      AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
+    if (c.interrupt) {
+      AddCodeLine("Enable INT and ACK", h, Fmt("USI%dCR4 = 0x18;", n));
+      if (n == 0) {
+        AddCodeLine("Enable I2C0 interrupt", h, "IE1 |= 0x04;");
+        EmitInterruptRoutine(kVecI2C0);
+      } else {
+        AddCodeLine("Enable I2C1 interrupt", h, "IE |= 0x04;");
+        EmitInterruptRoutine(kVecI2C1);
+      }
+    }
+  }
+}
+
+void CDev_Tavel05::EmitLCDInit() {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
+  int crh = (lcdComMoved ? 0x10 : 0) | (lcdExternalBias ? 0x02 : 0) | (lcdDisplay ? 0x01 : 0);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", crh));
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClock & 3)));
+  AddCodeLine("LCD contrast", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
+}
+
+void CDev_Tavel05::RequireSpiPinFunction(int n, const char* name) {
+  std::string function = Fmt("%s%d", name, n);
+  if (FindPinBySelectedFunction(function) == -1)
+    AddWarning(Fmt("%s : Select pin function as %s", Fmt("SPI%d", n).c_str(), function.c_str()), false);
+}
+
+void CDev_Tavel05::EmitSPIInit() {
+  if (!spi[0].use && !spi[1].use && !spi[2].use) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  bool first = true;
+  for (int n = 0; n < 3; ++n) {
+    const Tavel05Spi& c = spi[n];
+    if (!c.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    if (c.ssPin) RequireSpiPinFunction(n, "SS");
+    for (const char* name : {"MiSo", "MoSi", "SCK"}) RequireSpiPinFunction(n, name);
+    if (n < 2) {
+      int intr = c.interrupt & 3;
+      AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
+      int cr2 = (intr & 1) ? 0xAC : 0x0C;
+      if (intr > 1) cr2 |= 0xC0;
+      AddCodeLine("interrupt", h, Fmt("USI%dCR2 |= 0x%02X;", n, cr2));
+      AddCodeLine("bit order, edge", h, Fmt("USI%dCR1 = 0x%02X;", n, (c.msbFirst ? 0xC4 : 0xC0) | (c.edge & 3)));
+      AddCodeLine("SCLK, SS control", h,
+                  Fmt("USI%dCR3 |= 0x%02X;", n, (c.master ? 0x80 : 0) | (c.ssPin ? 0x10 : 0)));
+      AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divisor & 0xFF));
+      int bits = 0;
+      if (intr & 1) {
+        EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
+        bits |= 0x08;
+      }
+      if (intr > 1) {
+        EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
+        bits |= 0x10;
+      }
+      if (bits) {
+        if (n == 0)
+          AddCodeLine("enable SPI0 interrupt", h, Fmt("IE1 |= 0x%02X;", bits));
+        else
+          AddCodeLine("enable SPI1 interrupt", h, Fmt("IE |= 0x%02X;", bits));
+      }
+    } else {
+      int cr = (c.msbFirst ? 0x80 : 0xC0) | ((c.edge & 3) << 3);
+      if (c.master) {
+        int idx = c.speedIndex;
+        cr |= 0x20 | ((idx >= 0 && idx < 7) ? kSpi2SpeedCode[idx] : 0);
+      }
+      AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", cr));
+      AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", c.ssPin ? 0x04 : 0x00));
+      AddCodeLine("exchange : MiSo2 <-> MoSi2", h, "//SPISR |= 0x08;");
+      if (c.interrupt != 0) {
+        AddCodeLine("enable SPI2 interrupt", h, "IE3 |= 0x02;");
+        EmitInterruptRoutine(kVecSpi2);
+      }
+    }
+  }
+}
+
+void CDev_Tavel05::EmitTimer0Init() {
+  const Tavel05Timer& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int c;
+  if (t.external) {
+    RequirePinFunction("EC0", "Timer0");
+    c = 0x0E;
+  } else {
+    c = t.prescaler * 2;
+  }
+  c |= 0x80;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.external ? std::string("8bit timer, use external input EC0")
+                             : Fmt("8bit timer, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(t.external ? std::string("8bit capture, use external input EC0")
+                             : Fmt("8bit capture, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
+        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", c | 0x10));
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount[0] & 0xFF));
+      if (t.interrupt) {
+        AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
+        EmitInterruptRoutine(kVecTimer0Ovf);
+      }
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
+    EmitInterruptRoutine(kVecTimer0);
+  }
+}
+
+void CDev_Tavel05::EmitTimer1Init() {
+  const Tavel05Timer& t = timers[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int l;
+  if (t.external) {
+    RequirePinFunction("EC1", "Timer1");
+    l = 0xE0;
+  } else {
+    l = (t.prescaler & 7) << 5;
+  }
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.external ? std::string("16bit timer, use external input EC1")
+                             : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting High", h, Fmt("T1CRH = 0x%02X;", 0x00));
+      AddCodeLine("timer setting Low", h, Fmt("T1CRL = 0x%02X;", l));
+      if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
+      break;
+    case 1:
+      AddCodeLine(t.external ? std::string("16bit capture, use external input EC1")
+                             : Fmt("16bit capture, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting High", h, Fmt("T1CRH = 0x%02X;", 0x10));
+      AddCodeLine("capture setting Low", h, Fmt("T1CRL = 0x%02X;", l));
+      if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
+      if (!(ext.extInt[11].use && ext.extInt[11].interrupt))
+        AddWarning("Capture1 : You have to enable Ext.interrupt 11", false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T1CRH = 0x%02X;", 0x20));
+      if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "T1CRH |= 0x30;");
+      if (!t.highFirst) l |= 0x04;
+      AddCodeLine("PWM setting Low", h, Fmt("T1CRL = 0x%02X;", l));
+      AddCodeLine("duty High", h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount[0] >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T1BDRL = 0x%02X;", t.dutyCount[0] & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("period count High", h, Fmt("T1ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T1ADRL = 0x%02X;", t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
+    EmitInterruptRoutine(kVecTimer1);
+  }
+  AddCodeLine("enable counter", h, "T1CRH |= 0x80;");
+}
+
+void CDev_Tavel05::EmitTimer2Init() {
+  const Tavel05Timer& t = timers[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  int l = t.external ? 0xE0 : (t.prescaler & 7) << 5;
+  const char* match = t.external ? " use Timer1 match" : "";
+  switch (t.function) {
+    case 0:
+      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs) + match, h, nullptr);
+      AddCodeLine("timer setting High", h, Fmt("T2CRH = 0x%02X;", 0x00));
+      AddCodeLine("timer setting Low", h, Fmt("T2CRL = 0x%02X;", l));
+      break;
+    case 1:
+      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs) + match, h, nullptr);
+      AddCodeLine("capture setting High", h, Fmt("T2CRH = 0x%02X;", 0x10));
+      AddCodeLine("capture setting Low", h, Fmt("T2CRL = 0x%02X;", l));
+      if (!(ext.extInt[12].use && ext.extInt[12].interrupt))
+        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T2CRH = 0x%02X;", 0x20));
+      if (pwmMode[2] != 0) AddCodeLine("PWM repeat mode", h, "T2CRH |= 0x30;");
+      if (!t.highFirst) l |= 0x04;
+      AddCodeLine("PWM setting Low", h, Fmt("T2CRL = 0x%02X;", l));
+      AddCodeLine("duty High", h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount[0] >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T2BDRL = 0x%02X;", t.dutyCount[0] & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("period count High", h, Fmt("T2ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T2ADRL = 0x%02X;", t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
+    EmitInterruptRoutine(kVecTimer2);
+  }
+  AddCodeLine("enable counter", h, "T2CRH |= 0x80;");
+}
+
+void CDev_Tavel05::EmitTimer3Init() {
+  const Tavel05Timer& t = timers[3];
+  if (!t.use) return;
+  const FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  int c;
+  if (t.external) {
+    RequirePinFunction("EC3", "Timer3");
+    c = 0x1C;
+  } else {
+    c = (t.prescaler & 7) * 4;
+  }
+  c |= 0x82;
+  int b = t.bits16 ? 16 : 8;
+  auto data = [&]() {
+    if (t.bits16) {
+      AddCodeLine("period count High", h, Fmt("T4DR = 0x%02X;", (t.count >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
+    } else {
+      AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
+    }
+  };
+  if (t.function == 0) {
+    AddCodeLine(t.external ? Fmt("%dbit timer, use external input EC3", b) : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
+    if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xBF));
+    data();
+  } else if (t.function == 1) {
+    AddCodeLine(t.external ? Fmt("%dbit capture, use external input EC3", b)
+                           : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
+    if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xFF));
+    data();
+    if (!(ext.extInt[0].use && ext.extInt[0].interrupt))
+      AddWarning("Capture3 : You have to enable Ext.interrupt 0", false);
+  }
+  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
+    EmitInterruptRoutine(kVecTimer3);
+  }
+}
+
+void CDev_Tavel05::EmitTimer4Init() {
+  const Tavel05Timer& t = timers[4];
+  if (!t.use) return;
+  const FuncHeader h("void Timer4_init()");
+  OpenInitFunction(h, "initialize Timer4");
+  int c = (t.prescaler & 0x0F) | 0x20;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T4CR = 0x%02X;", c));
+      AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", c | 0x40));
+      AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
+      if (!(ext.extInt[1].use && ext.extInt[1].interrupt))
+        AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
+      break;
+    case 2: {
+      AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      const char letters[] = {'A', 'B', 'C'};
+      for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", letters[k], t.duty[k]), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T4CR = 0x%02X;", c));
+      AddCodeLine("enable PWM", h, Fmt("T4PCR1 = 0x%02X;", 0x80));
+      AddCodeLine("period Low", h, Fmt("T4PPRL = 0x%02X;", t.count & 0xFF));
+      AddCodeLine("period High", h, Fmt("T4PPRH = 0x%02X;", (t.count >> 8) & 3));
+      for (int k = 0; k < 3; ++k) {
+        AddCodeLine("duty Low", h, Fmt("T4%cDRL = 0x%02X;", letters[k], t.dutyCount[k] & 0xFF));
+        AddCodeLine("duty High", h, Fmt("T4%cDRH = 0x%02X;", letters[k], (t.dutyCount[k] >> 8) & 3));
+      }
+      int outputs = 0, bitValue = 0x20;
+      for (const char* name : {"PWM4AA", "PWM4AB", "PWM4BA", "PWM4BB", "PWM4CA", "PWM4CB"}) {
+        if (FindPinBySelectedFunction(name) != -1) outputs |= bitValue;
+        bitValue >>= 1;
+      }
+      AddCodeLine("enable PWM output", h, Fmt("T4PCR2 = 0x%02X;", outputs));
+      AddCodeLine("set PWM output polarity", h, Fmt("T4PCR3 = 0x%02X;", t.highFirst ? 0x00 : 0x2A));
+      AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T4DLYA = 0x00;");
+      AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T4DLYB = 0x00;");
+      AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T4DLYC = 0x00;");
+      break;
+    }
+    default:
+      break;
+  }
+  AddCodeLine("clear counter", h, "T4CR |= 0x10;");
+  if (t.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    for (const char* line : {"set Timer4 INT. mask", "- T4MSK.7 : OVRMSK, Overflow INT.",
+                             "- T4MSK.6 : BTMMSK, Bottom INT.", "- T4MSK.5 : CMAMSK, Compare / PWM-A Match INT.",
+                             "- T4MSK.4 : CMBMSK, PWM-B Match INT.", "- T4MSK.3 : CMCMSK, PWM-C Match INT."})
+      AddCodeLine(line, h, nullptr);
+    AddCodeLine("TODO: do yourself, interrupt masking", h, "T4MSK = 0xF8;");
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Enable Timer4 interrupt", h, "IE2 |= 0x20;");
+    EmitInterruptRoutine(kVecTimer4);
+  }
+}
+
+void CDev_Tavel05::EmitUARTInit() {
+  if (!uart[0].use && !uart[1].use) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const Tavel05Uart& u = uart[n];
+    if (!u.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baud),
+                    parity, u.dataBits, u.stopBits),
+                h, nullptr);
+    for (const char* name : {"RxD", "TxD"}) {
+      std::string function = Fmt("%s%d", name, n);
+      if (FindPinBySelectedFunction(function) == -1)
+        AddWarning(Fmt("%s : Select pin function as %s", Fmt("UART%d", n).c_str(), function.c_str()), false);
+    }
+    AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
+    int cr1 = u.synchronous ? 0x40 : 0x00;
+    if (u.parity == 1) cr1 |= 0x20;
+    if (u.parity == 2) cr1 |= 0x30;
+    switch (u.dataBits) {
+      case 6: cr1 |= 0x02; break;
+      case 7: cr1 |= 0x04; break;
+      case 8: cr1 |= 0x06; break;
+      case 9: cr1 |= 0x0E; break;
+      default: break;
+    }
+    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("USI%dCR1 = 0x%02X;", n, cr1));
+    int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+    if (u.txInterrupt) cr2 |= 0x40;
+    if (u.rxInterrupt) cr2 |= 0x20;
+    if (u.doubleSpeed) cr2 |= 0x01;
+    AddCodeLine("interrupt, speed", h, Fmt("USI%dCR2 |= 0x%02X;", n, cr2));
+    AddCodeLine("stop bit", h, Fmt("USI%dCR3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00));
+    if (u.dataBits == 9) {
+      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//USI%dCR3 |= 0x02;", n));
+      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//USI%dCR3 |= 0x01;", n));
+    }
+    AddCodeLine("baud rate", h, Fmt("USI%dBD = 0x%02X;", n, u.divisor & 0xFF));
+    int bits = 0;
+    if (u.rxInterrupt) {
+      EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
+      bits |= 0x08;
+    }
+    if (u.txInterrupt) {
+      EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
+      bits |= 0x10;
+    }
+    if (bits) {
+      if (n == 0)
+        AddCodeLine("enable UART0 interrupt", h, Fmt("IE1 |= 0x%02X;", bits));
+      else
+        AddCodeLine("enable UART1 interrupt", h, Fmt("IE |= 0x%02X;", bits));
+    }
+  }
+  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  for (int n = 0; n < 2; ++n) {
+    if (!uart[n].use) continue;
+    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", write, Fmt("\twhile(!(USI%dST1 & 0x80));", n));
+    AddCodeLine("write", write, Fmt("\tUSI%dDR = dat;", n));
+    AddCodeLine(nullptr, write, "}");
+    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", read, Fmt("\twhile(!(USI%dST1 & 0x20));", n));
+    AddCodeLine("read", read, Fmt("\tdat = USI%dDR;", n));
+    AddCodeLine(nullptr, read, "}");
+  }
+  AddCodeLine(nullptr, read, "return\tdat;");
+}

@@ -1,0 +1,210 @@
+// Tavel05: internal RC / external / sub clock, six ports with function selection, 12-bit
+// A/D converter, BIT, BOD, buzzer, thirteen external interrupts, two universal serial channels
+// (each I2C, SPI or UART), a separate SPI2, LCD driver, Timer0..4 (Timer4 with a three-channel
+// 10-bit PWM), watchdog and watch timer.
+#pragma once
+
+#include "devices/tavel1/Tavel78Blocks.h"
+#include "framework/Device.h"
+
+struct Tavel05I2c {
+  bool use = false;
+  bool interrupt = false;
+  bool master = false;
+  int address = 0;
+  double dutyPercent = 50.0;
+  double sclHz = 10000.0;
+  int lowCount = 0;
+  int highCount = 0;
+};
+
+struct Tavel05Spi {
+  bool use = false;
+  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2: 0 or 1
+  bool master = false;
+  bool msbFirst = false;
+  int edge = 0;
+  int speedIndex = 0;  // SPI2 only
+  bool twoPin = false;
+  bool ssPin = false;
+  bool transmit = false;
+  bool receive = false;
+  double speedHz = 0.0;  // SPI0/1 only
+  int divisor = 0;
+};
+
+struct Tavel05Uart {
+  bool use = false;
+  bool rxInterrupt = false;
+  bool txInterrupt = false;
+  bool synchronous = false;
+  double baud = 9600.0;
+  int parity = 0;
+  int dataBits = 8;
+  int stopBits = 1;
+  int divisor = 0;
+  int doubleSpeed = 0;
+};
+
+struct Tavel05Timer {
+  bool use = false;
+  bool interrupt = false;
+  bool bits16 = false;
+  bool external = false;  // Timer2: counts Timer1 matches
+  int function = 0;       // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool highFirst = true;
+  double duty[3] = {50.0, 50.0, 50.0};  // Timer4 uses A, B and C; the others A only
+  int prescaler = 0;
+  int count = 0;
+  int dutyCount[3] = {0, 0, 0};
+};
+
+// Result of a count search: the index of the chosen step (-1 for none) and the count.
+struct Tavel05Fit {
+  int index = -1;
+  int count = 0;
+};
+// Candidates units[i] * n for the steps in the given order and n = lo..hi ascending, nearest
+// to t; a candidate replaces the best when its error is not larger than the best so far,
+// starting from the error t. The fast form only looks at the counts around each step's ideal
+// count and gives the same choice as the brute form on every input.
+Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo, int hi);
+Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi);
+// The high count v = 4..c nearest to the duty d (0..1) as v / (c + 1); the larger v wins a tie,
+// 4 when nothing is nearer than d itself.
+int Tavel05FitDuty(double d, int c);
+int Tavel05FitDutyBrute(double d, int c);
+
+class CDev_Tavel05 : public CDev_Parent {
+ public:
+  CDev_Tavel05() = default;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
+  void BestFitScl(double fx, int n);
+  void BestFitSpi(double fx, int n);
+  void BestFitBaud(double fx, int n);
+  void UpdateLCDValues(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
+  void BestFitTimer4(double fx);
+  // Normalises the settings and runs every search, on the settings alone.
+  void Compute();
+
+  // Clock
+  int clockSource = 0;  // 0 internal RC, 1 external, 2 sub clock
+  int internalClockIndex = 1;
+  double externalClockHz = 8000000.0;
+  // A/D converter
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlignLow = false;  // true "0x0NNN"
+  int adcTrigger = 0;
+  int adcSampling = 0;
+  // Blocks shared with Tavel08 and Tavel07
+  TavelBitBlock bit;
+  TavelBodBlock bod;
+  TavelBuzzerBlock buz;
+  TavelExtIntBlock ext;
+  TavelWdtBlock wdt;
+  TavelWtBlock wt;
+  // Serial channels
+  Tavel05I2c i2c[2];
+  Tavel05Spi spi[3];
+  Tavel05Uart uart[2];
+  // LCD driver
+  bool lcdComMoved = false;
+  bool lcdExternalBias = false;
+  bool lcdDisplay = false;
+  int lcdDutyBias = 0;
+  int lcdClock = 0;
+  bool lcdContrastOn = false;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+  // Timers
+  Tavel05Timer timers[5];
+
+ private:
+  // The clock source and RC index as every reader of the clock sees them.
+  int ClockSourceCode() const;
+  int RcIndex() const;
+  void BuildTimer0Properties(CGridProperty* sub);
+  void BuildTimer1Properties(CGridProperty* sub);
+  void BuildTimer2Properties(CGridProperty* sub);
+  void BuildTimer3Properties(CGridProperty* sub);
+  void BuildTimer4Properties(CGridProperty* sub);
+  void ShowTimer(CGridProperty* sub, int n);
+  void StoreTimer(const CGridProperty* prop, int n);
+  void StoreI2C(const CGridProperty* prop, int n);
+  void StoreSPI(const CGridProperty* prop, int n);
+  void StoreUART(const CGridProperty* prop, int n);
+  void RequireSpiPinFunction(int n, const char* name);
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitLCDInit();
+  void EmitSPIInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitTimer3Init();
+  void EmitTimer4Init();
+  void EmitUARTInit();
+};
