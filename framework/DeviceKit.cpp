@@ -1,23 +1,16 @@
 #include "framework/DeviceKit.h"
 
-int PortFieldMask(const CDev_Parent& device, int port, PinField field) {
-  int mask = 0;
-  for (int i = 1; i <= device.pinCount; ++i) {
-    int pb = device.GetPortBit(i);
-    if (pb < 0 || (pb >> 4) != port) continue;
-    int bit = pb & 0x0F;
-    if (bit > 7) continue;
-    const pinStruct* p = device.GetPin(i);
-    uint8_t v = 0;
-    switch (field) {
-      case PinField::Direction: v = p->direction; break;
-      case PinField::PullUp: v = p->pullUp; break;
-      case PinField::OpenDrain: v = p->openDrain; break;
-      case PinField::Debounce: v = p->debounce; break;
-    }
-    if (v) mask |= 1 << bit;
+PortMasks PortMasksOf(const CDev_Parent& device, int port) {
+  PortMasks m;
+  for (int b = 0; b < 8; ++b) {
+    const pinStruct* p = device.GetPin(device.FindPinByName(Fmt("P%X%X", port, b)));
+    if (!p) continue;
+    if (p->direction == 0) m.direction &= ~(1 << b);
+    if (p->pullUp) m.pullUp |= 1 << b;
+    if (p->openDrain) m.openDrain |= 1 << b;
+    if (p->debounce) m.debounce |= 1 << b;
   }
-  return mask;
+  return m;
 }
 
 bool HasPort(const CDev_Parent& device, int port) {

@@ -41,11 +41,16 @@ inline double SnapToWhole(double x) {
 // True when two achieved values are the same within the tolerance the search can produce.
 inline bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 
-enum class PinField { Direction, PullUp, OpenDrain, Debounce };
-
-// The bit mask of one port (0..15) from one pin field: bit Y is set when a pin of port bit
-// "PXY" has the field set. Pins of other ports and non-port pins are ignored.
-int PortFieldMask(const CDev_Parent& device, int port, PinField field);
+// The four masks of one port as the port init functions write them. Bit Y comes from the
+// last pin carrying the name "P<port><Y>" among its first ten names; a bit without such a pin
+// stays an output and has no pull-up, open drain or debounce.
+struct PortMasks {
+  int direction = 0xFF;
+  int pullUp = 0;
+  int openDrain = 0;
+  int debounce = 0;
+};
+PortMasks PortMasksOf(const CDev_Parent& device, int port);
 // True when the device has at least one pin of this port.
 bool HasPort(const CDev_Parent& device, int port);
 

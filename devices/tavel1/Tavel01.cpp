@@ -650,19 +650,11 @@ void CDev_Tavel01::EmitPortInit() {
   EmitPortInitComments();
   int debounce[3] = {};
   for (int p = 0; p < 3; ++p) {
-    int io = 0xFF, pu = 0, od = 0, db = 0;
-    for (int b = 0; b < 8; ++b) {
-      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
-      if (!pin) continue;  // a bit without a pin stays an output
-      if (pin->direction == 0) io &= ~(1 << b);
-      if (pin->pullUp) pu |= 1 << b;
-      if (pin->openDrain) od |= 1 << b;
-      if (pin->debounce) db |= 1 << b;
-    }
-    debounce[p] = db;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, io));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, pu));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, od));
+    PortMasks m = PortMasksOf(*this, p);
+    debounce[p] = m.debounce;
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
     AddCodeLine(nullptr, h, nullptr);
   }

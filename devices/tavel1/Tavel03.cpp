@@ -632,19 +632,11 @@ void CDev_Tavel03::EmitPortInit() {
   OpenInitFunction(kPortInit, "initialize ports");
   EmitPortInitComments();
   for (int p = 0; p <= 2; ++p) {
-    int io = 0xFF, pu = 0, od = 0, db = 0;
-    for (int b = 0; b < 8; ++b) {
-      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
-      if (!pin) continue;
-      if (pin->direction == 0) io &= ~(1 << b);
-      if (pin->pullUp) pu |= 1 << b;
-      if (pin->openDrain) od |= 1 << b;
-      if (pin->debounce) db |= 1 << b;
-    }
-    AddCodeLine("direction", kPortInit, Fmt("P%XIO = 0x%02X;", p, io));
-    AddCodeLine("pullup", kPortInit, Fmt("P%XPU = 0x%02X;", p, pu));
-    AddCodeLine("open drain", kPortInit, Fmt("P%XOD = 0x%02X;", p, od));
-    AddCodeLine("debounce", kPortInit, Fmt("P%XDB = 0x%02X;", p, db));
+    PortMasks m = PortMasksOf(*this, p);
+    AddCodeLine("direction", kPortInit, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", kPortInit, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", kPortInit, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    AddCodeLine("debounce", kPortInit, Fmt("P%XDB = 0x%02X;", p, m.debounce));
     AddCodeLine("port initial value", kPortInit, Fmt("P%X   = 0x%02X;", p, 0));
     AddCodeLine(nullptr, kPortInit, nullptr);
   }

@@ -1009,28 +1009,16 @@ void CDev_Tavel09::EmitPortInit() {
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
 
-  int dir[10], pu[10], od[10], db[10];
-  for (int i = 0; i < 10; ++i) {
-    dir[i] = 0xFF;
-    pu[i] = od[i] = db[i] = 0;
-    for (int j = 0; j < 8; ++j) {
-      const pinStruct* p = GetPin(FindPinByName(Fmt("P%X%X", i, j)));
-      if (!p) continue;
-      if (p->direction == 0) dir[i] &= ~(1 << j);
-      if (p->pullUp) pu[i] |= 1 << j;
-      if (p->openDrain) od[i] |= 1 << j;
-      if (p->debounce) db[i] |= 1 << j;
-    }
-  }
   auto debounces = [&](const char* name) {
     const pinStruct* p = GetPin(FindPinByName(name));
     return p && p->debounce;
   };
   for (int i = 0; i <= 8; ++i) {
-    Line(h, Fmt("P%XIO = 0x%02X;", i, dir[i]), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", i, pu[i]), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", i, od[i]), "open drain");
-    if (i == 0) Line(h, Fmt("P0DB = 0x%02X;", db[0]), "debounce : P07 ~ 00");
+    PortMasks m = PortMasksOf(*this, i);
+    Line(h, Fmt("P%XIO = 0x%02X;", i, m.direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", i, m.pullUp), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", i, m.openDrain), "open drain");
+    if (i == 0) Line(h, Fmt("P0DB = 0x%02X;", m.debounce), "debounce : P07 ~ 00");
     if (i == 1) {
       int v = (debounces("P12") ? 0x04 : 0) | (debounces("P75") ? 0x10 : 0) | (debounces("P85") ? 0x20 : 0);
       Line(h, Fmt("P1DB = 0x%02X;", v), "debounce : P85, 75, 12");
@@ -1043,9 +1031,10 @@ void CDev_Tavel09::EmitPortInit() {
   bool p85 = PinIs("P85", "EINT10"), p75 = PinIs("P75", "EINT10");
   if (p85 && p75) AddWarning("Port : P75 & P85 are using the same EINT10", false);
   else if (p85) cdr |= 0x80;
-  if (od[9] & 0x04) cdr |= 0x08;
-  if (pu[9] & 0x04) cdr |= 0x04;
-  if (dir[9] & 0x04) cdr |= 0x02;
+  PortMasks p9 = PortMasksOf(*this, 9);
+  if (p9.openDrain & 0x04) cdr |= 0x08;
+  if (p9.pullUp & 0x04) cdr |= 0x04;
+  if (p9.direction & 0x04) cdr |= 0x02;
   Line(h, Fmt("P9CDR   = 0x%02X;", cdr), "set EINT10, P92");
   EmptyLine(h);
 
