@@ -1258,19 +1258,11 @@ void CDev_Tavel02::EmitPortInit() {
   f.Open("initialize ports");
   EmitPortInitComments();
   for (int p = 0; p <= 5; ++p) {
-    int io = 0xFF, pu = 0, od = 0, db = 0;
-    for (int b = 0; b < 8; ++b) {
-      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
-      if (!pin) continue;
-      if (pin->direction == 0) io &= ~(1 << b);
-      if (pin->pullUp) pu |= 1 << b;
-      if (pin->openDrain) od |= 1 << b;
-      if (pin->debounce) db |= 1 << b;
-    }
-    f.Code(Fmt("P%XIO = 0x%02X;", p, io), "direction");
-    f.Code(Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
-    f.Code(Fmt("P%XOD = 0x%02X;", p, od), "open drain");
-    f.Code(Fmt("P%XDB = 0x%02X;", p, db), "debounce");
+    PortMasks m = PortMasksOf(*this, p);
+    f.Code(Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
+    f.Code(Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
+    f.Code(Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
+    f.Code(Fmt("P%XDB = 0x%02X;", p, m.debounce), "debounce");
     f.Code(Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
     f.Empty();
   }

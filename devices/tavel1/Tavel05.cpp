@@ -1311,30 +1311,20 @@ void CDev_Tavel05::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int io[6], pu[6], od[6], db[6];
-  for (int p = 0; p < 6; ++p) {
-    io[p] = 0xFF;
-    pu[p] = od[p] = db[p] = 0;
-    for (int b = 0; b < 8; ++b) {
-      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
-      if (!pin) continue;
-      if (pin->direction == 0) io[p] &= ~(1 << b);
-      if (pin->pullUp) pu[p] |= 1 << b;
-      if (pin->openDrain) od[p] |= 1 << b;
-      if (pin->debounce) db[p] |= 1 << b;
-    }
-  }
+  PortMasks m[6];
+  for (int p = 0; p < 6; ++p) m[p] = PortMasksOf(*this, p);
   // The crystal pins of port 5 must not be pulled up.
-  if (ClockSourceCode() == 1) pu[5] &= ~0x1B;
+  if (ClockSourceCode() == 1) m[5].pullUp &= ~0x1B;
   for (int p = 0; p < 6; ++p) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, io[p]));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, pu[p]));
-    if (p == 0 || p == 1 || p == 2 || p == 4) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, od[p]));
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
+    if (p == 0 || p == 1 || p == 2 || p == 4) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
     if (p == 0)
-      AddCodeLine("bit7~6(debounce clock), bit5~0=P07~02 debounce", h, Fmt("P0DB = 0x%02X;", db[0] >> 2));
+      AddCodeLine("bit7~6(debounce clock), bit5~0=P07~02 debounce", h, Fmt("P0DB = 0x%02X;", m[0].debounce >> 2));
     if (p == 1) {
-      int v = (((db[5] >> 4) & 1) << 5) | (((db[5] >> 2) & 1) << 4) | (((db[1] >> 7) & 1) << 3) |
-              (((db[1] >> 6) & 1) << 2) | (((db[1] >> 2) & 1) << 1) | ((db[1] >> 1) & 1);
+      const int db5 = m[5].debounce, db1 = m[1].debounce;
+      int v = (((db5 >> 4) & 1) << 5) | (((db5 >> 2) & 1) << 4) | (((db1 >> 7) & 1) << 3) |
+              (((db1 >> 6) & 1) << 2) | (((db1 >> 2) & 1) << 1) | ((db1 >> 1) & 1);
       AddCodeLine("debounce : P54, 52, 17, 16, 12, 11", h, Fmt("P15DB = 0x%02X;", v));
     }
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));

@@ -788,29 +788,17 @@ void CDev_Tavel08::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int dir[7], pu[7], od[7], db[7];
   for (int x = 0; x < 7; ++x) {
-    dir[x] = 0xFF;
-    pu[x] = od[x] = db[x] = 0;
-    for (int b = 0; b < 8; ++b) {
-      const pinStruct* p = GetPin(FindPinByName(Fmt("P%X%X", x, b)));
-      if (!p) continue;
-      if (p->direction == 0) dir[x] &= ~(1 << b);
-      if (p->pullUp) pu[x] |= 1 << b;
-      if (p->openDrain) od[x] |= 1 << b;
-      if (p->debounce) db[x] |= 1 << b;
-    }
-  }
-  // The oscillator pins of port 6 must not be pulled up.
-  if (clockSource == 1) pu[6] &= ~0x03;
-  if (clockSource == 2) pu[6] &= ~0x18;
-  for (int x = 0; x < 7; ++x) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, dir[x]));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, pu[x]));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, od[x]));
+    PortMasks m = PortMasksOf(*this, x);
+    // The oscillator pins of port 6 must not be pulled up.
+    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
+    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
     if (x == 0)
-      AddCodeLine("bit7~6(debounce clock), bit2~0=P02~00 debounce", h, Fmt("P0DB = 0x%02X;", db[0] & 0x07));
-    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", db[1]));
+      AddCodeLine("bit7~6(debounce clock), bit2~0=P02~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x07));
+    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
     AddCodeLine(nullptr, h, nullptr);
   }
