@@ -1,0 +1,150 @@
+#include "app/ui/DocumentArea.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+DocumentArea::DocumentArea(QWidget* parent) : QWidget(parent) {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setChildrenCollapsible(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter_);
+  SetActiveGroup(NewGroup());
+  // The group that holds the focus is the active one, whichever child took it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    for (QWidget* w = now; w; w = w->parentWidget())
+      for (QTabWidget* g : groups_)
+        if (w == g) {
+          SetActiveGroup(g);
+          return;
+        }
+  });
+}
+
+QTabWidget* DocumentArea::NewGroup() {
+  auto* g = new QTabWidget(splitter_);
+  g->setDocumentMode(true);
+  g->setTabsClosable(true);
+  g->setMovable(true);
+  g->installEventFilter(this);
+  g->tabBar()->installEventFilter(this);
+  connect(g, &QTabWidget::tabCloseRequested, this, [this, g](int i) { CloseDocument(g->widget(i)); });
+  connect(g, &QTabWidget::currentChanged, this, [this, g](int) {
+    if (g == active_) emit activeDocumentChanged(g->currentWidget());
+  });
+  splitter_->addWidget(g);
+  groups_.push_back(g);
+  // Side-by-side groups share the width evenly.
+  QList<int> sizes;
+  for (size_t i = 0; i < groups_.size(); ++i) sizes << 1000;
+  splitter_->setSizes(sizes);
+  return g;
+}
+
+void DocumentArea::SetActiveGroup(QTabWidget* g) {
+  if (active_ == g) return;
+  active_ = g;
+  emit activeDocumentChanged(ActiveDocument());
+}
+
+bool DocumentArea::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
+    for (QTabWidget* g : groups_)
+      if (watched == g || watched == g->tabBar()) SetActiveGroup(g);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DocumentArea::AddDocument(QWidget* doc, const QString& title) {
+  if (!active_) SetActiveGroup(groups_.empty() ? NewGroup() : groups_.front());
+  int i = active_->addTab(doc, title);
+  active_->setCurrentIndex(i);
+  emit activeDocumentChanged(doc);
+}
+
+std::vector<QWidget*> DocumentArea::Documents() const {
+  std::vector<QWidget*> out;
+  for (QTabWidget* g : groups_)
+    for (int i = 0; i < g->count(); ++i) out.push_back(g->widget(i));
+  return out;
+}
+
+QWidget* DocumentArea::ActiveDocument() const { return active_ ? active_->currentWidget() : nullptr; }
+
+int DocumentArea::GroupOf(QWidget* doc) const {
+  for (size_t k = 0; k < groups_.size(); ++k)
+    if (groups_[k]->indexOf(doc) >= 0) return static_cast<int>(k);
+  return -1;
+}
+
+void DocumentArea::Activate(QWidget* doc) {
+  int k = GroupOf(doc);
+  if (k < 0) return;
+  groups_[static_cast<size_t>(k)]->setCurrentWidget(doc);
+  SetActiveGroup(groups_[static_cast<size_t>(k)]);
+  emit activeDocumentChanged(doc);
+}
+
+void DocumentArea::CloseDocument(QWidget* doc) {
+  int k = GroupOf(doc);
+  if (k < 0) return;
+  QTabWidget* g = groups_[static_cast<size_t>(k)];
+  g->removeTab(g->indexOf(doc));
+  doc->deleteLater();
+  doc->hide();
+  doc->setParent(nullptr);
+  DropEmptyGroups();
+  emit activeDocumentChanged(ActiveDocument());
+}
+
+void DocumentArea::CloseAll() {
+  for (QWidget* d : Documents()) {
+    int k = GroupOf(d);
+    groups_[static_cast<size_t>(k)]->removeTab(groups_[static_cast<size_t>(k)]->indexOf(d));
+    d->hide();
+    d->setParent(nullptr);
+    d->deleteLater();
+  }
+  DropEmptyGroups();
+}
+
+void DocumentArea::DropEmptyGroups() {
+  // The first group stays even when empty: there is always somewhere to open a document.
+  for (size_t k = groups_.size(); k-- > 1;) {
+    if (groups_[k]->count() == 0) {
+      QTabWidget* g = groups_[k];
+      groups_.erase(groups_.begin() + static_cast<long>(k));
+      if (active_ == g) active_ = nullptr;
+      g->deleteLater();
+      g->hide();
+    }
+  }
+  if (groups_.front()->count() == 0 && groups_.size() > 1) {
+    QTabWidget* g = groups_.front();
+    groups_.erase(groups_.begin());
+    if (active_ == g) active_ = nullptr;
+    g->deleteLater();
+    g->hide();
+  }
+  if (!active_) active_ = groups_.back();
+}
+
+bool DocumentArea::NewVerticalGroup() {
+  QWidget* doc = ActiveDocument();
+  if (!doc || active_->count() < 2) return false;
+  QString title = active_->tabText(active_->indexOf(doc));
+  active_->removeTab(active_->indexOf(doc));
+  QTabWidget* g = NewGroup();
+  g->addTab(doc, title);
+  g->setCurrentWidget(doc);
+  doc->show();
+  SetActiveGroup(g);
+  emit activeDocumentChanged(doc);
+  return true;
+}

@@ -1,0 +1,622 @@
+#include "app/ui/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPalette>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "app/ui/DocumentArea.h"
+#include "app/ui/PackageView.h"
+#include "app/ui/PropertyGridView.h"
+#include "app/ui/ShellModels.h"
+#include "app/ui/SourceView.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Host.h"
+#include "platform/Text.h"
+
+namespace {
+QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+enum : int {
+  kCmdNewOrLoad = 32771,
+  kCmdSingleMulti = 32773,
+  kCmdGenerate = 32775,
+  kCmdCallKeil = 32780,
+};
+
+struct LookEntry {
+  int id;
+  const char* text;
+};
+constexpr LookEntry kLooks[] = {
+    {205, "Windows &2000"}, {206, "Office &XP"},          {207, "&Windows XP"},
+    {208, "Office 200&3"},  {209, "Visual Studio 200&5"}, {210, "Visual Studio 200&8"},
+};
+constexpr LookEntry kOffice2007Looks[] = {
+    {215, "&Blue Style"}, {216, "B&lack Style"}, {217, "&Silver Style"}, {218, "&Aqua Style"}};
+
+QSettings Profile() { return QSettings("Yvor Dozuvevuvorev", "Brenlo"); }
+
+QPalette TintedPalette(QColor window, QColor base, QColor text, QColor highlight) {
+  QPalette p;
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::Button, window);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window.lighter(108));
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Highlight, highlight);
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  return p;
+}
+}  // namespace
+
+MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(std::move(dialogs)) {
+  setObjectName("MainFrame");
+  // The caption names the program only; the caption bar below names device and project.
+  setWindowTitle("Yvor Tolq series code generator");
+  shownSingleMode_ = B_isSingle;
+  {
+    QSettings s = Profile();
+    look_ = s.value("ApplicationLook", kDefaultApplicationLook).toInt();
+  }
+
+  auto* central = new QWidget(this);
+  auto* vbox = new QVBoxLayout(central);
+  vbox->setContentsMargins(0, 0, 0, 0);
+  vbox->setSpacing(0);
+  captionBar_ = new QFrame(central);
+  static_cast<QFrame*>(captionBar_)->setFrameShape(QFrame::StyledPanel);
+  auto* capLayout = new QHBoxLayout(captionBar_);
+  capLayout->setContentsMargins(8, 3, 8, 3);
+  caption_ = new QLabel("This is a caption bar where a message can be presented to the user.", captionBar_);
+  caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  capLayout->addWidget(caption_, 1);
+  documents_ = new DocumentArea(central);
+  vbox->addWidget(captionBar_);
+  vbox->addWidget(documents_, 1);
+  setCentralWidget(central);
+
+  BuildPanes();
+  BuildMenus();
+  statusBar()->showMessage("Ready");
+
+  SetActiveGrid(&gridModel_);
+  FrameHooks hooks;
+  hooks.refreshFrame = [this] { RefreshFrame(); };
+  hooks.repaint = [this] { RepaintViews(); };
+  hooks.showWarnings = [this](const std::vector<std::string>& w) { ShowWarnings(w); };
+  SetFrameHooks(std::move(hooks));
+
+  OnApplicationLook(look_);
+  gridView_->SetModel(&gridModel_);
+  // Creating the property pane is the moment the current device is first loaded.
+  if (CDev_Parent* d = CurrentDevice()) {
+    d->LoadDeviceIntoGrid(&gridModel_);
+    gridView_->Sync();
+  }
+  FillFileView();
+  RestoreLayout();
+}
+
+MainWindow::~MainWindow() {
+  SetFrameHooks({});
+  if (ActiveGrid() == &gridModel_) SetActiveGrid(nullptr);
+}
+
+void MainWindow::BuildPanes() {
+  // Project tree, left.
+  auto* fileDock = new QDockWidget("File View", this);
+  fileDock->setObjectName("FileView");
+  tree_ = new QTreeWidget(fileDock);
+  tree_->setHeaderHidden(true);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it, int) { OnTreeActivated(it); });
+  connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* it, int) { OnTreeActivated(it); });
+  connect(tree_, &QWidget::customContextMenuRequested, this, &MainWindow::ShowTreeContextMenu);
+  fileDock->setWidget(tree_);
+  addDockWidget(Qt::LeftDockWidgetArea, fileDock);
+
+  // Output, bottom.
+  auto* outDock = new QDockWidget("Output", this);
+  outDock->setObjectName("Output");
+  outputTabs_ = new QTabWidget(outDock);
+  outputTabs_->setTabPosition(QTabWidget::South);
+  outputTabs_->setDocumentMode(true);
+  warnings_ = new QListWidget(outputTabs_);
+  notConnected_ = new QListWidget(outputTabs_);
+  for (QListWidget* l : {warnings_, notConnected_}) {
+    l->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(l, &QWidget::customContextMenuRequested, this, [this, l](const QPoint& p) { ShowOutputContextMenu(l, p); });
+  }
+  outputTabs_->addTab(warnings_, "Warning");
+  outputTabs_->addTab(notConnected_, "N.C");
+  outDock->setWidget(outputTabs_);
+  addDockWidget(Qt::BottomDockWidgetArea, outDock);
+
+  // Properties, right.
+  auto* propDock = new QDockWidget("Properties", this);
+  propDock->setObjectName("Properties");
+  auto* propPane = new QWidget(propDock);
+  auto* pl = new QVBoxLayout(propPane);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(0);
+  propertyKind_ = new QComboBox(propPane);
+  propertyKind_->addItem("Device property");
+  auto* bar = new QToolBar(propPane);
+  bar->setIconSize(QSize(16, 16));
+  QAction* expandAll = bar->addAction(style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton), "Expand/collapse all");
+  connect(expandAll, &QAction::triggered, this, &MainWindow::OnExpandAllProperties);
+  sortAction_ = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), "Alphabetic");
+  sortAction_->setCheckable(true);
+  connect(sortAction_, &QAction::triggered, this, &MainWindow::OnSortProperties);
+  for (const char* t : {"Properties", "Properties"}) bar->addAction(t)->setEnabled(false);
+  gridView_ = new PropertyGridView(propPane);
+  connect(gridView_, &PropertyGridView::propertyEdited, this, [](CGridProperty* item) {
+    // The device stores the value and runs the global refresh, which repaints this pane.
+    if (CDev_Parent* d = CurrentDevice()) d->OnPropertyChanged(item);
+  });
+  pl->addWidget(propertyKind_);
+  pl->addWidget(bar);
+  pl->addWidget(gridView_, 1);
+  propDock->setWidget(propPane);
+  addDockWidget(Qt::RightDockWidgetArea, propDock);
+  resizeDocks({fileDock, propDock}, {200, 320}, Qt::Horizontal);
+  resizeDocks({outDock}, {140}, Qt::Vertical);
+}
+
+void MainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  QAction* newOrLoad = file->addAction("New or Load Project", this, &MainWindow::OnNewOrLoadProject);
+  newOrLoad->setStatusTip("New or load a project");
+  file->addSeparator();
+  singleMulti_ = file->addAction("Single/Multi files", this, &MainWindow::OnSingleMultiFiles);
+  singleMulti_->setStatusTip("Source file generation, multiple or single");
+  QAction* generate = file->addAction("Generate source file(s)", this, &MainWindow::OnGenerateSource);
+  generate->setStatusTip("Generate source files to a project folder");
+  QAction* keil = file->addAction("Call KEIL compiler", this, &MainWindow::OnCallKeil);
+  keil->setStatusTip("Call external KEIL C compiler");
+  file->addSeparator();
+  QAction* print = file->addAction("&Print...", this, [this] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    QWidget* doc = documents_->ActiveDocument();
+    if (auto* pv = qobject_cast<PackageView*>(doc)) pv->Print(&printer);
+    else if (auto* sv = dynamic_cast<QPlainTextEdit*>(doc)) sv->print(&printer);
+  });
+  print->setShortcut(QKeySequence::Print);
+  print->setStatusTip("Print the active document");
+  file->addAction("Print Pre&view", this, [this] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dlg(&printer, this);
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+      QWidget* doc = documents_->ActiveDocument();
+      if (auto* pv = qobject_cast<PackageView*>(doc)) pv->Print(p);
+      else if (auto* sv = dynamic_cast<QPlainTextEdit*>(doc)) sv->print(p);
+    });
+    dlg.exec();
+  })->setStatusTip("Display full pages");
+  file->addAction("P&rint Setup...", this, [this] {
+    QPrinter printer;
+    QPageSetupDialog dlg(&printer, this);
+    dlg.exec();
+  })->setStatusTip("Change the printer and printing options");
+  file->addSeparator();
+  file->addAction("E&xit", this, &QWidget::close)->setStatusTip("Quit the application; prompts to save documents");
+  connect(file, &QMenu::aboutToShow, this, &MainWindow::UpdateSingleMultiText);
+
+  QMenu* view = menuBar()->addMenu("&View");
+  view->addAction("Add vertical TAB group", this, [this] { documents_->NewVerticalGroup(); });
+  view->addSeparator();
+  QMenu* panes = view->addMenu("&Toolbars and Docking Windows");
+  connect(panes, &QMenu::aboutToShow, this, [this, panes] {
+    panes->clear();
+    if (QMenu* m = createPopupMenu()) {
+      panes->addActions(m->actions());
+      m->setParent(panes);
+    }
+  });
+  QAction* statusAct = view->addAction("&Status Bar");
+  statusAct->setCheckable(true);
+  statusAct->setChecked(true);
+  statusAct->setStatusTip("Show or hide the status bar");
+  connect(statusAct, &QAction::toggled, statusBar(), &QWidget::setVisible);
+  captionBarAction_ = view->addAction("&Caption Bar");
+  captionBarAction_->setCheckable(true);
+  captionBarAction_->setChecked(true);
+  captionBarAction_->setStatusTip("Show or hide the caption bar");
+  connect(captionBarAction_, &QAction::toggled, captionBar_, &QWidget::setVisible);
+  QMenu* looks = view->addMenu("&Application Look");
+  lookGroup_ = new QActionGroup(this);
+  auto addLook = [this](QMenu* m, const LookEntry& e) {
+    QAction* a = m->addAction(e.text);
+    a->setCheckable(true);
+    a->setData(e.id);
+    a->setChecked(e.id == look_);
+    lookGroup_->addAction(a);
+    connect(a, &QAction::triggered, this, [this, id = e.id] { OnApplicationLook(id); });
+  };
+  for (const auto& e : kLooks) addLook(looks, e);
+  QMenu* office = looks->addMenu("Office 200&7");
+  for (const auto& e : kOffice2007Looks) addLook(office, e);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  QAction* about = help->addAction("&About Brenlo...", this, &MainWindow::OnAbout);
+  about->setStatusTip("Display program information, version number and copyright");
+
+  QToolBar* tb = addToolBar("Standard");
+  tb->setObjectName("Standard");
+  tb->addAction(newOrLoad);
+  tb->addSeparator();
+  tb->addAction(singleMulti_);
+  tb->addAction(generate);
+  tb->addAction(keil);
+  tb->addSeparator();
+  tb->addAction(print);
+  tb->addAction(about);
+  UpdateSingleMultiText();
+}
+
+void MainWindow::UpdateSingleMultiText() {
+  singleMulti_->setText(B_isSingle ? "Single -> Multi source" : "Multi -> Single source");
+}
+
+void MainWindow::RestoreLayout() {
+  QSettings s = Profile();
+  restoreGeometry(s.value("PaneLayout/Geometry").toByteArray());
+  restoreState(s.value("PaneLayout/State").toByteArray());
+}
+
+void MainWindow::SaveLayout() {
+  QSettings s = Profile();
+  s.setValue("PaneLayout/Geometry", saveGeometry());
+  s.setValue("PaneLayout/State", saveState());
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (!closing_) {
+    closing_ = true;
+    SaveLayout();
+    // Leaving the program always writes the open project's settings.
+    if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+  }
+  QMainWindow::closeEvent(e);
+}
+
+// ---- Start-up -------------------------------------------------------------------------
+
+void MainWindow::StartUp() {
+  RefreshAllViews();
+  QTimer::singleShot(100, this, [this] { FinishStartUp(); });
+}
+
+void MainWindow::FinishStartUp() {
+  if (!startUpPending_) return;
+  startUpPending_ = false;
+  UpdateCaptionText();
+  OpenDeviceHeader();
+  OpenPackageView();
+  // The header on the left, the package drawing in a second group on the right.
+  documents_->NewVerticalGroup();
+}
+
+void MainWindow::UpdateCaptionText() { caption_->setText(ToQ(ShellCaptionText())); }
+
+QString MainWindow::CaptionText() const { return caption_->text(); }
+
+// ---- Refresh --------------------------------------------------------------------------
+
+void MainWindow::RefreshFrame() {
+  if (B_isSingle != shownSingleMode_) {
+    shownSingleMode_ = B_isSingle;
+    FillFileView();
+  }
+  RegenerateCurrentDevice(&gridModel_);
+}
+
+void MainWindow::RepaintViews() {
+  gridView_->Sync();
+  for (QWidget* doc : documents_->Documents()) {
+    if (auto* g = dynamic_cast<GeneratedSourceView*>(doc)) {
+      // A hidden preview rebuilds when it is shown again.
+      if (g->isVisible()) g->RefreshText();
+    } else {
+      doc->update();
+    }
+  }
+  UpdateSingleMultiText();
+}
+
+void MainWindow::ShowWarnings(const std::vector<std::string>& warnings) {
+  warnings_->setUpdatesEnabled(false);
+  warnings_->clear();
+  for (const std::string& line : ShellOutputLines(warnings)) warnings_->addItem(ToQ(line));
+  warnings_->setUpdatesEnabled(true);
+}
+
+void MainWindow::RefreshAllViews() {
+  RefreshFrame();
+  RepaintViews();
+  ShowWarnings(warningList);
+  warningCount = static_cast<int>(warningList.size());
+  warningList.clear();
+}
+
+void MainWindow::LoadCurrentDevice() {
+  if (CDev_Parent* d = CurrentDevice()) {
+    d->LoadDeviceIntoGrid(&gridModel_);
+  } else {
+    gridModel_.RemoveAll();
+  }
+  gridView_->Sync();
+  shownSingleMode_ = B_isSingle;
+  FillFileView();
+}
+
+void MainWindow::FillFileView() {
+  ++treeRebuilds_;
+  tree_->clear();
+  ShellTreeNode root = ShellProjectTree(shownSingleMode_);
+  auto add = [](auto&& self, const ShellTreeNode& node, QTreeWidgetItem* row) -> void {
+    row->setText(0, ToQ(node.text));
+    if (node.bold) {
+      QFont f = row->font(0);
+      f.setBold(true);
+      row->setFont(0, f);
+    }
+    for (const ShellTreeNode& c : node.children) self(self, c, new QTreeWidgetItem(row));
+    row->setExpanded(true);
+  };
+  auto* top = new QTreeWidgetItem(tree_);
+  add(add, root, top);
+  tree_->expandAll();
+}
+
+void MainWindow::OnTreeActivated(QTreeWidgetItem* item) {
+  // Folders only open and close; leaves open their window.
+  if (!item || item->childCount() > 0 || !item->parent()) return;
+  OpenProjectItem(item->text(0).toLatin1().toStdString());
+}
+
+void MainWindow::ShowTreeContextMenu(const QPoint& pos) {
+  QTreeWidgetItem* item = tree_->itemAt(pos);
+  if (item) tree_->setCurrentItem(item);
+  QMenu menu(this);
+  menu.addAction("&Open", this, [this] { OnTreeActivated(tree_->currentItem()); });
+  menu.addAction("&Properties...", this, [] { Host().ShowMessage("Properties....", MsgIcon::None); });
+  menu.exec(tree_->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::ShowOutputContextMenu(QListWidget* list, const QPoint& pos) {
+  QMenu menu(this);
+  // The output is a record of the last refresh: it is neither copied nor cleared by hand.
+  menu.addAction("&Copy", this, [] { Host().ShowMessage("Copy output", MsgIcon::None); });
+  menu.addAction("&Clear", this, [] { Host().ShowMessage("Clear output", MsgIcon::None); });
+  menu.addSeparator();
+  menu.addAction("&Hide", this, [this] {
+    for (QDockWidget* d : findChildren<QDockWidget*>())
+      if (d->objectName() == "Output") d->hide();
+  });
+  menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+// ---- Windows ----------------------------------------------------------------------------
+
+void MainWindow::AddDocument(QWidget* doc, const QString& title) { documents_->AddDocument(doc, title); }
+
+void MainWindow::OpenProjectItem(const std::string& text) {
+  CDev_Parent* d = CurrentDevice();
+  if (!d) return;
+  if (text == "Package") {
+    OpenPackageView();
+    return;
+  }
+  std::string path = ShellLibraryFilePath(*d, text);
+  if (!path.empty()) OpenTextFileView(path);
+  else OpenGeneratedFileView(text);
+}
+
+TextFileView* MainWindow::FindTextFileView(const std::string& path) const {
+  for (QWidget* doc : documents_->Documents())
+    if (auto* t = dynamic_cast<TextFileView*>(doc))
+      if (EqualsNoCase(t->Path(), path)) return t;
+  return nullptr;
+}
+
+GeneratedSourceView* MainWindow::FindGeneratedFileView(const std::string& fileName) const {
+  for (QWidget* doc : documents_->Documents())
+    if (auto* g = dynamic_cast<GeneratedSourceView*>(doc))
+      if (g->FileName() == fileName) return g;
+  return nullptr;
+}
+
+PackageView* MainWindow::FindPackageView() const {
+  for (QWidget* doc : documents_->Documents())
+    if (auto* p = qobject_cast<PackageView*>(doc)) return p;
+  return nullptr;
+}
+
+bool MainWindow::OpenTextFileView(const std::string& path) {
+  if (TextFileView* t = FindTextFileView(path)) {
+    documents_->Activate(t);
+    return true;
+  }
+  auto* view = new TextFileView();
+  if (!view->Open(path)) {
+    delete view;
+    return false;
+  }
+  AddDocument(view, QFileInfo(QString::fromStdString(path)).fileName());
+  return true;
+}
+
+bool MainWindow::OpenGeneratedFileView(const std::string& fileName) {
+  if (GeneratedSourceView* g = FindGeneratedFileView(fileName)) {
+    documents_->Activate(g);
+    return true;
+  }
+  auto* view = new GeneratedSourceView(fileName, [](const std::string& name) { return ShellGeneratedLines(name); });
+  AddDocument(view, ToQ(fileName));
+  view->RefreshText();
+  return true;
+}
+
+bool MainWindow::OpenPackageView() {
+  if (PackageView* p = FindPackageView()) {
+    documents_->Activate(p);
+    return true;
+  }
+  auto* view = new PackageView();
+  connect(view, &PackageView::pinDoubleClicked, this, [this](int pin, QPoint at) { EditPin(pin, at); });
+  AddDocument(view, "Package");
+  return true;
+}
+
+void MainWindow::OpenDeviceHeader() {
+  if (CDev_Parent* d = CurrentDevice()) OpenTextFileView(ShellLibraryFilePath(*d, d->headerName, true));
+}
+
+// ---- Commands ---------------------------------------------------------------------------
+
+void MainWindow::OnNewOrLoadProject() {
+  if (!ShellConfirmWarnings()) return;
+  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+  int remembered = currentDevice;
+  bool chosen = dialogs_.startDialog ? dialogs_.startDialog(this) : false;
+  if (!chosen) {
+    currentDevice = remembered;
+    return;
+  }
+  documents_->CloseAll();
+  ResetSourceSections();
+  LoadCurrentDevice();
+  UpdateCaptionText();
+  OpenDeviceHeader();
+  OpenPackageView();
+  documents_->NewVerticalGroup();
+  RefreshAllViews();
+}
+
+void MainWindow::OnSingleMultiFiles() {
+  bool wasMulti = !B_isSingle;
+  B_isSingle = !B_isSingle;
+  if (wasMulti) {
+    for (QWidget* doc : documents_->Documents())
+      if (auto* g = dynamic_cast<GeneratedSourceView*>(doc))
+        if (g->FileName() == "interrupt.c" || g->FileName() == "peripheral.c") documents_->CloseDocument(g);
+  }
+  if (CurrentDevice()) RefreshAll();
+  UpdateSingleMultiText();
+}
+
+void MainWindow::OnGenerateSource() { ShellGenerateSource(); }
+
+void MainWindow::OnCallKeil() { ShellCallKeil(); }
+
+void MainWindow::OnAbout() {
+  if (dialogs_.about) dialogs_.about(this);
+}
+
+void MainWindow::OnExpandAllProperties() { gridView_->ToggleExpandAll(); }
+
+void MainWindow::OnSortProperties() {
+  gridView_->SetAlphabetic(!gridView_->IsAlphabetic());
+  sortAction_->setChecked(gridView_->IsAlphabetic());
+}
+
+void MainWindow::EditPin(int pin, QPoint at) {
+  CDev_Parent* d = CurrentDevice();
+  if (!d || pin <= 0 || !dialogs_.pinDialog) return;
+  // Only pins with something to choose open the dialog: a port pin or several names.
+  if (!d->IsPortPin(pin) && !d->HasAlternativeFunctions(pin)) return;
+  if (dialogs_.pinDialog(this, pin, at)) RefreshAll();
+}
+
+bool MainWindow::PrintActiveToPdf(const QString& pdfPath) {
+  QWidget* doc = documents_->ActiveDocument();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdfPath);
+  if (auto* pv = qobject_cast<PackageView*>(doc)) return pv->Print(&printer) > 0;
+  if (auto* sv = dynamic_cast<QPlainTextEdit*>(doc)) {
+    sv->print(&printer);
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::OnApplicationLook(int id) {
+  look_ = id;
+  QString styleName = "Fusion";
+  QPalette palette = QApplication::style()->standardPalette();
+  switch (id) {
+    case 205:
+    case 207:
+      styleName = "Windows";
+      break;
+    case 206:
+    case 209:
+    case 210:
+      break;
+    case 208:
+      palette = TintedPalette(QColor(0xE3, 0xEF, 0xFF), Qt::white, Qt::black, QColor(0x31, 0x6A, 0xC5));
+      break;
+    case 215:
+      palette = TintedPalette(QColor(0xD5, 0xE4, 0xF2), Qt::white, Qt::black, QColor(0x3D, 0x7B, 0xC4));
+      break;
+    case 216:
+      palette = TintedPalette(QColor(0x35, 0x35, 0x35), QColor(0x25, 0x25, 0x25), QColor(0xEE, 0xEE, 0xEE),
+                              QColor(0xD0, 0x8A, 0x2E));
+      break;
+    case 217:
+      palette = TintedPalette(QColor(0xE4, 0xE7, 0xEC), Qt::white, Qt::black, QColor(0x6E, 0x7B, 0x8C));
+      break;
+    case 218:
+      palette = TintedPalette(QColor(0xD8, 0xEE, 0xF0), Qt::white, Qt::black, QColor(0x1F, 0x9E, 0xA8));
+      break;
+    default:
+      break;
+  }
+  if (QStyle* s = QStyleFactory::create(styleName)) {
+    QApplication::setStyle(s);
+    if (id != 208 && id < 215) palette = s->standardPalette();
+  }
+  QApplication::setPalette(palette);
+  if (lookGroup_)
+    for (QAction* a : lookGroup_->actions()) a->setChecked(a->data().toInt() == id);
+  QSettings s = Profile();
+  s.setValue("ApplicationLook", id);
+}

@@ -1,0 +1,130 @@
+// The program's main window: tabbed documents, the project tree, output and property panes,
+// the menus, and the frame's part of the global refresh.
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+
+#include <functional>
+#include <string>
+
+#include "platform/PropertyGrid.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class DocumentArea;
+class GeneratedSourceView;
+class PackageView;
+class PropertyGridView;
+class TextFileView;
+
+// The modal steps a test replaces so nothing ever waits for a click.
+struct ShellDialogs {
+  // The project selection dialog; true when a project was chosen (currentDevice set).
+  std::function<bool(QWidget* parent)> startDialog;
+  // The pin dialog for pin `pin` of the current device at a screen point; true on OK.
+  std::function<bool(QWidget* parent, int pin, QPoint at)> pinDialog;
+  std::function<void(QWidget* parent)> about;
+};
+
+// The application looks offered in "&Application Look", by their command ids.
+inline constexpr int kDefaultApplicationLook = 210;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(ShellDialogs dialogs = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The rest of the start-up once the window is shown: the first refresh now, and 100 ms
+  // later the caption, the device header and the package window.
+  void StartUp();
+  bool StartUpPending() const { return startUpPending_; }
+  void FinishStartUp();
+
+  // ---- The frame's part of the refresh ------------------------------------------------
+  void RefreshFrame();
+  void RepaintViews();
+  void ShowWarnings(const std::vector<std::string>& warnings);
+  void RefreshAllViews();
+  void LoadCurrentDevice();
+  void UpdateCaptionText();
+
+  // ---- Opening windows --------------------------------------------------------------
+  void OpenProjectItem(const std::string& text);
+  bool OpenTextFileView(const std::string& path);
+  bool OpenGeneratedFileView(const std::string& fileName);
+  bool OpenPackageView();
+  void OpenDeviceHeader();
+  TextFileView* FindTextFileView(const std::string& path) const;
+  GeneratedSourceView* FindGeneratedFileView(const std::string& fileName) const;
+  PackageView* FindPackageView() const;
+
+  // ---- Commands -----------------------------------------------------------------------
+  void OnNewOrLoadProject();
+  void OnSingleMultiFiles();
+  void OnGenerateSource();
+  void OnCallKeil();
+  void OnAbout();
+  void OnApplicationLook(int id);
+  int ApplicationLook() const { return look_; }
+  void OnExpandAllProperties();
+  void OnSortProperties();
+  // Prints the active package window (or source window) to a PDF file without a dialog.
+  bool PrintActiveToPdf(const QString& pdfPath);
+  // The pin dialog for pin `pin`, as a double click at `at` in the package view opens it.
+  void EditPin(int pin, QPoint at);
+
+  // ---- Parts the tests look at -----------------------------------------------------------
+  DocumentArea* Documents() const { return documents_; }
+  PropertyGridView* Grid() const { return gridView_; }
+  CPropertyGrid* GridModel() { return &gridModel_; }
+  QTreeWidget* ProjectTree() const { return tree_; }
+  QListWidget* WarningList() const { return warnings_; }
+  QString CaptionText() const;
+  QAction* SingleMultiAction() const { return singleMulti_; }
+  QAction* CaptionBarAction() const { return captionBarAction_; }
+  int TreeRebuildCount() const { return treeRebuilds_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void BuildPanes();
+  void FillFileView();
+  void RestoreLayout();
+  void SaveLayout();
+  void AddDocument(QWidget* doc, const QString& title);
+  void OnTreeActivated(QTreeWidgetItem* item);
+  void UpdateSingleMultiText();
+  void ShowTreeContextMenu(const QPoint& pos);
+  void ShowOutputContextMenu(QListWidget* list, const QPoint& pos);
+
+  ShellDialogs dialogs_;
+  CPropertyGrid gridModel_;
+  DocumentArea* documents_ = nullptr;
+  QLabel* caption_ = nullptr;
+  QWidget* captionBar_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QTabWidget* outputTabs_ = nullptr;
+  QListWidget* warnings_ = nullptr;
+  QListWidget* notConnected_ = nullptr;
+  PropertyGridView* gridView_ = nullptr;
+  QComboBox* propertyKind_ = nullptr;
+  QAction* singleMulti_ = nullptr;
+  QAction* captionBarAction_ = nullptr;
+  QAction* sortAction_ = nullptr;
+  QActionGroup* lookGroup_ = nullptr;
+  bool shownSingleMode_ = true;
+  bool startUpPending_ = true;
+  bool closing_ = false;
+  int look_ = kDefaultApplicationLook;
+  int treeRebuilds_ = 0;
+};

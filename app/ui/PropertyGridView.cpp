@@ -1,0 +1,317 @@
+#include "app/ui/PropertyGridView.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "platform/Text.h"
+
+namespace {
+constexpr int kItemRole = Qt::UserRole + 1;
+
+QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+std::string FromQ(const QString& s) { return s.toLatin1().toStdString(); }
+}  // namespace
+
+// Chooses the editor by what the item offers: its options, a spin range, or plain text.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  explicit GridDelegate(PropertyGridView* view) : QStyledItemDelegate(view), view_(view) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    CGridProperty* p = ItemAt(index);
+    if (!p || p->IsGroup() || !p->IsEnabled() || index.column() != 1) return nullptr;
+    if (p->GetOptionCount() > 0) {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(p->IsAllowEdit());
+      for (const auto& o : p->GetOptions()) combo->addItem(ToQ(o));
+      // A choice from the list is final: commit and close at once, as a drop-down grid does.
+      auto* self = const_cast<GridDelegate*>(this);
+      QObject::connect(combo, &QComboBox::activated, combo, [self, combo](int) {
+        emit self->commitData(combo);
+        emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+      });
+      return combo;
+    }
+    if (p->HasSpinControl()) {
+      auto* spin = new QSpinBox(parent);
+      spin->setRange(p->GetSpinMin(), p->GetSpinMax());
+      return spin;
+    }
+    return new QLineEdit(parent);
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    CGridProperty* p = ItemAt(index);
+    if (!p) return;
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      int at = p->FindOption(p->GetValue());
+      if (at >= 0) combo->setCurrentIndex(at);
+      if (combo->isEditable()) combo->setEditText(ToQ(p->GetValue()));
+    } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+      int v = 0;
+      if (ParseInt(p->GetValue(), v)) spin->setValue(v);
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      line->setText(ToQ(p->GetValue()));
+    }
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    CGridProperty* p = ItemAt(index);
+    if (!p) return;
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor)) text = QString::number(spin->value());
+    else if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
+    view_->QueueEdit(p, text);
+  }
+
+ private:
+  CGridProperty* ItemAt(const QModelIndex& index) const {
+    return reinterpret_cast<CGridProperty*>(index.sibling(index.row(), 0).data(kItemRole).value<quintptr>());
+  }
+  PropertyGridView* view_;
+};
+
+PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {
+  tree_ = new QTreeWidget(this);
+  tree_->setColumnCount(2);
+  tree_->setHeaderLabels({"Property", "Value"});
+  tree_->setHeaderHidden(true);
+  tree_->setAlternatingRowColors(true);
+  tree_->setUniformRowHeights(true);
+  tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                         QAbstractItemView::EditKeyPressed);
+  tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+  tree_->header()->setStretchLastSection(true);
+  tree_->setColumnWidth(0, 170);
+  delegate_ = new GridDelegate(this);
+  tree_->setItemDelegate(delegate_);
+
+  auto* descBox = new QWidget(this);
+  descriptionName_ = new QLabel(descBox);
+  QFont bold = descriptionName_->font();
+  bold.setBold(true);
+  descriptionName_->setFont(bold);
+  description_ = new QLabel(descBox);
+  description_->setWordWrap(true);
+  description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  description_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* descLayout = new QVBoxLayout(descBox);
+  descLayout->setContentsMargins(4, 4, 4, 4);
+  descLayout->addWidget(descriptionName_);
+  descLayout->addWidget(description_, 1);
+  descBox->setMinimumHeight(60);
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(tree_);
+  split->addWidget(descBox);
+  split->setStretchFactor(0, 4);
+  split->setStretchFactor(1, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(split);
+
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowDescription(); });
+  connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* r) { OnExpansion(r, true); });
+  connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* r) { OnExpansion(r, false); });
+}
+
+void PropertyGridView::SetModel(CPropertyGrid* grid) {
+  model_ = grid;
+  drawnStructure_ = 0;
+  drawnContent_ = 0;
+  Sync();
+}
+
+void PropertyGridView::Sync() {
+  if (!model_) {
+    if (!rows_.empty() || tree_->topLevelItemCount() > 0) {
+      tree_->clear();
+      rows_.clear();
+      rowIndex_.clear();
+      ShowDescription();
+    }
+    return;
+  }
+  if (model_->StructureVersion() != drawnStructure_) Rebuild();
+  else if (model_->ContentVersion() != drawnContent_) UpdateRows();
+}
+
+void PropertyGridView::Rebuild() {
+  ++rebuilds_;
+  applying_ = true;
+  // Keep the engineer's place: the same item by name path stays selected across a rebuild.
+  std::vector<std::string> currentPath;
+  if (CGridProperty* cur = ItemOf(tree_->currentItem()))
+    for (CGridProperty* p = cur; p; p = p->GetParent()) currentPath.insert(currentPath.begin(), p->GetName());
+  tree_->setUpdatesEnabled(false);
+  tree_->clear();
+  rows_.clear();
+  rowIndex_.clear();
+  if (model_->alphabetic) {
+    std::vector<CGridProperty*> values;
+    auto collect = [&](auto&& self, CGridProperty* p) -> void {
+      if (!p->IsGroup()) {
+        values.push_back(p);
+        return;
+      }
+      for (int i = 0; i < p->GetSubItemsCount(); ++i) self(self, p->GetSubItem(i));
+    };
+    for (int i = 0; i < model_->GetPropertyCount(); ++i) collect(collect, model_->GetProperty(i));
+    std::stable_sort(values.begin(), values.end(), [](CGridProperty* a, CGridProperty* b) {
+      return QString::compare(ToQ(a->GetName()), ToQ(b->GetName()), Qt::CaseInsensitive) < 0;
+    });
+    for (CGridProperty* p : values) AddRows(p, nullptr);
+  } else {
+    for (int i = 0; i < model_->GetPropertyCount(); ++i) AddRows(model_->GetProperty(i), nullptr);
+  }
+  for (auto& r : rows_) ApplyRow(r, true);
+  drawnStructure_ = model_->StructureVersion();
+  drawnContent_ = model_->ContentVersion();
+
+  if (!currentPath.empty()) {
+    CGridProperty* p = model_->FindProperty(currentPath[0]);
+    for (size_t i = 1; p && i < currentPath.size(); ++i) p = p->FindSubItem(currentPath[i]);
+    if (QTreeWidgetItem* row = RowOf(p)) tree_->setCurrentItem(row);
+  }
+  tree_->setUpdatesEnabled(true);
+  applying_ = false;
+  ShowDescription();
+}
+
+void PropertyGridView::AddRows(CGridProperty* item, QTreeWidgetItem* parentRow) {
+  auto* row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(tree_);
+  row->setData(0, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+  row->setText(0, ToQ(item->GetName()));
+  if (item->IsGroup()) {
+    row->setFirstColumnSpanned(true);
+    QFont f = row->font(0);
+    f.setBold(true);
+    row->setFont(0, f);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  } else {
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+  }
+  rowIndex_[item] = rows_.size();
+  rows_.push_back({item, row, item->IsExpanded()});
+  for (int i = 0; i < item->GetSubItemsCount(); ++i) AddRows(item->GetSubItem(i), row);
+}
+
+void PropertyGridView::ApplyRow(Row& r, bool force) {
+  CGridProperty* p = r.item;
+  QTreeWidgetItem* row = r.row;
+  if (!p->IsGroup()) {
+    QString value = ToQ(p->GetValue());
+    if (force || row->text(1) != value) row->setText(1, value);
+    bool bold = p->IsModified();
+    if (force || row->font(1).bold() != bold) {
+      QFont f = row->font(1);
+      f.setBold(bold);
+      row->setFont(1, f);
+    }
+    QString tip = ToQ(p->GetDescription());
+    if (force || row->toolTip(0) != tip) row->setToolTip(0, tip);
+  }
+  if (force || row->isHidden() == p->IsVisible()) row->setHidden(!p->IsVisible());
+  if (force || row->isDisabled() == p->IsEnabled()) row->setDisabled(!p->IsEnabled());
+  if (force || r.expanded != p->IsExpanded()) {
+    r.expanded = p->IsExpanded();
+    row->setExpanded(r.expanded);
+  }
+}
+
+void PropertyGridView::UpdateRows() {
+  applying_ = true;
+  for (auto& r : rows_) ApplyRow(r, false);
+  drawnContent_ = model_->ContentVersion();
+  applying_ = false;
+  ShowDescription();
+}
+
+void PropertyGridView::OnExpansion(QTreeWidgetItem* row, bool expanded) {
+  if (applying_ || !model_) return;
+  CGridProperty* p = ItemOf(row);
+  if (!p) return;
+  auto it = rowIndex_.find(p);
+  if (it != rowIndex_.end()) rows_[it->second].expanded = expanded;
+  // The model keeps the engineer's choice so a refresh does not undo it.
+  bool upToDate = model_->ContentVersion() == drawnContent_;
+  p->Expand(expanded);
+  if (upToDate) drawnContent_ = model_->ContentVersion();
+}
+
+void PropertyGridView::SetAlphabetic(bool alphabetic) {
+  if (!model_ || model_->alphabetic == alphabetic) return;
+  model_->alphabetic = alphabetic;
+  drawnStructure_ = 0;
+  Sync();
+}
+
+bool PropertyGridView::IsAlphabetic() const { return model_ && model_->alphabetic; }
+
+void PropertyGridView::ToggleExpandAll() {
+  if (!model_) return;
+  bool anyOpen = false;
+  for (int i = 0; i < model_->GetPropertyCount(); ++i) {
+    CGridProperty* p = model_->GetProperty(i);
+    if (p->IsGroup() && p->IsExpanded()) anyOpen = true;
+  }
+  auto setAll = [&](auto&& self, CGridProperty* p, bool open) -> void {
+    if (p->IsGroup() || p->GetSubItemsCount() > 0) p->Expand(open);
+    for (int i = 0; i < p->GetSubItemsCount(); ++i) self(self, p->GetSubItem(i), open);
+  };
+  for (int i = 0; i < model_->GetPropertyCount(); ++i) setAll(setAll, model_->GetProperty(i), !anyOpen);
+  Sync();
+}
+
+void PropertyGridView::QueueEdit(CGridProperty* item, const QString& text) {
+  if (!model_ || !item) return;
+  std::string value = FromQ(text);
+  if (value == item->GetValue()) return;
+  uint64_t structure = model_->StructureVersion();
+  QPointer<PropertyGridView> self(this);
+  // The editor is still on the stack here; the core's refresh may replace every item, so it
+  // runs only after the editor has gone.
+  QTimer::singleShot(0, this, [self, item, value, structure] {
+    if (!self || !self->model_ || self->model_->StructureVersion() != structure) return;
+    item->SetValue(value);
+    if (QTreeWidgetItem* row = self->RowOf(item)) row->setText(1, ToQ(value));
+    emit self->propertyEdited(item);
+    self->Sync();
+  });
+}
+
+QTreeWidgetItem* PropertyGridView::RowOf(const CGridProperty* item) const {
+  auto it = rowIndex_.find(item);
+  return it == rowIndex_.end() ? nullptr : rows_[it->second].row;
+}
+
+CGridProperty* PropertyGridView::ItemOf(const QTreeWidgetItem* row) const {
+  if (!row) return nullptr;
+  return reinterpret_cast<CGridProperty*>(row->data(0, kItemRole).value<quintptr>());
+}
+
+QString PropertyGridView::DescriptionText() const { return description_->text(); }
+
+void PropertyGridView::ShowDescription() {
+  CGridProperty* p = ItemOf(tree_->currentItem());
+  if (!p || rowIndex_.find(p) == rowIndex_.end()) {
+    descriptionName_->clear();
+    description_->clear();
+    return;
+  }
+  descriptionName_->setText(ToQ(p->GetName()));
+  description_->setText(ToQ(p->GetDescription()));
+}

@@ -1,0 +1,75 @@
+// The property grid on screen: renders the core's property model and reports edits.
+// The model stays the single owner of every value; the rows only mirror it.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/PropertyGrid.h"
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+class GridDelegate;
+
+class PropertyGridView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PropertyGridView(QWidget* parent = nullptr);
+
+  // The model to render; nullptr leaves the grid empty. The model must outlive the view or be
+  // replaced first.
+  void SetModel(CPropertyGrid* grid);
+  CPropertyGrid* Model() const { return model_; }
+
+  // Brings the rows up to the model: in place when only values, visibility or enabling
+  // changed, a full rebuild only when items or option lists changed.
+  void Sync();
+
+  void SetAlphabetic(bool alphabetic);
+  bool IsAlphabetic() const;
+  // Collapses every group when any top-level group is open, otherwise opens them all.
+  void ToggleExpandAll();
+
+  // Takes an edit as the editor does when it closes: the value reaches the model and the
+  // edit is reported on the next turn of the event loop, never inside the editor's own call.
+  void QueueEdit(CGridProperty* item, const QString& text);
+
+  QTreeWidget* Tree() const { return tree_; }
+  QTreeWidgetItem* RowOf(const CGridProperty* item) const;
+  CGridProperty* ItemOf(const QTreeWidgetItem* row) const;
+  QString DescriptionText() const;
+  int RebuildCount() const { return rebuilds_; }
+
+ signals:
+  // The engineer changed this item's value; the model already holds the new text.
+  void propertyEdited(CGridProperty* item);
+
+ private:
+  struct Row {
+    CGridProperty* item;
+    QTreeWidgetItem* row;
+    bool expanded;  // the model's expansion last applied to the row
+  };
+  void Rebuild();
+  void UpdateRows();
+  void ApplyRow(Row& r, bool force);
+  void AddRows(CGridProperty* item, QTreeWidgetItem* parentRow);
+  void ShowDescription();
+  void OnExpansion(QTreeWidgetItem* row, bool expanded);
+
+  CPropertyGrid* model_ = nullptr;
+  QTreeWidget* tree_;
+  QLabel* descriptionName_;
+  QLabel* description_;
+  GridDelegate* delegate_;
+  std::vector<Row> rows_;
+  std::unordered_map<const CGridProperty*, size_t> rowIndex_;
+  uint64_t drawnStructure_ = 0;
+  uint64_t drawnContent_ = 0;
+  int rebuilds_ = 0;
+  bool applying_ = false;
+};

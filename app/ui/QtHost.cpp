@@ -1,0 +1,111 @@
+#include "app/ui/QtHost.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+
+#ifdef BRENLO_HAVE_QT_NETWORK
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#endif
+
+#include <ctime>
+
+namespace {
+QString ToQ(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+QMessageBox::Icon ToQtIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+}  // namespace
+
+void QtHost::ShowMessage(std::string_view text, MsgIcon icon) {
+  QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+bool QtHost::AskYesNo(std::string_view text, MsgIcon icon) {
+  QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Yes | QMessageBox::No, parent_);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtHost::AskSaveFile(const SaveDialogRequest& request) {
+  QString start = ToQ(request.folder);
+  if (!request.fileName.empty()) start = start.isEmpty() ? ToQ(request.fileName) : QDir(start).filePath(ToQ(request.fileName));
+  QFileDialog dlg(parent_, ToQ(request.title), start, ToQ(request.filter));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(ToQ(request.defaultExtension));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(dlg.selectedFiles().front()).toLocal8Bit().toStdString();
+}
+
+bool QtHost::OpenWithDesktop(std::string_view target) {
+  QString t = ToQ(target);
+  QUrl url = QFileInfo::exists(t) ? QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath()) : QUrl(t);
+  return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+HttpResult QtHost::HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) {
+  HttpResult result;
+#ifdef BRENLO_HAVE_QT_NETWORK
+  QNetworkAccessManager manager;
+  QNetworkRequest request{QUrl(ToQ(url))};
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = manager.get(request);
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool tooBig = false;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+    if (static_cast<size_t>(received) > maxBytes) {
+      tooBig = true;
+      reply->abort();
+    }
+  });
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] { reply->abort(); });
+  if (timeoutMs > 0) timer.start(timeoutMs);
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  timer.stop();
+  result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  QByteArray body = reply->readAll();
+  if (tooBig || static_cast<size_t>(body.size()) > maxBytes) {
+    result.error = "response too large";
+  } else if (reply->error() != QNetworkReply::NoError) {
+    result.error = reply->errorString().toStdString();
+  } else {
+    result.body.assign(body.constData(), static_cast<size_t>(body.size()));
+    result.ok = result.status == 200;
+    if (!result.ok) result.error = "HTTP status " + std::to_string(result.status);
+  }
+  reply->deleteLater();
+#else
+  (void)url;
+  (void)maxBytes;
+  (void)timeoutMs;
+  result.error = "no network support in this build";
+#endif
+  return result;
+}
+
+void QtHost::Beep() { QApplication::beep(); }
+
+std::time_t QtHost::Now() { return std::time(nullptr); }
+
+void QtHost::SleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms > 0 ? ms : 0)); }

@@ -1,0 +1,26 @@
+// The desktop services of the running program, on Qt: message boxes captioned "Brenlo",
+// the save dialog, the desktop opener and HTTP.
+#pragma once
+
+#include "platform/Host.h"
+
+class QWidget;
+
+class QtHost : public IHost {
+ public:
+  // Dialogs are centred on `parent` while it exists.
+  void SetParentWindow(QWidget* parent) { parent_ = parent; }
+
+  void ShowMessage(std::string_view text, MsgIcon icon) override;
+  bool AskYesNo(std::string_view text, MsgIcon icon) override;
+  std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) override;
+  bool OpenWithDesktop(std::string_view target) override;
+  // Without Qt's network module every request fails with an error text.
+  HttpResult HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) override;
+  void Beep() override;
+  std::time_t Now() override;
+  void SleepMs(int ms) override;
+
+ private:
+  QWidget* parent_ = nullptr;
+};

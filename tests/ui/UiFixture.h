@@ -1,0 +1,96 @@
+// A main window over a small test device whose one setting shows in "main.c" and raises a
+// warning, with a library folder in a temporary directory. Modal steps are scripted.
+#pragma once
+
+#include <QApplication>
+
+#include <fstream>
+#include <memory>
+
+#include "app/ui/MainWindow.h"
+#include "framework/Device.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "tests/support/DeviceFixture.h"
+
+class CDev_UiTest : public CDev_Parent {
+ public:
+  int mode = 0;
+
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override {
+    auto g = CGridProperty::MakeGroup("Timer 0");
+    static const char* const kModes[] = {"Off", "Timer", "Counter", ""};
+    AddComboProperty(g.get(), mode, kModes, "Mode", "One of: Off, Timer or Counter");
+    g->Expand(false);
+    grid->AddProperty(std::move(g));
+    return true;
+  }
+  bool SaveProject() override { return SaveCommonRecords(); }
+  bool OnPropertyChanged(CGridProperty* prop) override {
+    if (!StoreIoPortProperty(prop) && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), "Timer 0"))
+      mode = GetComboIndex(prop);
+    RefreshAll();
+    return true;
+  }
+  bool UpdatePropertyValues(CPropertyGrid* grid) override {
+    RefreshIoPortProperties(grid);
+    return true;
+  }
+  bool GenerateCode() override {
+    static const char* const kNames[] = {"Off", "Timer", "Counter"};
+    AddMainCall(OptText(Fmt("Timer0_init()").c_str()), OptText(kNames[mode]));
+    DeclareFunction(OptText("void Timer0_init()"), OptText("Timer 0"));
+    AddCodeLine(OptText("mode"), FuncHeader("void Timer0_init()"), OptText(Fmt("TMOD = 0x%02X;", mode).c_str()));
+    if (mode == 2) RequirePinFunction("T0", "Timer 0");
+    return true;
+  }
+};
+
+struct UiFixture {
+  std::unique_ptr<DeviceFixture> device;
+  TempDir library;
+  std::vector<std::string> pinDialogs;  // "pin@x,y" for each pin dialog shown
+  bool pinDialogResult = true;
+  int startDialogs = 0;
+  std::function<bool()> startDialogAnswer = [] { return false; };
+  std::unique_ptr<MainWindow> window;
+
+  explicit UiFixture(bool open = true) {
+    device = std::make_unique<DeviceFixture>(std::make_unique<CDev_UiTest>(), "Tavel01", "SOP",
+                                             std::vector<std::string>{"VDD", "P00/T0", "P01/INT0", "P02", "VSS",
+                                                                      "P10/TXD", "P11/RXD", "RESET"});
+    CDev_Parent& d = device->dev();
+    d.libraryFolder = library.path().string();
+    d.headerName = "Tavel01.h";
+    std::ofstream(library.File("Tavel01.h")) << "// sample header\nsfr P0 = 0x80;\n";
+    std::ofstream(library.File("startup.a51")) << "\tCSEG AT 0\n\tLJMP START\n";
+    if (open) Open();
+  }
+  ~UiFixture() {
+    window.reset();
+    QApplication::processEvents();
+  }
+
+  void Open() {
+    ShellDialogs dialogs;
+    dialogs.pinDialog = [this](QWidget*, int pin, QPoint at) {
+      pinDialogs.push_back(std::to_string(pin));
+      if (pinDialogResult) device->dev().GetPin(pin)->selectedFunction = 1;
+      return pinDialogResult;
+    };
+    dialogs.startDialog = [this](QWidget*) {
+      ++startDialogs;
+      return startDialogAnswer();
+    };
+    dialogs.about = [](QWidget*) {};
+    window = std::make_unique<MainWindow>(dialogs);
+    window->resize(1200, 800);
+    window->show();
+    window->StartUp();
+    window->FinishStartUp();
+    QApplication::processEvents();
+  }
+
+  CDev_UiTest& dev() { return static_cast<CDev_UiTest&>(device->dev()); }
+  ScriptedHost& host() { return device->host(); }
+};

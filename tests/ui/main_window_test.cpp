@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSettings>
+#include <QTreeWidget>
+
+#include "app/ui/DocumentArea.h"
+#include "app/ui/PackageView.h"
+#include "app/ui/PropertyGridView.h"
+#include "app/ui/SourceView.h"
+#include "framework/Colour.h"
+#include "tests/ui/UiFixture.h"
+
+namespace {
+
+QStringList Items(QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+QTreeWidgetItem* FindTreeItem(QTreeWidget* tree, const QString& text) {
+  auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+TEST(MainWindow, StartUpOpensHeaderLeftAndPackageRight) {
+  UiFixture f;
+  DocumentArea* docs = f.window->Documents();
+  ASSERT_EQ(docs->Documents().size(), 2u);
+  auto* header = dynamic_cast<TextFileView*>(docs->Documents()[0]);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(header->Path())).fileName(), "Tavel01.h");
+  PackageView* package = f.window->FindPackageView();
+  ASSERT_NE(package, nullptr);
+  EXPECT_EQ(docs->GroupCount(), 2);
+  EXPECT_EQ(docs->GroupOf(header), 0);
+  EXPECT_EQ(docs->GroupOf(package), 1);
+  EXPECT_EQ(f.window->CaptionText(), "Tavel01 : 8 SOP     ( project file = test.QGX )");
+  // The first tick does its work once.
+  f.window->FinishStartUp();
+  EXPECT_EQ(docs->Documents().size(), 2u);
+}
+
+TEST(MainWindow, WindowTitleAndPanes) {
+  UiFixture f;
+  EXPECT_EQ(f.window->windowTitle(), "Yvor Tolq series code generator");
+  QStringList docks;
+  for (QDockWidget* d : f.window->findChildren<QDockWidget*>()) docks << d->windowTitle();
+  docks.sort();
+  EXPECT_EQ(docks, QStringList({"File View", "Output", "Properties"}));
+  EXPECT_EQ(f.window->dockWidgetArea(f.window->findChild<QDockWidget*>("FileView")), Qt::LeftDockWidgetArea);
+  EXPECT_EQ(f.window->dockWidgetArea(f.window->findChild<QDockWidget*>("Output")), Qt::BottomDockWidgetArea);
+  EXPECT_EQ(f.window->dockWidgetArea(f.window->findChild<QDockWidget*>("Properties")), Qt::RightDockWidgetArea);
+}
+
+TEST(MainWindow, ProjectTreeListsTheFilesOfTheMode) {
+  UiFixture f;
+  QTreeWidget* tree = f.window->ProjectTree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0), "test <Single>");
+  EXPECT_TRUE(root->font(0).bold());
+  ASSERT_EQ(root->childCount(), 3);
+  EXPECT_EQ(root->child(0)->text(0), "Source Files");
+  ASSERT_EQ(root->child(0)->childCount(), 2);
+  EXPECT_EQ(root->child(0)->child(0)->text(0), "startup.a51");
+  EXPECT_EQ(root->child(0)->child(1)->text(0), "main.c");
+  EXPECT_EQ(root->child(1)->child(0)->text(0), "Tavel01.h");
+  EXPECT_EQ(root->child(1)->child(1)->text(0), "func_def.h");
+  EXPECT_EQ(root->child(2)->child(0)->text(0), "Package");
+}
+
+TEST(MainWindow, TreeItemsOpenOnceAndLibraryFilesWin) {
+  UiFixture f;
+  size_t before = f.window->Documents()->Documents().size();
+  for (const char* item : {"main.c", "main.c", "startup.a51", "startup.a51", "Package", "Tavel01.h"})
+    f.window->OpenProjectItem(item);
+  auto docs = f.window->Documents()->Documents();
+  EXPECT_EQ(docs.size(), before + 2);  // main.c and startup.a51 are new; package and header were open
+  // "startup.a51" is in the library folder, so it opens from there (read-only, assembler colours).
+  EXPECT_EQ(f.window->FindGeneratedFileView("startup.a51"), nullptr);
+  TextFileView* startup = f.window->FindTextFileView(f.library.File("startup.a51"));
+  ASSERT_NE(startup, nullptr);
+  EXPECT_EQ(startup->ColourAt(0, 1), kColourExtension);
+  // A folder opens nothing.
+  size_t count = docs.size();
+  QTreeWidgetItem* folder = FindTreeItem(f.window->ProjectTree(), "Header Files");
+  ASSERT_NE(folder, nullptr);
+  emit f.window->ProjectTree()->itemDoubleClicked(folder, 0);
+  EXPECT_EQ(f.window->Documents()->Documents().size(), count);
+}
+
+TEST(MainWindow, GridEditReachesTheDeviceAndThePreview) {
+  UiFixture f;
+  f.window->OpenGeneratedFileView("main.c");
+  GeneratedSourceView* main = f.window->FindGeneratedFileView("main.c");
+  ASSERT_NE(main, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(main->toPlainText().contains("// Off"));
+  EXPECT_EQ(Items(f.window->WarningList()), QStringList({"// No warning message found"}));
+
+  CGridProperty* mode = f.window->GridModel()->FindPath({"Timer 0", "Mode"});
+  ASSERT_NE(mode, nullptr);
+  int rebuilds = f.window->Grid()->RebuildCount();
+  f.window->Grid()->QueueEdit(mode, "Counter");
+  QApplication::processEvents();
+  EXPECT_EQ(f.dev().mode, 2);
+  EXPECT_TRUE(main->toPlainText().contains("// Counter"));
+  EXPECT_EQ(Items(f.window->WarningList()),
+            QStringList({"> Timer 0 : Select pin function as T0", "", "// Warning count = 1"}));
+  EXPECT_EQ(warningCount, 1);
+  // The refresh rewrote values; the grid kept its rows.
+  EXPECT_EQ(f.window->Grid()->RebuildCount(), rebuilds);
+  EXPECT_TRUE(f.window->Grid()->RowOf(mode)->font(1).bold());
+}
+
+TEST(MainWindow, SingleMultiClosesOnlyTheMultiFileWindows) {
+  UiFixture f;
+  f.window->OnSingleMultiFiles();
+  EXPECT_FALSE(B_isSingle);
+  EXPECT_EQ(f.window->ProjectTree()->topLevelItem(0)->text(0), "test <Multi>");
+  EXPECT_EQ(f.window->SingleMultiAction()->text(), "Multi -> Single source");
+  for (const char* name : {"main.c", "interrupt.c", "peripheral.c", "func_def.h"}) f.window->OpenGeneratedFileView(name);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.window->FindGeneratedFileView("main.c")->toPlainText().contains("TMOD"));
+  EXPECT_TRUE(f.window->FindGeneratedFileView("peripheral.c")->toPlainText().contains("TMOD = 0x00;"));
+
+  int treeBuilds = f.window->TreeRebuildCount();
+  f.window->OnSingleMultiFiles();
+  EXPECT_TRUE(B_isSingle);
+  EXPECT_EQ(f.window->TreeRebuildCount(), treeBuilds + 1);
+  EXPECT_EQ(f.window->FindGeneratedFileView("interrupt.c"), nullptr);
+  EXPECT_EQ(f.window->FindGeneratedFileView("peripheral.c"), nullptr);
+  ASSERT_NE(f.window->FindGeneratedFileView("main.c"), nullptr);
+  ASSERT_NE(f.window->FindGeneratedFileView("func_def.h"), nullptr);
+  // A preview behind another tab catches up when it comes to the front.
+  f.window->Documents()->Activate(f.window->FindGeneratedFileView("main.c"));
+  QApplication::processEvents();
+  EXPECT_TRUE(f.window->FindGeneratedFileView("main.c")->toPlainText().contains("TMOD = 0x00;"));
+  EXPECT_EQ(f.window->SingleMultiAction()->text(), "Single -> Multi source");
+  // A refresh without a mode change leaves the tree alone.
+  RefreshAll();
+  EXPECT_EQ(f.window->TreeRebuildCount(), treeBuilds + 1);
+}
+
+TEST(MainWindow, PinDialogOkRefreshesEverything) {
+  UiFixture f;
+  f.window->OpenGeneratedFileView("main.c");
+  f.window->OpenPackageView();
+  f.window->Grid()->QueueEdit(f.window->GridModel()->FindPath({"Timer 0", "Mode"}), "Counter");
+  QApplication::processEvents();
+  ASSERT_EQ(warningCount, 1);
+  // Pin 2 is "P00/T0": the scripted dialog selects its second name.
+  f.window->EditPin(2, QPoint(10, 10));
+  EXPECT_EQ(f.pinDialogs, std::vector<std::string>({"2"}));
+  EXPECT_EQ(f.dev().GetSelectedFunctionName(2), "T0");
+  EXPECT_EQ(Items(f.window->WarningList()), QStringList({"// No warning message found"}));
+  // A single-name pin that is no port pin opens nothing; Cancel runs no refresh.
+  f.window->EditPin(1, QPoint());
+  EXPECT_EQ(f.pinDialogs.size(), 1u);
+  f.pinDialogResult = false;
+  int before = warningCount;
+  f.window->EditPin(3, QPoint());
+  EXPECT_EQ(f.pinDialogs.size(), 2u);
+  EXPECT_EQ(warningCount, before);
+}
+
+
+TEST(MainWindow, NewOrLoadCancelledKeepsTheProject) {
+  UiFixture f;
+  f.startDialogAnswer = [] {
+    currentDevice = -1;  // the dialog's Cancel clears it
+    return false;
+  };
+  size_t docs = f.window->Documents()->Documents().size();
+  f.window->OnNewOrLoadProject();
+  EXPECT_EQ(f.startDialogs, 1);
+  EXPECT_EQ(currentDevice, 0);
+  EXPECT_EQ(f.window->Documents()->Documents().size(), docs);
+  EXPECT_TRUE(std::filesystem::exists(f.device->workFile()));  // saved before the dialog
+}
+
+TEST(MainWindow, NewOrLoadReopensHeaderAndPackage) {
+  UiFixture f;
+  f.window->OpenGeneratedFileView("main.c");
+  f.startDialogAnswer = [] { return true; };
+  f.window->OnNewOrLoadProject();
+  QApplication::processEvents();
+  auto docs = f.window->Documents()->Documents();
+  ASSERT_EQ(docs.size(), 2u);
+  EXPECT_NE(dynamic_cast<TextFileView*>(docs[0]), nullptr);
+  EXPECT_NE(f.window->FindPackageView(), nullptr);
+  EXPECT_EQ(f.window->Documents()->GroupCount(), 2);
+}
+
+TEST(MainWindow, ApplicationLookIsStoredInTheProfile) {
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("ApplicationLook");
+  }
+  UiFixture f;
+  EXPECT_EQ(f.window->ApplicationLook(), 210);  // a fresh profile
+  f.window->OnApplicationLook(216);
+  QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+  EXPECT_EQ(s.value("ApplicationLook").toInt(), 216);
+  f.window.reset();
+  f.Open();
+  EXPECT_EQ(f.window->ApplicationLook(), 216);
+  f.window->OnApplicationLook(210);
+}
+
+TEST(MainWindow, ClosingSavesTheProjectAndThePaneLayout) {
+  UiFixture f;
+  std::filesystem::remove(f.device->workFile());
+  f.window->close();
+  EXPECT_TRUE(std::filesystem::exists(f.device->workFile()));
+  QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+  EXPECT_FALSE(s.value("PaneLayout/State").toByteArray().isEmpty());
+}
+
+TEST(MainWindow, PropertyPaneCommands) {
+  UiFixture f;
+  PropertyGridView* grid = f.window->Grid();
+  f.window->OnSortProperties();
+  EXPECT_TRUE(grid->IsAlphabetic());
+  f.window->OnSortProperties();
+  EXPECT_FALSE(grid->IsAlphabetic());
+  // With every group collapsed the first press opens them all, the second closes them all.
+  CGridProperty* timer = f.window->GridModel()->FindProperty("Timer 0");
+  for (int i = 0; i < f.window->GridModel()->GetPropertyCount(); ++i)
+    grid->RowOf(f.window->GridModel()->GetProperty(i))->setExpanded(false);
+  f.window->OnExpandAllProperties();
+  EXPECT_TRUE(grid->RowOf(timer)->isExpanded());
+  f.window->OnExpandAllProperties();
+  EXPECT_FALSE(grid->RowOf(timer)->isExpanded());
+}
+
+TEST(MainWindow, PackagePrintsToPdf) {
+  UiFixture f;
+  TempDir out;
+  f.window->Documents()->Activate(f.window->FindPackageView());
+  std::string pdf = out.File("package.pdf");
+  ASSERT_TRUE(f.window->PrintActiveToPdf(QString::fromStdString(pdf)));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  std::ifstream in(pdf, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("/Type /Page"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "app/ui/PropertyGridView.h"
+
+namespace {
+
+// A small model: a group with an option item (typing off), a text item and a spin item, and
+// a second group with a hidden and a disabled item.
+struct GridFixture {
+  CPropertyGrid model;
+  CGridProperty* timer;
+  CGridProperty* mode;
+  CGridProperty* name;
+  CGridProperty* count;
+  CGridProperty* other;
+  CGridProperty* hidden;
+  CGridProperty* disabled;
+  PropertyGridView view;
+
+  GridFixture() {
+    timer = model.AddProperty(CGridProperty::MakeGroup("Timer 0"));
+    mode = timer->AddSubItem(CGridProperty::MakeItem("Mode", "Off", "One of: Off, Timer, Counter"));
+    for (const char* o : {"Off", "Timer", "Counter"}) mode->AddOption(o);
+    mode->AllowEdit(false);
+    name = timer->AddSubItem(CGridProperty::MakeItem("Label", "T0", "Free text"));
+    count = timer->AddSubItem(CGridProperty::MakeItem("Count", "10", "1 to 255"));
+    count->EnableSpinControl(true, 1, 255);
+    other = model.AddProperty(CGridProperty::MakeGroup("Another"));
+    hidden = other->AddSubItem(CGridProperty::MakeItem("Zeta", "1", "hidden"));
+    hidden->Show(false);
+    disabled = other->AddSubItem(CGridProperty::MakeItem("Alpha", "2", "disabled"));
+    disabled->Enable(false);
+    view.resize(400, 600);
+    view.SetModel(&model);
+    view.show();
+  }
+
+  QWidget* OpenEditor(CGridProperty* item) {
+    QTreeWidgetItem* row = view.RowOf(item);
+    view.Tree()->setCurrentItem(row, 1);
+    view.Tree()->editItem(row, 1);
+    return view.Tree()->indexWidget(view.Tree()->currentIndex());
+  }
+
+  // Commits and closes the open editor the way the view does on Enter.
+  void CloseEditor(QWidget* editor) {
+    auto* delegate = view.Tree()->itemDelegate();
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+  }
+};
+
+TEST(PropertyGridView, RendersGroupsItemsAndStates) {
+  GridFixture f;
+  ASSERT_EQ(f.view.Tree()->topLevelItemCount(), 2);
+  QTreeWidgetItem* timer = f.view.Tree()->topLevelItem(0);
+  EXPECT_EQ(timer->text(0), "Timer 0");
+  ASSERT_EQ(timer->childCount(), 3);
+  EXPECT_EQ(timer->child(0)->text(0), "Mode");
+  EXPECT_EQ(timer->child(0)->text(1), "Off");
+  EXPECT_TRUE(f.view.RowOf(f.hidden)->isHidden());
+  EXPECT_TRUE(f.view.RowOf(f.disabled)->isDisabled());
+  EXPECT_FALSE(f.view.RowOf(f.name)->font(1).bold());
+}
+
+TEST(PropertyGridView, EditorsFollowWhatTheItemOffers) {
+  GridFixture f;
+  struct Case {
+    CGridProperty* item;
+    const char* kind;
+  } cases[] = {{f.mode, "combo"}, {f.name, "line"}, {f.count, "spin"}};
+  for (const Case& c : cases) {
+    QWidget* editor = f.OpenEditor(c.item);
+    ASSERT_NE(editor, nullptr) << c.kind;
+    if (std::string(c.kind) == "combo") {
+      auto* combo = qobject_cast<QComboBox*>(editor);
+      ASSERT_NE(combo, nullptr);
+      EXPECT_FALSE(combo->isEditable());
+      EXPECT_EQ(combo->count(), 3);
+      EXPECT_EQ(combo->currentText(), "Off");
+    } else if (std::string(c.kind) == "spin") {
+      auto* spin = qobject_cast<QSpinBox*>(editor);
+      ASSERT_NE(spin, nullptr);
+      EXPECT_EQ(spin->minimum(), 1);
+      EXPECT_EQ(spin->maximum(), 255);
+      EXPECT_EQ(spin->value(), 10);
+    } else {
+      auto* line = qobject_cast<QLineEdit*>(editor);
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(line->text(), "T0");
+    }
+    emit f.view.Tree()->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    QApplication::processEvents();
+  }
+}
+
+TEST(PropertyGridView, EditableOptionListTakesTypedText) {
+  GridFixture f;
+  f.mode->AllowEdit(true);
+  f.view.Sync();
+  auto* combo = qobject_cast<QComboBox*>(f.OpenEditor(f.mode));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->isEditable());
+  combo->setEditText("Gated");
+  f.CloseEditor(combo);
+  QApplication::processEvents();
+  EXPECT_EQ(f.mode->GetValue(), "Gated");
+}
+
+TEST(PropertyGridView, EditReachesTheCoreOnlyAfterTheEditorClosed) {
+  GridFixture f;
+  QSignalSpy spy(&f.view, &PropertyGridView::propertyEdited);
+  auto* line = qobject_cast<QLineEdit*>(f.OpenEditor(f.name));
+  ASSERT_NE(line, nullptr);
+  line->setText("Tick");
+  f.CloseEditor(line);
+  // Still inside the editor's own turn: the core has seen nothing.
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(f.name->GetValue(), "T0");
+  QApplication::processEvents();
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).value<CGridProperty*>(), f.name);
+  EXPECT_EQ(f.name->GetValue(), "Tick");
+  EXPECT_TRUE(f.view.RowOf(f.name)->font(1).bold());
+}
+
+TEST(PropertyGridView, UnchangedTextIsNoEdit) {
+  GridFixture f;
+  QSignalSpy spy(&f.view, &PropertyGridView::propertyEdited);
+  f.view.QueueEdit(f.name, "T0");
+  QApplication::processEvents();
+  EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(PropertyGridView, ChoosingAnOptionCommitsAtOnce) {
+  GridFixture f;
+  QSignalSpy spy(&f.view, &PropertyGridView::propertyEdited);
+  auto* combo = qobject_cast<QComboBox*>(f.OpenEditor(f.mode));
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(2);
+  emit combo->activated(2);
+  QApplication::processEvents();
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(f.mode->GetValue(), "Counter");
+}
+
+TEST(PropertyGridView, EditDroppedWhenTheModelWasRebuiltMeanwhile) {
+  GridFixture f;
+  QSignalSpy spy(&f.view, &PropertyGridView::propertyEdited);
+  f.view.QueueEdit(f.name, "Late");
+  f.timer->AddSubItem(CGridProperty::MakeItem("New", "", ""));
+  QApplication::processEvents();
+  EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(PropertyGridView, ValueChangesUpdateRowsInPlace) {
+  GridFixture f;
+  int rebuilds = f.view.RebuildCount();
+  QTreeWidgetItem* row = f.view.RowOf(f.count);
+  f.count->SetValue("42");
+  f.hidden->Show(true);
+  f.disabled->Enable(true);
+  f.view.Sync();
+  EXPECT_EQ(f.view.RebuildCount(), rebuilds);
+  EXPECT_EQ(f.view.RowOf(f.count), row);
+  EXPECT_EQ(row->text(1), "42");
+  EXPECT_TRUE(row->font(1).bold());
+  EXPECT_FALSE(f.view.RowOf(f.hidden)->isHidden());
+  EXPECT_FALSE(f.view.RowOf(f.disabled)->isDisabled());
+  // Back to the value it was made with: no longer shown as changed.
+  f.count->SetValue("10");
+  f.view.Sync();
+  EXPECT_FALSE(row->font(1).bold());
+}
+
+TEST(PropertyGridView, StructureChangesRebuild) {
+  GridFixture f;
+  int rebuilds = f.view.RebuildCount();
+  f.view.Sync();
+  EXPECT_EQ(f.view.RebuildCount(), rebuilds);  // nothing changed: nothing done
+  f.mode->SetOptions({"Off", "On"});
+  f.view.Sync();
+  EXPECT_EQ(f.view.RebuildCount(), rebuilds + 1);
+  f.timer->AddSubItem(CGridProperty::MakeItem("Extra", "x", ""));
+  f.view.Sync();
+  EXPECT_EQ(f.view.RebuildCount(), rebuilds + 2);
+  EXPECT_EQ(f.view.Tree()->topLevelItem(0)->childCount(), 4);
+}
+
+TEST(PropertyGridView, RebuildKeepsTheSelectedItem) {
+  GridFixture f;
+  f.view.Tree()->setCurrentItem(f.view.RowOf(f.count));
+  f.timer->AddSubItem(CGridProperty::MakeItem("Extra", "x", ""));
+  f.view.Sync();
+  EXPECT_EQ(f.view.Tree()->currentItem(), f.view.RowOf(f.count));
+}
+
+TEST(PropertyGridView, DescriptionShowsTheHelpText) {
+  GridFixture f;
+  f.view.Tree()->setCurrentItem(f.view.RowOf(f.mode));
+  EXPECT_EQ(f.view.DescriptionText(), "One of: Off, Timer, Counter");
+  f.mode->SetDescription("Changed help");
+  f.view.Sync();
+  EXPECT_EQ(f.view.DescriptionText(), "Changed help");
+}
+
+TEST(PropertyGridView, AlphabeticAndGroupedOrder) {
+  GridFixture f;
+  f.view.SetAlphabetic(true);
+  EXPECT_TRUE(f.view.IsAlphabetic());
+  QStringList names;
+  for (int i = 0; i < f.view.Tree()->topLevelItemCount(); ++i) names << f.view.Tree()->topLevelItem(i)->text(0);
+  EXPECT_EQ(names, QStringList({"Alpha", "Count", "Label", "Mode", "Zeta"}));
+  f.view.SetAlphabetic(false);
+  EXPECT_EQ(f.view.Tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(f.view.Tree()->topLevelItem(0)->text(0), "Timer 0");
+}
+
+TEST(PropertyGridView, ExpandCollapseAll) {
+  GridFixture f;
+  f.timer->Expand(false);
+  f.other->Expand(false);
+  f.view.Sync();
+  EXPECT_FALSE(f.view.RowOf(f.timer)->isExpanded());
+  f.view.ToggleExpandAll();  // all collapsed: open them all
+  EXPECT_TRUE(f.view.RowOf(f.timer)->isExpanded());
+  EXPECT_TRUE(f.view.RowOf(f.other)->isExpanded());
+  f.other->Expand(false);
+  f.view.Sync();
+  f.view.ToggleExpandAll();  // one still open: close them all
+  EXPECT_FALSE(f.view.RowOf(f.timer)->isExpanded());
+  EXPECT_FALSE(f.view.RowOf(f.other)->isExpanded());
+}
+
+TEST(PropertyGridView, EngineersExpansionSurvivesARefresh) {
+  GridFixture f;
+  f.view.RowOf(f.timer)->setExpanded(false);
+  EXPECT_FALSE(f.timer->IsExpanded());
+  f.count->SetValue("11");
+  f.view.Sync();
+  EXPECT_FALSE(f.view.RowOf(f.timer)->isExpanded());
+}
+
+TEST(PropertyGridView, NoModelNoRows) {
+  GridFixture f;
+  f.view.SetModel(nullptr);
+  EXPECT_EQ(f.view.Tree()->topLevelItemCount(), 0);
+}
+
+}  // namespace
