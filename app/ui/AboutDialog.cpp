@@ -6,15 +6,15 @@
 #include <QLabel>
 #include <QStyle>
 
-#include "platform/Text.h"
+#include "app/About.h"
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("About Brenlo");
+  setWindowTitle(kAboutTitle);
   auto* icon = new QLabel(this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
-  version_ = new QLabel(QString::fromStdString(Fmt("Code Generator V%s", "1.070.00")), this);
+  version_ = new QLabel(QString::fromStdString(AboutVersionText()), this);
   version_->setTextFormat(Qt::PlainText);
-  date_ = new QLabel(QString::fromStdString("Build date : " + Fmt("%d.%2d.%2d", 2021, 1, 8)), this);
+  date_ = new QLabel(QString::fromStdString(AboutDateText()), this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   auto* grid = new QGridLayout(this);

@@ -32,10 +32,11 @@
 
 #include <filesystem>
 
+#include "app/Caption.h"
+#include "app/Generate.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/PackageView.h"
 #include "app/ui/PropertyGridView.h"
-#include "app/ui/ShellModels.h"
 #include "app/ui/SourceView.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
@@ -83,11 +84,30 @@ QPalette TintedPalette(QColor window, QColor base, QColor text, QColor highlight
 }
 }  // namespace
 
+// What the shell's flows ask of the window, answered by the main window.
+class MainWindow::Frame : public ShellWindows {
+ public:
+  explicit Frame(MainWindow* w) : w_(w) {}
+  CPropertyGrid* Grid() override { return &w_->gridModel_; }
+  void TreeRebuilt(const TreeItem& root) override { w_->FillFileView(root); }
+  void SetCaption(const std::string& text) override { w_->SetCaptionText(text); }
+  void Repaint() override { w_->RepaintViews(); }
+  void ShowWarnings(const std::vector<std::string>& lines) override { w_->ShowOutput(lines); }
+  void CloseAllDocuments() override { w_->documents_->CloseAll(); }
+  void OpenTextFile(const std::string& path) override { w_->OpenTextFileView(path); }
+  void OpenGeneratedFile(const std::string& name) override { w_->OpenGeneratedFileView(name); }
+  void OpenPackage() override { w_->OpenPackageView(); }
+  void CloseGeneratedFile(const std::string& name) override { w_->CloseGeneratedFileView(name); }
+  void NewVerticalTabGroup() override { w_->documents_->NewVerticalGroup(); }
+
+ private:
+  MainWindow* w_;
+};
+
 MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(std::move(dialogs)) {
   setObjectName("MainFrame");
   // The caption names the program only; the caption bar below names device and project.
-  setWindowTitle("Yvor Tolq series code generator");
-  shownSingleMode_ = B_isSingle;
+  setWindowTitle(kFrameTitle);
   {
     QSettings s = Profile();
     look_ = s.value("ApplicationLook", kDefaultApplicationLook).toInt();
@@ -113,26 +133,17 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
   BuildMenus();
   statusBar()->showMessage("Ready");
 
-  SetActiveGrid(&gridModel_);
-  FrameHooks hooks;
-  hooks.refreshFrame = [this] { RefreshFrame(); };
-  hooks.repaint = [this] { RepaintViews(); };
-  hooks.showWarnings = [this](const std::vector<std::string>& w) { ShowWarnings(w); };
-  SetFrameHooks(std::move(hooks));
-
   OnApplicationLook(look_);
   gridView_->SetModel(&gridModel_);
-  // Creating the property pane is the moment the current device is first loaded.
-  if (CDev_Parent* d = CurrentDevice()) {
-    d->LoadDeviceIntoGrid(&gridModel_);
-    gridView_->Sync();
-  }
-  FillFileView();
+  frame_ = std::make_unique<Frame>(this);
+  shell_ = std::make_unique<Shell>(frame_.get());
+  // Creating the panes loads the current device into the grid and runs the first refresh.
+  shell_->CreateFrame();
   RestoreLayout();
 }
 
 MainWindow::~MainWindow() {
-  SetFrameHooks({});
+  shell_.reset();
   if (ActiveGrid() == &gridModel_) SetActiveGrid(nullptr);
 }
 
@@ -291,7 +302,7 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::UpdateSingleMultiText() {
-  singleMulti_->setText(B_isSingle ? "Single -> Multi source" : "Multi -> Single source");
+  singleMulti_->setText(SingleMultiMenuText());
 }
 
 void MainWindow::RestoreLayout() {
@@ -311,7 +322,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     closing_ = true;
     SaveLayout();
     // Leaving the program always writes the open project's settings.
-    if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+    shell_->Shutdown();
   }
   QMainWindow::closeEvent(e);
 }
@@ -319,33 +330,21 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 // ---- Start-up -------------------------------------------------------------------------
 
 void MainWindow::StartUp() {
-  RefreshAllViews();
   QTimer::singleShot(100, this, [this] { FinishStartUp(); });
 }
 
 void MainWindow::FinishStartUp() {
   if (!startUpPending_) return;
   startUpPending_ = false;
-  UpdateCaptionText();
-  OpenDeviceHeader();
-  OpenPackageView();
   // The header on the left, the package drawing in a second group on the right.
-  documents_->NewVerticalGroup();
+  shell_->FirstTimerTick();
 }
 
-void MainWindow::UpdateCaptionText() { caption_->setText(ToQ(ShellCaptionText())); }
+void MainWindow::SetCaptionText(const std::string& text) { caption_->setText(ToQ(text)); }
 
 QString MainWindow::CaptionText() const { return caption_->text(); }
 
 // ---- Refresh --------------------------------------------------------------------------
-
-void MainWindow::RefreshFrame() {
-  if (B_isSingle != shownSingleMode_) {
-    shownSingleMode_ = B_isSingle;
-    FillFileView();
-  }
-  RegenerateCurrentDevice(&gridModel_);
-}
 
 void MainWindow::RepaintViews() {
   gridView_->Sync();
@@ -360,54 +359,34 @@ void MainWindow::RepaintViews() {
   UpdateSingleMultiText();
 }
 
-void MainWindow::ShowWarnings(const std::vector<std::string>& warnings) {
+void MainWindow::ShowOutput(const std::vector<std::string>& lines) {
   warnings_->setUpdatesEnabled(false);
   warnings_->clear();
-  for (const std::string& line : ShellOutputLines(warnings)) warnings_->addItem(ToQ(line));
+  for (const std::string& line : lines) warnings_->addItem(ToQ(line));
   warnings_->setUpdatesEnabled(true);
 }
 
-void MainWindow::RefreshAllViews() {
-  RefreshFrame();
-  RepaintViews();
-  ShowWarnings(warningList);
-  warningCount = static_cast<int>(warningList.size());
-  warningList.clear();
-}
-
-void MainWindow::LoadCurrentDevice() {
-  if (CDev_Parent* d = CurrentDevice()) {
-    d->LoadDeviceIntoGrid(&gridModel_);
-  } else {
-    gridModel_.RemoveAll();
-  }
-  gridView_->Sync();
-  shownSingleMode_ = B_isSingle;
-  FillFileView();
-}
-
-void MainWindow::FillFileView() {
+void MainWindow::FillFileView(const TreeItem& root) {
   ++treeRebuilds_;
   tree_->clear();
-  ShellTreeNode root = ShellProjectTree(shownSingleMode_);
-  auto add = [](auto&& self, const ShellTreeNode& node, QTreeWidgetItem* row) -> void {
+  static const QStyle::StandardPixmap kIcons[3] = {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView};
+  auto add = [this](auto&& self, const TreeItem& node, QTreeWidgetItem* row) -> void {
     row->setText(0, ToQ(node.text));
+    row->setIcon(0, style()->standardIcon(kIcons[std::clamp(node.image, 0, 2)]));
     if (node.bold) {
       QFont f = row->font(0);
       f.setBold(true);
       row->setFont(0, f);
     }
-    for (const ShellTreeNode& c : node.children) self(self, c, new QTreeWidgetItem(row));
-    row->setExpanded(true);
+    for (const TreeItem& c : node.children) self(self, c, new QTreeWidgetItem(row));
+    row->setExpanded(node.expanded);
   };
-  auto* top = new QTreeWidgetItem(tree_);
-  add(add, root, top);
-  tree_->expandAll();
+  add(add, root, new QTreeWidgetItem(tree_));
 }
 
 void MainWindow::OnTreeActivated(QTreeWidgetItem* item) {
   // Folders only open and close; leaves open their window.
-  if (!item || item->childCount() > 0 || !item->parent()) return;
+  if (!item || item->childCount() > 0) return;
   OpenProjectItem(item->text(0).toLatin1().toStdString());
 }
 
@@ -436,18 +415,6 @@ void MainWindow::ShowOutputContextMenu(QListWidget* list, const QPoint& pos) {
 // ---- Windows ----------------------------------------------------------------------------
 
 void MainWindow::AddDocument(QWidget* doc, const QString& title) { documents_->AddDocument(doc, title); }
-
-void MainWindow::OpenProjectItem(const std::string& text) {
-  CDev_Parent* d = CurrentDevice();
-  if (!d) return;
-  if (text == "Package") {
-    OpenPackageView();
-    return;
-  }
-  std::string path = ShellLibraryFilePath(*d, text);
-  if (!path.empty()) OpenTextFileView(path);
-  else OpenGeneratedFileView(text);
-}
 
 TextFileView* MainWindow::FindTextFileView(const std::string& path) const {
   for (QWidget* doc : documents_->Documents())
@@ -488,7 +455,8 @@ bool MainWindow::OpenGeneratedFileView(const std::string& fileName) {
     documents_->Activate(g);
     return true;
   }
-  auto* view = new GeneratedSourceView(fileName, [](const std::string& name) { return ShellGeneratedLines(name); });
+  if (GeneratedFileKind(fileName) < 0) return false;
+  auto* view = new GeneratedSourceView(fileName);
   AddDocument(view, ToQ(fileName));
   view->RefreshText();
   return true;
@@ -505,46 +473,22 @@ bool MainWindow::OpenPackageView() {
   return true;
 }
 
-void MainWindow::OpenDeviceHeader() {
-  if (CDev_Parent* d = CurrentDevice()) OpenTextFileView(ShellLibraryFilePath(*d, d->headerName, true));
+void MainWindow::CloseGeneratedFileView(const std::string& fileName) {
+  while (GeneratedSourceView* g = FindGeneratedFileView(fileName)) documents_->CloseDocument(g);
 }
 
 // ---- Commands ---------------------------------------------------------------------------
 
-void MainWindow::OnNewOrLoadProject() {
-  if (!ShellConfirmWarnings()) return;
-  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
-  int remembered = currentDevice;
-  bool chosen = dialogs_.startDialog ? dialogs_.startDialog(this) : false;
-  if (!chosen) {
-    currentDevice = remembered;
-    return;
-  }
-  documents_->CloseAll();
-  ResetSourceSections();
-  LoadCurrentDevice();
-  UpdateCaptionText();
-  OpenDeviceHeader();
-  OpenPackageView();
-  documents_->NewVerticalGroup();
-  RefreshAllViews();
-}
+void MainWindow::OnNewOrLoadProject() { shell_->OnNewOrLoadProject(); }
 
 void MainWindow::OnSingleMultiFiles() {
-  bool wasMulti = !B_isSingle;
-  B_isSingle = !B_isSingle;
-  if (wasMulti) {
-    for (QWidget* doc : documents_->Documents())
-      if (auto* g = dynamic_cast<GeneratedSourceView*>(doc))
-        if (g->FileName() == "interrupt.c" || g->FileName() == "peripheral.c") documents_->CloseDocument(g);
-  }
-  if (CurrentDevice()) RefreshAll();
+  shell_->OnSingleMultiFiles();
   UpdateSingleMultiText();
 }
 
-void MainWindow::OnGenerateSource() { ShellGenerateSource(); }
+void MainWindow::OnGenerateSource() { ::OnGenerateSource(); }
 
-void MainWindow::OnCallKeil() { ShellCallKeil(); }
+void MainWindow::OnCallKeil() { ::OnCallKeil(); }
 
 void MainWindow::OnAbout() {
   if (dialogs_.about) dialogs_.about(this);
@@ -559,9 +503,11 @@ void MainWindow::OnSortProperties() {
 
 void MainWindow::EditPin(int pin, QPoint at) {
   CDev_Parent* d = CurrentDevice();
-  if (!d || pin <= 0 || !dialogs_.pinDialog) return;
+  if (!d || !dialogs_.pinDialog) return;
+  PackageLayout layout;
+  layout.Sync(d);
   // Only pins with something to choose open the dialog: a port pin or several names.
-  if (!d->IsPortPin(pin) && !d->HasAlternativeFunctions(pin)) return;
+  if (!layout.PinOpensDialog(pin)) return;
   if (dialogs_.pinDialog(this, pin, at)) RefreshAll();
 }
 

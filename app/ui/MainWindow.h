@@ -6,8 +6,10 @@
 #include <QPoint>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/Shell.h"
 #include "platform/PropertyGrid.h"
 
 class QAction;
@@ -24,10 +26,9 @@ class PackageView;
 class PropertyGridView;
 class TextFileView;
 
-// The modal steps a test replaces so nothing ever waits for a click.
+// The modal steps a test replaces so nothing ever waits for a click. (The project selection
+// runs through the shell's start dialog runner.)
 struct ShellDialogs {
-  // The project selection dialog; true when a project was chosen (currentDevice set).
-  std::function<bool(QWidget* parent)> startDialog;
   // The pin dialog for pin `pin` of the current device at a screen point; true on OK.
   std::function<bool(QWidget* parent, int pin, QPoint at)> pinDialog;
   std::function<void(QWidget* parent)> about;
@@ -48,20 +49,19 @@ class MainWindow : public QMainWindow {
   bool StartUpPending() const { return startUpPending_; }
   void FinishStartUp();
 
-  // ---- The frame's part of the refresh ------------------------------------------------
-  void RefreshFrame();
+  // ---- What the shell's flows ask of the window ---------------------------------------
   void RepaintViews();
-  void ShowWarnings(const std::vector<std::string>& warnings);
-  void RefreshAllViews();
-  void LoadCurrentDevice();
-  void UpdateCaptionText();
+  void ShowOutput(const std::vector<std::string>& lines);
+  void FillFileView(const TreeItem& root);
+  void SetCaptionText(const std::string& text);
+  Shell& GetShell() { return *shell_; }
 
   // ---- Opening windows --------------------------------------------------------------
-  void OpenProjectItem(const std::string& text);
+  void OpenProjectItem(const std::string& text) { shell_->OpenProjectItem(text); }
   bool OpenTextFileView(const std::string& path);
   bool OpenGeneratedFileView(const std::string& fileName);
   bool OpenPackageView();
-  void OpenDeviceHeader();
+  void CloseGeneratedFileView(const std::string& fileName);
   TextFileView* FindTextFileView(const std::string& path) const;
   GeneratedSourceView* FindGeneratedFileView(const std::string& fileName) const;
   PackageView* FindPackageView() const;
@@ -96,9 +96,9 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  class Frame;
   void BuildMenus();
   void BuildPanes();
-  void FillFileView();
   void RestoreLayout();
   void SaveLayout();
   void AddDocument(QWidget* doc, const QString& title);
@@ -109,6 +109,8 @@ class MainWindow : public QMainWindow {
 
   ShellDialogs dialogs_;
   CPropertyGrid gridModel_;
+  std::unique_ptr<Frame> frame_;
+  std::unique_ptr<Shell> shell_;
   DocumentArea* documents_ = nullptr;
   QLabel* caption_ = nullptr;
   QWidget* captionBar_ = nullptr;
@@ -122,7 +124,6 @@ class MainWindow : public QMainWindow {
   QAction* captionBarAction_ = nullptr;
   QAction* sortAction_ = nullptr;
   QActionGroup* lookGroup_ = nullptr;
-  bool shownSingleMode_ = true;
   bool startUpPending_ = true;
   bool closing_ = false;
   int look_ = kDefaultApplicationLook;

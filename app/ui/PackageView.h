@@ -5,30 +5,29 @@
 #include <QPoint>
 #include <QScrollArea>
 
+#include "app/PackageView.h"
+
 class QPainter;
 class QPrinter;
-class CDev_Parent;
 
-// Draws the device at a zoom's row height and character width; `printOffset` moves every y
-// up (one printed page after another).
-void DrawPackage(QPainter& painter, const CDev_Parent& device, int rowHeight, int charWidth, int printOffset);
+// Draws what the layout describes (device, zoom, print offset) with the painter.
+void DrawPackage(QPainter& painter, const PackageLayout& layout);
 
 class PackageView : public QScrollArea {
   Q_OBJECT
  public:
   explicit PackageView(QWidget* parent = nullptr);
 
-  int ZoomLevel() const { return zoom_; }
-  int RowHeight() const { return 3 * zoom_ + 12; }
-  int CharWidth() const { return RowHeight() / 2; }
-  // Ctrl+wheel: a negative step lowers the zoom, a positive one raises it, within 0..4.
-  void StepZoom(int direction);
-  // The pin whose label contains the point of the canvas (1-based), 0 for none.
-  int PinAt(QPoint canvasPoint) const;
+  PackageLayout& Layout() { return layout_; }
+  int ZoomLevel() const { return layout_.zoom(); }
+  // The wheel as the view takes it; true when the zoom changed.
+  bool Wheel(Qt::KeyboardModifiers mods, int delta);
+  // The pin under a point of the drawing (1-based), 0 for none.
+  int PinAt(QPoint canvasPoint);
   // Prints page after page; the number of pages printed.
   int Print(QPrinter* printer);
-  // The drawing as an image, for tests and the clipboard.
-  QImage Render() const;
+  // The drawing at the screen zoom, as an image.
+  QImage Render();
 
  signals:
   void pinDoubleClicked(int pin, QPoint screenPoint);
@@ -38,6 +37,7 @@ class PackageView : public QScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  int zoom_ = 2;
+  friend class PackageCanvas;
+  PackageLayout layout_;
   QWidget* canvas_;
 };

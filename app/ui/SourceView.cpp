@@ -17,23 +17,15 @@ QColor FromColourRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >
 }  // namespace
 
 void KeywordHighlighter::highlightBlock(const QString& text) {
-  if (kind_ == Colouring::None) return;
+  if (kind_ == ColourKind::None) return;
   // Library and generated text is 8-bit; Latin-1 keeps one character per byte so the
   // framework's columns are the editor's columns.
   QByteArray bytes = text.toLatin1();
   for (const ColourRun& run : ColourRuns(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                         kind_ == Colouring::Assembler)) {
+                                         kind_ == ColourKind::Assembler)) {
     if (run.colour == kColourPlain) continue;
     setFormat(run.start, run.length, FromColourRef(run.colour));
   }
-}
-
-Colouring ColouringForPath(const std::string& path) {
-  size_t dot = path.rfind('.');
-  std::string ext = dot == std::string::npos ? path : path.substr(dot + 1);
-  if (EqualsNoCase(ext, "c") || EqualsNoCase(ext, "h")) return Colouring::C;
-  if (EqualsNoCase(ext, "a51") || EqualsNoCase(ext, "asm")) return Colouring::Assembler;
-  return Colouring::None;
 }
 
 SourceViewBase::SourceViewBase(QWidget* parent) : QPlainTextEdit(parent) {
@@ -76,22 +68,15 @@ bool TextFileView::Open(const std::string& path) {
   data.replace("\r\n", "\n");
   path_ = path;
   delete highlighter_;
-  highlighter_ = new KeywordHighlighter(document(), ColouringForPath(path));
+  highlighter_ = new KeywordHighlighter(document(), LibraryFileColourKind(path));
   setPlainText(QString::fromLatin1(data));
   return true;
 }
 
-int GeneratedFileKind(const std::string& fileName) {
-  static const char* const kNames[4] = {"func_def.h", "main.c", "interrupt.c", "peripheral.c"};
-  for (int i = 0; i < 4; ++i)
-    if (EqualsNoCase(fileName, kNames[i])) return i;
-  return -1;
-}
-
-GeneratedSourceView::GeneratedSourceView(std::string fileName, Provider provider, QWidget* parent)
-    : SourceViewBase(parent), fileName_(std::move(fileName)), provider_(std::move(provider)) {
+GeneratedSourceView::GeneratedSourceView(std::string fileName, QWidget* parent)
+    : SourceViewBase(parent), preview_(std::move(fileName)) {
   // Every generated file is coloured as C, the declarations header included.
-  new KeywordHighlighter(document(), Colouring::C);
+  new KeywordHighlighter(document(), ColourKind::C);
 }
 
 void GeneratedSourceView::showEvent(QShowEvent* e) {
@@ -100,14 +85,10 @@ void GeneratedSourceView::showEvent(QShowEvent* e) {
 }
 
 bool GeneratedSourceView::RefreshText() {
-  int kind = GeneratedFileKind(fileName_);
-  if (kind < 0 || !provider_) return false;
-  if (!filled_) SourceChanged[kind] = true;
-  if (!SourceChanged[kind]) return false;
-  SourceChanged[kind] = false;
-  filled_ = true;
+  if (!preview_.BuildText()) return false;
   ++rebuilds_;
-  std::vector<std::string> next = provider_(fileName_);
+  const std::vector<std::string>& next = preview_.lines();
+  std::vector<std::string>& lines_ = shown_;
   if (next == lines_ && document()->blockCount() > 1) return true;
 
   // Only the lines that differ are rewritten, so the colouring and the layout of the rest
@@ -140,7 +121,7 @@ bool GeneratedSourceView::RefreshText() {
     c.insertText(middle);
     c.endEditBlock();
   }
-  lines_ = std::move(next);
+  lines_ = next;
   verticalScrollBar()->setValue(firstVisible);
   horizontalScrollBar()->setValue(hscroll);
   return true;

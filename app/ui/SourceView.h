@@ -5,28 +5,23 @@
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-enum class Colouring { None, C, Assembler };
+#include "app/Viewer.h"
 
 // Colours each line with the framework's keyword colouring.
 class KeywordHighlighter : public QSyntaxHighlighter {
  public:
-  KeywordHighlighter(QTextDocument* doc, Colouring kind) : QSyntaxHighlighter(doc), kind_(kind) {}
-  Colouring Kind() const { return kind_; }
+  KeywordHighlighter(QTextDocument* doc, ColourKind kind) : QSyntaxHighlighter(doc), kind_(kind) {}
+  ColourKind Kind() const { return kind_; }
 
  protected:
   void highlightBlock(const QString& text) override;
 
  private:
-  Colouring kind_;
+  ColourKind kind_;
 };
-
-// The colouring a library file gets from its extension (any letter case): "c"/"h" C,
-// "a51"/"asm" assembler, anything else none.
-Colouring ColouringForPath(const std::string& path);
 
 class SourceViewBase : public QPlainTextEdit {
  public:
@@ -48,13 +43,12 @@ class TextFileView : public SourceViewBase {
   KeywordHighlighter* highlighter_ = nullptr;
 };
 
-// The preview of one generated file. Its text comes from `provider`, the same assembly the
-// file writer uses; it rebuilds only when the refresh marked its file as changed.
+// The preview of one generated file: the shell's preview, which holds the file writer's
+// assembly and rebuilds only when the refresh marked its file as changed.
 class GeneratedSourceView : public SourceViewBase {
  public:
-  using Provider = std::function<std::vector<std::string>(const std::string& fileName)>;
-  GeneratedSourceView(std::string fileName, Provider provider, QWidget* parent = nullptr);
-  const std::string& FileName() const { return fileName_; }
+  explicit GeneratedSourceView(std::string fileName, QWidget* parent = nullptr);
+  const std::string& FileName() const { return preview_.name(); }
   // Rebuilds when its changed flag is set or it has never been filled; true when it did.
   // Keeps the first visible line.
   bool RefreshText();
@@ -64,13 +58,7 @@ class GeneratedSourceView : public SourceViewBase {
   void showEvent(QShowEvent* e) override;
 
  private:
-  std::string fileName_;
-  Provider provider_;
-  std::vector<std::string> lines_;
-  bool filled_ = false;
+  GeneratedPreview preview_;
+  std::vector<std::string> shown_;
   int rebuilds_ = 0;
 };
-
-// Index of a generated file in the changed flags ("func_def.h" 0, "main.c" 1, "interrupt.c" 2,
-// "peripheral.c" 3), -1 for any other name.
-int GeneratedFileKind(const std::string& fileName);

@@ -1,11 +1,15 @@
-// The program's entry: library scan, project selection, then the main window.
+// The program's entry: the shell's start-up (library scan, update check, project selection),
+// then the main window.
 #include <QApplication>
 
 #include <clocale>
 
+#include "app/Shell.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PinDialog.h"
 #include "app/ui/QtHost.h"
+#include "app/ui/StartDialog.h"
 #include "framework/DeviceTable.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +22,25 @@ int main(int argc, char** argv) {
 
   QtHost host;
   SetHost(&host);
+  InstallQtStartDialog();
+
+  // Cancelling the project selection ends the program before any window exists.
+  if (!Shell::StartUp()) {
+    SetHost(nullptr);
+    return 0;
+  }
 
   ShellDialogs dialogs;
   dialogs.about = [](QWidget* parent) {
     AboutDialog dlg(parent);
     dlg.exec();
+  };
+  dialogs.pinDialog = [](QWidget* parent, int pin, QPoint at) {
+    CDev_Parent* d = CurrentDevice();
+    if (!d) return false;
+    PinDialog dlg(*d, pin, parent);
+    dlg.move(at);
+    return dlg.exec() == QDialog::Accepted;
   };
 
   int rc = 0;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 
+#include "app/PinDialog.h"
+#include "app/StartDialog.h"
 #include "app/ui/MainWindow.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
@@ -52,7 +54,8 @@ struct UiFixture {
   std::vector<std::string> pinDialogs;  // "pin@x,y" for each pin dialog shown
   bool pinDialogResult = true;
   int startDialogs = 0;
-  std::function<bool()> startDialogAnswer = [] { return false; };
+  // What the scripted project selection does with the dialog's model; cancels by default.
+  std::function<void(StartDialogModel&)> startDialogAnswer = [](StartDialogModel& m) { m.Cancel(); };
   std::unique_ptr<MainWindow> window;
 
   explicit UiFixture(bool open = true) {
@@ -68,20 +71,24 @@ struct UiFixture {
   }
   ~UiFixture() {
     window.reset();
+    SetStartDialogRunner(nullptr);
     QApplication::processEvents();
   }
 
   void Open() {
     ShellDialogs dialogs;
-    dialogs.pinDialog = [this](QWidget*, int pin, QPoint at) {
+    // The scripted pin dialog picks the pin's second name and presses OK (or Cancel).
+    dialogs.pinDialog = [this](QWidget*, int pin, QPoint) {
       pinDialogs.push_back(std::to_string(pin));
-      if (pinDialogResult) device->dev().GetPin(pin)->selectedFunction = 1;
-      return pinDialogResult;
+      if (!pinDialogResult) return false;
+      PinDialogModel model(device->dev(), pin);
+      model.functionIndex = 2;
+      return model.Accept();
     };
-    dialogs.startDialog = [this](QWidget*) {
+    SetStartDialogRunner([this](StartDialogModel& m) {
       ++startDialogs;
-      return startDialogAnswer();
-    };
+      startDialogAnswer(m);
+    });
     dialogs.about = [](QWidget*) {};
     window = std::make_unique<MainWindow>(dialogs);
     window->resize(1200, 800);

@@ -172,10 +172,7 @@ TEST(MainWindow, PinDialogOkRefreshesEverything) {
 
 TEST(MainWindow, NewOrLoadCancelledKeepsTheProject) {
   UiFixture f;
-  f.startDialogAnswer = [] {
-    currentDevice = -1;  // the dialog's Cancel clears it
-    return false;
-  };
+  // The default scripted answer is Cancel, which clears the current device inside the dialog.
   size_t docs = f.window->Documents()->Documents().size();
   f.window->OnNewOrLoadProject();
   EXPECT_EQ(f.startDialogs, 1);
@@ -187,7 +184,7 @@ TEST(MainWindow, NewOrLoadCancelledKeepsTheProject) {
 TEST(MainWindow, NewOrLoadReopensHeaderAndPackage) {
   UiFixture f;
   f.window->OpenGeneratedFileView("main.c");
-  f.startDialogAnswer = [] { return true; };
+  f.startDialogAnswer = [](StartDialogModel& m) { m.PressEnter(); };  // Enter reloads the open project
   f.window->OnNewOrLoadProject();
   QApplication::processEvents();
   auto docs = f.window->Documents()->Documents();

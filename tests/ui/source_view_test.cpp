@@ -53,75 +53,71 @@ TEST(SourceView, MissingLibraryFileOpensNothing) {
   EXPECT_FALSE(view.Open("/nonexistent/dir/x.h"));
 }
 
-struct ProviderFixture {
-  std::vector<std::string> lines;
-  int calls = 0;
-  GeneratedSourceView::Provider provider() {
-    return [this](const std::string&) {
-      ++calls;
-      return lines;
-    };
-  }
-};
+// The declarations header shows section 0 as it is: the simplest file to drive by hand.
+void SetDeclarations(std::vector<std::string> lines) {
+  sourceSections[SECTION_DECLARATIONS].Clear();
+  sourceSections[SECTION_DECLARATIONS].lines = std::move(lines);
+  SourceChanged[0] = true;
+}
 
 TEST(SourceView, PreviewRebuildsOnlyAfterTheRefreshMarkedIt) {
   ResetGlobals();
-  ProviderFixture p;
-  p.lines = {"void main()", "{", "}"};
-  GeneratedSourceView view("main.c", p.provider());
+  SetDeclarations({"void main();", "#define X 1"});
+  GeneratedSourceView view("func_def.h");
   EXPECT_TRUE(view.RefreshText());  // a new window always fills itself
-  EXPECT_EQ(view.Lines(), QStringList({"void main()", "{", "}"}));
+  EXPECT_EQ(view.Lines(), QStringList({"void main();", "#define X 1"}));
   EXPECT_EQ(view.ColourAt(0, 0), kColourKeyword);
   EXPECT_FALSE(view.RefreshText());  // repaint without a refresh: nothing to do
-  EXPECT_EQ(p.calls, 1);
-  SourceChanged[1] = true;
-  p.lines = {"void main()", "{", "\tP0 = 0x01;", "}"};
+  EXPECT_EQ(view.RebuildCount(), 1);
+  SetDeclarations({"void main();", "void P0_init();", "#define X 0x01"});
   EXPECT_TRUE(view.RefreshText());
-  EXPECT_EQ(view.Lines(), QStringList({"void main()", "{", "\tP0 = 0x01;", "}"}));
-  EXPECT_EQ(view.ColourAt(2, 6), kColourNumber);
-  EXPECT_FALSE(SourceChanged[1]);
+  EXPECT_EQ(view.Lines(), QStringList({"void main();", "void P0_init();", "#define X 0x01"}));
+  EXPECT_EQ(view.ColourAt(2, 10), kColourNumber);
+  EXPECT_FALSE(SourceChanged[0]);
+  ResetGlobals();
 }
 
 TEST(SourceView, ShorterTextLeavesNoStaleLines) {
   ResetGlobals();
-  ProviderFixture p;
-  for (int i = 0; i < 50; ++i) p.lines.push_back("// line " + std::to_string(i));
-  GeneratedSourceView view("peripheral.c", p.provider());
+  std::vector<std::string> lines;
+  for (int i = 0; i < 50; ++i) lines.push_back("// line " + std::to_string(i));
+  SetDeclarations(lines);
+  GeneratedSourceView view("func_def.h");
   view.RefreshText();
-  p.lines.erase(p.lines.begin() + 10, p.lines.end() - 5);
-  SourceChanged[3] = true;
+  lines.erase(lines.begin() + 10, lines.end() - 5);
+  SetDeclarations(lines);
   view.RefreshText();
   ASSERT_EQ(view.Lines().size(), 15);
   EXPECT_EQ(view.Lines().back(), "// line 49");
   EXPECT_EQ(view.Lines()[10], "// line 45");
+  ResetGlobals();
 }
 
 TEST(SourceView, PreviewKeepsItsScrollPosition) {
   ResetGlobals();
-  ProviderFixture p;
-  for (int i = 0; i < 400; ++i) p.lines.push_back("int v" + std::to_string(i) + ";");
-  GeneratedSourceView view("main.c", p.provider());
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i) lines.push_back("int v" + std::to_string(i) + ";");
+  SetDeclarations(lines);
+  GeneratedSourceView view("func_def.h");
   view.resize(300, 200);
   view.show();
   view.RefreshText();
   QApplication::processEvents();
   view.verticalScrollBar()->setValue(150);
-  p.lines[3] = "int changed;";
-  p.lines[390] = "int other;";
-  SourceChanged[1] = true;
+  lines[3] = "int changed;";
+  lines[390] = "int other;";
+  SetDeclarations(lines);
   view.RefreshText();
   QApplication::processEvents();
   EXPECT_EQ(view.verticalScrollBar()->value(), 150);
   EXPECT_EQ(view.Lines()[3], "int changed;");
+  ResetGlobals();
 }
 
 TEST(SourceView, UnknownFileNameShowsNothing) {
-  ProviderFixture p;
-  p.lines = {"x"};
-  GeneratedSourceView view("other.c", p.provider());
+  GeneratedSourceView view("other.c");
   EXPECT_FALSE(view.RefreshText());
-  EXPECT_EQ(p.calls, 0);
-  EXPECT_EQ(GeneratedFileKind("Func_Def.H"), 0);
+  EXPECT_TRUE(view.Lines().isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// The pin dialog: shows the shell's pin dialog model for one pin and writes it back on OK.
+#pragma once
+
+#include <QDialog>
+
+#include "app/PinDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+class PinDialog : public QDialog {
+ public:
+  PinDialog(CDev_Parent& device, int pin, QWidget* parent = nullptr);
+  PinDialogModel& Model() { return model_; }
+  QComboBox* Functions() const { return functions_; }
+  QComboBox* Directions() const { return directions_; }
+  QCheckBox* Check(int k) const { return checks_[k]; }
+  QLineEdit* Comment() const { return comment_; }
+  // OK: the controls into the model, the model into the pin record.
+  void accept() override;
+
+ private:
+  PinDialogModel model_;
+  QComboBox* functions_;
+  QComboBox* directions_;
+  QCheckBox* checks_[3];
+  QLineEdit* comment_;
+};

@@ -1,0 +1,183 @@
+#include "app/ui/StartDialog.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+QLabel* Sunken(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  l->setMinimumWidth(220);
+  return l;
+}
+
+void Fill(QComboBox* box, const std::vector<std::string>& items, int index) {
+  QSignalBlocker block(box);
+  box->clear();
+  for (const auto& s : items) box->addItem(ToQ(s));
+  box->setCurrentIndex(index);
+}
+}  // namespace
+
+StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setWindowTitle(StartDialogModel::kCaption);
+  QFont big = font();
+  big.setPointSize(big.pointSize() + 5);
+  big.setBold(true);
+  auto button = [&](const char* text) {
+    auto* b = new QPushButton(text, this);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+  };
+  lastButton = button("LAST project");
+  newButton = button("NEW project");
+  loadButton = button("Load project");
+  for (QPushButton* b : {lastButton, newButton, loadButton}) {
+    b->setFont(big);
+    b->setMinimumHeight(48);
+  }
+  deleteButton = button("Delete project");
+  cancelButton = button("Cancel");
+  lastName = Sunken(this);
+  lastLine = Sunken(this);
+  series = new QComboBox(this);
+  devices = new QComboBox(this);
+  packages = new QComboBox(this);
+  projectName = new QLineEdit(this);
+  projects = new QListWidget(this);
+  infoLine = Sunken(this);
+  infoDate = Sunken(this);
+  version = new QLabel(this);
+  version->setAlignment(Qt::AlignCenter);
+
+  auto* lastBox = new QGroupBox(this);
+  auto* lg = new QGridLayout(lastBox);
+  lg->addWidget(lastButton, 0, 0, 2, 1);
+  lg->addWidget(lastName, 0, 1);
+  lg->addWidget(lastLine, 1, 1);
+
+  auto* newBox = new QGroupBox(this);
+  auto* ng = new QGridLayout(newBox);
+  ng->addWidget(newButton, 0, 0, 4, 1);
+  const char* labels[4] = {"Series name", "device name", "package type", "project name"};
+  QWidget* fields[4] = {series, devices, packages, projectName};
+  for (int i = 0; i < 4; ++i) {
+    auto* l = new QLabel(labels[i], newBox);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ng->addWidget(l, i, 1);
+    ng->addWidget(fields[i], i, 2);
+  }
+
+  auto* listBox = new QGroupBox(this);
+  auto* pg = new QGridLayout(listBox);
+  pg->addWidget(loadButton, 0, 0);
+  pg->addWidget(deleteButton, 1, 0);
+  pg->addWidget(version, 2, 0);
+  pg->addWidget(new QLabel("Brenlo, code generator for the Tolq series", listBox), 3, 0);
+  pg->addWidget(projects, 0, 1, 2, 1);
+  pg->addWidget(infoLine, 2, 1);
+  pg->addWidget(infoDate, 3, 1);
+  pg->addWidget(cancelButton, 4, 1);
+
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(lastBox, 0, 0);
+  layout->addWidget(newBox, 1, 0);
+  layout->addWidget(listBox, 2, 0);
+
+  connect(lastButton, &QPushButton::clicked, this, [this] { model_.ClickLast(); After(); });
+  connect(newButton, &QPushButton::clicked, this, [this] { model_.ClickNew(); After(); });
+  connect(loadButton, &QPushButton::clicked, this, [this] { model_.ClickLoad(); After(); });
+  connect(deleteButton, &QPushButton::clicked, this, [this] { model_.ClickDelete(); After(); });
+  connect(cancelButton, &QPushButton::clicked, this, [this] { model_.Cancel(); After(); });
+  connect(projects, &QListWidget::itemDoubleClicked, this, [this] { model_.ClickLoad(); After(); });
+  connect(projects, &QListWidget::currentRowChanged, this, [this](int i) {
+    if (showing_) return;
+    model_.SelectProject(i);
+    After();
+  });
+  connect(series, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (showing_) return;
+    model_.SelectSeries(i);
+    After();
+  });
+  connect(devices, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (showing_) return;
+    model_.SelectDevice(i);
+    After();
+  });
+  connect(packages, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (showing_) return;
+    model_.SelectPackage(i);
+  });
+  connect(projectName, &QLineEdit::textEdited, this, [this](const QString& t) {
+    model_.EditProjectName(t.toLatin1().toStdString());
+    After();
+  });
+  Show();
+}
+
+void StartDialog::After() {
+  if (model_.done) {
+    done(model_.accepted ? QDialog::Accepted : QDialog::Rejected);
+    return;
+  }
+  Show();
+}
+
+void StartDialog::Show() {
+  showing_ = true;
+  lastButton->setEnabled(model_.lastEnabled);
+  lastName->setText(ToQ(model_.lastName));
+  lastLine->setText(ToQ(model_.lastLine));
+  Fill(series, model_.series, model_.seriesIndex);
+  Fill(devices, model_.devices, model_.deviceIndex);
+  Fill(packages, model_.packages, model_.packageIndex);
+  if (projectName->text().toLatin1().toStdString() != model_.projectName) projectName->setText(ToQ(model_.projectName));
+  newButton->setEnabled(model_.newEnabled);
+  {
+    QSignalBlocker block(projects);
+    projects->clear();
+    for (const auto& p : model_.projects) projects->addItem(ToQ(p));
+    projects->setCurrentRow(model_.projectIndex);
+  }
+  loadButton->setEnabled(model_.loadEnabled);
+  deleteButton->setEnabled(model_.deleteEnabled);
+  infoLine->setText(ToQ(model_.infoLine));
+  infoDate->setText(ToQ(model_.infoDate));
+  version->setText(ToQ(model_.versionText));
+  showing_ = false;
+}
+
+void StartDialog::keyPressEvent(QKeyEvent* e) {
+  // Enter ends the dialog keeping the device as it was; Escape cancels.
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    model_.PressEnter();
+    After();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void StartDialog::reject() {
+  if (!model_.done) model_.Cancel();
+  QDialog::reject();
+}
+
+void InstallQtStartDialog() {
+  SetStartDialogRunner([](StartDialogModel& model) {
+    StartDialog dlg(model);
+    dlg.exec();
+    if (!model.done) model.Cancel();
+  });
+}
