@@ -17,30 +17,17 @@ const int kFllMultiplier[] = {121, 122, 123, 124, 242, 244, 246, 248};
 const double kExtMinMHz = static_cast<double>(0.4f);
 const double kExtMaxMHz = 12.0;
 
-const double kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
-const double kTimer1Prescalers[] = {1, 2, 4, 8};
-const double kTimer23Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-const double kTimer45Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+// Indexed by the clock-select code; Timer0 and Timer1 use the family's tables.
+const int kTimer23Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+const int kTimer45Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
 
 int PositiveModulo(int v, int m) { return ((v % m) + m) % m; }
 int InList(int v, int count, int fallback) { return ClampIndex(v, count, fallback); }
 
-// Nearest-value walk over the counts lo..hi of one prescaler. The candidate value grows with
-// the count, so its error falls and then rises: only the counts around the exact fit can
-// have the smallest error, and the accumulator's "later wins on equal error" picks the same
-// winner from them as from the whole range.
-template <class F>
-void WalkCounts(int lo, int hi, double exactCount, bool windowed, F&& offer) {
-  if (!windowed) {
-    for (int n = lo; n <= hi; ++n) offer(n);
-    return;
-  }
-  double c = std::floor(exactCount);
-  if (!(c >= lo)) c = lo;  // also catches NaN
-  if (c > hi) c = hi;
-  int from = std::max(lo, static_cast<int>(c) - 2);
-  int to = std::min(hi, static_cast<int>(c) + 2);
-  for (int n = from; n <= to; ++n) offer(n);
+void SetClockFit(Tavel13TimerSettings& t, const tavel2::ClockFit& r) {
+  t.clockSelect = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
 }
 
 void Code(const char* header, const std::string& statement, OptText comment) {
@@ -1123,14 +1110,9 @@ void CDev_Tavel13::UpdateLCDValues(double f) {
 }
 
 void CDev_Tavel13::BestFitSio(double f) {
-  double B = ClampReal(sioBaud, f / 1024, f / 16);
-  NearestFit fit;
-  fit.bestError = f / 16;
-  int best = 3;
-  for (int n = 3; n <= 255; ++n)
-    if (fit.Offer(std::fabs(B - f / (4 * (n + 1))))) best = n;
-  sioBaudValue = best;
-  sioBaud = f / (4 * (best + 1));
+  tavel2::SioFit r = tavel2::FitSioBaud(f, sioBaud);
+  sioBaudValue = r.value;
+  sioBaud = r.baud;
 }
 
 void CDev_Tavel13::BestFitSpi(double f, int n) {
@@ -1141,58 +1123,26 @@ void CDev_Tavel13::BestFitSpi(double f, int n) {
   s.speedHz = r.speedHz;
 }
 
-void CDev_Tavel13::DutySearch(Tavel13TimerSettings& t) {
-  double D = std::min(t.dutyPercent / 100, 1.0);
-  int c = t.count;
-  // Without a count that fits the request the smallest duty count is used.
-  int a = 3;
-  if (c >= 4) {
-    NearestFit fit;
-    fit.bestError = D;
-    for (int i = 3; i <= c - 1; ++i)
-      if (fit.Offer(std::fabs(D - static_cast<double>(i + 1) / (c + 1)))) a = i;
-  }
-  t.dutyCount = a;
-  t.dutyPercent = static_cast<double>(a + 1) / (c + 1) * 100;
-}
-
 void CDev_Tavel13::BestFitTimer0(double f) {
   auto& t = timers[0];
-  const double* P = kTimer0Prescalers;
   if (t.function == 2) {
-    double T = ClampReal(t.periodMs / 1000, 512 / f, 524288 / f);
-    NearestFit fit;
-    fit.bestError = T;
-    int pos = 0;
-    for (int i = 6; i >= 0; --i)
-      if (fit.Offer(std::fabs(T - P[i] * 256 / f))) pos = i;
-    t.clockSelect = pos;
+    tavel2::Timer0PwmFit r = tavel2::FitTimer0Pwm(f, t.periodMs, t.dutyPercent);
+    t.clockSelect = r.index;
     t.count = 255;
-    t.periodMs = P[pos] * 256 / f * 1000;
-    DutySearch(t);
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.dutyPercent = r.duty.dutyPercent;
   } else if (t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr & 0xFF;
   } else {
-    double T = ClampReal(t.periodMs / 1000, 8 / f, 524288 / f);
-    NearestFit fit;
-    fit.bestError = T;
-    int pos = 0, best = 4;
-    for (int i = 0; i < 7; ++i)
-      for (int n = 4; n <= 256; ++n)
-        if (fit.Offer(std::fabs(T - P[i] * n / f))) {
-          pos = i;
-          best = n;
-        }
-    t.clockSelect = pos;
-    t.count = best - 1;
-    t.periodMs = P[pos] * best / f * 1000;
+    SetClockFit(t, tavel2::FitClock(f, t.periodMs, tavel2::kTimer0Prescalers, false, 4, 256));
   }
 }
 
 void CDev_Tavel13::BestFitTimer1(double f) {
   auto& t = timers[1];
-  const double* P = kTimer1Prescalers;
+  const int* P = tavel2::kTimer1Dividers;
   if (t.function == 2) {
     double T = ClampReal(t.periodMs / 1000, 8 / f, 4096 / f);
     double D = ClampReal(t.dutyPercent / 100, 0.0, 1.0);
@@ -1225,46 +1175,27 @@ void CDev_Tavel13::BestFitTimer1(double f) {
     t.periodMs = (bw + 2) * P[pos] / f * 1000;
     t.dutyPercent = static_cast<double>(t.dutyCount + 1) / (bw + 2) * 100;
   } else {
-    double T = ClampReal(t.periodMs / 1000, 4 / f, 2048 / f);
-    NearestFit fit;
-    fit.bestError = T;
-    int pos = 3, best = 4;
-    for (int i = 3; i >= 0; --i)
-      for (int n = 4; n <= 256; ++n)
-        if (fit.Offer(std::fabs(T - P[i] * n / f))) {
-          pos = i;
-          best = n;
-        }
-    t.clockSelect = pos;
-    t.count = best - 1;
-    t.periodMs = P[pos] * best / f * 1000;
+    SetClockFit(t, tavel2::FitClock(f, t.periodMs, tavel2::kTimer1Dividers, true, 4, 256));
   }
 }
 
 void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n) {
-  NearestFit fit;
-  fit.bestError = T;
-  for (int i = 0; i < 7; ++i) {
-    const double p = prescalers[i];
-    WalkCounts(4, 65536, T * f / p, windowed, [&](int c) {
-      if (fit.Offer(std::fabs(T - p * c / f))) {
-        pos = i;
-        n = c;
-      }
-    });
-  }
+  int codes[7];
+  for (int i = 0; i < 7; ++i) codes[i] = static_cast<int>(prescalers[i]);
+  tavel2::ClockFit r = windowed ? tavel2::FitClock(f, T * 1000, codes, false, 4, 65536)
+                                : tavel2::FitClockBrute(f, T * 1000, codes, false, 4, 65536);
+  pos = r.index;
+  n = r.counts;
 }
 
-void CDev_Tavel13::SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, const double* prescalers,
-                                        double maxPeriod, bool pwm) {
+void CDev_Tavel13::SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm) {
   // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
-  double T = ClampReal(t.periodMs / 1000, 4 / f, maxPeriod / f);
-  int pos = 0, n = 4;
-  SearchSixteenBit(prescalers, T, f, true, pos, n);
-  t.clockSelect = pos;
-  t.count = n - 1;
-  t.periodMs = prescalers[pos] * n / f * 1000;
-  if (pwm) DutySearch(t);
+  SetClockFit(t, tavel2::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
+  if (pwm) {
+    tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+    t.dutyCount = d.dutyCount;
+    t.dutyPercent = d.dutyPercent;
+  }
 }
 
 void CDev_Tavel13::BestFitTimer2(double f) {
@@ -1274,13 +1205,13 @@ void CDev_Tavel13::BestFitTimer2(double f) {
     t.count = t.tdr & 0xFFFF;
     return;
   }
-  SolveSixteenBitTimer(t, f, kTimer23Prescalers, 134217728, t.function == 2);
+  SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
 }
 
 void CDev_Tavel13::BestFitTimer3(double f) {
   auto& t = timers[3];
   if (t.function == 2 || !t.extInput) {
-    SolveSixteenBitTimer(t, f, kTimer23Prescalers, 134217728, t.function == 2);
+    SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
     return;
   }
   t.clockSelect = 7;
@@ -1288,16 +1219,9 @@ void CDev_Tavel13::BestFitTimer3(double f) {
     t.count = t.tdr & 0xFFFF;
     return;
   }
-  double G = timers[1].periodMs / 1000;
-  double T = ClampReal(t.periodMs / 1000, 4 * G, 65536 * G);
-  NearestFit fit;
-  fit.bestError = T;
-  int best = 4;
-  WalkCounts(4, 65536, T / G, true, [&](int c) {
-    if (fit.Offer(std::fabs(T - c * G))) best = c;
-  });
-  t.count = best - 1;
-  t.periodMs = best * G * 1000;
+  tavel2::MultipleFit r = tavel2::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
 }
 
 void CDev_Tavel13::BestFitTimer45(double f, int n) {
@@ -1308,7 +1232,7 @@ void CDev_Tavel13::BestFitTimer45(double f, int n) {
     t.count = t.tdr & 0xFFFF;
     return;
   }
-  SolveSixteenBitTimer(t, f, kTimer45Prescalers, 33554432, t.function == 2);
+  SolveSixteenBitTimer(t, f, kTimer45Prescalers, t.function == 2);
 }
 
 void CDev_Tavel13::BestFitBaud(double f, int n) {

@@ -3,6 +3,8 @@
 // driver, SIO, six timers, watchdog and watch timer.
 #pragma once
 
+#include <span>
+
 #include "devices/tavel2/Tavel2Common.h"
 #include "framework/Device.h"
 
@@ -117,9 +119,9 @@ class CDev_Tavel13 : public CDev_Parent {
   void BestFitTimer45(double f, int n);
   void BestFitBaud(double f, int n);
 
-  // The period search of the 16-bit timers over seven prescalers and counts 4..65536.
-  // `windowed` looks only at the counts next to the exact fit (same winner, far fewer
-  // candidates); the full walk stays for comparison.
+  // The period search of the 16-bit timers over seven prescalers and counts 4..65536, `T` in
+  // seconds: the family's clock search, which looks only at the counts next to the exact fit
+  // (same winner, far fewer candidates); `windowed` off tries every count, for comparison.
   static void SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n);
 
   // Clock
@@ -187,8 +189,7 @@ class CDev_Tavel13 : public CDev_Parent {
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);
   void ApplyUsiRule(int kind, int n, bool use);
-  void DutySearch(Tavel13TimerSettings& t);
-  void SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, const double* prescalers, double maxPeriod, bool pwm);
+  void SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm);
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
