@@ -48,18 +48,6 @@ constexpr double kTinyPeriod = 9.999999747378752e-05;
 
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P12", "P75", "P85"};
 
-CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return grid->AddProperty(std::move(g));
-}
-
-CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return parent->AddSubItem(std::move(g));
-}
-
 void SetText(CGridProperty* item, const std::string& text) {
   if (item) item->SetValue(text);
 }
@@ -359,7 +347,7 @@ bool CDev_Tavel09::WriteWT(CDataWriter* out) {
 
 bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "System clock");
+  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
   AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
   AddComboProperty(g, ClampIndex(clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 1MHz, 2MHz, 4MHz, 8MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
@@ -384,7 +372,7 @@ bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
@@ -394,7 +382,7 @@ bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
@@ -403,7 +391,7 @@ bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Buzzer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
   return true;
@@ -411,11 +399,11 @@ bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 14; ++n) {
     std::string name = Fmt("EINT%d", n);
     if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddSubGroup(g, name);
+    CGridProperty* s = tavel2::AddSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, ClampIndex(extInts[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
@@ -425,7 +413,7 @@ bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "LCD driver");
+  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddComboProperty(g, lcdBiasExternal ? 1 : 0, kBias, "Bias resistor", "One of: Internal or External");
   AddYesNoProperty("Select bias 2R", g, lcdBias2R);
@@ -442,7 +430,7 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildSIOProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "SIO interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "SIO interface");
   AddUseProperty(g, sioUse);
   AddEnableProperty("Interrupt", g, sioInterrupt);
   AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
@@ -470,11 +458,11 @@ void AddDutyItem(CGridProperty* g, const Tavel09TimerSettings& t) {
 
 bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddSubGroup(g, "Timer2"));
-  BuildTimer3Properties(AddSubGroup(g, "Timer3"));
+  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(tavel2::AddSubGroup(g, "Timer0"));
+  BuildTimer1Properties(tavel2::AddSubGroup(g, "Timer1"));
+  BuildTimer2Properties(tavel2::AddSubGroup(g, "Timer2"));
+  BuildTimer3Properties(tavel2::AddSubGroup(g, "Timer3"));
   return true;
 }
 
@@ -528,7 +516,7 @@ void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
 
 bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RXD") < 1) return false;
-  CGridProperty* g = AddGroup(grid, "UART interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
   AddUseProperty(g, uartUse);
   AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
   AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
@@ -542,7 +530,7 @@ bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
   if (wdtCount < 1) wdtCount = 1;
   AddUseProperty(g, wdtUse);
   AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
@@ -552,7 +540,7 @@ bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Watch timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
   if (wtCount < 1) wtCount = 1;
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);

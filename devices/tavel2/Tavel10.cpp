@@ -497,18 +497,6 @@ const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 // The order the external interrupt sub-groups stand in: EINT0..9, EINTA, EINTB, EINT10..15.
 const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 10, 11, 12, 13, 14, 15};
 
-CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return grid->AddProperty(std::move(g));
-}
-
-CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return parent->AddSubItem(std::move(g));
-}
-
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
 void SetText(CGridProperty* item, const std::string& text) {
@@ -522,7 +510,7 @@ void Show(CGridProperty* item, bool show) {
 
 bool CDev_Tavel10::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "System clock");
+  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
   AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
                    "One of: Internal RC or External, SubXin");
   AddComboProperty(g, ClampIndex(intClockIndex, 8, kDefaultIntClock), kIntFreq, "Int. Freq. (MHz)",
@@ -553,7 +541,7 @@ bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
@@ -570,7 +558,7 @@ bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
@@ -579,7 +567,7 @@ bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Buzzer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
   return true;
@@ -587,11 +575,11 @@ bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
   for (int n : kExtIntOrder) {
     std::string name = ExtIntName(n);
     if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddSubGroup(g, name);
+    CGridProperty* s = tavel2::AddSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
@@ -602,11 +590,11 @@ bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "I2C interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "I2C interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
     const Tavel10I2cSettings& c = i2cs[n];
-    CGridProperty* s = AddSubGroup(g, Fmt("I2C%d", n));
+    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("I2C%d", n));
     AddUseProperty(s, c.use);
     AddEnableProperty("Interrupt", s, c.interrupt);
     AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
@@ -619,7 +607,7 @@ bool CDev_Tavel10::BuildI2CProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "LCD driver");
+  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddYesNoProperty("Use P-TR bias resistor", g, lcdPtrBias);
   AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
@@ -635,11 +623,11 @@ bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "SPI interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "SPI interface");
   for (int n = 0; n < 3; ++n) {
     if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
     const Tavel10SpiSettings& p = spis[n];
-    CGridProperty* s = AddSubGroup(g, Fmt("SPI%d", n));
+    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("SPI%d", n));
     AddUseProperty(s, p.use);
     if (n < 2)
       AddComboProperty(s, ClampIndex(p.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
@@ -682,10 +670,10 @@ void AddTimerHead(CDev_Parent& dev, CGridProperty* g, const Tavel10TimerSettings
 
 bool CDev_Tavel10::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 2; ++n) BuildTimer01Properties(AddSubGroup(g, Fmt("Timer%d", n)), n);
-  for (int n = 2; n < 5; ++n) BuildTimer234Properties(AddSubGroup(g, Fmt("Timer%d", n)), n);
-  BuildTimer5Properties(AddSubGroup(g, "Timer5"));
+  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 2; ++n) BuildTimer01Properties(tavel2::AddSubGroup(g, Fmt("Timer%d", n)), n);
+  for (int n = 2; n < 5; ++n) BuildTimer234Properties(tavel2::AddSubGroup(g, Fmt("Timer%d", n)), n);
+  BuildTimer5Properties(tavel2::AddSubGroup(g, "Timer5"));
   return true;
 }
 
@@ -717,11 +705,11 @@ void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
 
 bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "UART interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
   for (int n = 0; n < 3; ++n) {
     if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
     const Tavel10UartSettings& u = uarts[n];
-    CGridProperty* s = AddSubGroup(g, Fmt("UART%d", n));
+    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("UART%d", n));
     AddUseProperty(s, u.use);
     AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
     AddEnableProperty("Tx interrupt", s, u.txInterrupt);
@@ -736,7 +724,7 @@ bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
   if (wdtCount < 1) wdtCount = 1;
   AddUseProperty(g, wdtUse);
   AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
@@ -747,7 +735,7 @@ bool CDev_Tavel10::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Watch timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
   if (wtCount < 1) wtCount = 1;
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);

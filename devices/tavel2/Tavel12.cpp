@@ -46,18 +46,6 @@ const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
-CGridProperty* NewGroup(CPropertyGrid* grid, const char* name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return grid->AddProperty(std::move(g));
-}
-
-CGridProperty* NewSubGroup(CGridProperty* parent, const std::string& name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return parent->AddSubItem(std::move(g));
-}
-
 CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
   CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
   if (item) item->AllowEdit(false);
@@ -369,7 +357,7 @@ bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = NewGroup(grid, "System clock");
+  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
   AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
   AddComboProperty(g, ClampIndex(clkMode, 4, 3), kIntFreq, "Int. Freq. (MHz)", "One of: 0.5MHz, 1MHz, 2MHz, 4MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
@@ -393,7 +381,7 @@ bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = NewGroup(grid, "A/D convertor");
+  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcDataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
@@ -403,7 +391,7 @@ bool CDev_Tavel12::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = NewGroup(grid, "Basic interval timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
@@ -412,7 +400,7 @@ bool CDev_Tavel12::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = NewGroup(grid, "Buzzer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
   return true;
@@ -420,11 +408,11 @@ bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = NewGroup(grid, "Ext. interrupt");
+  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 14; ++n) {
     std::string name = Fmt("EINT%d", n);
     if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = NewSubGroup(g, name);
+    CGridProperty* s = tavel2::AddSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
@@ -435,7 +423,7 @@ bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = NewGroup(grid, "LCD driver");
+  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
   AddNumberItem(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
@@ -451,7 +439,7 @@ bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildSIOProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("SCK") < 1) return false;
-  CGridProperty* g = NewGroup(grid, "SIO interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "SIO interface");
   AddUseProperty(g, sioUse);
   AddEnableProperty("Interrupt", g, sioInterrupt);
   AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
@@ -465,11 +453,11 @@ bool CDev_Tavel12::BuildSIOProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = NewGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(NewSubGroup(g, "Timer0"));
-  BuildTimer1Properties(NewSubGroup(g, "Timer1"));
-  BuildTimer2Properties(NewSubGroup(g, "Timer2"));
-  BuildTimer3Properties(NewSubGroup(g, "Timer3"));
+  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(tavel2::AddSubGroup(g, "Timer0"));
+  BuildTimer1Properties(tavel2::AddSubGroup(g, "Timer1"));
+  BuildTimer2Properties(tavel2::AddSubGroup(g, "Timer2"));
+  BuildTimer3Properties(tavel2::AddSubGroup(g, "Timer3"));
   return true;
 }
 
@@ -526,7 +514,7 @@ bool CDev_Tavel12::BuildTimer3Properties(CGridProperty* g) {
 
 bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RxD") < 1) return false;
-  CGridProperty* g = NewGroup(grid, "UART interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
   AddUseProperty(g, uartUse);
   AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
   AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
@@ -540,7 +528,7 @@ bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
 bool CDev_Tavel12::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = NewGroup(grid, "Watch-dog timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdtUse);
   AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
@@ -550,7 +538,7 @@ bool CDev_Tavel12::BuildWDTProperties(CPropertyGrid* grid) {
 bool CDev_Tavel12::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = NewGroup(grid, "Watch timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);
   AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");

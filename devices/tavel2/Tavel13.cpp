@@ -489,25 +489,13 @@ const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
-CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return grid->AddProperty(std::move(g));
-}
-
-CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return parent->AddSubItem(std::move(g));
-}
-
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
 }  // namespace
 
 bool CDev_Tavel13::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  CGridProperty* g = AddGroup(grid, "System clock");
+  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
   AddComboProperty(g, InList(clockSource, 3, 0), kClockSource, "Clock source", "One of: Internal RC or External, SubXin");
   AddComboProperty(g, InList(intClockIndex, 6, 1), kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Real(extClockHz / 1000000), "Specifies the external clock frequency : 0.4 ~ 12MHz");
@@ -535,7 +523,7 @@ bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
@@ -544,7 +532,7 @@ bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
@@ -552,7 +540,7 @@ bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "BOD control");
+  CGridProperty* g = tavel2::AddGroup(grid, "BOD control");
   AddComboProperty(g, bodEnableLvren ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
   AddEnableProperty("Interrupt", g, bodInterrupt);
   AddComboProperty(g, InList(bodResetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
@@ -562,18 +550,18 @@ bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Buzzer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
   return true;
 }
 
 bool CDev_Tavel13::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 16; ++n) {
     std::string name = Fmt("EINT%d", n);
     if (FindPinByName(name) == -1) continue;
-    CGridProperty* s = AddSubGroup(g, name);
+    CGridProperty* s = tavel2::AddSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, InList(extInts[n].edge, 3, 0), kDetection, "Detection", "One of: rising, falling, both edge");
@@ -582,11 +570,11 @@ bool CDev_Tavel13::BuildExtInterruptProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildI2CProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "I2C interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "I2C interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("SCL%d", n)) == -1) continue;
     const auto& c = i2cs[n];
-    CGridProperty* s = AddSubGroup(g, Fmt("I2C%d", n));
+    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("I2C%d", n));
     AddUseProperty(s, c.use);
     AddEnableProperty("Interrupt", s, c.interrupt);
     AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
@@ -598,7 +586,7 @@ bool CDev_Tavel13::BuildI2CProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildLCDProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "LCD driver");
+  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddComboProperty(g, InList(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
   AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
@@ -614,7 +602,7 @@ bool CDev_Tavel13::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel13::BuildSIOProperties(CPropertyGrid* grid) {
   if (FindPinByName("SCK") == -1) return false;
-  CGridProperty* g = AddGroup(grid, "SIO interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "SIO interface");
   AddUseProperty(g, sioUse);
   AddEnableProperty("Interrupt", g, sioInterrupt);
   AddComboProperty(g, InList(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
@@ -627,11 +615,11 @@ bool CDev_Tavel13::BuildSIOProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildSPIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "SPI interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "SPI interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("MiSo%d", n)) == -1) continue;
     const auto& sp = spis[n];
-    CGridProperty* s = AddSubGroup(g, Fmt("SPI%d", n));
+    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("SPI%d", n));
     AddUseProperty(s, sp.use);
     AddComboProperty(s, InList(sp.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
     AddComboProperty(s, sp.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
@@ -647,13 +635,13 @@ bool CDev_Tavel13::BuildSPIProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
   timers[0].polarityHigh = false;  // Timer0 has no polarity choice
   timers[2].sixteenBit = true;
   timers[3].sixteenBit = true;
   for (int n = 0; n < 6; ++n) {
     auto& t = timers[n];
-    CGridProperty* s = AddSubGroup(g, Fmt("Timer%d", n));
+    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("Timer%d", n));
     AddUseProperty(s, t.use);
     AddEnableProperty("Interrupt", s, t.interrupt);
     if (n == 1)
@@ -677,11 +665,11 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "UART interface");
+  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
   for (int n = 0; n < 3; ++n) {
     if (FindPinByName(Fmt("RxD%d", n)) == -1) continue;
     const auto& u = uarts[n];
-    CGridProperty* s = AddSubGroup(g, Fmt("UART%d", n));
+    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("UART%d", n));
     AddUseProperty(s, u.use);
     AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
     AddEnableProperty("Tx interrupt", s, u.txInterrupt);
@@ -695,7 +683,7 @@ bool CDev_Tavel13::BuildUARTProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdtUse);
   AddEnableProperty("Interrupt", g, wdtInterrupt);
   AddComboProperty(g, wdtRunInStop ? 1 : 0, kWdtRun, "WDTRC on Stop/Idle mode",
@@ -707,7 +695,7 @@ bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel13::BuildWTProperties(CPropertyGrid* grid) {
   if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddGroup(grid, "Watch timer");
+  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);
   AddComboProperty(g, InList(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");

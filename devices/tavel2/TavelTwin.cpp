@@ -5,6 +5,7 @@
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
+#include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
 namespace tavel2 {
@@ -457,6 +458,20 @@ void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool i
     AddCodeLine("Enable WT interrupt", h, "IE3 |= 0x04;");
     dev.EmitInterruptRoutine(20);
   }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+
+CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
 }
 
 }  // namespace tavel2

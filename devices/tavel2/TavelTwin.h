@@ -6,9 +6,12 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
 
 namespace tavel2 {
 
@@ -169,5 +172,10 @@ char UartParityLetter(int parity);
 // `wdtrc`: the watch-dog runs on its own RC oscillator (parts that offer the choice).
 void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc = false);
 void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt);
+
+// ---- Property groups ----------------------------------------------------------------
+// The family's groups and sub-groups open collapsed.
+CGridProperty* AddGroup(CPropertyGrid* grid, const char* name);
+CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name);
 
 }  // namespace tavel2
