@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/ui/DocumentArea.h"
+#include "app/ui/PackageView.h"
+#include "tests/ui/UiFixture.h"
+
+namespace {
+
+QPoint Centre(const PkgRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+int CountPixels(const QImage& img, QColor c) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) == c) ++n;
+  return n;
+}
+
+TEST(PackageView, CtrlWheelZoomsWithinItsLevels) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->ZoomLevel(), 2);
+  struct Step {
+    Qt::KeyboardModifiers mods;
+    int delta;
+    int level;
+  } steps[] = {
+      {Qt::ControlModifier, 120, 3},  {Qt::ControlModifier, 120, 4},   {Qt::ControlModifier, 120, 4},
+      {Qt::ControlModifier | Qt::ShiftModifier, -120, 4},              {Qt::NoModifier, -120, 4},
+      {Qt::ControlModifier, -120, 3}, {Qt::ControlModifier, -120, 2},  {Qt::ControlModifier, -120, 1},
+      {Qt::ControlModifier, -120, 0}, {Qt::ControlModifier, -120, 0},
+  };
+  for (const Step& s : steps) {
+    v->Wheel(s.mods, s.delta);
+    EXPECT_EQ(v->ZoomLevel(), s.level);
+  }
+  EXPECT_EQ(v->Layout().rowHeight(), 12);
+}
+
+TEST(PackageView, DoubleClickOnALabelAsksForThePinDialog) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  f.window->Documents()->Activate(v);
+  QApplication::processEvents();
+  QSignalSpy spy(v, &PackageView::pinDoubleClicked);
+  PackageLayout& layout = v->Layout();
+  // Pin 2 "P00/T0": on its label text, away from its square.
+  PkgRect text = layout.PinTextRect(2);
+  PkgRect square = layout.PinRect(2);
+  QPoint onLabel = text.left < square.left ? QPoint(text.left + 2, Centre(text).y()) : QPoint(text.right - 2, Centre(text).y());
+  QTest::mouseDClick(v->widget(), Qt::LeftButton, Qt::NoModifier, onLabel);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
+  // Pin 1 "VDD" has nothing to choose; empty space hits nothing.
+  QTest::mouseDClick(v->widget(), Qt::LeftButton, Qt::NoModifier, Centre(layout.PinRect(1)));
+  QTest::mouseDClick(v->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+  EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(PackageView, DrawingShowsTheSelectionInRedAndYellow) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  for (int pin = 1; pin <= 8; ++pin) f.dev().GetPin(pin)->selectedFunction = f.dev().HasAlternativeFunctions(pin) ? -1 : 0;
+  // Single-name pins always count as chosen; pin 2 "P00/T0" adds its square and its red name.
+  QImage none = v->Render();
+  f.dev().GetPin(2)->selectedFunction = 1;
+  QImage chosen = v->Render();
+  EXPECT_GT(CountPixels(chosen, QColor(255, 255, 0)), CountPixels(none, QColor(255, 255, 0)) + 50);
+  EXPECT_GT(CountPixels(chosen, QColor(255, 0, 0)), CountPixels(none, QColor(255, 0, 0)) + 5);
+  EXPECT_GT(CountPixels(chosen, QColor(0, 0, 255)), 5);     // the pin table
+}
+
+TEST(PackageView, PrintsPagesToPdf) {
+  UiFixture f;
+  TempDir out;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(out.File("p.pdf")));
+  int pages = f.window->FindPackageView()->Print(&printer);
+  EXPECT_GE(pages, 1);
+  EXPECT_GT(std::filesystem::file_size(out.File("p.pdf")), 1000u);
+  // Printing leaves the screen's units as they were.
+  EXPECT_EQ(f.window->FindPackageView()->Layout().rowHeight(), 18);
+}
+
+}  // namespace

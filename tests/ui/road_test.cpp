@@ -1,0 +1,177 @@
+// The whole road through the real program's windows on the sample library: start, new
+// project, the opened windows, a grid edit, the pin dialog, generating, file modes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+
+#include <filesystem>
+
+#include "app/Shell.h"
+#include "app/StartDialog.h"
+#include "app/PinDialog.h"
+#include "app/ui/DocumentArea.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/PropertyGridView.h"
+#include <QTreeWidget>
+#include "app/ui/PackageView.h"
+#include "app/ui/SourceView.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "framework/Refresh.h"
+#include "framework/WorkData.h"
+#include "tests/support/LibraryFixture.h"
+
+namespace {
+
+QStringList Items(QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+std::string FileText(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
+
+// Chooses Tavel01 in the project selection and starts a new project named Demo.
+void NewTavel01Project(StartDialogModel& m) {
+  for (size_t i = 0; i < m.series.size(); ++i)
+    if (m.series[i].rfind("Tavel0", 0) == 0) m.SelectSeries(static_cast<int>(i));
+  for (size_t i = 0; i < m.devices.size(); ++i)
+    if (m.devices[i] == "Tavel01") m.SelectDevice(static_cast<int>(i));
+  m.EditProjectName("Demo");
+  m.ClickNew();
+}
+
+struct RoadFixture {
+  LibraryFixture lib;
+  std::unique_ptr<MainWindow> window;
+  int pinChoice = 0;
+
+  RoadFixture() {
+    lib.CopySampleLibrary();
+    SetStartDialogRunner(NewTavel01Project);
+  }
+  ~RoadFixture() {
+    window.reset();
+    SetStartDialogRunner(nullptr);
+    QApplication::processEvents();
+  }
+
+  void Open() {
+    ShellDialogs dialogs;
+    // The scripted pin dialog selects entry `pinChoice` of the function list and presses OK.
+    dialogs.pinDialog = [this](QWidget*, int pin, QPoint) {
+      PinDialogModel model(*CurrentDevice(), pin);
+      model.functionIndex = pinChoice;
+      return model.Accept();
+    };
+    window = std::make_unique<MainWindow>(dialogs);
+    window->resize(1280, 900);
+    window->show();
+    window->StartUp();
+    window->FinishStartUp();
+    QApplication::processEvents();
+  }
+
+  GeneratedSourceView* Preview(const std::string& name) {
+    window->OpenGeneratedFileView(name);
+    GeneratedSourceView* v = window->FindGeneratedFileView(name);
+    window->Documents()->Activate(v);
+    QApplication::processEvents();
+    return v;
+  }
+
+  void Edit(std::initializer_list<std::string_view> path, const std::string& value) {
+    CGridProperty* item = window->GridModel()->FindPath(path);
+    ASSERT_NE(item, nullptr);
+    window->Grid()->QueueEdit(item, QString::fromStdString(value));
+    QApplication::processEvents();
+  }
+};
+
+TEST(Road, NewProjectEditPinAndGenerate) {
+  RoadFixture f;
+  ASSERT_TRUE(Shell::StartUp());
+  ASSERT_NE(CurrentDevice(), nullptr);
+  EXPECT_EQ(CurrentDevice()->deviceName, "Tavel01");
+  f.Open();
+
+  // The header on the left, the package in a second tab group on the right.
+  auto docs = f.window->Documents()->Documents();
+  ASSERT_EQ(docs.size(), 2u);
+  auto* header = dynamic_cast<TextFileView*>(docs[0]);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(std::filesystem::path(header->Path()).filename(), "Tavel01.h");
+  EXPECT_NE(f.window->FindPackageView(), nullptr);
+  EXPECT_EQ(f.window->Documents()->GroupCount(), 2);
+  EXPECT_EQ(f.window->CaptionText(), "Tavel01 : 28 SOP     ( project file = Demo.QGX )");
+  EXPECT_EQ(Items(f.window->WarningList()), QStringList({"// No warning message found"}));
+
+  GeneratedSourceView* main = f.Preview("main.c");
+  QString before = main->toPlainText();
+  ASSERT_FALSE(before.isEmpty());
+
+  f.Edit({"Ext. interrupt", "INT1", "Use or not"}, "Use");
+  EXPECT_NE(main->toPlainText(), before);
+  EXPECT_TRUE(main->toPlainText().contains("ExINT_init"));
+  EXPECT_TRUE(Items(f.window->WarningList()).contains("> Ext. interrupt : Select pin function as INT1"));
+
+  // Pin 14 is "P13/AN11/INT1/EINT1": choosing INT1 in the pin dialog clears the warning.
+  f.pinChoice = 3;
+  f.window->EditPin(14, QPoint());
+  EXPECT_EQ(CurrentDevice()->GetSelectedFunctionName(14), "INT1");
+  EXPECT_EQ(Items(f.window->WarningList()), QStringList({"// No warning message found"}));
+  EXPECT_TRUE(main->toPlainText().contains("INT1"));
+
+  // Generate: the written files are the previews.
+  GeneratedSourceView* decl = f.Preview("func_def.h");
+  std::string out = f.lib.Path("out");
+  std::filesystem::create_directories(out);
+  f.lib.host().saveAnswers.push_back(out + "/Demo.Uv2");
+  f.window->OnGenerateSource();
+  EXPECT_EQ(f.lib.host().questions.size(), 0u);  // no warnings left: no question
+  EXPECT_EQ(FileText(out + "/main.c"), main->toPlainText().toStdString());
+  EXPECT_EQ(FileText(out + "/func_def.h"), decl->toPlainText().toStdString());
+  EXPECT_TRUE(std::filesystem::exists(out + "/Demo.Uv2"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/startup.a51"));
+}
+
+TEST(Road, MultiFileModeWritesWhatThePreviewsShow) {
+  RoadFixture f;
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  f.Edit({"Ext. interrupt", "INT0", "Use or not"}, "Use");
+  f.Edit({"Ext. interrupt", "INT0", "Interrupt"}, "Enable");
+  f.window->OnSingleMultiFiles();
+  EXPECT_EQ(f.window->ProjectTree()->topLevelItem(0)->text(0), "Demo <Multi>");
+  const char* names[] = {"func_def.h", "main.c", "interrupt.c", "peripheral.c"};
+  std::map<std::string, std::string> shown;
+  for (const char* n : names) shown[n] = f.Preview(n)->toPlainText().toStdString();
+  EXPECT_NE(shown["interrupt.c"].find("INT_Ext0"), std::string::npos);
+  EXPECT_EQ(shown["main.c"].find("INT_Ext0"), std::string::npos);
+
+  std::string out = f.lib.Path("multi");
+  std::filesystem::create_directories(out);
+  // One warning is left (INT0's pin is not chosen): the gate asks, the engineer goes on.
+  f.lib.host().yesNoAnswers.push_back(true);
+  f.lib.host().saveAnswers.push_back(out + "/Demo.Uv2");
+  f.window->OnGenerateSource();
+  for (const char* n : names) EXPECT_EQ(FileText(out + "/" + n), shown[n]) << n;
+
+  // Back to single-file mode: the two multi-file previews close, the others stay.
+  f.window->OnSingleMultiFiles();
+  EXPECT_EQ(f.window->FindGeneratedFileView("interrupt.c"), nullptr);
+  EXPECT_EQ(f.window->FindGeneratedFileView("peripheral.c"), nullptr);
+  EXPECT_NE(f.window->FindGeneratedFileView("main.c"), nullptr);
+  EXPECT_TRUE(f.Preview("main.c")->toPlainText().contains("INT_Ext0"));
+}
+
+TEST(Road, CancelledStartEndsWithoutFiles) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { m.Cancel(); });
+  EXPECT_FALSE(Shell::StartUp());
+  EXPECT_FALSE(std::filesystem::exists(f.lib.Path("docs/Yvor/Pralune/Project/Demo.QGX")));
+}
+
+}  // namespace
