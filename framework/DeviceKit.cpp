@@ -1,9 +1,30 @@
 #include "framework/DeviceKit.h"
 
+#include <cctype>
+
 PortMasks PortMasksOf(const CDev_Parent& device, int port) {
+  // One pass over the pins with FindPinByName's rules: the name "P<port><bit>" in any letter
+  // case among a pin's first ten names, the last such pin winning.
+  const char portChar = "0123456789ABCDEF"[port & 0x0F];
+  int bitPin[8] = {};
+  for (int pin = 1; pin <= device.pinCount; ++pin) {
+    const pinStruct* p = device.GetPin(pin);
+    if (!p) break;
+    const char* s = p->functionNames;
+    for (int k = 0; k < 10 && *s; ++k) {
+      while (*s == '/') ++s;
+      if (!*s) break;
+      const char* e = s;
+      while (*e && *e != '/') ++e;
+      if (e - s == 3 && (s[0] == 'P' || s[0] == 'p') &&
+          std::toupper(static_cast<unsigned char>(s[1])) == portChar && s[2] >= '0' && s[2] <= '7')
+        bitPin[s[2] - '0'] = pin;
+      s = e;
+    }
+  }
   PortMasks m;
   for (int b = 0; b < 8; ++b) {
-    const pinStruct* p = device.GetPin(device.FindPinByName(Fmt("P%X%X", port, b)));
+    const pinStruct* p = device.GetPin(bitPin[b]);
     if (!p) continue;
     if (p->direction == 0) m.direction &= ~(1 << b);
     if (p->pullUp) m.pullUp |= 1 << b;

@@ -1262,18 +1262,11 @@ void CDev_Tavel10::EmitPortInit() {
   EmitPortInitComments();
   int debounce[12] = {};
   for (int p = 0; p < 12; ++p) {
-    int io = 0xFF, pu = 0, od = 0;
-    for (int b = 0; b < 8; ++b) {
-      const pinStruct* pin = GetPin(FindPinByName(Fmt("P%X%X", p, b)));
-      if (!pin) continue;
-      if (pin->direction == 0) io &= ~(1 << b);
-      if (pin->pullUp) pu |= 1 << b;
-      if (pin->openDrain) od |= 1 << b;
-      if (pin->debounce) debounce[p] |= 1 << b;
-    }
-    Line(h, Fmt("P%XIO = 0x%02X;", p, io), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", p, od), "open drain");
+    PortMasks m = PortMasksOf(*this, p);
+    debounce[p] = m.debounce;
+    Line(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
     if (p == 0) {
       int v = (debounce[0] >> 3) & 0x01;  // P03
       // P30 and P44..P47 share this register with P03.

@@ -973,29 +973,13 @@ void CDev_Tavel12::EmitPortInit() {
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
 
-  // The pin that carries each port bit name among its first ten names, the last such pin
-  // winning as in FindPinByName; one pass over the pins instead of eighty searches.
-  int bitPin[10][8] = {};
-  for (int pin = 1; pin <= pinCount; ++pin) {
-    for (int k = 0; k < 10; ++k) {
-      std::string n = GetPinFunctionName(NameIndex(k), pin);
-      if (n.empty()) break;
-      if (n.size() == 3 && (n[0] == 'P' || n[0] == 'p') && n[1] >= '0' && n[1] <= '9' && n[2] >= '0' && n[2] <= '7')
-        bitPin[n[1] - '0'][n[2] - '0'] = pin;
-    }
-  }
   int dir[10], pu[10], od[10], db[10];
   for (int i = 0; i < 10; ++i) {
-    dir[i] = 0xFF;
-    pu[i] = od[i] = db[i] = 0;
-    for (int j = 0; j < 8; ++j) {
-      const pinStruct* p = GetPin(bitPin[i][j]);
-      if (!p) continue;
-      if (p->direction == 0) dir[i] &= ~(1 << j);
-      if (p->pullUp) pu[i] |= 1 << j;
-      if (p->openDrain) od[i] |= 1 << j;
-      if (p->debounce) db[i] |= 1 << j;
-    }
+    PortMasks m = PortMasksOf(*this, i);
+    dir[i] = m.direction;
+    pu[i] = m.pullUp;
+    od[i] = m.openDrain;
+    db[i] = m.debounce;
   }
   // On Tavel12, P90 and P91 carry the crystal and have no port function.
   const int port9Mask = IsTavel12Part() ? 0x0C : 0x0F;

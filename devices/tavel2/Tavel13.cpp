@@ -1324,17 +1324,9 @@ void CDev_Tavel13::EmitPortInit() {
   int p93 = FindPinByName("P93");
   bool p93Debounce = p93 >= 1 && GetPin(p93)->debounce;
   for (int p = 0; p <= 9; ++p) {
-    int out = 0xFF, pu = 0, od = 0, db = 0;
-    for (int b = 0; b < 8; ++b) {
-      int pin = FindPinByName(Fmt("P%X%X", p, b));
-      if (pin < 1) continue;
-      const pinStruct* ps = GetPin(pin);
-      if (ps->direction == 0) out &= ~(1 << b);
-      if (ps->pullUp) pu |= 1 << b;
-      if (ps->openDrain) od |= 1 << b;
-      if (ps->debounce) db |= 1 << b;
-    }
-    Code(h, Fmt("P%XIO = 0x%02X;", p, out), "direction");
+    PortMasks m = PortMasksOf(*this, p);
+    const int pu = m.pullUp, od = m.openDrain, db = m.debounce;
+    Code(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
     Code(h, Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
     if (p != 7 && p != 8) Code(h, Fmt("P%XOD = 0x%02X;", p, od), "open drain");
     // All eight port-1 pins have a debounce choice, so all eight bits are written.

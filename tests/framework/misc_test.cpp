@@ -162,3 +162,33 @@ TEST(DeviceKit, NearestFitLaterCandidateWinsTies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceKit, PortMasksFollowTheLastPinCarryingEachBitName) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "Dev", "DIP",
+                  {"P00/AN0", "p01", "X/P02", "P02", "a/b/c/d/e/f/g/h/i/j/P03", "P1A", "P10", "VDD"});
+  CDev_Parent& d = f.dev();
+  d.GetPin(1)->direction = 0;  // P00 input
+  d.GetPin(2)->pullUp = 1;     // lower-case name still names P01
+  d.GetPin(3)->openDrain = 1;  // P02 named second on pin 3, but pin 4 is the last pin carrying it
+  d.GetPin(4)->debounce = 1;
+  d.GetPin(4)->direction = 0;
+  d.GetPin(5)->direction = 0;  // P03 as an eleventh name does not count
+  PortMasks m = PortMasksOf(d, 0);
+  EXPECT_EQ(m.direction, 0xF8);  // "p01" is no port pin, so it was never made an output
+  EXPECT_EQ(m.pullUp, 0x02);
+  EXPECT_EQ(m.openDrain, 0x00);
+  EXPECT_EQ(m.debounce, 0x04);
+  PortMasks p1 = PortMasksOf(d, 1);
+  EXPECT_EQ(p1.direction, 0xFF);  // "P1A" is no bit name; P10 is an output
+  for (int port : {0, 1})
+    for (int b = 0; b < 8; ++b) {
+      // The same pins as the name search finds.
+      const pinStruct* p = d.GetPin(d.FindPinByName(Fmt("P%X%X", port, b)));
+      bool input = p && p->direction == 0;
+      EXPECT_EQ(((port ? p1 : m).direction >> b) & 1, input ? 0 : 1) << port << b;
+    }
+}
+
+}  // namespace
