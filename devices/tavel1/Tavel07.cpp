@@ -321,41 +321,7 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Tavel07::StoreTimer(const CGridProperty* prop) {
   int n = TimerNumber(prop->GetParent()->GetName());
-  if (n < 0) return;
-  Tavel07TimerSettings& t = timers[n];
-  double v;
-  if (Named(prop, "Use or not")) {
-    t.use = Flag(prop);
-  } else if (Named(prop, "Interrupt")) {
-    t.interrupt = Flag(prop);
-  } else if (Named(prop, "bit count")) {
-    t.bits16 = Flag(prop);
-  } else if (Named(prop, "PWM polarity")) {
-    t.pwmHighFirst = Flag(prop);
-  } else if (Named(prop, "Function")) {
-    const std::string& text = prop->GetValue();
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.inputSource = 0;
-    }
-  } else if (Named(prop, "input source")) {
-    t.inputSource = GetComboIndex(prop);
-  } else if (Named(prop, "Period (ms)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedMinimum : v;
-  } else if (Named(prop, "Frequency (Hz)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedMinimum : v);
-  } else if (Named(prop, "TDR (CDR)")) {
-    int tdr;
-    if (ReadHexItem(prop, tdr)) t.tdr = tdr & 0xFFFF;
-  } else if (Named(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) {
-      t.pwmDuty = ClampReal(v, 0.0, 100.0);
-      t.dutyTyped = true;
-    }
-  }
-  StoreOneShotProperty(prop->GetName(), n, prop);
+  if (n >= 0) StoreTavelTimerItem(*this, timers[n], n, prop, kTypedMinimum);
 }
 
 double CDev_Tavel07::GetSystemClock() {
