@@ -1679,25 +1679,41 @@ void CDev_Tavel05::EmitTimer1Init() {
         AddWarning("Capture1 : You have to enable Ext.interrupt 11", false);
       break;
     case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T1CRH = 0x%02X;", 0x20));
-      if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "T1CRH |= 0x30;");
-      if (!t.highFirst) l |= 0x04;
-      AddCodeLine("PWM setting Low", h, Fmt("T1CRL = 0x%02X;", l));
-      AddCodeLine("duty High", h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount[0] >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T1BDRL = 0x%02X;", t.dutyCount[0] & 0xFF));
+      EmitTimer16Pwm(1, l);
       break;
     default:
       break;
   }
-  AddCodeLine("period count High", h, Fmt("T1ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T1ADRL = 0x%02X;", t.count & 0xFF));
+  EmitTimer16Tail(1, 0x04, kVecTimer1);
+}
+
+// The PWM lines of the 16-bit Timer1 and Timer2; `low` is the low control byte so far.
+void CDev_Tavel05::EmitTimer16Pwm(int n, int low) {
+  const Tavel05Timer& t = timers[n];
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+  AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
+  AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
+  if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+  if (!t.highFirst) low |= 0x04;
+  AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+  AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount[0] >> 8) & 0xFF));
+  AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount[0] & 0xFF));
+}
+
+// The period count, the interrupt and the start that end the 16-bit Timer1 and Timer2 functions.
+void CDev_Tavel05::EmitTimer16Tail(int n, int interruptBit, int vector) {
+  const Tavel05Timer& t = timers[n];
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
   if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecTimer1);
+    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", interruptBit));
+    EmitInterruptRoutine(vector);
   }
-  AddCodeLine("enable counter", h, "T1CRH |= 0x80;");
+  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
 }
 
 void CDev_Tavel05::EmitTimer2Init() {
@@ -1721,25 +1737,12 @@ void CDev_Tavel05::EmitTimer2Init() {
         AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
       break;
     case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T2CRH = 0x%02X;", 0x20));
-      if (pwmMode[2] != 0) AddCodeLine("PWM repeat mode", h, "T2CRH |= 0x30;");
-      if (!t.highFirst) l |= 0x04;
-      AddCodeLine("PWM setting Low", h, Fmt("T2CRL = 0x%02X;", l));
-      AddCodeLine("duty High", h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount[0] >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T2BDRL = 0x%02X;", t.dutyCount[0] & 0xFF));
+      EmitTimer16Pwm(2, l);
       break;
     default:
       break;
   }
-  AddCodeLine("period count High", h, Fmt("T2ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T2ADRL = 0x%02X;", t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
-    EmitInterruptRoutine(kVecTimer2);
-  }
-  AddCodeLine("enable counter", h, "T2CRH |= 0x80;");
+  EmitTimer16Tail(2, 0x08, kVecTimer2);
 }
 
 void CDev_Tavel05::EmitTimer3Init() {

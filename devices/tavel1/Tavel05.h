@@ -204,6 +204,8 @@ class CDev_Tavel05 : public CDev_Parent {
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
+  void EmitTimer16Pwm(int n, int low);
+  void EmitTimer16Tail(int n, int interruptBit, int vector);
   void EmitTimer3Init();
   void EmitTimer4Init();
   void EmitUARTInit();
