@@ -3,7 +3,11 @@
 
 #include "devices/tavel2/Tavel11.h"
 #include "devices/tavel2/Tavel12.h"
-#include "devices/tavel2/TavelTwin.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "tests/devices/Tavel12Pins.h"
 #include "tests/support/DeviceFixture.h"
 
@@ -45,7 +49,7 @@ void BM_SixteenBitClockSearchBrute(benchmark::State& state) {
   static const int kPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
   double ms = 1.0;
   for (auto _ : state) {
-    auto r = tavel2::FitClockBrute(1000000.0, ms, kPrescalers, false, 4, 65536);
+    auto r = common::FitClockBrute(1000000.0, ms, kPrescalers, false, 4, 65536);
     benchmark::DoNotOptimize(r.counts);
     ms = ms < 1000 ? ms * 1.7 : 1.0;
   }

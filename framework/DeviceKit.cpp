@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/Text.h"
+
 PortMasks PortMasksOf(const CDev_Parent& device, int port) {
   // One pass over the pins with FindPinByName's rules: the name "P<port><bit>" in any letter
   // case among a pin's first ten names, the last such pin winning.
@@ -115,4 +117,61 @@ CGridProperty* GroupItem(CPropertyGrid* grid, std::string_view group, int index)
 bool IsItem(const CGridProperty* prop, std::string_view group, std::string_view name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), group) &&
          EqualsNoCase(prop->GetName(), name);
+}
+
+bool ReadHexItem(const CGridProperty* item, int& out) {
+  if (!item) return false;
+  int v = 0;
+  if (ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
+  out = v;
+  return true;
+}
+
+bool IsNamed(const CGridProperty* prop, std::string_view name) { return prop && EqualsNoCase(prop->GetName(), name); }
+
+bool IsSecondChoice(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
+
+CGridProperty* SubItem(CGridProperty* group, int index) { return group ? group->GetSubItem(index) : nullptr; }
+
+void SetItemText(CGridProperty* group, int index, std::string_view text) {
+  if (CGridProperty* item = SubItem(group, index)) item->SetValue(std::string(text));
+}
+
+void ShowItem(CGridProperty* group, int index, bool show) {
+  if (CGridProperty* item = SubItem(group, index)) item->Show(show);
+}
+
+void EnableItem(CGridProperty* group, int index, bool enable) {
+  if (CGridProperty* item = SubItem(group, index)) item->Enable(enable);
+}
+
+int ChannelDigit(std::string_view name, size_t pos, int count) {
+  if (name.size() <= pos) return -1;
+  int n = name[pos] - '0';
+  return (n >= 0 && n < count) ? n : -1;
+}
+
+CGridProperty* AddCollapsedGroup(CPropertyGrid* grid, std::string_view name) {
+  if (!grid) return nullptr;
+  auto g = CGridProperty::MakeGroup(std::string(name));
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+
+CGridProperty* AddCollapsedSubGroup(CGridProperty* parent, std::string_view name) {
+  if (!parent) return nullptr;
+  auto g = CGridProperty::MakeGroup(std::string(name));
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
+}
+
+IrqEnable IeOfVector(int vector) {
+  static const char* const kRegs[] = {"IE", "IE1", "IE2", "IE3"};
+  int n = vector < 0 ? 0 : vector;
+  return IrqEnable{kRegs[(n / 6) & 3], 1 << (n % 6), vector};
+}
+
+void EmitIrqEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment) {
+  AddCodeLine(std::string(comment), header, Fmt("%s |= 0x%02X;", irq.reg, irq.bit & 0xFF));
+  dev.EmitInterruptRoutine(irq.vector);
 }

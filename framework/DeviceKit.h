@@ -4,6 +4,7 @@
 // mechanism that is truly the same lives here.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -29,12 +30,15 @@ struct NearestFit {
 };
 
 // A count computed from a requested value that was itself written back by the search
-// (prescaler * count / fx) can come out as 1999.9999999997 instead of 2000. Within a tiny
-// relative tolerance of a whole number the whole number is returned; otherwise the value is
-// returned unchanged for the device's own rounding. This keeps a refresh idempotent.
+// (prescaler * count / fx, duty * counts) can come out as 1999.9999999997 instead of 2000, and
+// after the working data file's six decimals ("%lf") a duty gives a count off by up to a few
+// millionths. Within that tolerance of a whole number the whole number is returned; otherwise
+// the value is returned unchanged for the device's own rounding. A typed value lands this close
+// to a whole count only when it is that count's value to six decimals. This keeps a refresh,
+// and a save and reopen, idempotent.
 inline double SnapToWhole(double x) {
   double r = std::nearbyint(x);
-  if (std::fabs(x - r) <= 1e-9 * std::max(1.0, std::fabs(x))) return r;
+  if (std::fabs(x - r) <= std::max(1e-5, 1e-9 * std::fabs(x))) return r;
   return x;
 }
 
@@ -86,6 +90,40 @@ CGridProperty* GroupItem(CPropertyGrid* grid, std::string_view group, int index)
 // `name` (case-insensitive).
 bool IsItem(const CGridProperty* prop, std::string_view group, std::string_view name);
 
+// Reads a typed hexadecimal count ("%x"): false, and `out` unchanged, when it does not read.
+bool ReadHexItem(const CGridProperty* item, int& out);
+
+// ---- Small grid helpers every device's edits and refresh use --------------------------------
+// True when the edited item has this name (any letter case).
+bool IsNamed(const CGridProperty* prop, std::string_view name);
+// True when a two-choice item shows its second choice ("Enable", "Use", ...).
+bool IsSecondChoice(const CGridProperty* prop);
+// Item `index` of a group, or nullptr (also for a null group).
+CGridProperty* SubItem(CGridProperty* group, int index);
+void SetItemText(CGridProperty* group, int index, std::string_view text);
+void ShowItem(CGridProperty* group, int index, bool show);
+void EnableItem(CGridProperty* group, int index, bool enable);
+// The channel digit at `pos` of a sub-group name ("I2C0", "Timer4"), or -1 when there is no
+// digit there or it is not below `count`.
+int ChannelDigit(std::string_view name, size_t pos, int count);
+// Property groups and sub-groups that open collapsed.
+CGridProperty* AddCollapsedGroup(CPropertyGrid* grid, std::string_view name);
+CGridProperty* AddCollapsedSubGroup(CGridProperty* parent, std::string_view name);
+
+// ---- Interrupt enables --------------------------------------------------------------------
+// Where one interrupt is enabled: "<reg> |= 0x<bit>;" and the routine of `vector`.
+struct IrqEnable {
+  const char* reg;
+  int bit;
+  int vector;
+};
+// The enable of vector n on parts that spread their enables over IE, IE1, IE2 and IE3 in
+// groups of six: register by n / 6, bit n % 6.
+IrqEnable IeOfVector(int vector);
+// Writes the enable line into `header`'s function and adds the vector's routine.
+void EmitIrqEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment);
+
 // Clamps helpers for values read from files.
 inline int ClampIndex(int value, int count, int fallback) { return (value >= 0 && value < count) ? value : fallback; }
+inline int ClampInt(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
 inline double ClampReal(double value, double lo, double hi) { return value < lo ? lo : (value > hi ? hi : value); }

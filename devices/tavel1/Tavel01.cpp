@@ -62,7 +62,6 @@ bool IsExtIntGroup(std::string_view name) { return name.size() >= 4 && StartsWit
                                                    (name[3] == '0' || name[3] == '1'); }
 
 // Reads typed text the way the grid's hex items are read; false leaves the target alone.
-bool ReadHex(const CGridProperty* item, int& out) { return ScanRecord(item->GetValue(), "%x", {out}) == 1; }
 
 }  // namespace
 
@@ -280,21 +279,11 @@ bool CDev_Tavel01::PinHasFeature(int pin, int feature) {
 // ---- Property groups -------------------------------------------------------------------------
 
 namespace {
-CGridProperty* AddGroup(CPropertyGrid* grid, std::string_view name) {
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup(name));
-  g->Expand(false);
-  return g;
-}
-CGridProperty* AddSubGroup(CGridProperty* parent, std::string_view name) {
-  CGridProperty* g = parent->AddSubItem(CGridProperty::MakeGroup(name));
-  g->Expand(false);
-  return g;
-}
 }  // namespace
 
 bool CDev_Tavel01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "System clock");
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
   AddComboProperty(g, clkMode & 3, kClockFreq, "Int. Freq. (MHz)", "One of: 1MHz, 4MHz, 8MHz, 16MHz");
   return true;
@@ -320,7 +309,7 @@ bool CDev_Tavel01::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adc.inUse);
   AddEnableProperty("Interrupt", g, adc.interrupt);
   AddComboProperty(g, adc.trigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
@@ -330,7 +319,7 @@ bool CDev_Tavel01::BuildADCProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel01::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bit.inUse);
   AddEnableProperty("Interrupt", g, bit.interrupt);
   AddYesNoProperty("Use 64KHz", g, bit.use64k);
@@ -340,7 +329,7 @@ bool CDev_Tavel01::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel01::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "BOD control");
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
   AddEnableProperty("BOD", g, bod.inUse);
   AddComboProperty(g, bod.interrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
   AddComboProperty(g, bod.level, kBodLevel, "BOD level", "One of: BOD level list");
@@ -348,11 +337,11 @@ bool CDev_Tavel01::BuildBODProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 2; ++n) {
     std::string name = Fmt("INT%d", n);
     if (FindPinByName(name) <= 0) continue;
-    CGridProperty* s = AddSubGroup(g, name);
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
     AddUseProperty(s, extInt[n].inUse);
     AddEnableProperty("Interrupt", s, extInt[n].interrupt);
     AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
@@ -361,8 +350,8 @@ bool CDev_Tavel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 2; ++n) BuildTimerUnitProperties(n, AddSubGroup(g, Fmt("Timer%d", n)));
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 2; ++n) BuildTimerUnitProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
   return true;
 }
 
@@ -381,7 +370,7 @@ void CDev_Tavel01::BuildTimerUnitProperties(int n, CGridProperty* group) {
 }
 
 bool CDev_Tavel01::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdt.inUse);
   AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
   if (wdt.wdtr < 1) wdt.wdtr = 1;
@@ -439,7 +428,7 @@ bool CDev_Tavel01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Action")) wdt.reset = on;
     else if (is("WDTR (8bit Hex)")) {
       int v = 0;
-      if (ReadHex(prop, v)) wdt.wdtr = (v & 0xFF) == 0 ? 1 : (v & 0xFF);
+      if (ReadHexItem(prop, v)) wdt.wdtr = (v & 0xFF) == 0 ? 1 : (v & 0xFF);
     }
   }
   RefreshAll();
@@ -463,7 +452,7 @@ void CDev_Tavel01::StoreTimerItem(int n, const CGridProperty* prop) {
   } else if (is("Frequency (Hz)")) {
     if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000.0 / (v <= 0.0 ? kTypedFloor : v);
   } else if (is("TDR (CDR)")) {
-    if (ReadHex(prop, hex)) t.tdr = hex & 0xFFFF;
+    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
   } else if (is("PWM duty (%)")) {
     if (ReadItemLeadingDouble(prop, v)) t.duty = ClampReal(v, 0.0, 100.0);
   }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "devices/tavel1/TavelClockA.h"
+#include "devices/common/ClockRecords.h"
+#include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -67,31 +68,11 @@ std::string Fmt02(int v) { return Fmt("0x%02X", v); }
 // The text of a grid item as a number in the manner of "%lf": false (value untouched) when it
 // does not start with a finite number.
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-bool ReadHex(const CGridProperty* item, int& out) { return item && ScanRecord(item->GetValue(), "%x", {out}) == 1; }
 bool ReadDec(const CGridProperty* item, int& out) { return item && ScanRecord(item->GetValue(), "%d", {out}) == 1; }
 
 int IndexOr(int v, int count) { return ClampIndex(v, count, 0); }
 
-void SetItem(CGridProperty* group, int index, const std::string& value) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->SetValue(value);
-}
-void ShowItem(CGridProperty* group, int index, bool show) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Show(show);
-}
-void EnableItem(CGridProperty* group, int index, bool enable) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Enable(enable);
-}
 
-CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return grid->AddProperty(std::move(g));
-}
-CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return parent->AddSubItem(std::move(g));
-}
 
 // Char `i` of a name, or 0 past its end.
 char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
@@ -250,7 +231,7 @@ bool CDev_Tavel02::SaveProject() {
 }
 
 bool CDev_Tavel02::ReadClock(const CDataReader* in) {
-  if (!ReadTavelClockA(in, clockSource, pllIndex, extFrequency)) return false;
+  if (!common::ReadClockRecord3(in, clockSource, pllIndex, extFrequency)) return false;
   clockSource = IndexOr(clockSource, 3);
   pllIndex = IndexOr(pllIndex, kPllCount);
   // The grid accepts 1 to 16 MHz; a hand-edited file is held to the same range.
@@ -258,7 +239,7 @@ bool CDev_Tavel02::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel02::WriteClock(CDataWriter* out) { return WriteTavelClockA(out, clockSource, pllIndex, extFrequency); }
+bool CDev_Tavel02::WriteClock(CDataWriter* out) { return common::WriteClockRecord3(out, clockSource, pllIndex, extFrequency); }
 
 bool CDev_Tavel02::ReadADC(const CDataReader* in) {
   if (!in) return false;
@@ -501,7 +482,7 @@ bool CDev_Tavel02::WriteIR(CDataWriter* out) {
 
 bool CDev_Tavel02::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, kClockGroup);
+  CGridProperty* g = AddCollapsedGroup(grid, kClockGroup);
   AddComboProperty(g, clockSource, kClockSources, "Clock source", "One of: Int. 4MHz or Ext., fSub/PLL");
   std::vector<std::string> pll;
   for (const PllRow& r : kPll) pll.emplace_back(r.text);
@@ -530,7 +511,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adc.use);
   AddEnableProperty("Interrupt", g, adc.interrupt);
   AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
@@ -540,7 +521,7 @@ bool CDev_Tavel02::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bit.use);
   AddEnableProperty("Interrupt", g, bit.interrupt);
   AddComboProperty(g, bit.period, kBitPeriods, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
@@ -549,7 +530,7 @@ bool CDev_Tavel02::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Buzzer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzzer.use);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
   return true;
@@ -557,10 +538,10 @@ bool CDev_Tavel02::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 8; ++n) {
     if (FindPinByName(Fmt("INT%d", n)) == -1) continue;
-    CGridProperty* sub = AddSubGroup(g, Fmt("INT%d", n));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("INT%d", n));
     AddUseProperty(sub, extInt[n].use);
     AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
     AddComboProperty(sub, extInt[n].detection, kDetections, "Detection", "One of: level or edge");
@@ -570,7 +551,7 @@ bool CDev_Tavel02::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildExtLVIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Ext. LVI");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. LVI");
   AddUseProperty(g, extLvi.use);
   AddEnableProperty("Interrupt", g, extLvi.interrupt);
   AddComboProperty(g, extLvi.detection, kLviDetections, "Detection", "One of: Rising, Falling, Both");
@@ -579,11 +560,11 @@ bool CDev_Tavel02::BuildExtLVIProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "I2C interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
   for (int c = 0; c < 2; ++c) {
     if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
     const I2cSettings& s = i2c[c];
-    CGridProperty* sub = AddSubGroup(g, Fmt("I2C%d", c));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", c));
     AddUseProperty(sub, s.use);
     AddEnableProperty("Interrupt", sub, s.interrupt);
     AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
@@ -599,7 +580,7 @@ bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   if (ir.target < 1.0) ir.target = 1.0;
   if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
-  CGridProperty* g = AddGroup(grid, "IR receiver");
+  CGridProperty* g = AddCollapsedGroup(grid, "IR receiver");
   AddUseProperty(g, ir.use);
   AddEnableProperty("Interrupt", g, ir.interrupt);
   AddEnableProperty("Wake up", g, ir.wakeUp);
@@ -613,7 +594,7 @@ bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "SPI interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   AddUseProperty(g, spi.use);
   AddEnableProperty("Interrupt", g, spi.interrupt);
   AddComboProperty(g, spi.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
@@ -634,9 +615,9 @@ std::string FrequencyText(double ms) { return Fmt("%.6lf", ms == 0.0 ? 1.0 : 100
 
 bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 5; ++n) {
-    CGridProperty* sub = AddSubGroup(g, Fmt("Timer%d", n));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     if (n == 0) BuildTimer0Properties(sub);
     else if (n == 1) BuildTimer1Properties(sub);
     else BuildTimer2To4Properties(n, sub);
@@ -685,11 +666,11 @@ void CDev_Tavel02::BuildTimer2To4Properties(int t, CGridProperty* sub) {
 
 bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "UART interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   for (int c = 0; c < 2; ++c) {
     if (FindPinByName(Fmt("RxD%d", c)) == -1) continue;
     const UartSettings& u = uart[c];
-    CGridProperty* sub = AddSubGroup(g, Fmt("UART%d", c));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("UART%d", c));
     AddUseProperty(sub, u.use);
     AddEnableProperty("Rx interrupt", sub, u.rxInterrupt);
     AddEnableProperty("Tx interrupt", sub, u.txInterrupt);
@@ -704,7 +685,7 @@ bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdt.use);
   AddComboProperty(g, wdt.reset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
@@ -713,7 +694,7 @@ bool CDev_Tavel02::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel02::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddGroup(grid, "Watch timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
   AddUseProperty(g, wt.use);
   AddEnableProperty("Interrupt", g, wt.interrupt);
   AddComboProperty(g, wt.period, kWtPeriods, "Period", "One of: Watch timer periods");
@@ -772,9 +753,9 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) c.interrupt = on;
     else if (is("Mode")) c.master = on;
     else if (is("Address 0 (even only)")) {
-      if (ReadHex(prop, v)) c.address0 = v & 0xFE;
+      if (ReadHexItem(prop, v)) c.address0 = v & 0xFE;
     } else if (is("Address 1 (even only)")) {
-      if (ReadHex(prop, v)) c.address1 = v & 0xFE;
+      if (ReadHexItem(prop, v)) c.address1 = v & 0xFE;
     } else if (is("SCLK Freq. (Hz)")) {
       ReadReal(prop, c.frequency);
     } else if (is("SCLK High duty (%)")) {
@@ -812,7 +793,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, d)) s.period = 1000.0 / (d <= 0.0 ? kTinyPeriodMs : d);
     } else if (is("TDR (CDR)")) {
       // Held to the register's width so the file and the code agree.
-      if (ReadHex(prop, v)) s.tdr = v & (t == 1 ? 0xFF : 0xFFFF);
+      if (ReadHexItem(prop, v)) s.tdr = v & (t == 1 ? 0xFF : 0xFFFF);
     } else if (is("PWM duty (%)")) {
       if (ReadReal(prop, d)) s.duty = ClampReal(d, 0.0, 100.0);
     }
@@ -837,7 +818,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) wdt.use = on;
     else if (is("Action")) wdt.reset = on;
     else if (is("WDTR (8bit Hex)")) {
-      if (ReadHex(prop, v)) wdt.wdtr = (v & 0xFF) ? (v & 0xFF) : 1;
+      if (ReadHexItem(prop, v)) wdt.wdtr = (v & 0xFF) ? (v & 0xFF) : 1;
     }
   }
   if (EqualsNoCase(parent, "Watch timer")) {
@@ -847,7 +828,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Period")) wt.period = option;
     else if (is("Clock source")) wt.source = option;
     else if (is("WTR (7bit Hex)")) {
-      if (ReadHex(prop, v)) wt.wtr = (v & 0x7F) ? (v & 0x7F) : 1;
+      if (ReadHexItem(prop, v)) wt.wtr = (v & 0x7F) ? (v & 0x7F) : 1;
     }
   }
   if (EqualsNoCase(parent, "Ext. LVI")) {
@@ -908,7 +889,7 @@ bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItem(g, 1, Fmt("%.6lf", buzzer.frequency));
+      SetItemText(g, 1, Fmt("%.6lf", buzzer.frequency));
     } else if (StartsWithNoCase(name, "I2C")) {
       ShowI2C(g, fx);
     } else if (StartsWithNoCase(name, "SPI")) {
@@ -918,12 +899,12 @@ bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       ShowUART(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItem(g, 2, Fmt02(wdt.wdtr));
+      SetItemText(g, 2, Fmt02(wdt.wdtr));
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItem(g, 4, Fmt02(wt.wtr));
+      SetItemText(g, 4, Fmt02(wt.wtr));
     } else if (EqualsNoCase(name, "IR receiver")) {
-      SetItem(g, 6, Fmt("%.3lf", ir.target));
-      SetItem(g, 7, Fmt("%.6lf", ir.frameMs));
+      SetItemText(g, 6, Fmt("%.3lf", ir.target));
+      SetItemText(g, 7, Fmt("%.6lf", ir.frameMs));
     }
   }
   return true;
@@ -932,7 +913,7 @@ bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
 void CDev_Tavel02::ShowClock(CGridProperty* g) {
   ShowItem(g, 1, clockSource == 2);
   ShowItem(g, 2, clockSource == 1);
-  SetItem(g, 2, Fmt("%.6lf", extFrequency / 1000000.0));
+  SetItemText(g, 2, Fmt("%.6lf", extFrequency / 1000000.0));
 }
 
 void CDev_Tavel02::ShowI2C(CGridProperty* g, double) {
@@ -941,10 +922,10 @@ void CDev_Tavel02::ShowI2C(CGridProperty* g, double) {
     char d = At(sub->GetName(), 3);
     if (d != '0' && d != '1') continue;
     const I2cSettings& c = i2c[d - '0'];
-    SetItem(sub, 3, Fmt02(c.address0));
-    SetItem(sub, 4, Fmt02(c.address1));
-    SetItem(sub, 5, Fmt("%.6lf", c.frequency));
-    SetItem(sub, 6, Fmt("%.6lf", c.duty));
+    SetItemText(sub, 3, Fmt02(c.address0));
+    SetItemText(sub, 4, Fmt02(c.address1));
+    SetItemText(sub, 5, Fmt("%.6lf", c.frequency));
+    SetItemText(sub, 6, Fmt("%.6lf", c.duty));
     ShowItem(sub, 3, !c.master);
     ShowItem(sub, 4, !c.master);
     ShowItem(sub, 5, c.master);
@@ -964,9 +945,9 @@ void CDev_Tavel02::ShowTimers(CGridProperty* g) {
       ShowItem(sub, 5, clock);
       ShowItem(sub, 6, clock);
       ShowItem(sub, 7, !clock);
-      SetItem(sub, 5, PeriodText(s.period));
-      SetItem(sub, 6, FrequencyText(s.period));
-      SetItem(sub, 7, s.wide ? Fmt("0x%04X", s.tdr & 0xFFFF) : Fmt02(s.tdr & 0xFF));
+      SetItemText(sub, 5, PeriodText(s.period));
+      SetItemText(sub, 6, FrequencyText(s.period));
+      SetItemText(sub, 7, s.wide ? Fmt("0x%04X", s.tdr & 0xFFFF) : Fmt02(s.tdr & 0xFF));
       continue;
     }
     if (t == 1) {
@@ -983,14 +964,14 @@ void CDev_Tavel02::ShowTimers(CGridProperty* g) {
     }
     ShowItem(sub, 7, pwm);
     ShowItem(sub, 8, pwm);
-    SetItem(sub, 8, Fmt("%.6lf", s.duty));
+    SetItemText(sub, 8, Fmt("%.6lf", s.duty));
     const bool known = t == 1 ? (!s.external || !timer[0].external) : !s.external;
     ShowItem(sub, 4, known);
     ShowItem(sub, 5, known);
     ShowItem(sub, 6, !known);
-    SetItem(sub, 4, PeriodText(s.period));
-    SetItem(sub, 5, FrequencyText(s.period));
-    SetItem(sub, 6, t == 1 ? Fmt02(s.tdr & 0xFF) : Fmt("0x%04X", s.tdr & 0xFFFF));
+    SetItemText(sub, 4, PeriodText(s.period));
+    SetItemText(sub, 5, FrequencyText(s.period));
+    SetItemText(sub, 6, t == 1 ? Fmt02(s.tdr & 0xFF) : Fmt("0x%04X", s.tdr & 0xFFFF));
   }
 }
 
@@ -999,7 +980,7 @@ void CDev_Tavel02::ShowUART(CGridProperty* g) {
     CGridProperty* sub = g->GetSubItem(k);
     char d = At(sub->GetName(), 4);
     if (d != '0' && d != '1') continue;
-    SetItem(sub, 4, Fmt("%.6lf", uart[d - '0'].baud));
+    SetItemText(sub, 4, Fmt("%.6lf", uart[d - '0'].baud));
   }
 }
 
@@ -1051,38 +1032,11 @@ void CDev_Tavel02::BestFitBuzzer(double fx) {
 void CDev_Tavel02::BestFitScl(double fx, int channel) {
   if (channel < 0 || channel > 1) return;
   I2cSettings& c = i2c[channel];
-  double f = c.frequency;
-  if (fx / 2044 > f) f = fx / 2044;
-  if (fx / 4 < f) f = fx / 4;
-  NearestFit fit;
-  int best = 4;
-  for (int n = 4; n <= 2044; n += 4)
-    if (fit.Offer(std::fabs(f - fx / n))) best = n;
-  const int i = best / 4 - 1;
-  const int hMin = std::max(0, i - 255);
-  const int hMax = std::min(i, 255);
-  auto dutyOf = [&](int h) { return (4.0 * h + 3) * 100 / (4.0 * i + 4); };
-  // The rounding below does not give back the count a duty came from (10.75 % would become
-  // 11.75 % on the next refresh), so a duty this search can produce keeps its own count.
-  int h = -1;
-  for (int k = hMin; k <= hMax; ++k)
-    if (std::fabs(dutyOf(k) - c.duty) <= 1e-6) h = k;
-  int l;
-  if (h >= 0) {
-    l = i - h;
-  } else {
-    h = static_cast<int>(i * c.duty / 100 + 0.5);
-    if (h > 255) h = 255;
-    l = i - h;
-    if (l > 255) {
-      l = 255;
-      h = i - 255;
-    }
-  }
-  c.frequency = fx / best;
-  c.lowCount = l;
-  c.highCount = h;
-  c.duty = (4.0 * h + 3) * 100 / (4.0 * (l + h) + 4);
+  const common::SclFit fit = common::FitSclQuad(fx, c.frequency, c.duty);
+  c.frequency = fit.sclHz;
+  c.lowCount = fit.lowCount;
+  c.highCount = fit.highCount;
+  c.duty = fit.highDuty;
 }
 
 void CDev_Tavel02::BestFitBaud(double fx, int channel) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "devices/tavel1/TavelClockB.h"
+#include "devices/common/ClockRecords.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -148,7 +148,7 @@ bool CDev_Tavel03::SaveProject() {
 }
 
 bool CDev_Tavel03::ReadClock(const CDataReader* in) {
-  if (!ReadClockRecordB(in, clockSource, rcIndex, ringIndex, externalHz)) return false;
+  if (!common::ReadClockRecord4(in, clockSource, rcIndex, ringIndex, externalHz)) return false;
   // A hand-edited index outside its list would make the clock code and the searches disagree
   // about the clock; the defaults keep them together.
   clockSource = ClampIndex(clockSource, 3, 0);
@@ -159,7 +159,7 @@ bool CDev_Tavel03::ReadClock(const CDataReader* in) {
 }
 
 bool CDev_Tavel03::WriteClock(CDataWriter* out) {
-  return WriteClockRecordB(out, clockSource, rcIndex, ringIndex, externalHz);
+  return common::WriteClockRecord4(out, clockSource, rcIndex, ringIndex, externalHz);
 }
 
 bool CDev_Tavel03::ReadADC(const CDataReader* in) {

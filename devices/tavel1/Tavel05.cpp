@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "devices/tavel1/TavelClockA.h"
+#include "devices/common/ClockRecords.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -75,23 +75,8 @@ const char* const kFreqHelp = "Specifies the timer or PWM frequency";
 const char* const kTdrHelp = "Specifies the TDR (CDR) register value";
 const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
 
-bool Flag(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
-bool Named(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
 
-// The channel digit at `pos` of a sub-group name ("I2C0", "SPI2", "Timer4", "UART1"), or -1.
-int ChannelAt(const std::string& name, size_t pos, int highest) {
-  if (name.size() <= pos) return -1;
-  int n = name[pos] - '0';
-  return (n >= 0 && n <= highest) ? n : -1;
-}
 
-CGridProperty* Sub(CGridProperty* group, int index) { return group ? group->GetSubItem(index) : nullptr; }
-void SetText(CGridProperty* group, int index, const std::string& text) {
-  if (CGridProperty* p = Sub(group, index)) p->SetValue(text);
-}
-void ShowItem(CGridProperty* group, int index, bool on) {
-  if (CGridProperty* p = Sub(group, index)) p->Show(on);
-}
 
 double Clamp(double v, double lo, double hi) {
   if (v < lo) v = lo;
@@ -187,13 +172,13 @@ void CDev_Tavel05::InitDefaults() {
   externalClockHz = 8000000.0;
   adcUse = adcInterrupt = adcAlignLow = false;
   adcTrigger = adcSampling = 0;
-  bit = TavelBitBlock{};
-  bod = TavelBodBlock{};
-  buz = TavelBuzzerBlock{};
-  ext = TavelExtIntBlock{};
+  bit = common::BitBlock{};
+  bod = common::BrownOutBlock{};
+  buz = common::BuzzerBlock{};
+  ext = common::ExtIntBlock{};
   ext.entryCount = 13;
-  wdt = TavelWdtBlock{};
-  wt = TavelWtBlock{};
+  wdt = common::WdtBlock{};
+  wt = common::WtBlock{};
   for (auto& c : i2c) c = Tavel05I2c{};
   for (auto& c : spi) c = Tavel05Spi{};
   for (auto& c : uart) c = Tavel05Uart{};
@@ -241,7 +226,7 @@ bool CDev_Tavel05::SaveProject() {
 }
 
 bool CDev_Tavel05::ReadClock(const CDataReader* in) {
-  if (!ReadTavelClockA(in, clockSource, internalClockIndex, externalClockHz)) return false;
+  if (!common::ReadClockRecord3(in, clockSource, internalClockIndex, externalClockHz)) return false;
   clockSource = ClampIndex(clockSource, 3, 0);
   internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
   externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
@@ -249,7 +234,7 @@ bool CDev_Tavel05::ReadClock(const CDataReader* in) {
 }
 
 bool CDev_Tavel05::WriteClock(CDataWriter* out) {
-  return WriteTavelClockA(out, clockSource, internalClockIndex, externalClockHz);
+  return common::WriteClockRecord3(out, clockSource, internalClockIndex, externalClockHz);
 }
 
 bool CDev_Tavel05::ReadADC(const CDataReader* in) {
@@ -664,22 +649,22 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& parent = prop->GetParent()->GetName();
   if (EqualsNoCase(parent, "System clock")) {
-    if (Named(prop, "Clock source")) {
+    if (IsNamed(prop, "Clock source")) {
       clockSource = ClampIndex(GetComboIndex(prop), 3, 0);
-    } else if (Named(prop, "Int. Freq. (MHz)")) {
+    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
       internalClockIndex = ClampIndex(GetComboIndex(prop), 6, 1);
-    } else if (Named(prop, "Ext. Freq. (MHz)")) {
+    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
       double mhz;
       if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000.0;
     }
   }
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "A/D convertor")) {
-    if (Named(prop, "Use or not")) adcUse = Flag(prop);
-    else if (Named(prop, "Interrupt")) adcInterrupt = Flag(prop);
-    else if (Named(prop, "Data align (12bit)")) adcAlignLow = Flag(prop);
-    else if (Named(prop, "External trigger")) adcTrigger = ClampIndex(GetComboIndex(prop), 6, 0);
-    else if (Named(prop, "Sampling Freq.")) adcSampling = GetComboIndex(prop) & 3;
+    if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Data align (12bit)")) adcAlignLow = IsSecondChoice(prop);
+    else if (IsNamed(prop, "External trigger")) adcTrigger = ClampIndex(GetComboIndex(prop), 6, 0);
+    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = GetComboIndex(prop) & 3;
   }
   if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
@@ -687,28 +672,28 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
   if (StartsWithNoCase(parent, "EINT") && parent.size() > 4 && std::isdigit(static_cast<unsigned char>(parent[4])))
     ext.Store(prop);
   if (StartsWithNoCase(parent, "I2C")) {
-    int n = ChannelAt(parent, 3, 1);
+    int n = ChannelDigit(parent, 3, 2);
     if (n >= 0) StoreI2C(prop, n);
   }
   if (EqualsNoCase(parent, "LCD driver")) {
-    if (Named(prop, "COM0~3 move to")) lcdComMoved = Flag(prop);
-    else if (Named(prop, "Bias resistor")) lcdExternalBias = Flag(prop);
-    else if (Named(prop, "Display")) lcdDisplay = Flag(prop);
-    else if (Named(prop, "Contrast")) lcdContrastOn = Flag(prop);
-    else if (Named(prop, "Duty Bias R")) lcdDutyBias = ClampIndex(GetComboIndex(prop), 9, 0);
-    else if (Named(prop, "LCD frequency")) lcdClock = GetComboIndex(prop) & 3;
-    else if (Named(prop, "Contrast VLC0")) lcdContrast = GetComboIndex(prop) & 0x0F;
+    if (IsNamed(prop, "COM0~3 move to")) lcdComMoved = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Bias resistor")) lcdExternalBias = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Display")) lcdDisplay = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Contrast")) lcdContrastOn = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Duty Bias R")) lcdDutyBias = ClampIndex(GetComboIndex(prop), 9, 0);
+    else if (IsNamed(prop, "LCD frequency")) lcdClock = GetComboIndex(prop) & 3;
+    else if (IsNamed(prop, "Contrast VLC0")) lcdContrast = GetComboIndex(prop) & 0x0F;
   }
   if (StartsWithNoCase(parent, "SPI")) {
-    int n = ChannelAt(parent, 3, 2);
+    int n = ChannelDigit(parent, 3, 3);
     if (n >= 0) StoreSPI(prop, n);
   }
   if (StartsWithNoCase(parent, "Timer")) {
-    int n = ChannelAt(parent, 5, 4);
+    int n = ChannelDigit(parent, 5, 5);
     if (n >= 0) StoreTimer(prop, n);
   }
   if (StartsWithNoCase(parent, "UART")) {
-    int n = ChannelAt(parent, 4, 1);
+    int n = ChannelDigit(parent, 4, 2);
     if (n >= 0) StoreUART(prop, n);
   }
   if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
@@ -720,8 +705,8 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
 void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
   Tavel05I2c& c = i2c[n];
   double v;
-  if (Named(prop, "Use or not")) {
-    c.use = Flag(prop);
+  if (IsNamed(prop, "Use or not")) {
+    c.use = IsSecondChoice(prop);
     if (!c.use) return;
     // One channel carries one function: turning I2C on turns its neighbours off.
     if (uart[n].use) {
@@ -732,24 +717,24 @@ void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
       spi[n].use = false;
       AddWarningString(Fmt("SPI%d is disabled", n), true);
     }
-  } else if (Named(prop, "Interrupt")) {
-    c.interrupt = Flag(prop);
-  } else if (Named(prop, "Mode")) {
-    c.master = Flag(prop);
-  } else if (Named(prop, "Address (even only)")) {
+  } else if (IsNamed(prop, "Interrupt")) {
+    c.interrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Mode")) {
+    c.master = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Address (even only)")) {
     int a;
     if (ReadHexItem(prop, a)) c.address = a & 0xFE;
-  } else if (Named(prop, "SCLK Freq. (Hz)")) {
+  } else if (IsNamed(prop, "SCLK Freq. (Hz)")) {
     if (ReadItemDouble(prop, v)) c.sclHz = v;
-  } else if (Named(prop, "SCLK High duty (%)")) {
+  } else if (IsNamed(prop, "SCLK High duty (%)")) {
     if (ReadItemDouble(prop, v)) c.dutyPercent = ClampReal(v, 0.0, 100.0);
   }
 }
 
 void CDev_Tavel05::StoreSPI(const CGridProperty* prop, int n) {
   Tavel05Spi& c = spi[n];
-  if (Named(prop, "Use or not")) {
-    c.use = Flag(prop);
+  if (IsNamed(prop, "Use or not")) {
+    c.use = IsSecondChoice(prop);
     if (!c.use || n == 2) return;
     if (i2c[n].use) {
       i2c[n].use = false;
@@ -759,33 +744,33 @@ void CDev_Tavel05::StoreSPI(const CGridProperty* prop, int n) {
       uart[n].use = false;
       AddWarningString(Fmt("UART%d is disabled", n), true);
     }
-  } else if (Named(prop, "Interrupt")) {
-    c.interrupt = n == 2 ? Flag(prop) : (GetComboIndex(prop) & 3);
-  } else if (Named(prop, "Leading/Trailing edge")) {
+  } else if (IsNamed(prop, "Interrupt")) {
+    c.interrupt = n == 2 ? IsSecondChoice(prop) : (GetComboIndex(prop) & 3);
+  } else if (IsNamed(prop, "Leading/Trailing edge")) {
     c.edge = GetComboIndex(prop) & 3;
-  } else if (Named(prop, "Speed")) {
+  } else if (IsNamed(prop, "Speed")) {
     c.speedIndex = ClampIndex(GetComboIndex(prop), 7, 0);
-  } else if (Named(prop, "Mode")) {
-    c.master = Flag(prop);
-  } else if (Named(prop, "Bit order")) {
-    c.msbFirst = Flag(prop);
-  } else if (Named(prop, "2pin in master mode")) {
-    c.twoPin = Flag(prop);
-  } else if (Named(prop, "SS pin")) {
-    c.ssPin = Flag(prop);
-  } else if (Named(prop, "Tx) transmission")) {
-    c.transmit = Flag(prop);
-  } else if (Named(prop, "Rx) reception")) {
-    c.receive = Flag(prop);
-  } else if (Named(prop, "Speed (Hz)")) {
+  } else if (IsNamed(prop, "Mode")) {
+    c.master = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Bit order")) {
+    c.msbFirst = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "2pin in master mode")) {
+    c.twoPin = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "SS pin")) {
+    c.ssPin = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Tx) transmission")) {
+    c.transmit = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Rx) reception")) {
+    c.receive = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Speed (Hz)")) {
     ReadItemDouble(prop, c.speedHz);
   }
 }
 
 void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
   Tavel05Uart& u = uart[n];
-  if (Named(prop, "Use or not")) {
-    u.use = Flag(prop);
+  if (IsNamed(prop, "Use or not")) {
+    u.use = IsSecondChoice(prop);
     if (!u.use) return;
     if (i2c[n].use) {
       i2c[n].use = false;
@@ -795,20 +780,20 @@ void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
       spi[n].use = false;
       AddWarningString(Fmt("SPI%d is disabled", n), true);
     }
-  } else if (Named(prop, "Rx interrupt")) {
-    u.rxInterrupt = Flag(prop);
-  } else if (Named(prop, "Tx interrupt")) {
-    u.txInterrupt = Flag(prop);
-  } else if (Named(prop, "Operation")) {
-    u.synchronous = Flag(prop);
-  } else if (Named(prop, "Baudrate")) {
+  } else if (IsNamed(prop, "Rx interrupt")) {
+    u.rxInterrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Tx interrupt")) {
+    u.txInterrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Operation")) {
+    u.synchronous = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Baudrate")) {
     ReadItemDouble(prop, u.baud);
-  } else if (Named(prop, "Parity")) {
+  } else if (IsNamed(prop, "Parity")) {
     u.parity = ClampIndex(GetComboIndex(prop), 3, 0);
-  } else if (Named(prop, "Data bit count")) {
+  } else if (IsNamed(prop, "Data bit count")) {
     int v;
     if (ReadItemInt(prop, v)) u.dataBits = std::clamp(v, 5, 9);
-  } else if (Named(prop, "Stop bit count")) {
+  } else if (IsNamed(prop, "Stop bit count")) {
     int v;
     if (ReadItemInt(prop, v)) u.stopBits = std::clamp(v, 1, 2);
   }
@@ -817,31 +802,31 @@ void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
 void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
   Tavel05Timer& t = timers[n];
   double v;
-  if (Named(prop, "Use or not")) {
-    t.use = Flag(prop);
-  } else if (Named(prop, "Interrupt")) {
-    t.interrupt = Flag(prop);
-  } else if (Named(prop, "bit count")) {
-    t.bits16 = Flag(prop);
-  } else if (Named(prop, "input source")) {
-    t.external = Flag(prop);
-  } else if (Named(prop, "PWM polarity")) {
-    t.highFirst = Flag(prop);
-  } else if (Named(prop, "Function")) {
+  if (IsNamed(prop, "Use or not")) {
+    t.use = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "bit count")) {
+    t.bits16 = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "input source")) {
+    t.external = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.highFirst = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Function")) {
     t.function = ClampIndex(GetComboIndex(prop), n == 3 ? 2 : 3, 0);
     if (t.function == 2) t.external = false;
-  } else if (Named(prop, "Period (ms)")) {
+  } else if (IsNamed(prop, "Period (ms)")) {
     if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedMinimum : v;
-  } else if (Named(prop, "Frequency (Hz)")) {
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
     if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedMinimum : v);
-  } else if (Named(prop, "TDR (CDR)")) {
+  } else if (IsNamed(prop, "TDR (CDR)")) {
     int tdr;
     if (ReadHexItem(prop, tdr)) t.tdr = tdr & 0xFFFF;
-  } else if (Named(prop, "PWM duty (%)") || Named(prop, "PWM duty A (%)")) {
+  } else if (IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) {
     if (ReadItemDouble(prop, v)) t.duty[0] = ClampReal(v, 0.0, 100.0);
-  } else if (Named(prop, "PWM duty B (%)")) {
+  } else if (IsNamed(prop, "PWM duty B (%)")) {
     if (ReadItemDouble(prop, v)) t.duty[1] = ClampReal(v, 0.0, 100.0);
-  } else if (Named(prop, "PWM duty C (%)")) {
+  } else if (IsNamed(prop, "PWM duty C (%)")) {
     if (ReadItemDouble(prop, v)) t.duty[2] = ClampReal(v, 0.0, 100.0);
   }
   StoreOneShotProperty(prop->GetName(), n, prop);
@@ -892,7 +877,7 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "System clock")) {
       ShowItem(g, 1, clockSource == 0);
       ShowItem(g, 2, clockSource == 1);
-      SetText(g, 2, Fmt("%.6lf", externalClockHz / 1000000.0));
+      SetItemText(g, 2, Fmt("%.6lf", externalClockHz / 1000000.0));
     }
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
@@ -900,28 +885,28 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "I2C interface")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelAt(sub->GetName(), 3, 1);
+        int n = ChannelDigit(sub->GetName(), 3, 2);
         if (n < 0) continue;
         const Tavel05I2c& c = i2c[n];
-        SetText(sub, 0, kUseText[c.use]);
-        SetText(sub, 3, Fmt("0x%02X", c.address));
+        SetItemText(sub, 0, kUseText[c.use]);
+        SetItemText(sub, 3, Fmt("0x%02X", c.address));
         ShowItem(sub, 3, !c.master);
-        SetText(sub, 4, Fmt("%.6lf", c.sclHz));
+        SetItemText(sub, 4, Fmt("%.6lf", c.sclHz));
         ShowItem(sub, 4, c.master);
-        SetText(sub, 5, Fmt("%.6lf", c.dutyPercent));
+        SetItemText(sub, 5, Fmt("%.6lf", c.dutyPercent));
         ShowItem(sub, 5, c.master);
       }
     }
-    if (StartsWithNoCase(name, "LCD")) SetText(g, 5, Fmt("%.6lf", lcdFrameHz));
+    if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
     if (StartsWithNoCase(name, "SPI")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelAt(sub->GetName(), 3, 2);
+        int n = ChannelDigit(sub->GetName(), 3, 3);
         if (n < 0) continue;
         const Tavel05Spi& c = spi[n];
-        SetText(sub, 0, kUseText[c.use]);
+        SetItemText(sub, 0, kUseText[c.use]);
         ShowItem(sub, 5, c.master);
-        if (n < 2) SetText(sub, 5, Fmt("%.6lf", c.speedHz));
+        if (n < 2) SetItemText(sub, 5, Fmt("%.6lf", c.speedHz));
         ShowItem(sub, 6, false);
         ShowItem(sub, 8, false);
         ShowItem(sub, 9, false);
@@ -930,17 +915,17 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
     if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelAt(sub->GetName(), 5, 4);
+        int n = ChannelDigit(sub->GetName(), 5, 5);
         if (n >= 0) ShowTimer(sub, n);
       }
     }
     if (StartsWithNoCase(name, "UART")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelAt(sub->GetName(), 4, 1);
+        int n = ChannelDigit(sub->GetName(), 4, 2);
         if (n < 0) continue;
-        SetText(sub, 4, Fmt("%.6lf", uart[n].baud));
-        SetText(sub, 0, kUseText[uart[n].use]);
+        SetItemText(sub, 4, Fmt("%.6lf", uart[n].baud));
+        SetItemText(sub, 0, kUseText[uart[n].use]);
       }
     }
     if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
@@ -960,7 +945,7 @@ void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
     case 2: {
       // Timer2's period is its own unless it counts the matches of an externally clocked Timer1.
       bool clocked = n == 2 ? !(t.external && timers[1].external) : !t.external;
-      CGridProperty* input = Sub(sub, 3);
+      CGridProperty* input = SubItem(sub, 3);
       if (pwm) {
         if (input) {
           input->SetValue(n == 2 ? kInputMatch[0] : kInputExt[0]);
@@ -975,18 +960,18 @@ void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
         ShowItem(sub, 5, clocked);
         ShowItem(sub, 6, !clocked);
       }
-      SetText(sub, 4, period);
-      SetText(sub, 5, freq);
+      SetItemText(sub, 4, period);
+      SetItemText(sub, 5, freq);
       if (n == 0) {
         ShowItem(sub, 7, pwm);
-        SetText(sub, 6, Fmt("0x%02X", t.tdr & 0xFF));
-        SetText(sub, 7, Fmt("%.6lf", t.duty[0]));
+        SetItemText(sub, 6, Fmt("0x%02X", t.tdr & 0xFF));
+        SetItemText(sub, 7, Fmt("%.6lf", t.duty[0]));
       } else {
         ShowItem(sub, 7, pwm);
         ShowItem(sub, 8, pwm);
         ShowItem(sub, 9, pwm);
-        SetText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-        SetText(sub, 8, Fmt("%.6lf", t.duty[0]));
+        SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+        SetItemText(sub, 8, Fmt("%.6lf", t.duty[0]));
       }
       break;
     }
@@ -994,18 +979,18 @@ void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
       ShowItem(sub, 5, !t.external);
       ShowItem(sub, 6, !t.external);
       ShowItem(sub, 7, t.external);
-      SetText(sub, 5, period);
-      SetText(sub, 6, freq);
-      SetText(sub, 7, t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+      SetItemText(sub, 5, period);
+      SetItemText(sub, 6, freq);
+      SetItemText(sub, 7, t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
       break;
     default: {
       bool paired = timers[3].use && timers[3].bits16;
-      if (paired) SetText(sub, 0, kUseText[0]);
+      if (paired) SetItemText(sub, 0, kUseText[0]);
       for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
       for (int k = 5; k <= 8; ++k) ShowItem(sub, k, pwm);
-      SetText(sub, 3, period);
-      SetText(sub, 4, freq);
-      for (int k = 0; k < 3; ++k) SetText(sub, 6 + k, Fmt("%.6lf", t.duty[k]));
+      SetItemText(sub, 3, period);
+      SetItemText(sub, 4, freq);
+      for (int k = 0; k < 3; ++k) SetItemText(sub, 6 + k, Fmt("%.6lf", t.duty[k]));
       break;
     }
   }

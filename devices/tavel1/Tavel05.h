@@ -4,7 +4,11 @@
 // 10-bit PWM), watchdog and watch timer.
 #pragma once
 
-#include "devices/tavel1/Tavel78Blocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
 struct Tavel05I2c {
@@ -157,12 +161,12 @@ class CDev_Tavel05 : public CDev_Parent {
   int adcTrigger = 0;
   int adcSampling = 0;
   // Blocks shared with Tavel08 and Tavel07
-  TavelBitBlock bit;
-  TavelBodBlock bod;
-  TavelBuzzerBlock buz;
-  TavelExtIntBlock ext;
-  TavelWdtBlock wdt;
-  TavelWtBlock wt;
+  common::BitBlock bit;
+  common::BrownOutBlock bod;
+  common::BuzzerBlock buz;
+  common::ExtIntBlock ext;
+  common::WdtBlock wdt;
+  common::WtBlock wt;
   // Serial channels
   Tavel05I2c i2c[2];
   Tavel05Spi spi[3];

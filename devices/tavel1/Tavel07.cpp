@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "devices/tavel1/TavelClockB.h"
+#include "devices/common/ClockRecords.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -51,8 +51,6 @@ const char* const kPolarity[] = {"Low first", "High first", ""};
 constexpr double kTypedMinimum = static_cast<double>(1e-8f);
 constexpr double kShownMinimum = static_cast<double>(0.0001f);
 
-bool Flag(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
-bool Named(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
 
 int TimerNumber(const std::string& name) {
   // "Timer%d": the sixth character is the number.
@@ -70,15 +68,15 @@ void CDev_Tavel07::InitDefaults() {
   internalClockIndex = 1;
   pllClockIndex = 0;
   externalClockHz = 8000000.0;
-  bit = TavelBitBlock{};
-  bod = TavelBodBlock{};
-  buz = TavelBuzzerBlock{};
-  ext = TavelExtIntBlock{};
+  bit = common::BitBlock{};
+  bod = common::BrownOutBlock{};
+  buz = common::BuzzerBlock{};
+  ext = common::ExtIntBlock{};
   ext.entryCount = 13;
-  sio = TavelSioBlock{};
-  uart = TavelUartBlock{};
-  wdt = TavelWdtBlock{};
-  wt = TavelWtBlock{};
+  sio = common::SioBlock{};
+  uart = common::UartBlock{};
+  wdt = common::WdtBlock{};
+  wt = common::WtBlock{};
   lcdDisplay = lcdContrastOn = lcdBias2R = false;
   lcdDutyBias = lcdClock = lcdContrast = 0;
   lcdFrameHz = 0.0;
@@ -116,7 +114,7 @@ bool CDev_Tavel07::SaveProject() {
 }
 
 bool CDev_Tavel07::ReadClock(const CDataReader* in) {
-  if (!ReadClockRecordB(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
+  if (!common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
   clockSource = ClampIndex(clockSource, 3, 0);
   internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
   pllClockIndex = ClampIndex(pllClockIndex, 13, 0);
@@ -125,7 +123,7 @@ bool CDev_Tavel07::ReadClock(const CDataReader* in) {
 }
 
 bool CDev_Tavel07::WriteClock(CDataWriter* out) {
-  return WriteClockRecordB(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+  return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
 }
 
 bool CDev_Tavel07::ReadLCD(const CDataReader* in) {
@@ -278,13 +276,13 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& parent = prop->GetParent()->GetName();
   if (EqualsNoCase(parent, "System clock")) {
-    if (Named(prop, "Clock source")) {
+    if (IsNamed(prop, "Clock source")) {
       clockSource = GetComboIndex(prop);
-    } else if (Named(prop, "Int. Freq. (MHz)")) {
+    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
       internalClockIndex = GetComboIndex(prop);
-    } else if (Named(prop, "PLL Freq. (MHz)")) {
+    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
       pllClockIndex = GetComboIndex(prop);
-    } else if (Named(prop, "Ext. Freq. (MHz)")) {
+    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
       double mhz;
       if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
     }
@@ -295,18 +293,18 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
   ext.Store(prop);
   if (EqualsNoCase(parent, "LCD driver")) {
-    if (Named(prop, "Display")) {
-      lcdDisplay = Flag(prop);
-    } else if (Named(prop, "Contrast")) {
-      lcdContrastOn = Flag(prop);
-    } else if (Named(prop, "Select bias 2R")) {
-      lcdBias2R = Flag(prop);
-    } else if (Named(prop, "Contrast : VLCD")) {
+    if (IsNamed(prop, "Display")) {
+      lcdDisplay = IsSecondChoice(prop);
+    } else if (IsNamed(prop, "Contrast")) {
+      lcdContrastOn = IsSecondChoice(prop);
+    } else if (IsNamed(prop, "Select bias 2R")) {
+      lcdBias2R = IsSecondChoice(prop);
+    } else if (IsNamed(prop, "Contrast : VLCD")) {
       int v;
       if (ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    } else if (Named(prop, "Duty Bias R")) {
+    } else if (IsNamed(prop, "Duty Bias R")) {
       lcdDutyBias = GetComboIndex(prop);
-    } else if (Named(prop, "LCD frequency")) {
+    } else if (IsNamed(prop, "LCD frequency")) {
       lcdClock = GetComboIndex(prop);
     }
   }
@@ -321,7 +319,7 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Tavel07::StoreTimer(const CGridProperty* prop) {
   int n = TimerNumber(prop->GetParent()->GetName());
-  if (n >= 0) StoreTavelTimerItem(*this, timers[n], n, prop, kTypedMinimum);
+  if (n >= 0) common::StoreTimerItem(*this, timers[n], n, prop, kTypedMinimum);
 }
 
 double CDev_Tavel07::GetSystemClock() {
@@ -459,7 +457,7 @@ void FitTimer(Tavel07TimerSettings& t, double fx, const int* prescalers, int cou
   double period = t.periodMs / 1000;
   if (period < lower) period = lower;
   if (period > upper) period = upper;
-  TavelTimerFit fit = FitTimerPeriod(period, fx, prescalers, count, limit);
+  common::TimerPeriodFit fit = common::FitTimerPeriod(period, fx, prescalers, count, limit);
   if (fit.index < 0) return;
   t.prescalerCode = fit.index + codeOffset;
   t.count = fit.count;
@@ -489,7 +487,7 @@ void CDev_Tavel07::BestFitTimer1(double fx) {
   double period = t.periodMs / 1000;
   if (period < 8 / fx) period = 8 / fx;
   if (period > 524288 / fx) period = 524288 / fx;
-  TavelPwmFit fit = FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, kTimer1Prescaler, 8);
+  common::PwmTwoPartFit fit = common::FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, kTimer1Prescaler, 8);
   t.dutyTyped = false;
   if (fit.index < 0) return;
   t.prescalerCode = fit.index;
@@ -704,10 +702,10 @@ void CDev_Tavel07::EmitExINTInit() {
   if (!ext.AnyUsed(0, 12)) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  const TavelExtIntBlock::Entry& e10 = ext.extInt[10];
-  const TavelExtIntBlock::Entry& e12 = ext.extInt[12];
+  const common::ExtIntBlock::Entry& e10 = ext.extInt[10];
+  const common::ExtIntBlock::Entry& e12 = ext.extInt[12];
   for (const char* name : {"EINT10", "EINT12"}) {
-    const TavelExtIntBlock::Entry& e = name[5] == '0' ? e10 : e12;
+    const common::ExtIntBlock::Entry& e = name[5] == '0' ? e10 : e12;
     if (e.use && FindPinBySelectedFunction(name) == -1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name), false);
   }

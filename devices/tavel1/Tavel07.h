@@ -3,7 +3,11 @@
 // watch timer.
 #pragma once
 
-#include "devices/tavel1/Tavel78Blocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
 struct Tavel07TimerSettings {
@@ -64,14 +68,14 @@ class CDev_Tavel07 : public CDev_Parent {
   int pllClockIndex = 0;
   double externalClockHz = 8000000.0;
   // Peripherals shared in shape with Tavel08
-  TavelBitBlock bit;
-  TavelBodBlock bod;
-  TavelBuzzerBlock buz;
-  TavelExtIntBlock ext;
-  TavelSioBlock sio;
-  TavelUartBlock uart;
-  TavelWdtBlock wdt;
-  TavelWtBlock wt;
+  common::BitBlock bit;
+  common::BrownOutBlock bod;
+  common::BuzzerBlock buz;
+  common::ExtIntBlock ext;
+  common::SioBlock sio;
+  common::UartBlock uart;
+  common::WdtBlock wdt;
+  common::WtBlock wt;
   // LCD driver
   bool lcdDisplay = false;
   bool lcdContrastOn = false;

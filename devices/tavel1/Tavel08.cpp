@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "devices/tavel1/TavelClockB.h"
+#include "devices/common/ClockRecords.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -58,8 +58,6 @@ const char* const kPolarity[] = {"Low first", "High first", ""};
 constexpr double kTypedMinimum = 1e-8;
 constexpr double kShownMinimum = 0.0001;
 
-bool Flag(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
-bool Named(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
 
 int TimerNumber(const std::string& name) {
   // "Timer%d": the sixth character is the number.
@@ -79,15 +77,15 @@ void CDev_Tavel08::InitDefaults() {
   externalClockHz = 8000000.0;
   adcUse = adcInterrupt = adcAlignLow = false;
   adcClock = 0;
-  bit = TavelBitBlock{};
-  bod = TavelBodBlock{};
-  buz = TavelBuzzerBlock{};
-  ext = TavelExtIntBlock{};
+  bit = common::BitBlock{};
+  bod = common::BrownOutBlock{};
+  buz = common::BuzzerBlock{};
+  ext = common::ExtIntBlock{};
   ext.entryCount = 15;
-  sio = TavelSioBlock{};
-  uart = TavelUartBlock{};
-  wdt = TavelWdtBlock{};
-  wt = TavelWtBlock{};
+  sio = common::SioBlock{};
+  uart = common::UartBlock{};
+  wdt = common::WdtBlock{};
+  wt = common::WtBlock{};
   lcdDisplay = lcdContrastOn = false;
   lcdDivideR = lcdDutyBias = lcdClock = lcdContrast = 0;
   lcdFrameHz = 0.0;
@@ -128,7 +126,7 @@ bool CDev_Tavel08::SaveProject() {
 }
 
 bool CDev_Tavel08::ReadClock(const CDataReader* in) {
-  if (!ReadClockRecordB(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
+  if (!common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
   clockSource = ClampIndex(clockSource, 3, 0);
   internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
   pllClockIndex = ClampIndex(pllClockIndex, 10, 0);
@@ -137,7 +135,7 @@ bool CDev_Tavel08::ReadClock(const CDataReader* in) {
 }
 
 bool CDev_Tavel08::WriteClock(CDataWriter* out) {
-  return WriteClockRecordB(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+  return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
 }
 
 bool CDev_Tavel08::ReadADC(const CDataReader* in) {
@@ -342,41 +340,41 @@ bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& parent = prop->GetParent()->GetName();
   if (EqualsNoCase(parent, "System clock")) {
-    if (Named(prop, "Clock source")) {
+    if (IsNamed(prop, "Clock source")) {
       clockSource = GetComboIndex(prop);
-    } else if (Named(prop, "Int. Freq. (MHz)")) {
+    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
       internalClockIndex = GetComboIndex(prop);
-    } else if (Named(prop, "PLL Freq. (MHz)")) {
+    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
       pllClockIndex = GetComboIndex(prop);
-    } else if (Named(prop, "Ext. Freq. (MHz)")) {
+    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
       double mhz;
       if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
     }
   }
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "A/D convertor")) {
-    if (Named(prop, "Use or not")) adcUse = Flag(prop);
-    else if (Named(prop, "Interrupt")) adcInterrupt = Flag(prop);
-    else if (Named(prop, "Data align (12bit)")) adcAlignLow = Flag(prop);
-    else if (Named(prop, "Sampling Freq.")) adcClock = GetComboIndex(prop);
+    if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Data align (12bit)")) adcAlignLow = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Sampling Freq.")) adcClock = GetComboIndex(prop);
   }
   if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
   ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
   if (EqualsNoCase(parent, "LCD driver")) {
-    if (Named(prop, "Display")) {
-      lcdDisplay = Flag(prop);
-    } else if (Named(prop, "Contrast")) {
-      lcdContrastOn = Flag(prop);
-    } else if (Named(prop, "Contrast : VLCD")) {
+    if (IsNamed(prop, "Display")) {
+      lcdDisplay = IsSecondChoice(prop);
+    } else if (IsNamed(prop, "Contrast")) {
+      lcdContrastOn = IsSecondChoice(prop);
+    } else if (IsNamed(prop, "Contrast : VLCD")) {
       int v;
       if (ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    } else if (Named(prop, "INT. Divide R")) {
+    } else if (IsNamed(prop, "INT. Divide R")) {
       lcdDivideR = GetComboIndex(prop);
-    } else if (Named(prop, "Duty Bias R")) {
+    } else if (IsNamed(prop, "Duty Bias R")) {
       lcdDutyBias = GetComboIndex(prop);
-    } else if (Named(prop, "LCD frequency")) {
+    } else if (IsNamed(prop, "LCD frequency")) {
       lcdClock = GetComboIndex(prop);
     }
   }
@@ -391,7 +389,7 @@ bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Tavel08::StoreTimer(const CGridProperty* prop) {
   int n = TimerNumber(prop->GetParent()->GetName());
-  if (n >= 0) StoreTavelTimerItem(*this, timers[n], n, prop, kTypedMinimum);
+  if (n >= 0) common::StoreTimerItem(*this, timers[n], n, prop, kTypedMinimum);
 }
 
 double CDev_Tavel08::GetSystemClock() {
@@ -557,7 +555,7 @@ void FitTimer(Tavel08TimerSettings& t, double fx, const int* prescalers, int cou
   double period = t.periodMs / 1000;
   if (period < lower) period = lower;
   if (period > upper) period = upper;
-  TavelTimerFit fit = FitTimerPeriod(period, fx, prescalers, count, limit);
+  common::TimerPeriodFit fit = common::FitTimerPeriod(period, fx, prescalers, count, limit);
   if (fit.index < 0) return;
   t.prescalerCode = fit.index + codeOffset;
   t.count = fit.count;
@@ -620,7 +618,7 @@ void CDev_Tavel08::BestFitTimer1(double fx) {
   double period = t.periodMs / 1000;
   if (period < 8 / fx) period = 8 / fx;
   if (period > 524288 / fx) period = 524288 / fx;
-  TavelPwmFit fit = FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, kTimer1Prescaler, 8);
+  common::PwmTwoPartFit fit = common::FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, kTimer1Prescaler, 8);
   t.dutyTyped = false;
   if (fit.index < 0) return;
   t.prescalerCode = fit.index;
@@ -920,9 +918,9 @@ void CDev_Tavel08::EmitExINTInit() {
     if (ext.extInt[n].use && FindPinBySelectedFunction(name) == -1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
-  const TavelExtIntBlock::Entry& e10 = ext.extInt[10];
-  const TavelExtIntBlock::Entry& e12 = ext.extInt[12];
-  const TavelExtIntBlock::Entry& e14 = ext.extInt[14];
+  const common::ExtIntBlock::Entry& e10 = ext.extInt[10];
+  const common::ExtIntBlock::Entry& e12 = ext.extInt[12];
+  const common::ExtIntBlock::Entry& e14 = ext.extInt[14];
   int eipol = (e14.detection + 1) * 16 + (e12.detection + 1) * 4 + (e10.detection + 1);
   AddCodeLine("edge : external INT.14, 12, 10", h, Fmt("EIPOL = 0x%02X;", eipol & 0xFF));
   const int vectorsOf[] = {kVecExt10, kVecExt12, kVecExt14};

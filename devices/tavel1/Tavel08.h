@@ -3,7 +3,11 @@
 // Timer0/2/4, PWM on Timer1/4), UART, watchdog and watch timer.
 #pragma once
 
-#include "devices/tavel1/Tavel78Blocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
 struct Tavel08TimerSettings {
@@ -78,14 +82,14 @@ class CDev_Tavel08 : public CDev_Parent {
   bool adcAlignLow = false;  // true: "0x0NNN"
   int adcClock = 0;
   // Peripherals shared in shape with Tavel05 / Tavel07
-  TavelBitBlock bit;
-  TavelBodBlock bod;
-  TavelBuzzerBlock buz;
-  TavelExtIntBlock ext;
-  TavelSioBlock sio;
-  TavelUartBlock uart;
-  TavelWdtBlock wdt;
-  TavelWtBlock wt;
+  common::BitBlock bit;
+  common::BrownOutBlock bod;
+  common::BuzzerBlock buz;
+  common::ExtIntBlock ext;
+  common::SioBlock sio;
+  common::UartBlock uart;
+  common::WdtBlock wdt;
+  common::WtBlock wt;
   // LCD driver
   bool lcdDisplay = false;
   bool lcdContrastOn = false;

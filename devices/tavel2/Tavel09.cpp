@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-#include "devices/tavel2/TavelTwin.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -347,7 +351,7 @@ bool CDev_Tavel09::WriteWT(CDataWriter* out) {
 
 bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
   AddComboProperty(g, ClampIndex(clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 1MHz, 2MHz, 4MHz, 8MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
@@ -372,7 +376,7 @@ bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
@@ -382,7 +386,7 @@ bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
@@ -391,7 +395,7 @@ bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
   return true;
@@ -399,11 +403,11 @@ bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 14; ++n) {
     std::string name = Fmt("EINT%d", n);
     if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = tavel2::AddSubGroup(g, name);
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, ClampIndex(extInts[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
@@ -413,7 +417,7 @@ bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddComboProperty(g, lcdBiasExternal ? 1 : 0, kBias, "Bias resistor", "One of: Internal or External");
   AddYesNoProperty("Select bias 2R", g, lcdBias2R);
@@ -430,7 +434,7 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildSIOProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "SIO interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SIO interface");
   AddUseProperty(g, sioUse);
   AddEnableProperty("Interrupt", g, sioInterrupt);
   AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
@@ -458,11 +462,11 @@ void AddDutyItem(CGridProperty* g, const Tavel09TimerSettings& t) {
 
 bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(tavel2::AddSubGroup(g, "Timer0"));
-  BuildTimer1Properties(tavel2::AddSubGroup(g, "Timer1"));
-  BuildTimer2Properties(tavel2::AddSubGroup(g, "Timer2"));
-  BuildTimer3Properties(tavel2::AddSubGroup(g, "Timer3"));
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
   return true;
 }
 
@@ -516,7 +520,7 @@ void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
 
 bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RXD") < 1) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   AddUseProperty(g, uartUse);
   AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
   AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
@@ -530,7 +534,7 @@ bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   if (wdtCount < 1) wdtCount = 1;
   AddUseProperty(g, wdtUse);
   AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
@@ -540,7 +544,7 @@ bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
   if (wtCount < 1) wtCount = 1;
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);
@@ -784,13 +788,13 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_Tavel09::BestFitBit(double fx) {
-  tavel2::BitFit r = tavel2::FitBit(fx, bitPeriodMs);
+  common::BitFit r = common::FitBit(fx, bitPeriodMs);
   bitMultiplierIndex = r.index;
   bitPeriodMs = r.periodMs;
 }
 
 void CDev_Tavel09::BestFitBuzzer(double fx) {
-  tavel2::BuzzerFit r = tavel2::FitBuzzer(fx, buzFrequency);
+  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
   buzPrescaler = r.prescaler;
   buzCount = r.count;
   buzFrequency = r.frequency;
@@ -808,13 +812,13 @@ void CDev_Tavel09::LcdFrameFrequency(double fx) {
 }
 
 void CDev_Tavel09::BestFitSioBaud(double fx) {
-  tavel2::SioFit r = tavel2::FitSioBaud(fx, sioBaud);
+  common::SioFit r = common::FitSioBaud(fx, sioBaud);
   sioBaudValue = r.value;
   sioBaud = r.baud;
 }
 
 namespace {
-void TakeClock(Tavel09TimerSettings& t, const tavel2::ClockFit& r, int codeOffset) {
+void TakeClock(Tavel09TimerSettings& t, const common::ClockFit& r, int codeOffset) {
   t.clockSelect = r.index + codeOffset;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
@@ -824,7 +828,7 @@ void TakeClock(Tavel09TimerSettings& t, const tavel2::ClockFit& r, int codeOffse
 void CDev_Tavel09::BestFitTimer0(double fx) {
   Tavel09TimerSettings& t = timers[0];
   if (t.function == 2) {
-    tavel2::Timer0PwmFit r = tavel2::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
     t.clockSelect = r.index;
     t.count = 255;
     t.periodMs = r.periodMs;
@@ -834,7 +838,7 @@ void CDev_Tavel09::BestFitTimer0(double fx) {
     t.clockSelect = 7;
     t.count = t.tdr;
   } else {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, tavel2::kTimer0Prescalers, false, 4, 256), 0);
+    TakeClock(t, common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256), 0);
   }
 }
 
@@ -843,7 +847,7 @@ void CDev_Tavel09::BestFitTimer1(double fx) {
   if (t.function == 2) {
     // The duty is kept within 0..100 %, so some split always fits; should none, the last
     // register values stay.
-    tavel2::Timer1PwmFit r = tavel2::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
+    common::Timer1PwmFit r = common::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
     if (!r.found) return;
     t.clockSelect = r.index;
     t.count = r.count;
@@ -851,7 +855,7 @@ void CDev_Tavel09::BestFitTimer1(double fx) {
     t.periodMs = r.periodMs;
     t.dutyPercent = r.dutyPercent;
   } else {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, tavel2::kTimer1Dividers, true, 4, 256), 0);
+    TakeClock(t, common::FitClock(fx, t.periodMs, common::kTimer1Dividers, true, 4, 256), 0);
   }
 }
 
@@ -859,7 +863,7 @@ void CDev_Tavel09::BestFitTimer2(double fx) {
   Tavel09TimerSettings& t = timers[2];
   if (!t.inputSource) {
     // Clock codes 1..7; code 0 is the Timer1 match input.
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
     return;
   }
   t.clockSelect = 0;
@@ -867,7 +871,7 @@ void CDev_Tavel09::BestFitTimer2(double fx) {
     t.count = t.tdr;
     return;
   }
-  tavel2::MultipleFit r = tavel2::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+  common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
 }
@@ -892,13 +896,13 @@ void CDev_Tavel09::BestFitTimer3(double fx) {
     t.clockSelect = 7;
     t.count = t.tdr;
   } else {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer3Prescalers, false, 4, 65536), 0);
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer3Prescalers, false, 4, 65536), 0);
   }
 }
 
 void CDev_Tavel09::BestFitBaud(double fx) {
   if (!uartSync) {
-    tavel2::UartFit r = tavel2::FitUartAsync(fx, uartBaud);
+    common::UartFit r = common::FitUartAsync(fx, uartBaud);
     uartDoubleSpeed = r.doubleSpeed;
     uartBaudValue = r.value;
     uartBaud = r.baud;
@@ -1103,17 +1107,17 @@ void CDev_Tavel09::EmitClockInit() {
 }
 
 void CDev_Tavel09::EmitADCInit() {
-  if (adcUse) tavel2::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
 }
 
 
 void CDev_Tavel09::EmitBITInit() {
-  if (bitUse) tavel2::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
 }
 
 
 void CDev_Tavel09::EmitBUZInit() {
-  if (buzUse) tavel2::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
+  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
 }
 
 
@@ -1175,7 +1179,7 @@ void CDev_Tavel09::EmitLCDInit() {
 
 void CDev_Tavel09::EmitSIOInit() {
   if (!sioUse) return;
-  tavel2::SioSettings s;
+  common::SioSettings s;
   s.interrupt = sioInterrupt;
   s.lsbFirst = sioLsbFirst;
   s.extClock = sioSckInput;
@@ -1184,7 +1188,7 @@ void CDev_Tavel09::EmitSIOInit() {
   s.mode = sioMode;
   s.baud = sioBaud;
   s.baudValue = sioBaudValue;
-  tavel2::EmitSio(*this, s);
+  common::EmitSio(*this, s);
 }
 
 
@@ -1334,28 +1338,28 @@ void CDev_Tavel09::EmitUARTInit() {
   FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
   Comment(h, Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
-                 tavel2::UartParityLetter(uartParity), uartDataBits, uartStopBits));
+                 common::UartParityLetter(uartParity), uartDataBits, uartStopBits));
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   Line(h, "UARTCR2 = 0x02;", "activate UART");
-  int cr1 = (uartSync ? 0x40 : 0) | tavel2::UartFrameBits(uartParity, uartDataBits);
+  int cr1 = (uartSync ? 0x40 : 0) | common::UartFrameBits(uartParity, uartDataBits);
   Line(h, Fmt("UARTCR1 = 0x%02X;", cr1), "Async/Sync, bit count, parity");
   Line(h, "//UARTCR1 |= 0x01;", "Change ACK polarity @Sync. mode");
-  tavel2::UartTail tail;
+  common::UartTail tail;
   tail.rxInterrupt = uartRxInterrupt;
   tail.txInterrupt = uartTxInterrupt;
   tail.doubleSpeed = uartDoubleSpeed;
   tail.stopBits = uartStopBits;
   tail.dataBits = uartDataBits;
   tail.baudValue = uartBaudValue;
-  tavel2::EmitUartTail(*this, tail);
+  common::EmitUartTail(*this, tail);
 }
 
 void CDev_Tavel09::EmitWDTInit() {
-  if (wdtUse) tavel2::EmitWdt(*this, wdtCount, wdtReset);
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
 }
 
 
 void CDev_Tavel09::EmitWTInit() {
-  if (wtUse) tavel2::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
 }

@@ -4,7 +4,11 @@
 #include <functional>
 #include <span>
 
-#include "devices/tavel2/TavelTwin.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -510,7 +514,7 @@ void Show(CGridProperty* item, bool show) {
 
 bool CDev_Tavel10::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
                    "One of: Internal RC or External, SubXin");
   AddComboProperty(g, ClampIndex(intClockIndex, 8, kDefaultIntClock), kIntFreq, "Int. Freq. (MHz)",
@@ -541,7 +545,7 @@ bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
@@ -558,7 +562,7 @@ bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
@@ -567,7 +571,7 @@ bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
   return true;
@@ -575,11 +579,11 @@ bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n : kExtIntOrder) {
     std::string name = ExtIntName(n);
     if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = tavel2::AddSubGroup(g, name);
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
@@ -590,11 +594,11 @@ bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "I2C interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
     const Tavel10I2cSettings& c = i2cs[n];
-    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("I2C%d", n));
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
     AddUseProperty(s, c.use);
     AddEnableProperty("Interrupt", s, c.interrupt);
     AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
@@ -607,7 +611,7 @@ bool CDev_Tavel10::BuildI2CProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddYesNoProperty("Use P-TR bias resistor", g, lcdPtrBias);
   AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
@@ -623,11 +627,11 @@ bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "SPI interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 3; ++n) {
     if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
     const Tavel10SpiSettings& p = spis[n];
-    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("SPI%d", n));
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
     AddUseProperty(s, p.use);
     if (n < 2)
       AddComboProperty(s, ClampIndex(p.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
@@ -670,10 +674,10 @@ void AddTimerHead(CDev_Parent& dev, CGridProperty* g, const Tavel10TimerSettings
 
 bool CDev_Tavel10::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 2; ++n) BuildTimer01Properties(tavel2::AddSubGroup(g, Fmt("Timer%d", n)), n);
-  for (int n = 2; n < 5; ++n) BuildTimer234Properties(tavel2::AddSubGroup(g, Fmt("Timer%d", n)), n);
-  BuildTimer5Properties(tavel2::AddSubGroup(g, "Timer5"));
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 2; ++n) BuildTimer01Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+  for (int n = 2; n < 5; ++n) BuildTimer234Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+  BuildTimer5Properties(AddCollapsedSubGroup(g, "Timer5"));
   return true;
 }
 
@@ -705,11 +709,11 @@ void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
 
 bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   for (int n = 0; n < 3; ++n) {
     if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
     const Tavel10UartSettings& u = uarts[n];
-    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("UART%d", n));
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
     AddUseProperty(s, u.use);
     AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
     AddEnableProperty("Tx interrupt", s, u.txInterrupt);
@@ -724,7 +728,7 @@ bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   if (wdtCount < 1) wdtCount = 1;
   AddUseProperty(g, wdtUse);
   AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
@@ -735,7 +739,7 @@ bool CDev_Tavel10::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
   if (wtCount < 1) wtCount = 1;
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);
@@ -1079,14 +1083,14 @@ void CDev_Tavel10::BestFitFll() {
 }
 
 void CDev_Tavel10::BestFitBit(double fx) {
-  tavel2::BitPrescaledFit r = tavel2::FitBitPrescaled(fx, bitPeriodMs);
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
   bitPrescalerIndex = r.prescalerIndex;
   bitMultiplierIndex = r.multiplierIndex;
   bitPeriodMs = r.periodMs;
 }
 
 void CDev_Tavel10::BestFitBuzzer(double fx) {
-  tavel2::BuzzerFit r = tavel2::FitBuzzer(fx, buzFrequency);
+  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
   buzPrescaler = r.prescaler;
   buzCount = r.count;
   buzFrequency = r.frequency;
@@ -1095,7 +1099,7 @@ void CDev_Tavel10::BestFitBuzzer(double fx) {
 void CDev_Tavel10::BestFitScl(double fx, int n) {
   if (n < 0 || n > 1) return;
   Tavel10I2cSettings& c = i2cs[n];
-  tavel2::SclFit r = tavel2::FitScl(fx, c.sclHz, c.highDuty);
+  common::SclFit r = common::FitScl(fx, c.sclHz, c.highDuty);
   c.sclHz = r.sclHz;
   c.lowCount = r.lowCount;
   c.highCount = r.highCount;
@@ -1109,21 +1113,21 @@ void CDev_Tavel10::UpdateLCDValues(double fx) {
 
 void CDev_Tavel10::BestFitSpi(double fx, int n) {
   if (n < 0 || n > 1) return;
-  tavel2::SpiFit r = tavel2::FitUsiSpi(fx, spis[n].speedHz);
+  common::SpiFit r = common::FitUsiSpi(fx, spis[n].speedHz);
   spis[n].divider = r.divider;
   spis[n].speedHz = r.speedHz;
 }
 
 namespace {
 
-void TakeClock(Tavel10TimerSettings& t, const tavel2::ClockFit& r) {
+void TakeClock(Tavel10TimerSettings& t, const common::ClockFit& r) {
   t.clockSelect = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
 }
 
 void TakeSubClock(Tavel10TimerSettings& t, int maxCount) {
-  tavel2::MultipleFit r = tavel2::FitMultiple(kSubTickMs, t.periodMs, 4, maxCount);
+  common::MultipleFit r = common::FitMultiple(kSubTickMs, t.periodMs, 4, maxCount);
   t.clockSelect = 6;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
@@ -1131,7 +1135,7 @@ void TakeSubClock(Tavel10TimerSettings& t, int maxCount) {
 
 void TakeDuty(Tavel10TimerSettings& t) {
   // A count of 3 or less leaves no choice: the duty count is 3 and the shown duty follows it.
-  tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+  common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
   t.dutyCount = d.dutyCount;
   t.dutyPercent = d.dutyPercent;
 }
@@ -1143,7 +1147,7 @@ void CDev_Tavel10::BestFitTimer01(int n, double fx) {
   Tavel10TimerSettings& t = timers[n];
   if (t.function == 2) {
     // A full 8-bit cycle; of equal periods the smaller prescaler (tried last) wins.
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer01Prescalers, true, 256, 256));
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer01Prescalers, true, 256, 256));
     TakeDuty(t);
   } else if (t.inputSource == 1) {
     t.clockSelect = 7;
@@ -1151,7 +1155,7 @@ void CDev_Tavel10::BestFitTimer01(int n, double fx) {
   } else if (t.inputSource == 2) {
     TakeSubClock(t, 256);
   } else {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer01Prescalers, false, 4, 256));
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer01Prescalers, false, 4, 256));
   }
 }
 
@@ -1159,7 +1163,7 @@ void CDev_Tavel10::BestFitTimer234(int n, double fx) {
   if (n < 2 || n > 4) return;
   Tavel10TimerSettings& t = timers[n];
   if (t.function == 2) {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
     TakeDuty(t);
   } else if (t.inputSource == 1) {
     t.clockSelect = 7;
@@ -1167,14 +1171,14 @@ void CDev_Tavel10::BestFitTimer234(int n, double fx) {
   } else if (t.inputSource == 2) {
     TakeSubClock(t, 65536);
   } else {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
   }
 }
 
 void CDev_Tavel10::BestFitTimer5(double fx) {
   Tavel10TimerSettings& t = timers[5];
   if (t.function == 2) {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
     TakeDuty(t);
   } else if (t.inputSource == 1) {
     t.clockSelect = 7;
@@ -1187,11 +1191,11 @@ void CDev_Tavel10::BestFitTimer5(double fx) {
       t.count = t.tdr;
       return;
     }
-    tavel2::MultipleFit r = tavel2::FitMultiple(timers[4].periodMs, t.periodMs, 4, 65536);
+    common::MultipleFit r = common::FitMultiple(timers[4].periodMs, t.periodMs, 4, 65536);
     t.count = r.counts - 1;
     t.periodMs = r.periodMs;
   } else {
-    TakeClock(t, tavel2::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
   }
 }
 
@@ -1199,7 +1203,7 @@ void CDev_Tavel10::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 2) return;
   Tavel10UartSettings& u = uarts[n];
   if (n == 2) u.sync = false;
-  tavel2::UartFit r = u.sync ? tavel2::FitUartSync(fx, u.baud) : tavel2::FitUartAsync(fx, u.baud);
+  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
   u.baudValue = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baud = r.baud;
@@ -1355,7 +1359,7 @@ void CDev_Tavel10::EmitPortFunctionSelect() {
             {"TXD2", 0x01}}));
 }
 
-void CDev_Tavel10::EmitStabilizingWait(const char* comment) { tavel2::EmitStabilizingWait(comment); }
+void CDev_Tavel10::EmitStabilizingWait(const char* comment) { common::EmitStabilizingWait(comment); }
 
 void CDev_Tavel10::EmitClockInit() {
   const char* h = "void clock_init()";
@@ -1437,15 +1441,15 @@ void CDev_Tavel10::EmitFllSettings() {
 }
 
 void CDev_Tavel10::EmitBITInit() {
-  tavel2::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
 }
 
-void CDev_Tavel10::EmitBUZInit() { tavel2::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
+void CDev_Tavel10::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
 
 void CDev_Tavel10::EmitWDTInit() {
   if (!wdtUse) return;
-  tavel2::EmitWdt(*this, wdtCount, wdtReset, (sp_SFR0.values[0] & 0xFF) != 0);
+  common::EmitWdt(*this, wdtCount, wdtReset, (sp_SFR0.values[0] & 0xFF) != 0);
 }
 
 void CDev_Tavel10::EmitWTInit() {
@@ -1549,8 +1553,8 @@ void CDev_Tavel10::EmitExINTInit() {
 }
 
 void CDev_Tavel10::EmitI2CInit() {
-  static const tavel2::IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
-  tavel2::EmitI2CInit(*this, i2cs, kIrq);
+  static const IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
+  common::EmitI2CInit(*this, i2cs, kIrq);
 }
 
 void CDev_Tavel10::EmitLCDInit() {
@@ -1568,8 +1572,8 @@ void CDev_Tavel10::EmitSPIInit() {
   if (!spis[0].use && !spis[1].use && !spis[2].use) return;
   const char* h = "void SPI_init()";
   OpenInitFunction(FuncHeader(h), "initialize SPI interface");
-  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
   // SPI2 clock code of fx/2, fx/4 .. fx/128.
   static const int kSpi2Clock[] = {4, 0, 5, 1, 6, 2, 3};
   bool first = true;
@@ -1582,14 +1586,14 @@ void CDev_Tavel10::EmitSPIInit() {
     if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* f : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", f, n), owner);
     if (n < 2) {
-      tavel2::UsiSpiLines v;
+      common::UsiSpiLines v;
       v.interrupt = ClampIndex(s.interrupt, 4, 0);
       v.master = s.master;
       v.msbFirst = s.msbFirst;
       v.edge = s.edge;
       v.ssPin = s.ssPin;
       v.divider = s.divider;
-      tavel2::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
       continue;
     }
     int cr = (s.msbFirst ? 0x80 : 0xC0) | ((s.edge & 3) * 8);
@@ -1739,7 +1743,7 @@ void CDev_Tavel10::EmitTimer5Init() {
 }
 
 void CDev_Tavel10::EmitUARTInit() {
-  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x02, 7}};
-  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x02, 1}};
-  tavel2::EmitUARTInit(*this, uarts, 2, kRx, kTx);
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x02, 7}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x02, 1}};
+  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
 }

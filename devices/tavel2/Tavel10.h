@@ -4,7 +4,9 @@
 // Timer0/1 (8 bit), Timer2..5 (16 bit), watch-dog timer and watch timer.
 #pragma once
 
-#include "devices/tavel2/Tavel2Common.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
 #include "framework/Device.h"
 
 struct Tavel10ExtIntSettings {
@@ -13,8 +15,8 @@ struct Tavel10ExtIntSettings {
   int edge = 0;  // 0 rising, 1 falling, 2 both
 };
 
-using Tavel10I2cSettings = tavel2::I2cChannel;
-using Tavel10UartSettings = tavel2::UartChannel;
+using Tavel10I2cSettings = common::I2cChannel;
+using Tavel10UartSettings = common::UartChannel;
 
 struct Tavel10SpiSettings {
   bool use = false;

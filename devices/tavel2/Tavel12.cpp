@@ -2,7 +2,11 @@
 
 #include <cmath>
 
-#include "devices/tavel2/TavelTwin.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -52,15 +56,7 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
   return item;
 }
 
-void SetItemValue(CGridProperty* group, int index, const std::string& value) {
-  if (!group) return;
-  if (CGridProperty* item = group->GetSubItem(index)) item->SetValue(value);
-}
 
-void ShowItem(CGridProperty* group, int index, bool show) {
-  if (!group) return;
-  if (CGridProperty* item = group->GetSubItem(index)) item->Show(show);
-}
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -357,7 +353,7 @@ bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
   AddComboProperty(g, ClampIndex(clkMode, 4, 3), kIntFreq, "Int. Freq. (MHz)", "One of: 0.5MHz, 1MHz, 2MHz, 4MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
@@ -381,7 +377,7 @@ bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcDataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
@@ -391,7 +387,7 @@ bool CDev_Tavel12::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
@@ -400,7 +396,7 @@ bool CDev_Tavel12::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
   return true;
@@ -408,11 +404,11 @@ bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 14; ++n) {
     std::string name = Fmt("EINT%d", n);
     if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = tavel2::AddSubGroup(g, name);
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
@@ -423,7 +419,7 @@ bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
   AddNumberItem(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
@@ -439,7 +435,7 @@ bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildSIOProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("SCK") < 1) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "SIO interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SIO interface");
   AddUseProperty(g, sioUse);
   AddEnableProperty("Interrupt", g, sioInterrupt);
   AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
@@ -453,11 +449,11 @@ bool CDev_Tavel12::BuildSIOProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(tavel2::AddSubGroup(g, "Timer0"));
-  BuildTimer1Properties(tavel2::AddSubGroup(g, "Timer1"));
-  BuildTimer2Properties(tavel2::AddSubGroup(g, "Timer2"));
-  BuildTimer3Properties(tavel2::AddSubGroup(g, "Timer3"));
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
   return true;
 }
 
@@ -514,7 +510,7 @@ bool CDev_Tavel12::BuildTimer3Properties(CGridProperty* g) {
 
 bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RxD") < 1) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   AddUseProperty(g, uartUse);
   AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
   AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
@@ -528,7 +524,7 @@ bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
 bool CDev_Tavel12::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdtUse);
   AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
@@ -538,7 +534,7 @@ bool CDev_Tavel12::BuildWDTProperties(CPropertyGrid* grid) {
 bool CDev_Tavel12::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);
   AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
@@ -707,17 +703,17 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     ShowItem(g, 1, !clkFlag);
     ShowItem(g, 2, clkFlag);
-    SetItemValue(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemValue(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemValue(g, 1, Fmt("%.6lf", buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 2, lcdBias == 2);
-    SetItemValue(g, 6, Fmt("%.6lf", lcdFrameHz));
+    SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
   }
   if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    SetItemValue(g, 5, Fmt("%.6lf", sioBaud));
+    SetItemText(g, 5, Fmt("%.6lf", sioBaud));
     ShowItem(g, 5, !sioExtClock);
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
@@ -729,11 +725,11 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemValue(g, 3, Fmt("%.6lf", uartBaud));
+    SetItemText(g, 3, Fmt("%.6lf", uartBaud));
     if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
   }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemValue(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemValue(g, 4, Fmt("0x%02X", wtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
   return true;
 }
 
@@ -765,10 +761,10 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
       ShowItem(g, 6, t.extInput);
       ShowItem(g, 7, false);
     }
-    SetItemValue(g, 4, period);
-    SetItemValue(g, 5, freq);
-    SetItemValue(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemValue(g, 7, duty);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemText(g, 7, duty);
     return;
   }
   if (n == 1) {
@@ -777,10 +773,10 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
     ShowItem(g, 5, false);
     ShowItem(g, 6, pwm);
     ShowItem(g, 7, pwm);
-    SetItemValue(g, 3, period);
-    SetItemValue(g, 4, freq);
-    SetItemValue(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemValue(g, 7, duty);
+    SetItemText(g, 3, period);
+    SetItemText(g, 4, freq);
+    SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemText(g, 7, duty);
     return;
   }
   if (pwm) {
@@ -801,22 +797,22 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
     ShowItem(g, 8, false);
     ShowItem(g, 9, false);
   }
-  SetItemValue(g, 4, period);
-  SetItemValue(g, 5, freq);
-  SetItemValue(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemValue(g, 8, duty);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, 8, duty);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
 
 void CDev_Tavel12::BestFitBit(double fx) {
-  tavel2::BitFit r = tavel2::FitBit(fx, bitPeriodMs);
+  common::BitFit r = common::FitBit(fx, bitPeriodMs);
   bitMultiplierIndex = r.index;
   bitPeriodMs = r.periodMs;
 }
 
 void CDev_Tavel12::BestFitBuzzer(double fx) {
-  tavel2::BuzzerFit r = tavel2::FitBuzzer(fx, buzFrequency);
+  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
   buzPrescaler = r.prescaler;
   buzCount = r.count;
   buzFrequency = r.frequency;
@@ -828,7 +824,7 @@ void CDev_Tavel12::UpdateLCDValues(double fx) {
 }
 
 void CDev_Tavel12::BestFitSio(double fx) {
-  tavel2::SioFit r = tavel2::FitSioBaud(fx, sioBaud);
+  common::SioFit r = common::FitSioBaud(fx, sioBaud);
   sioBaudValue = r.value;
   sioBaud = r.baud;
 }
@@ -836,7 +832,7 @@ void CDev_Tavel12::BestFitSio(double fx) {
 void CDev_Tavel12::BestFitTimer0(double fx) {
   Tavel12TimerSettings& t = timers[0];
   if (t.function == 2) {
-    tavel2::Timer0PwmFit r = tavel2::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
     t.clockSelect = r.index;
     t.count = 255;
     t.periodMs = r.periodMs;
@@ -846,7 +842,7 @@ void CDev_Tavel12::BestFitTimer0(double fx) {
     t.clockSelect = 7;
     t.count = t.tdr;
   } else {
-    tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, tavel2::kTimer0Prescalers, false, 4, 256);
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.clockSelect = r.index;
     t.count = r.counts - 1;
     t.periodMs = r.periodMs;
@@ -856,13 +852,13 @@ void CDev_Tavel12::BestFitTimer0(double fx) {
 void CDev_Tavel12::BestFitTimer1(double fx) {
   Tavel12TimerSettings& t = timers[1];
   if (t.function != 2) {
-    tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, tavel2::kTimer1Dividers, true, 4, 256);
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer1Dividers, true, 4, 256);
     t.clockSelect = r.index;
     t.count = r.counts - 1;
     t.periodMs = r.periodMs;
     return;
   }
-  tavel2::Timer1PwmFit r = tavel2::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
+  common::Timer1PwmFit r = common::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
   if (!r.found) return;  // keeps the last register values
   t.clockSelect = r.index;
   t.count = r.count;
@@ -878,12 +874,12 @@ void CDev_Tavel12::BestFitTimer2(double fx) {
     t.count = t.tdr;
     return;
   }
-  tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
   t.clockSelect = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
   if (t.function == 2) {
-    tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
     t.dutyCount = d.dutyCount;
     t.dutyPercent = d.dutyPercent;
   }
@@ -897,24 +893,24 @@ void CDev_Tavel12::BestFitTimer3(double fx) {
       t.count = t.tdr;
       return;
     }
-    tavel2::MultipleFit r = tavel2::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+    common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
     t.count = r.counts - 1;
     t.periodMs = r.periodMs;
     return;
   }
-  tavel2::ClockFit r = tavel2::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
   t.clockSelect = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
   if (t.function == 2) {
-    tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
     t.dutyCount = d.dutyCount;
     t.dutyPercent = d.dutyPercent;
   }
 }
 
 void CDev_Tavel12::BestFitBaud(double fx) {
-  tavel2::UartFit r = tavel2::FitUartAsync(fx, uartBaud);
+  common::UartFit r = common::FitUartAsync(fx, uartBaud);
   uartDoubleSpeed = r.doubleSpeed;
   uartBaudValue = r.value;
   uartBaud = r.baud;
@@ -1065,15 +1061,15 @@ void CDev_Tavel12::EmitClockInit() {
 }
 
 void CDev_Tavel12::EmitADCInit() {
-  if (adcUse) tavel2::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
 }
 
 void CDev_Tavel12::EmitBITInit() {
-  if (bitUse) tavel2::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
 }
 
 void CDev_Tavel12::EmitBUZInit() {
-  if (buzUse) tavel2::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
+  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
 }
 
 void CDev_Tavel12::EmitExINTInit() {
@@ -1138,7 +1134,7 @@ void CDev_Tavel12::EmitLCDInit() {
 
 void CDev_Tavel12::EmitSIOInit() {
   if (!sioUse) return;
-  tavel2::SioSettings s;
+  common::SioSettings s;
   s.interrupt = sioInterrupt;
   s.lsbFirst = sioLsbFirst;
   s.extClock = sioExtClock;
@@ -1147,7 +1143,7 @@ void CDev_Tavel12::EmitSIOInit() {
   s.mode = ClampIndex(sioMode, 3, 0);
   s.baud = sioBaud;
   s.baudValue = sioBaudValue;
-  tavel2::EmitSio(*this, s);
+  common::EmitSio(*this, s);
 }
 
 void CDev_Tavel12::EmitTimer0Init() {
@@ -1321,27 +1317,27 @@ void CDev_Tavel12::EmitUARTInit() {
   if (!uartUse) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uartBaud), tavel2::UartParityLetter(uartParity),
+  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uartBaud), common::UartParityLetter(uartParity),
                   uartDataBits, uartStopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", tavel2::UartFrameBits(uartParity, uartDataBits)));
-  tavel2::UartTail tail;
+  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uartParity, uartDataBits)));
+  common::UartTail tail;
   tail.rxInterrupt = uartRxInterrupt;
   tail.txInterrupt = uartTxInterrupt;
   tail.doubleSpeed = uartDoubleSpeed;
   tail.stopBits = uartStopBits;
   tail.dataBits = uartDataBits;
   tail.baudValue = uartBaudValue;
-  tavel2::EmitUartTail(*this, tail);
+  common::EmitUartTail(*this, tail);
 }
 
 void CDev_Tavel12::EmitWDTInit() {
-  if (wdtUse) tavel2::EmitWdt(*this, wdtCount, wdtReset);
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
 }
 
 void CDev_Tavel12::EmitWTInit() {
-  if (wtUse) tavel2::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
 }

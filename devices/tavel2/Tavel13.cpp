@@ -1,9 +1,15 @@
 #include "devices/tavel2/Tavel13.h"
 
+#include "devices/common/UnlockKeys.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "devices/tavel2/TavelTwin.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -24,7 +30,7 @@ const int kTimer45Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
 int PositiveModulo(int v, int m) { return ((v % m) + m) % m; }
 int InList(int v, int count, int fallback) { return ClampIndex(v, count, fallback); }
 
-void SetClockFit(Tavel13TimerSettings& t, const tavel2::ClockFit& r) {
+void SetClockFit(Tavel13TimerSettings& t, const common::ClockFit& r) {
   t.clockSelect = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
@@ -495,7 +501,7 @@ std::string Real(double v) { return Fmt("%.6lf", v); }
 
 bool CDev_Tavel13::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  CGridProperty* g = tavel2::AddGroup(grid, "System clock");
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   AddComboProperty(g, InList(clockSource, 3, 0), kClockSource, "Clock source", "One of: Internal RC or External, SubXin");
   AddComboProperty(g, InList(intClockIndex, 6, 1), kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Real(extClockHz / 1000000), "Specifies the external clock frequency : 0.4 ~ 12MHz");
@@ -523,7 +529,7 @@ bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
@@ -532,7 +538,7 @@ bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
@@ -540,7 +546,7 @@ bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "BOD control");
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
   AddComboProperty(g, bodEnableLvren ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
   AddEnableProperty("Interrupt", g, bodInterrupt);
   AddComboProperty(g, InList(bodResetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
@@ -550,18 +556,18 @@ bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "Buzzer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
   return true;
 }
 
 bool CDev_Tavel13::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 16; ++n) {
     std::string name = Fmt("EINT%d", n);
     if (FindPinByName(name) == -1) continue;
-    CGridProperty* s = tavel2::AddSubGroup(g, name);
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
     AddUseProperty(s, extInts[n].use);
     AddEnableProperty("Interrupt", s, extInts[n].interrupt);
     AddComboProperty(s, InList(extInts[n].edge, 3, 0), kDetection, "Detection", "One of: rising, falling, both edge");
@@ -570,11 +576,11 @@ bool CDev_Tavel13::BuildExtInterruptProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildI2CProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "I2C interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("SCL%d", n)) == -1) continue;
     const auto& c = i2cs[n];
-    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("I2C%d", n));
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
     AddUseProperty(s, c.use);
     AddEnableProperty("Interrupt", s, c.interrupt);
     AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
@@ -586,7 +592,7 @@ bool CDev_Tavel13::BuildI2CProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildLCDProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "LCD driver");
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddComboProperty(g, InList(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
   AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
@@ -602,7 +608,7 @@ bool CDev_Tavel13::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel13::BuildSIOProperties(CPropertyGrid* grid) {
   if (FindPinByName("SCK") == -1) return false;
-  CGridProperty* g = tavel2::AddGroup(grid, "SIO interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SIO interface");
   AddUseProperty(g, sioUse);
   AddEnableProperty("Interrupt", g, sioInterrupt);
   AddComboProperty(g, InList(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
@@ -615,11 +621,11 @@ bool CDev_Tavel13::BuildSIOProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildSPIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "SPI interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("MiSo%d", n)) == -1) continue;
     const auto& sp = spis[n];
-    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("SPI%d", n));
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
     AddUseProperty(s, sp.use);
     AddComboProperty(s, InList(sp.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
     AddComboProperty(s, sp.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
@@ -635,13 +641,13 @@ bool CDev_Tavel13::BuildSPIProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   timers[0].polarityHigh = false;  // Timer0 has no polarity choice
   timers[2].sixteenBit = true;
   timers[3].sixteenBit = true;
   for (int n = 0; n < 6; ++n) {
     auto& t = timers[n];
-    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("Timer%d", n));
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     AddUseProperty(s, t.use);
     AddEnableProperty("Interrupt", s, t.interrupt);
     if (n == 1)
@@ -665,11 +671,11 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "UART interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   for (int n = 0; n < 3; ++n) {
     if (FindPinByName(Fmt("RxD%d", n)) == -1) continue;
     const auto& u = uarts[n];
-    CGridProperty* s = tavel2::AddSubGroup(g, Fmt("UART%d", n));
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
     AddUseProperty(s, u.use);
     AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
     AddEnableProperty("Tx interrupt", s, u.txInterrupt);
@@ -683,7 +689,7 @@ bool CDev_Tavel13::BuildUARTProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdtUse);
   AddEnableProperty("Interrupt", g, wdtInterrupt);
   AddComboProperty(g, wdtRunInStop ? 1 : 0, kWdtRun, "WDTRC on Stop/Idle mode",
@@ -695,7 +701,7 @@ bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel13::BuildWTProperties(CPropertyGrid* grid) {
   if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = tavel2::AddGroup(grid, "Watch timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
   AddUseProperty(g, wtUse);
   AddEnableProperty("Interrupt", g, wtInterrupt);
   AddComboProperty(g, InList(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
@@ -714,12 +720,6 @@ enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
 
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
-bool ReadHex(const CGridProperty* item, int& out) {
-  int v = 0;
-  if (ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
-  out = v;
-  return true;
-}
 
 bool ReadInt(const CGridProperty* item, int& out) {
   int v = 0;
@@ -728,12 +728,6 @@ bool ReadInt(const CGridProperty* item, int& out) {
   return true;
 }
 
-// The channel digit at `pos` of a sub-group name, or -1.
-int ChannelAt(const std::string& name, size_t pos, int count) {
-  if (name.size() <= pos || name[pos] < '0' || name[pos] > '9') return -1;
-  int n = name[pos] - '0';
-  return n < count ? n : -1;
-}
 
 }  // namespace
 
@@ -795,7 +789,7 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "Buzzer")) {
     if (is("Use or not")) buzUse = flag;
     else if (is("Frequency (Hz)")) ReadReal(prop, buzFrequency);
-  } else if (StartsWithNoCase(group, "EINT") && ChannelAt(group, 4, 10) >= 0) {
+  } else if (StartsWithNoCase(group, "EINT") && ChannelDigit(group, 4, 10) >= 0) {
     int n = -1;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
     if (n >= 0 && n < 16) {
@@ -803,15 +797,15 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
       else if (is("Interrupt")) extInts[n].interrupt = flag;
       else if (is("Detection")) extInts[n].edge = index;
     }
-  } else if (StartsWithNoCase(group, "I2C") && ChannelAt(group, 3, 2) >= 0) {
-    int n = ChannelAt(group, 3, 2);
+  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
+    int n = ChannelDigit(group, 3, 2);
     auto& c = i2cs[n];
     if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
     else if (is("Interrupt")) c.interrupt = flag;
     else if (is("Mode")) c.master = flag;
     else if (is("Address (even only)")) {
       int v;
-      if (ReadHex(prop, v)) c.address = v & 0xFE;
+      if (ReadHexItem(prop, v)) c.address = v & 0xFE;
     } else if (is("SCLK Freq. (Hz)")) ReadReal(prop, c.sclHz);
     else if (is("SCLK High duty (%)")) {
       double d;
@@ -836,8 +830,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Baudrate")) ReadReal(prop, sioBaud);
     else if (is("Clock edge")) sioClockEdge = flag;
     else if (is("Input port")) sioInputSo = flag;
-  } else if (StartsWithNoCase(group, "SPI") && ChannelAt(group, 3, 2) >= 0) {
-    int n = ChannelAt(group, 3, 2);
+  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 2) >= 0) {
+    int n = ChannelDigit(group, 3, 2);
     auto& s = spis[n];
     if (is("Use or not")) ApplyUsiRule(kUsiSpi, n, flag);
     else if (is("Interrupt")) s.interrupt = index;
@@ -849,8 +843,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("SS pin")) s.ssPin = flag;
     else if (is("Tx) transmission")) s.txEnable = flag;
     else if (is("Rx) reception")) s.rxEnable = flag;
-  } else if (StartsWithNoCase(group, "Timer") && ChannelAt(group, 5, 6) >= 0) {
-    int n = ChannelAt(group, 5, 6);
+  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {
+    int n = ChannelDigit(group, 5, 6);
     auto& t = timers[n];
     // A typed zero or negative period stands for the smallest value the grid can hold.
     const double kTiny = static_cast<double>(1e-8f);
@@ -873,15 +867,15 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTiny : v);
     } else if (is("TDR (CDR)")) {
       int v;
-      if (ReadHex(prop, v)) t.tdr = v & (n < 2 ? 0xFF : 0xFFFF);
+      if (ReadHexItem(prop, v)) t.tdr = v & (n < 2 ? 0xFF : 0xFFFF);
     } else if (is("PWM polarity")) t.polarityHigh = flag;
     else if (is("PWM duty (%)")) {
       double v;
       if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
     }
     StoreOneShotProperty(name, n, prop);
-  } else if (StartsWithNoCase(group, "UART") && ChannelAt(group, 4, 3) >= 0) {
-    int n = ChannelAt(group, 4, 3);
+  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 3) >= 0) {
+    int n = ChannelDigit(group, 4, 3);
     auto& u = uarts[n];
     if (is("Use or not")) {
       if (n == 2) u.use = flag;
@@ -911,7 +905,7 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Clock source")) wtClockIndex = index;
     else if (is("WTR (7bit Hex)")) {
       int v;
-      if (ReadHex(prop, v)) wtCount = (v & 0x7F) == 0 ? 1 : (v & 0x7F);
+      if (ReadHexItem(prop, v)) wtCount = (v & 0x7F) == 0 ? 1 : (v & 0x7F);
     }
   }
   RefreshAll();
@@ -974,7 +968,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(gname, "I2C interface")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelAt(s->GetName(), 3, 2);
+        int n = ChannelDigit(s->GetName(), 3, 2);
         if (n < 0) continue;
         const auto& c = i2cs[n];
         ShowOption(item(s, "Use or not"), c.use ? 1 : 0);
@@ -998,7 +992,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(gname, "SPI")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelAt(s->GetName(), 3, 2);
+        int n = ChannelDigit(s->GetName(), 3, 2);
         if (n < 0) continue;
         const auto& sp = spis[n];
         ShowOption(item(s, "Use or not"), sp.use ? 1 : 0);
@@ -1012,7 +1006,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(gname, "Timer")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelAt(s->GetName(), 5, 6);
+        int n = ChannelDigit(s->GetName(), 5, 6);
         if (n < 0) continue;
         const auto& t = timers[n];
         const bool pwm = t.function == 2;
@@ -1050,7 +1044,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(gname, "UART")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelAt(s->GetName(), 4, 3);
+        int n = ChannelDigit(s->GetName(), 4, 3);
         if (n < 0) continue;
         if (n == 2) show(item(s, "Operation"), false);
         set(item(s, "Baudrate"), Real(uarts[n].baud));
@@ -1067,14 +1061,14 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
 // ======================================================================================
 
 void CDev_Tavel13::BestFitBit(double f) {
-  tavel2::BitPrescaledFit r = tavel2::FitBitPrescaled(f, bitPeriodMs);
+  common::BitPrescaledFit r = common::FitBitPrescaled(f, bitPeriodMs);
   bitPrescalerIndex = r.prescalerIndex;
   bitMultiplierIndex = r.multiplierIndex;
   bitPeriodMs = r.periodMs;
 }
 
 void CDev_Tavel13::BestFitBuzzer(double f) {
-  tavel2::BuzzerFit r = tavel2::FitBuzzer(f, buzFrequency);
+  common::BuzzerFit r = common::FitBuzzer(f, buzFrequency);
   buzPrescaler = r.prescaler;
   buzCount = r.count;
   buzFrequency = r.frequency;
@@ -1083,7 +1077,7 @@ void CDev_Tavel13::BestFitBuzzer(double f) {
 void CDev_Tavel13::BestFitScl(double f, int n) {
   if (n < 0 || n > 1) return;
   auto& c = i2cs[n];
-  tavel2::SclFit r = tavel2::FitScl(f, c.sclHz, c.highDuty);
+  common::SclFit r = common::FitScl(f, c.sclHz, c.highDuty);
   c.sclHz = r.sclHz;
   c.lowCount = r.lowCount;
   c.highCount = r.highCount;
@@ -1098,7 +1092,7 @@ void CDev_Tavel13::UpdateLCDValues(double f) {
 }
 
 void CDev_Tavel13::BestFitSio(double f) {
-  tavel2::SioFit r = tavel2::FitSioBaud(f, sioBaud);
+  common::SioFit r = common::FitSioBaud(f, sioBaud);
   sioBaudValue = r.value;
   sioBaud = r.baud;
 }
@@ -1106,7 +1100,7 @@ void CDev_Tavel13::BestFitSio(double f) {
 void CDev_Tavel13::BestFitSpi(double f, int n) {
   if (n < 0 || n > 1) return;
   auto& s = spis[n];
-  tavel2::SpiFit r = tavel2::FitUsiSpi(f, s.speedHz);
+  common::SpiFit r = common::FitUsiSpi(f, s.speedHz);
   s.divider = r.divider;
   s.speedHz = r.speedHz;
 }
@@ -1114,7 +1108,7 @@ void CDev_Tavel13::BestFitSpi(double f, int n) {
 void CDev_Tavel13::BestFitTimer0(double f) {
   auto& t = timers[0];
   if (t.function == 2) {
-    tavel2::Timer0PwmFit r = tavel2::FitTimer0Pwm(f, t.periodMs, t.dutyPercent);
+    common::Timer0PwmFit r = common::FitTimer0Pwm(f, t.periodMs, t.dutyPercent);
     t.clockSelect = r.index;
     t.count = 255;
     t.periodMs = r.periodMs;
@@ -1124,13 +1118,13 @@ void CDev_Tavel13::BestFitTimer0(double f) {
     t.clockSelect = 7;
     t.count = t.tdr & 0xFF;
   } else {
-    SetClockFit(t, tavel2::FitClock(f, t.periodMs, tavel2::kTimer0Prescalers, false, 4, 256));
+    SetClockFit(t, common::FitClock(f, t.periodMs, common::kTimer0Prescalers, false, 4, 256));
   }
 }
 
 void CDev_Tavel13::BestFitTimer1(double f) {
   auto& t = timers[1];
-  const int* P = tavel2::kTimer1Dividers;
+  const int* P = common::kTimer1Dividers;
   if (t.function == 2) {
     double T = ClampReal(t.periodMs / 1000, 8 / f, 4096 / f);
     double D = ClampReal(t.dutyPercent / 100, 0.0, 1.0);
@@ -1163,24 +1157,24 @@ void CDev_Tavel13::BestFitTimer1(double f) {
     t.periodMs = (bw + 2) * P[pos] / f * 1000;
     t.dutyPercent = static_cast<double>(t.dutyCount + 1) / (bw + 2) * 100;
   } else {
-    SetClockFit(t, tavel2::FitClock(f, t.periodMs, tavel2::kTimer1Dividers, true, 4, 256));
+    SetClockFit(t, common::FitClock(f, t.periodMs, common::kTimer1Dividers, true, 4, 256));
   }
 }
 
 void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n) {
   int codes[7];
   for (int i = 0; i < 7; ++i) codes[i] = static_cast<int>(prescalers[i]);
-  tavel2::ClockFit r = windowed ? tavel2::FitClock(f, T * 1000, codes, false, 4, 65536)
-                                : tavel2::FitClockBrute(f, T * 1000, codes, false, 4, 65536);
+  common::ClockFit r = windowed ? common::FitClock(f, T * 1000, codes, false, 4, 65536)
+                                : common::FitClockBrute(f, T * 1000, codes, false, 4, 65536);
   pos = r.index;
   n = r.counts;
 }
 
 void CDev_Tavel13::SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm) {
   // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
-  SetClockFit(t, tavel2::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
+  SetClockFit(t, common::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
   if (pwm) {
-    tavel2::DutyFit d = tavel2::FitDuty(t.count + 1, t.dutyPercent);
+    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
     t.dutyCount = d.dutyCount;
     t.dutyPercent = d.dutyPercent;
   }
@@ -1207,7 +1201,7 @@ void CDev_Tavel13::BestFitTimer3(double f) {
     t.count = t.tdr & 0xFFFF;
     return;
   }
-  tavel2::MultipleFit r = tavel2::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+  common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
 }
@@ -1227,7 +1221,7 @@ void CDev_Tavel13::BestFitBaud(double f, int n) {
   if (n < 0 || n > 2) return;
   auto& u = uarts[n];
   if (n == 2) u.sync = false;
-  tavel2::UartFit r = u.sync ? tavel2::FitUartSync(f, u.baud) : tavel2::FitUartAsync(f, u.baud);
+  common::UartFit r = u.sync ? common::FitUartSync(f, u.baud) : common::FitUartAsync(f, u.baud);
   u.baudValue = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baud = r.baud;
@@ -1422,7 +1416,7 @@ void CDev_Tavel13::EmitClockInit() {
     Code(h, Fmt("XTFLSR = 0x%02X;", 0xA8 | band), "Set XTAL filter");
     Code(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
     EmptyLine(h);
-    tavel2::EmitStabilizingWait("Ext. OSC stabilizing time");
+    common::EmitStabilizingWait("Ext. OSC stabilizing time");
     Code(h, "SCCR = 0x01;", "Change to Ext. OSC");
     Code(h, "OSCCR |= 0x04;", "Disable internal RC");
   } else if (clockSource == 2) {
@@ -1433,13 +1427,13 @@ void CDev_Tavel13::EmitClockInit() {
       Code(h, "OSCCR |= 0x01;", "Enable fSub OSC");
       EmptyLine(h);
       Code(h, Fmt("FLLCR |= 0x%02X;", (fllIndex * 2) | 0x61), "Set FLL");
-      tavel2::EmitStabilizingWait("fSub OSC stabilizing time");
+      common::EmitStabilizingWait("fSub OSC stabilizing time");
       Code(h, "SCCR = 0x03;", "Change to FLL");
     } else {
       CommentLine(h, "fSub clock 32,768Hz");
       Code(h, "OSCCR |= 0x01;", "Enable fSub OSC");
       EmptyLine(h);
-      tavel2::EmitStabilizingWait("fSub OSC stabilizing time");
+      common::EmitStabilizingWait("fSub OSC stabilizing time");
       Code(h, "SCCR = 0x02;", "Change to fSub OSC");
     }
     Code(h, "OSCCR |= 0x04;", "Disable internal RC");
@@ -1447,7 +1441,7 @@ void CDev_Tavel13::EmitClockInit() {
 }
 
 void CDev_Tavel13::EmitBITInit() {
-  tavel2::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
 }
 
@@ -1466,17 +1460,17 @@ void CDev_Tavel13::EmitBODInit() {
   }
 }
 
-void CDev_Tavel13::EmitBUZInit() { tavel2::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
+void CDev_Tavel13::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
 
 void CDev_Tavel13::EmitWDTInit() {
   if (!wdtUse) return;
   const char* h = "void WDT_init()";
   OpenInitFunction(FuncHeader(h), "initialize Watch-dog timer");
-  Code(h, Fmt("WDTIDR = 0x%02X;", kTavel13WdtAccessKey), "allow to access WDTCR");
+  Code(h, Fmt("WDTIDR = 0x%02X;", common::kTavel13WdtAccessKey), "allow to access WDTCR");
   int cr = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRunInStop ? 0x20 : 0) | ((wdtWindowIndex & 3) * 8) |
            (wdtOverflowIndex & 7);
   Code(h, Fmt("WDTCR = 0x%02X;", cr), "set");
-  Code(h, Fmt("WDTC = 0x%02X;", kTavel13WdtClearRun), "WDT clear & run");
+  Code(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun), "WDT clear & run");
   if (wdtInterrupt) {
     Code(h, "IE3 |= 0x08;", "Enable WDT interrupt");
     EmitInterruptRoutine(21);
@@ -1586,8 +1580,8 @@ void CDev_Tavel13::EmitExINTInit() {
 }
 
 void CDev_Tavel13::EmitI2CInit() {
-  static const tavel2::IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
-  tavel2::EmitI2CInit(*this, i2cs, kIrq);
+  static const IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
+  common::EmitI2CInit(*this, i2cs, kIrq);
 }
 
 void CDev_Tavel13::EmitLCDInit() {
@@ -1636,8 +1630,8 @@ void CDev_Tavel13::EmitSPIInit() {
   if (!spis[0].use && !spis[1].use) return;
   const char* h = "void SPI_init()";
   OpenInitFunction(FuncHeader(h), "initialize SPI interface");
-  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
   bool first = true;
   for (int n = 0; n < 2; ++n) {
     const auto& s = spis[n];
@@ -1648,14 +1642,14 @@ void CDev_Tavel13::EmitSPIInit() {
     RequireSpiPinFunction(n, "MiSo");
     RequireSpiPinFunction(n, "MoSi");
     RequireSpiPinFunction(n, "SCK");
-    tavel2::UsiSpiLines v;
+    common::UsiSpiLines v;
     v.interrupt = s.interrupt;
     v.master = s.master;
     v.msbFirst = s.msbFirst;
     v.edge = s.edge;
     v.ssPin = s.ssPin;
     v.divider = s.divider;
-    tavel2::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+    common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
   }
 }
 
@@ -1852,7 +1846,7 @@ void CDev_Tavel13::EmitTimer45Init() {
 }
 
 void CDev_Tavel13::EmitUARTInit() {
-  static const tavel2::IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}};
-  static const tavel2::IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE1", 0x02, 7}};
-  tavel2::EmitUARTInit(*this, uarts, 2, kRx, kTx);
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE1", 0x02, 7}};
+  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
 }

@@ -5,7 +5,9 @@
 
 #include <span>
 
-#include "devices/tavel2/Tavel2Common.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
 #include "framework/Device.h"
 
 struct Tavel13ExtIntSettings {
@@ -14,8 +16,8 @@ struct Tavel13ExtIntSettings {
   int edge = 0;  // 0 rising, 1 falling, 2 both
 };
 
-using Tavel13I2cSettings = tavel2::I2cChannel;
-using Tavel13UartSettings = tavel2::UartChannel;
+using Tavel13I2cSettings = common::I2cChannel;
+using Tavel13UartSettings = common::UartChannel;
 
 struct Tavel13SpiSettings {
   bool use = false;
@@ -215,7 +217,3 @@ class CDev_Tavel13 : public CDev_Parent {
   void EmitUARTInit();
   void CaptureWarning(int timer, int eint);
 };
-
-// The watchdog unlock and clear codes that the generated WDT_init writes.
-inline constexpr int kTavel13WdtAccessKey = 0x5A;
-inline constexpr int kTavel13WdtClearRun = 0x6A;

@@ -396,8 +396,8 @@ TEST_F(Tavel07Test, TimerSearchMatchesBruteForce) {
         double t = lo * std::pow(hi / lo, s / 400.0);
         if (s % 7 == 3) t = (std::floor(t * fx / 96) * 96 + 48) / fx;  // halfway points force ties
         t = std::min(std::max(t, lo), hi);
-        TavelTimerFit fast = FitTimerPeriod(t, fx, prescalers, 7, limit);
-        TavelTimerFit brute = FitTimerPeriodBrute(t, fx, prescalers, 7, limit);
+        common::TimerPeriodFit fast = common::FitTimerPeriod(t, fx, prescalers, 7, limit);
+        common::TimerPeriodFit brute = common::FitTimerPeriodBrute(t, fx, prescalers, 7, limit);
         ASSERT_EQ(fast.index, brute.index) << fx << " " << limit << " " << t;
         ASSERT_EQ(fast.count, brute.count) << fx << " " << limit << " " << t;
       }

@@ -863,12 +863,12 @@ TEST(Tavel08Search, SixteenBitPeriodSearchesMatchTheFullSweep) {
   const int timer0[] = {2, 4, 8, 32, 128, 512, 2048};
   for (double fx : {499700.0, 1e6, 15990800.0}) {
     for (double t = 4 / fx; t < 40.0; t *= 1.37) {
-      TavelTimerFit fast = FitTimerPeriod(t, fx, timer4, 7, 65535);
-      TavelTimerFit brute = FitTimerPeriodBrute(t, fx, timer4, 7, 65535);
+      common::TimerPeriodFit fast = common::FitTimerPeriod(t, fx, timer4, 7, 65535);
+      common::TimerPeriodFit brute = common::FitTimerPeriodBrute(t, fx, timer4, 7, 65535);
       ASSERT_EQ(fast.index, brute.index) << fx << " " << t;
       ASSERT_EQ(fast.count, brute.count) << fx << " " << t;
-      fast = FitTimerPeriod(t, fx, timer0, 7, 65535);
-      brute = FitTimerPeriodBrute(t, fx, timer0, 7, 65535);
+      fast = common::FitTimerPeriod(t, fx, timer0, 7, 65535);
+      brute = common::FitTimerPeriodBrute(t, fx, timer0, 7, 65535);
       ASSERT_EQ(fast.index, brute.index) << fx << " " << t;
       ASSERT_EQ(fast.count, brute.count) << fx << " " << t;
     }

@@ -192,3 +192,34 @@ TEST(DeviceKit, PortMasksFollowTheLastPinCarryingEachBitName) {
 }
 
 }  // namespace
+
+TEST(DeviceKitHelpers, InterruptEnableOfAVectorByGroupsOfSix) {
+  struct Row {
+    int vector;
+    const char* reg;
+    int bit;
+  };
+  const Row rows[] = {{0, "IE", 0x01}, {5, "IE", 0x20}, {6, "IE1", 0x01}, {11, "IE1", 0x20},
+                      {16, "IE2", 0x10}, {18, "IE3", 0x01}, {22, "IE3", 0x10}, {23, "IE3", 0x20}};
+  for (const Row& r : rows) {
+    IrqEnable e = IeOfVector(r.vector);
+    EXPECT_STREQ(e.reg, r.reg) << r.vector;
+    EXPECT_EQ(e.bit, r.bit) << r.vector;
+    EXPECT_EQ(e.vector, r.vector);
+  }
+}
+
+TEST(DeviceKitHelpers, ChannelDigitAndHexItems) {
+  EXPECT_EQ(ChannelDigit("I2C1", 3, 2), 1);
+  EXPECT_EQ(ChannelDigit("I2C2", 3, 2), -1);
+  EXPECT_EQ(ChannelDigit("I2C", 3, 2), -1);
+  EXPECT_EQ(ChannelDigit("Timerx", 5, 6), -1);
+  auto item = CGridProperty::MakeItem("TDR", "1A2", "");
+  int v = 7;
+  EXPECT_TRUE(ReadHexItem(item.get(), v));
+  EXPECT_EQ(v, 0x1A2);
+  item->SetValue("zz");
+  EXPECT_FALSE(ReadHexItem(item.get(), v));
+  EXPECT_EQ(v, 0x1A2);
+  EXPECT_FALSE(ReadHexItem(nullptr, v));
+}

@@ -4,7 +4,11 @@
 
 #include <cmath>
 
-#include "devices/tavel1/Tavel78Blocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/Source.h"
 #include "tests/support/DeviceFixture.h"
 
@@ -44,14 +48,14 @@ TEST_F(SharedBlocks, BitSearchTable) {
       {16e6, 0.002, 3, 0, 0.002},      // lower bound: 32 / 16 MHz
   };
   for (const BitCase& c : cases) {
-    TavelBitBlock b;
+    common::BitBlock b;
     b.bitPeriodMs = c.requestMs;
     b.BestFit(c.fx);
     EXPECT_EQ(b.bitPrescalerIndex, c.prescalerIndex) << c.fx << " " << c.requestMs;
     EXPECT_EQ(b.bitCountCode, c.code) << c.fx << " " << c.requestMs;
     EXPECT_NEAR(b.bitPeriodMs, c.periodMs, 1e-9) << c.fx << " " << c.requestMs;
     // The achieved period finds itself again.
-    TavelBitBlock again = b;
+    common::BitBlock again = b;
     again.BestFit(c.fx);
     EXPECT_EQ(again.bitPrescalerIndex, b.bitPrescalerIndex);
     EXPECT_EQ(again.bitCountCode, b.bitCountCode);
@@ -60,7 +64,7 @@ TEST_F(SharedBlocks, BitSearchTable) {
 }
 
 TEST_F(SharedBlocks, BitRecord) {
-  TavelBitBlock b;
+  common::BitBlock b;
   EXPECT_FALSE(b.Read(nullptr));
   CDataReader in = CDataReader::FromText("bit 5 0 2.5\nBIT 0 1 7.0\n");
   EXPECT_TRUE(b.Read(&in));
@@ -83,7 +87,7 @@ TEST_F(SharedBlocks, BitRecord) {
 }
 
 TEST_F(SharedBlocks, BitCode) {
-  TavelBitBlock b;
+  common::BitBlock b;
   b.bitInterrupt = true;
   b.BestFit(1e6);
   b.Emit(dev, 22);
@@ -118,7 +122,7 @@ TEST_F(SharedBlocks, BodCodeTable) {
   };
   for (const Case& c : cases) {
     ResetSourceSections();
-    TavelBodBlock b;
+    common::BrownOutBlock b;
     b.bodLvrenMode = c.mode;
     b.bodResetLevel = c.reset;
     b.bodIndicatorLevel = c.indicator;
@@ -134,7 +138,7 @@ TEST_F(SharedBlocks, BodCodeTable) {
 }
 
 TEST_F(SharedBlocks, BodRecord) {
-  TavelBodBlock b;
+  common::BrownOutBlock b;
   b.bodLvrenMode = true;
   b.bodResetLevel = 5;
   CDataReader lower = CDataReader::FromText("bod 0 1 0\n");
@@ -175,13 +179,13 @@ TEST_F(SharedBlocks, BuzzerSearchTable) {
       {1e6, 1e6 / 16384 * 0.999, 32, 255, 1e6 / 16384},
   };
   for (const Case& c : cases) {
-    TavelBuzzerBlock b;
+    common::BuzzerBlock b;
     b.buzFrequencyHz = c.request;
     b.BestFit(c.fx);
     EXPECT_EQ(b.buzPrescaler, c.prescaler) << c.fx << " " << c.request;
     EXPECT_EQ(b.buzCount, c.count) << c.fx << " " << c.request;
     EXPECT_NEAR(b.buzFrequencyHz, c.frequency, 1e-9) << c.fx << " " << c.request;
-    TavelBuzzerBlock again = b;
+    common::BuzzerBlock again = b;
     again.BestFit(c.fx);
     EXPECT_EQ(again.buzPrescaler, b.buzPrescaler);
     EXPECT_EQ(again.buzCount, b.buzCount);
@@ -192,12 +196,12 @@ TEST_F(SharedBlocks, BuzzerSearchTable) {
 TEST_F(SharedBlocks, BuzzerSearchIsStableOverASweep) {
   for (double fx : {500000.0, 1e6, 8e6, 15990800.0}) {
     for (double f = fx / 140000; f < fx / 60; f *= 1.013) {
-      TavelBuzzerBlock b;
+      common::BuzzerBlock b;
       b.buzFrequencyHz = f;
       b.BestFit(fx);
       ASSERT_GE(b.buzCount, 0);
       ASSERT_LE(b.buzCount, 255);
-      TavelBuzzerBlock again = b;
+      common::BuzzerBlock again = b;
       again.BestFit(fx);
       ASSERT_EQ(again.buzFrequencyHz, b.buzFrequencyHz) << fx << " " << f;
     }
@@ -205,7 +209,7 @@ TEST_F(SharedBlocks, BuzzerSearchIsStableOverASweep) {
 }
 
 TEST_F(SharedBlocks, BuzzerRecordAndCode) {
-  TavelBuzzerBlock b;
+  common::BuzzerBlock b;
   CDataReader in = CDataReader::FromText("buz 3 2000\nBUZ 0 10\n");
   EXPECT_TRUE(b.Read(&in));
   EXPECT_TRUE(b.buzUse);

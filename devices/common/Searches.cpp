@@ -1,14 +1,11 @@
-#include "devices/tavel2/TavelTwin.h"
+#include "devices/common/Searches.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "framework/Device.h"
 #include "framework/DeviceKit.h"
-#include "framework/Source.h"
-#include "platform/PropertyGrid.h"
-#include "platform/Text.h"
 
-namespace tavel2 {
+namespace common {
 
 namespace {
 
@@ -40,7 +37,7 @@ int MaxOf(std::span<const int> v) {
 
 template <bool Brute>
 ClockFit FitClockImpl(double fx, double periodMs, std::span<const int> prescalers, bool descending, int minCount,
-                      int maxCount) {
+                      int maxCount, CandidateOrder order) {
   double e = ClampReal(periodMs / 1000, static_cast<double>(MinOf(prescalers)) * minCount / fx,
                        static_cast<double>(MaxOf(prescalers)) * maxCount / fx);
   NearestFit fit;
@@ -54,14 +51,17 @@ ClockFit FitClockImpl(double fx, double periodMs, std::span<const int> prescaler
     double p = prescalers[static_cast<size_t>(idx)];
     int first = minCount, last = maxCount;
     if (!Brute) CountWindow(e * fx / p, minCount, maxCount, first, last);
+    const double perCount = p / fx;
     for (int N = first; N <= last; ++N) {
-      if (fit.Offer(std::fabs(e - p * N / fx))) {
+      const double candidate = order == CandidateOrder::ProductFirst ? p * N / fx : perCount * N;
+      if (fit.Offer(std::fabs(e - candidate))) {
         best.index = idx;
         best.counts = N;
       }
     }
   }
-  best.periodMs = static_cast<double>(prescalers[static_cast<size_t>(best.index)]) * best.counts / fx * 1000;
+  const double p = prescalers[static_cast<size_t>(best.index)];
+  best.periodMs = (order == CandidateOrder::ProductFirst ? p * best.counts / fx : p / fx * best.counts) * 1000;
   return best;
 }
 
@@ -174,7 +174,7 @@ SpiFit FitUsiSpi(double fx, double speedHz) {
   return best;
 }
 
-SclFit FitScl(double fx, double sclHz, double highDuty) {
+SclFit FitScl(double fx, double sclHz, double highDuty, SplitOrder order) {
   double f = ClampReal(sclHz, fx / 2044, fx / 4);
   NearestFit fit;
   fit.bestError = 100000000;
@@ -189,7 +189,8 @@ SclFit FitScl(double fx, double sclHz, double highDuty) {
     }
   }
   // The duty is kept within 0..100 %, so the high count stays within 0..k.
-  int high = static_cast<int>(k * ClampReal(highDuty, 0.0, 100.0) / 100 + 0.5);
+  const double duty = ClampReal(highDuty, 0.0, 100.0);
+  int high = static_cast<int>((order == SplitOrder::ProductFirst ? k * duty / 100 : k * (duty / 100)) + 0.5);
   if (high > 255) high = 255;
   int low = k - high;
   if (low > 255) {
@@ -202,14 +203,52 @@ SclFit FitScl(double fx, double sclHz, double highDuty) {
   return best;
 }
 
+SclFit FitSclQuad(double fx, double sclHz, double highDuty) {
+  double f = sclHz;
+  if (fx / 2044 > f) f = fx / 2044;
+  if (fx / 4 < f) f = fx / 4;
+  NearestFit fit;
+  int best = 4;
+  for (int n = 4; n <= 2044; n += 4)
+    if (fit.Offer(std::fabs(f - fx / n))) best = n;
+  const int i = best / 4 - 1;
+  const int hMin = std::max(0, i - 255);
+  const int hMax = std::min(i, 255);
+  auto dutyOf = [&](int h) { return (4.0 * h + 3) * 100 / (4.0 * i + 4); };
+  // The rounding below does not give back the count a duty came from (10.75 % would become
+  // 11.75 % on the next refresh), so a duty this search can produce keeps its own count. The
+  // tolerance covers a duty that went through the working data file's six decimals.
+  int h = -1;
+  for (int k = hMin; k <= hMax; ++k)
+    if (std::fabs(dutyOf(k) - highDuty) <= 1e-6) h = k;
+  int l;
+  if (h >= 0) {
+    l = i - h;
+  } else {
+    h = static_cast<int>(i * highDuty / 100 + 0.5);
+    if (h > 255) h = 255;
+    l = i - h;
+    if (l > 255) {
+      l = 255;
+      h = i - 255;
+    }
+  }
+  SclFit r;
+  r.sclHz = fx / best;
+  r.lowCount = l;
+  r.highCount = h;
+  r.highDuty = (4.0 * h + 3) * 100 / (4.0 * (l + h) + 4);
+  return r;
+}
+
 ClockFit FitClock(double fx, double periodMs, std::span<const int> prescalers, bool descending, int minCount,
-                  int maxCount) {
-  return FitClockImpl<false>(fx, periodMs, prescalers, descending, minCount, maxCount);
+                  int maxCount, CandidateOrder order) {
+  return FitClockImpl<false>(fx, periodMs, prescalers, descending, minCount, maxCount, order);
 }
 
 ClockFit FitClockBrute(double fx, double periodMs, std::span<const int> prescalers, bool descending, int minCount,
-                       int maxCount) {
-  return FitClockImpl<true>(fx, periodMs, prescalers, descending, minCount, maxCount);
+                       int maxCount, CandidateOrder order) {
+  return FitClockImpl<true>(fx, periodMs, prescalers, descending, minCount, maxCount, order);
 }
 
 MultipleFit FitMultiple(double basePeriodMs, double periodMs, int minCount, int maxCount) {
@@ -304,174 +343,75 @@ Timer1PwmFit FitTimer1Pwm(double fx, double periodMs, double dutyPercent) {
   return best;
 }
 
-// ---- Emitters --------------------------------------------------------------------------
+// ---- Timer period search --------------------------------------------------------------------
 
-void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt) {
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") >= 1 ? 0xA0 : 0x80));
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", (dataAlignRight ? 0x04 : 0x00) | (clockIndex & 0x03)));
-  if (interrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
-    dev.EmitInterruptRoutine(18);
+TimerPeriodFit FitTimerPeriodBrute(double t, double fx, const int* prescalers, int prescalerCount, int limit) {
+  TimerPeriodFit fit;
+  double best = t;
+  for (int i = 0; i < prescalerCount; ++i) {
+    for (int k = 3; k <= limit; ++k) {
+      double candidate = static_cast<double>(k + 1) * prescalers[i] / fx;
+      double err = std::fabs(t - candidate);
+      if (err <= best) {
+        best = err;
+        fit.index = i;
+        fit.count = k;
+      }
+    }
   }
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!dataAlignRight) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  return fit;
 }
 
-void EmitBit(CDev_Parent& dev, int index, double periodMs, bool interrupt) {
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine(Fmt("period = %lfmS", periodMs), h, Fmt("BITCR = 0x%02X;", index & 0x07));
-  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
-  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
-  if (interrupt) {
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-    dev.EmitInterruptRoutine(22);
+TimerPeriodFit FitTimerPeriod(double t, double fx, const int* prescalers, int prescalerCount, int limit) {
+  // The error of one prescaler's candidates falls to a single low point near t * fx / p - 1 and
+  // rises on both sides, so only the counts around it can win. The brute force keeps the last
+  // candidate with the smallest error; the same is found by keeping, over all prescalers in
+  // order, the last (index, count) whose error equals the smallest one.
+  TimerPeriodFit fit;
+  double best = t;
+  for (int i = 0; i < prescalerCount; ++i) {
+    double ideal = t * fx / prescalers[i] - 1;
+    long centre = std::isfinite(ideal) ? static_cast<long>(std::floor(std::min(std::max(ideal, 3.0), double(limit)))) : 3;
+    long lo = std::max<long>(3, centre - 2), hi = std::min<long>(limit, centre + 2);
+    for (long k = lo; k <= hi; ++k) {
+      double candidate = static_cast<double>(k + 1) * prescalers[i] / fx;
+      double err = std::fabs(t - candidate);
+      if (err <= best) {
+        best = err;
+        fit.index = i;
+        fit.count = static_cast<int>(k);
+      }
+    }
   }
+  return fit;
 }
 
-void EmitBuzzer(int prescaler, int count, double frequency) {
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", frequency), h, nullptr);
-  int code = prescaler == 32 ? 0x00 : prescaler == 64 ? 0x02 : prescaler == 128 ? 0x04 : 0x06;
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", code));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", count & 0xFF));
+// ---- Two-part PWM search --------------------------------------------------------------------
 
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
-}
-
-void EmitSio(CDev_Parent& dev, const SioSettings& s) {
-  const FuncHeader h("void SIO_init()");
-  OpenInitFunction(h, "initialize SIO interface");
-  const char* order = s.lsbFirst ? "LSB 1st" : "MSB 1st";
-  AddCodeLine(s.extClock ? Fmt("%s, SCK", order) : Fmt("%s, %.6lfbps", order, s.baud), h, nullptr);
-  dev.RequirePinFunction("SCK", "SIO");
-  dev.RequirePinFunction("Si", "SIO");
-  dev.RequirePinFunction("So", "SIO");
-  int cr = (s.extClock ? 0xA0 : 0x20) | (s.lsbFirst ? 0x40 : 0) | (s.inputSo ? 0x10 : 0) | ((s.mode & 0x03) * 4) |
-           (s.clockEdge ? 0x01 : 0);
-  AddCodeLine("Set SIO", h, Fmt("SIOCR = 0x%02X;", cr));
-  if (!s.extClock) AddCodeLine("Set baudrate", h, Fmt("SIOPS = 0x%02X;", s.baudValue & 0xFF));
-  if (s.interrupt) {
-    AddCodeLine("enable SIO interrupt", h, "IE1 |= 0x20;");
-    dev.EmitInterruptRoutine(11);
+PwmTwoPartFit FitPwmTwoPart(double t, double duty, bool dutyTyped, double fx, const int* prescalers,
+                          int prescalerCount) {
+  PwmTwoPartFit fit;
+  double best = t;
+  for (int i = prescalerCount - 1; i >= 0; --i) {
+    for (int m = 6; m <= 510; ++m) {
+      double candidate = static_cast<double>(m + 2) * prescalers[i] / fx;
+      double err = std::fabs(t - candidate);
+      if (err > best) continue;
+      int low;
+      double exact = SnapToWhole(duty * (m + 2) - 1);
+      if (!dutyTyped && exact == std::floor(exact) && exact >= 0 && exact <= m)
+        low = static_cast<int>(exact);
+      else
+        low = static_cast<int>((m + 0.5) * duty);
+      if (low < 3) low = 3;
+      if (low >= 256 || m - low >= 256) break;
+      best = err;
+      fit.index = i;
+      fit.span = m;
+      fit.first = low;
+    }
   }
-  const FuncHeader start("void SIO_start()");
-  DeclareFunction(start.text(), "start SIO");
-  AddCodeLine("start", start, "SIOCR |= 0x02;");
+  return fit;
 }
 
-int UartFrameBits(int parity, int dataBits) {
-  int v = parity == 1 ? 0x20 : parity == 2 ? 0x30 : 0x00;
-  switch (dataBits) {
-    case 6: v |= 0x02; break;
-    case 7: v |= 0x04; break;
-    case 8: v |= 0x06; break;
-    case 9: v |= 0x0E; break;
-    default: break;
-  }
-  return v;
-}
-
-char UartParityLetter(int parity) { return parity == 1 ? 'E' : parity == 2 ? 'O' : 'N'; }
-
-void EmitUartTail(CDev_Parent& dev, const UartTail& u) {
-  const FuncHeader h("void UART_init()");
-  int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) cr2 |= 0x40;
-  if (u.rxInterrupt) cr2 |= 0x20;
-  if (u.doubleSpeed) cr2 |= 0x01;
-  AddCodeLine("interrupt, speed", h, Fmt("UARTCR2 |= 0x%02X;", cr2));
-  AddCodeLine("stop bit", h, Fmt("UARTCR3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0x00));
-  if (u.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UARTCR3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UARTCR3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UARTBD = 0x%02X;", u.baudValue & 0xFF));
-  int ie = 0;
-  if (u.rxInterrupt) {
-    dev.EmitInterruptRoutine(9);
-    ie |= 0x08;
-  }
-  if (u.txInterrupt) {
-    dev.EmitInterruptRoutine(10);
-    ie |= 0x10;
-  }
-  if (ie) AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", ie));
-
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(UARTST & 0x80));");
-  AddCodeLine("write", write, "UARTDR = dat;");
-  AddCodeLine("wait", read, "while(!(UARTST & 0x20));");
-  AddCodeLine("read", read, "dat = UARTDR;");
-  AddCodeLine(nullptr, read, "return\tdat;");
-}
-
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc) {
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", reset ? 0xC0 : 0x80));
-  if (wdtrc) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!reset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");
-    dev.EmitInterruptRoutine(21);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
-}
-
-void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt) {
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", 0x80 | ((periodIndex & 3) * 4) | (clockIndex & 3)));
-  AddCodeLine("set duty", h, Fmt("WTDR = 0x%02X;", count & 0x7F));
-  AddCodeLine("clear WT", h, Fmt("WTDR = 0x%02X;", (count & 0x7F) | 0x80));
-  if (interrupt) {
-    AddCodeLine("Enable WT interrupt", h, "IE3 |= 0x04;");
-    dev.EmitInterruptRoutine(20);
-  }
-}
-
-// ---- Property groups --------------------------------------------------------------------
-
-CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return grid->AddProperty(std::move(g));
-}
-
-CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return parent->AddSubItem(std::move(g));
-}
-
-}  // namespace tavel2
+}  // namespace common

@@ -1,19 +1,11 @@
-// Blocks that the Tavel parts of this family have in common: the register-value searches of
-// the basic interval timer, the buzzer, the SIO and UART rates and the 8-bit Timer0/Timer1,
-// the shared 16-bit clock search, the PWM duty search, and the emitters whose generated text
-// is the same on every part of the family. Free functions only: every device keeps its own
-// settings and passes in what a block needs.
+// The register-value searches that devices of several folders share: each takes the clock and
+// the requested value and returns the register codes that come nearest, with the value they
+// achieve. Free functions with no device state; every device passes in what differs.
 #pragma once
 
 #include <span>
-#include <string>
-#include <string_view>
 
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
-
-namespace tavel2 {
+namespace common {
 
 // ---- Searches ---------------------------------------------------------------------------
 // Every search compares candidates with the `<=` rule (the later candidate wins on equal
@@ -69,6 +61,13 @@ struct SpiFit {
 };
 SpiFit FitUsiSpi(double fx, double speedHz);
 
+// How the high count is taken from the requested duty D: k * D / 100 or k * (D / 100); they
+// differ at exact halves.
+enum class SplitOrder {
+  ProductFirst,   // k * D / 100
+  QuotientFirst,  // k * (D / 100)
+};
+
 // I2C SCL of a USI channel = fx / (4(k+1)), k 0..510, the k clocks split into a high and a
 // low count (each at most 255) by the requested high duty in per cent (0..100).
 struct SclFit {
@@ -77,7 +76,20 @@ struct SclFit {
   int highCount = 0;
   double highDuty = 0.0;
 };
-SclFit FitScl(double fx, double sclHz, double highDuty);
+SclFit FitScl(double fx, double sclHz, double highDuty, SplitOrder order = SplitOrder::ProductFirst);
+
+// I2C SCL = fx / n, n = 4, 8, .. 2044, split into a high count h and a low count l (each at most
+// 255, h + l = n / 4 - 1) with the high duty (4h + 3) / n. A duty this search can produce keeps
+// its own high count, so a written-back duty finds the same counts again; any other duty is
+// rounded to the nearest count.
+SclFit FitSclQuad(double fx, double sclHz, double highDuty);
+
+// How a candidate's period is computed. The two forms differ in the last bit, and since ties go
+// to the later candidate, each part's search keeps the form its register tables were made with.
+enum class CandidateOrder {
+  ProductFirst,   // prescaler * N / fx
+  QuotientFirst,  // (prescaler / fx) * N
+};
 
 // Prescaler x count search of a timer on the clock. `prescalers` is indexed by the register's
 // clock-select code; they are tried from index 0 up, or from the last index down when
@@ -89,11 +101,11 @@ struct ClockFit {
   double periodMs = 0.0;
 };
 ClockFit FitClock(double fx, double periodMs, std::span<const int> prescalers, bool descending, int minCount,
-                  int maxCount);
+                  int maxCount, CandidateOrder order = CandidateOrder::ProductFirst);
 // The same search trying every count; FitClock tries only the counts next to the request
 // and must pick the same winner (kept for the equivalence test and the benchmark).
 ClockFit FitClockBrute(double fx, double periodMs, std::span<const int> prescalers, bool descending, int minCount,
-                       int maxCount);
+                       int maxCount, CandidateOrder order = CandidateOrder::ProductFirst);
 
 // Period as a whole number of a base period (Timer1 matches): N * base, N minCount..maxCount.
 struct MultipleFit {
@@ -134,48 +146,43 @@ struct Timer1PwmFit {
 };
 Timer1PwmFit FitTimer1Pwm(double fx, double periodMs, double dutyPercent);
 
-// ---- Emitters with the family's common text ------------------------------------------
-// Each writes its init function (declaration, call in main, opening comment) and the
-// service functions that go with it; interrupts use the family's fixed vector numbers.
+// ---- Timer period and two-part PWM searches ---------------------------------------------
 
-void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt);
-void EmitBit(CDev_Parent& dev, int index, double periodMs, bool interrupt);
-void EmitBuzzer(int prescaler, int count, double frequency);
-
-struct SioSettings {
-  bool interrupt = false;
-  bool lsbFirst = false;
-  bool extClock = false;
-  bool clockEdge = false;
-  bool inputSo = false;
-  int mode = 0;
-  double baud = 0.0;
-  int baudValue = 0;
+// The timer-mode period search: t is clamped to [lower, upper] by the caller; candidates
+// (k + 1) * prescaler / fx for every prescaler in table order and k = 3..limit; a candidate
+// replaces the best when its error is not larger, so the later one wins a tie.
+struct TimerPeriodFit {
+  int index = -1;  // prescaler index, -1 when nothing was chosen
+  int count = 0;
 };
-void EmitSio(CDev_Parent& dev, const SioSettings& s);
+TimerPeriodFit FitTimerPeriod(double t, double fx, const int* prescalers, int prescalerCount, int limit);
+// The same search tried candidate by candidate; FitTimerPeriod gives the same choice on every
+// input and only looks near each prescaler's ideal count.
+TimerPeriodFit FitTimerPeriodBrute(double t, double fx, const int* prescalers, int prescalerCount, int limit);
 
-// The lines after "UARTCR1": the interrupt/speed, stop-bit, 9th-bit and rate lines, the
-// interrupt enables and the two access functions.
-struct UartTail {
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  int doubleSpeed = 0;
-  int stopBits = 1;
-  int dataBits = 8;
-  int baudValue = 0;
+// The two-part PWM search: t (seconds) is clamped by the caller; the prescalers are tried from
+// the last to the first, the total count N = span + 2 from 8 to 512; the first part is
+// (span + 0.5) * duty truncated, at least 3; a prescaler is left as soon as either part would
+// need 256 or more. A later candidate wins a tie. When the duty was not typed and is exactly
+// one a count pair gives, that pair's first part is kept, so a duty the search wrote back
+// finds the same counts again.
+struct PwmTwoPartFit {
+  int index = -1;  // prescaler index, -1 when nothing was chosen
+  int span = 0;    // N - 2
+  int first = 0;   // first-part count; the second part is span - first
 };
-void EmitUartTail(CDev_Parent& dev, const UartTail& u);
-// Parity and data-bit field of "UARTCR1".
-int UartFrameBits(int parity, int dataBits);
-char UartParityLetter(int parity);
+PwmTwoPartFit FitPwmTwoPart(double t, double duty, bool dutyTyped, double fx, const int* prescalers,
+                            int prescalerCount);
 
-// `wdtrc`: the watch-dog runs on its own RC oscillator (parts that offer the choice).
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc = false);
-void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt);
+// ---- Settling on an achieved value -------------------------------------------------------
+// Some searches (the buzzers') can reach one frequency with several codes, and a result on
+// the edge of one range is found in another range when searched again from the value it
+// achieved: the registers would change on the next refresh. Searching once more from the
+// achieved value settles on the code every later refresh finds; the frequency stays the same.
+template <class Search>
+auto SettleOnAchieved(Search search, double request) {
+  auto first = search(request);
+  return search(first.frequency);
+}
 
-// ---- Property groups ----------------------------------------------------------------
-// The family's groups and sub-groups open collapsed.
-CGridProperty* AddGroup(CPropertyGrid* grid, const char* name);
-CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name);
-
-}  // namespace tavel2
+}  // namespace common

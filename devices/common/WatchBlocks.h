@@ -1,0 +1,49 @@
+// Watch-dog and watch timer blocks that devices of several folders share.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+namespace common {
+
+// `wdtrc`: the watch-dog runs on its own RC oscillator (parts that offer the choice).
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc = false);
+void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt);
+
+// Watchdog timer: "WDT %d %d %d"; its clock choice lives in the low byte of sp_SFR0.values[0].
+struct WdtBlock {
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  void Store(CDev_Parent& dev, const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, int vector) const;
+};
+
+// Watch timer: "WT %d %d %d %d %d".
+struct WtBlock {
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  void Store(const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, int vector) const;
+};
+
+}  // namespace common
