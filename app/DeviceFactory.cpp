@@ -16,6 +16,7 @@
 #include "devices/tavel2/Tavel13.h"
 #include "devices/tavel2/Tavel11.h"
 #include "devices/tavel2/Tavel12.h"
+#include "devices/folvin1/Folvin02.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ const FactoryRow kFactory[] = {
     {"Folvin09.h", nullptr, Variant::None, 0},
     {"Grenal01.h", nullptr, Variant::None, 0},
     {"Folvin07.h", nullptr, Variant::None, 0},
-    {"Folvin02.h", nullptr, Variant::After, 1},
-    {"Folvin01.h", nullptr, Variant::After, 0},
+    {"Folvin02.h", &Make<CDev_Folvin02>, Variant::After, 1},
+    {"Folvin01.h", &Make<CDev_Folvin02>, Variant::After, 0},
     {"Hastel01.h", nullptr, Variant::None, 0},
     {"Jorval01.h", nullptr, Variant::None, 0},
     {"Jorval02.h", nullptr, Variant::None, 0},

@@ -1,0 +1,530 @@
+#include "devices/folvin1/Folvin02.h"
+
+#include "devices/common/SpiControl.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",        "Ext. INT2",
+                                    "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
+// ADCM1's trigger field by "External trigger" option.
+const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
+const char* const kBodLevels[] = {"2.15V", "2.45V", "2.65V", "3.15V", "3.65V", "4.15V"};
+const char* const kSpiMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
+                                   "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
+                                   "  bit1~0   : system clock selector"};
+
+// The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
+const double kWdtrcBaseMs = 4000.0 / 64000;
+
+// Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
+const IrqEnable kAdcIrq{"IE1", 0x20, 11};
+const IrqEnable kBitIrq{"IE2", 0x02, 13};
+const IrqEnable kBodIrq{"IE2", 0x04, 14};
+const IrqEnable kUartRxIrq{"IE", 0x20, 5};
+const IrqEnable kUartTxIrq{"IE1", 0x01, 6};
+const IrqEnable kWdtIrq{"IE2", 0x01, 12};
+const IrqEnable kTimerIrqs[] = {{"IE1", 0x02, 7}, {"IE1", 0x04, 8}, {"IE1", 0x08, 9}, {"IE1", 0x10, 10}};
+
+bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
+
+}  // namespace
+
+CDev_Folvin02::CDev_Folvin02() {
+  InitDefaults();
+  InitVectorTable();
+  SetPartVariant(1);
+}
+
+CDev_Folvin02::~CDev_Folvin02() = default;
+
+// ---- Settings, records and clock --------------------------------------------------------
+
+void CDev_Folvin02::InitDefaults() {
+  clkFlag = false;
+  clkMode = 2;
+  clkFreq = 8000000.0;
+  static_cast<folvin::AdcSettings&>(*this) = {};
+  static_cast<folvin::BitSettings&>(*this) = {};
+  static_cast<folvin::BodSettings&>(*this) = {};
+  static_cast<folvin::ExtIntSettings&>(*this) = {};
+  static_cast<folvin::TimerSettings&>(*this) = {};
+  static_cast<folvin::UartSettings&>(*this) = {};
+  static_cast<folvin::WdtSettings&>(*this) = {};
+  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
+  spiEdge = spiSpeed = 0;
+  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
+  pciMask = 0;
+}
+
+bool CDev_Folvin02::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock choice beyond the four RC frequencies reads as the 8 MHz the clock falls back
+    // to; the external clock stays within what the grid accepts.
+    if (clkMode < 0 || clkMode > 3) clkMode = 2;
+    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadEXTINT(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadPCI(in);
+  });
+}
+
+bool CDev_Folvin02::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteEXTINT(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WritePCI(out);
+  });
+}
+
+bool CDev_Folvin02::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  // Folvin01 has no Timer3, so its trigger list ends before "Timer3 interrupt".
+  folvin::ReadAdcRecord(*this, in, IsFolvin02() ? 8 : 7);
+  return true;
+}
+
+bool CDev_Folvin02::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteAdcRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin02::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadBitRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin02::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteBitRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin02::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadBodRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin02::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteBodRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin02::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadExtIntRecords(*this, in);
+  return true;
+}
+
+bool CDev_Folvin02::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteExtIntRecords(*this, out);
+  return true;
+}
+
+bool CDev_Folvin02::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTxEnable,
+                spiRxEnable});
+    spiEdge = ClampIndex(spiEdge, 4, 0);
+    spiSpeed = ClampIndex(spiSpeed, 7, 0);
+  });
+  return true;
+}
+
+bool CDev_Folvin02::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
+              spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
+  return true;
+}
+
+bool CDev_Folvin02::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadTimerRecords(*this, in);
+  return true;
+}
+
+bool CDev_Folvin02::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteTimerRecords(*this, out);
+  return true;
+}
+
+bool CDev_Folvin02::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadUartRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin02::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteUartRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin02::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadWdtRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin02::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteWdtRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin02::ReadPCI(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadPciRecord(pciMask, in);
+  return true;
+}
+
+bool CDev_Folvin02::WritePCI(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WritePciRecord(pciMask, out);
+  return true;
+}
+
+double CDev_Folvin02::GetSystemClock() {
+  switch (clkMode) {
+    case 0: return 2000000.0;
+    case 1: return 4000000.0;
+    case 3: return 16000000.0;
+    default: return 8000000.0;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Folvin02::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildClockGroup(*this, grid);
+  return true;
+}
+
+bool CDev_Folvin02::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
+
+void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  folvin::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
+}
+
+bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Folvin02::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildAdcGroup(*this, grid, *this, std::span<const char* const>(kAdcTriggers, IsFolvin02() ? 8 : 7));
+  return true;
+}
+
+bool CDev_Folvin02::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildBitGroup(*this, grid, *this);
+  return true;
+}
+
+bool CDev_Folvin02::BuildBODProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  return true;
+}
+
+bool CDev_Folvin02::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildExtIntGroup(*this, grid, *this, "INT");
+  return true;
+}
+
+bool CDev_Folvin02::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = folvin::AddGroup(grid, "SPI interface");
+  AddUseProperty(g, spiUse);
+  AddEnableProperty("Interrupt", g, spiInterrupt);
+  AddComboProperty(g, spiMaster ? 1 : 0, kSpiMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+  AddEnableProperty("2pin in master mode", g, spiTwoPin);
+  AddEnableProperty("SS pin", g, spiSsPin);
+  AddEnableProperty("Tx) transmission", g, spiTxEnable);
+  AddEnableProperty("Rx) reception", g, spiRxEnable);
+  return true;
+}
+
+bool CDev_Folvin02::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildTimerGroup(*this, grid, *this, TimerCount());
+  return true;
+}
+
+bool CDev_Folvin02::BuildUARTProperties(CPropertyGrid* grid) {
+  return folvin::BuildUartGroup(*this, grid, *this, "RX");
+}
+
+bool CDev_Folvin02::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildWdtGroup(*this, grid, *this);
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const bool second = GetComboIndex(prop) == 1;
+
+  if (EqualsNoCase(group, "System clock")) {
+    folvin::StoreClockEdit(*this, prop);
+  } else if (!group.empty() && group[0] == '#') {
+    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    folvin::StoreAdcEdit(*this, prop);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    folvin::StoreBitEdit(*this, prop);
+  } else if (EqualsNoCase(group, "BOD control")) {
+    folvin::StoreBodEdit(*this, prop);
+  } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
+    folvin::StoreExtIntEdit(*this, prop, "INT");
+  } else if (EqualsNoCase(group, "SPI interface")) {
+    if (Is(prop, "Use or not")) {
+      spiUse = second;
+      // SPI and UART share their pins.
+      if (spiUse && uartUse) {
+        uartUse = false;
+        AddWarning("UART is disabled !", true);
+      }
+    } else if (Is(prop, "Interrupt")) {
+      spiInterrupt = second;
+    } else if (Is(prop, "Mode")) {
+      spiMaster = second;
+    } else if (Is(prop, "Bit order")) {
+      spiMsbFirst = second;
+    } else if (Is(prop, "Leading/Trailing edge")) {
+      spiEdge = GetComboIndex(prop);
+    } else if (Is(prop, "Speed")) {
+      spiSpeed = GetComboIndex(prop);
+    } else if (Is(prop, "2pin in master mode")) {
+      spiTwoPin = second;
+    } else if (Is(prop, "SS pin")) {
+      spiSsPin = second;
+    } else if (Is(prop, "Tx) transmission")) {
+      spiTxEnable = second;
+    } else if (Is(prop, "Rx) reception")) {
+      spiRxEnable = second;
+    }
+  } else if (StartsWithNoCase(group, "Timer")) {
+    folvin::StoreTimerEdit(*this, prop, TimerCount());
+  } else if (StartsWithNoCase(group, "UART")) {
+    if (Is(prop, "Use or not")) {
+      uartUse = second;
+      if (uartUse && spiUse) {
+        spiUse = false;
+        AddWarning("SPI is disabled !", true);
+      }
+    } else {
+      folvin::StoreUartEdit(*this, prop);
+    }
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    folvin::StoreWdtEdit(*this, prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Folvin02::SplitBitDivider() { folvin::SplitBitDivider(*this); }
+
+void CDev_Folvin02::BestFitTimer(int n, double fx) {
+  if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);
+}
+
+void CDev_Folvin02::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+
+void CDev_Folvin02::ComputeSettings() {
+  const double fx = GetSystemClock();
+  SplitBitDivider();
+  // Folvin01 has no Timer3: its record passes through unsearched.
+  for (int n = 0; n < TimerCount(); ++n) BestFitTimer(n, fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      folvin::ShowClockGroup(*this, g);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+      folvin::ShowPinChangeItems(*this, grid, pciMask);
+    } else if (EqualsNoCase(name, "Basic interval timer")) {
+      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+    } else if (EqualsNoCase(name, "BOD control")) {
+      folvin::ShowBodGroup(g, *this);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, spiUse ? 1 : 0);
+      if (CGridProperty* speed = g->GetSubItem(5)) speed->Show(spiMaster);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      folvin::ShowTimerGroup(g, *this, TimerCount());
+    } else if (StartsWithNoCase(name, "UART")) {
+      folvin::ShowUartGroup(g, *this);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      folvin::ShowWdtGroup(g, *this);
+    }
+  }
+  return true;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Folvin02::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_PCI()", "Pin change interrupt");
+  AddVector("INT_SPI()", "SPI interrupt");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_BOD()", "BOD interrupt");
+}
+
+bool CDev_Folvin02::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBODInit();
+  EmitExINTInit();
+  EmitSPIInit();
+  EmitTimerInit();
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Folvin02::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  const int ports = IsFolvin02() ? 4 : 3;
+  for (int x = 0; x < ports; ++x) {
+    const PortMasks m = PortMasksOf(*this, x);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port function", h, nullptr);
+  int analog = 0;
+  for (int n = 0; n <= 14; ++n)
+    if (FindPinBySelectedFunction(Fmt("AIN%d", n)) > 0) analog |= 1 << n;
+  AddCodeLine("AIN7 ~ AIN0", h, Fmt("PSR2 = 0x%02X;", analog & 0xFF));
+  AddCodeLine("AIN14 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", analog >> 8));
+  if (pciMask != 0) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Set pin change interrupt", h, nullptr);
+    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
+    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
+    EmitInterruptRoutine(3);
+  }
+}
+
+void CDev_Folvin02::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+
+void CDev_Folvin02::EmitADCInit() {
+  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 8, 0)], kAdcIrq);
+}
+
+void CDev_Folvin02::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+
+void CDev_Folvin02::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+
+void CDev_Folvin02::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "INT", "INT. 2,1,0"); }
+
+void CDev_Folvin02::EmitSPIInit() {
+  if (!spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", common::SpiControlValue(spiMsbFirst, spiEdge, spiMaster, spiSpeed)));
+  int spisr = spiTwoPin ? 0x08 : 0x00;
+  if (spiSsPin) {
+    spisr |= 0x04;
+    RequirePinFunction("SS", "SPI");
+  }
+  if (spiTxEnable) {
+    spisr |= 0x02;
+    RequirePinFunction("So", "SPI");
+  }
+  if (spiRxEnable) {
+    spisr |= 0x01;
+    RequirePinFunction("Si", "SPI");
+  }
+  RequirePinFunction("SCK", "SPI");
+  AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", spisr));
+  if (spiInterrupt) {
+    // The SPI is vector 4, bit 4 of IE like every other enable of this part.
+    AddCodeLine("Enable SPI interrupt", h, "IE |= 0x10;");
+    EmitInterruptRoutine(4);
+  }
+}
+
+void CDev_Folvin02::EmitTimerInit() { folvin::EmitTimerInit(*this, *this, TimerCount(), kTimerIrqs, false); }
+
+void CDev_Folvin02::EmitUARTInit() {
+  if (FindPinByName("RX") < 1) return;
+  folvin::EmitUartInit(*this, *this, {"RX", "TX"}, kUartRxIrq, kUartTxIrq);
+}
+
+void CDev_Folvin02::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }

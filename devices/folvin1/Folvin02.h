@@ -1,0 +1,103 @@
+// The Folvin02 device, which also serves the smaller Folvin01 (no port P3, no Timer3): internal
+// RC clock, A/D convertor, basic interval timer, brown-out detector, three external interrupts,
+// SPI, four 16-bit timers with capture and PWM, UART, watch-dog timer and pin change interrupts
+// on port 1.
+#pragma once
+
+#include "devices/folvin1/FolvinBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Folvin02 : public CDev_Parent,
+                      public folvin::AdcSettings,
+                      public folvin::BitSettings,
+                      public folvin::BodSettings,
+                      public folvin::ExtIntSettings,
+                      public folvin::TimerSettings,
+                      public folvin::UartSettings,
+                      public folvin::WdtSettings {
+ public:
+  CDev_Folvin02();
+  ~CDev_Folvin02() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildIoPortProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches, run at every refresh.
+  void SplitBitDivider();
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+
+  // True for Folvin02, false for Folvin01.
+  bool IsFolvin02() const { return partVariant != 0; }
+  int TimerCount() const { return IsFolvin02() ? 4 : 3; }
+
+  // ---- Settings of this part only ----
+  bool spiUse = false;
+  bool spiInterrupt = false;
+  bool spiMaster = false;
+  bool spiMsbFirst = false;
+  int spiEdge = 0;
+  int spiSpeed = 0;
+  bool spiTwoPin = false;
+  bool spiSsPin = false;
+  bool spiTxEnable = false;
+  bool spiRxEnable = false;
+  int pciMask = 0;  // bit n enables the pin change interrupt of P1n
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBODInit();
+  void EmitExINTInit();
+  void EmitSPIInit();
+  void EmitTimerInit();
+  void EmitUARTInit();
+  void EmitWDTInit();
+
+ private:
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+};

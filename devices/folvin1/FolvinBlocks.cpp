@@ -1,0 +1,800 @@
+#include "devices/folvin1/FolvinBlocks.h"
+
+#include <cmath>
+
+#include "devices/common/DividerSearches.h"
+#include "devices/common/Searches.h"
+#include "framework/Device.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace folvin {
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC"};
+const char* const kIntFreq[] = {"2.0", "4.0", "8.0", "16.0"};
+const double kIntFreqMHz[] = {2.0, 4.0, 8.0, 16.0};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+const char* const kBitTrigger[] = {"fSys", "fWDTRC"};
+const char* const kBitPeriod[] = {"1/4",    "1/8",    "1/16",    "1/32",    "1/64",    "1/128",
+                                  "1/256",  "1/512",  "1/1024",  "1/2048",  "1/4096",  "1/8192",
+                                  "1/16384", "1/32768", "1/65536", "1/131072", "1/262144", "1/524288"};
+const char* const kBodAction[] = {"Reset", "Interrupt"};
+const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kTrigger[] = {"Clock", "EC0", "EC1", "INT0", "INT1", "INT2"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtTrigger[] = {"BIT overflow", "BIT clock"};
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+// The lowest external clock the grid takes, as the single-precision 0.4 MHz it stores.
+const double kExtClockFloorMHz = static_cast<double>(0.4f);
+
+bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
+bool Second(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
+int Index(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop); }
+
+bool ReadHexItem(const CGridProperty* prop, unsigned& out) { return ScanRecord(prop->GetValue(), " %x", {out}) == 1; }
+bool ReadRealItem(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
+
+void SetValue(CGridProperty* group, int index, const std::string& text) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->SetValue(text);
+}
+void Show(CGridProperty* group, int index, bool show) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Show(show);
+}
+void Enable(CGridProperty* group, int index, bool enable) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Enable(enable);
+}
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+// The number of the pin whose group holds `prop` ("#5   : P04/AN4"), 0 when none.
+int PinOfGroup(const CGridProperty* group) {
+  if (!group) return 0;
+  const std::string& name = group->GetName();
+  int pin = 0;
+  if (name.size() < 2 || name[0] != '#' || ScanRecord(std::string_view(name).substr(1, 3), "%d", {pin}) != 1) return 0;
+  return pin;
+}
+
+void Line(FuncHeader h, const std::string& statement, const char* comment) { AddCodeLine(comment, h, statement); }
+
+void EnableInterrupt(CDev_Parent& dev, FuncHeader h, IrqEnable irq, const char* comment) {
+  AddCodeLine(comment, h, Fmt("%s |= 0x%02X;", irq.reg, irq.bit));
+  dev.EmitInterruptRoutine(irq.vector);
+}
+
+}  // namespace
+
+// ---- Records ------------------------------------------------------------------------------
+
+void ReadAdcRecord(AdcSettings& s, const CDataReader* in, int triggerCount) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {s.adcUse, s.adcInterrupt, s.adcRightAligned, s.adcTrigger, s.adcSampling});
+    s.adcTrigger &= 7;
+    s.adcTrigger = ClampIndex(s.adcTrigger, triggerCount, 0);
+    s.adcSampling = ClampIndex(s.adcSampling, 4, 0);
+  }
+}
+
+void WriteAdcRecord(const AdcSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("ADC %d %d %d %d %d\n", s.adcUse, s.adcInterrupt, s.adcRightAligned, s.adcTrigger, s.adcSampling);
+}
+
+void ReadBitRecord(BitSettings& s, const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %d %d", {s.bitUse, s.bitInterrupt, s.bitTriggerWdtrc, s.bitPeriod});
+    s.bitPeriod = ClampIndex(s.bitPeriod, 18, 15);
+  }
+}
+
+void WriteBitRecord(const BitSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("BIT %d %d %d %d\n", s.bitUse, s.bitInterrupt, s.bitTriggerWdtrc, s.bitPeriod);
+}
+
+void ReadBodRecord(BodSettings& s, const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("Bod")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {s.lvrDisable, s.bodEnable, s.bodInterrupt, s.bodInStop, s.bodLevel});
+    s.bodLevel = ClampIndex(s.bodLevel, 6, 0);
+  }
+}
+
+void WriteBodRecord(const BodSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("Bod %d %d %d %d %d\n", s.lvrDisable, s.bodEnable, s.bodInterrupt, s.bodInStop, s.bodLevel);
+}
+
+void ReadExtIntRecords(ExtIntSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    extIntSetting& e = s.extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 6, 0);
+  });
+}
+
+void WriteExtIntRecords(const ExtIntSettings& s, CDataWriter* out) {
+  if (!out) return;
+  for (int n = 0; n < 3; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, s.extInts[n].use, s.extInts[n].interrupt, s.extInts[n].detection);
+}
+
+void ReadTimerRecords(TimerSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    timerSetting& t = s.timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.triggerSource, t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent});
+    t.triggerSource = ClampIndex(t.triggerSource, 6, 0);
+    t.mode = ClampIndex(t.mode, 3, 0);
+    t.tdr &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+}
+
+void WriteTimerRecords(const TimerSettings& s, CDataWriter* out) {
+  if (!out) return;
+  for (int n = 0; n < 4; ++n) {
+    const timerSetting& t = s.timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.triggerSource, t.mode, t.periodMs, t.tdr,
+                t.highFirst, t.dutyPercent);
+  }
+}
+
+void ReadUartRecord(UartSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+               {s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSync, s.uartBaudRate, s.uartParity,
+                s.uartDataBits, s.uartStopBits});
+    s.uartParity = ClampIndex(s.uartParity, 3, 0);
+    if (s.uartDataBits < 5 || s.uartDataBits > 9) s.uartDataBits = 8;
+    if (s.uartStopBits < 1 || s.uartStopBits > 2) s.uartStopBits = 1;
+  });
+}
+
+void WriteUartRecord(const UartSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSync,
+              s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
+}
+
+void ReadWdtRecord(WdtSettings& s, const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d %d", {s.wdtUse, s.wdtReset, s.wdtBitClock, s.wdtCount});
+    // Eight bits, and 0 is no period: the same cut as the grid's edit.
+    s.wdtCount &= 0xFF;
+    if (s.wdtCount == 0) s.wdtCount = 1;
+  }
+}
+
+void WriteWdtRecord(const WdtSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("WDT %d %d %d %d\n", s.wdtUse, s.wdtReset, s.wdtBitClock, s.wdtCount);
+}
+
+void ReadPciRecord(int& pciMask, const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("PCI")) {
+    ScanRecord(*rest, "%d", {pciMask});
+    pciMask &= 0xFF;
+  }
+}
+
+void WritePciRecord(int pciMask, CDataWriter* out) {
+  if (out) out->Printf("PCI %d\n", pciMask);
+}
+
+// ---- Property groups and edits --------------------------------------------------------------
+
+CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return grid->AddProperty(std::move(g));
+}
+
+CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
+  auto g = CGridProperty::MakeGroup(name);
+  g->Expand(false);
+  return parent->AddSubItem(std::move(g));
+}
+
+void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  CGridProperty* g = AddGroup(grid, "System clock");
+  // Only the internal clock can be chosen; a stored external clock is still shown as such.
+  CGridProperty* source = dev.AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
+  if (source && dev.clkFlag) source->SetValue("External");
+  dev.AddComboProperty(g, ClampIndex(dev.clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)",
+                       "One of: 2MHz, 4MHz, 8MHz, 16MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 8MHz");
+}
+
+void StoreClockEdit(CDev_Parent& dev, const CGridProperty* prop) {
+  double v = 0;
+  if (Is(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
+  else if (Is(prop, "Int. Freq. (MHz)")) dev.clkMode = Index(prop);
+  else if (Is(prop, "Ext. Freq. (MHz)") && ReadRealItem(prop, v))
+    dev.clkFreq = ClampReal(v, kExtClockFloorMHz, 8.0) * 1000000;
+}
+
+void ShowClockGroup(const CDev_Parent& dev, CGridProperty* g) {
+  Show(g, 1, !dev.clkFlag);
+  Show(g, 2, dev.clkFlag);
+  SetValue(g, 2, Fmt("%.6lf", dev.clkFreq / 1000000));
+}
+
+void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& s, std::span<const char* const> triggers) {
+  if (!grid) return;
+  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  dev.AddUseProperty(g, s.adcUse);
+  dev.AddEnableProperty("Interrupt", g, s.adcInterrupt);
+  dev.AddComboProperty(g, ClampIndex(s.adcTrigger, static_cast<int>(triggers.size()), 0), triggers,
+                       "External trigger", "One of: Not use or trigger source");
+  dev.AddComboProperty(g, s.adcRightAligned ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(s.adcSampling, 4, 0), kSampling, "Sampling Freq.",
+                       "One of: fx/2, fx/4, fx/8, fx/32");
+}
+
+void StoreAdcEdit(AdcSettings& s, const CGridProperty* prop) {
+  if (Is(prop, "Use or not")) s.adcUse = Second(prop);
+  else if (Is(prop, "Interrupt")) s.adcInterrupt = Second(prop);
+  else if (Is(prop, "Data align (12bit)")) s.adcRightAligned = Second(prop);
+  else if (Is(prop, "External trigger")) s.adcTrigger = Index(prop);
+  else if (Is(prop, "Sampling Freq.")) s.adcSampling = Index(prop);
+}
+
+void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& s) {
+  if (!grid) return;
+  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  dev.AddUseProperty(g, s.bitUse);
+  dev.AddEnableProperty("Interrupt", g, s.bitInterrupt);
+  dev.AddComboProperty(g, s.bitTriggerWdtrc ? 1 : 0, kBitTrigger, "Trigger", "One of: fSys or fWDTRC");
+  dev.AddComboProperty(g, ClampIndex(s.bitPeriod, 18, 0), kBitPeriod, "Period", "One of periods");
+}
+
+void StoreBitEdit(BitSettings& s, const CGridProperty* prop) {
+  if (Is(prop, "Use or not")) s.bitUse = Second(prop);
+  else if (Is(prop, "Interrupt")) s.bitInterrupt = Second(prop);
+  else if (Is(prop, "Trigger")) s.bitTriggerWdtrc = Second(prop);
+  else if (Is(prop, "Period")) s.bitPeriod = Index(prop);
+}
+
+void ShowBitGroup(CGridProperty* g, const BitSettings& s, double baseMs) {
+  std::vector<std::string> periods;
+  for (int k = 0; k < 18; ++k) periods.push_back(Fmt("%.5fms", baseMs * (1 << k)));
+  if (CGridProperty* item = g->GetSubItem(3)) ReplaceOptions(item, periods, s.bitPeriod);
+}
+
+void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& s, std::span<const char* const> levels) {
+  if (!grid) return;
+  CGridProperty* g = AddGroup(grid, "BOD control");
+  dev.AddEnableProperty("LVR", g, !s.lvrDisable);
+  dev.AddEnableProperty("BOD", g, s.bodEnable);
+  dev.AddComboProperty(g, s.bodInterrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
+  dev.AddEnableProperty("BOD in STOP", g, s.bodInStop);
+  dev.AddComboProperty(g, ClampIndex(s.bodLevel, static_cast<int>(levels.size()), 0), levels, "BOD level",
+                       "One of: BOD level list");
+}
+
+void StoreBodEdit(BodSettings& s, const CGridProperty* prop) {
+  if (Is(prop, "LVR")) s.lvrDisable = Index(prop) != 1;
+  else if (Is(prop, "BOD")) s.bodEnable = Second(prop);
+  else if (Is(prop, "BOD Action")) s.bodInterrupt = Second(prop);
+  else if (Is(prop, "BOD in STOP")) s.bodInStop = Second(prop);
+  else if (Is(prop, "BOD level")) s.bodLevel = Index(prop);
+}
+
+void ShowBodGroup(CGridProperty* g, const BodSettings& s) {
+  for (int i = 2; i <= 4; ++i) Enable(g, i, s.bodEnable);
+}
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings& s, const char* prefix) {
+  if (!grid) return;
+  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 3; ++n) {
+    std::string name = Fmt("%s%d", prefix, n);
+    if (dev.FindPinByName(name) < 1) continue;
+    CGridProperty* sub = AddSubGroup(g, name);
+    const extIntSetting& e = s.extInts[n];
+    dev.AddUseProperty(sub, e.use);
+    dev.AddEnableProperty("Interrupt", sub, e.interrupt);
+    dev.AddComboProperty(sub, ClampIndex(e.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+  }
+}
+
+void StoreExtIntEdit(ExtIntSettings& s, const CGridProperty* prop, const char* prefix) {
+  const std::string& group = prop->GetParent()->GetName();
+  const size_t k = std::string_view(prefix).size();
+  if (!StartsWithNoCase(group, prefix) || group.size() <= k || group[k] < '0' || group[k] > '2') return;
+  extIntSetting& e = s.extInts[group[k] - '0'];
+  if (Is(prop, "Use or not")) e.use = Second(prop);
+  else if (Is(prop, "Interrupt")) e.interrupt = Second(prop);
+  else if (Is(prop, "Detection")) e.detection = Index(prop);
+}
+
+void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount) {
+  if (!grid) return;
+  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < timerCount; ++n) {
+    CGridProperty* sub = AddSubGroup(g, Fmt("Timer%d", n));
+    const timerSetting& t = s.timers[n];
+    dev.AddUseProperty(sub, t.use);
+    dev.AddEnableProperty("Interrupt", sub, t.interrupt);
+    dev.AddComboProperty(sub, ClampIndex(t.mode, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+    dev.AddComboProperty(sub, ClampIndex(t.triggerSource, 6, 0), kTrigger, "Trigger source",
+                         "One of: clock and other inputs");
+    AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
+                    "Specifies the timer or PWM frequency");
+    AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
+    dev.AddComboProperty(sub, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+    AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+}
+
+void StoreTimerEdit(TimerSettings& s, const CGridProperty* prop, int timerCount) {
+  const std::string& group = prop->GetParent()->GetName();
+  if (group.size() < 6) return;
+  const int n = group[5] - '0';
+  if (n < 0 || n >= timerCount) return;
+  timerSetting& t = s.timers[n];
+  double v = 0;
+  unsigned x = 0;
+  if (Is(prop, "Use or not")) t.use = Second(prop);
+  else if (Is(prop, "Interrupt")) t.interrupt = Second(prop);
+  else if (Is(prop, "PWM polarity")) t.highFirst = Second(prop);
+  else if (Is(prop, "Function")) t.mode = Index(prop);
+  else if (Is(prop, "Trigger source")) t.triggerSource = Index(prop);
+  else if (Is(prop, "Period (ms)") && ReadRealItem(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  else if (Is(prop, "Frequency (Hz)") && ReadRealItem(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  else if (Is(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = static_cast<int>(x & 0xFFFF);
+  else if (Is(prop, "PWM duty (%)") && ReadRealItem(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+}
+
+void ShowTimerGroup(CGridProperty* g, const TimerSettings& s, int timerCount) {
+  for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+    CGridProperty* sub = g->GetSubItem(i);
+    if (!sub->IsGroup() || sub->GetName().size() < 6) continue;
+    const int n = sub->GetName()[5] - '0';
+    if (n < 0 || n >= timerCount) continue;
+    const timerSetting& t = s.timers[n];
+    CGridProperty* trigger = sub->GetSubItem(3);
+    if (t.mode == 2) {
+      // A PWM always runs on the clock; the stored trigger stays for the other modes.
+      if (trigger) {
+        ShowOption(trigger, 0);
+        trigger->Enable(false);
+      }
+      Show(sub, 4, true);
+      Show(sub, 5, true);
+      Show(sub, 6, false);
+      Show(sub, 7, true);
+      Show(sub, 8, true);
+    } else {
+      if (trigger) {
+        ReplaceOptions(trigger, std::span<const char* const>(kTrigger, t.mode == 1 ? 6 : 3), t.triggerSource);
+        trigger->Enable(true);
+      }
+      Show(sub, 4, t.triggerSource == 0);
+      Show(sub, 5, t.triggerSource == 0);
+      Show(sub, 6, t.triggerSource != 0);
+      Show(sub, 7, false);
+      Show(sub, 8, false);
+    }
+    SetValue(sub, 4, Fmt("%.6lf", t.periodMs));
+    SetValue(sub, 5, Fmt("%.6lf", 1000 / t.periodMs));
+    SetValue(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetValue(sub, 8, Fmt("%.6lf", t.dutyPercent));
+  }
+}
+
+bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s, const char* rxPin) {
+  if (!grid || dev.FindPinByName(rxPin) < 1) return false;
+  CGridProperty* g = AddGroup(grid, "UART interface");
+  dev.AddUseProperty(g, s.uartUse);
+  dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
+  dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
+  dev.AddComboProperty(g, s.uartSync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.f", s.uartBaudRate), "Specifies the communication speed");
+  dev.AddComboProperty(g, ClampIndex(s.uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddSpinItem(g, "Data bit count", s.uartDataBits, 5, 9, "Specifies the data bit length");
+  AddSpinItem(g, "Stop bit count", s.uartStopBits, 1, 2, "Specifies the stop bit length");
+  return true;
+}
+
+void StoreUartEdit(UartSettings& s, const CGridProperty* prop) {
+  double v = 0;
+  int k = 0;
+  if (Is(prop, "Rx interrupt")) s.uartRxInterrupt = Second(prop);
+  else if (Is(prop, "Tx interrupt")) s.uartTxInterrupt = Second(prop);
+  else if (Is(prop, "Operation")) s.uartSync = Second(prop);
+  else if (Is(prop, "Baudrate") && ReadRealItem(prop, v)) s.uartBaudRate = v;
+  else if (Is(prop, "Parity")) s.uartParity = Index(prop);
+  else if (Is(prop, "Data bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartDataBits = ClampInt(k, 5, 9);
+  else if (Is(prop, "Stop bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartStopBits = ClampInt(k, 1, 2);
+}
+
+void ShowUartGroup(CGridProperty* g, const UartSettings& s) {
+  SetValue(g, 4, Fmt("%.6lf", s.uartBaudRate));
+  if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, s.uartUse ? 1 : 0);
+}
+
+void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& s) {
+  if (!grid) return;
+  if (s.wdtCount < 1) s.wdtCount = 1;
+  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  dev.AddUseProperty(g, s.wdtUse);
+  dev.AddComboProperty(g, s.wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  dev.AddComboProperty(g, s.wdtBitClock ? 1 : 0, kWdtTrigger, "Trigger", "One of: BIT overflow or BIT clock");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", s.wdtCount), "Specifies Watch-dog timer's 8bit count value");
+}
+
+void StoreWdtEdit(WdtSettings& s, const CGridProperty* prop) {
+  unsigned x = 0;
+  if (Is(prop, "Use or not")) s.wdtUse = Second(prop);
+  else if (Is(prop, "Action")) s.wdtReset = Second(prop);
+  else if (Is(prop, "Trigger")) s.wdtBitClock = Second(prop);
+  else if (Is(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, x)) s.wdtCount = (x & 0xFF) ? static_cast<int>(x & 0xFF) : 1;
+}
+
+void ShowWdtGroup(CGridProperty* g, const WdtSettings& s) { SetValue(g, 3, Fmt("0x%02X", s.wdtCount)); }
+
+namespace {
+// The bit of `port` a pin stands for, -1 when its first name is no bit of that port.
+int PortBitOf(const CDev_Parent& dev, int pin, int port) {
+  int bit = dev.GetPortBit(pin);
+  if (bit < 0 || (bit >> 4) != port || (bit & 0x0F) > 7) return -1;
+  return bit & 0x07;
+}
+}  // namespace
+
+void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int pciMask) {
+  int bit = PortBitOf(dev, pin, port);
+  if (bit >= 0) dev.AddEnableProperty("Pin change INT.", pinGroup, (pciMask >> bit) & 1);
+}
+
+bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& pciMask) {
+  if (!Is(prop, "Pin change INT.")) return false;
+  int bit = dev.GetPortBit(PinOfGroup(prop->GetParent()));
+  if (bit < 0) return true;
+  bit &= 7;
+  if (Second(prop)) pciMask |= 1 << bit;
+  else pciMask &= ~(1 << bit);
+  return true;
+}
+
+void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int pciMask) {
+  CGridProperty* io = grid ? grid->FindProperty("I/O ports") : nullptr;
+  if (!io) return;
+  for (int p = 0; p < io->GetSubItemsCount(); ++p) {
+    CGridProperty* portGroup = io->GetSubItem(p);
+    for (int i = 0; i < portGroup->GetSubItemsCount(); ++i) {
+      CGridProperty* pinGroup = portGroup->GetSubItem(i);
+      CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
+      if (!item) continue;
+      int bit = dev.GetPortBit(PinOfGroup(pinGroup));
+      if (bit >= 0) ShowOption(item, (pciMask >> (bit & 7)) & 1);
+    }
+  }
+}
+
+// ---- Searches -------------------------------------------------------------------------------
+
+void SplitBitDivider(BitSettings& s) {
+  common::BitDividerSplit r = common::SplitBitDivider(s.bitPeriod);
+  s.bitPeriod = r.period;
+  s.bitPrescalerSelect = r.prescalerSelect;
+  s.bitCounterSelect = r.counterSelect;
+}
+
+void BestFitTimer(timerSetting& t, double fx) {
+  // The trigger is brought into the mode's list before the search, so a capture input left
+  // over from Capture mode never makes a timer count external pulses for one refresh.
+  if (t.mode == 0 && (t.triggerSource < 0 || t.triggerSource > 2)) t.triggerSource = 0;
+  if (t.mode == 1 && (t.triggerSource < 0 || t.triggerSource > 5)) t.triggerSource = 0;
+  if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+  const bool pwm = t.mode == 2;
+  if (!pwm && t.triggerSource != 0) {
+    t.count = t.tdr;
+    return;
+  }
+  common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent);
+  t.prescalerIndex = r.prescalerIndex;
+  t.count = r.count;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    t.dutyCount = r.dutyCount;
+    t.dutyPercent = r.dutyPercent;
+  }
+}
+
+void BestFitBaud(UartSettings& s, double fx) {
+  // The synchronous divider has no double-speed bit: it is cleared, so a bit left from an
+  // asynchronous setting never reaches UCTRL2 (and reopening the project gives the same code).
+  common::UartFit r = s.uartSync ? common::FitUartSync(fx, s.uartBaudRate) : common::FitUartAsync(fx, s.uartBaudRate);
+  s.uartBaudValue = r.value;
+  s.uartDoubleSpeed = r.doubleSpeed;
+  s.uartBaudRate = r.baud;
+}
+
+// ---- Emitters -------------------------------------------------------------------------------
+
+void EmitClockInit(int clkMode, std::span<const char* const> notes) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const int mode = ClampIndex(clkMode, 4, 2);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
+  for (const char* note : notes) AddCodeLine(note, h, nullptr);
+  Line(h, Fmt("SCCR = 0x%02X;", 3 - mode), "set clock");
+}
+
+void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq) {
+  if (!s.adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  const int adcm = dev.FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00;
+  const int adcm1 = triggerBits | (s.adcRightAligned ? 0x04 : 0) | (s.adcSampling & 3);
+  Line(h, Fmt("ADCM = 0x%02X;", adcm), "setting");
+  Line(h, Fmt("ADCM1 = 0x%02X;", adcm1), "trigger source, alignment, frequency");
+  if (s.adcInterrupt) EnableInterrupt(dev, h, irq, "enable ADC interrupt");
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  Line(start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
+  Line(start, "ADCM |= 0x40;", "start ADC");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  Line(read, "while(!(ADCM & 0x10));", "wait ADC busy");
+  Line(read, "adcVal = (ADCRH << 8) | ADCRL;", "read ADC");
+  if (!s.adcRightAligned) Line(read, "adcVal >>= 4;", "data alignment");
+  Line(read, "ADCM &= ~0x40;", "stop ADC");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, IrqEnable irq) {
+  if (!s.bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  const double baseMs = s.bitTriggerWdtrc ? wdtrcBaseMs : 4000 / dev.GetSystemClock();
+  AddCodeLine(s.bitTriggerWdtrc ? "Trigger source : fWDTRC" : "Trigger source : fSys", h, nullptr);
+  AddCodeLine(Fmt("Period : %.5fms", baseMs * (1 << ClampInt(s.bitPeriod, 0, 17))), h, nullptr);
+  int bccr = ((s.bitPrescalerSelect & 3) << 5) | (s.bitCounterSelect & 7);
+  if (s.bitTriggerWdtrc) {
+    bccr |= 0x10;
+    Line(h, "SCCR |= 0x80;", "WDTRC ON");
+  }
+  Line(h, Fmt("BCCR = 0x%02X;", bccr), "setting");
+  if (s.bitInterrupt) EnableInterrupt(dev, h, irq, "Enable BIT interrupt");
+}
+
+int BodRegister(const BodSettings& s) {
+  int bodr = 0;
+  if (s.bodEnable) {
+    if (s.bodInterrupt) bodr |= 0x40;
+    if (s.bodInStop) bodr |= 0x08;
+    bodr |= (s.bodLevel + 1) & 7;
+  }
+  if (s.lvrDisable) bodr |= 0x80;
+  return bodr;
+}
+
+void EmitBodInit(CDev_Parent& dev, const BodSettings& s, IrqEnable irq) {
+  const int bodr = BodRegister(s);
+  if (bodr == 0) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  Line(h, Fmt("BODR = 0x%02X;", bodr), "Set BODR");
+  if (s.bodEnable && s.bodInterrupt) EnableInterrupt(dev, h, irq, "Enable BOD interrupt");
+}
+
+ExtIntRegisters DetectionRegistersOf(std::span<const extIntSetting> inputs) {
+  ExtIntRegisters r;
+  for (int n = 0; n < static_cast<int>(inputs.size()); ++n) {
+    const extIntSetting& e = inputs[static_cast<size_t>(n)];
+    if (!e.use) continue;
+    const int b = 1 << n;
+    r.enable |= b;
+    if (e.detection >= 3) r.edge |= b;
+    if (e.detection == 1 || e.detection == 4) r.polarity |= b;
+    if (e.detection == 2 || e.detection == 5) r.both |= b;
+    if (e.interrupt) r.interrupt |= b;
+  }
+  return r;
+}
+
+void EmitExtIntInit(CDev_Parent& dev, const ExtIntSettings& s, const char* prefix, const char* enableComment) {
+  const ExtIntRegisters r = DetectionRegistersOf(s.extInts);
+  if (r.enable == 0) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  for (int n = 0; n < 3; ++n) {
+    if (!s.extInts[n].use) continue;
+    dev.RequirePinFunction(Fmt("%s%d", prefix, n), "Ext. interrupt");
+    if (s.extInts[n].interrupt) dev.EmitInterruptRoutine(n);
+  }
+  Line(h, Fmt("EIEDGE = 0x%02X;", r.edge), "level / edge");
+  Line(h, Fmt("EIPOLA = 0x%02X;", r.polarity), "polarity");
+  Line(h, Fmt("EIBOTH = 0x%02X;", r.both), "both polarity");
+  Line(h, "EIFLAG = 0x00;", "clear all flags");
+  if (r.interrupt) Line(h, Fmt("IE |= 0x%02X;", r.interrupt), enableComment);
+  Line(h, Fmt("EIENAB = 0x%02X;", r.enable), "enable INT pin");
+}
+
+void EmitTimerInit(CDev_Parent& dev, const TimerSettings& s, int timerCount, std::span<const IrqEnable> irqs,
+                   bool clearSaysStart) {
+  static const char* const kCaptureInputs[] = {"EC0", "EC1", "INT0", "INT1", "INT2"};
+  bool any = false;
+  for (int n = 0; n < timerCount; ++n) any = any || s.timers[n].use;
+  if (!any) return;
+  const FuncHeader h("void Timer_init()");
+  OpenInitFunction(h, "initialize Timer");
+
+  bool first = true;
+  for (int n = 0; n < timerCount; ++n) {
+    const timerSetting& t = s.timers[n];
+    if (!t.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const int pre = (t.prescalerIndex & 7) << 2;
+    int cr = 0, cr1 = 0;
+    switch (t.mode) {
+      case 1: {
+        AddCodeLine(Fmt("Set Capture%d", n), h, nullptr);
+        cr = 0x20;
+        if (t.triggerSource == 0) {
+          cr |= pre;
+        } else {
+          const int ts = ClampInt(t.triggerSource, 1, 5);
+          cr1 = ((ts - 1) << 3) | 0x04;
+          dev.RequirePinFunction(kCaptureInputs[ts - 1], Fmt("Capture%d", n));
+        }
+        break;
+      }
+      case 2:
+        AddCodeLine(Fmt("Set PWM%d", n), h, nullptr);
+        cr = 0x40 | pre;
+        cr1 = t.highFirst ? 0x03 : 0x02;
+        break;
+      default: {
+        AddCodeLine(Fmt("Set Timer%d", n), h, nullptr);
+        cr = 0x80;
+        if (t.triggerSource == 0) {
+          cr |= pre;
+        } else {
+          const int ts = ClampInt(t.triggerSource, 1, 2);
+          cr1 = ((ts - 1) << 3) | 0x04;
+          dev.RequirePinFunction(kCaptureInputs[ts - 1], Fmt("Timer%d", n));
+        }
+        break;
+      }
+    }
+    Line(h, Fmt("T%dCR = 0x%02X;", n, cr), "set mode");
+    Line(h, Fmt("T%dCR1 = 0x%02X;", n, cr1), "set input / output");
+    if (t.mode == 2) {
+      Line(h, Fmt("PWM%dPRL = 0x%02X;", n, t.count & 0xFF), "set period LOW");
+      Line(h, Fmt("PWM%dPRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "set period HIGH");
+      Line(h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF), "set duty LOW");
+      Line(h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "set dury HIGH");
+    } else {
+      Line(h, Fmt("T%dDRL = 0x%02X;", n, t.count & 0xFF), "set count LOW");
+      Line(h, Fmt("T%dDRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "set count HIGH");
+    }
+  }
+
+  AddCodeLine(nullptr, h, nullptr);
+  bool enabled = false;
+  for (int n = 0; n < timerCount && n < static_cast<int>(irqs.size()); ++n) {
+    const timerSetting& t = s.timers[n];
+    if (!t.use || !t.interrupt) continue;
+    AddCodeLine(Fmt("Enable INT. (Timer/Capture/PWM%d)", n), h, Fmt("%s |= 0x%02X;", irqs[n].reg, irqs[n].bit));
+    dev.EmitInterruptRoutine(irqs[n].vector);
+    enabled = true;
+  }
+  if (enabled) AddCodeLine(nullptr, h, nullptr);
+  for (int n = 0; n < timerCount; ++n) {
+    if (!s.timers[n].use) continue;
+    AddCodeLine(Fmt(clearSaysStart ? "start %d" : "clear %d", n), h, Fmt("T%dCR |= 0x03;", n));
+    AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCR |= 0x80;", n));
+  }
+}
+
+void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEnable rx, IrqEnable tx) {
+  static const int kDataBitsCode[] = {0x00, 0x02, 0x04, 0x06, 0x0E};  // 5..9 bits
+  if (!s.uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  const char parity = s.uartParity == 1 ? 'E' : (s.uartParity == 2 ? 'O' : 'N');
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", s.uartSync ? "Sync." : "ASync.", static_cast<int>(s.uartBaudRate), parity,
+                  s.uartDataBits, s.uartStopBits),
+              h, nullptr);
+  for (auto [name, also] : {std::pair{pins.rx, pins.rxAlso}, std::pair{pins.tx, pins.txAlso}}) {
+    if (also && dev.FindPinBySelectedFunction(also) > 0) continue;
+    dev.RequirePinFunction(name, "UART");
+  }
+  Line(h, "UCTRL2 = 0x02;", "activate UART");
+  int c1 = s.uartSync ? 0x40 : 0x00;
+  if (s.uartParity == 1) c1 |= 0x20;
+  if (s.uartParity == 2) c1 |= 0x30;
+  if (s.uartDataBits >= 5 && s.uartDataBits <= 9) c1 |= kDataBitsCode[s.uartDataBits - 5];
+  Line(h, Fmt("UCTRL1 = 0x%02X;", c1), "Async/Sync, bit count, parity");
+  int c2 = (s.uartRxInterrupt || s.uartTxInterrupt) ? 0x8C : 0x0C;
+  if (s.uartTxInterrupt) c2 |= 0x40;
+  if (s.uartRxInterrupt) c2 |= 0x20;
+  if (s.uartDoubleSpeed) c2 |= 0x01;
+  Line(h, Fmt("UCTRL2 |= 0x%02X;", c2), "interrupt, speed");
+  Line(h, "//UCTRL2 |= 0x10;", "enable line when you want to use wake up in STOP mode");
+  Line(h, Fmt("UCTRL3 = 0x%02X;", s.uartStopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (s.uartDataBits == 9) {
+    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
+    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, Fmt("UBAUD = 0x%02X;", s.uartBaudValue & 0xFF), "baud rate");
+  if (s.uartRxInterrupt) EnableInterrupt(dev, h, rx, "enable UART Rx interrupt");
+  if (s.uartTxInterrupt) EnableInterrupt(dev, h, tx, "enable UART Tx interrupt");
+
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  Line(write, "while(!(USTAT & 0x80));", "wait");
+  Line(write, "UDATA = dat;", "write");
+  // Received data is flagged in the status register, as for the transmitter above.
+  Line(read, "while(!(USTAT & 0x20));", "wait");
+  Line(read, "dat = UDATA;", "read");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void EmitWdtInit(CDev_Parent& dev, const WdtSettings& s, IrqEnable irq) {
+  if (!s.wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  Line(h, Fmt("WDTR = 0x%02X;", s.wdtCount & 0xFF), "period");
+  int wdtmr = s.wdtReset ? 0xC0 : 0x80;
+  if (s.wdtBitClock) wdtmr |= 0x10;
+  Line(h, Fmt("WDTMR = 0x%02X;", wdtmr), "setting");
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!s.wdtReset) EnableInterrupt(dev, h, irq, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
+}
+
+}  // namespace folvin
