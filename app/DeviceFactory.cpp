@@ -17,6 +17,7 @@
 #include "devices/tavel2/Tavel11.h"
 #include "devices/tavel2/Tavel12.h"
 #include "devices/folvin1/Folvin02.h"
+#include "devices/folvin1/Folvin03.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ const FactoryRow kFactory[] = {
     {"Tavel11.h", &Make<CDev_Tavel11>, Variant::SelfBuilt, 0},
     {"Tavel17.h", nullptr, Variant::Before, 0},
     {"Tavel16.h", nullptr, Variant::Before, 1},
-    {"Folvin03.h", nullptr, Variant::None, 0},
+    {"Folvin03.h", &Make<CDev_Folvin03>, Variant::None, 0},
     {"Folvin04.h", nullptr, Variant::None, 0},
     {"Folvin05.h", nullptr, Variant::None, 0},
     {"Folvin06.h", nullptr, Variant::None, 0},

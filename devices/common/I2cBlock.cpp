@@ -1,0 +1,135 @@
+#include "devices/common/I2cBlock.h"
+
+#include "devices/common/Searches.h"
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace common {
+
+namespace {
+const char* const kMode[] = {"Slave", "Master"};
+
+bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
+
+void SetValue(CGridProperty* group, int index, const std::string& text) {
+  if (CGridProperty* item = group->GetSubItem(index)) item->SetValue(text);
+}
+void Show(CGridProperty* group, int index, bool show) {
+  if (CGridProperty* item = group->GetSubItem(index)) item->Show(show);
+}
+}  // namespace
+
+void ReadI2cRecord(I2cSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency});
+    s.i2cAddress0 &= 0xFE;
+    s.i2cAddress1 &= 0xFE;
+    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+  });
+}
+
+void WriteI2cRecord(const I2cSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("I2C %d %d %d %d %d %lf %lf\n", s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1,
+              s.i2cHighDuty, s.i2cSclFrequency);
+}
+
+CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s) {
+  if (!grid) return nullptr;
+  auto made = CGridProperty::MakeGroup("I2C interface");
+  made->Expand(false);
+  CGridProperty* g = grid->AddProperty(std::move(made));
+  dev.AddUseProperty(g, s.i2cUse);
+  dev.AddEnableProperty("Interrupt", g, s.i2cInterrupt);
+  dev.AddComboProperty(g, s.i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.i2cAddress0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.i2cAddress1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.i2cSclFrequency), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return g;
+}
+
+void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop) {
+  const bool second = CDev_Parent::GetComboIndex(prop) == 1;
+  unsigned x = 0;
+  double v = 0;
+  if (Is(prop, "Use or not")) s.i2cUse = second;
+  else if (Is(prop, "Interrupt")) s.i2cInterrupt = second;
+  else if (Is(prop, "Mode")) s.i2cMaster = second;
+  else if (Is(prop, "Address 0 (even only)") && ScanRecord(prop->GetValue(), " %x", {x}) == 1)
+    s.i2cAddress0 = static_cast<int>(x & 0xFE);
+  else if (Is(prop, "Address 1 (even only)") && ScanRecord(prop->GetValue(), " %x", {x}) == 1)
+    s.i2cAddress1 = static_cast<int>(x & 0xFE);
+  else if (Is(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
+    s.i2cSclFrequency = v;
+  else if (Is(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), v))
+    s.i2cHighDuty = ClampReal(v, 0.0, 100.0);
+}
+
+void ShowI2cGroup(CGridProperty* g, const I2cSettings& s) {
+  if (!g) return;
+  if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, s.i2cUse ? 1 : 0);
+  SetValue(g, 3, Fmt("0x%02X", s.i2cAddress0));
+  SetValue(g, 4, Fmt("0x%02X", s.i2cAddress1));
+  SetValue(g, 5, Fmt("%.6lf", s.i2cSclFrequency));
+  SetValue(g, 6, Fmt("%.6lf", s.i2cHighDuty));
+  Show(g, 3, !s.i2cMaster);
+  Show(g, 4, !s.i2cMaster);
+  Show(g, 5, s.i2cMaster);
+  Show(g, 6, s.i2cMaster);
+}
+
+void BestFitScl(I2cSettings& s, double fx) {
+  SclFit r = FitSclQuad(fx, s.i2cSclFrequency, s.i2cHighDuty);
+  s.i2cSclFrequency = r.sclHz;
+  s.i2cLowCount = r.lowCount;
+  s.i2cHighCount = r.highCount;
+  s.i2cHighDuty = r.highDuty;
+}
+
+void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&)) {
+  if (!s.i2cUse) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  if (s.i2cMaster) {
+    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.i2cSclFrequency), h, nullptr);
+    AddCodeLine(Fmt("High duty = %lf(%%)", s.i2cHighDuty), h, nullptr);
+    AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", s.i2cLowCount & 0xFF));
+    AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", s.i2cHighCount & 0xFF));
+  } else {
+    AddCodeLine("Slave", h, nullptr);
+    AddCodeLine("I2C address 0", h, Fmt("I2CSAR = 0x%02X;", s.i2cAddress0 & 0xFE));
+    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.i2cAddress1 & 0xFE));
+  }
+  int mode = s.i2cInterrupt ? 0x58 : 0x48;
+  if (s.i2cMaster) mode |= 0x04;
+  AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", mode));
+  if (pinCheck) pinCheck(dev);
+  if (s.i2cInterrupt) {
+    AddCodeLine("Enable I2C interrupt", h, Fmt("%s |= 0x%02X;", irq.reg, irq.bit));
+    dev.EmitInterruptRoutine(irq.vector);
+  }
+}
+
+void RequireI2cMisoMosi(CDev_Parent& dev) {
+  if (dev.FindPinBySelectedFunction("MiSo") < 1 || dev.FindPinBySelectedFunction("MoSi") < 1)
+    AddWarning("I2C : Select pair of MiSo and MoSi", false);
+}
+
+void RequireI2cSdaSclPair(CDev_Parent& dev) {
+  int pins = 0;
+  if (dev.FindPinBySelectedFunction("SDA") > 0) pins |= 0x01;
+  if (dev.FindPinBySelectedFunction("SCL") > 0) pins |= 0x02;
+  if (dev.FindPinBySelectedFunction("(SDA)") > 0) pins |= 0x10;
+  if (dev.FindPinBySelectedFunction("(SCL)") > 0) pins |= 0x20;
+  if (pins != 0x03 && pins != 0x30) AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
+}
+
+}  // namespace common

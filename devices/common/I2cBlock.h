@@ -1,0 +1,51 @@
+// The I2C interface of the Folvin-style parts: slave addresses or an SCL clock of 4(e + 1)
+// system clocks split into high and low counts. Its record ("I2C"), its property group
+// ("I2C interface"), the edits, the SCL search and the "void I2C_init()" emitter. The device
+// owns the settings and passes in its interrupt enable and its pin check.
+#pragma once
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+struct IrqEnable;
+
+namespace common {
+
+struct I2cSettings {
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress0 = 0;  // even
+  int i2cAddress1 = 0;  // even
+  double i2cHighDuty = 50.0;  // per cent of the SCL period; requested, then achieved
+  double i2cSclFrequency = 10000.0;  // Hz; requested, then achieved
+  int i2cLowCount = 0;   // computed
+  int i2cHighCount = 0;  // computed
+};
+
+// "I2C %d %d %d %d %d %lf %lf": every line is read, the last one wins. Addresses are made even
+// and cut to eight bits, the duty kept within 0..100.
+void ReadI2cRecord(I2cSettings& s, const CDataReader* in);
+void WriteI2cRecord(const I2cSettings& s, CDataWriter* out);
+
+// The group "I2C interface": "Use or not", "Interrupt", "Mode", the two addresses and the two
+// SCL items, added collapsed.
+CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s);
+// Stores an edited item of that group ("Use or not" included; a device whose I2C shares pins
+// with another block switches that block off itself).
+void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop);
+// Values after the search; the addresses show for a slave, the SCL items for a master.
+void ShowI2cGroup(CGridProperty* group, const I2cSettings& s);
+
+// The SCL search (FitSclQuad): clock, counts and the achieved frequency and duty.
+void BestFitScl(I2cSettings& s, double fx);
+
+// "void I2C_init()" when the interface is used; `pinCheck` adds the part's pin warning.
+void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&));
+// The pin checks the parts use: the shared MiSo/MoSi pins, or one pair of SDA/SCL or (SDA)/(SCL).
+void RequireI2cMisoMosi(CDev_Parent& dev);
+void RequireI2cSdaSclPair(CDev_Parent& dev);
+
+}  // namespace common

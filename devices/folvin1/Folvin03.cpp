@@ -1,0 +1,561 @@
+#include "devices/folvin1/Folvin03.h"
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",        "Ext. INT2",
+                                    "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
+// ADCM1's trigger field by "External trigger" option.
+const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
+const char* const kBodLevels[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
+const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kNoiseFilter[] = {"No Filtering", "4us@XPoint",  "8us@XPoint",   "16us@XPoint",
+                                    "32us@XPoint",  "64us@XPoint", "128us@XPoint", "256us@XPoint"};
+const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
+                                   "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
+                                   "  bit1~0   : system clock selector"};
+
+// The BIT's watch-dog oscillator runs at 8 kHz: the 1/4 divider gives 0.5 ms.
+const double kWdtrcBaseMs = 4000.0 / 8000;
+
+// Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
+const IrqEnable kAdcIrq{"IE2", 0x02, 13};
+const IrqEnable kBitIrq{"IE2", 0x08, 15};
+const IrqEnable kBodIrq{"IE2", 0x10, 16};
+const IrqEnable kI2cIrq{"IE1", 0x01, 6};
+const IrqEnable kUartRxIrq{"IE1", 0x02, 7};
+const IrqEnable kUartTxIrq{"IE1", 0x04, 8};
+const IrqEnable kWdtIrq{"IE2", 0x04, 14};
+const IrqEnable kTimerIrqs[] = {{"IE1", 0x08, 9}, {"IE1", 0x10, 10}, {"IE1", 0x20, 11}, {"IE2", 0x01, 12}};
+
+bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
+
+}  // namespace
+
+CDev_Folvin03::CDev_Folvin03() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Folvin03::~CDev_Folvin03() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Folvin03::InitDefaults() {
+  clkFlag = false;
+  clkMode = 3;
+  clkFreq = 8000000.0;
+  static_cast<folvin::AdcSettings&>(*this) = {};
+  static_cast<folvin::BitSettings&>(*this) = {};
+  static_cast<folvin::BodSettings&>(*this) = {};
+  static_cast<folvin::ExtIntSettings&>(*this) = {};
+  static_cast<common::I2cSettings&>(*this) = {};
+  static_cast<folvin::TimerSettings&>(*this) = {};
+  static_cast<folvin::UartSettings&>(*this) = {};
+  static_cast<folvin::WdtSettings&>(*this) = {};
+  zeroCross[0] = zeroCross[1] = zeroCrossSetting{};
+  pciMask = 0;
+}
+
+bool CDev_Folvin03::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock choice beyond the four RC frequencies reads as the 8 MHz the clock falls back
+    // to; the external clock stays within what the grid accepts.
+    if (clkMode < 0 || clkMode > 3) clkMode = 2;
+    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadZERO(in);
+    return ReadPCI(in);
+  });
+}
+
+bool CDev_Folvin03::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteZERO(out);
+    return WritePCI(out);
+  });
+}
+
+bool CDev_Folvin03::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadAdcRecord(*this, in, 8);
+  return true;
+}
+
+bool CDev_Folvin03::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteAdcRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadBitRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin03::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteBitRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadBodRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin03::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteBodRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadExtIntRecords(*this, in);
+  return true;
+}
+
+bool CDev_Folvin03::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteExtIntRecords(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin03::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadTimerRecords(*this, in);
+  return true;
+}
+
+bool CDev_Folvin03::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteTimerRecords(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadUartRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin03::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteUartRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadWdtRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin03::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteWdtRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadPCI(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadPciRecord(pciMask, in);
+  return true;
+}
+
+bool CDev_Folvin03::WritePCI(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WritePciRecord(pciMask, out);
+  return true;
+}
+
+bool CDev_Folvin03::ReadZERO(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("ZERO", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    zeroCrossSetting& z = zeroCross[n];
+    ScanRecord(rest, "%d %d %d %d %d %d", {n, z.use, z.interrupt, z.detection, z.noiseFilter, z.hysteresis});
+    z.detection = ClampIndex(z.detection, 6, 0);
+    z.noiseFilter = ClampIndex(z.noiseFilter, 8, 0);
+  });
+  return true;
+}
+
+bool CDev_Folvin03::WriteZERO(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const zeroCrossSetting& z = zeroCross[n];
+    out->Printf("ZERO%d %d %d %d %d %d\n", n, z.use, z.interrupt, z.detection, z.noiseFilter, z.hysteresis);
+  }
+  return true;
+}
+
+double CDev_Folvin03::GetSystemClock() {
+  switch (clkMode) {
+    case 0: return 2000000.0;
+    case 1: return 4000000.0;
+    case 3: return 16000000.0;
+    default: return 8000000.0;
+  }
+}
+
+bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP: {
+      // Port 1 has no pull-ups; the test keeps the letter case of the pin name.
+      std::string name = GetPinFunctionName(NameIndex(0), pin);
+      return name.compare(0, 2, "P1") != 0;
+    }
+    case PIN_OPEN_DRAIN:
+    case PIN_DEBOUNCE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Folvin03::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildClockGroup(*this, grid);
+  return true;
+}
+
+bool CDev_Folvin03::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
+
+void CDev_Folvin03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  folvin::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
+}
+
+bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildZeroCrossProperties(grid);
+  return true;
+}
+
+bool CDev_Folvin03::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildAdcGroup(*this, grid, *this, kAdcTriggers);
+  return true;
+}
+
+bool CDev_Folvin03::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildBitGroup(*this, grid, *this);
+  return true;
+}
+
+bool CDev_Folvin03::BuildBODProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  return true;
+}
+
+bool CDev_Folvin03::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildExtIntGroup(*this, grid, *this, "INT");
+  return true;
+}
+
+bool CDev_Folvin03::BuildI2CProperties(CPropertyGrid* grid) { return common::BuildI2cGroup(*this, grid, *this) != nullptr; }
+
+bool CDev_Folvin03::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildTimerGroup(*this, grid, *this, 4);
+  return true;
+}
+
+bool CDev_Folvin03::BuildUARTProperties(CPropertyGrid* grid) {
+  return folvin::BuildUartGroup(*this, grid, *this, "RXD");
+}
+
+bool CDev_Folvin03::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildWdtGroup(*this, grid, *this);
+  return true;
+}
+
+bool CDev_Folvin03::BuildZeroCrossProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = folvin::AddGroup(grid, "Zero cross");
+  for (int n = 1; n <= 2; ++n) {
+    std::string name = Fmt("ZERO%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* sub = folvin::AddSubGroup(g, name);
+    const zeroCrossSetting& z = zeroCross[n - 1];
+    AddUseProperty(sub, z.use);
+    AddEnableProperty("Interrupt", sub, z.interrupt);
+    AddComboProperty(sub, ClampIndex(z.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+    AddComboProperty(sub, z.noiseFilter & 7, kNoiseFilter, "Noise cancellor", "One of list");
+    AddEnableProperty("Hysteresis", sub, z.hysteresis);
+  }
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const bool second = GetComboIndex(prop) == 1;
+
+  if (EqualsNoCase(group, "System clock")) {
+    folvin::StoreClockEdit(*this, prop);
+  } else if (!group.empty() && group[0] == '#') {
+    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    folvin::StoreAdcEdit(*this, prop);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    folvin::StoreBitEdit(*this, prop);
+  } else if (EqualsNoCase(group, "BOD control")) {
+    folvin::StoreBodEdit(*this, prop);
+  } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
+    folvin::StoreExtIntEdit(*this, prop, "INT");
+  } else if (EqualsNoCase(group, "I2C interface")) {
+    common::StoreI2cEdit(*this, prop);
+    // The I2C and the UART share their pins.
+    if (Is(prop, "Use or not") && i2cUse && uartUse) {
+      uartUse = false;
+      AddWarning("UART is disabled !", true);
+    }
+  } else if (StartsWithNoCase(group, "Timer")) {
+    folvin::StoreTimerEdit(*this, prop, 4);
+  } else if (StartsWithNoCase(group, "UART")) {
+    if (Is(prop, "Use or not")) {
+      uartUse = second;
+      if (uartUse && i2cUse) {
+        i2cUse = false;
+        AddWarning("I2C is disabled !", true);
+      }
+    } else {
+      folvin::StoreUartEdit(*this, prop);
+    }
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    folvin::StoreWdtEdit(*this, prop);
+  } else if (StartsWithNoCase(group, "ZERO") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
+    zeroCrossSetting& z = zeroCross[group[4] - '1'];
+    if (Is(prop, "Use or not")) z.use = second;
+    else if (Is(prop, "Interrupt")) z.interrupt = second;
+    else if (Is(prop, "Hysteresis")) z.hysteresis = second;
+    else if (Is(prop, "Detection")) z.detection = GetComboIndex(prop);
+    else if (Is(prop, "Noise cancellor")) z.noiseFilter = GetComboIndex(prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Folvin03::SplitBitDivider() { folvin::SplitBitDivider(*this); }
+
+void CDev_Folvin03::BestFitTimer(int n, double fx) {
+  if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);
+}
+
+void CDev_Folvin03::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+
+void CDev_Folvin03::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
+
+void CDev_Folvin03::ComputeSettings() {
+  const double fx = GetSystemClock();
+  SplitBitDivider();
+  BestFitScl(fx);
+  for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      folvin::ShowClockGroup(*this, g);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+      folvin::ShowPinChangeItems(*this, grid, pciMask);
+    } else if (EqualsNoCase(name, "Basic interval timer")) {
+      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+    } else if (EqualsNoCase(name, "BOD control")) {
+      folvin::ShowBodGroup(g, *this);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      common::ShowI2cGroup(g, *this);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      folvin::ShowTimerGroup(g, *this, 4);
+    } else if (StartsWithNoCase(name, "UART")) {
+      folvin::ShowUartGroup(g, *this);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      folvin::ShowWdtGroup(g, *this);
+    }
+  }
+  return true;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Folvin03::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_PCI()", "Pin change interrupt");
+  AddVector("INT_Zero1()", "Zero cross interrupt 1");
+  AddVector("INT_Zero2()", "Zero cross interrupt 2");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_BOD()", "BOD interrupt");
+}
+
+bool CDev_Folvin03::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBODInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitTimerInit();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitZeroCrossInit();
+  return true;
+}
+
+void CDev_Folvin03::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int x = 0; x < 3; ++x) {
+    const PortMasks m = PortMasksOf(*this, x);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    // Port 1 has no pull-ups.
+    if (x != 1) AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port function", h, nullptr);
+  AddCodeLine("Debounce selection", h, "//PSR0 = 0x??;");
+  static const char* const kPsr2Names[] = {"AIN7", "AIN6", "AIN5", "AIN4", "TS2", "TS1"};
+  static const int kPsr2Values[] = {0x80, 0x40, 0x20, 0x10, 0x04, 0x01};
+  AddCodeLine("Port selection", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2Names, kPsr2Values)));
+  if (pciMask != 0) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Set pin change interrupt", h, nullptr);
+    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
+    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
+    EmitInterruptRoutine(3);
+  }
+}
+
+void CDev_Folvin03::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+
+void CDev_Folvin03::EmitADCInit() {
+  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 8, 0)], kAdcIrq);
+}
+
+void CDev_Folvin03::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+
+void CDev_Folvin03::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+
+void CDev_Folvin03::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "INT", "INT. 2,1,0"); }
+
+void CDev_Folvin03::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cMisoMosi); }
+
+void CDev_Folvin03::EmitTimerInit() { folvin::EmitTimerInit(*this, *this, 4, kTimerIrqs, true); }
+
+void CDev_Folvin03::EmitUARTInit() { folvin::EmitUartInit(*this, *this, {"RXD", "TXD"}, kUartRxIrq, kUartTxIrq); }
+
+void CDev_Folvin03::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }
+
+void CDev_Folvin03::EmitZeroCrossInit() {
+  if (!zeroCross[0].use && !zeroCross[1].use) return;
+  const FuncHeader h("void ZeroCross_init()");
+  OpenInitFunction(h, "initialize Zero Cross");
+  // "void ZeroCross_init()" runs after "void ExINT_init()" and writes the same registers: the
+  // bits of the used external inputs are kept in them, so both blocks stay enabled.
+  const folvin::ExtIntRegisters ext = folvin::DetectionRegistersOf(extInts);
+  int edge = ext.edge, polarity = ext.polarity, both = ext.both, enable = ext.enable;
+  int interrupts = 0;
+  int zdcr[2] = {0x80, 0x00};
+  for (int k = 0; k < 2; ++k) {
+    const zeroCrossSetting& z = zeroCross[k];
+    if (!z.use) continue;
+    const int b = 0x10 << k;
+    RequirePinFunction(Fmt("ZERO%d", k + 1), "Zero Cross");
+    enable |= b;
+    if (z.detection >= 3) edge |= b;
+    if (z.detection == 1 || z.detection == 4) polarity |= b;
+    if (z.detection == 2 || z.detection == 5) both |= b;
+    if (z.interrupt) {
+      interrupts |= b;
+      EmitInterruptRoutine(4 + k);
+    }
+    zdcr[k] |= (z.noiseFilter & 7) << 4;
+    if (!z.hysteresis) zdcr[k] |= 0x08;
+  }
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", polarity));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  AddCodeLine("enable ZERO pin", h, Fmt("EIENAB = 0x%02X;", enable));
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("set ZDCR0", h, Fmt("ZDCR0 = 0x%02X;", zdcr[0]));
+  AddCodeLine("Disable Comp. Ref. input", h, "//ZDCR0 = 0x04;");
+  AddCodeLine("set ZDCR1", h, Fmt("ZDCR1 = 0x%02X;", zdcr[1]));
+  if (interrupts) AddCodeLine("ZERO INT. 2~1", h, Fmt("IE |= 0x%02X;", interrupts));
+}

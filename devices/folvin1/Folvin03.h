@@ -1,0 +1,106 @@
+// The Folvin03 device: internal RC clock, A/D convertor with touch inputs, basic interval timer,
+// brown-out detector, three external interrupts, I2C, four 16-bit timers with capture and PWM,
+// UART, watch-dog timer, two zero-cross detectors and pin change interrupts on port 0.
+#pragma once
+
+#include "devices/common/I2cBlock.h"
+#include "devices/folvin1/FolvinBlocks.h"
+#include "framework/Device.h"
+
+// One zero-cross detector input.
+struct zeroCrossSetting {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;    // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
+  int noiseFilter = 0;  // none, 4, 8, 16, 32, 64, 128, 256 us at the crossing point
+  bool hysteresis = true;
+};
+
+class CDev_Folvin03 : public CDev_Parent,
+                      public folvin::AdcSettings,
+                      public folvin::BitSettings,
+                      public folvin::BodSettings,
+                      public folvin::ExtIntSettings,
+                      public common::I2cSettings,
+                      public folvin::TimerSettings,
+                      public folvin::UartSettings,
+                      public folvin::WdtSettings {
+ public:
+  CDev_Folvin03();
+  ~CDev_Folvin03() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildIoPortProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+  virtual bool ReadZERO(const CDataReader* in);
+  virtual bool WriteZERO(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildZeroCrossProperties(CPropertyGrid* grid);
+
+  // Searches, run at every refresh.
+  void SplitBitDivider();
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+  void BestFitScl(double fx);
+
+  // ---- Settings of this part only ----
+  zeroCrossSetting zeroCross[2];  // ZERO1, ZERO2 (records ZERO0, ZERO1)
+  int pciMask = 0;                // bit n enables the pin change interrupt of P0n
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBODInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitTimerInit();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitZeroCrossInit();
+
+ private:
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+};
