@@ -1,0 +1,799 @@
+#include "devices/folvin1/Folvin06.h"
+
+#include <cmath>
+
+#include "devices/common/DividerSearches.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Timer0 interrupt",
+                                    "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
+// ADCM1's trigger field by "External trigger" option.
+const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xC0, 0xD0, 0xE0, 0xF0};
+const char* const kBodLevels[] = {"2.2V", "2.5V", "2.7V", "3.2V", "3.7V", "4.2V"};
+const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
+                                   "  bit6~4,2 : N.C., fixed to 0", "  bit3     : OSC noise filter",
+                                   "  bit1~0   : system clock selector"};
+const char* const kCaptureEvent[] = {"CMP1 INT. flag", "CMP3 INT. flag", "CMP4 INT. flag"};
+const char* const kPolarityPpg[] = {"Negative", "Positive"};
+const char* const kPpgClock[] = {"fx", "fx/4", "fx/8", "fx/16", "fx/64", "fx/256", "fx/1024", "fx/2048"};
+const int kPpgDivider[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kInputSource[4][3] = {{"Clock", "CPOUT0", "EC1"},
+                                        {"Clock", "EC0", "CPOUT1"},
+                                        {"Clock", "CPOUT2", "EC1"},
+                                        {"Clock", "EC0", "CPOUT3"}};
+const char* const kCaptureSource[4][3] = {{"INT0", "CMP0IF", "INT2"},
+                                          {"INT0", "INT1", "CMP1IF"},
+                                          {"INT0", "CMP2IF", "INT2"},
+                                          {"INT0", "INT1", "CMP3IF"}};
+
+// The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
+const double kWdtrcBaseMs = 4000.0 / 64000;
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+// Interrupt enables by vector: bit k of IE, IE1, IE2, IE3 for vector k, 6 + k, 12 + k, 18 + k.
+const IrqEnable kAdcIrq{"IE3", 0x02, 19};
+const IrqEnable kBitIrq{"IE3", 0x08, 21};
+const IrqEnable kBodIrq{"IE3", 0x10, 22};
+const IrqEnable kI2cIrq{"IE1", 0x20, 11};
+const IrqEnable kUartRxIrq{"IE2", 0x01, 12};
+const IrqEnable kUartTxIrq{"IE2", 0x02, 13};
+const IrqEnable kWdtIrq{"IE3", 0x04, 20};
+
+bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
+
+void SetValue(CGridProperty* group, int index, const std::string& text) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->SetValue(text);
+}
+void Show(CGridProperty* group, int index, bool show) {
+  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Show(show);
+}
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+}  // namespace
+
+CDev_Folvin06::CDev_Folvin06() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Folvin06::~CDev_Folvin06() = default;
+
+// ---- Settings and records -----------------------------------------------------------------
+
+void CDev_Folvin06::InitDefaults() {
+  clkFlag = false;
+  clkMode = 3;
+  clkFreq = 8000000.0;
+  static_cast<folvin::AdcSettings&>(*this) = {};
+  static_cast<folvin::BitSettings&>(*this) = {};
+  static_cast<folvin::BodSettings&>(*this) = {};
+  static_cast<folvin::ExtIntSettings&>(*this) = {};
+  static_cast<common::I2cSettings&>(*this) = {};
+  static_cast<folvin::UartSettings&>(*this) = {};
+  static_cast<folvin::WdtSettings&>(*this) = {};
+  for (auto& t : timers) t = timerSetting{};
+  pciMask = 0;
+  ppgUse = ppgCaptureMode = ppgPositive = false;
+  ppgClockSource = ppgCaptureEvent = 0;
+  ppgInterrupt = ppgAtpMinInterrupt = ppgAtpMaxInterrupt = false;
+  ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
+  ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
+  for (auto& c : comparators) c = folvin::extIntSetting{};
+}
+
+bool CDev_Folvin06::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock choice beyond the four RC frequencies reads as the 8 MHz the clock falls back
+    // to; the external clock stays within what the grid accepts.
+    if (clkMode < 0 || clkMode > 3) clkMode = 2;
+    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadPCI(in);
+    ReadCOMP(in);
+    return ReadPPG(in);
+  });
+}
+
+bool CDev_Folvin06::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WritePCI(out);
+    WriteCOMP(out);
+    return WritePPG(out);
+  });
+}
+
+bool CDev_Folvin06::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadAdcRecord(*this, in, 7);
+  return true;
+}
+
+bool CDev_Folvin06::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteAdcRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadBitRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin06::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteBitRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadBodRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin06::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteBodRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadExtIntRecords(*this, in);
+  return true;
+}
+
+bool CDev_Folvin06::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteExtIntRecords(*this, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin06::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.mode, t.inputSource, t.captureSource, t.periodMs, t.tdr, t.highFirst,
+                t.dutyPercent});
+    t.mode = ClampIndex(t.mode, 3, 0);
+    t.inputSource = ClampIndex(t.inputSource, 3, 0);
+    t.captureSource = ClampIndex(t.captureSource, 3, 0);
+    t.tdr &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Folvin06::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.mode, t.inputSource, t.captureSource,
+                t.periodMs, t.tdr, t.highFirst, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Folvin06::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadUartRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin06::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteUartRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadWdtRecord(*this, in);
+  return true;
+}
+
+bool CDev_Folvin06::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WriteWdtRecord(*this, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadPCI(const CDataReader* in) {
+  if (!in) return false;
+  folvin::ReadPciRecord(pciMask, in);
+  return true;
+}
+
+bool CDev_Folvin06::WritePCI(CDataWriter* out) {
+  if (!out) return false;
+  folvin::WritePciRecord(pciMask, out);
+  return true;
+}
+
+bool CDev_Folvin06::ReadCOMP(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("COMP", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
+    folvin::extIntSetting& c = comparators[n];
+    ScanRecord(rest, "%d %d %d %d", {n, c.use, c.interrupt, c.detection});
+    c.detection = ClampIndex(c.detection, 6, 0);
+  });
+  return true;
+}
+
+bool CDev_Folvin06::WriteCOMP(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n)
+    out->Printf("COMP%d %d %d %d\n", n, comparators[n].use, comparators[n].interrupt, comparators[n].detection);
+  return true;
+}
+
+bool CDev_Folvin06::ReadPPG(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("PPG")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %lf %lf %lf",
+               {ppgUse, ppgCaptureMode, ppgClockSource, ppgCaptureEvent, ppgPositive, ppgInterrupt, ppgAtpMinInterrupt,
+                ppgAtpMaxInterrupt, ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs});
+    ppgClockSource = ClampIndex(ppgClockSource, 8, 0);
+    ppgCaptureEvent = ClampIndex(ppgCaptureEvent, 3, 0);
+  }
+  return true;
+}
+
+bool CDev_Folvin06::WritePPG(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PPG %d %d %d %d %d %d %d %d %lf %lf %lf\n", ppgUse, ppgCaptureMode, ppgClockSource, ppgCaptureEvent,
+              ppgPositive, ppgInterrupt, ppgAtpMinInterrupt, ppgAtpMaxInterrupt, ppgDutyMs, ppgPeriodMs,
+              ppgPeriodMaxMs);
+  return true;
+}
+
+double CDev_Folvin06::GetSystemClock() {
+  switch (clkMode) {
+    case 0: return 2000000.0;
+    case 1: return 4000000.0;
+    case 3: return 16000000.0;
+    default: return 8000000.0;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Folvin06::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildClockGroup(*this, grid);
+  return true;
+}
+
+bool CDev_Folvin06::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
+
+void CDev_Folvin06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  folvin::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
+}
+
+bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildComparatorProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildPPGProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Folvin06::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildAdcGroup(*this, grid, *this, kAdcTriggers);
+  return true;
+}
+
+bool CDev_Folvin06::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildBitGroup(*this, grid, *this);
+  return true;
+}
+
+bool CDev_Folvin06::BuildBODProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  return true;
+}
+
+bool CDev_Folvin06::BuildComparatorProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = folvin::AddGroup(grid, "Comparator");
+  for (int n = 0; n < 5; ++n) {
+    CGridProperty* sub = folvin::AddSubGroup(g, Fmt("COMP%d", n));
+    AddUseProperty(sub, comparators[n].use);
+    AddEnableProperty("Interrupt", sub, comparators[n].interrupt);
+    AddComboProperty(sub, ClampIndex(comparators[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Folvin06::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildExtIntGroup(*this, grid, *this, "EINT");
+  return true;
+}
+
+bool CDev_Folvin06::BuildI2CProperties(CPropertyGrid* grid) { return common::BuildI2cGroup(*this, grid, *this) != nullptr; }
+
+bool CDev_Folvin06::BuildPPGProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = folvin::AddGroup(grid, "PPG (Programmable Pulse Gen.)");
+  AddUseProperty(g, ppgUse);
+  AddYesNoProperty("Capture mode", g, ppgCaptureMode);
+  AddComboProperty(g, ClampIndex(ppgCaptureEvent, 3, 0), kCaptureEvent, "Capture Event", "One of: CMP INT. flag");
+  AddComboProperty(g, ppgPositive ? 1 : 0, kPolarityPpg, "Polarity", "One of: Negative / Positive");
+  AddEnableProperty("INT. : PPG", g, ppgInterrupt);
+  AddEnableProperty("INT. : ATP_MIN", g, ppgAtpMinInterrupt);
+  AddEnableProperty("INT. : ATP_MAX", g, ppgAtpMaxInterrupt);
+  AddComboProperty(g, ClampIndex(ppgClockSource, 8, 0), kPpgClock, "Clock source", "One of: fx ~ fx/2048");
+  AddTextProperty(g, "Duty (ms)", Fmt("%.6lf", ppgDutyMs), "Specifies the duty");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", ppgPeriodMs), "Specifies the period");
+  AddTextProperty(g, "Period MAX. (ms)", Fmt("%.6lf", ppgPeriodMaxMs), "Specifies the period MAX.");
+  return true;
+}
+
+bool CDev_Folvin06::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = folvin::AddGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 4; ++n) {
+    CGridProperty* sub = folvin::AddSubGroup(g, Fmt("Timer%d", n));
+    const timerSetting& t = timers[n];
+    AddUseProperty(sub, t.use);
+    AddEnableProperty("Interrupt", sub, t.interrupt);
+    AddComboProperty(sub, ClampIndex(t.mode, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+    AddComboProperty(sub, ClampIndex(t.inputSource, 3, 0), kInputSource[n], "input source",
+                     "One of: clock or external inputs");
+    AddComboProperty(sub, ClampIndex(t.captureSource, 3, 0), kCaptureSource[n], "capture source", "One of: inputs");
+    AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
+                    "Specifies the timer or PWM frequency");
+    AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
+    AddComboProperty(sub, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+    AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Folvin06::BuildUARTProperties(CPropertyGrid* grid) {
+  return folvin::BuildUartGroup(*this, grid, *this, "RxD");
+}
+
+bool CDev_Folvin06::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  folvin::BuildWdtGroup(*this, grid, *this);
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const bool second = GetComboIndex(prop) == 1;
+  double v = 0;
+  auto readMs = [&](double& target) {
+    if (ParseLeadingDouble(prop->GetValue(), v)) target = v <= 0 ? kEditPeriodFloor : v;
+  };
+
+  if (EqualsNoCase(group, "System clock")) {
+    folvin::StoreClockEdit(*this, prop);
+  } else if (!group.empty() && group[0] == '#') {
+    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    folvin::StoreAdcEdit(*this, prop);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    folvin::StoreBitEdit(*this, prop);
+  } else if (EqualsNoCase(group, "BOD control")) {
+    folvin::StoreBodEdit(*this, prop);
+  } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
+    folvin::extIntSetting& c = comparators[group[4] - '0'];
+    if (Is(prop, "Use or not")) c.use = second;
+    else if (Is(prop, "Interrupt")) c.interrupt = second;
+    else if (Is(prop, "Detection")) c.detection = GetComboIndex(prop);
+  } else if (StartsWithNoCase(group, "EINT")) {
+    folvin::StoreExtIntEdit(*this, prop, "EINT");
+  } else if (EqualsNoCase(group, "I2C interface")) {
+    common::StoreI2cEdit(*this, prop);
+    // The I2C and the UART share their pins.
+    if (Is(prop, "Use or not") && i2cUse && uartUse) {
+      uartUse = false;
+      AddWarning("UART is disabled !", true);
+    }
+  } else if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
+    if (Is(prop, "Use or not")) ppgUse = second;
+    else if (Is(prop, "Capture mode")) ppgCaptureMode = second;
+    else if (Is(prop, "Capture Event")) ppgCaptureEvent = GetComboIndex(prop);
+    else if (Is(prop, "Polarity")) ppgPositive = second;
+    else if (Is(prop, "INT. : PPG")) ppgInterrupt = second;
+    else if (Is(prop, "INT. : ATP_MIN")) ppgAtpMinInterrupt = second;
+    else if (Is(prop, "INT. : ATP_MAX")) ppgAtpMaxInterrupt = second;
+    else if (Is(prop, "Clock source")) ppgClockSource = GetComboIndex(prop);
+    else if (Is(prop, "Duty (ms)")) readMs(ppgDutyMs);
+    else if (Is(prop, "Period (ms)")) readMs(ppgPeriodMs);
+    else if (Is(prop, "Period MAX. (ms)")) readMs(ppgPeriodMaxMs);
+  } else if (StartsWithNoCase(group, "Timer") && group.size() > 5 && group[5] >= '0' && group[5] <= '3') {
+    StoreTimerEdit(group[5] - '0', prop);
+  } else if (StartsWithNoCase(group, "UART")) {
+    if (Is(prop, "Use or not")) {
+      uartUse = second;
+      if (uartUse && i2cUse) {
+        i2cUse = false;
+        AddWarning("I2C is disabled !", true);
+      }
+    } else {
+      folvin::StoreUartEdit(*this, prop);
+    }
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    folvin::StoreWdtEdit(*this, prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Folvin06::StoreTimerEdit(int n, const CGridProperty* prop) {
+  timerSetting& t = timers[n];
+  const bool second = GetComboIndex(prop) == 1;
+  double v = 0;
+  unsigned x = 0;
+  if (Is(prop, "Use or not")) t.use = second;
+  else if (Is(prop, "Interrupt")) t.interrupt = second;
+  else if (Is(prop, "input source")) t.inputSource = GetComboIndex(prop);
+  else if (Is(prop, "capture source")) t.captureSource = GetComboIndex(prop);
+  else if (Is(prop, "Function")) t.mode = GetComboIndex(prop);
+  else if (Is(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  else if (Is(prop, "Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
+    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  else if (Is(prop, "TDR (CDR)") && ScanRecord(prop->GetValue(), " %x", {x}) == 1) t.tdr = static_cast<int>(x & 0xFFFF);
+  else if (Is(prop, "PWM polarity")) t.highFirst = second;
+  else if (Is(prop, "PWM duty (%)") && ParseLeadingDouble(prop->GetValue(), v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+}
+
+void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDivider(*this); }
+
+void CDev_Folvin06::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
+
+void CDev_Folvin06::BestFitPpg(double fx) {
+  const double tickMs = 1000 / (fx / kPpgDivider[ppgClockSource & 7]);
+  auto fit = [&](double& ms, int& count) {
+    // Counted and limited in double: a typed time has no upper bound and would pass INT_MAX.
+    double k = std::trunc(ms / tickMs + 0.5) - 1;
+    k = ClampReal(k, 0.0, 65535.0);
+    count = static_cast<int>(k);
+    ms = tickMs * (count + 1);
+  };
+  fit(ppgDutyMs, ppgDutyCount);
+  fit(ppgPeriodMs, ppgPeriodCount);
+  fit(ppgPeriodMaxMs, ppgPeriodMaxCount);
+}
+
+void CDev_Folvin06::BestFitTimer(int n, double fx) {
+  if (n < 0 || n > 3) return;
+  timerSetting& t = timers[n];
+  if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+  const bool pwm = t.mode == 2;
+  // This part writes a candidate as (P / fx) x k.
+  common::PrescaledTimerFit r =
+      common::FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent, common::CandidateOrder::QuotientFirst);
+  t.prescalerIndex = r.prescalerIndex;
+  t.count = r.count;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    t.dutyCount = r.dutyCount;
+    t.dutyPercent = r.dutyPercent;
+  }
+}
+
+void CDev_Folvin06::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+
+void CDev_Folvin06::ComputeSettings() {
+  const double fx = GetSystemClock();
+  SplitBitDivider();
+  BestFitScl(fx);
+  BestFitPpg(fx);
+  for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      folvin::ShowClockGroup(*this, g);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+      folvin::ShowPinChangeItems(*this, grid, pciMask);
+    } else if (EqualsNoCase(name, "Basic interval timer")) {
+      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+    } else if (EqualsNoCase(name, "BOD control")) {
+      folvin::ShowBodGroup(g, *this);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      common::ShowI2cGroup(g, *this);
+    } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
+      SetValue(g, 8, Fmt("%.6lf", ppgDutyMs));
+      SetValue(g, 9, Fmt("%.6lf", ppgPeriodMs));
+      SetValue(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
+      Show(g, 2, ppgCaptureMode);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      ShowTimerGroup(g);
+    } else if (StartsWithNoCase(name, "UART")) {
+      folvin::ShowUartGroup(g, *this);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      folvin::ShowWdtGroup(g, *this);
+    }
+  }
+  return true;
+}
+
+void CDev_Folvin06::ShowTimerGroup(CGridProperty* g) {
+  for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+    CGridProperty* sub = g->GetSubItem(i);
+    if (!sub->IsGroup() || sub->GetName().size() < 6) continue;
+    const int n = sub->GetName()[5] - '0';
+    if (n < 0 || n > 3) continue;
+    const timerSetting& t = timers[n];
+    const bool timer = t.mode == 0, capture = t.mode == 1, pwm = !timer && !capture;
+    const bool clock = t.inputSource == 0;
+    Show(sub, 3, timer);
+    Show(sub, 4, capture);
+    Show(sub, 5, !timer || clock);
+    Show(sub, 6, !timer || clock);
+    Show(sub, 7, timer && !clock);
+    Show(sub, 8, pwm);
+    Show(sub, 9, pwm);
+    SetValue(sub, 9, Fmt("%.6lf", t.dutyPercent));
+    SetValue(sub, 5, Fmt("%.6lf", t.periodMs));
+    SetValue(sub, 6, Fmt("%.6lf", 1000 / t.periodMs));
+    SetValue(sub, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
+  }
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Folvin06::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_PCI()", "Pin change interrupt");
+  AddVector("INT_ATP_MIN()", "ATP Min. interrupt");
+  AddVector("INT_ATP_MAX()", "ATP Max. interrupt");
+  for (int n = 0; n < 5; ++n) AddVector(Fmt("INT_CMP%d()", n), Fmt("CMP%d interrupt", n));
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
+  AddVector("INT_PPG()", "PPG interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_BOD()", "BOD interrupt");
+}
+
+bool CDev_Folvin06::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBODInit();
+  EmitCOMPInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitPPGInit();
+  for (int n = 0; n < 4; ++n) EmitTimerInit(n);
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Folvin06::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int x = 0; x < 3; ++x) {
+    const PortMasks m = PortMasksOf(*this, x);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port function", h, nullptr);
+  static const char* const kAnalog[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
+  AddCodeLine("AN7 ~ 0", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kAnalog)));
+  static const char* const kAmpNames[] = {"AMP1i", "CMP0_IN_N", "CMP0_IN_P", "CMP2_IN_P", "CMP1_IN_P"};
+  static const int kAmpValues[] = {0x20, 0x10, 0x08, 0x04, 0x02};
+  AddCodeLine("OP-Amp port", h, Fmt("PSR3 = 0x%02X;", PinFunctionMask(kAmpNames, kAmpValues)));
+  if (pciMask != 0) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Set pin change interrupt", h, nullptr);
+    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
+    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
+    EmitInterruptRoutine(3);
+  }
+}
+
+void CDev_Folvin06::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+
+void CDev_Folvin06::EmitADCInit() {
+  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 7, 0)], kAdcIrq);
+}
+
+void CDev_Folvin06::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+
+void CDev_Folvin06::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+
+void CDev_Folvin06::EmitCOMPInit() {
+  const folvin::ExtIntRegisters r = folvin::DetectionRegistersOf(comparators);
+  if (r.enable == 0) return;
+  const FuncHeader h("void COMP_init()");
+  OpenInitFunction(h, "initialize Comparator interrupt");
+  for (int n = 0; n < 5; ++n)
+    if (comparators[n].use && comparators[n].interrupt) EmitInterruptRoutine(6 + n);
+  AddCodeLine("level / edge", h, Fmt("CIEDGE = 0x%02X;", r.edge));
+  AddCodeLine("polarity", h, Fmt("CIPOLA = 0x%02X;", r.polarity));
+  AddCodeLine("both polarity", h, Fmt("CIBOTH = 0x%02X;", r.both));
+  AddCodeLine("clear all flags", h, "CIFLAG = 0x00;");
+  if (r.interrupt) AddCodeLine("Enable COMP. INT.", h, Fmt("IE1 |= 0x%02X;", r.interrupt));
+  AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", r.enable));
+}
+
+void CDev_Folvin06::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "EINT", "EINT. 2,1,0"); }
+
+void CDev_Folvin06::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cSdaSclPair); }
+
+void CDev_Folvin06::EmitPPGInit() {
+  if (!ppgUse) return;
+  const FuncHeader h("void PPG_init()");
+  OpenInitFunction(h, "initialize PPG interface");
+  const int clock = ppgClockSource & 7;
+  AddCodeLine(Fmt("PPG clock = fx / %d", kPpgDivider[clock]), h, nullptr);
+  AddCodeLine(nullptr, h, Fmt("PPGCR = 0x%02X;", 0x80 | (ppgCaptureMode ? 0x20 : 0) | (clock << 2)));
+  static const int kEventCode[] = {0x18, 0x10, 0x20};
+  int cr1 = ppgCaptureMode && ppgCaptureEvent >= 0 && ppgCaptureEvent < 3 ? kEventCode[ppgCaptureEvent] : 0;
+  if (FindPinBySelectedFunction("PPGo") > 0) cr1 |= 0x02;
+  if (ppgPositive) cr1 |= 0x01;
+  AddCodeLine(nullptr, h, Fmt("PPGCR1 = 0x%02X;", cr1));
+  AddCodeLine(nullptr, h, Fmt("PPGCR2 = 0x%02X;", FindPinBySelectedFunction("TPPGo") > 0 ? 0x40 : 0x00));
+  const int duty = ppgDutyCount & 0xFFFF, period = ppgPeriodCount & 0xFFFF, periodMax = ppgPeriodMaxCount & 0xFFFF;
+  AddCodeLine(nullptr, h, Fmt("PPGDH = 0x%02X;", duty >> 8));
+  AddCodeLine(Fmt("duty = %lfms", ppgDutyMs), h, Fmt("PPGDL = 0x%02X;", duty & 0xFF));
+  AddCodeLine(nullptr, h, Fmt("PPGPH = 0x%02X;", period >> 8));
+  AddCodeLine(Fmt("period = %lfms", ppgPeriodMs), h, Fmt("PPGPL = 0x%02X;", period & 0xFF));
+  AddCodeLine(nullptr, h, Fmt("PPGPXH = 0x%02X;", periodMax >> 8));
+  AddCodeLine(Fmt("period Max. = %lfms", ppgPeriodMaxMs), h, Fmt("PPGPXL = 0x%02X;", periodMax & 0xFF));
+  if (ppgInterrupt) {
+    AddCodeLine("Enable PPG interrupt", h, "IE3 |= 0x01;");
+    EmitInterruptRoutine(18);
+  }
+  if (ppgAtpMinInterrupt) {
+    AddCodeLine("Enable ATPMIN interrupt", h, "IE |= 0x10;");
+    EmitInterruptRoutine(4);
+  }
+  if (ppgAtpMaxInterrupt) {
+    AddCodeLine("Enable ATPMAX interrupt", h, "IE |= 0x20;");
+    EmitInterruptRoutine(5);
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("TODO : do yourself, set another SFRs", h, nullptr);
+}
+
+void CDev_Folvin06::EmitTimerInit(int n) {
+  const timerSetting& t = timers[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
+  int cr1 = FindPinBySelectedFunction(Fmt("T%do", n)) > 0 ? 0x02 : 0x00;
+  auto counts = [&](int value, const char* reg) {
+    AddCodeLine("period count High", h, Fmt("%s%dDRH = 0x%02X;", reg, n, (value >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("%s%dDRL = 0x%02X;", reg, n, value & 0xFF));
+  };
+  switch (t.mode) {
+    case 0:
+      if (t.inputSource == 0) {
+        AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
+        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
+        counts(t.count, "T");
+      } else {
+        const int input = ClampInt(t.inputSource, 1, 2) - 1;
+        AddCodeLine(Fmt("16bit timer, use T%dEC%d", n, input), h, nullptr);
+        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
+        counts(t.tdr, "T");
+        cr1 |= (8 * input) | 0x04;
+      }
+      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
+      break;
+    case 1:
+      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
+      counts(t.count, "T");
+      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1 | (ClampInt(t.captureSource, 0, 2) * 8 + 0x10)));
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
+      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, t.count & 0xFF));
+      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1 | (t.highFirst ? 0x01 : 0x00)));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
+  if (t.interrupt) {
+    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", 1 << (n + 2)));
+    EmitInterruptRoutine(14 + n);
+  }
+}
+
+void CDev_Folvin06::EmitUARTInit() {
+  if (FindPinByName("RxD") < 1) return;
+  // The pins carry "RxD"/"TxD"; "RX"/"TX" are accepted as well, the warnings name the latter.
+  folvin::EmitUartInit(*this, *this, {"RX", "TX", "RxD", "TxD"}, kUartRxIrq, kUartTxIrq);
+}
+
+void CDev_Folvin06::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }

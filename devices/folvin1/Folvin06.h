@@ -1,0 +1,135 @@
+// The Folvin06 device: internal RC clock, A/D convertor, basic interval timer, brown-out
+// detector, five comparator interrupts, three external interrupts, I2C, a programmable pulse
+// generator, four 16-bit timers with capture and PWM, UART, watch-dog timer and pin change
+// interrupts on port 1.
+#pragma once
+
+#include "devices/common/I2cBlock.h"
+#include "devices/folvin1/FolvinBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Folvin06 : public CDev_Parent,
+                      public folvin::AdcSettings,
+                      public folvin::BitSettings,
+                      public folvin::BodSettings,
+                      public folvin::ExtIntSettings,
+                      public common::I2cSettings,
+                      public folvin::UartSettings,
+                      public folvin::WdtSettings {
+ public:
+  // One 16-bit timer of this part: its count input and capture input are chosen apart.
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    int mode = 0;  // 0 Timer, 1 Capture, 2 PWM
+    double periodMs = 1.0;
+    int inputSource = 0;    // Clock or one of two external inputs
+    int captureSource = 0;  // one of three capture inputs
+    int tdr = 0;
+    bool highFirst = false;
+    double dutyPercent = 50.0;
+    // Computed by the search at every refresh.
+    int prescalerIndex = 0;
+    int count = 0;
+    int dutyCount = 0;
+  };
+
+  CDev_Folvin06();
+  ~CDev_Folvin06() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildIoPortProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+  virtual bool ReadCOMP(const CDataReader* in);
+  virtual bool WriteCOMP(CDataWriter* out);
+  virtual bool ReadPPG(const CDataReader* in);
+  virtual bool WritePPG(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildPPGProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches, run at every refresh.
+  void SplitBitDivider();
+  void BestFitScl(double fx);
+  void BestFitPpg(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+
+  // ---- Settings of this part only ----
+  timerSetting timers[4];
+  int pciMask = 0;  // bit n enables the pin change interrupt of P1n
+  bool ppgUse = false;
+  bool ppgCaptureMode = false;
+  int ppgClockSource = 0;  // fx, fx/4, fx/8, fx/16, fx/64, fx/256, fx/1024, fx/2048
+  int ppgCaptureEvent = 0;  // CMP1, CMP3 or CMP4 interrupt flag
+  bool ppgPositive = false;
+  bool ppgInterrupt = false;
+  bool ppgAtpMinInterrupt = false;
+  bool ppgAtpMaxInterrupt = false;
+  double ppgDutyMs = 0.0;
+  double ppgPeriodMs = 0.0;
+  double ppgPeriodMaxMs = 0.0;
+  int ppgDutyCount = 0;       // computed
+  int ppgPeriodCount = 0;     // computed
+  int ppgPeriodMaxCount = 0;  // computed
+  folvin::extIntSetting comparators[5];
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBODInit();
+  void EmitCOMPInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitPPGInit();
+  void EmitTimerInit(int n);
+  void EmitUARTInit();
+  void EmitWDTInit();
+
+ private:
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group);
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+};
