@@ -18,6 +18,7 @@
 #include "devices/tavel2/Tavel12.h"
 #include "devices/folvin1/Folvin02.h"
 #include "devices/folvin1/Folvin03.h"
+#include "devices/folvin1/Folvin04.h"
 #include "devices/folvin1/Folvin06.h"
 
 namespace {
@@ -86,7 +87,7 @@ const FactoryRow kFactory[] = {
     {"Tavel17.h", nullptr, Variant::Before, 0},
     {"Tavel16.h", nullptr, Variant::Before, 1},
     {"Folvin03.h", &Make<CDev_Folvin03>, Variant::None, 0},
-    {"Folvin04.h", nullptr, Variant::None, 0},
+    {"Folvin04.h", &Make<CDev_Folvin04>, Variant::None, 0},
     {"Folvin05.h", nullptr, Variant::None, 0},
     {"Folvin06.h", &Make<CDev_Folvin06>, Variant::None, 0},
     {"Folvin08.h", nullptr, Variant::None, 0},

@@ -1,0 +1,1387 @@
+#include "devices/folvin1/Folvin04.h"
+
+#include <cmath>
+
+#include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SpiControl.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
+const double kIntFreqMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+const char* const kAdcTrigger[] = {"ADST",
+                                   "Timer 4 match signal",
+                                   "Timer 5 match signal",
+                                   "Timer 6 match signal",
+                                   "Timer 7 match signal",
+                                   "Timer 8 match signal",
+                                   "Timer 9 match signal"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kUsiSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kInput[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// The 16-bit timers' prescalers by clock-select code.
+const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+// Record entry of the external interrupt input "EINTA".
+constexpr int kEintA = 20;
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+std::string ExtIntName(int n) { return n == kEintA ? std::string("EINTA") : Fmt("EINT%d", n); }
+
+CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+// The digit at `pos` of a sub-group name, -1 when there is none or it is not below `count`.
+int Channel(const std::string& name, size_t pos, int count) { return ChannelDigit(name, pos, count); }
+
+}  // namespace
+
+CDev_Folvin04::CDev_Folvin04() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Folvin04::~CDev_Folvin04() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Folvin04::InitDefaults() {
+  clkFlag = false;
+  clkMode = 1;
+  clkFreq = 8000000.0;
+  adc = AdcSetting{};
+  bit = BitSetting{};
+  buzzer = BuzzerSetting{};
+  for (auto& e : extInt) e = ExtIntSetting{};
+  for (auto& c : i2c) c = common::I2cChannel{};
+  for (auto& s : spi) s = SpiSetting{};
+  for (int n = 0; n < 10; ++n) {
+    timer[n] = TimerSetting{};
+    timer[n].sixteenBit = n >= 4;
+    timer[n].highFirst = n >= 4;
+  }
+  for (auto& u : uart) u = common::UartChannel{};
+  wdt = WdtSetting{};
+  watchTimer = WatchTimerSetting{};
+}
+
+bool CDev_Folvin04::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock choice beyond the six RC frequencies reads as the 1 MHz the clock falls back to;
+    // the external clock stays within what the grid accepts.
+    if (clkMode < 0 || clkMode > 5) clkMode = 1;
+    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 16000000.0);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Folvin04::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Folvin04::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.dataAlign, adc.trigger, adc.sampling});
+    // Seven trigger options; a larger value would reach ADCCRH's other bits.
+    adc.trigger = ClampIndex(adc.trigger, 7, 0);
+    adc.sampling = ClampIndex(adc.sampling, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Folvin04::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.dataAlign, adc.trigger, adc.sampling);
+  return true;
+}
+
+bool CDev_Folvin04::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bit.use, bit.interrupt, bit.periodMs});
+  return true;
+}
+
+bool CDev_Folvin04::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bit.use, bit.interrupt, bit.periodMs);
+  return true;
+}
+
+bool CDev_Folvin04::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzer.use, buzzer.frequencyHz});
+  return true;
+}
+
+bool CDev_Folvin04::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzzer.use, buzzer.frequencyHz);
+  return true;
+}
+
+bool CDev_Folvin04::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 20) return;
+    ExtIntSetting& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Folvin04::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 21; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Folvin04::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    common::I2cChannel& c = i2c[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
+    c.address &= 0xFE;
+    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Folvin04::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const common::I2cChannel& c = i2c[n];
+    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
+  }
+  return true;
+}
+
+bool CDev_Folvin04::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    SpiSetting& s = spi[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
+               {n, s.use, s.interruptMode, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPinMaster, s.ssPin,
+                s.transmit, s.receive, s.speedHz});
+    s.interruptMode = n < 2 ? ClampIndex(s.interruptMode, 4, 0) : (s.interruptMode != 0 ? 1 : 0);
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
+  });
+  return true;
+}
+
+bool CDev_Folvin04::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const SpiSetting& s = spi[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptMode, s.master, s.msbFirst, s.edge,
+                s.speedIndex, s.twoPinMaster, s.ssPin, s.transmit, s.receive, s.speedHz);
+  }
+  return true;
+}
+
+bool CDev_Folvin04::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 9) return;
+    TimerSetting& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
+                t.duty});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.tdr &= n < 4 ? 0xFF : 0xFFFF;
+    t.duty = ClampReal(t.duty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Folvin04::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 10; ++n) {
+    const TimerSetting& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
+                t.function, t.periodMs, t.tdr, t.highFirst, t.duty);
+  }
+  return true;
+}
+
+bool CDev_Folvin04::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
+    common::UartChannel& u = uart[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  });
+  return true;
+}
+
+bool CDev_Folvin04::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n) {
+    const common::UartChannel& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Folvin04::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
+    // Eight bits, and 0 is no period: the same cut as the grid's edit.
+    wdt.count &= 0xFF;
+    if (wdt.count == 0) wdt.count = 1;
+  }
+  return true;
+}
+
+bool CDev_Folvin04::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
+  return true;
+}
+
+bool CDev_Folvin04::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d",
+               {watchTimer.use, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count});
+    watchTimer.period = ClampIndex(watchTimer.period, 4, 0);
+    watchTimer.clock = ClampIndex(watchTimer.clock, 4, 0);
+    watchTimer.count &= 0x7F;
+    if (watchTimer.count == 0) watchTimer.count = 1;
+  }
+  return true;
+}
+
+bool CDev_Folvin04::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", watchTimer.use, watchTimer.interrupt, watchTimer.period, watchTimer.clock,
+              watchTimer.count);
+  return true;
+}
+
+double CDev_Folvin04::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  if (clkMode >= 0 && clkMode <= 5) return kIntFreqMHz[clkMode] * 1000000;
+  return 1000000.0;
+}
+
+bool CDev_Folvin04::PinHasFeature(int pin, int feature) {
+  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
+  if (feature != PIN_DEBOUNCE) return false;
+  static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P27", "P26", "P25",
+                                          "P22", "P21", "P20", "P32", "P31", "P30", "P53", "P52", "P51", "P50"};
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  for (const char* n : kDebounce)
+    if (name == n) return true;
+  return false;
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Folvin04::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 6, 0), kIntFreq, "Int. Freq. (MHz)",
+                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 16MHz");
+  return true;
+}
+
+bool CDev_Folvin04::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Folvin04::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adc.use);
+  AddEnableProperty("Interrupt", g, adc.interrupt);
+  AddComboProperty(g, ClampIndex(adc.trigger, 7, 0), kAdcTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adc.dataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adc.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Folvin04::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bit.use);
+  AddEnableProperty("Interrupt", g, bit.interrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bit.periodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Folvin04::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzzer.use);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequencyHz), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Folvin04::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  // EINTA stands between inputs 9 and 10.
+  static const int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  for (int n : kOrder) {
+    const std::string name = ExtIntName(n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Folvin04::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
+    const common::I2cChannel& c = i2c[n];
+    AddUseProperty(s, c.use);
+    AddEnableProperty("Interrupt", s, c.interrupt);
+    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
+    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Folvin04::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  for (int n = 0; n < 4; ++n) {
+    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
+    const SpiSetting& c = spi[n];
+    AddUseProperty(s, c.use);
+    if (n < 2)
+      AddComboProperty(s, ClampIndex(c.interruptMode, 4, 0), kUsiSpiInterrupt, "Interrupt", "Select interrupt source");
+    else
+      AddEnableProperty("Interrupt", s, c.interruptMode != 0);
+    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(s, ClampIndex(c.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    if (n < 2)
+      AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", c.speedHz), "Specifies the I/F frequency");
+    else
+      AddComboProperty(s, ClampIndex(c.speedIndex, 7, 0), kSpiSpeed, "Speed",
+                       "Select interface speed, fx is system clock");
+    AddEnableProperty("2pin in master mode", s, c.twoPinMaster);
+    AddEnableProperty("SS pin", s, c.ssPin);
+    AddEnableProperty("Tx) transmission", s, c.transmit);
+    AddEnableProperty("Rx) reception", s, c.receive);
+  }
+  return true;
+}
+
+bool CDev_Folvin04::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 10; ++n) AddTimerProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+  return true;
+}
+
+void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
+  TimerSetting& t = timer[n];
+  t.sixteenBit = n >= 4;
+  // The 8-bit timers' PWM starts low.
+  if (n < 4) t.highFirst = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  if (n >= 4) AddOneShotProperty(g, n);
+}
+
+bool CDev_Folvin04::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < 5; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
+    const common::UartChannel& u = uart[n];
+    AddUseProperty(s, u.use);
+    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddSpinItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+    AddSpinItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  }
+  return true;
+}
+
+bool CDev_Folvin04::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wdt.count < 1) wdt.count = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdt.use);
+  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdt.count), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, WdtOnWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Folvin04::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (watchTimer.count < 1) watchTimer.count = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, watchTimer.use);
+  AddEnableProperty("Interrupt", g, watchTimer.interrupt);
+  AddComboProperty(g, ClampIndex(watchTimer.period, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(watchTimer.clock, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", watchTimer.count), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+// Channels 0 and 1 of I2C (function 0), SPI (1) and UART (2) are the two USI blocks: using one
+// function of a block switches its other two off.
+void CDev_Folvin04::UseUsiFunction(int function, int n) {
+  bool* uses[3] = {&i2c[n].use, &spi[n].use, &uart[n].use};
+  static const char* const kNames[] = {"I2C", "SPI", "UART"};
+  static const int kOthers[3][2] = {{2, 1}, {0, 2}, {0, 1}};
+  *uses[function] = true;
+  for (int other : kOthers[function]) {
+    if (!*uses[other]) continue;
+    *uses[other] = false;
+    AddWarningString(Fmt("%s%d is disabled", kNames[other], n), true);
+  }
+}
+
+bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = index == 1;
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+  int k = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (is("Int. Freq. (MHz)")) clkMode = index;
+    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
+      clkFreq = ClampReal(v, static_cast<double>(0.4f), 16.0) * 1000000;
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adc.use = second;
+    else if (is("Interrupt")) adc.interrupt = second;
+    else if (is("Data align (12bit)")) adc.dataAlign = second;
+    else if (is("External trigger")) adc.trigger = index;
+    else if (is("Sampling Freq.")) adc.sampling = index;
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bit.use = second;
+    else if (is("Interrupt")) bit.interrupt = second;
+    else if (is("Period (ms)") && ParseLeadingDouble(text, v)) bit.periodMs = v;
+  } else if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzzer.use = second;
+    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, v)) buzzer.frequencyHz = v;
+  } else if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
+    int n = -1;
+    if (group[4] == 'A' || group[4] == 'a') n = kEintA;
+    else if (ScanRecord(std::string_view(group).substr(4), "%d", {n}) != 1 || n > 20) n = -1;
+    if (n >= 0) {
+      if (is("Use or not")) extInt[n].use = second;
+      else if (is("Interrupt")) extInt[n].interrupt = second;
+      else if (is("Detection")) extInt[n].detection = index;
+    }
+  } else if (StartsWithNoCase(group, "I2C") && Channel(group, 3, 2) >= 0) {
+    const int n = Channel(group, 3, 2);
+    common::I2cChannel& c = i2c[n];
+    if (is("Use or not")) {
+      if (second) UseUsiFunction(0, n);
+      else c.use = false;
+    } else if (is("Interrupt")) {
+      c.interrupt = second;
+    } else if (is("Mode")) {
+      c.master = second;
+    } else if (is("Address (even only)") && ReadHexItem(prop, k)) {
+      c.address = k & 0xFE;
+    } else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
+      c.sclHz = v;
+    } else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
+      c.highDuty = ClampReal(v, 0.0, 100.0);
+    }
+  } else if (StartsWithNoCase(group, "SPI") && Channel(group, 3, 4) >= 0) {
+    const int n = Channel(group, 3, 4);
+    SpiSetting& s = spi[n];
+    if (is("Use or not")) {
+      if (n < 2 && second) UseUsiFunction(1, n);
+      else s.use = second;
+    } else if (is("Interrupt")) {
+      s.interruptMode = index;
+    } else if (is("Leading/Trailing edge")) {
+      s.edge = index;
+    } else if (is("Speed")) {
+      s.speedIndex = index;
+    } else if (is("Mode")) {
+      s.master = second;
+    } else if (is("Bit order")) {
+      s.msbFirst = second;
+    } else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) {
+      s.speedHz = v;
+    } else if (is("2pin in master mode")) {
+      s.twoPinMaster = second;
+    } else if (is("SS pin")) {
+      s.ssPin = second;
+    } else if (is("Tx) transmission")) {
+      s.transmit = second;
+    } else if (is("Rx) reception")) {
+      s.receive = second;
+    }
+  } else if (StartsWithNoCase(group, "Timer") && Channel(group, 5, 10) >= 0) {
+    const int n = Channel(group, 5, 10);
+    StoreTimerEdit(n, prop);
+    StoreOneShotProperty(prop->GetName(), n, prop);
+  } else if (StartsWithNoCase(group, "UART") && Channel(group, 4, 5) >= 0) {
+    const int n = Channel(group, 4, 5);
+    common::UartChannel& u = uart[n];
+    if (is("Use or not")) {
+      if (n < 2 && second) UseUsiFunction(2, n);
+      else u.use = second;
+    } else if (is("Rx interrupt")) {
+      u.rxInterrupt = second;
+    } else if (is("Tx interrupt")) {
+      u.txInterrupt = second;
+    } else if (is("Operation")) {
+      u.sync = second;
+    } else if (is("Baudrate") && ParseLeadingDouble(text, v)) {
+      u.baud = v;
+    } else if (is("Parity")) {
+      u.parity = index;
+    } else if (is("Data bit count") && ParseLeadingInt(text, k)) {
+      u.dataBits = ClampInt(k, 5, 9);
+    } else if (is("Stop bit count") && ParseLeadingInt(text, k)) {
+      u.stopBits = ClampInt(k, 1, 2);
+    }
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdt.use = second;
+    else if (is("Action")) wdt.reset = second;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, k)) wdt.count = (k & 0xFF) ? (k & 0xFF) : 1;
+    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  } else if (EqualsNoCase(group, "Watch timer")) {
+    if (is("Use or not")) watchTimer.use = second;
+    else if (is("Interrupt")) watchTimer.interrupt = second;
+    else if (is("Period")) watchTimer.period = index;
+    else if (is("Clock source")) watchTimer.clock = index;
+    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, k)) watchTimer.count = (k & 0x7F) ? (k & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Folvin04::StoreTimerEdit(int n, const CGridProperty* prop) {
+  TimerSetting& t = timer[n];
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  double v = 0;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = GetComboIndex(prop);
+    if (t.function == 2) t.externalInput = false;
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = second;
+  } else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(text, v)) {
+    t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
+    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
+    t.tdr = x & (n < 4 ? 0xFF : 0xFFFF);
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.highFirst = second;
+  } else if (IsNamed(prop, "PWM duty (%)") && ParseLeadingDouble(text, v)) {
+    t.duty = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Folvin04::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
+  for (int n = 0; n < 10; ++n) {
+    TimerSetting& t = timer[n];
+    t.sixteenBit = n >= 4;
+    if (n < 4) t.highFirst = false;
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // A PWM runs on the clock.
+    if (t.function == 2) t.externalInput = false;
+    if (n < 4) BestFitTimer0123(n, fx);
+    else BestFitTimer456789(n, fx);
+  }
+  for (int n = 0; n < 5; ++n) BestFitBaud(fx, n);
+}
+
+bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowItem(g, 1, !clkFlag);
+      ShowItem(g, 2, clkFlag);
+      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      SetItemText(g, 2, Fmt("%.6lf", bit.periodMs));
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 1, Fmt("%.6lf", buzzer.frequencyHz));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = Channel(s->GetName(), 3, 2);
+        if (n < 0) continue;
+        const common::I2cChannel& c = i2c[n];
+        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, c.use ? 1 : 0);
+        SetItemText(s, 3, Fmt("0x%02X", c.address));
+        SetItemText(s, 4, Fmt("%.6lf", c.sclHz));
+        SetItemText(s, 5, Fmt("%.6lf", c.highDuty));
+        ShowItem(s, 3, !c.master);
+        ShowItem(s, 4, c.master);
+        ShowItem(s, 5, c.master);
+      }
+    } else if (StartsWithNoCase(name, "SPI")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = Channel(s->GetName(), 3, 4);
+        if (n < 0) continue;
+        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, spi[n].use ? 1 : 0);
+        ShowItem(s, 5, spi[n].master);
+        if (n < 2) SetItemText(s, 5, Fmt("%.6lf", spi[n].speedHz));
+        ShowItem(s, 6, false);
+        ShowItem(s, 8, false);
+        ShowItem(s, 9, false);
+      }
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = Channel(s->GetName(), 5, 10);
+        if (n >= 0) ShowTimerGroup(s, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = Channel(s->GetName(), 4, 5);
+        if (n < 0) continue;
+        if (n >= 2) ShowItem(s, 3, false);
+        SetItemText(s, 4, Fmt("%.6lf", uart[n].baud));
+        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, uart[n].use ? 1 : 0);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", watchTimer.count));
+    }
+  }
+  return true;
+}
+
+void CDev_Folvin04::ShowTimerGroup(CGridProperty* s, int n) {
+  const TimerSetting& t = timer[n];
+  const bool pwm = t.function == 2;
+  CGridProperty* input = SubItem(s, 3);
+  if (pwm) {
+    if (input) {
+      ShowOption(input, 0);
+      input->Enable(false);
+    }
+    ShowItem(s, 4, true);
+    ShowItem(s, 5, true);
+    ShowItem(s, 6, false);
+    ShowItem(s, 7, n >= 4);
+    ShowItem(s, 8, true);
+    ShowItem(s, 9, n >= 4);
+  } else {
+    if (input) input->Enable(true);
+    ShowItem(s, 4, !t.externalInput);
+    ShowItem(s, 5, !t.externalInput);
+    ShowItem(s, 6, t.externalInput);
+    ShowItem(s, 7, false);
+    ShowItem(s, 8, false);
+    ShowItem(s, 9, false);
+  }
+  SetItemText(s, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(s, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(s, 6, Fmt(n < 4 ? "0x%02X" : "0x%04X", t.tdr & 0xFFFF));
+  SetItemText(s, 8, Fmt("%.6lf", t.duty));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Folvin04::BestFitBit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bit.periodMs);
+  bit.prescalerIndex = r.prescalerIndex;
+  bit.countSelect = r.multiplierIndex;
+  bit.periodMs = r.periodMs;
+}
+
+void CDev_Folvin04::BestFitBuzzer(double fx) {
+  // Searched once more on the frequency it reached, so the registers stay put on the next
+  // refresh (that frequency can sit on the lower edge of an earlier pair).
+  common::BuzzerPairFit r =
+      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 7); }, buzzer.frequencyHz);
+  buzzer.count = r.count;
+  buzzer.clockIndex = r.clockIndex;
+  buzzer.countHigh = r.countHigh;
+  buzzer.frequencyHz = r.frequency;
+}
+
+void CDev_Folvin04::BestFitScl(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  common::I2cChannel& c = i2c[n];
+  common::SclFit r = common::FitScl(fx, c.sclHz, c.highDuty);
+  c.sclHz = r.sclHz;
+  c.lowCount = r.lowCount;
+  c.highCount = r.highCount;
+  c.highDuty = r.highDuty;
+}
+
+void CDev_Folvin04::BestFitSpi(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  common::SpiFit r = common::FitUsiSpi(fx, spi[n].speedHz);
+  spi[n].baudDivider = r.divider;
+  spi[n].speedHz = r.speedHz;
+}
+
+void CDev_Folvin04::BestFitTimer0123(int n, double fx) {
+  if (n < 0 || n > 3) return;
+  TimerSetting& t = timer[n];
+  if (t.function == 2) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.duty);
+    t.prescalerIndex = r.index;
+    t.count = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.duty = r.duty.dutyPercent;
+  } else if (t.externalInput) {
+    t.prescalerIndex = 7;
+    t.count = t.tdr;
+  } else {
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
+    t.prescalerIndex = r.index;
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void CDev_Folvin04::BestFitTimer456789(int n, double fx) {
+  if (n < 4 || n > 9) return;
+  TimerSetting& t = timer[n];
+  const bool pwm = t.function == 2;
+  if (!pwm && t.externalInput) {
+    t.prescalerIndex = 7;
+    t.count = t.tdr;
+    return;
+  }
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    common::DutyFit d = common::FitDuty(r.counts, t.duty);
+    t.dutyCount = d.dutyCount;
+    t.duty = d.dutyPercent;
+  }
+}
+
+void CDev_Folvin04::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 4) return;
+  common::UartChannel& u = uart[n];
+  // UART2..UART4 are asynchronous only. The synchronous divider has no double speed, so the
+  // bit is cleared with it.
+  if (n >= 2) u.sync = false;
+  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
+  u.baudValue = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Folvin04::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
+  AddVector("INT_USI1_Rx()", "USI1 Rx interrupt");
+  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
+  AddVector("INT_UART3_Rx()", "UART3 Rx interrupt");
+  AddVector("INT_SPI2()", "SPI2 interrupt");
+  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  AddVector("INT_USI0_Tx_I2C()", "USI0 Tx/I2C interrupt");
+  AddVector("INT_USI1_Tx_I2C()", "USI1 Tx/I2C interrupt");
+  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
+  AddVector("INT_UART3_Tx()", "UART3 Tx interrupt");
+  AddVector("INT_SPI3()", "SPI3 interrupt");
+  AddVector("INT_Ext10_17()", "External interrupt 10 ~ 17");
+  AddVector("INT_UART4_Rx()", "UART4 Rx interrupt");
+  AddVector("INT_Timer6_9()", "Timer6 ~ 9 match interrupt");
+  AddVector("INT_Timer5()", "Timer5 interrupt");
+  AddVector("INT_Timer4()", "Timer4 interrupt");
+  AddVector("INT_Ext8_19()", "External interrupt 8,9,A,18,19");
+  AddVector("INT_Timer0_3()", "Timer0 ~ 3 match interrupt");
+  AddVector("INT_UART4_Tx()", "UART4 Tx interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WT_SP()", "Watch timer / SP overflow interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_Timer0_3_OVF()", "Timer0 ~ 3 overflow interrupt");
+}
+
+bool CDev_Folvin04::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  // The shared timer vectors clear the flag of whichever timer raised them.
+  static const char* const kT69[] = {"\tif (TIFLAG1 & 0x08) TIFLAG1 &= ~0x08;\t// clear T9 match",
+                                     "\tif (TIFLAG1 & 0x04) TIFLAG1 &= ~0x04;\t// clear T8 match",
+                                     "\tif (TIFLAG1 & 0x02) TIFLAG1 &= ~0x02;\t// clear T7 match",
+                                     "\tif (TIFLAG1 & 0x01) TIFLAG1 &= ~0x01;\t// clear T6 match"};
+  static const char* const kT03[] = {"\tif (TIFLAG0 & 0x40) TIFLAG0 &= ~0x40;\t// clear T3 match",
+                                     "\tif (TIFLAG0 & 0x10) TIFLAG0 &= ~0x10;\t// clear T2 match",
+                                     "\tif (TIFLAG0 & 0x04) TIFLAG0 &= ~0x04;\t// clear T1 match",
+                                     "\tif (TIFLAG0 & 0x01) TIFLAG0 &= ~0x01;\t// clear T0 match"};
+  static const char* const kT03Ovf[] = {"\tif (TIFLAG0 & 0x80) TIFLAG0 &= ~0x80;\t// clear T3 overflow",
+                                        "\tif (TIFLAG0 & 0x20) TIFLAG0 &= ~0x20;\t// clear T2 overflow",
+                                        "\tif (TIFLAG0 & 0x08) TIFLAG0 &= ~0x08;\t// clear T1 overflow",
+                                        "\tif (TIFLAG0 & 0x02) TIFLAG0 &= ~0x02;\t// clear T0 overflow"};
+  const char* const* lines = vector == 13 ? kT69 : vector == 17 ? kT03 : vector == 23 ? kT03Ovf : nullptr;
+  if (lines) {
+    const std::string header = GetInterruptRoutineHeader(vector);
+    for (int i = 0; i < 4; ++i) AddSectionFunctionLine(lines[i], SECTION_INTERRUPTS, FuncHeader(header));
+  }
+  return true;
+}
+
+bool CDev_Folvin04::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  EmitTimer0123Init();
+  EmitTimer456789Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Folvin04::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[8];
+  for (int p = 0; p < 8; ++p) m[p] = PortMasksOf(*this, p);
+  // The external clock's pins on P6 have no pull-up.
+  if (clkFlag) m[6].pullUp &= ~0x30;
+  for (int p = 0; p < 8; ++p) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
+    if (p == 1) AddCodeLine("P1[7..0] debounce", h, Fmt("P1DB = 0x%02X;", m[1].debounce));
+    if (p == 2)
+      AddCodeLine("bit7~6(debounce clock), bit5~0=P27,26,25,22,21,20", h,
+                  Fmt("P2DB = 0x%02X;", ((m[2].debounce >> 2) & 0x38) | (m[2].debounce & 0x07)));
+    if (p == 3)
+      AddCodeLine("debounce : P53,52,51,50,32,31,30", h,
+                  Fmt("P35DB = 0x%02X;", ((m[5].debounce & 0x0F) << 3) | (m[3].debounce & 0x07)));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  static const char* const kP0[] = {"AN14", "AN13", "AN12", "AN11", "AN10", "AN9", "AN8", "AVREF"};
+  static const char* const kP1[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
+  static const char* const kP2[] = {"TXD4", "T9o", "PWM9o", "T8o", "PWM8o", "T7o", "PWM7o"};
+  static const int kP2v[] = {0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
+  static const char* const kP3[] = {"SCK2", "MiSo2", "MoSi2", "BUZo", "EC6", "T6o", "PWM6o", "T5o", "PWM5o", "T4o", "PWM4o"};
+  static const int kP3v[] = {0x80, 0x40, 0x20, 0x08, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
+  static const char* const kP4[] = {"TXD3", "TXD2", "SCK1", "RXD1", "SCL1", "MiSo1", "TXD1", "SDA1", "MoSi1"};
+  static const int kP4v[] = {0x10, 0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01};
+  static const char* const kP5[] = {"T3o", "PWM3o", "T2o", "PWM2o", "T1o", "PWM1o", "T0o", "PWM0o"};
+  static const int kP5v[] = {0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
+  static const char* const kP6[] = {"SXOUT", "SXIN", "Xin", "Xout", "TXD0", "SDA0", "MoSi0", "RXD0", "SCL0", "MiSo0", "SCK0"};
+  static const int kP6v[] = {0x40, 0x20, 0x10, 0x08, 0x04, 0x04, 0x04, 0x02, 0x02, 0x02, 0x01};
+  static const char* const kP7[] = {"EC6", "SCK3", "MiSo3", "MoSi3"};
+  static const int kP7v[] = {0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kP0)));
+  AddCodeLine("P1 selection", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(kP1)));
+  AddCodeLine("P2 selection", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(kP2, kP2v)));
+  AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3, kP3v)));
+  AddCodeLine("P4 selection", h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(kP4, kP4v)));
+  AddCodeLine("P5 selection", h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(kP5, kP5v)));
+  AddCodeLine("P6 selection", h, Fmt("P6FSR = 0x%02X;", PinFunctionMask(kP6, kP6v)));
+  AddCodeLine("P7 selection", h, Fmt("P7FSR = 0x%02X;", PinFunctionMask(kP7, kP7v)));
+}
+
+void CDev_Folvin04::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    return;
+  }
+  const int mode = ClampIndex(clkMode, 6, 1);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode << 3));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
+void CDev_Folvin04::EmitADCInit() {
+  if (!adc.use) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") > 0 ? 0xA0 : 0x80));
+  AddCodeLine("trigger source, alignment, frequency", h,
+              Fmt("ADCCRH = 0x%02X;", ((adc.trigger & 7) << 3) | (adc.dataAlign ? 0x04 : 0x00) | (adc.sampling & 3)));
+  if (adc.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "enable ADC interrupt");
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
+  if (!adc.dataAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Folvin04::EmitBITInit() {
+  common::EmitBITInit(*this, bit.use, bit.interrupt, bit.periodMs, bit.prescalerIndex, bit.countSelect,
+                      IrqEnable{"IE3", 0x10, 22});
+}
+
+void CDev_Folvin04::EmitBUZInit() {
+  if (!buzzer.use) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzer.frequencyHz), h, nullptr);
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzzer.clockIndex & 0x7F) << 1));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzer.countHigh << 6) | (buzzer.count & 0x3F)) & 0xFF));
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
+  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+}
+
+void CDev_Folvin04::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  bool groupA = false, groupB = false, groupC = false;
+  auto check = [&](int n, bool& flag) {
+    const ExtIntSetting& e = extInt[n];
+    if (!e.use) return;
+    const std::string name = ExtIntName(n);
+    if (FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    if (e.interrupt) flag = true;
+  };
+  for (int i = 0; i < 8; ++i) {
+    check(i, groupA);
+    check(i + 10, groupB);
+  }
+  for (int n : {8, 9, kEintA, 18, 19}) check(n, groupC);
+  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
+  int pol[3] = {0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    pol[0] |= code(i) << (2 * i);
+    pol[1] |= code(10 + i) << (2 * i);
+  }
+  pol[2] = code(8) | (code(9) << 2) | (code(kEintA) << 4) | (code(18) << 8) | (code(19) << 10);
+  AddCodeLine("set interrupt polarity", h, nullptr);
+  for (int j = 0; j < 3; ++j) {
+    AddCodeLine(nullptr, h, Fmt("EIPOL%dH = 0x%02X;", j, (pol[j] >> 8) & 0xFF));
+    AddCodeLine(nullptr, h, Fmt("EIPOL%dL = 0x%02X;", j, pol[j] & 0xFF));
+  }
+  if (groupA || groupB || groupC) AddCodeLine(nullptr, h, nullptr);
+  if (groupA) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+  if (groupB) EmitIrqEnable(*this, h, {"IE1", 0x20, 11}, "Enable Ext.INT.10~17");
+  if (groupC) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,A,18,19");
+}
+
+void CDev_Folvin04::EmitI2CInit() {
+  static const IrqEnable kIrqs[] = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}};
+  common::EmitI2CInit(*this, i2c, kIrqs);
+}
+
+void CDev_Folvin04::EmitSPIInit() {
+  bool any = false;
+  for (const auto& s : spi) any = any || s.use;
+  if (!any) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  bool first = true;
+  for (int n = 0; n < 4; ++n) {
+    const SpiSetting& s = spi[n];
+    if (!s.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const std::string owner = Fmt("SPI%d", n);
+    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    for (const char* pin : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", pin, n), owner);
+    if (n < 2) {
+      common::UsiSpiLines v;
+      v.interrupt = ClampInt(s.interruptMode, 0, 3);
+      v.master = s.master;
+      v.msbFirst = s.msbFirst;
+      v.edge = s.edge;
+      v.ssPin = s.ssPin;
+      v.divider = s.baudDivider;
+      common::EmitUsiSpiChannel(*this, n, v, IrqEnable{"IE", 1 << n, n}, IrqEnable{"IE1", 1 << n, 6 + n});
+      continue;
+    }
+    AddCodeLine("setting", h, Fmt("SPI%dCR = 0x%02X;", n, common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speedIndex)));
+    AddCodeLine("pin enable", h, Fmt("SPI%dSR = 0x%02X;", n, s.ssPin ? 0x04 : 0x00));
+    AddCodeLine(Fmt("exchange : MiSo%d <-> MoSi%d", n, n), h, Fmt("//SPI%dSR |= 0x08;", n));
+    if (s.interruptMode != 0)
+      EmitIrqEnable(*this, h, n == 2 ? IrqEnable{"IE", 0x10, 4} : IrqEnable{"IE1", 0x10, 10},
+                    Fmt("enable SPI%d interrupt", n));
+  }
+}
+
+void CDev_Folvin04::EmitTimer0123Init() {
+  bool any = false;
+  for (int n = 0; n < 4; ++n) any = any || timer[n].use;
+  if (!any) return;
+  const FuncHeader h("void Timer0123_init()");
+  OpenInitFunction(h, "initialize Timer0~3");
+  int tintcr = 0;
+  bool first = true;
+  for (int n = 0; n < 4; ++n) {
+    const TimerSetting& t = timer[n];
+    if (!t.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    int sel;
+    if (t.externalInput) {
+      sel = 0x0E;
+      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    } else {
+      sel = (t.prescalerIndex & 7) << 1;
+    }
+    switch (t.function) {
+      case 0:
+        AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                                    : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x01));
+        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+        break;
+      case 1:
+        AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                                    : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x21));
+        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+        if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
+          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+        break;
+      case 2:
+        AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+        AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x11));
+        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
+        break;
+      default:
+        break;
+    }
+    if (t.interrupt) {
+      tintcr |= 0x10 << n;
+      if (t.function == 2) tintcr |= 0x01 << n;
+    }
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("interrupt enable setting", h, Fmt("TINTCR = 0x%02X;", tintcr));
+  if (tintcr & 0xF0) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "Enable Timer interrupt");
+  if (tintcr & 0x0F) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Overflow interrupt");
+  AddCodeLine(nullptr, h, nullptr);
+  for (int n = 0; n < 4; ++n)
+    if (timer[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCR |= 0x80;", n));
+}
+
+void CDev_Folvin04::EmitTimer456789Init() {
+  bool any = false;
+  for (int n = 4; n < 10; ++n) any = any || timer[n].use;
+  if (!any) return;
+  const FuncHeader h("void Timer456789_init()");
+  OpenInitFunction(h, "initialize Timer4~9");
+  bool first = true;
+  for (int n = 4; n < 10; ++n) {
+    const TimerSetting& t = timer[n];
+    if (!t.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    int sel;
+    if (t.externalInput) {
+      sel = 0xE0;
+      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    } else {
+      sel = (t.prescalerIndex & 7) << 5;
+    }
+    const int low = sel | 0x01;
+    switch (t.function) {
+      case 0:
+        AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                                    : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
+        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+        break;
+      case 1:
+        AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                                    : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
+        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+        if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
+          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+        break;
+      case 2:
+        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
+        if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
+        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+        break;
+      default:
+        break;
+    }
+    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  if (timer[4].use && timer[4].interrupt) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer4 interrupt");
+  if (timer[5].use && timer[5].interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer5 interrupt");
+  bool match = false;
+  for (int n = 6; n < 10; ++n) match = match || (timer[n].use && timer[n].interrupt);
+  if (match) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer6~9 interrupt");
+  for (int n = 4; n < 10; ++n)
+    if (timer[n].use) AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCRH |= 0x80;", n));
+}
+
+void CDev_Folvin04::EmitUARTInit() {
+  bool any = false;
+  for (const auto& u : uart) any = any || u.use;
+  if (!any) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  int rxMask = 0, txMask = 0, uart4Rx = 0, uart4Tx = 0;
+  bool first = true;
+  for (int n = 0; n < 5; ++n) {
+    const common::UartChannel& u = uart[n];
+    if (!u.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const bool usi = n < 2;
+    const char* p = usi ? "USI" : "UART";
+    const char parity = u.parity == 1 ? 'E' : (u.parity == 2 ? 'O' : 'N');
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, usi && u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
+                    parity, u.dataBits, u.stopBits),
+                h, nullptr);
+    const std::string owner = Fmt("UART%d", n);
+    RequirePinFunction(Fmt("RxD%d", n), owner);
+    RequirePinFunction(Fmt("TxD%d", n), owner);
+    AddCodeLine(Fmt("activate %s%d", p, n), h, Fmt("%s%dCR2 = 0x02;", p, n));
+    int cr1 = u.parity == 1 ? 0x20 : (u.parity == 2 ? 0x30 : 0x00);
+    static const int kBits[] = {0x00, 0x02, 0x04, 0x06, 0x0E};  // 5..9 data bits
+    if (u.dataBits >= 5 && u.dataBits <= 9) cr1 |= kBits[u.dataBits - 5];
+    if (usi && u.sync) cr1 |= 0x40;
+    AddCodeLine(usi ? "Async/Sync, bit count, parity" : "bit count, parity", h, Fmt("%s%dCR1 = 0x%02X;", p, n, cr1));
+    int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+    if (u.txInterrupt) cr2 |= 0x40;
+    if (u.rxInterrupt) cr2 |= 0x20;
+    if (u.doubleSpeed != 0) cr2 |= 0x01;
+    AddCodeLine("interrupt, speed", h, Fmt("%s%dCR2 |= 0x%02X;", p, n, cr2));
+    AddCodeLine("stop bit", h, Fmt("%s%dCR3 = 0x%02X;", p, n, u.stopBits == 2 ? 0x04 : 0x00));
+    if (u.dataBits == 9) {
+      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//%s%dCR3 |= 0x02;", p, n));
+      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//%s%dCR3 |= 0x01;", p, n));
+    }
+    AddCodeLine("baud rate", h, Fmt("%s%dBD = 0x%02X;", p, n, u.baudValue & 0xFF));
+    if (u.rxInterrupt) {
+      if (n < 4) rxMask |= 1 << n;
+      else uart4Rx = 0x01;
+      EmitInterruptRoutine(n < 4 ? n : 12);
+    }
+    if (u.txInterrupt) {
+      if (n < 4) txMask |= 1 << n;
+      else uart4Tx = 0x01;
+      EmitInterruptRoutine(n < 4 ? 6 + n : 18);
+    }
+  }
+  if (rxMask || txMask || uart4Rx || uart4Tx) {
+    AddCodeLine(nullptr, h, nullptr);
+    if (rxMask) AddCodeLine("enable UART0~3 Rx interrupt", h, Fmt("IE |= 0x%02X;", rxMask));
+    if (txMask) AddCodeLine("enable UART0~3 Tx interrupt", h, Fmt("IE1 |= 0x%02X;", txMask));
+    // UART4's transmitter is vector 18, bit 0 of IE3; IE2 carries its receiver only.
+    if (uart4Rx) AddCodeLine("enable UART4 Rx, Tx interrupt", h, Fmt("IE2 |= 0x%02X;", uart4Rx));
+    if (uart4Tx) AddCodeLine("enable UART4 Tx interrupt", h, Fmt("IE3 |= 0x%02X;", uart4Tx));
+  }
+  const FuncHeader wr("void UART_write(unsigned char ch, unsigned char dat)");
+  const FuncHeader rd("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(wr.text(), "write UART");
+  DeclareFunction(rd.text(), "read UART");
+  AddCodeLine(nullptr, rd, "unsigned char dat;");
+  AddCodeLine(nullptr, rd, "");
+  for (int n = 0; n < 5; ++n) {
+    if (!uart[n].use) continue;
+    const char* p = n < 2 ? "USI" : "UART";
+    const char* st = n < 2 ? "ST1" : "ST";
+    AddCodeLine(Fmt("UART%d", n), wr, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", wr, Fmt("\twhile(!(%s%d%s & 0x80));", p, n, st));
+    AddCodeLine("write", wr, Fmt("\t%s%dDR = dat;", p, n));
+    AddCodeLine(nullptr, wr, "}");
+    AddCodeLine(Fmt("UART%d", n), rd, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", rd, Fmt("\twhile(!(%s%d%s & 0x20));", p, n, st));
+    AddCodeLine("read", rd, Fmt("\tdat = %s%dDR;", p, n));
+    AddCodeLine(nullptr, rd, "}");
+  }
+  AddCodeLine(nullptr, rd, "return\tdat;");
+}
+
+void CDev_Folvin04::EmitWDTInit() {
+  if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.reset, WdtOnWdtrc());
+}
+
+void CDev_Folvin04::EmitWTInit() {
+  if (!watchTimer.use) return;
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  const int wtcr =
+      (watchTimer.interrupt ? 0xA0 : 0x80) | ((watchTimer.period & 3) << 2) | (watchTimer.clock & 3);
+  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", wtcr));
+  AddCodeLine("set duty", h, Fmt("WTDR = 0x%02X;", watchTimer.count & 0x7F));
+  AddCodeLine("clear WT", h, Fmt("WTDR = 0x%02X;", (watchTimer.count & 0x7F) | 0x80));
+  if (watchTimer.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
+}
