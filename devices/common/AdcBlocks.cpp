@@ -1,0 +1,26 @@
+#include "devices/common/AdcBlocks.h"
+
+#include "framework/Source.h"
+
+namespace common {
+
+void EmitAdcmStartRead(bool alignRight) {
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
+  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
+  if (!alignRight) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+}  // namespace common

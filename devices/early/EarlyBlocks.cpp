@@ -1,0 +1,114 @@
+#include "devices/early/EarlyBlocks.h"
+
+#include "framework/Device.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace early {
+
+void EmitBitInit(CDev_Parent& dev, int bccr, bool interrupt, IrqEnable irq) {
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", bccr & 0xFF));
+  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
+}
+
+void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq) {
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", count & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", reset ? 0xC0 : 0x80));
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
+}
+
+void EmitWtInit(CDev_Parent& dev, int period, int clockSource, int count, bool interrupt, IrqEnable irq) {
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((period & 3) << 2) | (clockSource & 3)));
+  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", count & 0x7F));
+  AddCodeLine("clear WT", h, "WTR |= 0x80;");
+  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WT interrupt");
+}
+
+void EmitStop1Switch(CDev_Parent& dev, Stop1Order order, IrqEnable bitIrq,
+                     std::span<const CodeLine> switchLines) {
+  const FuncHeader h("void clock_init()");
+  const std::string enable = Fmt("%s |= 0x%02X;", bitIrq.reg, bitIrq.bit & 0xFF);
+  AddCodeLine(nullptr, h, "cli();");
+  if (order == Stop1Order::BccrFirst) AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
+  AddCodeLine("Enable BIT interrupt", h, enable);
+  AddCodeLine(nullptr, h, "sei();");
+  AddCodeLine(nullptr, h, nullptr);
+  if (order == Stop1Order::EnableFirst) AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
+  for (const CodeLine& line : switchLines) AddCodeLine(line.comment, h, line.statement);
+  AddCodeLine("STOP1 mode entry", h, "PCON = 0x03;");
+  for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
+  AddCodeLine("clock changed", h, "SCCR &= ~0x80;");
+  AddCodeLine("Disable BIT interrupt", h, Fmt("%s &= ~0x%02X;", bitIrq.reg, bitIrq.bit & 0xFF));
+  // The BIT interrupt is what wakes the part from STOP1, so its routine must exist.
+  dev.EmitInterruptRoutine(bitIrq.vector);
+}
+
+int UartModeByte(bool sync, int parity, int dataBits) {
+  int v = sync ? 0x40 : 0x00;
+  if (parity == 1) v |= 0x20;
+  else if (parity == 2) v |= 0x30;
+  switch (dataBits) {
+    case 6: v |= 0x02; break;
+    case 7: v |= 0x04; break;
+    case 8: v |= 0x06; break;
+    case 9: v |= 0x0E; break;
+    default: break;
+  }
+  return v;
+}
+
+int UartControlByte(bool rxInterrupt, bool txInterrupt, int doubleSpeed) {
+  int v = (rxInterrupt || txInterrupt) ? 0x8C : 0x0C;
+  if (txInterrupt) v |= 0x40;
+  if (rxInterrupt) v |= 0x20;
+  if (doubleSpeed != 0) v |= 0x01;
+  return v;
+}
+
+int UartStopByte(int stopBits) { return stopBits == 2 ? 0x04 : 0x00; }
+
+int SpiControlByte(bool master, bool msbFirst, int edge, int speed) {
+  static const int kSpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
+  int c = msbFirst ? 0x80 : 0xC0;
+  c |= (edge & 3) << 3;
+  if (master) c |= 0x20 | ((speed >= 0 && speed <= 6) ? kSpeedCode[speed] : 0);
+  return c;
+}
+
+void EmitI2cRegisters(const I2cLines& v) {
+  const FuncHeader h("void I2C_init()");
+  if (v.master) {
+    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", v.sclHz), h, nullptr);
+    AddCodeLine(Fmt("High duty = %lf(%%)", v.highDuty), h, nullptr);
+    AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", v.lowCount & 0xFF));
+    AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", v.highCount & 0xFF));
+  } else {
+    AddCodeLine("Slave", h, nullptr);
+    AddCodeLine("I2C address 0", h, Fmt("I2CSAR = 0x%02X;", v.address0 & 0xFF));
+    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", v.address1 & 0xFF));
+  }
+  AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", (v.interrupt ? 0x58 : 0x48) | (v.master ? 0x04 : 0)));
+}
+
+void EmitPortRegisters(const CDev_Parent& dev, int port) {
+  const FuncHeader h("void port_init()");
+  PortMasks m = PortMasksOf(dev, port);
+  AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", port, m.direction));
+  AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", port, m.pullUp));
+  AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", port, m.openDrain));
+  AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", port, m.debounce));
+  AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", port, 0));
+  AddCodeLine(nullptr, h, nullptr);
+}
+
+}  // namespace early

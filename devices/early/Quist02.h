@@ -1,0 +1,204 @@
+// The Quist02 device: internal RC or external clock, analog comparator, A/D converter, basic
+// interval timer, buzzer, eight external interrupts, I2C, SPI, five timers (Timer0/Timer2 can
+// join Timer1/Timer3 into one 16-bit timer), two USART channels, watch-dog and watch timers,
+// and the pin change interrupt of port 0.
+#pragma once
+
+#include "framework/Device.h"
+
+class CDev_Quist02 : public CDev_Parent {
+ public:
+  struct extIntSetting {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
+  };
+  struct spiSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool master = false;
+    bool msbFirst = false;
+    int edge = 0;
+    int speed = 0;  // fx/2 .. fx/128
+    bool twoPin = false;
+    bool ssPin = false;
+    bool tx = false;
+    bool rx = false;
+  };
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool bit16 = false;         // Timer0/Timer2 joined with Timer1/Timer3; Timer4 always
+    bool externalInput = false;  // EC0/EC2 pin, or the lower timer's clock for Timer1/Timer3
+    int function = 0;            // 0 timer, 1 capture, 2 PWM
+    double periodMs = 1.0;
+    int captureCount = 0;        // the typed TDR (CDR) value
+    bool highFirst = false;
+    double dutyPercent[3] = {50.0, 50.0, 50.0};
+    // Computed by the searches at every refresh.
+    int prescalerSelect = 0;
+    int periodCount = 0;
+    int dutyCount[3] = {};
+  };
+  struct uartSetting {
+    bool use = false;
+    bool rxInterrupt = false;
+    bool txInterrupt = false;
+    bool sync = false;
+    double baud = 9600.0;
+    int parity = 0;
+    int dataBits = 8;
+    int stopBits = 1;
+    // Computed.
+    int baudDivider = 0;
+    int doubleSpeed = 0;
+  };
+
+  CDev_Quist02();
+  ~CDev_Quist02() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadACOMP(const CDataReader* in);
+  virtual bool WriteACOMP(CDataWriter* out);
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // Searches (run at every refresh by the compute step).
+  void BestFitBuzzer(double fx);
+  void BestFitScl(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
+  void BestFitTimer4(double fx);
+  void BestFitBaud(double fx, int channel);
+
+  // ---- Settings ----
+  bool acompUse = false;
+  bool acompInterrupt = false;
+  bool acompBandGap = false;
+  bool acompOutputPort = false;
+  int acompEvent = 0;
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlign = false;
+  int adcTrigger = 0;
+  int adcSamplingFreq = 0;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitPeriodSelect = 5;
+
+  bool buzUse = false;
+  double buzFrequencyHz = 0.0;
+  int buzCount = 0;
+  int buzDivider = 0;
+
+  extIntSetting extInt[8];
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress0 = 0;
+  int i2cAddress1 = 0;
+  double i2cHighDuty = 50.0;
+  double i2cSclHz = 10000.0;
+  int i2cLowCount = 0;
+  int i2cHighCount = 0;
+
+  spiSetting spi;
+  timerSetting timer[5];
+  uartSetting uart[2];
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  int pciEnableP0 = 0;
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void BuildTimer02Properties(int n, CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group);
+  void BuildTimer3Properties(CGridProperty* group);
+  void BuildTimer4Properties(CGridProperty* group);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitCOMPInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitSPIInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitTimer3Init();
+  void EmitTimer4Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+
+ private:
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  void EmitTimer02(int n);
+  void EmitTimer13(int n);
+};
