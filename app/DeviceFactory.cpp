@@ -20,6 +20,7 @@
 #include "devices/folvin1/Folvin03.h"
 #include "devices/folvin1/Folvin04.h"
 #include "devices/folvin1/Folvin06.h"
+#include "devices/early/Quist01.h"
 #include "devices/early/Quist02.h"
 
 namespace {
@@ -48,7 +49,7 @@ namespace {
 const FactoryRow kFactory[] = {
     {"Orvan01.h", nullptr, Variant::None, 0},
     {"Pelda01.h", nullptr, Variant::None, 0},
-    {"Quist01.h", nullptr, Variant::None, 0},
+    {"Quist01.h", &Make<CDev_Quist01>, Variant::None, 0},
     {"Quist02.h", &Make<CDev_Quist02>, Variant::None, 0},
     {"Rusko01.h", nullptr, Variant::None, 0},
     {"Selmo01.h", nullptr, Variant::None, 0},

@@ -16,3 +16,19 @@ inline std::vector<std::string> Quist02TestPins() {
           "P35/PWM1AB",        "P36/PWM1BA/Xin",    "P37/PWM1BB/Xout",
           "VDD",               "VSS",               "RESETB",       "AVDD"};
 }
+
+inline std::vector<std::string> Quist01TestPins() {
+  std::vector<std::string> p = {
+      "P00/INT0",  "P01/INT1",   "P02/INT2",   "P03/INT3",  "P04/INT4",  "P05/INT5",   "P06/INT6",   "P07/INT7",
+      "P10/AN0",   "P11/AN1",    "P12/AN2",    "P13/AN3",   "P14/AN4",   "P15/AN5",    "P16/AN6",    "P17/AN7",
+      "P20/AN8",   "P21/AN9",    "P22/AN10",   "P23/AN11",  "P24/AN12",  "P25/AN13",   "P26/AN14",   "P27/AVref",
+      "P30/SDA",   "P31/SCL",    "P32/SS0",    "P33/MiSo0", "P34/MoSi0", "P35/SCK0",   "P36/EC0",    "P37/T0",
+      "P40/SS1",   "P41/MiSo1",  "P42/MoSi1",  "P43/SCK1",  "P44/T1",    "P45/T2",     "P46/T3",     "P47/T4",
+      "P50/T5",    "P51/RxD0",   "P52/TxD0",   "P53/RxD1",  "P54/TxD1",  "P55/RxD2",   "P56/TxD2",   "P57/RxD3",
+      "P60/TxD3",  "P61/Xin",    "P62/Xout",   "P63/SXIN",  "P64/SXOUT", "P65",        "P66",        "P67",
+  };
+  for (const char* port : {"7", "8", "9", "A"})
+    for (int b = 0; b < 8; ++b) p.push_back(std::string("P") + port + std::to_string(b));
+  for (const char* s : {"VDD", "VSS", "RESETB", "AVDD"}) p.push_back(s);
+  return p;
+}

@@ -1,0 +1,1218 @@
+#include "devices/early/Quist01Family.h"
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/early/EarlyBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace early {
+
+namespace {
+
+const char* const kQuistRc[] = {"8.0", "4.0", "2.0", "1.0"};
+const double kQuistRcHz[] = {8000000.0, 4000000.0, 2000000.0, 1000000.0};
+const char* const kQuistPll[] = {"32.768K", "1.38M", "1.84M", "2.10M",  "2.52M",  "2.77M",  "3.69M",  "4.19M", "5.05M",
+                                 "5.54M",   "7.37M", "8.39M", "10.09M", "11.08M", "14.75M", "16.78M", "20.19M"};
+const double kQuistPllHz[] = {32768,   1384448, 1843200, 2097152,  2523136,  2768896,  3686400,  4194304, 5046272,
+                              5537792, 7372800, 8388608, 10092544, 11075584, 14745600, 16777216, 20185088};
+const int kQuistPllCodes[] = {0x00, 0x1F, 0x17, 0x0F, 0x07, 0x1D, 0x15, 0x0D, 0x05,
+                              0x1B, 0x13, 0x0B, 0x03, 0x19, 0x11, 0x09, 0x01};
+const char* const kQuistDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
+
+const char* const kClockSource[] = {"Internal RC", "External", "fSub/PLL", "125KHz Ring OSC"};
+const char* const kAdcTrigger[] = {"Not use",    "Ext. INT0",  "Ext. INT1",  "PCi7 INT",  "Timer0 INT",
+                                   "Timer1 INT", "Timer2 INT", "Timer3 INT", "Timer4 INT"};
+const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
+constexpr int kDefaultBitPeriod = 5;
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction2[] = {"Timer", "Capture"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kBitCount[] = {"8bit", "16bit"};
+const char* const kInputExternal[] = {"Clock", "External"};
+const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// Dividers by clock-select code.
+const int kTimer0Dividers[] = {2, 4, 16, 64, 256, 1024, 4096};
+const int kTimer1Dividers[] = {1, 2, 16};
+const int kTimerDividers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+constexpr int kTimer0ExternalSelect = 7;
+constexpr int kTimer1Timer0Select = 3;
+
+constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 = 12, kVecAdc = 18, kVecWt = 20,
+              kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants that stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+int MaxFunction(int n) { return n == 0 ? 1 : 2; }
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+int PinOfGroup(std::string_view name) {
+  int pin = 0;
+  if (name.size() < 2 || ScanRecord(name.substr(1, 3), "%d", {pin}) != 1) return 0;
+  return pin;
+}
+
+bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
+
+}  // namespace
+
+const Quist01Traits& Quist01PartTraits() {
+  static const Quist01Traits traits = {
+      kQuistRc,        kQuistRcHz, 0, "One of: 1MHz, 2MHz, 4MHz, 8MHz",
+      kQuistPll,       kQuistPllHz, kQuistPllCodes,
+      10.0,            kQuistDetection, "IE", 11, "T%dLDR = 0x%02X;", "T%dHDR = 0x%02X;",
+      "One of: 8bit or 16bit", "Specifies the timer or PWM period", false};
+  return traits;
+}
+
+void AddQuist01Vectors(CDev_Parent& dev) {
+  dev.vectors.clear();
+  for (int n = 0; n < 4; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+  dev.AddVector("INT_PCI0()", "Pin change interrupt (P0)");
+  dev.AddVector("INT_PCI7()", "Pin change interrupt (P7)");
+  dev.AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
+  dev.AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
+  dev.AddVector("INT_SPI0()", "SPI0 interrupt");
+  dev.AddVector("INT_I2C()", "I2C interrupt");
+  dev.AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
+  dev.AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
+  for (int n = 0; n < 6; ++n) dev.AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
+  dev.AddVector("INT_ADC()", "ADC interrupt");
+  dev.AddVector("INT_EEPROM()", "EEPROM interrupt");
+  dev.AddVector("INT_WT()", "Watch timer interrupt");
+  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  dev.AddVector("INT_BIT()", "BIT interrupt");
+  dev.AddVector("INT_SPI1()", "SPI1 interrupt");
+  dev.AddVector("INT_USART2_Rx()", "USART2 Rx interrupt");
+  dev.AddVector("INT_USART2_Tx()", "USART2 Tx interrupt");
+  dev.AddVector("INT_USART3_Rx()", "USART3 Rx interrupt");
+  dev.AddVector("INT_USART3_Tx()", "USART3 Tx interrupt");
+  for (int n = 4; n < 8; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+}
+
+// ---- Settings and records ---------------------------------------------------------------
+
+void Quist01Family::InitDefaults() {
+  clockSource = 0;
+  intFreqIndex = t_.defaultIntFreqIndex;
+  pllIndex = 0;
+  extClockHz = 8000000.0;
+  adcUse = adcInterrupt = adcAlign = false;
+  adcTrigger = adcSamplingFreq = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodSelect = kDefaultBitPeriod;
+  buzUse = false;
+  buzFrequencyHz = 0.0;
+  buzCount = buzDivider = 0;
+  for (auto& e : extInt) e = extIntSetting{};
+  i2cUse = i2cInterrupt = i2cMaster = false;
+  i2cAddress0 = i2cAddress1 = 0;
+  i2cHighDuty = 50.0;
+  i2cSclHz = 10000.0;
+  i2cLowCount = i2cHighCount = 0;
+  for (auto& s : spi) s = spiSetting{};
+  for (int n = 0; n < 6; ++n) {
+    timer[n] = timerSetting{};
+    timer[n].bit16 = n >= 2;
+  }
+  for (auto& u : uart) u = uartSetting{};
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+  pciEnableP0 = pciEnableP7 = 0;
+}
+
+double Quist01Family::GetSystemClock() const {
+  switch (clockSource) {
+    case 0:
+      if (intFreqIndex >= 0 && intFreqIndex < static_cast<int>(t_.rcHz.size()))
+        return t_.rcHz[static_cast<size_t>(intFreqIndex)];
+      return 8000000.0;
+    case 1:
+      return extClockHz;
+    case 2:
+      if (pllIndex >= 0 && pllIndex < static_cast<int>(t_.pllHz.size())) return t_.pllHz[static_cast<size_t>(pllIndex)];
+      return 8000000.0;
+    case 3:
+      return 125000.0;
+    default:
+      return 8000000.0;
+  }
+}
+
+bool Quist01Family::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) {
+    ScanRecord(*rest, "%d %d %d %lf", {clockSource, intFreqIndex, pllIndex, extClockHz});
+    // Out-of-range choices are the part's reset clock; the code generation then writes what
+    // the searches assumed.
+    clockSource = ClampIndex(clockSource, 4, 0);
+    intFreqIndex = ClampIndex(intFreqIndex, static_cast<int>(t_.rcTexts.size()), t_.defaultIntFreqIndex);
+    pllIndex = ClampIndex(pllIndex, static_cast<int>(t_.pllTexts.size()), 0);
+    extClockHz = ClampReal(extClockHz, 1000000.0, t_.extMaxMHz * 1000000.0);
+  }
+  return true;
+}
+
+bool Quist01Family::WriteClock(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("CLK %d %d %d %lf\n", clockSource, intFreqIndex, pllIndex, extClockHz);
+  return true;
+}
+
+bool Quist01Family::ReadRecords(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq});
+    adcTrigger = ClampIndex(adcTrigger, 9, 0);
+    adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
+  }
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriodSelect});
+    bitPeriodSelect = ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod);
+  }
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
+  const int detections = static_cast<int>(t_.detections.size());
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 7) return;
+    extIntSetting& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, detections, 0);
+  });
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
+  });
+  i2cAddress0 &= 0xFE;
+  i2cAddress1 &= 0xFE;
+  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    spiSetting& s = spi[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.ssPin, s.tx, s.rx});
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speed = ClampIndex(s.speed, 7, 0);
+  });
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
+    timerSetting& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent});
+    t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    uartSetting& u = uart[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  });
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    wdtCount &= 0xFF;
+    if (wdtCount == 0) wdtCount = 1;
+  }
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wtPeriod = ClampIndex(wtPeriod, 4, 0);
+    wtClockSource = ClampIndex(wtClockSource, 4, 0);
+    wtCount &= 0x7F;
+    if (wtCount == 0) wtCount = 1;
+  }
+  if (auto rest = in->FindFirst("PCI")) {
+    ScanRecord(*rest, "%d %d", {pciEnableP0, pciEnableP7});
+    pciEnableP0 &= 0xFF;
+    pciEnableP7 &= 0xFF;
+  }
+  return true;
+}
+
+bool Quist01Family::WriteRecords(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
+  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
+  for (int n = 0; n < 8; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty,
+              i2cSclHz);
+  for (int n = 0; n < 2; ++n) {
+    const spiSetting& s = spi[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
+                s.ssPin, s.tx, s.rx);
+  }
+  for (int n = 0; n < 6; ++n) {
+    const timerSetting& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
+                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
+  }
+  for (int n = 0; n < 4; ++n) {
+    const uartSetting& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
+  return true;
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+void Quist01Family::BuildClockProperties(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClockSource, "Clock source",
+                                "One of: Int. RC or Ext., fSub/PLL, 125KHz");
+  dev.AddComboProperty(g, ClampIndex(intFreqIndex, static_cast<int>(t_.rcTexts.size()), 0), t_.rcTexts,
+                                "Int. Freq. (MHz)", t_.intFreqHelp);
+  dev.AddComboProperty(g, ClampIndex(pllIndex, static_cast<int>(t_.pllTexts.size()), 0), t_.pllTexts,
+                                "PLL Freq. (Hz)", "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockHz / 1000000),
+                  "Specifies the external clock frequency : 1 ~ 12MHz");
+}
+
+void Quist01Family::AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) {
+  const int portBit = dev.GetPortBit(pin);
+  if (portBit < 0) return;
+  const int port = portBit >> 4;
+  if (port != 0 && port != 7) return;
+  const int mask = port == 0 ? pciEnableP0 : pciEnableP7;
+  dev.AddEnableProperty("Pin change INT.", pinGroup, (mask >> (portBit & 7)) & 1);
+}
+
+void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  dev.AddUseProperty(g, adcUse);
+  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
+  dev.AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger",
+                       "One of: Not use or trigger source");
+  dev.AddComboProperty(g, adcAlign ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcSampling, "Sampling Freq.",
+                       "One of: fx/2, fx/4, fx/8, fx/32");
+
+  g = AddCollapsedGroup(grid, "Basic interval timer");
+  dev.AddUseProperty(g, bitUse);
+  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
+  dev.AddComboProperty(g, ClampIndex(bitPeriodSelect, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+
+  g = AddCollapsedGroup(grid, "Buzzer");
+  dev.AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
+
+  g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 8; ++n) {
+    const std::string name = Fmt("INT%d", n);
+    if (dev.FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(s, extInt[n].use);
+    dev.AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    dev.AddComboProperty(s, ClampIndex(extInt[n].detection, static_cast<int>(t_.detections.size()), 0),
+                         t_.detections, "Detection", "One of: level or edge");
+  }
+
+  g = AddCollapsedGroup(grid, "I2C interface");
+  dev.AddUseProperty(g, i2cUse);
+  dev.AddEnableProperty("Interrupt", g, i2cInterrupt);
+  dev.AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+
+  g = AddCollapsedGroup(grid, "SPI interface");
+  for (int n = 0; n < 2; ++n) {
+    if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    const spiSetting& c = spi[n];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
+    dev.AddUseProperty(s, c.use);
+    dev.AddEnableProperty("Interrupt", s, c.interrupt);
+    dev.AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    dev.AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+    dev.AddComboProperty(s, ClampIndex(c.edge, 4, 0), kSpiEdge, "Leading/Trailing edge",
+                         "Select (R)ising or (F)alling");
+    dev.AddComboProperty(s, ClampIndex(c.speed, 7, 0), kSpiSpeed, "Speed",
+                         "Select interface speed, fx is system clock");
+    dev.AddEnableProperty("SS pin", s, c.ssPin);
+    dev.AddEnableProperty("Tx) transmission", s, c.tx);
+    dev.AddEnableProperty("Rx) reception", s, c.rx);
+  }
+
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(dev, AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(dev, AddCollapsedSubGroup(g, "Timer1"));
+  for (int n = 2; n <= 5; ++n) BuildTimerChannelProperties(dev, n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
+
+  g = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < 4; ++n) {
+    if (dev.FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    const uartSetting& u = uart[n];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
+    dev.AddUseProperty(s, u.use);
+    dev.AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    dev.AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    dev.AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+    dev.AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    if (CGridProperty* item = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
+      item->AllowEdit(false);
+    if (CGridProperty* item = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
+      item->AllowEdit(false);
+  }
+
+  if (wdtCount < 1) wdtCount = 1;
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
+  dev.AddUseProperty(g, wdtUse);
+  dev.AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+
+  if (wtCount < 1) wtCount = 1;
+  g = AddCollapsedGroup(grid, "Watch timer");
+  dev.AddUseProperty(g, wtUse);
+  dev.AddEnableProperty("Interrupt", g, wtInterrupt);
+  dev.AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  dev.AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
+                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+}
+
+void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
+  const timerSetting& t = timer[0];
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, t.function, kFunction2, "Function", "One of: Timer or Capture");
+  dev.AddComboProperty(g, t.bit16 ? 1 : 0, kBitCount, "bit count", t_.timer0BitCountHelp);
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExternal, "input source",
+                                "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), t_.timer0PeriodHelp);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt(t_.timer0WideTdr && t.bit16 ? "0x%04X" : "0x%02X", t.captureCount),
+                  "Specifies the TDR (CDR) register value");
+}
+
+void Quist01Family::BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g) {
+  const timerSetting& t = timer[1];
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputTimer0, "input source",
+                                "One of: clock or Timer0 input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.captureCount), "Specifies the TDR (CDR) register value");
+  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void Quist01Family::BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g) {
+  const timerSetting& t = timer[n];
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExternal, "input source",
+                                "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount), "Specifies the TDR (CDR) register value");
+  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+// ---- Edits -------------------------------------------------------------------------------
+
+void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return;
+  const std::string& group = prop->GetParent()->GetName();
+  const int k = CDev_Parent::GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
+  int hex = 0;
+  auto readHex = [&]() { return ReadHexItem(prop, hex); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clockSource = k;
+    else if (is("Int. Freq. (MHz)")) intFreqIndex = k;
+    else if (is("PLL Freq. (Hz)")) pllIndex = k;
+    else if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, t_.extMaxMHz) * 1000000;
+  }
+  if (!group.empty() && group[0] == '#') {
+    if (!dev.StoreIoPortProperty(prop) && is("Pin change INT.")) {
+      const int portBit = dev.GetPortBit(PinOfGroup(group));
+      if (portBit >= 0 && ((portBit >> 4) == 0 || (portBit >> 4) == 7)) {
+        int& mask = (portBit >> 4) == 0 ? pciEnableP0 : pciEnableP7;
+        const int bit = 1 << (portBit & 7);
+        mask = on ? (mask | bit) : (mask & ~bit);
+      }
+    }
+  }
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = on;
+    else if (is("Interrupt")) adcInterrupt = on;
+    else if (is("External trigger")) adcTrigger = k;
+    else if (is("Data align (12bit)")) adcAlign = on;
+    else if (is("Sampling Freq.")) adcSamplingFreq = k;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = on;
+    else if (is("Interrupt")) bitInterrupt = on;
+    else if (is("Period (ms)")) bitPeriodSelect = k;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzUse = on;
+    else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
+  }
+  if (StartsWithNoCase(group, "INT")) {
+    const int n = ChannelDigit(group, 3, 8);
+    if (n >= 0) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].detection = k;
+    }
+  }
+  if (EqualsNoCase(group, "I2C interface")) {
+    if (is("Use or not")) i2cUse = on;
+    else if (is("Interrupt")) i2cInterrupt = on;
+    else if (is("Mode")) i2cMaster = on;
+    else if (is("Address 0 (even only)") && readHex()) i2cAddress0 = hex & 0xFE;
+    else if (is("Address 1 (even only)") && readHex()) i2cAddress1 = hex & 0xFE;
+    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
+    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(v, 0.0, 100.0);
+  }
+  if (StartsWithNoCase(group, "SPI")) {
+    const int n = ChannelDigit(group, 3, 2);
+    if (n >= 0) {
+      spiSetting& s = spi[n];
+      if (is("Use or not")) s.use = on;
+      else if (is("Interrupt")) s.interrupt = on;
+      else if (is("Mode")) s.master = on;
+      else if (is("Bit order")) s.msbFirst = on;
+      else if (is("SS pin")) s.ssPin = on;
+      else if (is("Tx) transmission")) s.tx = on;
+      else if (is("Rx) reception")) s.rx = on;
+      else if (is("Leading/Trailing edge")) s.edge = k;
+      else if (is("Speed")) s.speed = k;
+    }
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 6);
+    if (n >= 0) StoreTimerEdit(n, prop);
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    const int n = ChannelDigit(group, 4, 4);
+    if (n >= 0) {
+      uartSetting& u = uart[n];
+      int count = 0;
+      if (is("Use or not")) u.use = on;
+      else if (is("Rx interrupt")) u.rxInterrupt = on;
+      else if (is("Tx interrupt")) u.txInterrupt = on;
+      else if (is("Operation")) u.sync = on;
+      else if (is("Baudrate") && readReal()) u.baud = v;
+      else if (is("Parity")) u.parity = k;
+      else if (is("Data bit count") && ReadItemInt(prop, count)) u.dataBits = ClampInt(count, 5, 9);
+      else if (is("Stop bit count") && ReadItemInt(prop, count)) u.stopBits = ClampInt(count, 1, 2);
+    }
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = on;
+    else if (is("Action")) wdtReset = on;
+    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    if (is("Use or not")) wtUse = on;
+    else if (is("Interrupt")) wtInterrupt = on;
+    else if (is("Period")) wtPeriod = k;
+    else if (is("Clock source")) wtClockSource = k;
+    else if (is("WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  }
+}
+
+void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
+  timerSetting& t = timer[n];
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  int hex = 0;
+  if (is("Use or not")) {
+    t.use = on;
+  } else if (is("Interrupt")) {
+    t.interrupt = on;
+  } else if (is("bit count")) {
+    t.bit16 = on;
+  } else if (is("input source")) {
+    t.externalInput = on;
+  } else if (is("PWM polarity")) {
+    t.highFirst = on;
+  } else if (is("Function")) {
+    t.function = ClampInt(CDev_Parent::GetComboIndex(prop), 0, MaxFunction(n));
+    if (t.function == 2) t.externalInput = false;
+  } else if (is("Period (ms)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
+  } else if (is("PWM duty (%)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+// ---- Refresh -----------------------------------------------------------------------------
+
+void Quist01Family::Compute(double fx) {
+  if (wdtCount < 1) wdtCount = 1;
+  if (wtCount < 1) wtCount = 1;
+  BestFitBuzzer(fx);
+  BestFitScl(fx);
+  for (int n = 0; n < 6; ++n) {
+    timerSetting& t = timer[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
+    if (n == 0) BestFitTimer0(fx);
+    else if (n == 1) BestFitTimer1(fx);
+    else BestFitTimer(fx, n);
+  }
+  // A 16-bit Timer0 takes Timer1 as its high byte.
+  if (timer[0].use && timer[0].bit16) timer[1].use = false;
+  for (int n = 0; n < 4; ++n) BestFitBaud(fx, n);
+}
+
+void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
+  Compute(GetSystemClock());
+  if (!grid) return;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      EnableItem(g, 1, clockSource == 0);
+      EnableItem(g, 2, clockSource == 2);
+      EnableItem(g, 3, clockSource == 1);
+      SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      dev.RefreshIoPortProperties(grid);
+      for (int p = 0; p < g->GetSubItemsCount(); ++p) {
+        CGridProperty* port = g->GetSubItem(p);
+        for (int s = 0; s < port->GetSubItemsCount(); ++s) {
+          CGridProperty* pinGroup = port->GetSubItem(s);
+          CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
+          const int portBit = dev.GetPortBit(PinOfGroup(pinGroup->GetName()));
+          if (!item || portBit < 0) continue;
+          const int mask = (portBit >> 4) == 7 ? pciEnableP7 : pciEnableP0;
+          ShowOption(item, (mask >> (portBit & 7)) & 1);
+        }
+      }
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
+      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
+      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
+      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
+      EnableItem(g, 3, !i2cMaster);
+      EnableItem(g, 4, !i2cMaster);
+      EnableItem(g, 5, i2cMaster);
+      EnableItem(g, 6, i2cMaster);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 3, 2);
+        if (!sub->IsGroup() || n < 0) continue;
+        ShowOption(SubItem(sub, 0), spi[n].use ? 1 : 0);
+        EnableItem(sub, 5, spi[n].master);
+      }
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 6);
+        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 4, 4);
+        if (!sub->IsGroup() || n < 0) continue;
+        SetItemText(sub, 4, Fmt("%.6lf", uart[n].baud));
+        if (n == 0) ShowOption(SubItem(sub, 0), uart[0].use ? 1 : 0);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+    }
+  }
+}
+
+void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
+  const timerSetting& t = timer[n];
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  const bool pwm = t.function == 2;
+  if (n == 0) {
+    EnableItem(g, 5, !t.externalInput);
+    EnableItem(g, 6, !t.externalInput);
+    EnableItem(g, 7, t.externalInput);
+    SetItemText(g, 5, period);
+    SetItemText(g, 6, freq);
+    SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
+    return;
+  }
+  if (n == 1) {
+    const bool taken = timer[0].use && timer[0].bit16;
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
+    ShowOption(SubItem(g, 0), t.use ? 1 : 0);
+  }
+  if (pwm) {
+    ShowOption(SubItem(g, 3), 0);
+    EnableItem(g, 3, false);
+  } else if (n >= 2) {
+    EnableItem(g, 3, true);
+  }
+  EnableItem(g, 7, pwm);
+  EnableItem(g, 8, pwm);
+  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
+  const bool countShown = n == 1 ? (t.externalInput && timer[0].externalInput) : t.externalInput;
+  EnableItem(g, 4, !countShown);
+  EnableItem(g, 5, !countShown);
+  EnableItem(g, 6, countShown);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, n == 1 ? Fmt("0x%02X", t.captureCount & 0xFF) : Fmt("0x%04X", t.captureCount & 0xFFFF));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+namespace {
+
+void FitOnClock(Quist01Family::timerSetting& t, double fx, std::span<const int> dividers, bool descending,
+                int maxCount) {
+  common::ClockFit r = common::FitClock(fx, t.periodMs, dividers, descending, 4, maxCount + 1);
+  t.prescalerSelect = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void FitDutyOf(Quist01Family::timerSetting& t) {
+  common::DutyFit r = common::FitDuty(t.periodCount + 1, t.dutyPercent);
+  t.dutyCount = r.dutyCount;
+  t.dutyPercent = r.dutyPercent;
+}
+
+}  // namespace
+
+void Quist01Family::BestFitTimer0(double fx) {
+  timerSetting& t = timer[0];
+  if (t.externalInput) {
+    t.prescalerSelect = kTimer0ExternalSelect;
+    t.periodCount = t.captureCount;
+    return;
+  }
+  FitOnClock(t, fx, kTimer0Dividers, false, t.bit16 ? 65535 : 255);
+}
+
+void Quist01Family::BestFitTimer1(double fx) {
+  timerSetting& t = timer[1];
+  if (t.function == 2) {
+    // The largest divider first, so on equal error the smaller one wins.
+    FitOnClock(t, fx, kTimer1Dividers, true, 1023);
+    FitDutyOf(t);
+    return;
+  }
+  if (t.externalInput) {
+    t.prescalerSelect = kTimer1Timer0Select;
+    if (timer[0].externalInput) {
+      t.periodCount = t.captureCount;
+      return;
+    }
+    const int one[] = {kTimer0Dividers[ClampIndex(timer[0].prescalerSelect, 7, 0)]};
+    common::ClockFit r = common::FitClock(fx, t.periodMs, one, false, 4, 256);
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  FitOnClock(t, fx, kTimer1Dividers, false, 255);
+}
+
+void Quist01Family::BestFitTimer(double fx, int n) {
+  if (n < 2 || n > 5) return;
+  timerSetting& t = timer[n];
+  if (t.function == 2) {
+    FitOnClock(t, fx, kTimerDividers, true, 65535);
+    FitDutyOf(t);
+    return;
+  }
+  if (t.externalInput) {
+    t.prescalerSelect = 0;
+    t.periodCount = t.captureCount;
+    return;
+  }
+  FitOnClock(t, fx, kTimerDividers, false, 65535);
+}
+
+void Quist01Family::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 3) return;
+  uartSetting& u = uart[n];
+  // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
+  // search would reach UCTRLx2 and be lost on reopening.
+  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
+  u.baudDivider = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
+}
+
+void Quist01Family::BestFitScl(double fx) {
+  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
+  i2cSclHz = r.sclHz;
+  i2cLowCount = r.lowCount;
+  i2cHighCount = r.highCount;
+  i2cHighDuty = r.highDuty;
+}
+
+void Quist01Family::BestFitBuzzer(double fx) {
+  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequencyHz);
+  buzDivider = r.prescaler;
+  buzCount = r.count;
+  buzFrequencyHz = r.frequency;
+}
+
+// ---- Code generation ------------------------------------------------------------------
+
+void Quist01Family::GenerateCode(CDev_Parent& dev) const {
+  EmitPortInit(dev);
+  EmitClockInit(dev);
+  EmitADCInit(dev);
+  if (bitUse)
+    EmitBitInit(dev, ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod), bitInterrupt, IrqEnable{"IE3", 0x10, kVecBit});
+  common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount);
+  EmitExINTInit(dev);
+  EmitI2CInit(dev);
+  EmitSPIInit(dev);
+  EmitTimer0Init(dev);
+  EmitTimer1Init(dev);
+  for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
+  EmitUARTInit(dev);
+  if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
+  if (wtUse) EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
+}
+
+void Quist01Family::EmitPortInit(CDev_Parent& dev) const {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  for (int p = 0; p < t_.portCount; ++p) EmitPortRegisters(dev, p);
+  AddCodeLine("Set port function", h, nullptr);
+  int m = 0;
+  for (int i = 0; i <= 14; ++i)
+    if (Selected(dev, Fmt("AN%d", i))) m |= 1 << i;
+  AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));
+  AddCodeLine("I2C, AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", m >> 8));
+  struct Pci {
+    int mask;
+    int port;
+    int bit;
+    int vector;
+  } const pcis[] = {{pciEnableP0, 0, 0x10, kVecPci0}, {pciEnableP7, 7, 0x20, kVecPci7}};
+  for (const Pci& p : pcis) {
+    if (p.mask == 0) continue;
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine(Fmt("Set pin change interrupt %d", p.port), h, nullptr);
+    AddCodeLine(Fmt("enable PCI%d port", p.port), h, Fmt("PCI%d = 0x%02X;", p.port, p.mask & 0xFF));
+    AddCodeLine(Fmt("enable PCI interrupt %d", p.port), h, Fmt("%s |= 0x%02X;", t_.ie0, p.bit));
+    dev.EmitInterruptRoutine(p.vector);
+  }
+}
+
+void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const int rcCount = static_cast<int>(t_.rcTexts.size());
+  const int pllCount = static_cast<int>(t_.pllTexts.size());
+  std::vector<CodeLine> lines;
+  switch (clockSource) {
+    case 0: {
+      // An index outside the choices is counted as the reset clock, so it is written as one.
+      const int rc = ClampIndex(intFreqIndex, rcCount, t_.defaultIntFreqIndex);
+      AddCodeLine(Fmt("internal RC clock (%sMHz)", t_.rcTexts[static_cast<size_t>(rc)]), h, nullptr);
+      dev.ForbidPinFunction("Xin");
+      dev.ForbidPinFunction("Xout");
+      if (rc == t_.defaultIntFreqIndex) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+        return;
+      }
+      lines.push_back({Fmt("SCCR = 0x%02X;", ((rc | 4) << 5) & 0xFF), "Internal clock"});
+      break;
+    }
+    case 1:
+      AddCodeLine("external clock", h, nullptr);
+      dev.RequirePinFunction("Xin", "OSC");
+      dev.RequirePinFunction("Xout", "OSC");
+      lines.push_back({"SCCR = 0x81;", "External clock"});
+      break;
+    case 2:
+      // A PLL choice outside the table has no divider to write (it is counted as 8 MHz).
+      if (pllIndex < 0 || pllIndex >= pllCount) return;
+      AddCodeLine(Fmt("PLL clock (%sHz)", t_.pllTexts[static_cast<size_t>(pllIndex)]), h, nullptr);
+      dev.RequirePinFunction("SXIN", "OSC");
+      dev.RequirePinFunction("SXOUT", "OSC");
+      lines.push_back({Fmt("PLLCR = 0x%02X;", t_.pllCodes[static_cast<size_t>(pllIndex)]), "set PLL divider"});
+      lines.push_back({"SCCR = 0x82;", "fSub / PLL clock"});
+      break;
+    case 3:
+      AddCodeLine("125KHz ring OSC.", h, nullptr);
+      lines.push_back({"SCCR = 0x83;", "125KHz ring OSC"});
+      break;
+    default:
+      return;  // no such source: nothing to switch to
+  }
+  EmitStop1Switch(dev, Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
+}
+
+void Quist01Family::EmitADCInit(CDev_Parent& dev) const {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", Selected(dev, "AVref") ? 0x20 : 0x00));
+  const int trigger = ClampIndex(adcTrigger, 9, 0);
+  int v = trigger == 0 ? 0 : (((trigger - 1) << 4) | 0x80);
+  if (adcAlign) v |= 0x04;
+  v |= adcSamplingFreq & 3;
+  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", v));
+  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
+  if (adcInterrupt) {
+    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
+    dev.EmitInterruptRoutine(kVecAdc);
+  }
+  common::EmitAdcmStartRead(adcAlign);
+}
+
+void Quist01Family::EmitExINTInit(CDev_Parent& dev) const {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  // Four choices: bit 1 edge, bit 0 low level or falling edge. Six: both edges and both levels.
+  const bool six = t_.detections.size() == 6;
+  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0, ie5 = 0;
+  for (int n = 0; n < 8; ++n) {
+    const extIntSetting& e = extInt[n];
+    if (!e.use) continue;
+    const int m = 1 << n;
+    const std::string pin = Fmt("INT%d", n);
+    if (!Selected(dev, pin)) AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+    enab |= m;
+    const int d = e.detection;
+    if (six) {
+      if (d >= 3 && d <= 5) edge |= m;
+      if (d == 1 || d == 4) pola |= m;
+      if (d == 2 || d == 5) both |= m;
+    } else {
+      if (d & 2) edge |= m;
+      if (d & 1) pola |= m;
+    }
+    if (e.interrupt) {
+      if (n < 4) ie0 |= m;
+      else if (n < 6) ie4 |= m;
+      else ie5 |= m >> 6;
+      dev.EmitInterruptRoutine(n < 4 ? n : n + 24);
+    }
+  }
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", pola));
+  if (six) AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("%s |= 0x%02X;", t_.ie0, ie0));
+  if (ie4) AddCodeLine("INT. 5,4", h, Fmt("IE4 |= 0x%02X;", ie4));
+  if (ie5) AddCodeLine("INT. 7,6", h, Fmt("IE5 |= 0x%02X;", ie5));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
+}
+
+void Quist01Family::EmitI2CInit(CDev_Parent& dev) const {
+  if (!i2cUse) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  EmitI2cRegisters({i2cMaster, i2cInterrupt, i2cSclHz, i2cHighDuty, i2cLowCount, i2cHighCount, i2cAddress0,
+                    i2cAddress1});
+  if (!Selected(dev, "SDA") || !Selected(dev, "SCL")) AddWarning("I2C : Select one pair of SDA/SCL", false);
+  if (i2cInterrupt) {
+    AddCodeLine("Enable I2C interrupt", h, "IE1 |= 0x08;");
+    dev.EmitInterruptRoutine(kVecI2c);
+  }
+}
+
+void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
+  if (!spi[0].use && !spi[1].use) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const spiSetting& s = spi[n];
+    if (!s.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    AddCodeLine(Fmt("set SPI%d;", n), h,
+                Fmt("SPICR%d = 0x%02X;", n, SpiControlByte(s.master, s.msbFirst, s.edge, s.speed)));
+    int sr = 0;
+    auto check = [&](const char* function) { dev.RequirePinFunction(Fmt("%s%d", function, n), "SPI"); };
+    if (s.ssPin) {
+      sr |= 0x04;
+      check("SS");
+    }
+    if (s.tx) {
+      sr |= 0x02;
+      check("MiSo");
+    }
+    if (s.rx) {
+      sr |= 0x01;
+      check("MoSi");
+    }
+    check("SCK");
+    AddCodeLine("pin enable", h, Fmt("SPISR%d = 0x%02X;", n, sr));
+    if (s.interrupt) {
+      AddCodeLine(Fmt("Enable SPI%d interrupt", n), h, n == 0 ? "IE1 |= 0x04;" : "IE3 |= 0x20;");
+      dev.EmitInterruptRoutine(n == 0 ? kVecSpi0 : kVecSpi1);
+    }
+  }
+}
+
+void Quist01Family::EmitTimer0Init(CDev_Parent& dev) const {
+  const timerSetting& t = timer[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int base;
+  if (t.externalInput) {
+    base = 0x1C;
+    dev.RequirePinFunction("EC0", "Timer0");
+  } else {
+    base = ClampIndex(t.prescalerSelect, 8, 0) << 2;
+  }
+  if (Selected(dev, "T0")) base |= 0x40;
+  base |= 0x82;
+  const int w = t.bit16 ? 16 : 8;
+  if (t.function == 0) {
+    AddCodeLine(t.externalInput ? Fmt("%dbit timer, use external input EC0", w)
+                                : Fmt("%dbit timer, period = %lfmS", w, t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", base));
+  } else if (t.function == 1) {
+    AddCodeLine(t.externalInput ? Fmt("%dbit capture, use external input EC0", w)
+                                : Fmt("%dbit capture, period = %lfmS", w, t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", base | 0x20));
+  }
+  if (t.function == 0 || t.function == 1) {
+    if (t.bit16) {
+      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", t.function == 0 ? 0x4C : 0x5C));
+      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
+    }
+    AddCodeLine(t.bit16 ? "period count Low" : "period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
+    if (t.function == 1 && !(extInt[0].use && extInt[0].interrupt))
+      AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
+  }
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x01;");
+    dev.EmitInterruptRoutine(kVecTimer0);
+  }
+}
+
+void Quist01Family::EmitTimer1Init(CDev_Parent& dev) const {
+  const timerSetting& t = timer[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const int b = (t.externalInput ? kTimer1Timer0Select : (t.prescalerSelect & 3)) * 4 + 2;
+  const bool output = Selected(dev, "T1");
+  const int e = output ? 0x80 : 0;
+  auto comment = [&](const char* kind) {
+    if (!t.externalInput) return Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
+    if (timer[0].externalInput) return Fmt("8bit %s, using Timer0 clock", kind);
+    return Fmt("8bit %s, period = %lfmS, using Timer0 clock", kind, t.periodMs);
+  };
+  if (t.function == 0) {
+    AddCodeLine(comment("timer"), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", b));
+    if (output) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", e));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
+  } else if (t.function == 1) {
+    AddCodeLine(comment("capture"), h, nullptr);
+    if (output) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", e));
+    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", b | 0x10));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
+    if (!(extInt[1].use && extInt[1].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    if (!output) dev.RequirePinFunction("T1", "PWM1");
+    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", b | 0x20 | (t.highFirst ? 0x80 : 0)));
+    AddCodeLine("period & duty High", h,
+                Fmt("T1PWHR = 0x%02X;", (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount >> 8) & 3) | e));
+    AddCodeLine("period Low", h, Fmt("T1PPR = 0x%02X;", t.periodCount & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", t.dutyCount & 0xFF));
+  }
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x02;");
+    dev.EmitInterruptRoutine(kVecTimer0 + 1);
+  }
+}
+
+void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
+  if (n < 2 || n > 5) return;
+  const timerSetting& t = timer[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int lo = t.periodCount & 0xFF, hi = (t.periodCount >> 8) & 0xFF;
+  int base, c1;
+  if (t.externalInput) {
+    base = 0x82;
+    c1 = 0x04;
+  } else {
+    base = ((t.prescalerSelect & 7) << 2) | 0x82;
+    c1 = 0;
+  }
+  if (Selected(dev, Fmt("T%d", n))) c1 |= 0x02;
+  auto countLines = [&]() {
+    AddCodeLine("period count Low", h, Fmt(t_.timerLowFormat, n, lo));
+    AddCodeLine("period count High", h, Fmt(t_.timerHighFormat, n, hi));
+  };
+  if (t.function == 0) {
+    AddCodeLine(t.externalInput ? Fmt("16bit timer, use external input EC%d", n)
+                                : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, base));
+    countLines();
+  } else if (t.function == 1) {
+    AddCodeLine(t.externalInput ? Fmt("16bit capture, use external input EC%d", n)
+                                : Fmt("16bit capture, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, base | 0x20));
+    countLines();
+    if (!(extInt[n].use && extInt[n].interrupt))
+      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, base | 0x40));
+    if (t.highFirst) c1 |= 0x01;
+    AddCodeLine("period count Low", h, Fmt("PWM%dLPR = 0x%02X;", n, lo));
+    AddCodeLine("period count High", h, Fmt("PWM%dHPR = 0x%02X;", n, hi));
+    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", n, t.dutyCount & 0xFF));
+    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+  }
+  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, c1));
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
+  if (t.interrupt) {
+    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", 1 << n));
+    dev.EmitInterruptRoutine(kVecTimer0 + n);
+  }
+}
+
+void Quist01Family::EmitUARTInit(CDev_Parent& dev) const {
+  bool any = false;
+  for (const auto& u : uart) any = any || u.use;
+  if (!any) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  // Interrupt bits and vectors of each channel's Rx and Tx: channels 0 and 1 in IE1, 2 and 3 in IE4.
+  static const int kRxBit[] = {0x01, 0x10, 0x01, 0x04}, kTxBit[] = {0x02, 0x20, 0x02, 0x08};
+  static const int kRxVec[] = {6, 10, 24, 26}, kTxVec[] = {7, 11, 25, 27};
+  int ie1 = 0, ie4 = 0;
+  bool first = true;
+  for (int n = 0; n < 4; ++n) {
+    const uartSetting& u = uart[n];
+    if (!u.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
+                    common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
+                h, nullptr);
+    for (const char* f : {"RxD", "TxD"}) {
+      const std::string pin = Fmt("%s%d", f, n);
+      if (!Selected(dev, pin)) AddWarning(Fmt("UART%d : Select pin function as %s", n, pin.c_str()), false);
+    }
+    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
+    AddCodeLine("Async/Sync, bit count, parity", h,
+                Fmt("UCTRL%d1 = 0x%02X;", n, UartModeByte(u.sync, u.parity, u.dataBits)));
+    AddCodeLine("interrupt, speed", h,
+                Fmt("UCTRL%d2 |= 0x%02X;", n, UartControlByte(u.rxInterrupt, u.txInterrupt, u.doubleSpeed)));
+    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
+    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, UartStopByte(u.stopBits)));
+    if (u.dataBits == 9) {
+      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
+      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
+    }
+    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudDivider & 0xFF));
+    int& mask = n < 2 ? ie1 : ie4;
+    if (u.rxInterrupt) {
+      mask |= kRxBit[n];
+      dev.EmitInterruptRoutine(kRxVec[n]);
+    }
+    if (u.txInterrupt) {
+      mask |= kTxBit[n];
+      dev.EmitInterruptRoutine(kTxVec[n]);
+    }
+  }
+  if (ie1 || ie4) AddCodeLine(nullptr, h, nullptr);
+  if (ie1) AddCodeLine("enable UART0~1 interrupt", h, Fmt("IE1 |= 0x%02X;", ie1));
+  if (ie4) AddCodeLine("enable UART2~3 interrupt", h, Fmt("IE4 |= 0x%02X;", ie4));
+  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  for (int n = 0; n < 4; ++n) {
+    if (!uart[n].use) continue;
+    const std::string branch = Fmt("if (ch == (unsigned char)%d) {", n);
+    const std::string name = Fmt("UART%d", n);
+    AddCodeLine(name, write, branch);
+    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%d & 0x80));", n));
+    AddCodeLine("write", write, Fmt("\tUDATA%d = dat;", n));
+    AddCodeLine(nullptr, write, "}");
+    AddCodeLine(name, read, branch);
+    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%d & 0x20));", n));
+    AddCodeLine("read", read, Fmt("\tdat = UDATA%d;", n));
+    AddCodeLine(nullptr, read, "}");
+  }
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+}  // namespace early

@@ -1,0 +1,201 @@
+// The Quist01 block set: the settings, records, property groups, edits, searches and emitters of
+// the Quist01 part, which the Vaskel01 part repeats with its own clock system, detection
+// choices and a few texts and registers. Each of the two device classes owns one of these and
+// passes in the traits of its part; the classes share no object.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "framework/Device.h"
+
+class CDataReader;
+class CDataWriter;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace early {
+
+// What the Vaskel01 part changes in the Quist01 block set.
+struct Quist01Traits {
+  // Internal RC choices (texts as shown, frequencies) and the one the part starts on.
+  std::span<const char* const> rcTexts;
+  std::span<const double> rcHz;
+  int defaultIntFreqIndex;
+  const char* intFreqHelp;
+  // PLL choices: texts, frequencies and PLLCR codes, all of one length.
+  std::span<const char* const> pllTexts;
+  std::span<const double> pllHz;
+  std::span<const int> pllCodes;
+  // The external clock's highest frequency the grid and the file accept, in MHz.
+  double extMaxMHz;
+  // External interrupt detection choices; six choices add the "both" edges and EIBOTH.
+  std::span<const char* const> detections;
+  // Interrupt-enable register of external interrupts 0..3 and the pin change interrupts.
+  const char* ie0;
+  // Ports P0 .. P(portCount - 1) get port lines.
+  int portCount;
+  // Period count registers of Timer2..5 in timer and capture mode.
+  const char* timerLowFormat;
+  const char* timerHighFormat;
+  // Timer0 group texts and whether its "TDR (CDR)" shows four digits in 16-bit mode at build.
+  const char* timer0BitCountHelp;
+  const char* timer0PeriodHelp;
+  bool timer0WideTdr;
+};
+
+const Quist01Traits& Quist01PartTraits();
+
+// The 32 interrupt vectors both parts have, none empty.
+void AddQuist01Vectors(CDev_Parent& dev);
+
+class Quist01Family {
+ public:
+  struct extIntSetting {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;
+  };
+  struct spiSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool master = false;
+    bool msbFirst = false;
+    int edge = 0;
+    int speed = 0;
+    bool ssPin = false;
+    bool tx = false;
+    bool rx = false;
+  };
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool bit16 = false;
+    bool externalInput = false;
+    int function = 0;
+    double periodMs = 1.0;
+    int captureCount = 0;
+    bool highFirst = false;
+    double dutyPercent = 50.0;
+    // Computed.
+    int prescalerSelect = 0;
+    int periodCount = 0;
+    int dutyCount = 0;
+  };
+  struct uartSetting {
+    bool use = false;
+    bool rxInterrupt = false;
+    bool txInterrupt = false;
+    bool sync = false;
+    double baud = 9600.0;
+    int parity = 0;
+    int dataBits = 8;
+    int stopBits = 1;
+    int baudDivider = 0;
+    int doubleSpeed = 0;
+  };
+
+  explicit Quist01Family(const Quist01Traits& traits) : t_(traits) { InitDefaults(); }
+
+  void InitDefaults();
+  double GetSystemClock() const;
+
+  // Records, in the file's order after the common ones; each returns what the Part's reader or
+  // writer returns.
+  bool ReadClock(const CDataReader* in);
+  bool WriteClock(CDataWriter* out) const;
+  bool ReadRecords(const CDataReader* in);
+  bool WriteRecords(CDataWriter* out) const;
+
+  // Groups.
+  void BuildClockProperties(CDev_Parent& dev, CPropertyGrid* grid);
+  void AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin);
+  void BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid);
+
+  // An edit: stores the value (the device runs the refresh afterwards).
+  void StoreEdit(CDev_Parent& dev, CGridProperty* prop);
+  // Compute (normalise and every search), then show when a grid is given.
+  void Update(CDev_Parent& dev, CPropertyGrid* grid);
+  void GenerateCode(CDev_Parent& dev) const;
+
+  // Searches (fx in Hz).
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer(double fx, int n);
+  void BestFitBaud(double fx, int n);
+  void BestFitScl(double fx);
+  void BestFitBuzzer(double fx);
+
+  // ---- Settings ----
+  int clockSource = 0;
+  int intFreqIndex = 0;
+  int pllIndex = 0;
+  double extClockHz = 8000000.0;
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlign = false;
+  int adcTrigger = 0;
+  int adcSamplingFreq = 0;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitPeriodSelect = 5;
+
+  bool buzUse = false;
+  double buzFrequencyHz = 0.0;
+  int buzCount = 0;
+  int buzDivider = 0;
+
+  extIntSetting extInt[8];
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress0 = 0;
+  int i2cAddress1 = 0;
+  double i2cHighDuty = 50.0;
+  double i2cSclHz = 10000.0;
+  int i2cLowCount = 0;
+  int i2cHighCount = 0;
+
+  spiSetting spi[2];
+  timerSetting timer[6];
+  uartSetting uart[4];
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  int pciEnableP0 = 0;
+  int pciEnableP7 = 0;
+
+ private:
+  void Compute(double fx);
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* g, int n);
+  void BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g);
+  void BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g);
+  void BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g);
+
+  void EmitPortInit(CDev_Parent& dev) const;
+  void EmitClockInit(CDev_Parent& dev) const;
+  void EmitADCInit(CDev_Parent& dev) const;
+  void EmitExINTInit(CDev_Parent& dev) const;
+  void EmitI2CInit(CDev_Parent& dev) const;
+  void EmitSPIInit(CDev_Parent& dev) const;
+  void EmitTimer0Init(CDev_Parent& dev) const;
+  void EmitTimer1Init(CDev_Parent& dev) const;
+  void EmitTimerInit(CDev_Parent& dev, int n) const;
+  void EmitUARTInit(CDev_Parent& dev) const;
+
+  const Quist01Traits& t_;
+};
+
+}  // namespace early
