@@ -20,6 +20,7 @@
 #include "devices/folvin1/Folvin03.h"
 #include "devices/folvin1/Folvin04.h"
 #include "devices/folvin1/Folvin06.h"
+#include "devices/tavel3/Vaskel01.h"
 #include "devices/early/Quist01.h"
 #include "devices/early/Quist02.h"
 
@@ -69,7 +70,7 @@ const FactoryRow kFactory[] = {
     {"Tavel13.h", &Make<CDev_Tavel13>, Variant::None, 0},
     {"Tavel15.h", nullptr, Variant::None, 0},
     {"Ulvar01.h", nullptr, Variant::None, 0},
-    {"Vaskel01.h", nullptr, Variant::None, 0},
+    {"Vaskel01.h", &Make<CDev_Vaskel01>, Variant::None, 0},
     {"Wiskel01.h", nullptr, Variant::None, 0},
     {"Zelbo01.h", nullptr, Variant::None, 0},
     {"Zelbo02.h", nullptr, Variant::None, 0},

@@ -32,3 +32,11 @@ inline std::vector<std::string> Quist01TestPins() {
   for (const char* s : {"VDD", "VSS", "RESETB", "AVDD"}) p.push_back(s);
   return p;
 }
+
+// Vaskel01 has the Quist01 functions on ports P0 to P8.
+inline std::vector<std::string> Vaskel01TestPins() {
+  std::vector<std::string> p;
+  for (const std::string& name : Quist01TestPins())
+    if (name.rfind("P9", 0) != 0 && name.rfind("PA", 0) != 0) p.push_back(name);
+  return p;
+}

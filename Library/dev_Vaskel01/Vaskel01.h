@@ -1,0 +1,171 @@
+// Brenlo sample register header: sample data, not a vendor file; the addresses are placeholders.
+// Keil C51 syntax. Declares every register the generated code of Vaskel01 writes or reads.
+#ifndef VASKEL01_H
+#define VASKEL01_H
+
+#include <intrins.h>
+
+// ---- core registers ----------------------------------------------------------------------
+sfr P0        = 0x80;
+sfr SP        = 0x81;
+sfr DPL       = 0x82;
+sfr DPH       = 0x83;
+sfr PCON      = 0x87;
+sfr P1        = 0x90;
+sfr P2        = 0xA0;
+sfr IE0       = 0xA8;
+sfr P3        = 0xB0;
+sfr PSW       = 0xD0;
+sfr ACC       = 0xE0;
+sfr B         = 0xF0;
+
+// ---- peripherals (placeholders) -----------------------------------------------------------
+sfr P4        = 0x84;
+sfr P5        = 0x85;
+sfr P6        = 0x86;
+sfr P7        = 0x88;
+sfr P8        = 0x89;
+sfr P0IO      = 0x8A;
+sfr P1IO      = 0x8B;
+sfr P2IO      = 0x8C;
+sfr P3IO      = 0x8D;
+sfr P4IO      = 0x8E;
+sfr P5IO      = 0x8F;
+sfr P6IO      = 0x91;
+sfr P7IO      = 0x92;
+sfr P8IO      = 0x93;
+sfr P0PU      = 0x94;
+sfr P1PU      = 0x95;
+sfr P2PU      = 0x96;
+sfr P3PU      = 0x97;
+sfr P4PU      = 0x98;
+sfr P5PU      = 0x99;
+sfr P6PU      = 0x9A;
+sfr P7PU      = 0x9B;
+sfr P8PU      = 0x9C;
+sfr P0OD      = 0x9D;
+sfr P1OD      = 0x9E;
+sfr P2OD      = 0x9F;
+sfr P3OD      = 0xA1;
+sfr P4OD      = 0xA2;
+sfr P5OD      = 0xA3;
+sfr P6OD      = 0xA4;
+sfr P7OD      = 0xA5;
+sfr P8OD      = 0xA6;
+sfr P0DB      = 0xA7;
+sfr P1DB      = 0xA9;
+sfr P2DB      = 0xAA;
+sfr P3DB      = 0xAB;
+sfr P4DB      = 0xAC;
+sfr P5DB      = 0xAD;
+sfr P6DB      = 0xAE;
+sfr P7DB      = 0xAF;
+sfr P8DB      = 0xB1;
+sfr PSR0      = 0xB2;
+sfr PSR1      = 0xB3;
+sfr PCI0      = 0xB4;
+sfr PCI7      = 0xB5;
+sfr IE1       = 0xB6;
+sfr IE2       = 0xB7;
+sfr IE3       = 0xB8;
+sfr IE4       = 0xB9;
+sfr IE5       = 0xBA;
+sfr BCCR      = 0xBB;
+sfr SCCR      = 0xBC;
+sfr PLLCR     = 0xBD;
+sfr ADCM      = 0xBE;
+sfr ADCM2     = 0xBF;
+sfr ADCRH     = 0xC0;
+sfr ADCRL     = 0xC1;
+sfr BUZCR     = 0xC2;
+sfr BUZDR     = 0xC3;
+sfr EIEDGE    = 0xC4;
+sfr EIPOLA    = 0xC5;
+sfr EIBOTH    = 0xC6;
+sfr EIFLAG    = 0xC7;
+sfr EIENAB    = 0xC8;
+sfr I2CSCLLR  = 0xC9;
+sfr I2CSCLHR  = 0xCA;
+sfr I2CSAR    = 0xCB;
+sfr I2CSAR1   = 0xCC;
+sfr I2CMR     = 0xCD;
+sfr SPICR0    = 0xCE;
+sfr SPISR0    = 0xCF;
+sfr SPICR1    = 0xD1;
+sfr SPISR1    = 0xD2;
+sfr T0CR      = 0xD3;
+sfr T0DR      = 0xD4;
+sfr T1CR      = 0xD5;
+sfr T1DR      = 0xD6;
+sfr T1PWHR    = 0xD7;
+sfr T1PPR     = 0xD8;
+sfr T1PDR     = 0xD9;
+sfr T2CR      = 0xDA;
+sfr T2CR1     = 0xDB;
+sfr T2DRL     = 0xDC;
+sfr T2DRH     = 0xDD;
+sfr PWM2LPR   = 0xDE;
+sfr PWM2HPR   = 0xDF;
+sfr PWM2LDR   = 0xE1;
+sfr PWM2HDR   = 0xE2;
+sfr T3CR      = 0xE3;
+sfr T3CR1     = 0xE4;
+sfr T3DRL     = 0xE5;
+sfr T3DRH     = 0xE6;
+sfr PWM3LPR   = 0xE7;
+sfr PWM3HPR   = 0xE8;
+sfr PWM3LDR   = 0xE9;
+sfr PWM3HDR   = 0xEA;
+sfr T4CR      = 0xEB;
+sfr T4CR1     = 0xEC;
+sfr T4DRL     = 0xED;
+sfr T4DRH     = 0xEE;
+sfr PWM4LPR   = 0xEF;
+sfr PWM4HPR   = 0xF1;
+sfr PWM4LDR   = 0xF2;
+sfr PWM4HDR   = 0xF3;
+sfr T5CR      = 0xF4;
+sfr T5CR1     = 0xF5;
+sfr T5DRL     = 0xF6;
+sfr T5DRH     = 0xF7;
+sfr PWM5LPR   = 0xF8;
+sfr PWM5HPR   = 0xF9;
+sfr PWM5LDR   = 0xFA;
+sfr PWM5HDR   = 0xFB;
+sfr UCTRL01   = 0xFC;
+sfr UCTRL02   = 0xFD;
+sfr UCTRL03   = 0xFE;
+sfr UBAUD0    = 0xFF;
+sfr USTAT0    = 0x84;
+sfr UDATA0    = 0x85;
+sfr UCTRL11   = 0x86;
+sfr UCTRL12   = 0x88;
+sfr UCTRL13   = 0x89;
+sfr UBAUD1    = 0x8A;
+sfr USTAT1    = 0x8B;
+sfr UDATA1    = 0x8C;
+sfr UCTRL21   = 0x8D;
+sfr UCTRL22   = 0x8E;
+sfr UCTRL23   = 0x8F;
+sfr UBAUD2    = 0x91;
+sfr USTAT2    = 0x92;
+sfr UDATA2    = 0x93;
+sfr UCTRL31   = 0x94;
+sfr UCTRL32   = 0x95;
+sfr UCTRL33   = 0x96;
+sfr UBAUD3    = 0x97;
+sfr USTAT3    = 0x98;
+sfr UDATA3    = 0x99;
+sfr WDTR      = 0x9A;
+sfr WDTMR     = 0x9B;
+sfr WTMR      = 0x9C;
+sfr WTR       = 0x9D;
+
+// ---- bits --------------------------------------------------------------------------------
+sbit EA        = IE0^7;
+
+// ---- interrupt enable helpers used by the generated main() ------------------------------
+#define cli()   EA = 0
+#define sei()   EA = 1
+
+#endif
