@@ -23,6 +23,7 @@
 #include "devices/tavel3/Vaskel01.h"
 #include "devices/early/Quist01.h"
 #include "devices/early/Quist02.h"
+#include "devices/early/Rusko01.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ const FactoryRow kFactory[] = {
     {"Pelda01.h", nullptr, Variant::None, 0},
     {"Quist01.h", &Make<CDev_Quist01>, Variant::None, 0},
     {"Quist02.h", &Make<CDev_Quist02>, Variant::None, 0},
-    {"Rusko01.h", nullptr, Variant::None, 0},
+    {"Rusko01.h", &Make<CDev_Rusko01>, Variant::None, 0},
     {"Selmo01.h", nullptr, Variant::None, 0},
     {"Ebrel01.h", nullptr, Variant::None, 0},
     {"Ebrel02.h", nullptr, Variant::None, 0},

@@ -40,3 +40,14 @@ inline std::vector<std::string> Vaskel01TestPins() {
     if (name.rfind("P9", 0) != 0 && name.rfind("PA", 0) != 0) p.push_back(name);
   return p;
 }
+
+inline std::vector<std::string> Rusko01TestPins() {
+  std::vector<std::string> p = {"P00/INT0", "P01/INT1", "P02/INT2", "P03/INT3", "P04/EC0", "P05/T0", "P06/T1", "P07/T2"};
+  for (int b = 0; b < 8; ++b) p.push_back("P1" + std::to_string(b) + "/KS" + std::to_string(b));
+  for (int b = 0; b < 8; ++b) p.push_back("P2" + std::to_string(b) + "/KS" + std::to_string(8 + b));
+  for (const char* s : {"P30/T3", "P31/MiSo", "P32/MoSi", "P33", "P34", "P35", "P36", "P37"}) p.push_back(s);
+  for (const char* port : {"4", "5"})
+    for (int b = 0; b < 8; ++b) p.push_back(std::string("P") + port + std::to_string(b));
+  for (const char* s : {"VDD", "VSS", "RESETB", "Xin"}) p.push_back(s);
+  return p;
+}

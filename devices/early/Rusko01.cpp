@@ -1,0 +1,1143 @@
+#include "devices/early/Rusko01.h"
+
+#include <cmath>
+
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/early/EarlyBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
+const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
+const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
+const char* const kTrigger[] = {"Low", "High"};
+const char* const kDataClock[] = {"fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256", "fx/512", "Carrier"};
+const char* const kFunction2[] = {"Timer", "Capture"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kBitCount[] = {"8bit", "16bit"};
+const char* const kInputExternal[] = {"Clock", "External"};
+const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
+const char* const kInputCarrier[] = {"Clock", "Carrier"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+
+// Prescalers by clock-select code.
+const int kBitPrescalers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
+const int kCarrierDividers[] = {1, 2, 4, 8};
+const int kTimer0Prescalers[] = {2, 4, 16, 64, 256, 1024, 4096};
+const int kTimer1Prescalers[] = {1, 2, 16};
+const int kTimer23Prescalers[] = {1, 2, 4, 8, 16, 64, 256};
+constexpr int kAlternativeSelect = 7;  // EC0 or the carrier
+constexpr int kTimer1Timer0Select = 3;
+
+constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVecRemocon = 18, kVecKeyScan = 19,
+              kVecWdt = 21, kVecBit = 22;
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants that stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+// The carrier duty a new project starts with, as stored projects carry it (33.299999).
+const double kDefaultCarrierDuty = static_cast<double>(33.3f);
+
+int MaxFunction(int n) { return (n == 1 || n == 3) ? 2 : 1; }
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+int PinOfGroup(std::string_view name) {
+  int pin = 0;
+  if (name.size() < 2 || ScanRecord(name.substr(1, 3), "%d", {pin}) != 1) return 0;
+  return pin;
+}
+
+}  // namespace
+
+CDev_Rusko01::CDev_Rusko01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Rusko01::~CDev_Rusko01() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Rusko01::InitDefaults() {
+  clockDivider = 0;
+  extClockHz = 8000000.0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitPrescalerSelect = bitCountSelect = 7;
+  for (auto& e : extInt) e = extIntSetting{};
+  keyInterrupt = false;
+  keyTriggerHigh = 0;
+  remUse = remInterrupt = false;
+  remDataClock = 0;
+  carrierHz = 38000.0;
+  carrierDutyPercent = kDefaultCarrierDuty;
+  carrierDividerSelect = carrierHighCount = carrierLowCount = 0;
+  for (int n = 0; n < 4; ++n) {
+    tmr[n] = tmrSetting{};
+    tmr[n].bit16 = n >= 2;
+  }
+  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
+  uartBaud = 9600.0;
+  uartParity = 0;
+  uartDataBits = 8;
+  uartStopBits = 1;
+  uartBaudDivider = uartDoubleSpeed = 0;
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  pciMask = 0;
+  for (int& b : bpc) b = 0;
+}
+
+void CDev_Rusko01::InitVectorTable() {
+  vectors.clear();
+  AddVector("", "");
+  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+  AddVector("INT_PCI0()", "Pin change interrupt (P0)");
+  for (int i = 6; i <= 8; ++i) AddVector("", "");
+  AddVector("INT_USART_Rx()", "USART Rx interrupt");
+  AddVector("INT_USART_Tx()", "USART Tx interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
+  AddVector("", "");
+  AddVector("INT_Remocon()", "REMOCON interrupt");
+  AddVector("INT_KeyScan()", "KEYSCAN interrupt");
+  AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_EEPROM()", "EEPROM interrupt");
+}
+
+double CDev_Rusko01::GetSystemClock() { return extClockHz / (1 << ClampIndex(clockDivider, 4, 0)); }
+
+bool CDev_Rusko01::PinHasFeature(int pin, int feature) {
+  if (feature == PIN_PULLUP) return true;
+  if (feature != PIN_OPEN_DRAIN) return false;
+  // Port 0 has no open drain; the name is compared as the package writes it.
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  return name.compare(0, 2, "P0") != 0;
+}
+
+bool CDev_Rusko01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadKEY(in);
+    ReadREM(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadPCI(in);
+    return ReadBPC(in);
+  });
+}
+
+bool CDev_Rusko01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteKEY(out);
+    WriteREM(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WritePCI(out);
+    return WriteBPC(out);
+  });
+}
+
+bool CDev_Rusko01::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) {
+    ScanRecord(*rest, "%d %lf", {clockDivider, extClockHz});
+    // A divider beyond the four choices is 1/1: what the clock count and the grid take it for,
+    // and what SCCR then gets.
+    clockDivider = ClampIndex(clockDivider, 4, 0);
+    extClockHz = ClampReal(extClockHz, 1000000.0, 10000000.0);
+  }
+  return true;
+}
+
+bool CDev_Rusko01::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %lf\n", clockDivider, extClockHz);
+  return true;
+}
+
+bool CDev_Rusko01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Rusko01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Rusko01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    extIntSetting& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 4, 0);
+  });
+  return true;
+}
+
+bool CDev_Rusko01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Rusko01::ReadKEY(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("KEY")) {
+    ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
+    keyTriggerHigh &= 0xFFFF;
+  }
+  return true;
+}
+
+bool CDev_Rusko01::WriteKEY(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
+  return true;
+}
+
+bool CDev_Rusko01::ReadREM(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("REM")) {
+    ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
+    remDataClock = ClampIndex(remDataClock, 8, 0);
+    carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
+  }
+  return true;
+}
+
+bool CDev_Rusko01::WriteREM(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
+  return true;
+}
+
+bool CDev_Rusko01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    tmrSetting& t = tmr[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent});
+    t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Rusko01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const tmrSetting& t = tmr[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
+                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Rusko01::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("UART")) {
+    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
+               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
+    uartParity = ClampIndex(uartParity, 3, 0);
+    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
+    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+  }
+  return true;
+}
+
+bool CDev_Rusko01::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
+              uartParity, uartDataBits, uartStopBits);
+  return true;
+}
+
+bool CDev_Rusko01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    wdtCount &= 0xFF;
+    if (wdtCount == 0) wdtCount = 1;
+  }
+  return true;
+}
+
+bool CDev_Rusko01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Rusko01::ReadPCI(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("PCI")) {
+    ScanRecord(*rest, "%d", {pciMask});
+    pciMask &= 0xFF;
+  }
+  return true;
+}
+
+bool CDev_Rusko01::WritePCI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PCI %d\n", pciMask);
+  return true;
+}
+
+bool CDev_Rusko01::ReadBPC(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
+    int x = -1, v = 0;
+    if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
+    if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
+  });
+  return true;
+}
+
+bool CDev_Rusko01::WriteBPC(CDataWriter* out) {
+  if (!out) return false;
+  for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
+  return true;
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Rusko01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockHz / 1000000),
+                  "Specifies the external clock frequency : 1 ~ 10MHz");
+  AddComboProperty(g, ClampIndex(clockDivider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
+  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
+  return true;
+}
+
+void CDev_Rusko01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  const int portBit = GetPortBit(pin);
+  if (portBit < 0) return;
+  const int port = portBit >> 4, bit = portBit & 7;
+  if (port <= 5)
+    AddComboProperty(pinGroup, (bpc[port] >> bit) & 1, kBpc, "BPC", "Select pin status when Vdd drop under BODout0");
+  if (port == 0) AddEnableProperty("Pin change INT.", pinGroup, (pciMask >> bit) & 1);
+}
+
+bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildKeyScanProperties(grid);
+  BuildRemoconProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Rusko01::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the timer period");
+  return true;
+}
+
+bool CDev_Rusko01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 4; ++n) {
+    const std::string name = Fmt("INT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Rusko01::BuildKeyScanProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Key scan");
+  AddEnableProperty("Interrupt", g, keyInterrupt);
+  for (int n = 0; n < 16; ++n)
+    AddComboProperty(g, (keyTriggerHigh >> n) & 1, kTrigger, Fmt("KS%d trigger", n), "One of: Low or High");
+  return true;
+}
+
+bool CDev_Rusko01::BuildRemoconProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "REMOCON");
+  AddUseProperty(g, remUse);
+  AddEnableProperty("Interrupt", g, remInterrupt);
+  AddTextProperty(g, "Carrier (kHz)", Fmt("%.6lf", carrierHz / 1000), "Specifies Carrier frequency");
+  AddTextProperty(g, "Carrier H duty (%)", Fmt("%.6lf", carrierDutyPercent), "Specifies the Carrier High duty");
+  AddComboProperty(g, ClampIndex(remDataClock, 8, 0), kDataClock, "Data counter input", "One of: clock inputs");
+  return true;
+}
+
+bool CDev_Rusko01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 4; ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
+    const tmrSetting& t = tmr[n];
+    const bool pwm = n == 1 || n == 3;
+    AddUseProperty(s, t.use);
+    AddEnableProperty("Interrupt", s, t.interrupt);
+    if (pwm)
+      AddComboProperty(s, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+    else
+      AddComboProperty(s, t.function, kFunction2, "Function", "One of: Timer or Capture");
+    if (n == 0) {
+      AddComboProperty(s, t.bit16 ? 1 : 0, kBitCount, "bit count", "One of: 8bit or 16bit");
+      AddComboProperty(s, t.externalInput ? 1 : 0, kInputExternal, "input source", "One of: clock or external input");
+    } else if (n == 1) {
+      AddComboProperty(s, t.externalInput ? 1 : 0, kInputTimer0, "input source", "One of: clock or Timer0 input");
+    } else {
+      AddComboProperty(s, t.externalInput ? 1 : 0, kInputCarrier, "input source", "One of: clock or Carrier input");
+    }
+    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+    const char* tdr = n == 1 ? "0x%02X" : (n == 0 && !t.bit16) ? "0x%02X" : "0x%04X";
+    AddTextProperty(s, "TDR (CDR)", Fmt(tdr, t.captureCount), "Specifies the TDR (CDR) register value");
+    if (pwm) {
+      AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    }
+  }
+  return true;
+}
+
+bool CDev_Rusko01::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uartUse);
+  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  AddComboProperty(g, uartSync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+  return true;
+}
+
+bool CDev_Rusko01::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  return true;
+}
+
+// ---- Edits -------------------------------------------------------------------------------
+
+bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& name = prop->GetName();
+  const int k = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
+  int hex = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, 10.0) * 1000000;
+    else if (is("Divider")) clockDivider = k;
+  }
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) {
+    const int portBit = GetPortBit(PinOfGroup(group));
+    if (portBit >= 0) {
+      const int port = portBit >> 4, bit = 1 << (portBit & 7);
+      if (is("BPC") && port <= 5) bpc[port] = on ? (bpc[port] | bit) : (bpc[port] & ~bit);
+      if (is("Pin change INT.") && port == 0) pciMask = on ? (pciMask | bit) : (pciMask & ~bit);
+    }
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = on;
+    else if (is("Interrupt")) bitInterrupt = on;
+    else if (is("Period (ms)") && readReal()) bitPeriodMs = v;
+  }
+  if (StartsWithNoCase(group, "INT")) {
+    const int n = ChannelDigit(group, 3, 4);
+    if (n >= 0) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].detection = k;
+    }
+  }
+  if (EqualsNoCase(group, "Key scan")) {
+    int n = -1;
+    if (is("Interrupt")) {
+      keyInterrupt = on;
+    } else if (StartsWithNoCase(name, "KS") && ScanRecord(std::string_view(name).substr(2, 2), "%d", {n}) == 1 &&
+               n >= 0 && n <= 15) {
+      keyTriggerHigh = on ? (keyTriggerHigh | (1 << n)) : (keyTriggerHigh & ~(1 << n));
+    }
+  }
+  if (EqualsNoCase(group, "REMOCON")) {
+    if (is("Use or not")) remUse = on;
+    else if (is("Interrupt")) remInterrupt = on;
+    else if (is("Carrier (kHz)") && readReal()) carrierHz = v * 1000;
+    else if (is("Carrier H duty (%)") && readReal()) carrierDutyPercent = ClampReal(v, 0.0, 100.0);
+    else if (is("Data counter input")) remDataClock = k;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 4);
+    if (n >= 0) StoreTimerEdit(n, prop);
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    int count = 0;
+    if (is("Use or not")) uartUse = on;
+    else if (is("Rx interrupt")) uartRxInterrupt = on;
+    else if (is("Tx interrupt")) uartTxInterrupt = on;
+    else if (is("Operation")) uartSync = on;
+    else if (is("Baudrate") && readReal()) uartBaud = v;
+    else if (is("Parity")) uartParity = k;
+    else if (is("Data bit count") && ReadItemInt(prop, count)) uartDataBits = ClampInt(count, 5, 9);
+    else if (is("Stop bit count") && ReadItemInt(prop, count)) uartStopBits = ClampInt(count, 1, 2);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = on;
+    else if (is("Action")) wdtReset = on;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
+  tmrSetting& t = tmr[n];
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  int hex = 0;
+  if (is("Use or not")) {
+    t.use = on;
+  } else if (is("Interrupt")) {
+    t.interrupt = on;
+  } else if (is("Function")) {
+    t.function = ClampInt(GetComboIndex(prop), 0, MaxFunction(n));
+    if (t.function == 2) t.externalInput = false;
+  } else if (is("bit count")) {
+    t.bit16 = on;
+  } else if (is("input source")) {
+    t.externalInput = on;
+  } else if (is("Period (ms)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
+  } else if (is("PWM polarity")) {
+    t.highFirst = on;
+  } else if (is("PWM duty (%)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+// ---- Refresh -----------------------------------------------------------------------------
+
+void CDev_Rusko01::ComputeSettings() {
+  clockDivider = ClampIndex(clockDivider, 4, 0);
+  if (wdtCount < 1) wdtCount = 1;
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitCarrier(fx);
+  // Timer0 first: Timer1 on "Timer0 input" counts with Timer0's prescaler.
+  for (int n = 0; n < 4; ++n) {
+    tmrSetting& t = tmr[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
+    switch (n) {
+      case 0: BestFitTimer0(fx); break;
+      case 1: BestFitTimer1(fx); break;
+      case 2: BestFitTimer2(fx); break;
+      default: BestFitTimer3(fx); break;
+    }
+  }
+  // A 16-bit Timer0 takes Timer1 as its high byte.
+  if (tmr[0].use && tmr[0].bit16) tmr[1].use = false;
+  BestFitBaud(fx);
+}
+
+bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      SetItemText(g, 0, Fmt("%.6lf", extClockHz / 1000000));
+      ShowOption(SubItem(g, 1), clockDivider);
+      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+      for (int p = 0; p < g->GetSubItemsCount(); ++p) {
+        CGridProperty* port = g->GetSubItem(p);
+        for (int s = 0; s < port->GetSubItemsCount(); ++s) {
+          CGridProperty* pinGroup = port->GetSubItem(s);
+          const int portBit = GetPortBit(PinOfGroup(pinGroup->GetName()));
+          if (portBit < 0) continue;
+          const int x = portBit >> 4, b = portBit & 7;
+          if (x <= 5) ShowOption(pinGroup->FindSubItem("BPC"), (bpc[x] >> b) & 1);
+          if (x == 0) ShowOption(pinGroup->FindSubItem("Pin change INT."), (pciMask >> b) & 1);
+        }
+      }
+    } else if (EqualsNoCase(name, "Basic interval timer")) {
+      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+    } else if (EqualsNoCase(name, "REMOCON")) {
+      SetItemText(g, 2, Fmt("%.6lf", carrierHz / 1000));
+      SetItemText(g, 3, Fmt("%.6lf", carrierDutyPercent));
+    } else if (EqualsNoCase(name, "Key scan")) {
+      for (int n = 0; n < 16; ++n) ShowItem(g, n + 1, FindPinBySelectedFunction(Fmt("KS%d", n)) > 0);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 4);
+        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
+      SetItemText(g, 4, Fmt("%.6lf", uartBaud));
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    }
+  }
+  return true;
+}
+
+void CDev_Rusko01::ShowTimerGroup(CGridProperty* g, int n) {
+  const tmrSetting& t = tmr[n];
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  if (n == 0) {
+    ShowItem(g, 5, !t.externalInput);
+    ShowItem(g, 6, !t.externalInput);
+    ShowItem(g, 7, t.externalInput);
+    SetItemText(g, 5, period);
+    SetItemText(g, 6, freq);
+    SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
+    return;
+  }
+  if (n == 1) {
+    const bool taken = tmr[0].use && tmr[0].bit16;
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
+    ShowOption(SubItem(g, 0), t.use ? 1 : 0);
+  }
+  const bool pwm = t.function == 2;
+  if (n == 1 || n == 3) {
+    if (pwm) {
+      ShowOption(SubItem(g, 3), 0);
+      EnableItem(g, 3, false);
+    } else if (n == 3) {
+      EnableItem(g, 3, true);
+    }
+    ShowItem(g, 7, pwm);
+    ShowItem(g, 8, pwm);
+    SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
+  }
+  const bool countShown = n == 1 ? (t.externalInput && tmr[0].externalInput) : t.externalInput;
+  ShowItem(g, 4, !countShown);
+  ShowItem(g, 5, !countShown);
+  ShowItem(g, 6, countShown);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, n == 1 ? Fmt("0x%02X", t.captureCount & 0xFF) : Fmt("0x%04X", t.captureCount & 0xFFFF));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Rusko01::BestFitBit(double fx) {
+  const double t = ClampReal(bitPeriodMs / 1000, 32 / fx, 524288 / fx);
+  NearestFit fit;
+  fit.bestError = t;
+  int bi = 0, bk = 0;
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 8; ++k)
+      if (fit.Offer(std::fabs(t - kBitPrescalers[i] / fx * (2 << k)))) {
+        bi = i;
+        bk = k;
+      }
+  bitPrescalerSelect = bi;
+  bitCountSelect = bk;
+  bitPeriodMs = kBitPrescalers[bi] / fx * (2 << bk) * 1000;
+}
+
+void CDev_Rusko01::BestFitCarrier(double fx) {
+  const double t = ClampReal(1 / carrierHz, 1 / fx, 2040 / fx);
+  NearestFit fit;
+  fit.bestError = t;
+  int bj = 3, bn = 1;
+  for (int j = 3; j >= 0; --j)
+    for (int n = 1; n <= 255; ++n)
+      if (fit.Offer(std::fabs(t - static_cast<double>(n) * kCarrierDividers[j] / fx))) {
+        bj = j;
+        bn = n;
+      }
+  carrierDividerSelect = bj;
+  carrierHz = 1 / (static_cast<double>(bn) * kCarrierDividers[bj] / fx);
+  double r = carrierDutyPercent / 100;
+  if (r >= 1) r = 1;
+  NearestFit duty;
+  duty.bestError = r;
+  int h = 1;
+  for (int c = 1; c <= bn - 1; ++c)
+    if (duty.Offer(std::fabs(r - static_cast<double>(c) / bn))) h = c;
+  carrierHighCount = h;
+  carrierLowCount = bn - h;
+  carrierDutyPercent = static_cast<double>(h) / bn * 100;
+}
+
+namespace {
+
+void FitOnClock(CDev_Rusko01::tmrSetting& t, double fx, std::span<const int> prescalers, bool descending,
+                int maxCount) {
+  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, descending, 4, maxCount + 1);
+  t.prescalerSelect = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void FitDutyOf(CDev_Rusko01::tmrSetting& t) {
+  common::DutyFit r = common::FitDuty(t.periodCount + 1, t.dutyPercent);
+  t.dutyCount = r.dutyCount;
+  t.dutyPercent = r.dutyPercent;
+}
+
+}  // namespace
+
+void CDev_Rusko01::BestFitTimer0(double fx) {
+  tmrSetting& t = tmr[0];
+  if (t.externalInput) {
+    t.prescalerSelect = kAlternativeSelect;
+    t.periodCount = t.captureCount;
+    return;
+  }
+  FitOnClock(t, fx, kTimer0Prescalers, false, t.bit16 ? 65535 : 255);
+}
+
+void CDev_Rusko01::BestFitTimer1(double fx) {
+  tmrSetting& t = tmr[1];
+  if (t.function == 2) {
+    FitOnClock(t, fx, kTimer1Prescalers, true, 1023);
+    FitDutyOf(t);
+    return;
+  }
+  if (!t.externalInput) {
+    FitOnClock(t, fx, kTimer1Prescalers, false, 255);
+    return;
+  }
+  t.prescalerSelect = kTimer1Timer0Select;
+  if (tmr[0].externalInput) {
+    t.periodCount = t.captureCount;
+    return;
+  }
+  const int one[] = {kTimer0Prescalers[ClampIndex(tmr[0].prescalerSelect, 7, 0)]};
+  common::ClockFit r = common::FitClock(fx, t.periodMs, one, false, 4, 256);
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void CDev_Rusko01::BestFitTimer2(double fx) {
+  tmrSetting& t = tmr[2];
+  if (t.externalInput) {
+    t.prescalerSelect = kAlternativeSelect;
+    t.periodCount = t.captureCount;
+    return;
+  }
+  FitOnClock(t, fx, kTimer23Prescalers, false, 65535);
+}
+
+void CDev_Rusko01::BestFitTimer3(double fx) {
+  tmrSetting& t = tmr[3];
+  if (t.function == 2) {
+    FitOnClock(t, fx, kTimer23Prescalers, true, 65535);
+    FitDutyOf(t);
+    return;
+  }
+  if (t.externalInput) {
+    t.prescalerSelect = kAlternativeSelect;
+    t.periodCount = t.captureCount;
+    return;
+  }
+  FitOnClock(t, fx, kTimer23Prescalers, false, 65535);
+}
+
+void CDev_Rusko01::BestFitBaud(double fx) {
+  // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
+  // search would reach UCTRL2 and be lost on reopening.
+  common::UartFit r = uartSync ? common::FitUartSync(fx, uartBaud) : common::FitUartAsync(fx, uartBaud);
+  uartBaudDivider = r.value;
+  uartDoubleSpeed = r.doubleSpeed;
+  uartBaud = r.baud;
+}
+
+// ---- Code generation ------------------------------------------------------------------
+
+bool CDev_Rusko01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitKeyScanInit();
+  EmitRemoconInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitTimer3Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Rusko01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int x = 0; x <= 5; ++x) {
+    const PortMasks m = PortMasksOf(*this, x);
+    if (x > 0) AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    if (x > 0) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", x, bpc[x] & 0xFF));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+  }
+  if (pciMask != 0) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Set pin change interrupt 0", h, nullptr);
+    AddCodeLine("enable PCI0 port", h, Fmt("P0PC = 0x%02X;", pciMask & 0xFF));
+    AddCodeLine("enable PCI interrupt 0", h, "IE |= 0x20;");
+    EmitInterruptRoutine(kVecPci);
+  }
+}
+
+void CDev_Rusko01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const int divider = ClampIndex(clockDivider, 4, 0);
+  if (divider != 0)
+    AddCodeLine("set clock divider", h, Fmt("SCCR = 0x%02X;", divider * 32));
+  else
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+  AddCodeLine("set CBYS", h, "//SCCR |= 0x10;");
+}
+
+void CDev_Rusko01::EmitBITInit() {
+  if (!bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine(Fmt("period = %lfmS", bitPeriodMs), h, nullptr);
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", ((bitPrescalerSelect & 7) << 4) | 0x08 | (bitCountSelect & 7)));
+  if (bitInterrupt) {
+    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
+    EmitInterruptRoutine(kVecBit);
+  }
+}
+
+void CDev_Rusko01::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int edge = 0, pola = 0, ie = 0, enab = 0;
+  for (int n = 0; n < 4; ++n) {
+    const extIntSetting& e = extInt[n];
+    if (!e.use) continue;
+    const std::string pin = Fmt("INT%d", n);
+    if (FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+    enab |= 1 << n;
+    if (e.detection > 1) edge |= 3 << (2 * n);
+    if (e.detection & 1) pola |= 1 << n;
+    if (e.interrupt) {
+      ie |= 1 << (n + 1);
+      EmitInterruptRoutine(n + 1);
+    }
+  }
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge & 0xFF));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", pola));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie) AddCodeLine("INT. 3,2,1,0", h, Fmt("IE |= 0x%02X;", ie));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
+}
+
+void CDev_Rusko01::EmitKeyScanInit() {
+  int keys = 0;
+  for (int n = 0; n < 16; ++n)
+    if (FindPinBySelectedFunction(Fmt("KS%d", n)) > 0) keys |= 1 << n;
+  if (keys == 0) return;
+  const FuncHeader h("void KeyScan_init()");
+  OpenInitFunction(h, "initialize Key Scan");
+  AddCodeLine("set KS7 ~ 0", h, Fmt("SMRR0 = 0x%02X;", keys & 0xFF));
+  AddCodeLine("set KS15 ~ 8", h, Fmt("SMRR1 = 0x%02X;", keys >> 8));
+  const int high = keys & keyTriggerHigh;
+  AddCodeLine("trigger KS7 ~ 0", h, Fmt("SRLC0 = 0x%02X;", high & 0xFF));
+  AddCodeLine("trigger KS15 ~ 8", h, Fmt("SRLC1 = 0x%02X;", (high >> 8) & 0xFF));
+  if (keyInterrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Enable KeyScan interrupt", h, "IE3 |= 0x02;");
+    EmitInterruptRoutine(kVecKeyScan);
+  }
+}
+
+void CDev_Rusko01::EmitRemoconInit() {
+  if (!remUse) return;
+  const FuncHeader h("void Remocon_init()");
+  OpenInitFunction(h, "initialize Remocon");
+  AddCodeLine(Fmt("Carrier freq. = %.6lfkHz", carrierHz / 1000), h, nullptr);
+  AddCodeLine(Fmt("Carrier High duty =  %.6lf%%", carrierDutyPercent), h, nullptr);
+  AddCodeLine(Fmt("RDC input clock = %s", kDataClock[remDataClock & 7]), h, nullptr);
+  AddCodeLine("carrier High count", h, Fmt("CFRH = 0x%02X;", carrierHighCount & 0xFF));
+  AddCodeLine("carrier Low count", h, Fmt("CFRL = 0x%02X;", carrierLowCount & 0xFF));
+  AddCodeLine("clock selection", h, Fmt("RMR = 0x%02X;", ((carrierDividerSelect & 3) << 4) | (remDataClock & 7)));
+  AddCodeLine("enable RDC counter", h, "//RMR |= 0x08;");
+  AddCodeLine("enable carrier counter", h, "//RMR |= 0x40;");
+  if (remInterrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Enable Remocon interrupt", h, "IE3 |= 0x01;");
+    EmitInterruptRoutine(kVecRemocon);
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("Relative SFRs", h, nullptr);
+  AddCodeLine("- RDRH, RDRL, CRC, RoDR, RoB", h, nullptr);
+}
+
+void CDev_Rusko01::EmitTimer0Init() {
+  const tmrSetting& t = tmr[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int c;
+  if (t.externalInput) {
+    c = 0x1C;
+    RequirePinFunction("EC0", "Timer0");
+  } else {
+    c = ClampIndex(t.prescalerSelect, 8, 0) * 4;
+  }
+  if (FindPinBySelectedFunction("T0") > 0) c |= 0x40;
+  c |= 0x82;
+  const int w = t.bit16 ? 16 : 8;
+  if (t.function == 0 || t.function == 1) {
+    const char* kind = t.function == 0 ? "timer" : "capture";
+    AddCodeLine(t.externalInput ? Fmt("%dbit %s, use external input EC0", w, kind)
+                                : Fmt("%dbit %s, period = %lfmS", w, kind, t.periodMs),
+                h, nullptr);
+    if (t.function == 0) AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
+    else AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
+    if (t.bit16) {
+      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", t.function == 0 ? 0x4C : 0x5C));
+      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
+    } else {
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
+    }
+    if (t.function == 1 && !(extInt[0].use && extInt[0].interrupt))
+      AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
+  }
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
+    EmitInterruptRoutine(kVecTimer0);
+  }
+}
+
+void CDev_Rusko01::EmitTimer1Init() {
+  const tmrSetting& t = tmr[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const int c = ((t.externalInput ? kTimer1Timer0Select : (t.prescalerSelect & 3)) << 2) | 0x02;
+  const bool output = FindPinBySelectedFunction("T1") > 0;
+  const int o = output ? 0x80 : 0;
+  auto comment = [&](const char* kind) {
+    if (!t.externalInput) return Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
+    if (tmr[0].externalInput) return Fmt("8bit %s, using Timer0 clock", kind);
+    return Fmt("8bit %s, period = %lfmS, using Timer0 clock", kind, t.periodMs);
+  };
+  if (t.function == 0) {
+    AddCodeLine(comment("timer"), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", c));
+    if (o) AddCodeLine("enable T1 output", h, Fmt("PWM1HR = 0x%02X;", o));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
+  } else if (t.function == 1) {
+    AddCodeLine(comment("capture"), h, nullptr);
+    if (o) AddCodeLine("enable T1 output", h, Fmt("PWM1HR = 0x%02X;", o));
+    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", c | 0x10));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
+    if (!(extInt[1].use && extInt[1].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    if (!output) RequirePinFunction("T1", "PWM1");
+    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", c | 0x20 | (t.highFirst ? 0x80 : 0)));
+    AddCodeLine("period & duty High", h,
+                Fmt("PWM1HR = 0x%02X;", o | (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount >> 8) & 3)));
+    AddCodeLine("period Low", h, Fmt("PWM1PR = 0x%02X;", t.periodCount & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("PWM1DR = 0x%02X;", t.dutyCount & 0xFF));
+  }
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
+    EmitInterruptRoutine(kVecTimer0 + 1);
+  }
+}
+
+void CDev_Rusko01::EmitTimer2Init() {
+  const tmrSetting& t = tmr[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  int c = t.externalInput ? 0x1C : ClampIndex(t.prescalerSelect, 8, 0) * 4;
+  if (FindPinBySelectedFunction("T2") > 0) c |= 0x40;
+  c |= 0x82;
+  if (t.function == 0) {
+    AddCodeLine(t.externalInput ? std::string("16bit timer, use Carrier") : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T2CR = 0x%02X;", c));
+  } else if (t.function == 1) {
+    AddCodeLine(
+        t.externalInput ? std::string("16bit capture, use Carrier") : Fmt("16bit capture, period = %lfmS", t.periodMs),
+        h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T2CR = 0x%02X;", c | 0x20));
+    if (!(extInt[2].use && extInt[2].interrupt)) AddWarning("Capture2 : You have to enable Ext.interrupt 2", false);
+  }
+  AddCodeLine("period count High", h, Fmt("T2DRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T2DRL = 0x%02X;", t.periodCount & 0xFF));
+  AddCodeLine("clear counter", h, "T2CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
+    EmitInterruptRoutine(kVecTimer0 + 2);
+  }
+}
+
+void CDev_Rusko01::EmitTimer3Init() {
+  const tmrSetting& t = tmr[3];
+  if (!t.use) return;
+  const FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  const int c = ((t.prescalerSelect & 7) << 2) | 0x82;
+  int q = FindPinBySelectedFunction("T3") > 0 ? 0x02 : 0;
+  auto counts = [&]() {
+    AddCodeLine("period count Low", h, Fmt("T3DRL = 0x%02X;", t.periodCount & 0xFF));
+    AddCodeLine("period count High", h, Fmt("T3DRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
+  };
+  if (t.function == 0) {
+    AddCodeLine(t.externalInput ? std::string("16bit timer, use Carrier") : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
+    counts();
+  } else if (t.function == 1) {
+    AddCodeLine(
+        t.externalInput ? std::string("16bit capture, use Carrier") : Fmt("16bit capture, period = %lfmS", t.periodMs),
+        h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
+    counts();
+    if (!(extInt[3].use && extInt[3].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 3", false);
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine("PWM setting", h, Fmt("T3CR = 0x%02X;", c | 0x40));
+    if (t.highFirst) q |= 0x01;
+    AddCodeLine("period count Low", h, Fmt("PWM3PRL = 0x%02X;", t.periodCount & 0xFF));
+    AddCodeLine("period count High", h, Fmt("PWM3PRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
+    AddCodeLine("duty count Low", h, Fmt("PWM3DRL = 0x%02X;", t.dutyCount & 0xFF));
+    AddCodeLine("duty count High", h, Fmt("PWM3DRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+  }
+  AddCodeLine("port setting", h, Fmt("T3CR2 = 0x%02X;", q));
+  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
+    EmitInterruptRoutine(kVecTimer0 + 3);
+  }
+}
+
+void CDev_Rusko01::EmitUARTInit() {
+  if (!uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
+                  common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
+              h, nullptr);
+  // The part's UART pins carry these names in its pin list.
+  if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
+  if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
+  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
+  AddCodeLine("Async/Sync, bit count, parity", h,
+              Fmt("UCTRL1 = 0x%02X;", early::UartModeByte(uartSync, uartParity, uartDataBits)));
+  AddCodeLine("interrupt, speed", h,
+              Fmt("UCTRL2 |= 0x%02X;", early::UartControlByte(uartRxInterrupt, uartTxInterrupt, uartDoubleSpeed)));
+  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
+  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", early::UartStopByte(uartStopBits)));
+  if (uartDataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
+  }
+  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uartBaudDivider & 0xFF));
+  int ie = 0;
+  if (uartRxInterrupt) {
+    EmitInterruptRoutine(kVecUartRx);
+    ie |= 0x08;
+  }
+  if (uartTxInterrupt) {
+    EmitInterruptRoutine(kVecUartTx);
+    ie |= 0x10;
+  }
+  if (ie) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", ie));
+  }
+  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
+  AddCodeLine("write", write, "UDATA = dat;");
+  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
+  AddCodeLine("read", read, "dat = UDATA;");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void CDev_Rusko01::EmitWDTInit() {
+  if (!wdtUse) return;
+  early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
+}

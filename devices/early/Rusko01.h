@@ -1,0 +1,151 @@
+// The Rusko01 device for infrared remote controls: external clock with a divider, basic
+// interval timer, four external interrupts, pin change interrupt of port 0, a 16-line key scan,
+// the remote-control carrier block, four timers, one UART, watchdog, and the per-pin brown-out
+// state of ports 0..5.
+#pragma once
+
+#include "framework/Device.h"
+
+class CDev_Rusko01 : public CDev_Parent {
+ public:
+  struct extIntSetting {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
+  };
+  struct tmrSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool bit16 = false;
+    bool externalInput = false;  // EC0, Timer0's output (Timer1) or the carrier (Timer2, Timer3)
+    int function = 0;            // 0 timer, 1 capture, 2 PWM (Timer1, Timer3)
+    double periodMs = 1.0;
+    int captureCount = 0;
+    bool highFirst = false;
+    double dutyPercent = 50.0;
+    // Computed.
+    int prescalerSelect = 0;
+    int periodCount = 0;
+    int dutyCount = 0;
+  };
+
+  CDev_Rusko01();
+  ~CDev_Rusko01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadKEY(const CDataReader* in);
+  virtual bool WriteKEY(CDataWriter* out);
+  virtual bool ReadREM(const CDataReader* in);
+  virtual bool WriteREM(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+  virtual bool ReadBPC(const CDataReader* in);
+  virtual bool WriteBPC(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildKeyScanProperties(CPropertyGrid* grid);
+  virtual bool BuildRemoconProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches (run at every refresh by the compute step, Timer0 before Timer1).
+  void BestFitBit(double fx);
+  void BestFitCarrier(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
+  void BestFitBaud(double fx);
+
+  // ---- Settings ----
+  int clockDivider = 0;  // 1/1, 1/2, 1/4, 1/8
+  double extClockHz = 8000000.0;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitPrescalerSelect = 7;
+  int bitCountSelect = 7;
+
+  extIntSetting extInt[4];
+
+  bool keyInterrupt = false;
+  int keyTriggerHigh = 0;
+
+  bool remUse = false;
+  bool remInterrupt = false;
+  int remDataClock = 0;
+  double carrierHz = 38000.0;
+  double carrierDutyPercent = 0.0;
+  int carrierDividerSelect = 0;
+  int carrierHighCount = 0;
+  int carrierLowCount = 0;
+
+  tmrSetting tmr[4];
+
+  bool uartUse = false;
+  bool uartRxInterrupt = false;
+  bool uartTxInterrupt = false;
+  bool uartSync = false;
+  double uartBaud = 9600.0;
+  int uartParity = 0;
+  int uartDataBits = 8;
+  int uartStopBits = 1;
+  int uartBaudDivider = 0;
+  int uartDoubleSpeed = 0;
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+  int pciMask = 0;
+  int bpc[6] = {};
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitKeyScanInit();
+  void EmitRemoconInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitTimer3Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+
+ private:
+  void ComputeSettings();
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+};
