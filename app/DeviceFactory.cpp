@@ -24,6 +24,7 @@
 #include "devices/early/Quist01.h"
 #include "devices/early/Quist02.h"
 #include "devices/early/Rusko01.h"
+#include "devices/kestan_lumbra/Kestan02.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ const FactoryRow kFactory[] = {
     {"Jorval02.h", nullptr, Variant::None, 0},
     {"Jorval03.h", nullptr, Variant::None, 0},
     {"Jorval04.h", nullptr, Variant::None, 0},
-    {"Kestan01.h", nullptr, Variant::None, 0},
-    {"Kestan02.h", nullptr, Variant::None, 0},
+    {"Kestan01.h", &Make<CDev_Kestan02>, Variant::None, 0},
+    {"Kestan02.h", &Make<CDev_Kestan02>, Variant::None, 0},
     {"Kestan03.h", nullptr, Variant::None, 0},
     {"Kestan04.h", nullptr, Variant::None, 0},
     {"Lumbra01.h", nullptr, Variant::None, 0},

@@ -1,0 +1,505 @@
+#include "devices/kestan_lumbra/KestanBlocks.h"
+
+#include <cmath>
+
+#include "devices/common/Searches.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace kestan {
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", ""};
+const char* const kIntFreq[] = {"0.125", "0.25", "0.5", "1.0", ""};
+const double kIntFreqHz[] = {125000.0, 250000.0, 500000.0, 1000000.0};
+const double kIntFreqMHz[] = {0.125, 0.25, 0.5, 1.0};
+const char* const kTrigger[] = {"ADST", "Timer 0 match signal", ""};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
+const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH", ""};
+const char* const kFunction[] = {"Timer", "Capture", "PWM", ""};
+const char* const kInput[] = {"Clock", "External", ""};
+const char* const kPolarity[] = {"Low first", "High first", ""};
+const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC", ""};
+
+// The edit's stand-in for a typed period or frequency of 0 or below, and the refresh's for a
+// stored one.
+constexpr double kTypedPeriodFloor = 1e-8;
+constexpr double kRefreshPeriodFloor = 0.0001;
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
+
+}  // namespace
+
+// ---- Clock and pins -------------------------------------------------------------------------
+
+int NormalClockMode(int clkMode) { return ClampIndex(clkMode, kClockModes, kClockModes - 1); }
+
+double SystemClock(int clkMode) { return kIntFreqHz[NormalClockMode(clkMode)]; }
+
+bool PinHasFeature(const CDev_Parent& dev, int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE: {
+      const std::string name = dev.GetPinFunctionName(NameIndex(0), pin);
+      for (const char* n : {"P00", "P01", "P06", "P07", "P11", "P14"})
+        if (name == n) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
+  dev.AddComboProperty(g, ClampIndex(dev.clkMode, kClockModes, 0), kIntFreq, "Int. Freq. (MHz)",
+                       "One of: 1MHz / (8, 4, 2, 1)");
+}
+
+void StoreClockItem(CDev_Parent& dev, const CGridProperty* prop) {
+  if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
+}
+
+void EmitClockInit(int clkMode) {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  const int m = NormalClockMode(clkMode);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[m]), h, nullptr);
+  Line(h, Fmt("OSCCR = 0x%02X;", m * 8), "Set Int. OSC");
+}
+
+void EmitPortLines(CDev_Parent& dev) {
+  const FuncHeader h("void port_init()");
+  const PortMasks m[2] = {PortMasksOf(dev, 0), PortMasksOf(dev, 1)};
+  // The debounce register packs the six debounce pins: P00, P01, P06, P07 in bits 0..3,
+  // P11 and P14 in bits 4 and 5; bits 7..6 (the debounce clock) stay 0.
+  const int db0 = m[0].debounce, db1 = m[1].debounce;
+  const int debounce = (db0 & 0x03) | ((db0 >> 4) & 0x0C) | ((db1 & 0x02) << 3) | ((db1 & 0x10) << 1);
+  for (int p = 0; p < 2; ++p) {
+    Line(h, Fmt("P%XIO = 0x%02X;", p, m[p].direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain), "open drain");
+    if (p == 0) Line(h, Fmt("P01DB = 0x%02X;", debounce), "bit7~6(debounce clock) : P14,11,07,06,01,00");
+    Line(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+}
+
+// ---- A/D converter ------------------------------------------------------------------------
+
+bool AdcBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+    // Both go straight into ADCCRH's bit fields.
+    adcTrigger = ClampIndex(adcTrigger, 2, 0);
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  }
+  return true;
+}
+
+bool AdcBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
+  return true;
+}
+
+void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  dev.AddUseProperty(g, adcUse);
+  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
+  dev.AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
+  dev.AddComboProperty(g, adcRightAlign ? 1 : 0, kDataAlign, "Data align (10bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, adcSampling, kFxDivider, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+}
+
+void AdcBlock::Store(const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) adcUse = index == 1;
+  else if (IsNamed(prop, "Interrupt")) adcInterrupt = index == 1;
+  else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+  else if (IsNamed(prop, "Data align (10bit)")) adcRightAlign = index == 1;
+  else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+}
+
+void AdcBlock::Emit(CDev_Parent& dev) const {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  Line(h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
+  const int high = ((adcTrigger & 0x01) * 8) | (adcRightAlign ? 0x04 : 0) | (adcSampling & 0x03);
+  Line(h, Fmt("ADCCRH = 0x%02X;", high), "trigger source, alignment, frequency");
+  if (adcInterrupt) {
+    Line(h, "IE1 |= 0x01;", "enable ADC interrupt");
+    dev.EmitInterruptRoutine(6);
+  }
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  Line(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
+  Line(start, "ADCCRL |= 0x40;", "start ADC");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  Line(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
+  Line(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
+  if (!adcRightAlign) Line(read, "adcVal >>= 6;", "data alignment");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+// ---- Basic interval timer -----------------------------------------------------------------
+
+bool BitBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool BitBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  dev.AddUseProperty(g, bitUse);
+  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+}
+
+void BitBlock::Store(const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) bitUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, bitPeriodMs);
+}
+
+void BitBlock::BestFit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitPrescalerSelect = r.prescalerIndex;
+  bitIntervalSelect = r.multiplierIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", bitPeriodMs)); }
+
+void BitBlock::Emit(CDev_Parent& dev) const {
+  common::EmitBITInit(dev, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerSelect, bitIntervalSelect,
+                      IrqEnable{"IE3", 0x10, 22});
+}
+
+// ---- External interrupts ------------------------------------------------------------------
+
+bool ReadExtInts(ExtIntSetting (&e)[kExtInts], const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kExtInts) return;
+    ExtIntSetting& x = e[n];
+    ScanRecord(rest, "%d %d %d %d", {n, x.use, x.interrupt, x.detection});
+    // Two polarity bits per entry: a larger value would spill into the neighbour's.
+    x.detection = ClampIndex(x.detection, 3, 0);
+  });
+  return true;
+}
+
+bool WriteExtInts(const ExtIntSetting (&e)[kExtInts], CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < kExtInts; ++n) out->Printf("EXTINT%d %d %d %d\n", n, e[n].use, e[n].interrupt, e[n].detection);
+  return true;
+}
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting (&e)[kExtInts]) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < kExtInts; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (dev.FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(s, e[n].use);
+    dev.AddEnableProperty("Interrupt", s, e[n].interrupt);
+    dev.AddComboProperty(s, e[n].detection, kDetection, "Detection", "One of: level or edge");
+  }
+}
+
+void StoreExtIntItem(ExtIntSetting (&e)[kExtInts], const CGridProperty* prop) {
+  const CGridProperty* parent = prop ? prop->GetParent() : nullptr;
+  if (!parent) return;
+  const std::string& group = parent->GetName();
+  if (!StartsWithNoCase(group, "EINT") || group.size() < 5 || group[4] < '0' || group[4] > '9') return;
+  int n = -1;
+  ScanRecord(std::string_view(group).substr(4), "%d", {n});
+  if (n < 0 || n >= kExtInts) return;
+  if (IsNamed(prop, "Use or not")) e[n].use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e[n].interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e[n].detection = CDev_Parent::GetComboIndex(prop);
+}
+
+void EmitExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
+  static const int kCoded[] = {0, 1, 2, 3, 10, 11};
+  bool any = false;
+  for (int n : kCoded) any = any || e[n].use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int enable = 0;
+  int polarity = 0;
+  for (int k = 0; k < 6; ++k) {
+    const ExtIntSetting& x = e[kCoded[k]];
+    if (!x.use) continue;
+    if (x.interrupt) enable |= 1 << k;
+    const std::string name = Fmt("EINT%d", kCoded[k]);
+    if (dev.FindPinBySelectedFunction(name) == -1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    polarity += (ClampIndex(x.detection, 3, 0) + 1) << (2 * k);
+  }
+  Line(h, Fmt("EIPOL1 = 0x%02X;", (polarity >> 8) & 0xFF), "edge : external INT.11~10");
+  Line(h, Fmt("EIPOL0 = 0x%02X;", polarity & 0xFF), "edge : external INT.3~0");
+  if (enable) {
+    Line(h, Fmt("IE |= 0x%02X;", enable), "Enable Ext.INT");
+    for (int k = 0; k < 6; ++k)
+      if (enable & (1 << k)) dev.EmitInterruptRoutine(k);
+  }
+}
+
+// ---- Timer/Capture/PWM --------------------------------------------------------------------
+
+bool ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kTimers) return;
+    TimerSetting& x = t[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, x.use, x.interrupt, x.bitCount, x.externalInput, x.function, x.periodMs, x.tdrValue,
+                x.pwmHighFirst, x.pwmDuty});
+    x.function = ClampIndex(x.function, 3, 0);
+    x.tdrValue &= 0xFFFF;
+    x.pwmDuty = ClampReal(x.pwmDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool WriteTimers(const TimerSetting (&t)[kTimers], CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < kTimers; ++n) {
+    const TimerSetting& x = t[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, x.use, x.interrupt, x.bitCount, x.externalInput, x.function,
+                x.periodMs, x.tdrValue, x.pwmHighFirst, x.pwmDuty);
+  }
+  return true;
+}
+
+void BuildTimerChannel(CDev_Parent& dev, CGridProperty* g, int n, const TimerSetting& t) {
+  if (!g) return;
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
+  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  dev.AddOneShotProperty(g, n);
+}
+
+void StoreTimerItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop) {
+  double v = 0;
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Function")) {
+    t.function = CDev_Parent::GetComboIndex(prop);
+    // PWM runs from the clock only.
+    if (t.function == 2) t.externalInput = false;
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.tdrValue = hex & 0xFFFF;
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.pwmHighFirst = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ReadItemDouble(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+}
+
+TimerFit FitTimerPeriod(double fx, double periodMs) {
+  common::ClockFit c = common::FitClock(fx, periodMs, kTimerPrescalers, false, 4, 65536);
+  TimerFit r;
+  r.prescalerIndex = c.index;
+  r.periodCount = c.counts - 1;
+  // The achieved period in the order the grid and the stored files have always shown it.
+  r.periodMs = static_cast<double>(kTimerPrescalers[c.index]) / fx * c.counts * 1000;
+  return r;
+}
+
+void FitTimer(TimerSetting& t, double fx) {
+  if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+  if (t.function == 2) t.externalInput = false;
+  if (t.externalInput) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdrValue & 0xFFFF;
+    return;
+  }
+  TimerFit r = FitTimerPeriod(fx, t.periodMs);
+  t.prescalerIndex = r.prescalerIndex;
+  t.periodCount = r.periodCount;
+  t.periodMs = r.periodMs;
+  if (t.function == 2) {
+    common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
+    t.dutyCount = d.dutyCount;
+    t.pwmDuty = d.dutyPercent;
+  }
+}
+
+void ShowTimerChannel(CGridProperty* g, const TimerSetting& t) {
+  if (!g) return;
+  const bool pwm = t.function == 2;
+  if (pwm) {
+    if (CGridProperty* input = SubItem(g, 3)) {
+      ShowOption(input, 0);
+      input->Enable(false);
+    }
+  } else {
+    EnableItem(g, 3, true);
+  }
+  const bool clock = pwm || !t.externalInput;
+  ShowItem(g, 4, clock);
+  ShowItem(g, 5, clock);
+  ShowItem(g, 6, !pwm && t.externalInput);
+  for (int i = 7; i <= 9; ++i) ShowItem(g, i, pwm);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+  SetItemText(g, 6, Fmt("0x%04X", t.tdrValue & 0xFFFF));
+  SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
+}
+
+void EmitTimer(CDev_Parent& dev, int n, const TimerSetting& t, const ExtIntSetting (&e)[kExtInts], bool trigger) {
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  int low;
+  if (t.externalInput) {
+    low = 0xE0;
+    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  } else {
+    low = (t.prescalerIndex & 0x07) * 32;
+  }
+  switch (t.function) {
+    case 0:
+    case 1: {
+      const bool capture = t.function == 1;
+      const char* kind = capture ? "capture" : "timer";
+      AddCodeLine(t.externalInput ? Fmt("16bit %s, use external input EC%d", kind, n)
+                                  : Fmt("16bit %s, period = %lfmS", kind, t.periodMs),
+                  h, nullptr);
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, capture ? 0x10 : 0x00), capture ? "capture setting High" : "timer setting High");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), capture ? "capture setting Low" : "timer setting Low");
+      if (t.externalInput) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
+      if (capture && !(e[10 + n].use && e[10 + n].interrupt))
+        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+      break;
+    }
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
+      if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, low | (t.pwmHighFirst ? 0 : 0x04)), "PWM setting Low");
+      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
+      break;
+    default:
+      break;
+  }
+  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
+  if (trigger) Line(h, Fmt("//T%dCRH |= 0x04;", n), "Enable trigger function");
+  if (t.interrupt) {
+    Line(h, Fmt("IE2 |= 0x%02X;", 1 << n), Fmt("Enable Timer%d interrupt", n));
+    dev.EmitInterruptRoutine(12 + n);
+  }
+  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
+}
+
+// ---- Watch-dog timer ----------------------------------------------------------------------
+
+bool WdtBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
+    // Eight bits, and no period of 0: the edit makes the same cut.
+    wdtCount &= 0xFF;
+    if (wdtCount == 0) wdtCount = 1;
+  }
+  return true;
+}
+
+bool WdtBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
+  return true;
+}
+
+void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  dev.AddUseProperty(g, wdtUse);
+  dev.AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+}
+
+void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {
+  int v = 0;
+  if (IsNamed(prop, "Use or not")) {
+    wdtUse = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Action")) {
+    wdtResetAction = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "WDTR (8bit Hex)")) {
+    if (ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
+  } else if (IsNamed(prop, "Clock")) {
+    // Only the low byte belongs to the watch-dog; the other bytes of the value stay.
+    unsigned word = static_cast<unsigned>(dev.sp_SFR0.values[0]);
+    word = (word & ~0xFFu) | static_cast<unsigned>(CDev_Parent::GetComboIndex(prop) & 0xFF);
+    dev.sp_SFR0.values[0] = static_cast<int>(word);
+  }
+}
+
+void WdtBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("0x%02X", wdtCount)); }
+
+void WdtBlock::Emit(CDev_Parent& dev) const {
+  if (wdtUse) common::EmitWdt(dev, wdtCount, wdtResetAction, (dev.sp_SFR0.values[0] & 0xFF) != 0);
+}
+
+}  // namespace kestan

@@ -1,0 +1,129 @@
+// Blocks that the Kestan parts (Kestan01/02 and Kestan03/04) have in common: the internal RC
+// clock, the pin features, the A/D converter, the basic interval timer, the twelve external
+// interrupts, the two 16-bit timer/capture/PWM channels, the watch-dog timer and the head of the
+// port initialisation. Each block holds its settings and knows its record, its group, its edits,
+// its search and its code; the devices own the blocks as members and pass in what differs.
+#pragma once
+
+#include <string_view>
+
+#include "framework/Device.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+namespace kestan {
+
+// ---- Clock and pins -----------------------------------------------------------------------
+// The four internal RC frequencies; a mode outside 0..3 (only a damaged file gives one) is the
+// fastest, as the system clock, the grid and the clock code all take it.
+inline constexpr int kClockModes = 4;
+int NormalClockMode(int clkMode);
+double SystemClock(int clkMode);
+// Pull-up and open drain on every pin; debounce only on P00, P01, P06, P07, P11 and P14.
+bool PinHasFeature(const CDev_Parent& dev, int pin, int feature);
+void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
+void StoreClockItem(CDev_Parent& dev, const CGridProperty* prop);
+void EmitClockInit(int clkMode);
+
+// The port lines of "void port_init()" up to the comment "Set port functions": direction,
+// pull-up, open drain of ports 0 and 1, the debounce register of the six debounce pins.
+void EmitPortLines(CDev_Parent& dev);
+
+// ---- A/D converter: "ADC %d %d %d %d %d" ------------------------------------------------
+struct AdcBlock {
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcRightAlign = false;  // "0x0NNN"; false "0xNNN0"
+  int adcTrigger = 0;          // 0 ADST, 1 Timer 0 match
+  int adcSampling = 0;         // fx/1, fx/2, fx/4, fx/8
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void Emit(CDev_Parent& dev) const;
+};
+
+// ---- Basic interval timer: "BIT %d %d %lf" ----------------------------------------------
+struct BitBlock {
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitIntervalSelect = 1;   // computed: 2^(k+1) prescaled clocks
+  int bitPrescalerSelect = 0;  // computed: fx/4096, fx/1024, fx/128, fx/16
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void BestFit(double fx);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev) const;
+};
+
+// ---- External interrupts: "EXTINT%d %d %d %d", twelve entries ----------------------------
+struct ExtIntSetting {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // 0 rising, 1 falling, 2 both edges
+};
+inline constexpr int kExtInts = 12;
+bool ReadExtInts(ExtIntSetting (&e)[kExtInts], const CDataReader* in);
+bool WriteExtInts(const ExtIntSetting (&e)[kExtInts], CDataWriter* out);
+// A sub-group "EINTn" only for the n some pin is named after; the group itself always.
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting (&e)[kExtInts]);
+void StoreExtIntItem(ExtIntSetting (&e)[kExtInts], const CGridProperty* prop);
+// Entries 0, 1, 2, 3, 10 and 11 reach the code, on vectors 0..5.
+void EmitExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]);
+
+// ---- Timer/Capture/PWM: "TMR%d %d %d %d %d %d %lf %d %d %lf", two channels ----------------
+struct TimerSetting {
+  bool use = false;
+  bool interrupt = false;
+  bool bitCount = true;  // stored and read back only
+  bool externalInput = false;
+  int function = 0;  // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;
+  int tdrValue = 0;
+  bool pwmHighFirst = true;
+  double pwmDuty = 50.0;
+  // Computed by the search at every refresh.
+  int prescalerIndex = 0;  // 0..6 = fx/2048 .. fx/1; 7 with the external input
+  int periodCount = 0;
+  int dutyCount = 0;
+};
+inline constexpr int kTimers = 2;
+bool ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in);
+bool WriteTimers(const TimerSetting (&t)[kTimers], CDataWriter* out);
+void BuildTimerChannel(CDev_Parent& dev, CGridProperty* group, int n, const TimerSetting& t);
+void StoreTimerItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop);
+// Normalises the channel (a period of 0 or less, PWM on the clock) and runs its search.
+void FitTimer(TimerSetting& t, double fx);
+void ShowTimerChannel(CGridProperty* group, const TimerSetting& t);
+// `trigger`: the channel has the trigger-function line after its period count.
+void EmitTimer(CDev_Parent& dev, int n, const TimerSetting& t, const ExtIntSetting (&e)[kExtInts], bool trigger);
+
+// The timer searches on their own, for tests and benchmarks.
+struct TimerFit {
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  double periodMs = 0.0;
+};
+inline constexpr int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+TimerFit FitTimerPeriod(double fx, double periodMs);
+
+// ---- Watch-dog timer: "WDT %d %d %d"; its clock in the low byte of sp_SFR0 value 0 ---------
+struct WdtBlock {
+  bool wdtUse = false;
+  bool wdtResetAction = false;
+  int wdtCount = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  void Store(CDev_Parent& dev, const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev) const;
+};
+
+}  // namespace kestan
