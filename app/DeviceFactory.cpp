@@ -25,6 +25,7 @@
 #include "devices/early/Quist02.h"
 #include "devices/early/Rusko01.h"
 #include "devices/kestan_lumbra/Kestan02.h"
+#include "devices/kestan_lumbra/Kestan03.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ const FactoryRow kFactory[] = {
     {"Jorval04.h", nullptr, Variant::None, 0},
     {"Kestan01.h", &Make<CDev_Kestan02>, Variant::None, 0},
     {"Kestan02.h", &Make<CDev_Kestan02>, Variant::None, 0},
-    {"Kestan03.h", nullptr, Variant::None, 0},
-    {"Kestan04.h", nullptr, Variant::None, 0},
+    {"Kestan03.h", &Make<CDev_Kestan03>, Variant::None, 0},
+    {"Kestan04.h", &Make<CDev_Kestan03>, Variant::None, 0},
     {"Lumbra01.h", nullptr, Variant::None, 0},
     {"Lumbra02.h", nullptr, Variant::None, 0},
     {"Lumbra03.h", nullptr, Variant::None, 0},

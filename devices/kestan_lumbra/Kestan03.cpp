@@ -1,0 +1,545 @@
+#include "devices/kestan_lumbra/Kestan03.h"
+
+#include "devices/common/Searches.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kLifInterrupt[] = {"Not use", "Rx only", "Tx only", "Rx & Tx", ""};
+const char* const kLifFreq[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
+const char* const kLifRxType[] = {"0:Counter clear/restart @valid edge", "1:Counter free running",
+                                  "2:Receive bit by H/W", ""};
+const char* const kLifRxMode[] = {"0:1bit every edge", "1:2bit every edge", "2:every rising edge",
+                                  "3:every falling edge", ""};
+const char* const kLifTxMode[] = {"0:1bit time length", "1:2bit time length", "2:1bit level",
+                                  "3:1bit time & check sync.", "4:1bit level & every sync.", ""};
+const char* const kOperation[] = {"Async. UART", "Sync. UART", ""};
+const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
+
+// The ten timing registers of the line interface: record and group order.
+struct LifTime {
+  int CDev_Kestan03::*field;
+  const char* item;
+  const char* help;
+  const char* reg;
+  const char* comment;
+};
+const LifTime kLifTimes[] = {
+    {&CDev_Kestan03::lifDelayTime, "Delay time (16bit)", "Specifies Delay time 16bit value", "TDLYR", "Delay time data"},
+    {&CDev_Kestan03::lifTxTimeA, "Tx time A (16bit)", "Specifies Tx time A 16bit value", "TTXAR", "Transmit time A"},
+    {&CDev_Kestan03::lifTxTimeB, "Tx time B (16bit)", "Specifies Tx time B 16bit value", "TTXBR", "Transmit time B"},
+    {&CDev_Kestan03::lifTxTimeC, "Tx time C (16bit)", "Specifies Tx time C 16bit value", "TTXCR", "Transmit time C"},
+    {&CDev_Kestan03::lifTxTimeD, "Tx time D (16bit)", "Specifies Tx time D 16bit value", "TTXDR", "Transmit time D"},
+    {&CDev_Kestan03::lifRxTime, "Rx time (16bit)", "Specifies Transmit time Rx 16bit value", "TTXRR",
+     "Transmit time Rx"},
+    {&CDev_Kestan03::lifRcvTimeA, "RCV time A (16bit)", "Specifies Receive time A 16bit value", "TRXAR",
+     "Receive time A"},
+    {&CDev_Kestan03::lifMinTime, "MIN. time (16bit)", "Specifies Minimum time 16bit value", "TMINR", "MIN. time"},
+    {&CDev_Kestan03::lifMaxTime, "MAX. time (16bit)", "Specifies Maximum time 16bit value", "TMAXR", "MAX. time"},
+    {&CDev_Kestan03::lifEndTime, "End time (16bit)", "Specifies End time 16bit value", "TENDR", "End time"},
+};
+constexpr int kLifTimeCount = static_cast<int>(sizeof kLifTimes / sizeof kLifTimes[0]);
+// Position of the first time item in "Line I/F".
+constexpr int kFirstLifTimeItem = 6;
+
+// The siren's fixed register lines.
+struct SirenLine {
+  const char* statement;
+  const char* comment;
+};
+const SirenLine kSirenLines[] = {
+    {"MAXDRH = 0xFF;", "Max. Data High"},   {"MAXDRL = 0xFF;", "Max. Data Low"},
+    {"MINDRH = 0x00;", "Min. Data High"},   {"MINDRL = 0x00;", "Min. Data Low"},
+    {"DWMAT = 0x00;", "down match times"},  {"DWBNDL = 0x00;", "down bundle times"},
+    {"DWDECD = 0x00;", "down decrement data"}, {"DWINCM = 0x00;", "down increment match times"},
+    {"UPMAT = 0x00;", "up match times"},    {"UPBNDL = 0x00;", "up bundle times"},
+    {"UPINCD = 0x00;", "up increment data"}, {"UPDECM = 0x00;", "up decrement match times"},
+    {"//SIRENCR |= 0x01;", "Control"},
+};
+
+}  // namespace
+
+CDev_Kestan03::CDev_Kestan03() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Kestan03::~CDev_Kestan03() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Kestan03::InitDefaults() {
+  clkFlag = false;
+  clkMode = 3;
+  clkFreq = 8000000.0;
+  adc = kestan::AdcBlock{};
+  bit = kestan::BitBlock{};
+  for (auto& e : extInts) e = extIntSetting{};
+  for (auto& t : timers) t = timerSetting{};
+  lifUse = false;
+  lifInterrupt = lifFreq = lifRxMode = lifRxType = lifTxMode = 0;
+  for (const LifTime& t : kLifTimes) this->*t.field = 0;
+  uartUse = uartRxInterrupt = uartTxInterrupt = uartSynchronous = false;
+  uartBaudRate = 9600.0;
+  uartParity = 0;
+  uartDataBits = 8;
+  uartStopBits = 1;
+  uartBaudCount = uartDoubleSpeed = 0;
+  wdt = kestan::WdtBlock{};
+  siren = settingStruct{};
+}
+
+bool CDev_Kestan03::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    clkMode = kestan::NormalClockMode(clkMode);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadLIF(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadSettingRecord(siren, in, "Siren");
+  });
+}
+
+bool CDev_Kestan03::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteLIF(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteSettingRecord(siren, out, "Siren");
+  });
+}
+
+bool CDev_Kestan03::ReadADC(const CDataReader* in) { return adc.Read(in); }
+bool CDev_Kestan03::WriteADC(CDataWriter* out) { return adc.Write(out); }
+bool CDev_Kestan03::ReadBIT(const CDataReader* in) { return bit.Read(in); }
+bool CDev_Kestan03::WriteBIT(CDataWriter* out) { return bit.Write(out); }
+bool CDev_Kestan03::ReadEXTINT(const CDataReader* in) { return kestan::ReadExtInts(extInts, in); }
+bool CDev_Kestan03::WriteEXTINT(CDataWriter* out) { return kestan::WriteExtInts(extInts, out); }
+
+bool CDev_Kestan03::ReadLIF(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("LIF", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+               {lifUse, lifInterrupt, lifFreq, lifRxMode, lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB,
+                lifTxTimeC, lifTxTimeD, lifRxTime, lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime});
+    // The choices go unmasked into LICR0/LICR1's bit fields, the times into 16-bit register pairs.
+    lifInterrupt = ClampIndex(lifInterrupt, 4, 0);
+    lifFreq = ClampIndex(lifFreq, 4, 0);
+    lifRxMode = ClampIndex(lifRxMode, 4, 0);
+    lifRxType = ClampIndex(lifRxType, 3, 0);
+    lifTxMode = ClampIndex(lifTxMode, 5, 0);
+    for (const LifTime& t : kLifTimes) this->*t.field &= 0xFFFF;
+  });
+  return true;
+}
+
+bool CDev_Kestan03::WriteLIF(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LIF %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", lifUse, lifInterrupt, lifFreq, lifRxMode,
+              lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB, lifTxTimeC, lifTxTimeD, lifRxTime,
+              lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime);
+  return true;
+}
+
+bool CDev_Kestan03::ReadTMR(const CDataReader* in) { return kestan::ReadTimers(timers, in); }
+bool CDev_Kestan03::WriteTMR(CDataWriter* out) { return kestan::WriteTimers(timers, out); }
+
+bool CDev_Kestan03::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSynchronous, uartBaudRate, uartParity, uartDataBits,
+                uartStopBits});
+    uartParity = ClampIndex(uartParity, 3, 0);
+    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
+    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+  });
+  return true;
+}
+
+bool CDev_Kestan03::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSynchronous,
+              uartBaudRate, uartParity, uartDataBits, uartStopBits);
+  return true;
+}
+
+bool CDev_Kestan03::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
+bool CDev_Kestan03::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
+
+double CDev_Kestan03::GetSystemClock() { return kestan::SystemClock(clkMode); }
+
+bool CDev_Kestan03::PinHasFeature(int pin, int feature) { return kestan::PinHasFeature(*this, pin, feature); }
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Kestan03::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  kestan::BuildClockGroup(*this, grid);
+  return true;
+}
+
+bool CDev_Kestan03::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildLineIFProperties(grid);
+  BuildSirenProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Kestan03::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  adc.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Kestan03::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  bit.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Kestan03::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  kestan::BuildExtIntGroup(*this, grid, extInts);
+  return true;
+}
+
+bool CDev_Kestan03::BuildLineIFProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Line I/F");
+  AddUseProperty(g, lifUse);
+  AddComboProperty(g, lifInterrupt & 3, kLifInterrupt, "Interrupt", "Select interrupt source");
+  AddComboProperty(g, lifFreq & 3, kLifFreq, "Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  AddComboProperty(g, lifRxType & 3, kLifRxType, "Rx type", "Select Rx type");
+  AddComboProperty(g, lifRxMode & 3, kLifRxMode, "Rx mode", "Select Rx capturing mode");
+  AddComboProperty(g, lifTxMode & 7, kLifTxMode, "Tx mode", "Select Tx mode");
+  for (const LifTime& t : kLifTimes) AddTextProperty(g, t.item, "0x000", t.help);
+  return true;
+}
+
+bool CDev_Kestan03::BuildSirenProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Siren");
+  AddUseProperty(g, siren.flags[0]);
+  AddEnableProperty("Interrupt", g, siren.flags[1]);
+  return true;
+}
+
+bool CDev_Kestan03::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < kestan::kTimers; ++n) BuildTimerChannelProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+  return true;
+}
+
+void CDev_Kestan03::BuildTimerChannelProperties(CGridProperty* group, int n) {
+  kestan::BuildTimerChannel(*this, group, n, timers[n]);
+}
+
+bool CDev_Kestan03::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uartUse);
+  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  AddComboProperty(g, uartSynchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaudRate), "Specifies the communication speed");
+  AddComboProperty(g, uartParity, kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+  return true;
+}
+
+bool CDev_Kestan03::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  wdt.Build(*this, grid);
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Kestan03::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool second = index == 1;
+
+  if (EqualsNoCase(group, "System clock")) kestan::StoreClockItem(*this, prop);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
+  kestan::StoreExtIntItem(extInts, prop);
+  if (StartsWithNoCase(group, "Lin")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) lifUse = second;
+    else if (IsNamed(prop, "Interrupt")) lifInterrupt = index;
+    else if (IsNamed(prop, "Freq.")) lifFreq = index;
+    else if (IsNamed(prop, "Rx type")) lifRxType = index;
+    else if (IsNamed(prop, "Rx mode")) lifRxMode = index;
+    else if (IsNamed(prop, "Tx mode")) lifTxMode = index;
+    for (const LifTime& t : kLifTimes)
+      if (IsNamed(prop, t.item) && ReadHexItem(prop, v)) this->*t.field = v & 0xFFFF;
+  }
+  if (EqualsNoCase(group, "Siren")) {
+    if (IsNamed(prop, "Use or not")) siren.flags[0] = second;
+    else if (IsNamed(prop, "Interrupt")) siren.flags[1] = second;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, kestan::kTimers);
+    if (n >= 0) kestan::StoreTimerItem(*this, timers[n], n, prop);
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    int v = 0;
+    double real = 0;
+    if (IsNamed(prop, "Use or not")) uartUse = second;
+    else if (IsNamed(prop, "Rx interrupt")) uartRxInterrupt = second;
+    else if (IsNamed(prop, "Tx interrupt")) uartTxInterrupt = second;
+    else if (IsNamed(prop, "Operation")) uartSynchronous = second;
+    else if (IsNamed(prop, "Baudrate") && ReadItemDouble(prop, real)) uartBaudRate = real;
+    else if (IsNamed(prop, "Parity")) uartParity = index;
+    else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, v)) uartDataBits = ClampInt(v, 5, 9);
+    else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, v)) uartStopBits = ClampInt(v, 1, 2);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Kestan03::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  for (int n = 0; n < kestan::kTimers; ++n) BestFitTimer(n, fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Kestan03::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  RefreshIoPortProperties(grid);
+  bit.Show(grid->FindProperty("Basic interval timer"));
+  if (CGridProperty* g = grid->FindProperty("Line I/F")) {
+    for (int i = 0; i < kLifTimeCount; ++i)
+      SetItemText(g, kFirstLifTimeItem + i, Fmt("0x%03X", this->*kLifTimes[i].field));
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, kestan::kTimers) : -1;
+      if (n >= 0) kestan::ShowTimerChannel(s, timers[n]);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemText(g, 4, Fmt("%.6lf", uartBaudRate));
+    // Synchronous operation comes only from a stored file.
+    ShowItem(g, 3, false);
+  }
+  wdt.Show(grid->FindProperty("Watch-dog timer"));
+  return true;
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Kestan03::BestFitBit(double fx) { bit.BestFit(fx); }
+
+void CDev_Kestan03::BestFitTimer(int n, double fx) { kestan::FitTimer(timers[n], fx); }
+
+void CDev_Kestan03::BestFitBaud(double fx) {
+  common::UartFit r = uartSynchronous ? common::FitUartSync(fx, uartBaudRate) : common::FitUartAsync(fx, uartBaudRate);
+  uartBaudCount = r.value;
+  // The synchronous divider has no double speed; keeping an earlier asynchronous choice would
+  // put its bit into USTCR2 until the project is reopened.
+  uartDoubleSpeed = r.doubleSpeed;
+  uartBaudRate = r.baud;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Kestan03::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_Ext3()", "External interrupt 3");
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("", "");
+  AddVector("INT_LineRx()", "Line I/F Rx");
+  AddVector("INT_LineTx()", "Line I/F Tx");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Siren()", "Siren interrupt");
+  AddVector("", "");
+  AddVector("INT_USART_Rx()", "USART Rx interrupt");
+  AddVector("INT_USART_Tx()", "USART Tx interrupt");
+  for (int i = 18; i <= 20; ++i) AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Kestan03::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitLineIFInit();
+  EmitSirenInit();
+  EmitTimerInit(0);
+  EmitTimerInit(1);
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Kestan03::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  kestan::EmitPortLines(*this);
+
+  static const char* const p0hNames[] = {"ICS1", "AN7", "RxD", "MiSo", "ICS0", "AN6",
+                                         "TxD",  "MoSi", "AN5", "OP0P", "AN4", "OP0N"};
+  static const int p0hValues[] = {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P0 selection High", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(p0hNames, p0hValues)));
+  static const char* const p0lNames[] = {"(T1o)", "(PWM1o)", "AN3", "OP0out", "(T0o)", "(PWM0o)",
+                                         "AN2",   "OP1P",    "AN1", "OP1N",   "AN0",   "OP1out"};
+  static const int p0lValues[] = {0xC0, 0xC0, 0x80, 0x40, 0x30, 0x30, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(p0lNames, p0lValues)));
+  static const char* const p1hNames[] = {"AN8", "AVRef", "TXi", "T1o", "PWM1o"};
+  static const int p1hValues[] = {0x08, 0x04, 0x02, 0x01, 0x01};
+  AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(p1hNames, p1hValues)));
+  static const char* const p1lNames[] = {"(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "T0o", "PWM0o", "(T1o_)", "(PWM1o_)",
+                                         "SCK"};
+  static const int p1lValues[] = {0x40, 0x40, 0x10, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01};
+  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(p1lNames, p1lValues)));
+}
+
+void CDev_Kestan03::EmitClockInit() { kestan::EmitClockInit(clkMode); }
+
+void CDev_Kestan03::EmitADCInit() { adc.Emit(*this); }
+
+void CDev_Kestan03::EmitBITInit() { bit.Emit(*this); }
+
+void CDev_Kestan03::EmitExINTInit() { kestan::EmitExtInts(*this, extInts); }
+
+void CDev_Kestan03::EmitLineIFInit() {
+  if (!lifUse) return;
+  const FuncHeader h("void LineIF_init()");
+  OpenInitFunction(h, "initialize Line interface");
+  RequirePinFunction("RXI", "Line I/F");
+  RequirePinFunction("TXI", "Line I/F");
+  const int control = (((lifFreq & 3) | 4) * 32) | ((lifRxType & 3) * 4) | (lifRxMode & 3);
+  AddCodeLine("setting", h, Fmt("LICR0 = 0x%02X;", control & 0xFF));
+  AddCodeLine("TX mode setting", h, Fmt("LICR1 = 0x%02X;", lifTxMode & 0xFF));
+  for (const LifTime& t : kLifTimes) EmitLineIFRegister(this->*t.field, t.comment, t.reg);
+  if (lifInterrupt != 0) {
+    AddCodeLine(nullptr, h, nullptr);
+    if (lifInterrupt & 1) {
+      AddCodeLine("enable Rx interrupt", h, "IE1 |= 0x04;");
+      EmitInterruptRoutine(8);
+    }
+    if (lifInterrupt & 2) {
+      AddCodeLine("enable Tx interrupt", h, "IE1 |= 0x08;");
+      EmitInterruptRoutine(9);
+    }
+  }
+}
+
+void CDev_Kestan03::EmitLineIFRegister(int value, const char* comment, const char* reg) {
+  const FuncHeader h("void LineIF_init()");
+  AddCodeLine(comment, h, Fmt("%sH = 0x%02X;", reg, (value >> 8) & 0xFF));
+  AddCodeLine(nullptr, h, Fmt("%sL = 0x%02X;", reg, value & 0xFF));
+}
+
+void CDev_Kestan03::EmitSirenInit() {
+  if (!siren.flags[0]) return;
+  const FuncHeader h("void Siren_init()");
+  OpenInitFunction(h, "initialize Siren");
+  AddCodeLine("TODO : do your self!", h, nullptr);
+  for (const SirenLine& l : kSirenLines) AddCodeLine(l.comment, h, l.statement);
+  if (siren.flags[1]) {
+    AddCodeLine("Enable Siren interrupt", h, "IE2 |= 0x04;");
+    EmitInterruptRoutine(14);
+  }
+}
+
+void CDev_Kestan03::EmitTimerInit(int n) { kestan::EmitTimer(*this, n, timers[n], extInts, n == 0); }
+
+void CDev_Kestan03::EmitUARTInit() {
+  if (!uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  const char parity = uartParity == 1 ? 'E' : uartParity == 2 ? 'O' : 'N';
+  AddCodeLine(Fmt("%s %dbps %c %d %d", uartSynchronous ? "Sync." : "ASync.", static_cast<int>(uartBaudRate), parity,
+                  uartDataBits, uartStopBits),
+              h, nullptr);
+  // Each signal has two pins; exactly one of them must carry it.
+  auto selected = [&](const char* name) { return FindPinBySelectedFunction(name) != -1 ? 1 : 0; };
+  if (selected("RxD") + selected("(RxD)") != 1) AddWarning("UART : Use RxD or (RxD)", false);
+  if (selected("TxD") + selected("(TxD)") != 1) AddWarning("UART : Use TxD or (TxD)", false);
+  AddCodeLine("activate UART", h, "USTCR2 = 0x02;");
+  int cr1 = uartParity == 1 ? 0x20 : uartParity == 2 ? 0x30 : 0x00;
+  switch (uartDataBits) {
+    case 6: cr1 |= 0x02; break;
+    case 7: cr1 |= 0x04; break;
+    case 8: cr1 |= 0x06; break;
+    case 9: cr1 |= 0x0E; break;
+    default: break;
+  }
+  AddCodeLine("bit count, parity", h, Fmt("USTCR1 = 0x%02X;", cr1));
+  int cr2 = (uartRxInterrupt || uartTxInterrupt) ? 0x8C : 0x0C;
+  if (uartTxInterrupt) cr2 |= 0x40;
+  if (uartRxInterrupt) cr2 |= 0x20;
+  if (uartDoubleSpeed != 0) cr2 |= 0x01;
+  AddCodeLine("interrupt, speed", h, Fmt("USTCR2 |= 0x%02X;", cr2));
+  AddCodeLine("stop bit", h, Fmt("USTCR3 = 0x%02X;", uartStopBits == 2 ? 0x04 : 0x00));
+  if (uartDataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//USTCR3 |= 0x02;");
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//USTCR3 |= 0x01;");
+  }
+  AddCodeLine("baud rate", h, Fmt("USTBD = 0x%02X;", uartBaudCount & 0xFF));
+  int ie = 0;
+  if (uartRxInterrupt) {
+    EmitInterruptRoutine(16);
+    ie |= 0x10;
+  }
+  if (uartTxInterrupt) {
+    EmitInterruptRoutine(17);
+    ie |= 0x20;
+  }
+  if (ie) AddCodeLine("enable UART interrupt", h, Fmt("IE2 |= 0x%02X;", ie));
+
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  DeclareFunction(write.text(), "write UART");
+  AddCodeLine("wait", write, "while(!(USTST & 0x80));");
+  AddCodeLine("write", write, "USTDR = dat;");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait", read, "while(!(USTST & 0x20));");
+  AddCodeLine("read", read, "dat = USTDR;");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void CDev_Kestan03::EmitWDTInit() { wdt.Emit(*this); }
