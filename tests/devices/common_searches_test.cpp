@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
@@ -40,6 +41,37 @@ TEST(CommonSearches, WindowedClockSearchPicksTheBruteForceWinner) {
         auto b = common::FitClockBrute(fx, ms, kWide, false, 4, 65536, order);
         ASSERT_EQ(a.index, b.index) << fx << " " << ms;
         ASSERT_EQ(a.counts, b.counts) << fx << " " << ms;
+      }
+    }
+  }
+}
+
+// The prescaler lists and count ranges the devices search with, at their own clocks.
+TEST(CommonSearches, WindowedClockSearchOnTheDevicesLists) {
+  struct Row {
+    const char* what;
+    std::vector<int> prescalers;
+    bool descending;
+    int minCount, maxCount;
+    std::vector<double> clocks;
+  };
+  const Row rows[] = {
+      {"Kestan timers", {2048, 512, 64, 8, 4, 2, 1}, false, 4, 65536, {125000.0, 250000.0, 500000.0, 1000000.0}},
+  };
+  for (const Row& r : rows) {
+    for (double fx : r.clocks) {
+      for (double ms = 1e-6; ms < 400000.0; ms *= 1.083) {
+        auto a = common::FitClock(fx, ms, r.prescalers, r.descending, r.minCount, r.maxCount);
+        auto b = common::FitClockBrute(fx, ms, r.prescalers, r.descending, r.minCount, r.maxCount);
+        ASSERT_EQ(a.index, b.index) << r.what << " " << fx << " " << ms;
+        ASSERT_EQ(a.counts, b.counts) << r.what << " " << fx << " " << ms;
+      }
+      // Whole and half milliseconds land on exact ties between prescalers.
+      for (int half = 1; half <= 400; ++half) {
+        auto a = common::FitClock(fx, half / 2.0, r.prescalers, r.descending, r.minCount, r.maxCount);
+        auto b = common::FitClockBrute(fx, half / 2.0, r.prescalers, r.descending, r.minCount, r.maxCount);
+        ASSERT_EQ(a.index, b.index) << r.what << " " << fx << " " << half / 2.0;
+        ASSERT_EQ(a.counts, b.counts) << r.what << " " << fx << " " << half / 2.0;
       }
     }
   }
