@@ -26,6 +26,7 @@
 #include "devices/early/Rusko01.h"
 #include "devices/kestan_lumbra/Kestan02.h"
 #include "devices/kestan_lumbra/Kestan03.h"
+#include "devices/kestan_lumbra/Lumbra01.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ const FactoryRow kFactory[] = {
     {"Kestan02.h", &Make<CDev_Kestan02>, Variant::None, 0},
     {"Kestan03.h", &Make<CDev_Kestan03>, Variant::None, 0},
     {"Kestan04.h", &Make<CDev_Kestan03>, Variant::None, 0},
-    {"Lumbra01.h", nullptr, Variant::None, 0},
+    {"Lumbra01.h", &Make<CDev_Lumbra01>, Variant::None, 0},
     {"Lumbra02.h", nullptr, Variant::None, 0},
     {"Lumbra03.h", nullptr, Variant::None, 0},
     {"Lumbra04.h", nullptr, Variant::None, 0},

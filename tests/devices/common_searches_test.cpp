@@ -54,20 +54,29 @@ TEST(CommonSearches, WindowedClockSearchOnTheDevicesLists) {
     bool descending;
     int minCount, maxCount;
     std::vector<double> clocks;
+    double step = 1.083;  // between requests; the long sweeps take fewer
+    int halves = 400;     // whole and half milliseconds tried
   };
   const Row rows[] = {
       {"Kestan timers", {2048, 512, 64, 8, 4, 2, 1}, false, 4, 65536, {125000.0, 250000.0, 500000.0, 1000000.0}},
+      {"Lumbra Timer0", {2, 4, 16, 64, 256, 1024, 4096}, false, 4, 65536, {12000000.0, 8000000.0, 3000000.0}},
+      {"Lumbra Timer1 PWM", {1, 2, 16}, true, 4, 1024, {12000000.0, 6000000.0}},
+      {"Lumbra Timer1", {1, 2, 16}, false, 4, 256, {12000000.0, 4000000.0}},
+      {"Lumbra Timer2/3", {1, 2, 4, 8, 16, 64, 256}, false, 4, 65536, {12000000.0, 8000000.0, 4500000.0}},
+      {"Lumbra Timer3 PWM", {1, 2, 4, 8, 16, 64, 256}, true, 4, 65536, {12000000.0, 8000000.0}},
+      {"Lumbra watch timer", {32, 64, 128, 256}, false, 4, 2097152, {12000000.0, 8000000.0}, 1.7, 24},
+      {"Lumbra IR time base", {1, 2, 3, 4}, false, 4, 16384, {12000000.0, 6000000.0}},
   };
   for (const Row& r : rows) {
     for (double fx : r.clocks) {
-      for (double ms = 1e-6; ms < 400000.0; ms *= 1.083) {
+      for (double ms = 1e-6; ms < 400000.0; ms *= r.step) {
         auto a = common::FitClock(fx, ms, r.prescalers, r.descending, r.minCount, r.maxCount);
         auto b = common::FitClockBrute(fx, ms, r.prescalers, r.descending, r.minCount, r.maxCount);
         ASSERT_EQ(a.index, b.index) << r.what << " " << fx << " " << ms;
         ASSERT_EQ(a.counts, b.counts) << r.what << " " << fx << " " << ms;
       }
       // Whole and half milliseconds land on exact ties between prescalers.
-      for (int half = 1; half <= 400; ++half) {
+      for (int half = 1; half <= r.halves; ++half) {
         auto a = common::FitClock(fx, half / 2.0, r.prescalers, r.descending, r.minCount, r.maxCount);
         auto b = common::FitClockBrute(fx, half / 2.0, r.prescalers, r.descending, r.minCount, r.maxCount);
         ASSERT_EQ(a.index, b.index) << r.what << " " << fx << " " << half / 2.0;

@@ -1,0 +1,186 @@
+// The body that the two infrared remote-control parts (Lumbra01 and its larger twin Lumbra02)
+// share: their settings, records, property groups, edits, searches and generated code. The
+// twin's differences (a fourth port, sixteen trigger ports, the SDA-hold register bit, the UART
+// sampling rates, a watch-dog without clock choice) are the fields of `RemoteTraits`; the devices
+// own a `RemoteSettings` and call these free functions with their traits.
+#pragma once
+
+#include <string_view>
+
+#include "framework/Device.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+namespace lumbra {
+
+struct RemoteTraits {
+  int ports = 3;              // ports 0..ports-1 in "void port_init()"
+  int triggerPorts = 12;      // entries of the external interrupts' "Trigger port" list
+  bool sdaHoldRegister = false;  // I2CCR1 kept as a register value, "SDA hold (Slave)"
+  bool uartSampling = false;     // UART rate with four sampling rates instead of double speed
+  bool wdtClockChoice = true;    // "Clock" item and WDTRC line
+  bool irAmpRegister = false;    // IRCC0 carries the IR AMP and IRRX input bits
+  bool keyStrobeOnly = false;    // key scan without the T-key matrix line
+};
+inline constexpr RemoteTraits kLumbra01Traits{3, 12, false, false, true, false, false};
+inline constexpr RemoteTraits kLumbra02Traits{4, 16, true, true, false, true, true};
+
+struct ExtIntSetting {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;    // level HIGH, level LOW, edge RISING, edge FALLING
+  int triggerPort = 0;  // index into the trigger port list
+};
+
+struct TimerSetting {
+  bool use = false;
+  bool interrupt = false;
+  bool bitCount = false;  // 16-bit (Timer0 joins Timer1 as its high half)
+  int inputSource = 0;
+  int function = 0;  // Timer, Capture, PWM
+  double periodMs = 1.0;
+  int tdrValue = 0;
+  bool pwmHighFirst = false;
+  double pwmDuty = 50.0;
+  // Computed by the searches at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  int dutyCount = 0;
+};
+
+struct RemoteSettings {
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitPrescalerSelect = 7;  // computed
+  int bitIntervalSelect = 7;   // computed
+
+  bool bodUse = true;
+  bool bodInterrupt = false;
+
+  ExtIntSetting extInts[6];
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress0 = 0;
+  int i2cAddress1 = 0;
+  double i2cSclHighDuty = 50.0;
+  double i2cSclFrequency = 10000.0;
+  bool i2cSdaHold = true;  // Lumbra01
+  int i2cControl1 = 0;     // Lumbra02: I2CCR1, bit 0 set = SDA hold disabled
+  int i2cSclLowCount = 0;   // computed
+  int i2cSclHighCount = 0;  // computed
+
+  bool ircUse = false;
+  int ircInterrupt = 0;
+  bool ircNotInverted = false;
+  bool ircSingle = false;
+  bool ircRiseFirst = false;
+  bool ircTimer2Input = false;
+  bool ircTimer3Input = false;
+  int ircTimer2Edge = 0;
+  int ircTimer3Edge = 0;
+  bool ircAmp = false;
+  bool ircRxInput = false;
+  int ircFilterCount = 0;
+
+  bool keyInterrupt = false;
+  bool keyEdge = false;
+  int keyHighMask = 0;
+
+  bool remUse = false;
+  bool remInterrupt = false;
+  int remCounterInput = 0;
+  double remCarrierFreq = 38000.0;
+  double remCarrierDuty = static_cast<double>(33.3f);
+  int remCarrierDivider = 0;  // computed
+  int remHighCount = 0;       // computed
+  int remLowCount = 0;        // computed
+
+  TimerSetting timers[4];
+
+  bool uartUse = false;
+  bool uartRxInterrupt = false;
+  bool uartTxInterrupt = false;
+  bool uartSynchronous = false;
+  double uartBaudRate = 9600.0;
+  int uartParity = 0;
+  int uartDataBits = 8;
+  int uartStopBits = 1;
+  int uartBaudCount = 0;    // computed
+  int uartDoubleSpeed = 0;  // computed (Lumbra01)
+  int uartSampling = 0;     // computed (Lumbra02): 16, 8, 13, 6 clocks a bit
+
+  bool wdtUse = false;
+  bool wdtResetAction = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  double wtPeriodMs = 1.0;
+  double irPeriodMs = 1.0;
+  int wtDividerSelect = 0;     // computed
+  int wtCount = 0;             // computed
+  int irMultiplierSelect = 0;  // computed
+  int irCount = 0;             // computed
+
+  int pciMask = 0;
+
+  RemoteSettings();
+};
+
+// ---- Clock ------------------------------------------------------------------------------------
+double SystemClock(const CDev_Parent& dev);
+// A stored clock made safe: the external frequency within 1..12 MHz, the divider within its four.
+void NormaliseClock(CDev_Parent& dev);
+
+// ---- Records ----------------------------------------------------------------------------------
+bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t);
+bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t);
+
+// ---- Property groups, edits and refresh -------------------------------------------------------
+void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
+void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
+// "Pin change INT." on the pins of port 0.
+void AddPinChangeItem(CDev_Parent& dev, const RemoteSettings& s, CGridProperty* pinGroup, int pin);
+void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, const RemoteTraits& t);
+// Runs every search on the settings alone.
+void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t);
+void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
+
+// ---- Code -------------------------------------------------------------------------------------
+void InitVectors(CDev_Parent& dev);
+void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t);
+
+// ---- Searches on their own, for tests and benchmarks ------------------------------------------
+struct BitFit {
+  int prescalerSelect = 0;
+  int intervalSelect = 0;
+  double periodMs = 0.0;
+};
+BitFit FitBit(double fsys, double periodMs);
+
+struct CarrierFit {
+  int divider = 0;  // index: 1, 2, 3, 4
+  int count = 1;    // n clocks a period
+  int highCount = 1;
+  double frequency = 0.0;
+  double dutyPercent = 0.0;
+};
+CarrierFit FitCarrier(double fsys, double frequency, double dutyPercent);
+
+struct SamplingFit {
+  int sampling = 0;  // 16, 8, 13, 6 clocks a bit
+  int count = 0;
+  double baud = 0.0;
+};
+SamplingFit FitSamplingBaud(double fsys, double baud);
+
+inline constexpr int kTimer0Prescalers[] = {2, 4, 16, 64, 256, 1024, 4096};
+inline constexpr int kTimer1Dividers[] = {1, 2, 16};
+inline constexpr int kTimer23Prescalers[] = {1, 2, 4, 8, 16, 64, 256};
+inline constexpr int kWtDividers[] = {32, 64, 128, 256};
+inline constexpr int kIrMultipliers[] = {1, 2, 3, 4};
+
+}  // namespace lumbra
