@@ -27,6 +27,7 @@
 #include "devices/kestan_lumbra/Kestan02.h"
 #include "devices/kestan_lumbra/Kestan03.h"
 #include "devices/kestan_lumbra/Lumbra01.h"
+#include "devices/kestan_lumbra/Lumbra02.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ const FactoryRow kFactory[] = {
     {"Kestan03.h", &Make<CDev_Kestan03>, Variant::None, 0},
     {"Kestan04.h", &Make<CDev_Kestan03>, Variant::None, 0},
     {"Lumbra01.h", &Make<CDev_Lumbra01>, Variant::None, 0},
-    {"Lumbra02.h", nullptr, Variant::None, 0},
+    {"Lumbra02.h", &Make<CDev_Lumbra02>, Variant::None, 0},
     {"Lumbra03.h", nullptr, Variant::None, 0},
     {"Lumbra04.h", nullptr, Variant::None, 0},
     {"Lumbra05.h", nullptr, Variant::None, 0},

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "app/DeviceFactory.h"
+#include "devices/kestan_lumbra/Lumbra01.h"
+#include "devices/kestan_lumbra/Lumbra02.h"
+#include "tests/devices/KestanLumbraPins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// Selects function `name` on the pin that carries it.
+void Select(CDev_Parent& d, const char* name) {
+  int pin = d.FindPinByName(name);
+  if (pin < 1) return;
+  for (int k = 0; k < 10; ++k)
+    if (d.GetPinFunctionName(NameIndex(k), pin) == name) d.GetPin(pin)->selectedFunction = k;
+}
+
+// The defaults and the configurations the device tests use, generated and compiled, for both
+// remote-control parts.
+TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
+  for (const char* part : {"Lumbra01", "Lumbra02"}) {
+    SCOPED_TRACE(part);
+    const std::string header = std::string(part) + ".h";
+    DeviceFixture f(CreateDevice(header), part, "SOP", SampleLibraryPins(std::string("dev_") + part, part));
+    f.Load();
+    ExpectCurrentDeviceCompiles(header);
+    if (HasFatalFailure() || IsSkipped()) return;
+
+    lumbra::RemoteSettings& s = std::string(part) == "Lumbra01" ? static_cast<CDev_Lumbra01&>(f.dev()).settings
+                                                                : static_cast<CDev_Lumbra02&>(f.dev()).settings;
+    s.bitUse = s.bitInterrupt = true;
+    s.bodInterrupt = true;
+    for (auto& e : s.extInts) e = {true, true, 3, 1};
+    s.i2cUse = s.i2cInterrupt = true;
+    s.ircUse = true;
+    s.ircInterrupt = 3;
+    s.keyInterrupt = true;
+    s.remUse = s.remInterrupt = true;
+    for (auto& t : s.timers) t.use = t.interrupt = true;
+    s.timers[1].function = 2;
+    s.timers[2].function = 1;
+    s.timers[3].function = 2;
+    s.uartUse = s.uartRxInterrupt = s.uartTxInterrupt = true;
+    s.uartDataBits = 9;
+    s.wdtUse = true;
+    s.wdtResetAction = false;
+    s.wtUse = s.wtInterrupt = true;
+    s.pciMask = 0x05;
+    f.dev().sp_SFR0.values[0] = 1;
+    for (const char* fn : {"KS0", "KS9", "T1", "T3"}) Select(f.dev(), fn);
+    f.Refresh();
+    ExpectCurrentDeviceCompiles(header);
+
+    f.dev().clkFlag = true;
+    s.i2cMaster = true;
+    s.ircUse = false;
+    s.timers[0].bitCount = true;
+    s.timers[0].inputSource = 1;
+    s.timers[2].inputSource = 2;
+    s.timers[3].function = 0;
+    s.uartSynchronous = true;
+    f.Refresh();
+    ExpectCurrentDeviceCompiles(header);
+  }
+}
+
+}  // namespace
