@@ -28,6 +28,7 @@
 #include "devices/kestan_lumbra/Kestan03.h"
 #include "devices/kestan_lumbra/Lumbra01.h"
 #include "devices/kestan_lumbra/Lumbra02.h"
+#include "devices/remote/Cumbar01.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ const FactoryRow kFactory[] = {
     {"Wiskel01.h", nullptr, Variant::None, 0},
     {"Zelbo01.h", nullptr, Variant::None, 0},
     {"Zelbo02.h", nullptr, Variant::None, 0},
-    {"Cumbar01.h", nullptr, Variant::None, 0},
+    {"Cumbar01.h", &Make<CDev_Cumbar01>, Variant::None, 0},
     {"Cumbar02.h", nullptr, Variant::None, 0},
     {"Cumbar03.h", nullptr, Variant::None, 0},
     {"Cumbar04.h", nullptr, Variant::None, 0},

@@ -1,0 +1,80 @@
+// The records and property groups that the remote-control parts of this family show the same
+// way: the four timers, key scan, REMOCON, I2C, UART, watch-dog and watch timer. Each block has
+// its reader and writer, its builder, the store of an edit (true when the edit was the block's)
+// and the refresh of its computed items; the device passes in its own settings.
+#pragma once
+
+#include "devices/remote/CumbarCommon.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+class CDev_Parent;
+
+namespace cumbar {
+
+struct I2cSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool master = false;
+  int address0 = 0;
+  int address1 = 0;
+  double highDuty = 50.0;  // SCL high duty, %
+  double sclFreq = 10000.0;
+  int sclLowCount = 0;
+  int sclHighCount = 0;
+};
+
+// ---- Records ---------------------------------------------------------------------------------
+void ReadTimerRecords(const CDataReader* in, TimerSettings* timers);
+void WriteTimerRecords(CDataWriter* out, const TimerSettings* timers);
+void ReadI2cRecord(const CDataReader* in, I2cSettings& i2c);
+void WriteI2cRecord(CDataWriter* out, const I2cSettings& i2c);
+void ReadKeyRecord(const CDataReader* in, KeySettings& key);
+void WriteKeyRecord(CDataWriter* out, const KeySettings& key);
+void ReadRemRecord(const CDataReader* in, RemSettings& rem);
+void WriteRemRecord(CDataWriter* out, const RemSettings& rem);
+void ReadUartRecord(const CDataReader* in, UartSettings& uart);
+void WriteUartRecord(CDataWriter* out, const UartSettings& uart);
+void ReadWdtRecord(const CDataReader* in, WdtSettings& wdt);
+void WriteWdtRecord(CDataWriter* out, const WdtSettings& wdt);
+void ReadWtRecord(const CDataReader* in, WtSettings& wt);
+void WriteWtRecord(CDataWriter* out, const WtSettings& wt);
+
+// ---- Groups ----------------------------------------------------------------------------------
+void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings* timers);
+void BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c);
+void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
+void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem);
+void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart);
+// Raises a count below 1 to 1, as building the group always has.
+void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt);
+void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
+
+// ---- Edits: true when the edited item belongs to the block -----------------------------------
+bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop);
+bool StoreI2cEdit(I2cSettings& i2c, const CGridProperty* prop);
+bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop);
+bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop);
+bool StoreUartEdit(UartSettings& uart, const CGridProperty* prop);
+bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop);
+bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop);
+
+// ---- Searches of the shared blocks -------------------------------------------------------------
+void FitScl(double fx, I2cSettings& i2c);
+void FitCarrierInto(double fx, RemSettings& rem);
+void FitTimers(double fx, TimerSettings* timers);
+void FitBaud(double fx, UartSettings& uart);
+
+// ---- Refresh of the computed items -----------------------------------------------------------
+void ShowTimerGroup(CPropertyGrid* grid, const TimerSettings* timers);
+void ShowI2cGroup(CPropertyGrid* grid, const I2cSettings& i2c);
+void ShowKeyScanGroup(const CDev_Parent& dev, CPropertyGrid* grid);
+void ShowRemoconGroup(CPropertyGrid* grid, const RemSettings& rem);
+void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart);
+void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt);
+void ShowWtGroup(CPropertyGrid* grid, const WtSettings& wt, bool irCaptureUsed);
+
+// ---- Emitters --------------------------------------------------------------------------------
+void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector);
+
+}  // namespace cumbar
