@@ -76,7 +76,7 @@ CDev_Cumbar01::~CDev_Cumbar01() = default;
 void CDev_Cumbar01::InitDefaults() {
   clk = ClockSettings{};
   bit = BitSettings{};
-  bod = BodSettings{};
+  bod = cumbar::BodSettings{};
   for (int n = 0; n < 6; ++n) {
     extInt[n] = ExtIntSettings{};
     extInt[n].moveTo = n;
@@ -166,13 +166,13 @@ bool CDev_Cumbar01::WriteBIT(CDataWriter* out) {
 
 bool CDev_Cumbar01::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {bod.use, bod.interrupt});
+  cumbar::ReadBodRecord(in, bod);
   return true;
 }
 
 bool CDev_Cumbar01::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("Bod %d %d \n", bod.use, bod.interrupt);
+  cumbar::WriteBodRecord(out, bod);
   return true;
 }
 
@@ -410,11 +410,8 @@ bool CDev_Cumbar01::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Cumbar01::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
-  if (!g) return false;
-  AddUseProperty(g, bod.use);
-  AddEnableProperty("Interrupt", g, bod.interrupt);
-  return true;
+  cumbar::BuildBodGroup(*this, grid, bod);
+  return grid != nullptr;
 }
 
 bool CDev_Cumbar01::BuildExtInterruptProperties(CPropertyGrid* grid) {
@@ -553,9 +550,6 @@ bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) bit.interrupt = second;
     else if (is("input source")) bit.ringOsc = second;
     else if (is("Period (ms)") && readReal()) bit.period = real;
-  } else if (StartsWithNoCase(group, "BOD")) {
-    if (is("Use or not")) bod.use = second;
-    else if (is("Interrupt")) bod.interrupt = second;
   } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 6) >= 0) {
     ExtIntSettings& e = extInt[ChannelDigit(group, 3, 6)];
     if (is("Use or not")) e.use = second;
@@ -583,7 +577,7 @@ bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("OpenDrain TR")) remout.openDrain = second;
     else if (is("OpenDrain TR strength")) remout.openDrainStrength = index;
     else if (is("PullUp IR strength")) remout.pullUpStrength = index;
-  } else if (cumbar::StoreI2cEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
+  } else if (cumbar::StoreBodEdit(bod, prop) || cumbar::StoreI2cEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
              cumbar::StoreRemoconEdit(rem, prop) || cumbar::StoreTimerEdit(timer, prop) ||
              cumbar::StoreUartEdit(uart, prop) || cumbar::StoreWdtEdit(wdt, prop) || cumbar::StoreWtEdit(wt, prop)) {
     // stored by the family's block
@@ -711,12 +705,7 @@ void CDev_Cumbar01::EmitPortInit() {
     AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", p, bpc[p] & 0xFF));
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
   }
-  if (pci != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt 0", h, nullptr);
-    AddCodeLine("enable PCI0 port", h, Fmt("P0PC = 0x%02X;", pci & 0xFF));
-    cumbar::EmitEnable(*this, h, kVectorPci, "enable PCI interrupt 0");
-  }
+  cumbar::EmitPinChange(*this, pci, kVectorPci);
 }
 
 void CDev_Cumbar01::EmitClockInit() {

@@ -23,10 +23,6 @@ class CDev_Cumbar01 : public CDev_Parent {
     int prescaler = 5;
     int countSelect = 7;
   };
-  struct BodSettings {
-    bool use = true;
-    bool interrupt = false;
-  };
   struct ExtIntSettings {
     bool use = false;
     bool interrupt = false;
@@ -125,7 +121,7 @@ class CDev_Cumbar01 : public CDev_Parent {
   // ---- Settings ----
   ClockSettings clk;
   BitSettings bit;
-  BodSettings bod;
+  cumbar::BodSettings bod;
   ExtIntSettings extInt[6];
   cumbar::I2cSettings i2c;
   IrcSettings irc;

@@ -63,6 +63,12 @@ CGridProperty* AddCountItem(CGridProperty* group, const char* name, int value, i
 
 // ---- Records ---------------------------------------------------------------------------------
 
+void ReadBodRecord(const CDataReader* in, BodSettings& bod) {
+  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {bod.use, bod.interrupt});
+}
+
+void WriteBodRecord(CDataWriter* out, const BodSettings& bod) { out->Printf("Bod %d %d \n", bod.use, bod.interrupt); }
+
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
@@ -161,6 +167,13 @@ void WriteWtRecord(CDataWriter* out, const WtSettings& wt) {
 }
 
 // ---- Groups ----------------------------------------------------------------------------------
+
+void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod) {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
+  if (!g) return;
+  dev.AddUseProperty(g, bod.use);
+  dev.AddEnableProperty("Interrupt", g, bod.interrupt);
+}
 
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings* timers) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
@@ -262,6 +275,13 @@ void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt) {
 }
 
 // ---- Edits -----------------------------------------------------------------------------------
+
+bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop) {
+  if (!prop || !prop->GetParent() || !StartsWithNoCase(prop->GetParent()->GetName(), "BOD")) return false;
+  if (IsNamed(prop, "Use or not")) bod.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bod.interrupt = IsSecondChoice(prop);
+  return true;
+}
 
 bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return false;
@@ -543,6 +563,15 @@ void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector) {
   const int mode = (i2c.interrupt ? 0x58 : 0x48) | (i2c.master ? 0x04 : 0);
   AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", mode));
   if (i2c.interrupt) EmitEnable(dev, h, vector, "Enable I2C interrupt");
+}
+
+void EmitPinChange(CDev_Parent& dev, int mask, int vector) {
+  if (mask == 0) return;
+  const FuncHeader h("void port_init()");
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("Set pin change interrupt 0", h, nullptr);
+  AddCodeLine("enable PCI0 port", h, Fmt("P0PC = 0x%02X;", mask & 0xFF));
+  EmitEnable(dev, h, vector, "enable PCI interrupt 0");
 }
 
 }  // namespace cumbar

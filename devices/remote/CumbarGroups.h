@@ -24,7 +24,14 @@ struct I2cSettings {
   int sclHighCount = 0;
 };
 
+struct BodSettings {
+  bool use = true;
+  bool interrupt = false;
+};
+
 // ---- Records ---------------------------------------------------------------------------------
+void ReadBodRecord(const CDataReader* in, BodSettings& bod);
+void WriteBodRecord(CDataWriter* out, const BodSettings& bod);
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers);
 void WriteTimerRecords(CDataWriter* out, const TimerSettings* timers);
 void ReadI2cRecord(const CDataReader* in, I2cSettings& i2c);
@@ -41,6 +48,7 @@ void ReadWtRecord(const CDataReader* in, WtSettings& wt);
 void WriteWtRecord(CDataWriter* out, const WtSettings& wt);
 
 // ---- Groups ----------------------------------------------------------------------------------
+void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings* timers);
 void BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c);
 void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
@@ -51,6 +59,7 @@ void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt);
 void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
 
 // ---- Edits: true when the edited item belongs to the block -----------------------------------
+bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop);
 bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop);
 bool StoreI2cEdit(I2cSettings& i2c, const CGridProperty* prop);
 bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop);
@@ -76,5 +85,7 @@ void ShowWtGroup(CPropertyGrid* grid, const WtSettings& wt, bool irCaptureUsed);
 
 // ---- Emitters --------------------------------------------------------------------------------
 void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector);
+// The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
+void EmitPinChange(CDev_Parent& dev, int mask, int vector);
 
 }  // namespace cumbar

@@ -11,3 +11,21 @@ inline std::vector<std::string> Cumbar01TestPins() {
           "P12/KS10",      "P13/KS11",      "P14/KS12",         "P15/KS13",         "P16/KS14/Xin",
           "P17/KS15/Xout", "VDD",           "VSS",              "RESET",            "REMO"};
 }
+
+inline std::vector<std::string> Cumbar04TestPins() {
+  std::vector<std::string> p;
+  const char* const extra[] = {"EC0", "T0", "T1", "T2", "T3"};
+  for (int i = 0; i < 16; ++i) {
+    std::string name = "P" + std::to_string(i / 8) + std::to_string(i % 8) + "/KS" + std::to_string(i);
+    if (i >= 8 && i < 13) name += std::string("/") + extra[i - 8];
+    p.push_back(name);
+  }
+  p.push_back("P20/MiSo");
+  p.push_back("P21/MoSi");
+  for (int i = 2; i < 8; ++i) p.push_back("P2" + std::to_string(i));
+  p.push_back("P30/Xin");
+  p.push_back("P31/Xout");
+  for (int i = 2; i < 8; ++i) p.push_back("P3" + std::to_string(i));
+  for (const char* s : {"VDD", "VSS", "RESET", "REMO"}) p.push_back(s);
+  return p;
+}
