@@ -14,7 +14,31 @@ int CVirtualSrcBuf::FindLine(std::string_view text, int start) const {
   return -1;
 }
 
+namespace {
+
+// User text (pin comments, names) ends up inside "//" comments. A line ending in a backslash, or
+// in the trigraph "??/" that stands for one, would splice the next generated line into the
+// comment: Keil would silently drop that statement. Such endings are cut off here, where every
+// generated line passes; the stored comment keeps what was typed.
+std::string_view WithoutLineSplice(std::string_view text) {
+  for (;;) {
+    std::string_view t = text;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    if (!t.empty() && t.back() == '\\') {
+      t.remove_suffix(1);
+    } else if (t.size() >= 3 && t.substr(t.size() - 3) == "??/") {
+      t.remove_suffix(3);
+    } else {
+      return text;
+    }
+    text = t;
+  }
+}
+
+}  // namespace
+
 void CVirtualSrcBuf::AddLine(std::string_view text) {
+  text = WithoutLineSplice(text);
   bool always = text.empty() || text.substr(0, 2) == "//";
   if (!always && FindLine(text, 0) != -1) return;
   if (lines.size() >= 5)
@@ -69,6 +93,7 @@ int CVirtualSrcBuf::FindOrAddFunction(std::string_view header) {
 }
 
 void CVirtualSrcBuf::AddFunctionLine(std::string_view header, std::string_view line) {
+  line = WithoutLineSplice(line);
   int at = FindOrAddFunction(header);
   if (line == header) return;
   funcLines.insert(funcLines.begin() + at, srcStrt{std::string(header), std::string(line)});

@@ -308,7 +308,8 @@ Timer0PwmFit FitTimer0Pwm(double fx, double periodMs, double dutyPercent) {
   return best;
 }
 
-Timer1PwmFit FitTimer1Pwm(double fx, double periodMs, double dutyPercent) {
+namespace {
+Timer1PwmFit FitTimer1PwmOnce(double fx, double periodMs, double dutyPercent) {
   Timer1PwmFit best;
   double e = ClampReal(periodMs / 1000, 8 / fx, 4096 / fx);
   double h = ClampReal(dutyPercent, 0.0, 100.0) / 100;
@@ -341,6 +342,20 @@ Timer1PwmFit FitTimer1Pwm(double fx, double periodMs, double dutyPercent) {
   best.periodMs = static_cast<double>(kTimer1Dividers[best.index]) * bestN / fx * 1000;
   best.dutyPercent = static_cast<double>(best.dutyCount + 1) / bestN * 100;
   return best;
+}
+}  // namespace
+
+// A result is searched again from the period and duty it achieved until that finds the same
+// registers: a split that only the exact duty allows (the first search's truncated duty made
+// a phase reach 256) would otherwise move the registers on the next refresh.
+Timer1PwmFit FitTimer1Pwm(double fx, double periodMs, double dutyPercent) {
+  Timer1PwmFit r = FitTimer1PwmOnce(fx, periodMs, dutyPercent);
+  for (int pass = 0; pass < 8 && r.found; ++pass) {
+    Timer1PwmFit again = FitTimer1PwmOnce(fx, r.periodMs, r.dutyPercent);
+    if (!again.found || (again.index == r.index && again.count == r.count && again.dutyCount == r.dutyCount)) break;
+    r = again;
+  }
+  return r;
 }
 
 // ---- Timer period search --------------------------------------------------------------------
@@ -388,8 +403,9 @@ TimerPeriodFit FitTimerPeriod(double t, double fx, const int* prescalers, int pr
 
 // ---- Two-part PWM search --------------------------------------------------------------------
 
-PwmTwoPartFit FitPwmTwoPart(double t, double duty, bool dutyTyped, double fx, const int* prescalers,
-                          int prescalerCount) {
+namespace {
+PwmTwoPartFit FitPwmTwoPartOnce(double t, double duty, bool dutyTyped, double fx, const int* prescalers,
+                                int prescalerCount) {
   PwmTwoPartFit fit;
   double best = t;
   for (int i = prescalerCount - 1; i >= 0; --i) {
@@ -412,6 +428,21 @@ PwmTwoPartFit FitPwmTwoPart(double t, double duty, bool dutyTyped, double fx, co
     }
   }
   return fit;
+}
+}  // namespace
+
+// As for the Timer1 PWM: the result is searched again from what it achieved until it stays.
+PwmTwoPartFit FitPwmTwoPart(double t, double duty, bool dutyTyped, double fx, const int* prescalers,
+                            int prescalerCount) {
+  PwmTwoPartFit r = FitPwmTwoPartOnce(t, duty, dutyTyped, fx, prescalers, prescalerCount);
+  for (int pass = 0; pass < 8 && r.index >= 0; ++pass) {
+    const double achievedT = static_cast<double>(r.span + 2) * prescalers[r.index] / fx;
+    const double achievedDuty = static_cast<double>(r.first + 1) / (r.span + 2);
+    PwmTwoPartFit again = FitPwmTwoPartOnce(achievedT, achievedDuty, false, fx, prescalers, prescalerCount);
+    if (again.index < 0 || (again.index == r.index && again.span == r.span && again.first == r.first)) break;
+    r = again;
+  }
+  return r;
 }
 
 }  // namespace common

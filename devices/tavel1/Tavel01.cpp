@@ -669,7 +669,9 @@ void CDev_Tavel01::EmitPortInit() {
 void CDev_Tavel01::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   const int mode = clkMode & 3;
-  OpenInitFunction(h, "initialize operation clock");
+  // Unlike the other init functions, clock_init() does not repeat its comment as a first line.
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
   AddCodeLine(Fmt("internal RC clock (%lfMHz)", kClockMHz[mode]), h, nullptr);
   AddCodeLine("You have to care SCCR register.", h, nullptr);
   AddCodeLine("  bit7   : STOP (0=STOP2, 1=STOP1)", h, nullptr);

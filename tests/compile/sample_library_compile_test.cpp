@@ -58,6 +58,38 @@ class UndeclaredRegisterDevice : public CDev_Parent {
   }
 };
 
+class ComplementDevice : public CDev_Parent {
+ public:
+  explicit ComplementDevice(const char* statement) : statement_(statement) {}
+  bool GenerateCode() override {
+    DeclareFunction("void Flag_init()", "writes a complemented flag mask");
+    AddMainCall("Flag_init();", "flags");
+    AddCodeLine("clear", FuncHeader("void Flag_init()"), statement_);
+    return true;
+  }
+
+ private:
+  const char* statement_;
+};
+
+// A byte complement stored into an 8-bit register is what Keil accepts as it stands; a constant
+// too wide for its register is still an error.
+TEST(CompileCheck, ByteComplementsPassAndOverflowsFail) {
+  struct Row {
+    const char* statement;
+    bool ok;
+  };
+  for (const Row& r : {Row{"P0 = ~0x40;", true}, Row{"if (P0 & 0x40) P0 = ~0x40;", true}, Row{"P0 = 0x1FF;", false}}) {
+    DeviceFixture f(std::make_unique<ComplementDevice>(r.statement), "Nistra01", "SOP", {"VDD", "P00", "P01", "VSS"});
+    f.dev().headerName = "Nistra01.h";
+    f.dev().libraryFolder = std::string(BRENLO_SOURCE_DIR) + "/Library/dev_Base";
+    f.Load();
+    CompileOutcome out = CompileCurrentDeviceProject();
+    if (out.skipped) GTEST_SKIP() << "sdcc is not installed";
+    EXPECT_EQ(out.ok, r.ok) << r.statement << "\n" << out.log;
+  }
+}
+
 TEST(CompileCheck, AnUndeclaredRegisterFails) {
   DeviceFixture f(std::make_unique<UndeclaredRegisterDevice>(), "Nistra01", "SOP", {"VDD", "P00", "P01", "VSS"});
   f.dev().headerName = "Nistra01.h";

@@ -302,3 +302,40 @@ TEST(CommonSearches, SnapLeavesTypedValuesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Searching again from what a PWM search achieved (its period and duty) finds the same
+// registers, so a second refresh never moves them.
+TEST(CommonSearches, PwmSearchesAreFixedPoints) {
+  const int dividers[] = {1, 2, 4, 8, 64, 256, 512, 1024};
+  int checked = 0;
+  for (double fx : {1000000.0, 2000000.0, 3000000.0, 4000000.0, 7000000.0, 8000000.0, 12000000.0, 16000000.0}) {
+    for (double ms = 0.0005; ms < 600.0; ms *= 1.093) {
+      for (double duty = 0; duty <= 100; duty += 2.9) {
+        auto a = common::FitTimer1Pwm(fx, ms, duty);
+        if (a.found) {
+          auto b = common::FitTimer1Pwm(fx, a.periodMs, a.dutyPercent);
+          ASSERT_TRUE(b.found);
+          ASSERT_EQ(a.index, b.index) << fx << " " << ms << " " << duty;
+          ASSERT_EQ(a.count, b.count) << fx << " " << ms << " " << duty;
+          ASSERT_EQ(a.dutyCount, b.dutyCount) << fx << " " << ms << " " << duty;
+        }
+        const double t = ClampReal(ms / 1000, 8.0 / fx, 524288.0 / fx);
+        auto c = common::FitPwmTwoPart(t, duty / 100, true, fx, dividers, 8);
+        if (c.index >= 0) {
+          const double t2 = static_cast<double>(c.span + 2) * dividers[c.index] / fx;
+          const double d2 = static_cast<double>(c.first + 1) / (c.span + 2);
+          auto d = common::FitPwmTwoPart(t2, d2, false, fx, dividers, 8);
+          ASSERT_EQ(c.index, d.index) << fx << " " << ms << " " << duty;
+          ASSERT_EQ(c.span, d.span) << fx << " " << ms << " " << duty;
+          ASSERT_EQ(c.first, d.first) << fx << " " << ms << " " << duty;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+}  // namespace

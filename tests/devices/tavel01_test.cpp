@@ -86,7 +86,7 @@ TEST_F(Tavel01Test, FreshDeviceGeneratesPortsAndClockOnly) {
     if (headers.empty() || headers.back() != l.function) headers.push_back(l.function);
   EXPECT_EQ(headers, (Lines{"void clock_init()", "void port_init()"}));
   EXPECT_EQ(Body("void clock_init()"),
-            (Lines{Note("initialize operation clock"), Note("internal RC clock (16.000000MHz)"),
+            (Lines{Note("internal RC clock (16.000000MHz)"),
                    Note("You have to care SCCR register."), Note("  bit7   : STOP (0=STOP2, 1=STOP1)"),
                    Note("  bit6~5 : system clock selector"), Note("  bit4   : clock change"),
                    Note("  bit3   : IRC (0=enable, 1=disable)"), Note("  bit2~1 : N.C."), Note("  bit0   : CS"),

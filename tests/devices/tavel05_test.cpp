@@ -996,9 +996,6 @@ TEST(Tavel05Compile, DefaultsAndTestedConfigurationsCompile) {
   f.dev().headerName = "Tavel05.h";
   f.Load();
   ExpectCurrentDeviceCompiles("Tavel05.h");
-  // The Timer4 routine stores "~0x80" into its 8-bit flag register; Keil C51 takes the
-  // constant as it stands.
-  const std::initializer_list<int> keilAccepts = {158};
   for (const char* g : {"A/D convertor", "Basic interval timer", "Buzzer", "Watch-dog timer", "Watch timer"})
     f.Edit({g, "Use or not"}, "Use");
   for (const char* g : {"A/D convertor", "Basic interval timer", "Watch timer"}) f.Edit({g, "Interrupt"}, "Enable");
@@ -1023,7 +1020,7 @@ TEST(Tavel05Compile, DefaultsAndTestedConfigurationsCompile) {
   f.Edit({"Timer/Capture/PWM", "Timer2", "Function"}, "Capture");
   f.Edit({"Timer/Capture/PWM", "Timer4", "Function"}, "PWM");
   f.Edit({"System clock", "Clock source"}, "External");
-  ExpectCurrentDeviceCompiles("Tavel05.h", keilAccepts);
+  ExpectCurrentDeviceCompiles("Tavel05.h");
   f.Edit({"I2C interface", "I2C1", "Use or not"}, "Use");
   f.Edit({"SPI interface", "SPI0", "Use or not"}, "Use");
   f.Edit({"UART interface", "UART0", "Use or not"}, "Not use");
@@ -1034,7 +1031,7 @@ TEST(Tavel05Compile, DefaultsAndTestedConfigurationsCompile) {
   f.Edit({"Timer/Capture/PWM", "Timer2", "input source"}, "Timer1 match");
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   f.Edit({"System clock", "Clock source"}, "fSub");
-  ExpectCurrentDeviceCompiles("Tavel05.h", keilAccepts);
+  ExpectCurrentDeviceCompiles("Tavel05.h");
 }
 
 }  // namespace

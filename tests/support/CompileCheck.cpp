@@ -69,6 +69,10 @@ std::string TranslateKeilToSdcc(std::string_view input, std::map<std::string, in
   static const std::regex kInterrupt(R"(\binterrupt\s+(\d+))");
   static const std::regex kUsing(R"(\busing\s+(\d+))");
   static const std::regex kWords(R"(\b(bit|code|data|idata|xdata|pdata|reentrant)\b)");
+  // "REG = ~0x40;" stores the low byte of an int complement, as Keil does without a word; SDCC
+  // calls it an overflow. Cast to the register's width; any other constant too wide for its
+  // register still fails.
+  static const std::regex kByteComplement(R"((\b\w+\s*=\s*)~\s*(0[xX][0-9A-Fa-f]{1,2})\s*;)");
 
   std::string out;
   for (const std::string& line : SplitLines(input)) {
@@ -93,6 +97,7 @@ std::string TranslateKeilToSdcc(std::string_view input, std::map<std::string, in
     l = std::regex_replace(l, kInterrupt, "__interrupt($1)");
     l = std::regex_replace(l, kUsing, "__using($1)");
     l = std::regex_replace(l, kWords, "__$1");
+    l = std::regex_replace(l, kByteComplement, "$1(unsigned char)~$2;");
     out += l;
     out += '\n';
   }
