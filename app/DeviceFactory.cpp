@@ -30,6 +30,7 @@
 #include "devices/kestan_lumbra/Lumbra02.h"
 #include "devices/remote/Cumbar01.h"
 #include "devices/remote/Cumbar04.h"
+#include "devices/touch/Dravik01.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ const FactoryRow kFactory[] = {
     {"Cumbar03.h", nullptr, Variant::None, 0},
     {"Cumbar04.h", &Make<CDev_Cumbar04>, Variant::None, 0},
     {"Cumbar05.h", nullptr, Variant::None, 0},
-    {"Dravik01.h", nullptr, Variant::None, 0},
+    {"Dravik01.h", &Make<CDev_Dravik01>, Variant::None, 0},
     {"Dravik02.h", nullptr, Variant::None, 0},
     {"Dravik05.h", nullptr, Variant::None, 0},
     {"Dravik06.h", nullptr, Variant::None, 0},

@@ -1,0 +1,767 @@
+#include "devices/touch/Dravik01.h"
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"16.0M", "8.0M", "4.0M", "2.0M", "125K"};
+const double kIntFreqHz[] = {16000000.0, 8000000.0, 4000000.0, 2000000.0, 125000.0};
+const char* const kTrigger[] = {"Not use",         "Ext. INT0",       "AComp. Low -> High",
+                                "AComp. High -> Low", "Timer1 PWM Overflow", "Timer1 PWM A-ch",
+                                "Timer1 PWM B-ch", "Timer1 PWM C-ch", "Timer3 PWM C-ch"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                             "Setup(F), Sample(R)"};
+const char* const kSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+// SPICR speed codes of fx/2 .. fx/128.
+const int kSpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
+const char* const kKeyDetection[] = {"Single", "Multi"};
+const char* const kTouchResponse[] = {"10ms", "20ms", "40ms", "80ms", "0.1s", "0.5s", "1s", "Scan stop"};
+
+// Either spelling of the UART lines counts as selected: the group looks for "RxD", the
+// warnings name "RX" and "TX".
+const char* const kRxNames[] = {"RX", "RxD"};
+const char* const kTxNames[] = {"TX", "TxD"};
+const char* const kSdaNames[] = {"SDA"};
+const char* const kSclNames[] = {"SCL"};
+
+const int kDefaultClockMode = 1;  // 8 MHz
+
+bool Detects(int detection, int a, int b, int c = -1) { return detection == a || detection == b || detection == c; }
+
+}  // namespace
+
+CDev_Dravik01::CDev_Dravik01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Dravik01::~CDev_Dravik01() = default;
+
+// ---- Settings and records -----------------------------------------------------------------
+
+void CDev_Dravik01::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClockMode;
+  clkFreq = 8000000.0;
+  adc = adcStruct{};
+  bit = bitStruct{};
+  for (auto& e : extInt) e = extIntStruct{};
+  extLvd = extLvdStruct{};
+  i2c = i2cStruct{};
+  spi = spiStruct{};
+  for (auto& t : timer) t = timerStruct{};
+  for (auto& b : touch) b = 0;
+  uart = uartStruct{};
+  wdt = wdtStruct{};
+}
+
+bool CDev_Dravik01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadEXTLVD(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadTouch(in);
+    ReadUART(in);
+    return ReadWDT(in);
+  });
+}
+
+bool CDev_Dravik01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteEXTLVD(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteTouch(out);
+    WriteUART(out);
+    return WriteWDT(out);
+  });
+}
+
+bool CDev_Dravik01::ReadClock(const CDataReader* in) {
+  if (!CDev_Parent::ReadClock(in)) return false;
+  // An unknown RC index is the 8 MHz that the clock and clock_init already fall back to; the
+  // external clock stays within what the grid accepts.
+  clkMode = ClampIndex(clkMode, 5, kDefaultClockMode);
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  return true;
+}
+
+bool CDev_Dravik01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling});
+    adc.trigger = ClampIndex(adc.trigger, 9, 0);
+    // The sampling option is ORed into ADCM2 below the alignment bit.
+    adc.sampling = ClampIndex(adc.sampling, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Dravik01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling);
+  return true;
+}
+
+bool CDev_Dravik01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
+    bit.period = ClampIndex(bit.period, 8, bitStruct{}.period);
+  }
+  return true;
+}
+
+bool CDev_Dravik01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
+  return true;
+}
+
+bool CDev_Dravik01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
+    extIntStruct& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 6, 0);
+  });
+  return true;
+}
+
+bool CDev_Dravik01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 7; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Dravik01::ReadEXTLVD(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTLVD", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d", {extLvd.use, extLvd.interrupt, extLvd.output, extLvd.detection});
+    extLvd.detection = ClampIndex(extLvd.detection, 6, 0);
+  });
+  return true;
+}
+
+bool CDev_Dravik01::WriteEXTLVD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("EXTLVD %d %d %d %d\n", extLvd.use, extLvd.interrupt, extLvd.output, extLvd.detection);
+  return true;
+}
+
+bool CDev_Dravik01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
+    dravik::MakeSafe(i2c);
+  });
+  return true;
+}
+
+bool CDev_Dravik01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
+              i2c.highDuty, i2c.sclFreq);
+  return true;
+}
+
+bool CDev_Dravik01::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
+               {spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge, spi.speed, spi.twoPin, spi.ssPin,
+                spi.txEnable, spi.rxEnable});
+    spi.edge = ClampIndex(spi.edge, 4, 0);
+    // The speed indexes the SPICR code table.
+    spi.speed = ClampIndex(spi.speed, 7, 0);
+  });
+  return true;
+}
+
+bool CDev_Dravik01::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
+              spi.speed, spi.twoPin, spi.ssPin, spi.txEnable, spi.rxEnable);
+  return true;
+}
+
+bool CDev_Dravik01::ReadTouch(const CDataReader* in) {
+  if (!in) return false;
+  dravik::ReadTouchRecord(in, touch);
+  return true;
+}
+
+bool CDev_Dravik01::WriteTouch(CDataWriter* out) {
+  if (!out) return false;
+  dravik::WriteTouchRecord(out, touch);
+  return true;
+}
+
+bool CDev_Dravik01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    timerStruct& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+    dravik::MakeSafe(t);
+  });
+  return true;
+}
+
+bool CDev_Dravik01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const timerStruct& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
+                t.highFirst, t.duty);
+  }
+  return true;
+}
+
+bool CDev_Dravik01::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
+                uart.stopBits});
+    dravik::MakeSafe(uart);
+  });
+  return true;
+}
+
+bool CDev_Dravik01::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+              uart.parity, uart.dataBits, uart.stopBits);
+  return true;
+}
+
+bool CDev_Dravik01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
+    dravik::MakeSafe(wdt);
+  }
+  return true;
+}
+
+bool CDev_Dravik01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
+  return true;
+}
+
+double CDev_Dravik01::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  if (clkMode >= 0 && clkMode <= 4) return kIntFreqHz[clkMode];
+  return 8000000.0;
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Dravik01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 5, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 16MHz ~ 125KHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 1 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Dravik01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildExtLVDProperties(grid);
+  BuildI2CProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Dravik01::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adc.use);
+  AddEnableProperty("Interrupt", g, adc.interrupt);
+  AddComboProperty(g, ClampIndex(adc.trigger, 9, 0), kTrigger, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adc.rightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adc.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+  return true;
+}
+
+bool CDev_Dravik01::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit.use, bit.interrupt, bit.period);
+  return true;
+}
+
+bool CDev_Dravik01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 7; ++n) {
+    const std::string name = Fmt("INT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 6, 0), dravik::kDetection, "Detection",
+                     "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Dravik01::BuildExtLVDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. LVD");
+  AddUseProperty(g, extLvd.use);
+  AddEnableProperty("Interrupt", g, extLvd.interrupt);
+  AddEnableProperty("Output", g, extLvd.output);
+  AddComboProperty(g, ClampIndex(extLvd.detection, 6, 0), dravik::kDetection, "Detection", "One of: level or edge");
+  return true;
+}
+
+bool CDev_Dravik01::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
+  return true;
+}
+
+bool CDev_Dravik01::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  AddUseProperty(g, spi.use);
+  AddEnableProperty("Interrupt", g, spi.interrupt);
+  AddComboProperty(g, spi.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spi.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spi.edge, 4, 0), kEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddComboProperty(g, ClampIndex(spi.speed, 7, 0), kSpeed, "Speed", "Select interface speed, fx is system clock");
+  AddEnableProperty("2pin in master mode", g, spi.twoPin);
+  AddEnableProperty("SS pin", g, spi.ssPin);
+  AddEnableProperty("Tx) transmission", g, spi.txEnable);
+  AddEnableProperty("Rx) reception", g, spi.rxEnable);
+  return true;
+}
+
+bool CDev_Dravik01::BuildTouchProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Touch sensor");
+  AddUseProperty(g, touch[0] != 0);
+  AddEnableProperty("INT.(Signal)", g, touch[1] != 0);
+  AddEnableProperty("INT.(Proximity)", g, touch[2] != 0);
+  AddEnableProperty("INT.(Data Sync)", g, touch[3] != 0);
+  CGridProperty* tscrh = AddCollapsedSubGroup(g, "TSCRH : Switch control Reg.");
+  AddComboProperty(tscrh, (touch[4] >> 3) & 1, kKeyDetection, "Key detection", "One of: Single or Multi key");
+  AddComboProperty(tscrh, touch[4] & 7, kTouchResponse, "Touch s/w", "One of: response time or power down mode");
+  CGridProperty* tsrxer = AddCollapsedSubGroup(g, "TSRXER : Switch Receiver enable Reg.");
+  AddEnableProperty("Proximity s/w", tsrxer, (touch[5] & 0x80) != 0);
+  AddEnableProperty("Receiver", tsrxer, (touch[5] & 0x01) != 0);
+  return true;
+}
+
+bool CDev_Dravik01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 4; ++n) dravik::AddTimerChannelItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
+  return true;
+}
+
+bool CDev_Dravik01::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("RxD") < 1) return false;
+  dravik::AddUARTItems(*this, AddCollapsedGroup(grid, "UART interface"), uart);
+  return true;
+}
+
+bool CDev_Dravik01::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
+  return true;
+}
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Dravik01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool flag = index == 1;
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    double mhz = 0;
+    if (is("Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
+    else if (is("Int. Freq. (MHz)")) clkMode = index;
+    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), mhz))
+      clkFreq = ClampReal(mhz, 1.0, 12.0) * 1000000;
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adc.use = flag;
+    else if (is("Interrupt")) adc.interrupt = flag;
+    else if (is("Data align (12bit)")) adc.rightAlign = flag;
+    else if (is("External trigger")) adc.trigger = index;
+    else if (is("Sampling Freq.")) adc.sampling = index;
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bit.use = flag;
+    else if (is("Interrupt")) bit.interrupt = flag;
+    else if (is("Period (ms)")) bit.period = index;
+  } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 7) >= 0) {
+    extIntStruct& e = extInt[ChannelDigit(group, 3, 7)];
+    if (is("Use or not")) e.use = flag;
+    else if (is("Interrupt")) e.interrupt = flag;
+    else if (is("Detection")) e.detection = index;
+  } else if (EqualsNoCase(group, "Ext. LVD")) {
+    if (is("Use or not")) extLvd.use = flag;
+    else if (is("Interrupt")) extLvd.interrupt = flag;
+    else if (is("Output")) extLvd.output = flag;
+    else if (is("Detection")) extLvd.detection = index;
+  } else if (EqualsNoCase(group, "I2C interface")) {
+    dravik::StoreI2CEdit(i2c, prop);
+  } else if (EqualsNoCase(group, "SPI interface")) {
+    if (is("Use or not")) spi.use = flag;
+    else if (is("Interrupt")) spi.interrupt = flag;
+    else if (is("Mode")) spi.master = flag;
+    else if (is("Bit order")) spi.msbFirst = flag;
+    else if (is("2pin in master mode")) spi.twoPin = flag;
+    else if (is("SS pin")) spi.ssPin = flag;
+    else if (is("Tx) transmission")) spi.txEnable = flag;
+    else if (is("Rx) reception")) spi.rxEnable = flag;
+    else if (is("Leading/Trailing edge")) spi.edge = index;
+    else if (is("Speed")) spi.speed = index;
+  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 4) >= 0) {
+    dravik::StoreTimerChannelEdit(timer[ChannelDigit(group, 5, 4)], prop);
+  } else if (StoreTouchEdit(group, prop)) {
+    // stored
+  } else if (StartsWithNoCase(group, "UART")) {
+    dravik::StoreUARTEdit(uart, prop);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    dravik::StoreWDTEdit(wdt, prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+bool CDev_Dravik01::StoreTouchEdit(const std::string& group, const CGridProperty* prop) {
+  const bool flag = IsSecondChoice(prop);
+  if (EqualsNoCase(group, "Touch sensor")) {
+    static const char* const kFlags[] = {"Use or not", "INT.(Signal)", "INT.(Proximity)", "INT.(Data Sync)"};
+    for (int i = 0; i < 4; ++i)
+      if (IsNamed(prop, kFlags[i])) touch[i] = flag ? 1 : 0;
+    return true;
+  }
+  if (StartsWithNoCase(group, "TSCRH")) {
+    if (IsNamed(prop, "Key detection")) touch[4] = static_cast<uint8_t>((touch[4] & ~0x08) | (flag ? 0x08 : 0));
+    else if (IsNamed(prop, "Touch s/w"))
+      touch[4] = static_cast<uint8_t>((touch[4] & ~0x07) | (GetComboIndex(prop) & 0x07));
+    return true;
+  }
+  if (StartsWithNoCase(group, "TSRXER")) {
+    if (IsNamed(prop, "Proximity s/w")) touch[5] = static_cast<uint8_t>((touch[5] & ~0x80) | (flag ? 0x80 : 0));
+    else if (IsNamed(prop, "Receiver")) touch[5] = static_cast<uint8_t>((touch[5] & ~0x01) | (flag ? 0x01 : 0));
+    return true;
+  }
+  return false;
+}
+
+void CDev_Dravik01::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Dravik01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowItem(g, 1, !clkFlag);
+      ShowItem(g, 2, clkFlag);
+      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      dravik::ShowI2C(g, i2c);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      if (CGridProperty* use = SubItem(g, 0)) ShowOption(use, spi.use ? 1 : 0);
+      ShowItem(g, 5, spi.master);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = ChannelDigit(s->GetName(), 5, 4);
+        if (s->IsGroup() && n >= 0) dravik::ShowTimerChannel(s, timer[n]);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      dravik::ShowUART(g, uart);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Dravik01::BestFitScl(double fx) { dravik::FitI2C(i2c, fx); }
+
+void CDev_Dravik01::BestFitTimer(int n, double fx) {
+  if (n >= 0 && n < 4) dravik::FitTimerChannel(timer[n], fx);
+}
+
+void CDev_Dravik01::BestFitBaud(double fx) { dravik::FitUART(uart, fx); }
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Dravik01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_Ext3()", "External interrupt 3");
+  AddVector("INT_TouchSignal()", "Touch Signal interrupt");
+  AddVector("INT_TouchProx()", "Touch Proximity interrupt");
+  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
+  AddVector("", "");
+  AddVector("INT_SPI()", "SPI interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_USART_Rx()", "USART Rx interrupt");
+  AddVector("INT_USART_Tx()", "USART Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  for (int i = 23; i <= 27; ++i) AddVector("", "");
+  AddVector("INT_Ext4()", "External interrupt 4");
+  AddVector("INT_Ext5()", "External interrupt 5");
+  AddVector("INT_Ext6()", "External interrupt 6");
+  AddVector("INT_EXTLVD()", "EXTLVD interrupt");
+}
+
+bool CDev_Dravik01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitExtLVDInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  for (int n = 0; n < 4; ++n) EmitTimerInit(n);
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Dravik01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  dravik::EmitPortLines(*this, h, 4);
+  AddCodeLine("Set port function", h, nullptr);
+  int analog = 0;
+  for (int n = 0; n <= 14; ++n)
+    if (FindPinBySelectedFunction(Fmt("AN%d", n)) >= 1) analog |= 1 << n;
+  AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", analog & 0xFF));
+  AddCodeLine("AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", analog >> 8));
+  AddCodeLine("USART, I2C port selection", h, "//PSR2 = 0x??;");
+}
+
+void CDev_Dravik01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    RequirePinFunction("Xi", "OSC");
+    RequirePinFunction("Xo", "OSC");
+    AddCodeLine("external clock", h, nullptr);
+    AddCodeLine(nullptr, h, "cli();");
+    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
+    AddCodeLine(nullptr, h, "sei();");
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
+    AddCodeLine("External clock", h, "SCCR = 0x81;");
+    AddCodeLine("STOP1 mode entry", h, "PCON = 0x03;");
+    for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
+    AddCodeLine("clock changed", h, "SCCR &= ~0x80;");
+    AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x10;");
+    // The wake-up from STOP1 comes through the BIT interrupt, whether or not the BIT is used.
+    EmitInterruptRoutine(22);
+    return;
+  }
+  ForbidPinFunction("Xi");
+  ForbidPinFunction("Xo");
+  switch (clkMode) {
+    case 0:
+    case 2:
+    case 3: {
+      static const double kMHz[] = {16.0, 8.0, 4.0, 2.0};
+      static const int kSccr[] = {0x00, 0x20, 0x40, 0x60};
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[clkMode]), h, nullptr);
+      AddCodeLine("clock changed", h, Fmt("SCCR = 0x%02X;", kSccr[clkMode]));
+      break;
+    }
+    case 4:
+      AddCodeLine("internal RC clock (125KHz)", h, nullptr);
+      AddCodeLine("clock changed", h, "SCCR = 0x03;");
+      break;
+    default:
+      AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      break;
+  }
+}
+
+void CDev_Dravik01::EmitADCInit() {
+  if (!adc.use) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00));
+  int m2 = adc.trigger != 0 ? ((((adc.trigger - 1) & 0x07) * 16) | 0x80) : 0;
+  if (adc.rightAlign) m2 |= 0x04;
+  m2 |= adc.sampling & 0x03;
+  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", m2));
+  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
+  if (adc.interrupt) dravik::EmitEnable(*this, h, IeOfVector(18), "enable ADC interrupt");
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
+  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
+  if (!adc.rightAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Dravik01::EmitBITInit() {
+  if (bit.use) dravik::EmitBITInit(*this, bit.period, bit.interrupt, IeOfVector(22));
+}
+
+void CDev_Dravik01::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int en = 0, edge = 0, pola = 0, both = 0, ie = 0, ie4 = 0, ie5 = 0;
+  for (int n = 0; n < 7; ++n) {
+    const extIntStruct& e = extInt[n];
+    if (!e.use) continue;
+    const int b = 1 << n;
+    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
+    en |= b;
+    if (Detects(e.detection, 3, 4, 5)) edge |= b;
+    if (Detects(e.detection, 1, 4)) pola |= b;
+    if (Detects(e.detection, 2, 5)) both |= b;
+    if (!e.interrupt) continue;
+    if (n <= 3) ie |= b;
+    else if (n <= 5) ie4 |= b;
+    else ie5 |= 0x01;
+    EmitInterruptRoutine(n <= 3 ? n : n + 24);
+  }
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = (EIEDGE & 0x80) | 0x%02X;", edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = (EIPOLA & 0x80) | 0x%02X;", pola));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = (EIBOTH & 0x80) | 0x%02X;", both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie) AddCodeLine("INT. 3~0", h, Fmt("IE |= 0x%02X;", ie));
+  if (ie4) AddCodeLine("INT. 5,4", h, Fmt("IE4 |= 0x%02X;", ie4));
+  if (ie5) AddCodeLine("INT. 6", h, Fmt("IE5 |= 0x%02X;", ie5));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = (EIENAB & 0x80) | 0x%02X;", en));
+}
+
+void CDev_Dravik01::EmitExtLVDInit() {
+  if (!extLvd.use) return;
+  const FuncHeader h("void ExtLVD_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  const int d = extLvd.detection;
+  AddCodeLine("set ext. LVD", h, Fmt("EXTLVD = 0x%02X;", extLvd.output ? 0x03 : 0x01));
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = (EIEDGE & 0x7F) | 0x%02X;", Detects(d, 3, 4, 5) ? 0x80 : 0));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = (EIPOLA & 0x7F) | 0x%02X;", Detects(d, 1, 4) ? 0x80 : 0));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = (EIBOTH & 0x7F) | 0x%02X;", Detects(d, 2, 5) ? 0x80 : 0));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (extLvd.interrupt) {
+    AddCodeLine("INT. ExtLVD", h, "IE5 |= 0x02;");
+    EmitInterruptRoutine(31);
+  }
+  AddCodeLine("enable ExtLVD", h, Fmt("EIENAB = (EIENAB & 0x7F) | 0x%02X;", 0x80));
+}
+
+void CDev_Dravik01::EmitI2CInit() {
+  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+}
+
+void CDev_Dravik01::EmitSPIInit() {
+  if (!spi.use) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  int cr = spi.msbFirst ? 0x80 : 0xC0;
+  cr |= (spi.edge & 3) * 8;
+  if (spi.master) cr |= 0x20 | kSpeedCode[ClampIndex(spi.speed, 7, 0)];
+  AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", cr));
+  if (spi.ssPin) RequirePinFunction("SS", "SPI");
+  if (spi.txEnable) RequirePinFunction("MiSo", "SPI");
+  if (spi.rxEnable) RequirePinFunction("MoSi", "SPI");
+  RequirePinFunction("SCLK", "SPI");
+  const int sr = (spi.twoPin ? 0x08 : 0) | (spi.ssPin ? 0x04 : 0) | (spi.txEnable ? 0x02 : 0) | (spi.rxEnable ? 0x01 : 0);
+  AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", sr));
+  if (spi.interrupt) dravik::EmitEnable(*this, h, IeOfVector(8), "Enable SPI interrupt");
+}
+
+void CDev_Dravik01::EmitTimerInit(int n) {
+  if (n < 0 || n > 3 || !timer[n].use) return;
+  const bool portOutput = FindPinBySelectedFunction(Fmt("T%d", n)) >= 1;
+  const bool warnCapture = !(extInt[n].use && extInt[n].interrupt);
+  dravik::EmitTimerChannel(*this, n, timer[n], portOutput, warnCapture, IeOfVector(12 + n));
+}
+
+void CDev_Dravik01::EmitUARTInit() {
+  if (FindPinByName("RxD") < 1 || !uart.use) return;
+  const dravik::UartPins pins{kRxNames, kTxNames, "UART : Select pin function as RX",
+                              "UART : Select pin function as TX"};
+  dravik::EmitUARTInit(*this, uart, pins, IeOfVector(10), IeOfVector(11));
+}
+
+void CDev_Dravik01::EmitWDTInit() {
+  if (wdt.use) dravik::EmitWDTInit(*this, wdt, IeOfVector(21));
+}

@@ -1,0 +1,137 @@
+// The Dravik01 touch-key device: internal RC or external clock, A/D converter, basic interval
+// timer, seven external interrupts, external low-voltage detector, I2C, SPI, four 16-bit
+// timers, UART and watchdog. The touch sensor's settings travel with the working data file
+// only: no group shows them and no code is generated for them.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/touch/DravikCommon.h"
+#include "framework/Device.h"
+
+class CDev_Dravik01 : public CDev_Parent {
+ public:
+  struct adcStruct {
+    bool use = false;
+    bool interrupt = false;
+    bool rightAlign = false;  // "0x0NNN" instead of "0xNNN0"
+    int trigger = 0;          // 0 not used, 1..8 trigger sources
+    int sampling = 0;         // fx/2, fx/4, fx/8, fx/32
+  };
+  struct bitStruct {
+    bool use = false;
+    bool interrupt = false;
+    int period = 5;  // 0.512 ms doubling up to 65.536 ms; also the BCCR value
+  };
+  struct extIntStruct {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // level HIGH/LOW/BOTH, edge RISING/FALLING/BOTH
+  };
+  struct extLvdStruct {
+    bool use = false;
+    bool interrupt = false;
+    bool output = false;
+    int detection = 0;
+  };
+  struct spiStruct {
+    bool use = false;
+    bool interrupt = false;
+    bool master = false;
+    bool msbFirst = false;
+    int edge = 0;
+    int speed = 0;  // fx/2 .. fx/128
+    bool twoPin = false;
+    bool ssPin = false;
+    bool txEnable = false;
+    bool rxEnable = false;
+  };
+  using i2cStruct = dravik::I2cSettings;
+  using timerStruct = dravik::TimerSettings;
+  using uartStruct = dravik::UartSettings;
+  using wdtStruct = dravik::WdtSettings;
+
+  CDev_Dravik01();
+  ~CDev_Dravik01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadEXTLVD(const CDataReader* in);
+  virtual bool WriteEXTLVD(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTouch(const CDataReader* in);
+  virtual bool WriteTouch(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+
+  // Property groups. The touch group is never part of the grid.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildExtLVDProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTouchProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches (every refresh, in this order).
+  void BestFitScl(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+
+  // ---- Settings ----
+  adcStruct adc;
+  bitStruct bit;
+  extIntStruct extInt[7];
+  extLvdStruct extLvd;
+  i2cStruct i2c;
+  spiStruct spi;
+  timerStruct timer[4];
+  uint8_t touch[6] = {};  // used, three interrupt flags, TSCRH and TSRXER images
+  uartStruct uart;
+  wdtStruct wdt;
+
+ protected:
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitExtLVDInit();
+  void EmitI2CInit();
+  void EmitSPIInit();
+  void EmitTimerInit(int n);
+  void EmitUARTInit();
+  void EmitWDTInit();
+
+ private:
+  // Searches and the settings they depend on; needs no grid.
+  void ComputeSettings();
+  bool StoreTouchEdit(const std::string& group, const CGridProperty* prop);
+};

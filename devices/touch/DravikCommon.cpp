@@ -1,0 +1,409 @@
+#include "devices/touch/DravikCommon.h"
+
+#include <cctype>
+
+#include "devices/common/Searches.h"
+#include "framework/Device.h"
+#include "framework/Refresh.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace dravik {
+
+namespace {
+
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+
+// The stand-ins for a timer period of 0 or below: the grid's edit takes 1e-8 ms, the refresh
+// 1e-4 ms, both as the single-precision constants that stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+// A typed number as "%lf" reads it (leading number, the rest ignored); false when none.
+bool ReadReal(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
+
+bool AnySelected(const CDev_Parent& dev, std::span<const char* const> names) {
+  for (const char* n : names)
+    if (dev.FindPinBySelectedFunction(n) >= 1) return true;
+  return false;
+}
+
+CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+}  // namespace
+
+void EmitEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment) {
+  AddCodeLine(comment, header, Fmt("%s |= 0x%02X;", irq.reg, irq.bit));
+  dev.EmitInterruptRoutine(irq.vector);
+}
+
+// ---- I2C ------------------------------------------------------------------------------------
+
+void MakeSafe(I2cSettings& s) {
+  s.address0 &= 0xFE;
+  s.address1 &= 0xFE;
+  s.highDuty = ClampReal(s.highDuty, 0.0, 100.0);
+}
+
+void AddI2CItems(CDev_Parent& dev, CGridProperty* g, const I2cSettings& s) {
+  dev.AddUseProperty(g, s.use);
+  dev.AddEnableProperty("Interrupt", g, s.interrupt);
+  dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFreq), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+bool StoreI2CEdit(I2cSettings& s, const CGridProperty* prop) {
+  int hex = 0;
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) s.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) s.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Mode")) s.master = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Address 0 (even only)")) { if (ReadHexItem(prop, hex)) s.address0 = hex & 0xFE; }
+  else if (IsNamed(prop, "Address 1 (even only)")) { if (ReadHexItem(prop, hex)) s.address1 = hex & 0xFE; }
+  else if (IsNamed(prop, "SCLK Freq. (Hz)")) { if (ReadReal(prop, v)) s.sclFreq = v; }
+  else if (IsNamed(prop, "SCLK High duty (%)")) { if (ReadReal(prop, v)) s.highDuty = ClampReal(v, 0.0, 100.0); }
+  else return false;
+  return true;
+}
+
+void ShowI2C(CGridProperty* g, const I2cSettings& s) {
+  SetItemText(g, 3, Fmt("0x%02X", s.address0));
+  SetItemText(g, 4, Fmt("0x%02X", s.address1));
+  SetItemText(g, 5, Fmt("%.6lf", s.sclFreq));
+  SetItemText(g, 6, Fmt("%.6lf", s.highDuty));
+  ShowItem(g, 3, !s.master);
+  ShowItem(g, 4, !s.master);
+  ShowItem(g, 5, s.master);
+  ShowItem(g, 6, s.master);
+}
+
+void FitI2C(I2cSettings& s, double fx) {
+  common::SclFit r = common::FitSclQuad(fx, s.sclFreq, s.highDuty);
+  s.sclFreq = r.sclHz;
+  s.lowCount = r.lowCount;
+  s.highCount = r.highCount;
+  s.highDuty = r.highDuty;
+}
+
+void EmitI2CInit(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
+                 std::span<const char* const> sclNames, IrqEnable irq) {
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  if (s.master) {
+    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.sclFreq), h, nullptr);
+    AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
+    AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", s.lowCount & 0xFF));
+    AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", s.highCount & 0xFF));
+  } else {
+    AddCodeLine("Slave", h, nullptr);
+    AddCodeLine("I2C address 0", h, Fmt("I2CSAR = 0x%02X;", s.address0 & 0xFE));
+    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.address1 & 0xFE));
+  }
+  AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", (s.interrupt ? 0x58 : 0x48) | (s.master ? 0x04 : 0)));
+  if (!AnySelected(dev, sdaNames) || !AnySelected(dev, sclNames)) AddWarning("I2C : Select one pair of SDA/SCL", false);
+  if (s.interrupt) EmitEnable(dev, h, irq, "Enable I2C interrupt");
+}
+
+// ---- Timer channel --------------------------------------------------------------------------
+
+void MakeSafe(TimerSettings& t) {
+  t.function = ClampIndex(t.function, 3, 0);
+  t.tdr &= 0xFFFF;
+  t.duty = ClampReal(t.duty, 0.0, 100.0);
+}
+
+void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t) {
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.period), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.period == 0 ? 1.0 : 1000 / t.period),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop) {
+  double v = 0;
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) t.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) t.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "PWM polarity")) t.highFirst = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Function")) t.function = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Period (ms)")) { if (ReadReal(prop, v)) t.period = v <= 0 ? kEditPeriodFloor : v; }
+  else if (IsNamed(prop, "Frequency (Hz)")) { if (ReadReal(prop, v)) t.period = 1000 / (v <= 0 ? kEditPeriodFloor : v); }
+  else if (IsNamed(prop, "TDR (CDR)")) { if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF; }
+  else if (IsNamed(prop, "PWM duty (%)")) { if (ReadReal(prop, v)) t.duty = ClampReal(v, 0.0, 100.0); }
+  else return false;
+  return true;
+}
+
+void ShowTimerChannel(CGridProperty* g, const TimerSettings& t) {
+  const bool pwm = t.function == 2;
+  ShowItem(g, 6, pwm);
+  ShowItem(g, 7, pwm);
+  SetItemText(g, 7, Fmt("%.6lf", t.duty));
+  ShowItem(g, 5, false);
+  SetItemText(g, 3, Fmt("%.6lf", t.period));
+  SetItemText(g, 4, Fmt("%.6lf", 1000 / t.period));
+  SetItemText(g, 5, Fmt("0x%04X", t.tdr & 0xFFFF));
+}
+
+void FitTimerChannel(TimerSettings& t, double fx) {
+  if (!(t.period > 0)) t.period = kRefreshPeriodFloor;
+  const bool pwm = t.function == 2;
+  common::ClockFit r = common::FitClock(fx, t.period, kTimerPrescalers, pwm, 4, 65536);
+  t.prescaler = r.index;
+  t.periodReg = r.counts - 1;
+  t.period = r.periodMs;
+  if (pwm) {
+    common::DutyFit d = common::FitDuty(r.counts, t.duty);
+    t.dutyReg = d.dutyCount;
+    t.duty = d.dutyPercent;
+  }
+}
+
+void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
+                      IrqEnable irq) {
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int cr = ((t.prescaler & 7) * 4) | 0x82;
+  int cr1 = portOutput ? 0x02 : 0;
+  const int periodLow = t.periodReg & 0xFF, periodHigh = (t.periodReg >> 8) & 0xFF;
+  switch (t.function) {
+    case 1:
+      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.period), h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
+      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
+      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
+      if (warnCapture) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.period, 1000 / t.period), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
+      if (t.highFirst) cr1 |= 0x01;
+      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, periodLow));
+      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, periodHigh));
+      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyReg & 0xFF));
+      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyReg >> 8) & 0xFF));
+      break;
+    default:
+      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.period), h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
+      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
+      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
+      break;
+  }
+  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
+  if (t.interrupt) EmitEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+}
+
+// ---- UART -----------------------------------------------------------------------------------
+
+void MakeSafe(UartSettings& u) {
+  u.parity = ClampIndex(u.parity, 3, 0);
+  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+}
+
+void AddUARTItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& u) {
+  dev.AddUseProperty(g, u.use);
+  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
+  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
+  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.f", u.baud), "Specifies the communication speed");
+  dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddNumberItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+  AddNumberItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+}
+
+bool StoreUARTEdit(UartSettings& u, const CGridProperty* prop) {
+  double v = 0;
+  int i = 0;
+  if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Operation")) u.sync = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Baudrate")) { if (ReadReal(prop, v)) u.baud = v; }
+  else if (IsNamed(prop, "Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
+  // The spin items hold their ranges; typed text beyond them is held to the nearest end.
+  else if (IsNamed(prop, "Data bit count")) { if (ParseLeadingInt(prop->GetValue(), i)) u.dataBits = ClampInt(i, 5, 9); }
+  else if (IsNamed(prop, "Stop bit count")) { if (ParseLeadingInt(prop->GetValue(), i)) u.stopBits = ClampInt(i, 1, 2); }
+  else return false;
+  return true;
+}
+
+void ShowUART(CGridProperty* g, const UartSettings& u) {
+  SetItemText(g, 4, Fmt("%.6lf", u.baud));
+  if (CGridProperty* use = SubItem(g, 0)) ShowOption(use, u.use ? 1 : 0);
+}
+
+void FitUART(UartSettings& u, double fx) {
+  // The synchronous divider has no double speed, so its result clears the flag a previous
+  // asynchronous search may have set.
+  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
+  u.baudReg = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
+}
+
+void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx) {
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
+                  u.dataBits, u.stopBits),
+              h, nullptr);
+  if (!AnySelected(dev, pins.rx)) AddWarning(pins.rxWarning, false);
+  if (!AnySelected(dev, pins.tx)) AddWarning(pins.txWarning, false);
+  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
+  int c1 = u.sync ? 0x40 : 0;
+  if (u.parity == 1) c1 |= 0x20;
+  if (u.parity == 2) c1 |= 0x30;
+  switch (u.dataBits) {
+    case 6: c1 |= 0x02; break;
+    case 7: c1 |= 0x04; break;
+    case 8: c1 |= 0x06; break;
+    case 9: c1 |= 0x0E; break;
+    default: break;
+  }
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", c1));
+  int c2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+  if (u.txInterrupt) c2 |= 0x40;
+  if (u.rxInterrupt) c2 |= 0x20;
+  if (u.doubleSpeed) c2 |= 0x01;
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", c2));
+  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
+  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0));
+  if (u.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
+  }
+  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", u.baudReg & 0xFF));
+  if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
+  if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
+
+  const FuncHeader w("void UART_write(unsigned char dat)");
+  DeclareFunction(w.text(), "write UART");
+  AddCodeLine("wait", w, "while(!(USTAT & 0x80));");
+  AddCodeLine("write", w, "UDATA = dat;");
+  const FuncHeader r("unsigned char UART_read()");
+  DeclareFunction(r.text(), "read UART");
+  AddCodeLine(nullptr, r, "unsigned char dat;");
+  AddCodeLine(nullptr, r, "");
+  AddCodeLine("wait", r, "while(!(USTAT & 0x20));");
+  AddCodeLine("read", r, "dat = UDATA;");
+  AddCodeLine(nullptr, r, "return\tdat;");
+}
+
+// ---- BIT and watchdog -----------------------------------------------------------------------
+
+void AddBITItems(CDev_Parent& dev, CGridProperty* g, bool use, bool interrupt, int period) {
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(period, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+}
+
+void EmitBITInit(CDev_Parent& dev, int period, bool interrupt, IrqEnable irq) {
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", period & 0x07));
+  if (interrupt) EmitEnable(dev, h, irq, "Enable BIT interrupt");
+}
+
+void MakeSafe(WdtSettings& w) {
+  // Eight bits, and 0 is no period: the grid's edit makes the same cut.
+  w.count &= 0xFF;
+  if (w.count == 0) w.count = 1;
+}
+
+void AddWDTItems(CDev_Parent& dev, CGridProperty* g, WdtSettings& w) {
+  if (w.count < 1) w.count = 1;
+  dev.AddUseProperty(g, w.use);
+  dev.AddComboProperty(g, w.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", w.count), "Specifies Watch-dog timer's 8bit count value");
+}
+
+bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop) {
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) w.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Action")) w.reset = IsSecondChoice(prop);
+  else if (IsNamed(prop, "WDTR (8bit Hex)")) { if (ReadHexItem(prop, hex)) w.count = (hex & 0xFF) ? (hex & 0xFF) : 1; }
+  else return false;
+  return true;
+}
+
+void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", w.count & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", w.reset ? 0xC0 : 0x80));
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!w.reset) EmitEnable(dev, h, irq, "Enable WDT interrupt");
+  const FuncHeader c("void WDT_clear()");
+  DeclareFunction(c.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", c, "WDTMR |= 0x20;");
+}
+
+// ---- Ports ----------------------------------------------------------------------------------
+
+void EmitPortLines(const CDev_Parent& dev, FuncHeader h, int portCount) {
+  for (int x = 0; x < portCount; ++x) {
+    PortMasks m = PortMasksOf(dev, x);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+}
+
+// ---- Touch record ---------------------------------------------------------------------------
+
+void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes) {
+  if (!in) return;
+  auto rest = in->FindFirst("Touch");
+  if (!rest) return;
+  // The tag's own token (the tag and whatever follows it up to the first blank) is skipped.
+  std::string_view line = *rest;
+  size_t pos = 0;
+  auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (pos < line.size() && !isBlank(line[pos])) ++pos;
+  for (uint8_t& b : bytes) {
+    while (pos < line.size() && isBlank(line[pos])) ++pos;
+    size_t end = pos;
+    while (end < line.size() && !isBlank(line[end])) ++end;
+    unsigned v = 0;
+    if (end == pos || ScanRecord(line.substr(pos, end - pos), "%x", {v}) != 1) v = 0;
+    b = static_cast<uint8_t>(v & 0xFF);
+    pos = end;
+  }
+}
+
+void WriteTouchRecord(CDataWriter* out, std::span<const uint8_t> bytes) {
+  if (!out) return;
+  std::string line = "Touch";
+  for (uint8_t b : bytes) line += Fmt(" %02X", b);
+  out->Line(line);
+}
+
+}  // namespace dravik

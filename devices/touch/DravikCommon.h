@@ -1,0 +1,145 @@
+// What the touch-key parts (Dravik01..06) share letter for letter: the I2C block, the 16-bit
+// timer channel, the single UART, the basic interval timer and watchdog emitters, the port
+// lines and the "Touch" record. Free functions over settings the device owns and passes in;
+// what differs between the parts (interrupt enables, pin names, pin sources) comes in as
+// arguments.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "framework/DeviceKit.h"
+#include "framework/Source.h"
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+
+namespace dravik {
+
+// ---- I2C ------------------------------------------------------------------------------------
+struct I2cSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool master = false;
+  int address0 = 0;  // even, at most 0xFE
+  int address1 = 0;
+  double highDuty = 50.0;  // per cent
+  double sclFreq = 10000.0;
+  int lowCount = 0;   // computed
+  int highCount = 0;  // computed
+};
+// Record values from a file made safe: addresses even within eight bits, duty within 0..100.
+void MakeSafe(I2cSettings& s);
+// "I2C interface": Use, Interrupt, Mode, the two addresses, SCL frequency and high duty.
+void AddI2CItems(CDev_Parent& dev, CGridProperty* group, const I2cSettings& s);
+// True when the item was one of the group's (the value stored, or kept when unreadable).
+bool StoreI2CEdit(I2cSettings& s, const CGridProperty* prop);
+void ShowI2C(CGridProperty* group, const I2cSettings& s);
+// SCL = fx / (4(k + 1)); the written-back duty finds the same counts again.
+void FitI2C(I2cSettings& s, double fx);
+// "void I2C_init()". The pair check passes when one of `sdaNames` and one of `sclNames` is
+// selected on some pin.
+void EmitI2CInit(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
+                 std::span<const char* const> sclNames, IrqEnable irq);
+
+// ---- 16-bit timer / capture / PWM channel ---------------------------------------------------
+// Prescalers by their register index.
+inline constexpr int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+
+struct TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool spareFlag = true;  // kept in the record only
+  int function = 0;       // 0 timer, 1 capture, 2 PWM
+  double period = 1.0;    // ms
+  int tdr = 0;
+  bool highFirst = false;
+  double duty = 50.0;  // per cent
+  int prescaler = 0;   // computed: index into kTimerPrescalers
+  int periodReg = 0;   // computed: count - 1
+  int dutyReg = 0;     // computed
+};
+void MakeSafe(TimerSettings& t);
+// The items of one "Timer<n>" sub-group.
+void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* group, const TimerSettings& t);
+bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop);
+void ShowTimerChannel(CGridProperty* group, const TimerSettings& t);
+// The period floor of the refresh, then the prescaler x count search (largest prescaler first
+// for PWM) and, for PWM, the duty search.
+void FitTimerChannel(TimerSettings& t, double fx);
+// "void Timer<n>_init()". `portOutput` sets the pin bit of T<n>CR1; `warnCapture` raises the
+// capture warning (the matching external interrupt is not used with its interrupt).
+void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
+                      IrqEnable irq);
+
+// ---- UART -----------------------------------------------------------------------------------
+struct UartSettings {
+  bool use = false;
+  bool rxInterrupt = false;
+  bool txInterrupt = false;
+  bool sync = false;
+  double baud = 9600.0;
+  int parity = 0;  // 0 none, 1 even, 2 odd
+  int dataBits = 8;
+  int stopBits = 1;
+  int baudReg = 0;      // computed: UBAUD
+  int doubleSpeed = 0;  // computed
+};
+void MakeSafe(UartSettings& u);
+// "UART interface" items; the group exists only on packages offering "RxD".
+void AddUARTItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& u);
+bool StoreUARTEdit(UartSettings& u, const CGridProperty* prop);
+void ShowUART(CGridProperty* group, const UartSettings& u);
+// Synchronous: fx / (2(r + 1)), r 1..255, normal speed. Asynchronous: double speed first.
+void FitUART(UartSettings& u, double fx);
+// Pin names that count as the receive and transmit lines, and the warning raised when none of
+// them is selected.
+struct UartPins {
+  std::span<const char* const> rx;
+  std::span<const char* const> tx;
+  const char* rxWarning;
+  const char* txWarning;
+};
+// "void UART_init()" with UART_write/UART_read.
+void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);
+
+// ---- Basic interval timer and watchdog ------------------------------------------------------
+// "Basic interval timer": Use, Interrupt and the eight periods 0.512 .. 65.536 ms.
+void AddBITItems(CDev_Parent& dev, CGridProperty* group, bool use, bool interrupt, int period);
+// "void BIT_init()": BCCR takes the period option.
+void EmitBITInit(CDev_Parent& dev, int period, bool interrupt, IrqEnable irq);
+
+struct WdtSettings {
+  bool use = false;
+  bool reset = false;  // action: reset instead of interrupt
+  int count = 0;       // WDTR, 1..255
+};
+void MakeSafe(WdtSettings& w);
+// Raises a count below 1 to 1 (as the group shows it), then adds the three items.
+void AddWDTItems(CDev_Parent& dev, CGridProperty* group, WdtSettings& w);
+bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop);
+// "void WDT_init()" with WDT_clear().
+void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq);
+
+// ---- Ports ----------------------------------------------------------------------------------
+// The six lines per port 0..portCount-1 (direction, pull-up, open drain, debounce, initial
+// value, empty line) in `header`'s function.
+void EmitPortLines(const CDev_Parent& dev, FuncHeader header, int portCount);
+
+// ---- Touch record ---------------------------------------------------------------------------
+// "Touch" and " %02X" per byte. The first "Touch" line replaces the whole image: tokens are read
+// as hexadecimal (low eight bits), a token that is not a number gives 0, and bytes the line
+// lacks become 0. Without such a line the image is kept.
+void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes);
+void WriteTouchRecord(CDataWriter* out, std::span<const uint8_t> bytes);
+
+// The six detection choices of the external interrupts and the low-voltage detector.
+inline constexpr const char* kDetection[] = {"level HIGH",  "level LOW",    "level BOTH",
+                                             "edge RISING", "edge FALLING", "edge BOTH"};
+// Writes "<reg> |= 0x<bit>;" into `header`'s function and the vector's routine.
+void EmitEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment);
+
+}  // namespace dravik
