@@ -31,6 +31,7 @@
 #include "devices/remote/Cumbar01.h"
 #include "devices/remote/Cumbar04.h"
 #include "devices/touch/Dravik01.h"
+#include "devices/touch/Dravik02.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ const FactoryRow kFactory[] = {
     {"Cumbar04.h", &Make<CDev_Cumbar04>, Variant::None, 0},
     {"Cumbar05.h", nullptr, Variant::None, 0},
     {"Dravik01.h", &Make<CDev_Dravik01>, Variant::None, 0},
-    {"Dravik02.h", nullptr, Variant::None, 0},
+    {"Dravik02.h", &Make<CDev_Dravik02>, Variant::None, 0},
     {"Dravik05.h", nullptr, Variant::None, 0},
     {"Dravik06.h", nullptr, Variant::None, 0},
     {"Dravik03.h", nullptr, Variant::None, 0},

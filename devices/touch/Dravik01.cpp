@@ -123,7 +123,7 @@ bool CDev_Dravik01::ReadBIT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("BIT")) {
     ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-    bit.period = ClampIndex(bit.period, 8, bitStruct{}.period);
+    dravik::MakeSafe(bit);
   }
   return true;
 }
@@ -141,7 +141,7 @@ bool CDev_Dravik01::ReadEXTINT(const CDataReader* in) {
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
     extIntStruct& e = extInt[n];
     ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 6, 0);
+    dravik::MakeSafe(e);
   });
   return true;
 }
@@ -317,22 +317,13 @@ bool CDev_Dravik01::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Dravik01::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit.use, bit.interrupt, bit.period);
+  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
   return true;
 }
 
 bool CDev_Dravik01::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 7; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 6, 0), dravik::kDetection, "Detection",
-                     "One of: level or edge");
-  }
+  dravik::AddExtIntGroup(*this, grid, extInt);
   return true;
 }
 
@@ -427,14 +418,9 @@ bool CDev_Dravik01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("External trigger")) adc.trigger = index;
     else if (is("Sampling Freq.")) adc.sampling = index;
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bit.use = flag;
-    else if (is("Interrupt")) bit.interrupt = flag;
-    else if (is("Period (ms)")) bit.period = index;
-  } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 7) >= 0) {
-    extIntStruct& e = extInt[ChannelDigit(group, 3, 7)];
-    if (is("Use or not")) e.use = flag;
-    else if (is("Interrupt")) e.interrupt = flag;
-    else if (is("Detection")) e.detection = index;
+    dravik::StoreBITEdit(bit, prop);
+  } else if (dravik::StoreExtIntEdit(extInt, group, prop)) {
+    // stored
   } else if (EqualsNoCase(group, "Ext. LVD")) {
     if (is("Use or not")) extLvd.use = flag;
     else if (is("Interrupt")) extLvd.interrupt = flag;
@@ -675,39 +661,32 @@ void CDev_Dravik01::EmitADCInit() {
 }
 
 void CDev_Dravik01::EmitBITInit() {
-  if (bit.use) dravik::EmitBITInit(*this, bit.period, bit.interrupt, IeOfVector(22));
+  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(22));
 }
 
 void CDev_Dravik01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  const dravik::ExtIntMasks m = dravik::ExtIntMasksOf(extInt);
+  if (!m.enable) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  int en = 0, edge = 0, pola = 0, both = 0, ie = 0, ie4 = 0, ie5 = 0;
+  int ie = 0, ie4 = 0, ie5 = 0;
   for (int n = 0; n < 7; ++n) {
-    const extIntStruct& e = extInt[n];
-    if (!e.use) continue;
-    const int b = 1 << n;
+    if (!extInt[n].use) continue;
     RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    en |= b;
-    if (Detects(e.detection, 3, 4, 5)) edge |= b;
-    if (Detects(e.detection, 1, 4)) pola |= b;
-    if (Detects(e.detection, 2, 5)) both |= b;
-    if (!e.interrupt) continue;
-    if (n <= 3) ie |= b;
-    else if (n <= 5) ie4 |= b;
+    if (!extInt[n].interrupt) continue;
+    if (n <= 3) ie |= 1 << n;
+    else if (n <= 5) ie4 |= 1 << n;
     else ie5 |= 0x01;
     EmitInterruptRoutine(n <= 3 ? n : n + 24);
   }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = (EIEDGE & 0x80) | 0x%02X;", edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = (EIPOLA & 0x80) | 0x%02X;", pola));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = (EIBOTH & 0x80) | 0x%02X;", both));
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = (EIEDGE & 0x80) | 0x%02X;", m.edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = (EIPOLA & 0x80) | 0x%02X;", m.polarity));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = (EIBOTH & 0x80) | 0x%02X;", m.both));
   AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
   if (ie) AddCodeLine("INT. 3~0", h, Fmt("IE |= 0x%02X;", ie));
   if (ie4) AddCodeLine("INT. 5,4", h, Fmt("IE4 |= 0x%02X;", ie4));
   if (ie5) AddCodeLine("INT. 6", h, Fmt("IE5 |= 0x%02X;", ie5));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = (EIENAB & 0x80) | 0x%02X;", en));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = (EIENAB & 0x80) | 0x%02X;", m.enable));
 }
 
 void CDev_Dravik01::EmitExtLVDInit() {

@@ -18,16 +18,6 @@ class CDev_Dravik01 : public CDev_Parent {
     int trigger = 0;          // 0 not used, 1..8 trigger sources
     int sampling = 0;         // fx/2, fx/4, fx/8, fx/32
   };
-  struct bitStruct {
-    bool use = false;
-    bool interrupt = false;
-    int period = 5;  // 0.512 ms doubling up to 65.536 ms; also the BCCR value
-  };
-  struct extIntStruct {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // level HIGH/LOW/BOTH, edge RISING/FALLING/BOTH
-  };
   struct extLvdStruct {
     bool use = false;
     bool interrupt = false;
@@ -46,6 +36,8 @@ class CDev_Dravik01 : public CDev_Parent {
     bool txEnable = false;
     bool rxEnable = false;
   };
+  using bitStruct = dravik::BitSettings;
+  using extIntStruct = dravik::ExtIntSettings;
   using i2cStruct = dravik::I2cSettings;
   using timerStruct = dravik::TimerSettings;
   using uartStruct = dravik::UartSettings;

@@ -1,5 +1,6 @@
 #include "devices/touch/DravikCommon.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "devices/common/Searches.h"
@@ -316,17 +317,27 @@ void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins,
 
 // ---- BIT and watchdog -----------------------------------------------------------------------
 
-void AddBITItems(CDev_Parent& dev, CGridProperty* g, bool use, bool interrupt, int period) {
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Interrupt", g, interrupt);
-  dev.AddComboProperty(g, ClampIndex(period, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+void MakeSafe(BitSettings& b) { b.period = ClampIndex(b.period, 8, BitSettings{}.period); }
+
+void AddBITItems(CDev_Parent& dev, CGridProperty* g, const BitSettings& b) {
+  dev.AddUseProperty(g, b.use);
+  dev.AddEnableProperty("Interrupt", g, b.interrupt);
+  dev.AddComboProperty(g, ClampIndex(b.period, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
 }
 
-void EmitBITInit(CDev_Parent& dev, int period, bool interrupt, IrqEnable irq) {
+bool StoreBITEdit(BitSettings& b, const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) b.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) b.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period (ms)")) b.period = CDev_Parent::GetComboIndex(prop);
+  else return false;
+  return true;
+}
+
+void EmitBITInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq) {
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", period & 0x07));
-  if (interrupt) EmitEnable(dev, h, irq, "Enable BIT interrupt");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", b.period & 0x07));
+  if (b.interrupt) EmitEnable(dev, h, irq, "Enable BIT interrupt");
 }
 
 void MakeSafe(WdtSettings& w) {
@@ -361,6 +372,132 @@ void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
   const FuncHeader c("void WDT_clear()");
   DeclareFunction(c.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", c, "WDTMR |= 0x20;");
+}
+
+// ---- External interrupts --------------------------------------------------------------------
+
+void MakeSafe(ExtIntSettings& e) { e.detection = ClampIndex(e.detection, 6, 0); }
+
+void AddExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSettings> entries) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const std::string name = Fmt("INT%d", static_cast<int>(n));
+    if (dev.FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(s, entries[n].use);
+    dev.AddEnableProperty("Interrupt", s, entries[n].interrupt);
+    dev.AddComboProperty(s, ClampIndex(entries[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+  }
+}
+
+bool StoreExtIntEdit(std::span<ExtIntSettings> entries, std::string_view group, const CGridProperty* prop) {
+  if (!StartsWithNoCase(group, "INT")) return false;
+  const int n = ChannelDigit(group, 3, static_cast<int>(entries.size()));
+  if (n < 0) return false;
+  ExtIntSettings& e = entries[static_cast<size_t>(n)];
+  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
+  return true;
+}
+
+ExtIntMasks ExtIntMasksOf(std::span<const ExtIntSettings> entries) {
+  ExtIntMasks m;
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const ExtIntSettings& e = entries[n];
+    if (!e.use) continue;
+    const int b = 1 << n;
+    const int d = e.detection;
+    m.enable |= b;
+    if (d == 3 || d == 4 || d == 5) m.edge |= b;
+    if (d == 1 || d == 4) m.polarity |= b;
+    if (d == 2 || d == 5) m.both |= b;
+    if (e.interrupt) m.interrupts |= b;
+  }
+  return m;
+}
+
+void EmitTwoExtIntInit(CDev_Parent& dev, std::span<const ExtIntSettings> entries) {
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  const std::span<const ExtIntSettings> two = entries.first(std::min<size_t>(entries.size(), 2));
+  for (size_t n = 0; n < two.size(); ++n) {
+    if (!two[n].use) continue;
+    dev.RequirePinFunction(Fmt("INT%d", static_cast<int>(n)), "Ext. interrupt");
+    if (two[n].interrupt) dev.EmitInterruptRoutine(static_cast<int>(n));
+  }
+  const ExtIntMasks m = ExtIntMasksOf(two);
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (m.interrupts) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", m.interrupts));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
+}
+
+// ---- Divided RC / ring oscillator clock -------------------------------------------------------
+
+namespace {
+const char* const kRingSource[] = {"Int. RC 16MHz", "Ring OSC 125KHz"};
+const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
+}  // namespace
+
+void ReadRingClock(const CDataReader* in, RingClock& c) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("CLK")) {
+    ScanRecord(*rest, "%d %d", {c.source, c.divider});
+    // What the clock and clock_init already take such values for: a source other than the RC
+    // runs the ring oscillator, an unknown divider divides by one.
+    c.source = ClampIndex(c.source, 2, 1);
+    c.divider = ClampIndex(c.divider, 4, 0);
+  }
+}
+
+void WriteRingClock(CDataWriter* out, const RingClock& c) {
+  if (out) out->Printf("CLK %d %d\n", c.source, c.divider);
+}
+
+double RingClockHz(const RingClock& c) {
+  if (c.source != 0) return 125000.0;
+  static const double kDivisor[] = {1, 2, 4, 8};
+  return 16000000.0 / (c.divider >= 0 && c.divider <= 3 ? kDivisor[c.divider] : 1);
+}
+
+void AddRingClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RingClock& c) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, ClampIndex(c.source, 2, 0), kRingSource, "Clock source", "One of: Int. RC or Ring OSC");
+  dev.AddComboProperty(g, ClampIndex(c.divider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
+  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
+}
+
+bool StoreRingClockEdit(RingClock& c, const CGridProperty* prop) {
+  if (IsNamed(prop, "Clock source")) c.source = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Divider")) c.divider = CDev_Parent::GetComboIndex(prop);
+  else return false;
+  return true;
+}
+
+void ShowRingClock(CGridProperty* g, const RingClock& c) {
+  ShowItem(g, 1, c.source == 0);
+  SetItemText(g, 2, Fmt("%.6lf", RingClockHz(c) / 1000000));
+}
+
+void EmitRingClockInit(const RingClock& c) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const double mhz = RingClockHz(c) / 1000000;
+  if (c.source != 0) {
+    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
+    AddCodeLine("clock changed", h, "SCCR = (SCCR & 0x9c) | 0x03;");
+    return;
+  }
+  AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
+  if (c.divider == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9c) | 0x%02X;", (c.divider & 0x03) << 5));
 }
 
 // ---- Ports ----------------------------------------------------------------------------------

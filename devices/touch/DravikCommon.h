@@ -16,6 +16,7 @@ class CDataReader;
 class CDataWriter;
 class CDev_Parent;
 class CGridProperty;
+class CPropertyGrid;
 
 namespace dravik {
 
@@ -107,10 +108,17 @@ struct UartPins {
 void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);
 
 // ---- Basic interval timer and watchdog ------------------------------------------------------
+struct BitSettings {
+  bool use = false;
+  bool interrupt = false;
+  int period = 5;  // 0.512 ms doubling up to 65.536 ms; also the BCCR value
+};
+void MakeSafe(BitSettings& b);
 // "Basic interval timer": Use, Interrupt and the eight periods 0.512 .. 65.536 ms.
-void AddBITItems(CDev_Parent& dev, CGridProperty* group, bool use, bool interrupt, int period);
+void AddBITItems(CDev_Parent& dev, CGridProperty* group, const BitSettings& b);
+bool StoreBITEdit(BitSettings& b, const CGridProperty* prop);
 // "void BIT_init()": BCCR takes the period option.
-void EmitBITInit(CDev_Parent& dev, int period, bool interrupt, IrqEnable irq);
+void EmitBITInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq);
 
 struct WdtSettings {
   bool use = false;
@@ -123,6 +131,44 @@ void AddWDTItems(CDev_Parent& dev, CGridProperty* group, WdtSettings& w);
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop);
 // "void WDT_init()" with WDT_clear().
 void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq);
+
+// ---- External interrupts --------------------------------------------------------------------
+struct ExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // level HIGH/LOW/BOTH, edge RISING/FALLING/BOTH
+};
+void MakeSafe(ExtIntSettings& e);
+// "Ext. interrupt" with a sub-group "INT<n>" for every entry whose pin the package offers; the
+// group is added even without sub-groups.
+void AddExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSettings> entries);
+// An edit under "INT<n>"; false when the group is not one of the entries'.
+bool StoreExtIntEdit(std::span<ExtIntSettings> entries, std::string_view group, const CGridProperty* prop);
+// The level/edge, polarity and both-edge masks of the used entries, as whole-register values.
+struct ExtIntMasks {
+  int enable = 0, edge = 0, polarity = 0, both = 0, interrupts = 0;
+};
+ExtIntMasks ExtIntMasksOf(std::span<const ExtIntSettings> entries);
+// "void ExINT_init()" for INT0 and INT1 on parts whose registers hold only these two: every
+// register is assigned whole, the enables go to IE (vectors 0 and 1).
+void EmitTwoExtIntInit(CDev_Parent& dev, std::span<const ExtIntSettings> entries);
+
+// ---- Divided 16 MHz RC / 125 kHz ring oscillator clock ----------------------------------------
+struct RingClock {
+  int source = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 125 kHz
+  int divider = 1;  // RC divided by 1, 2, 4, 8
+};
+// "CLK %d %d"; values outside the options become those the clock already falls back to (ring
+// oscillator, no division).
+void ReadRingClock(const CDataReader* in, RingClock& c);
+void WriteRingClock(CDataWriter* out, const RingClock& c);
+double RingClockHz(const RingClock& c);
+// "System clock": source, divider and the system frequency for reading only.
+void AddRingClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RingClock& c);
+bool StoreRingClockEdit(RingClock& c, const CGridProperty* prop);
+void ShowRingClock(CGridProperty* group, const RingClock& c);
+// "void clock_init()" (no pin checks).
+void EmitRingClockInit(const RingClock& c);
 
 // ---- Ports ----------------------------------------------------------------------------------
 // The six lines per port 0..portCount-1 (direction, pull-up, open drain, debounce, initial
