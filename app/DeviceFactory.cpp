@@ -32,6 +32,7 @@
 #include "devices/remote/Cumbar04.h"
 #include "devices/touch/Dravik01.h"
 #include "devices/touch/Dravik02.h"
+#include "devices/touch/Dravik03.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ const FactoryRow kFactory[] = {
     {"Dravik02.h", &Make<CDev_Dravik02>, Variant::None, 0},
     {"Dravik05.h", nullptr, Variant::None, 0},
     {"Dravik06.h", nullptr, Variant::None, 0},
-    {"Dravik03.h", nullptr, Variant::None, 0},
+    {"Dravik03.h", &Make<CDev_Dravik03>, Variant::None, 0},
     {"Dravik04.h", nullptr, Variant::None, 0},
     {"Tavel12.h", &Make<CDev_Tavel12>, Variant::After, 1},
     {"Tavel11.h", &Make<CDev_Tavel11>, Variant::SelfBuilt, 0},

@@ -225,12 +225,12 @@ void MakeSafe(UartSettings& u) {
   if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
 }
 
-void AddUARTItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& u) {
+void AddUARTItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& u, bool baudDecimals) {
   dev.AddUseProperty(g, u.use);
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
   dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.f", u.baud), "Specifies the communication speed");
+  AddTextProperty(g, "Baudrate", baudDecimals ? Fmt("%.6lf", u.baud) : Fmt("%.f", u.baud), "Specifies the communication speed");
   dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   AddNumberItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
   AddNumberItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
@@ -299,8 +299,25 @@ void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins,
     AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
   }
   AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", u.baudReg & 0xFF));
-  if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
-  if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
+  if (pins.oneEnableLine) {
+    // Both enables share one register here; the routines come first, then one line.
+    int bits = 0;
+    if (u.rxInterrupt) {
+      dev.EmitInterruptRoutine(rx.vector);
+      bits |= rx.bit;
+    }
+    if (u.txInterrupt) {
+      dev.EmitInterruptRoutine(tx.vector);
+      bits |= tx.bit;
+    }
+    if (bits) {
+      AddCodeLine(nullptr, h, nullptr);
+      AddCodeLine("enable UART interrupt", h, Fmt("%s |= 0x%02X;", rx.reg, bits));
+    }
+  } else {
+    if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
+    if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
+  }
 
   const FuncHeader w("void UART_write(unsigned char dat)");
   DeclareFunction(w.text(), "write UART");
@@ -498,6 +515,58 @@ void EmitRingClockInit(const RingClock& c) {
     return;
   }
   AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9c) | 0x%02X;", (c.divider & 0x03) << 5));
+}
+
+namespace {
+const char* const kStop1[] = {"Normal", "Reduce"};
+}  // namespace
+
+void ReadStopClock(const CDataReader* in, StopClock& c) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("CLK")) {
+    ScanRecord(*rest, "%d %d %d", {c.clock.source, c.clock.divider, c.stop1Reduce});
+    c.clock.source = ClampIndex(c.clock.source, 2, 1);
+    c.clock.divider = ClampIndex(c.clock.divider, 4, 0);
+  }
+}
+
+void WriteStopClock(CDataWriter* out, const StopClock& c) {
+  if (out) out->Printf("CLK %d %d %d\n", c.clock.source, c.clock.divider, c.stop1Reduce);
+}
+
+void AddStopClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const StopClock& c) {
+  AddRingClockGroup(dev, grid, c.clock);
+  CGridProperty* g = grid->FindProperty("System clock");
+  dev.AddComboProperty(g, c.stop1Reduce ? 1 : 0, kStop1, "STOP1 current", "One of: Normal, Reduce");
+}
+
+bool StoreStopClockEdit(StopClock& c, const CGridProperty* prop) {
+  if (IsNamed(prop, "STOP1 current")) {
+    c.stop1Reduce = IsSecondChoice(prop);
+    return true;
+  }
+  return StoreRingClockEdit(c.clock, prop);
+}
+
+void EmitStopClockInit(const StopClock& c) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const double mhz = RingClockHz(c.clock) / 1000000;
+  int v;
+  if (c.clock.source == 0) {
+    AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
+    if (c.clock.divider == 1) {
+      AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      return;
+    }
+    v = (c.clock.divider & 0x03) * 32;
+  } else {
+    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
+    v = 1;
+  }
+  if (c.stop1Reduce) v |= 0x04;
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9a) | 0x%02X;", v));
 }
 
 // ---- Ports ----------------------------------------------------------------------------------

@@ -91,7 +91,9 @@ struct UartSettings {
 };
 void MakeSafe(UartSettings& u);
 // "UART interface" items; the group exists only on packages offering "RxD".
-void AddUARTItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& u);
+// Until the first refresh the group shows the requested rate as a whole number ("%.f"), or with
+// six decimals when `baudDecimals`.
+void AddUARTItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& u, bool baudDecimals = false);
 bool StoreUARTEdit(UartSettings& u, const CGridProperty* prop);
 void ShowUART(CGridProperty* group, const UartSettings& u);
 // Synchronous: fx / (2(r + 1)), r 1..255, normal speed. Asynchronous: double speed first.
@@ -103,6 +105,8 @@ struct UartPins {
   std::span<const char* const> tx;
   const char* rxWarning;
   const char* txWarning;
+  // One "IE1 |= ..." line for both enables, after an empty line, instead of one line each.
+  bool oneEnableLine = false;
 };
 // "void UART_init()" with UART_write/UART_read.
 void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);
@@ -169,6 +173,18 @@ bool StoreRingClockEdit(RingClock& c, const CGridProperty* prop);
 void ShowRingClock(CGridProperty* group, const RingClock& c);
 // "void clock_init()" (no pin checks).
 void EmitRingClockInit(const RingClock& c);
+
+// The same clock with the STOP1 current choice: "CLK %d %d %d", the "STOP1 current" item after
+// the others, and clock_init keeping SCCR's other bits under the mask 0x9a.
+struct StopClock {
+  RingClock clock;
+  bool stop1Reduce = false;
+};
+void ReadStopClock(const CDataReader* in, StopClock& c);
+void WriteStopClock(CDataWriter* out, const StopClock& c);
+void AddStopClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const StopClock& c);
+bool StoreStopClockEdit(StopClock& c, const CGridProperty* prop);
+void EmitStopClockInit(const StopClock& c);
 
 // ---- Ports ----------------------------------------------------------------------------------
 // The six lines per port 0..portCount-1 (direction, pull-up, open drain, debounce, initial
