@@ -33,6 +33,7 @@
 #include "devices/touch/Dravik01.h"
 #include "devices/touch/Dravik02.h"
 #include "devices/touch/Dravik03.h"
+#include "devices/touch/Dravik04.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ const FactoryRow kFactory[] = {
     {"Dravik05.h", nullptr, Variant::None, 0},
     {"Dravik06.h", nullptr, Variant::None, 0},
     {"Dravik03.h", &Make<CDev_Dravik03>, Variant::None, 0},
-    {"Dravik04.h", nullptr, Variant::None, 0},
+    {"Dravik04.h", &Make<CDev_Dravik04>, Variant::None, 0},
     {"Tavel12.h", &Make<CDev_Tavel12>, Variant::After, 1},
     {"Tavel11.h", &Make<CDev_Tavel11>, Variant::SelfBuilt, 0},
     {"Tavel17.h", nullptr, Variant::Before, 0},

@@ -273,8 +273,8 @@ void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins,
   AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
                   u.dataBits, u.stopBits),
               h, nullptr);
-  if (!AnySelected(dev, pins.rx)) AddWarning(pins.rxWarning, false);
-  if (!AnySelected(dev, pins.tx)) AddWarning(pins.txWarning, false);
+  if (pins.rxWarning && !AnySelected(dev, pins.rx)) AddWarning(pins.rxWarning, false);
+  if (pins.txWarning && !AnySelected(dev, pins.tx)) AddWarning(pins.txWarning, false);
   AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
   int c1 = u.sync ? 0x40 : 0;
   if (u.parity == 1) c1 |= 0x20;

@@ -99,7 +99,7 @@ void ShowUART(CGridProperty* group, const UartSettings& u);
 // Synchronous: fx / (2(r + 1)), r 1..255, normal speed. Asynchronous: double speed first.
 void FitUART(UartSettings& u, double fx);
 // Pin names that count as the receive and transmit lines, and the warning raised when none of
-// them is selected.
+// them is selected (no check where the warning is nullptr).
 struct UartPins {
   std::span<const char* const> rx;
   std::span<const char* const> tx;

@@ -21,6 +21,7 @@ enum Map {
   Inverted,  // a one-bit flag shown as "Enable" when the bit is clear
   Offset8,   // four bits holding (option - 8) mod 16
   LastUp,    // values beyond the options show the last one
+  RefClock3, // 0, 1, 2, 3 show SCK, TSIG1, TSIG1, VCAL; the options store 0, 2, 3
 };
 enum Kind { Options, EnableItem2, OnOffItem };
 
@@ -55,6 +56,9 @@ const char* const kDelay[] = {"Normal", "Fast", "Slow"};
 const char* const kBiasTest[] = {"Floating", "Bias output", "Sensor Ref. power output", "Signal Low-V output",
                                  "Signal High-V output"};
 
+const char* const kRefClock3[] = {"SCK", "TSIG1", "VCAL(Counter Mux.)"};
+const char* const kKeyNames2[] = {"Key0 (P2FT0)", "Key1 (P2FT1)", "Key2 (P2FT2)", "Key3 (P2FT3)",
+                                  "Key4 (P2FT4)", "Key5 (P2FT5)", "Key6 (P2FT6)", "Key7 (P2FT7)"};
 const char* const kKeyNames[] = {"Key0 (PxFT0)", "Key1 (PxFT1)", "Key2 (PxFT2)", "Key3 (PxFT3)",
                                  "Key4 (PxFT4)", "Key5 (PxFT5)", "Key6 (PxFT6)", "Key7 (PxFT7)"};
 
@@ -101,6 +105,52 @@ const Field kFields[] = {
     {TSCTL1, "Sensor bias test", 0, 3, Options, kBiasTest, "Select one in the list", Plain},
 };
 
+const Field kCompactFields[] = {
+    {TTMR, "Counter clock", 6, 1, Options, kCounterClock, "One of: Touch signal or SCK", Plain},
+    {TTMR, "Ref. clock", 0, 2, Options, kRefClock3, "One of: SCK, TSIG1, IRC16MHz", RefClock3},
+    {KENR, kKeyNames2[0], 0, 1, EnableItem2, {}, nullptr, Plain},
+    {KENR, kKeyNames2[1], 1, 1, EnableItem2, {}, nullptr, Plain},
+    {KENR, kKeyNames2[2], 2, 1, EnableItem2, {}, nullptr, Plain},
+    {KENR, kKeyNames2[3], 3, 1, EnableItem2, {}, nullptr, Plain},
+    {KENR, kKeyNames2[4], 4, 1, EnableItem2, {}, nullptr, Plain},
+    {KENR, kKeyNames2[5], 5, 1, EnableItem2, {}, nullptr, Plain},
+    {KENR, kKeyNames2[6], 6, 1, EnableItem2, {}, nullptr, Plain},
+    {KENR, kKeyNames2[7], 7, 1, EnableItem2, {}, nullptr, Plain},
+    {KSMR, "Internal Resistor", 7, 1, OnOffItem, {}, nullptr, Inverted},
+    {KSMR, "CMP bias 0", 4, 1, EnableItem2, {}, nullptr, Plain},
+    {KSMR, "CMP bias 1", 5, 1, EnableItem2, {}, nullptr, Plain},
+    {KSMR, "CMP bias 2", 6, 1, EnableItem2, {}, nullptr, Plain},
+    {KSMR, "Key scan mode", 3, 1, Options, kScanMode, "One of: Auto or Manual", Plain},
+    {KSMR, "Direct pulldown", 2, 1, EnableItem2, {}, nullptr, Plain},
+    {KSMR, "Scan module 1", 1, 1, EnableItem2, {}, nullptr, Plain},
+    {FPCAL, "Control power", 4, 2, Options, kPower, "Touch sensor Control power control", Plain},
+    {FPCAL, "Bias power", 0, 4, Options, kBiasPower, "Touch sensor bias power control", Offset8},
+    {VCAL, "Counter MUX.", 6, 1, Options, kCounterMux, "One of: SCK or IRC16M", Plain},
+    {VCAL, "Sensing High", 3, 3, Options, kSensingHigh, "One of: Sensing High voltage", Plain},
+    {VCAL, "Sensing Low", 0, 3, Options, kSensingLow, "One of: Sensing Low voltage", Plain},
+    {CCAL, "N_Cal Fix", 7, 1, EnableItem2, {}, nullptr, Inverted},
+    {CCAL, "P_Cal Fix", 6, 1, EnableItem2, {}, nullptr, Inverted},
+    {CCAL, "Current upper", 4, 2, Options, kCurrentUpper, "Touch sensor current control", Plain},
+    {CCAL, "Current lower", 0, 4, Options, kCurrentLower, "Touch sensor current control", Offset8},
+    {TSCTL0, "Sensor bias", 7, 1, OnOffItem, {}, nullptr, Plain},
+    {TSCTL0, "Sensing", 6, 1, EnableItem2, {}, nullptr, Plain},
+    {TSCTL0, "Pullup", 5, 1, EnableItem2, {}, nullptr, Plain},
+    {TSCTL0, "Functial bias", 4, 1, Options, kFunctionalBias, "One of: Config. or FPCAL", Plain},
+    {TSCTL0, "Noise filter", 3, 1, EnableItem2, {}, nullptr, Plain},
+    {TSCTL0, "Driver2", 2, 1, EnableItem2, {}, nullptr, Plain},
+    {TSCTL0, "Driver0", 0, 1, EnableItem2, {}, nullptr, Plain},
+    {TSCTL1, "Delay", 6, 2, Options, kDelay, "One of: Slow, Normal, Fast", LastUp},
+    {TSCTL1, "NF Capacitor", 5, 1, EnableItem2, {}, nullptr, Plain},
+    {TSCTL1, "NF Resistor", 4, 1, EnableItem2, {}, nullptr, Plain},
+    {TSCTL1, "Low sensing", 3, 1, EnableItem2, {}, nullptr, Inverted},
+    {TSCTL1, "Sensor bias test", 0, 3, Options, kBiasTest, "Select one in the list", Plain},
+};
+
+std::span<const Field> FieldsOf(const TouchLayout& l) {
+  if (l.compact) return kCompactFields;
+  return kFields;
+}
+
 struct SubGroup {
   Reg reg;
   const char* prefix;
@@ -142,6 +192,7 @@ int ShownIndex(const Field& f, uint8_t reg) {
     case Inverted: return bits ? 0 : 1;
     case Offset8: return (bits + 8) & 15;
     case LastUp: return std::min(bits, static_cast<int>(f.options.size()) - 1);
+    case RefClock3: return bits == 0 ? 0 : bits == 3 ? 2 : 1;
     default: return bits;
   }
 }
@@ -152,6 +203,7 @@ uint8_t Stored(const Field& f, uint8_t reg, int index) {
   switch (f.map) {
     case Inverted: bits = index == 1 ? 0 : 1; break;
     case Offset8: bits = (index - 8) & 15; break;
+    case RefClock3: bits = index == 0 ? 0 : index + 1; break;
     default: bits = index & mask; break;
   }
   return static_cast<uint8_t>((reg & ~(mask << f.shift)) | ((bits & mask) << f.shift));
@@ -196,13 +248,14 @@ void AddTouchGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const uint8_
   AddTextProperty(g, "Timer Low (us)", Fmt("%.6lf", TouchDouble(image, l.lowTime)), "Specifies Timer Low period");
   AddTextProperty(g, "Timer High (us)", Fmt("%.6lf", TouchDouble(image, l.highTime)), "Specifies Timer High period");
   CGridProperty* rsd = AddCollapsedSubGroup(g, "RSD : Resistor Selection Reg.");
-  for (int i = 0; i < l.rsdRows; ++i)
-    for (int j = 0; j < 8; ++j)
-      dev.AddComboProperty(rsd, Byte(image, 2 + 8 * i + j), kRsd, Fmt("RSD%d%d", i, j), "One of: resistors");
+  for (int k = 0; k < l.rsdCount; ++k) {
+    const int n = l.rsdFirst + k;
+    dev.AddComboProperty(rsd, Byte(image, 2 + k), kRsd, Fmt("RSD%d%d", n / 8, n % 8), "One of: resistors");
+  }
   for (const SubGroup& s : kSubGroups) {
     CGridProperty* sub = AddCollapsedSubGroup(g, s.name);
     const uint8_t reg = Byte(image, Offset(l, s.reg));
-    for (const Field& f : kFields) {
+    for (const Field& f : FieldsOf(l)) {
       if (f.reg != s.reg) continue;
       const int index = ShownIndex(f, reg);
       if (f.kind == EnableItem2) dev.AddEnableProperty(f.name, sub, index == 1);
@@ -229,15 +282,16 @@ bool StoreTouchEdit(std::span<uint8_t> image, const TouchLayout& l, std::string_
     return true;
   }
   if (StartsWithNoCase(group, "RSD")) {
-    for (int i = 0; i < l.rsdRows; ++i)
-      for (int j = 0; j < 8; ++j)
-        if (IsNamed(prop, Fmt("RSD%d%d", i, j))) set(2 + 8 * i + j, static_cast<uint8_t>(index));
+    for (int k = 0; k < l.rsdCount; ++k) {
+      const int n = l.rsdFirst + k;
+      if (IsNamed(prop, Fmt("RSD%d%d", n / 8, n % 8))) set(2 + k, static_cast<uint8_t>(index));
+    }
     return true;
   }
   for (const SubGroup& s : kSubGroups) {
     if (!StartsWithNoCase(group, s.prefix)) continue;
     const int offset = Offset(l, s.reg);
-    for (const Field& f : kFields)
+    for (const Field& f : FieldsOf(l))
       if (f.reg == s.reg && IsNamed(prop, f.name)) set(offset, Stored(f, Byte(image, offset), index));
     return true;
   }

@@ -15,14 +15,19 @@ class CPropertyGrid;
 
 namespace dravik {
 
-// Where the registers sit in a part's image.
+// Where the registers sit in a part's image, and which of the two register sets it has.
 struct TouchLayout {
-  int rsdRows;   // "RSD<i><j>" rows of eight selections from byte 2
+  int rsdFirst;  // the first resistor selection, "RSD<n/8><n%8>", at byte 2
+  int rsdCount;
   int ttmr, kenr, ksmr, fpcal, vcal, ccal, tsctl0, tsctl1;
   int lowTime, highTime;    // doubles, microseconds
   int lowCount, highCount;  // int32 counts
+  // The smaller part's registers: TTMR without TSIG0, keys on P2, the internal-resistor switch
+  // and one scan module in KSMR, no driver power, the two calibration fixes swapped.
+  bool compact;
 };
-inline constexpr TouchLayout kDravik03Touch{2, 18, 19, 20, 21, 22, 23, 24, 25, 32, 40, 48, 52};
+inline constexpr TouchLayout kDravik03Touch{0, 16, 18, 19, 20, 21, 22, 23, 24, 25, 32, 40, 48, 52, false};
+inline constexpr TouchLayout kDravik04Touch{12, 4, 6, 7, 8, 9, 10, 11, 12, 13, 16, 24, 32, 36, true};
 
 double TouchDouble(std::span<const uint8_t> image, int offset);
 void SetTouchDouble(std::span<uint8_t> image, int offset, double v);
