@@ -362,7 +362,9 @@ TimerFit FitTimerPeriod(double fx, double periodMs) {
 }
 
 void FitTimer(TimerSetting& t, double fx) {
-  if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+  // Below the stand-in the period would not survive the file's six decimals (a typed 0 stores
+  // 1e-8, saved as 0); the search's own lower bound lies far above it.
+  if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
   if (t.function == 2) t.externalInput = false;
   if (t.externalInput) {
     t.prescalerIndex = 7;

@@ -573,7 +573,9 @@ namespace {
 void FitTimers(RemoteSettings& s, double fsys) {
   for (int n = 0; n < 4; ++n) {
     TimerSetting& x = s.timers[n];
-    if (!(x.periodMs > 0)) x.periodMs = kRefreshPeriodFloor;
+    // Below the stand-in a period would not survive the file's six decimals (a typed 0 stores
+    // 1e-8, saved as 0); every search's lower bound lies far above it.
+    if (!(x.periodMs >= kRefreshPeriodFloor)) x.periodMs = kRefreshPeriodFloor;
   }
   // Timer0 in 16-bit mode takes Timer1 as its high half.
   TimerSetting& t0 = s.timers[0];
