@@ -633,14 +633,7 @@ void CDev_Cumbar04::EmitBITInit() {
   if (bit.interrupt) cumbar::EmitEnable(*this, h, kVectorBit, "Enable BIT interrupt");
 }
 
-void CDev_Cumbar04::EmitBODInit() {
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine("BODR bit2~1 = BODout selection", h, nullptr);
-  AddCodeLine("- default is 00 (BODout1)", h, nullptr);
-  AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
-  if (bod.interrupt) cumbar::EmitEnable(*this, h, kVectorBod, "Enable BOD interrupt");
-}
+void CDev_Cumbar04::EmitBODInit() { cumbar::EmitBod(*this, bod, kVectorBod); }
 
 void CDev_Cumbar04::EmitExINTInit() {
   bool any = false;

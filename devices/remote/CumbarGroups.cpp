@@ -242,7 +242,10 @@ void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings&
 }
 
 void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUartItems(dev, AddCollapsedGroup(grid, "UART interface"), uart);
+}
+
+void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& uart) {
   if (!g) return;
   dev.AddUseProperty(g, uart.use);
   dev.AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
@@ -365,6 +368,11 @@ bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop) {
 
 bool StoreUartEdit(UartSettings& uart, const CGridProperty* prop) {
   if (!prop || !prop->GetParent() || !StartsWithNoCase(prop->GetParent()->GetName(), "UART")) return false;
+  StoreUartItem(uart, prop);
+  return true;
+}
+
+void StoreUartItem(UartSettings& uart, const CGridProperty* prop) {
   const bool second = IsSecondChoice(prop);
   int x = 0;
   double v = 0;
@@ -376,7 +384,6 @@ bool StoreUartEdit(UartSettings& uart, const CGridProperty* prop) {
   else if (IsNamed(prop, "Parity")) uart.parity = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(prop->GetValue(), x)) uart.dataBits = ClampInt(x, 5, 9);
   else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(prop->GetValue(), x)) uart.stopBits = ClampInt(x, 1, 2);
-  return true;
 }
 
 bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop) {
@@ -563,6 +570,15 @@ void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector) {
   const int mode = (i2c.interrupt ? 0x58 : 0x48) | (i2c.master ? 0x04 : 0);
   AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", mode));
   if (i2c.interrupt) EmitEnable(dev, h, vector, "Enable I2C interrupt");
+}
+
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector) {
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  AddCodeLine("BODR bit2~1 = BODout selection", h, nullptr);
+  AddCodeLine("- default is 00 (BODout1)", h, nullptr);
+  AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
+  if (bod.interrupt) EmitEnable(dev, h, vector, "Enable BOD interrupt");
 }
 
 void EmitPinChange(CDev_Parent& dev, int mask, int vector) {

@@ -54,6 +54,10 @@ void BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c
 void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
 void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem);
 void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart);
+// The eight UART items, into a group or a channel's sub-group.
+void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& uart);
+// Stores an edit of one of the eight UART items; the caller has matched the group.
+void StoreUartItem(UartSettings& uart, const CGridProperty* prop);
 // Raises a count below 1 to 1, as building the group always has.
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt);
 void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
@@ -85,6 +89,8 @@ void ShowWtGroup(CPropertyGrid* grid, const WtSettings& wt, bool irCaptureUsed);
 
 // ---- Emitters --------------------------------------------------------------------------------
 void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector);
+// BOD_init of the parts whose comment names only BODR.
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector);
 // The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
 void EmitPinChange(CDev_Parent& dev, int mask, int vector);
 

@@ -29,3 +29,12 @@ inline std::vector<std::string> Cumbar04TestPins() {
   for (const char* s : {"VDD", "VSS", "RESET", "REMO"}) p.push_back(s);
   return p;
 }
+
+inline std::vector<std::string> Cumbar02TestPins() {
+  return {"P00/KS0",       "P01/KS1",       "P02/KS2",       "P03/KS3",        "P04/KS4",         "P05/KS5",
+          "P06/KS6",       "P07/KS7",       "P10/KS8/MiSo0", "P11/KS9/MoSi0",  "P12/KS10/INT0",   "P13/KS11/INT1",
+          "P14/KS12/INT2", "P15/KS13/INT3", "P16/KS14/MiSo1", "P17/KS15/MoSi1", "P20/EC0",        "P21/INT2/SCL",
+          "P22/INT3/SDA",  "P23/T0",        "P24/T1",        "P25/T2",         "P26/T3",          "P27",
+          "P30/SS0",       "P31/XCK0",      "P32",           "P33",            "P34",             "P35",
+          "P36/INT0/XCK0/SCL", "P37/INT1/SS0/SDA", "VDD", "VSS", "RESET", "REMO"};
+}
