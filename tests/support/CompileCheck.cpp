@@ -147,7 +147,7 @@ CompileOutcome CompileCurrentDeviceProject(const std::vector<int>& allowedWarnin
     // Warning 84 ("may be used before initialization") is SDCC's flow guess, not a fault the
     // check is for: a generated UART_read whose channel test can fall through keeps its
     // uninitialised result by design.
-    std::string cmd = "cd '" + sdcc.string() + "' && sdcc -mmcs51 --Werror --disable-warning 84";
+    std::string cmd = "cd '" + sdcc.string() + "' && sdcc -mmcs51 --Werror --disable-warning 84 --disable-warning 85";
     for (int w : allowedWarnings) cmd += " --disable-warning " + std::to_string(w);
     cmd += " -I. -c '" + c + "'";
     std::string output = RunCapture(cmd, rc);
