@@ -35,6 +35,8 @@
 #include "devices/touch/Dravik02.h"
 #include "devices/touch/Dravik03.h"
 #include "devices/touch/Dravik04.h"
+#include "devices/folvin2/Folvin07.h"
+#include "devices/folvin2/Folvin09.h"
 
 namespace {
 
@@ -106,9 +108,9 @@ const FactoryRow kFactory[] = {
     {"Folvin05.h", nullptr, Variant::None, 0},
     {"Folvin06.h", &Make<CDev_Folvin06>, Variant::None, 0},
     {"Folvin08.h", nullptr, Variant::None, 0},
-    {"Folvin09.h", nullptr, Variant::None, 0},
+    {"Folvin09.h", &Make<CDev_Folvin09>, Variant::None, 0},
     {"Grenal01.h", nullptr, Variant::None, 0},
-    {"Folvin07.h", nullptr, Variant::None, 0},
+    {"Folvin07.h", &Make<CDev_Folvin07>, Variant::None, 0},
     {"Folvin02.h", &Make<CDev_Folvin02>, Variant::After, 1},
     {"Folvin01.h", &Make<CDev_Folvin02>, Variant::After, 0},
     {"Hastel01.h", nullptr, Variant::None, 0},

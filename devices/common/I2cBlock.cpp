@@ -95,9 +95,15 @@ void BestFitScl(I2cSettings& s, double fx) {
 }
 
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&)) {
+  EmitI2cInit(dev, s, irq, pinCheck, nullptr, nullptr);
+}
+
+void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
+                 const char* activate, const char* activateComment) {
   if (!s.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
+  if (activate) AddCodeLine(activateComment, h, activate);
   if (s.i2cMaster) {
     AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.i2cSclFrequency), h, nullptr);
     AddCodeLine(Fmt("High duty = %lf(%%)", s.i2cHighDuty), h, nullptr);

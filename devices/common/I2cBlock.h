@@ -44,6 +44,10 @@ void BestFitScl(I2cSettings& s, double fx);
 
 // "void I2C_init()" when the interface is used; `pinCheck` adds the part's pin warning.
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&));
+// The same, for parts whose serial block must first be switched to I2C: `activate` (with its
+// comment) is the first statement after the opening comment.
+void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
+                 const char* activate, const char* activateComment);
 // The pin checks the parts use: the shared MiSo/MoSi pins, or one pair of SDA/SCL or (SDA)/(SCL).
 void RequireI2cMisoMosi(CDev_Parent& dev);
 void RequireI2cSdaSclPair(CDev_Parent& dev);

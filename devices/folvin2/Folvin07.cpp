@@ -1,0 +1,1000 @@
+#include "devices/folvin2/Folvin07.h"
+
+#include <cmath>
+
+#include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/DividerSearches.h"
+#include "devices/common/Searches.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC"};
+const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Timer0 interrupt",
+                                    "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
+const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xC0, 0xD0, 0xE0, 0xF0};
+const char* const kBodAction[] = {"Reset", "Interrupt"};
+const char* const kBodLevel[] = {"2.2V", "2.4V", "2.6V", "3.0V", "3.5V", "4.0V"};
+const char* const kCompNames[] = {"COMP1", "COMP2", "COMP3", "COMP4~5", "COMP6", "COMP7", "COMP8"};
+const char* const kCaptureEvent[] = {"CMP3 INT. flag", "CMP7 INT. flag", "CMP8 INT. flag"};
+const char* const kPolarity[] = {"Negative", "Positive"};
+const char* const kPpgClock[] = {"fx", "fx/4", "fx/8", "fx/16", "fx/64", "fx/256", "fx/1024", "fx/2048"};
+const int kPpgDivider[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kTimerPolarity[] = {"Low first", "High first"};
+const char* const kInputs[4][3] = {
+    {"Clock", "CPOUT1", "EC0"}, {"Clock", "CPOUT6", "EC1"}, {"Clock", "EC0", "CPOUT45"}, {"Clock", "EC0", "EC1"}};
+const char* const kCaptures[4][3] = {
+    {"CMP1IF", "INT0", "INT1"}, {"INT0", "INT1", "CMP6IF"}, {"INT0", "INT1", "CMP45IF"}, {"INT0", "INT1", "CMP2IF"}};
+
+// Where each comparator block sits in CIENAB and which interrupt enables it.
+struct CompBlock {
+  int bit;
+  int ieReg;  // 0 IE, 1 IE1
+  int ieBit;
+  int vector;
+};
+const CompBlock kCompBlocks[] = {{4, 1, 1, 7}, {0, 0, 3, 3}, {2, 0, 5, 5}, {6, 1, 3, 9},
+                                 {5, 1, 2, 8}, {1, 0, 4, 4}, {3, 1, 0, 6}};
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both the single-precision constants stored projects carry.
+const double kEditFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+// The watch-dog RC behind the BIT's "fWDTRC" clock.
+constexpr double kWdtrcHz = 64000.0;
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+}  // namespace
+
+CDev_Folvin07::CDev_Folvin07() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Folvin07::~CDev_Folvin07() = default;
+
+// ---- Settings, records and clock ----------------------------------------------------------
+
+void CDev_Folvin07::InitDefaults() {
+  clkFlag = false;
+  clkMode = 3;
+  clkFreq = 8000000.0;
+  adc = folvin2::Adc{};
+  bit = common::BitDivider{};
+  bodUse = true;
+  bodAction = bodInStop = false;
+  bodLevel = 0;
+  buzzerUse = false;
+  buzzerFreqHz = 0.0;
+  buzzerCount = buzzerDivider = buzzerPrescaler = 0;
+  for (auto& e : extInt) e = folvin2::DetectionInput{};
+  i2c = common::I2cSettings{};
+  spiUse = spiMaster = spiMsbFirst = spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
+  spiInterrupt = spiEdge = spiBaudValue = 0;
+  spiSpeedHz = 0.0;
+  for (auto& t : timer) t = Folvin07Timer{};
+  uart = folvin2::Uart{};
+  wdt = folvin2::Wdt{};
+  ppgUse = ppgPwm = ppgCapture = ppgPolarity = ppgIntPpg = ppgIntAtp = false;
+  ppgClockSource = ppgCaptureEvent = 0;
+  ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
+  ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
+  for (auto& c : comp) c = folvin2::DetectionInput{};
+  pciEnable = 0;
+}
+
+double CDev_Folvin07::GetSystemClock() { return folvin2::RcClockHz(clkMode); }
+
+bool CDev_Folvin07::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // Only the four RC frequencies exist; any other stored index is the default one.
+    if (clkMode < 0 || clkMode > 3) clkMode = 3;
+    clkFlag = false;
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadPCI(in);
+    ReadCOMP(in);
+    return ReadPPG(in);
+  });
+}
+
+bool CDev_Folvin07::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WritePCI(out);
+    WriteCOMP(out);
+    return WritePPG(out);
+  });
+}
+
+bool CDev_Folvin07::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  adc.Read(in);
+  return true;
+}
+
+bool CDev_Folvin07::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  adc.Write(out);
+  return true;
+}
+
+bool CDev_Folvin07::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  bit.Read(in);
+  return true;
+}
+
+bool CDev_Folvin07::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  bit.Write(out);
+  return true;
+}
+
+bool CDev_Folvin07::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d %d %d", {bodUse, bodAction, bodInStop, bodLevel});
+  bodLevel = ClampIndex(bodLevel, 6, 0);
+  return true;
+}
+
+bool CDev_Folvin07::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d %d\n", bodUse, bodAction, bodInStop, bodLevel);
+  return true;
+}
+
+bool CDev_Folvin07::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
+  return true;
+}
+
+bool CDev_Folvin07::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
+  return true;
+}
+
+bool CDev_Folvin07::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  folvin2::ReadDetectionInputs(in, "EXTINT", extInt);
+  return true;
+}
+
+bool CDev_Folvin07::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  folvin2::WriteDetectionInputs(out, "EXTINT", extInt);
+  return true;
+}
+
+bool CDev_Folvin07::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(i2c, in);
+  return true;
+}
+
+bool CDev_Folvin07::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(i2c, out);
+  return true;
+}
+
+bool CDev_Folvin07::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("SPI"))
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable,
+                spiSpeedHz});
+  spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
+  spiEdge = ClampIndex(spiEdge, 4, 0);
+  return true;
+}
+
+bool CDev_Folvin07::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
+              spiSsPin, spiTxEnable, spiRxEnable, spiSpeedHz);
+  return true;
+}
+
+bool CDev_Folvin07::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    Folvin07Timer& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.function, t.inputSource, t.captureSource, t.periodMs, t.tdr, t.polarityHigh,
+                t.pwmDutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.inputSource = ClampIndex(t.inputSource, 3, 0);
+    t.captureSource = ClampIndex(t.captureSource, 3, 0);
+    t.tdr &= 0xFFFF;
+    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Folvin07::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const Folvin07Timer& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.function, t.inputSource,
+                t.captureSource, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Folvin07::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  uart.Read(in, false);
+  return true;
+}
+
+bool CDev_Folvin07::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  uart.Write(out);
+  return true;
+}
+
+bool CDev_Folvin07::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  wdt.Read(in);
+  return true;
+}
+
+bool CDev_Folvin07::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  wdt.Write(out);
+  return true;
+}
+
+bool CDev_Folvin07::ReadPCI(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {pciEnable});
+  pciEnable &= 0xFF;
+  return true;
+}
+
+bool CDev_Folvin07::WritePCI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PCI %d\n", pciEnable);
+  return true;
+}
+
+bool CDev_Folvin07::ReadCOMP(const CDataReader* in) {
+  if (!in) return false;
+  folvin2::ReadDetectionInputs(in, "COMP", comp);
+  return true;
+}
+
+bool CDev_Folvin07::WriteCOMP(CDataWriter* out) {
+  if (!out) return false;
+  folvin2::WriteDetectionInputs(out, "COMP", comp);
+  return true;
+}
+
+bool CDev_Folvin07::ReadPPG(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("PPG"))
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %lf %lf %lf",
+               {ppgUse, ppgPwm, ppgCapture, ppgClockSource, ppgCaptureEvent, ppgPolarity, ppgIntPpg, ppgIntAtp,
+                ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs});
+  ppgClockSource = ClampIndex(ppgClockSource, 8, 0);
+  ppgCaptureEvent = ClampIndex(ppgCaptureEvent, 3, 0);
+  return true;
+}
+
+bool CDev_Folvin07::WritePPG(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PPG %d %d %d %d %d %d %d %d %lf %lf %lf\n", ppgUse, ppgPwm, ppgCapture, ppgClockSource, ppgCaptureEvent,
+              ppgPolarity, ppgIntPpg, ppgIntAtp, ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs);
+  return true;
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Folvin07::BuildClockProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return false;
+  AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
+  AddComboProperty(g, ClampIndex(clkMode, 4, 0), folvin2::kRcFrequencies, "Int. Freq. (MHz)",
+                   "One of: 2MHz, 4MHz, 8MHz, 16MHz");
+  return true;
+}
+
+void CDev_Folvin07::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  folvin2::AddPinChangeItem(*this, pinGroup, pin, 1, pciEnable);
+}
+
+bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildComparatorProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildPPGProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Folvin07::BuildADCProperties(CPropertyGrid* grid) {
+  adc.Build(*this, grid, kAdcTriggers);
+  return true;
+}
+
+bool CDev_Folvin07::BuildBITProperties(CPropertyGrid* grid) {
+  bit.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Folvin07::BuildBODProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  if (!g) return false;
+  AddEnableProperty("BOD", g, bodUse);
+  AddComboProperty(g, bodAction ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
+  AddEnableProperty("BOD in STOP", g, bodInStop);
+  AddComboProperty(g, ClampIndex(bodLevel, 6, 0), kBodLevel, "BOD level", "One of: 2.1 ~ 4.0V");
+  return true;
+}
+
+bool CDev_Folvin07::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  if (!g) return false;
+  AddUseProperty(g, buzzerUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Folvin07::BuildComparatorProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
+  if (!g) return false;
+  for (int n = 0; n < 7; ++n) folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, kCompNames[n]), comp[n]);
+  return true;
+}
+
+bool CDev_Folvin07::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) {
+    std::string name = Fmt("INT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
+  }
+  return true;
+}
+
+bool CDev_Folvin07::BuildI2CProperties(CPropertyGrid* grid) {
+  common::BuildI2cGroup(*this, grid, i2c);
+  return true;
+}
+
+bool CDev_Folvin07::BuildPPGProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "PPG (Programmable Pulse Gen.)");
+  if (!g) return false;
+  AddUseProperty(g, ppgUse);
+  AddEnableProperty("PWM", g, ppgPwm);
+  AddYesNoProperty("Capture mode", g, ppgCapture);
+  AddComboProperty(g, ClampIndex(ppgCaptureEvent, 3, 0), kCaptureEvent, "Capture Event", "One of: CMP INT. flag");
+  AddComboProperty(g, ppgPolarity ? 1 : 0, kPolarity, "Polarity", "One of: Negative / Positive");
+  AddEnableProperty("INT. : PPG", g, ppgIntPpg);
+  AddEnableProperty("INT. : ATP", g, ppgIntAtp);
+  AddComboProperty(g, ClampIndex(ppgClockSource, 8, 0), kPpgClock, "Clock source", "One of: fx ~ fx/2048");
+  AddTextProperty(g, "Duty (ms)", Fmt("%.6lf", ppgDutyMs), "Specifies the duty");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", ppgPeriodMs), "Specifies the period");
+  AddTextProperty(g, "Period MAX. (ms)", Fmt("%.6lf", ppgPeriodMaxMs), "Specifies the period MAX.");
+  return true;
+}
+
+bool CDev_Folvin07::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("MiSo") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  AddUseProperty(g, spiUse);
+  AddComboProperty(g, ClampIndex(spiInterrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
+  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", spiSpeedHz), "Specifies the I/F frequency");
+  AddEnableProperty("2pin in master mode", g, spiTwoPin);
+  AddEnableProperty("SS pin", g, spiSsPin);
+  AddEnableProperty("Tx) transmission", g, spiTxEnable);
+  AddEnableProperty("Rx) reception", g, spiRxEnable);
+  return true;
+}
+
+bool CDev_Folvin07::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!g) return false;
+  for (int n = 0; n < 4; ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
+    const Folvin07Timer& t = timer[n];
+    AddUseProperty(s, t.use);
+    AddEnableProperty("Interrupt", s, t.interrupt);
+    AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+    AddComboProperty(s, ClampIndex(t.inputSource, 3, 0), kInputs[n], "input source", "One of: clock or external inputs");
+    AddComboProperty(s, ClampIndex(t.captureSource, 3, 0), kCaptures[n], "capture source", "One of: inputs");
+    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+    AddComboProperty(s, t.polarityHigh ? 1 : 0, kTimerPolarity, "PWM polarity", "One of: Low or High first");
+    AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Folvin07::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("RxD") < 1) return false;
+  uart.Build(*this, grid, "%.6lf");
+  return true;
+}
+
+bool CDev_Folvin07::BuildWDTProperties(CPropertyGrid* grid) {
+  wdt.Build(*this, grid);
+  return true;
+}
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+void CDev_Folvin07::SwitchSerialFunction(bool& target, bool on) {
+  target = on;
+  if (!on) return;
+  // The three functions share one serial block: the one switched on wins.
+  if (&target != &i2c.i2cUse && i2c.i2cUse) {
+    i2c.i2cUse = false;
+    AddWarning("I2C is disabled", true);
+  }
+  if (&target != &spiUse && spiUse) {
+    spiUse = false;
+    AddWarning("SPI is disabled", true);
+  }
+  if (&target != &uart.use && uart.use) {
+    uart.use = false;
+    AddWarning("UART is disabled", true);
+  }
+}
+
+bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = index == 1;
+  double real = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
+    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
+  }
+  if (!group.empty() && group[0] == '#') {
+    if (!StoreIoPortProperty(prop)) folvin2::StorePinChangeEdit(*this, prop, pciEnable);
+  }
+  if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
+  if (EqualsNoCase(group, "BOD control")) {
+    if (IsNamed(prop, "BOD")) bodUse = on;
+    else if (IsNamed(prop, "BOD Action")) bodAction = on;
+    else if (IsNamed(prop, "BOD in STOP")) bodInStop = on;
+    else if (IsNamed(prop, "BOD level")) bodLevel = index;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (IsNamed(prop, "Use or not")) buzzerUse = on;
+    else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
+  }
+  for (int n = 0; n < 7; ++n)
+    if (group == kCompNames[n]) folvin2::StoreDetectionEdit(comp[n], prop);
+  if (StartsWithNoCase(group, "INT") && group.size() > 3 && (group[3] == '0' || group[3] == '1'))
+    folvin2::StoreDetectionEdit(extInt[group[3] - '0'], prop);
+  if (EqualsNoCase(group, "I2C interface")) {
+    if (IsNamed(prop, "Use or not")) SwitchSerialFunction(i2c.i2cUse, on);
+    else common::StoreI2cEdit(i2c, prop);
+  }
+  if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
+    auto time = [&](double& target) {
+      if (ReadItemLeadingDouble(prop, real)) target = real <= 0 ? kEditFloor : real;
+    };
+    if (IsNamed(prop, "Use or not")) ppgUse = on;
+    else if (IsNamed(prop, "PWM")) ppgPwm = on;
+    else if (IsNamed(prop, "Capture mode")) ppgCapture = on;
+    else if (IsNamed(prop, "Polarity")) ppgPolarity = on;
+    else if (IsNamed(prop, "INT. : PPG")) ppgIntPpg = on;
+    else if (IsNamed(prop, "INT. : ATP")) ppgIntAtp = on;
+    else if (IsNamed(prop, "Capture Event")) ppgCaptureEvent = index;
+    else if (IsNamed(prop, "Clock source")) ppgClockSource = index;
+    else if (IsNamed(prop, "Duty (ms)")) time(ppgDutyMs);
+    else if (IsNamed(prop, "Period (ms)")) time(ppgPeriodMs);
+    else if (IsNamed(prop, "Period MAX. (ms)")) time(ppgPeriodMaxMs);
+  }
+  if (StartsWithNoCase(group, "SPI")) {
+    if (IsNamed(prop, "Use or not")) SwitchSerialFunction(spiUse, on);
+    else if (IsNamed(prop, "Interrupt")) spiInterrupt = index;
+    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
+    else if (IsNamed(prop, "Mode")) spiMaster = on;
+    else if (IsNamed(prop, "Bit order")) spiMsbFirst = on;
+    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = on;
+    else if (IsNamed(prop, "SS pin")) spiSsPin = on;
+    else if (IsNamed(prop, "Tx) transmission")) spiTxEnable = on;
+    else if (IsNamed(prop, "Rx) reception")) spiRxEnable = on;
+    else if (IsNamed(prop, "Speed (Hz)") && ReadItemLeadingDouble(prop, real)) spiSpeedHz = real;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 4);
+    if (n >= 0) StoreTimerEdit(n, prop);
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    if (IsNamed(prop, "Use or not")) SwitchSerialFunction(uart.use, on);
+    else uart.StoreEdit(prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.StoreEdit(prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Folvin07::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Folvin07Timer& t = timer[n];
+  const int index = GetComboIndex(prop);
+  double v = 0;
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) t.use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
+  else if (IsNamed(prop, "PWM polarity")) t.polarityHigh = index == 1;
+  else if (IsNamed(prop, "Function")) t.function = index;
+  else if (IsNamed(prop, "input source")) t.inputSource = index;
+  else if (IsNamed(prop, "capture source")) t.captureSource = index;
+  else if (IsNamed(prop, "Period (ms)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Folvin07::ComputeSettings() {
+  const double fx = GetSystemClock();
+  SplitBitDivider();
+  BestFitBuzzer(fx);
+  BestFitScl(fx);
+  BestFitPpg(fx);
+  BestFitSpi(fx);
+  for (int n = 0; n < 4; ++n) {
+    if (timer[n].periodMs <= 0) timer[n].periodMs = kRefreshPeriodFloor;
+    BestFitTimer(n, fx);
+  }
+  BestFitBaud(fx);
+}
+
+bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  RefreshIoPortProperties(grid);
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "Basic interval timer")) {
+      bit.Show(g, fx, kWdtrcHz);
+    } else if (EqualsNoCase(name, "BOD control")) {
+      for (int k = 1; k <= 3; ++k) EnableItem(g, k, bodUse);
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      common::ShowI2cGroup(g, i2c);
+    } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
+      SetItemText(g, 8, Fmt("%.6lf", ppgDutyMs));
+      SetItemText(g, 9, Fmt("%.6lf", ppgPeriodMs));
+      SetItemText(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
+      ShowItem(g, 3, ppgCapture);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
+      SetItemText(g, 5, Fmt("%.6lf", spiSpeedHz));
+      ShowItem(g, 5, spiMaster);
+      ShowItem(g, 6, false);
+      ShowItem(g, 8, false);
+      ShowItem(g, 9, false);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 4);
+        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      uart.Show(g);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      wdt.Show(g);
+    }
+  }
+  return true;
+}
+
+void CDev_Folvin07::ShowTimerGroup(CGridProperty* g, int n) {
+  const Folvin07Timer& t = timer[n];
+  SetItemText(g, 9, Fmt("%.6lf", t.pwmDutyPercent));
+  SetItemText(g, 5, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 6, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
+  const bool timerMode = t.function == 0, capture = t.function == 1, pwm = !timerMode && !capture;
+  ShowItem(g, 3, timerMode);
+  ShowItem(g, 4, capture);
+  const bool periodShown = !timerMode || t.inputSource == 0;
+  ShowItem(g, 5, periodShown);
+  ShowItem(g, 6, periodShown);
+  ShowItem(g, 7, timerMode && t.inputSource != 0);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Folvin07::SplitBitDivider() { bit.Split(); }
+
+void CDev_Folvin07::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
+
+void CDev_Folvin07::BestFitBuzzer(double fx) {
+  // Searched again from its own result, so the next refresh finds the same registers.
+  common::BuzzerPairFit r =
+      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 8); }, buzzerFreqHz);
+  buzzerCount = r.count;
+  buzzerDivider = r.countHigh;
+  buzzerPrescaler = r.clockIndex;
+  buzzerFreqHz = r.frequency;
+}
+
+void CDev_Folvin07::BestFitPpg(double fx) {
+  const double tick = 1000 / (fx / kPpgDivider[ppgClockSource & 7]);
+  auto fit = [&](double& ms, int& count) {
+    // Limited in double: a typed time can be far beyond what an int holds.
+    double reg = std::floor(ms / tick + 0.5) - 1;
+    if (!(reg >= 0)) reg = 0;
+    if (reg > 65535) reg = 65535;
+    count = static_cast<int>(reg);
+    ms = tick * (count + 1);
+  };
+  fit(ppgDutyMs, ppgDutyCount);
+  fit(ppgPeriodMs, ppgPeriodCount);
+  fit(ppgPeriodMaxMs, ppgPeriodMaxCount);
+}
+
+void CDev_Folvin07::BestFitSpi(double fx) {
+  common::SpiFit r = common::FitUsiSpi(fx, spiSpeedHz);
+  spiBaudValue = r.divider;
+  spiSpeedHz = r.speedHz;
+}
+
+void CDev_Folvin07::BestFitTimer(int n, double fx) {
+  if (n < 0 || n > 3) return;
+  Folvin07Timer& t = timer[n];
+  const bool pwm = t.function == 2;
+  common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.pwmDutyPercent);
+  t.prescalerIndex = r.prescalerIndex;
+  t.periodCount = r.count;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    t.dutyCount = r.dutyCount;
+    t.pwmDutyPercent = r.dutyPercent;
+  }
+}
+
+void CDev_Folvin07::BestFitBaud(double fx) { uart.Fit(fx); }
+
+// ---- Vectors and generated code -------------------------------------------------------------
+
+void CDev_Folvin07::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_PCI()", "Pin change interrupt");
+  AddVector("INT_Comp2()", "Comparator interrupt 2");
+  AddVector("INT_Comp7()", "Comparator interrupt 7");
+  AddVector("INT_Comp3()", "Comparator interrupt 3");
+  AddVector("INT_Comp8()", "Comparator interrupt 8");
+  AddVector("INT_Comp1()", "Comparator interrupt 1");
+  AddVector("INT_Comp6()", "Comparator interrupt 6");
+  AddVector("INT_Comp4_5()", "Comparator interrupt 4~5");
+  AddVector("INT_ATP()", "ATP interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_USART_Rx()", "USART Rx interrupt");
+  AddVector("INT_USART_Tx()", "USART Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_PPG()", "PPG interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_BOD()", "BOD interrupt");
+}
+
+bool CDev_Folvin07::GenerateCode() {
+  const double fx = GetSystemClock();
+  EmitPortInit();
+  EmitClockInit();
+  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x02, 19});
+  bit.Emit(*this, fx, kWdtrcHz, {"IE3", 0x08, 21});
+  EmitBODInit();
+  EmitBUZInit();
+  EmitCOMPInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitPPGInit();
+  EmitSPIInit();
+  for (int n = 0; n < 4; ++n) EmitTimerInit(n);
+  EmitUARTInit();
+  wdt.Emit(*this, {"IE3", 0x04, 20});
+  return true;
+}
+
+void CDev_Folvin07::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  static const int kPorts[] = {0, 1, 3};
+  folvin2::EmitPortRegisters(*this, kPorts);
+  static const char* const kPsr2[] = {"CMPXo", "AMP1iA", "AMP2o", "AN4", "AN3", "AN2", "AN1", "AN0"};
+  static const char* const kPsr3[] = {"CMP6i", "CMP5i", "CMP45i", "CMP4i", "CMP2i", "CMP1iB", "CMP1iA", "AMP1iB"};
+  AddCodeLine("Set port functions", h, nullptr);
+  AddCodeLine("Debounce for /Reset & port", h, "//PSR0 = 0x??;");
+  AddCodeLine("P3x, p0x", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2)));
+  AddCodeLine("P3x, P0x", h, Fmt("PSR3 = 0x%02X;", PinFunctionMask(kPsr3)));
+  folvin2::EmitPinChange(*this, pciEnable, {"IE", 0x04, 2});
+}
+
+void CDev_Folvin07::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  // An index outside the list (set directly, never read from a file) runs at 8 MHz, as
+  // GetSystemClock says; the comment and SCCR describe that clock.
+  const int mode = folvin2::RcClockIndex(clkMode);
+  static const double kMHz[] = {2.0, 4.0, 8.0, 16.0};
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
+  AddCodeLine("You have to care SCCR register.", h, nullptr);
+  AddCodeLine("  bit7     : 1=WDTRCON", h, nullptr);
+  AddCodeLine("  bit6,4,2 : N.C., fixed to 0", h, nullptr);
+  AddCodeLine("  bit3   : OSC noise filter", h, nullptr);
+  AddCodeLine("  bit1~0   : system clock selector", h, nullptr);
+  AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", (3 - mode) | 0x20));
+}
+
+void CDev_Folvin07::EmitBODInit() {
+  int value = 0;
+  if (bodUse) value = (bodAction ? 0x40 : 0) | (bodInStop ? 0x08 : 0) | ((bodLevel + 1) & 7);
+  // The reset state (on, reset action, off in STOP, lowest level) needs no code.
+  if (value == 1) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  AddCodeLine("Set BODR", h, Fmt("BODR = 0x%02X;", value));
+  if (bodUse && bodAction) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BOD interrupt");
+}
+
+void CDev_Folvin07::EmitBUZInit() {
+  if (!buzzerUse) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzerFreqHz), h, nullptr);
+  const int control = ((buzzerPrescaler & 0x7F) * 2) | (FindPinBySelectedFunction("BUZ") >= 1 ? 0x80 : 0x00);
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", control & 0xFF));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzerCount & 0x3F) | (buzzerDivider << 6)) & 0xFF));
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
+  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+}
+
+void CDev_Folvin07::EmitCOMPInit() {
+  bool any = false;
+  for (const auto& c : comp) any = any || c.use;
+  if (!any) return;
+  const FuncHeader h("void COMP_init()");
+  OpenInitFunction(h, "initialize Comparator interrupt");
+  folvin2::DetectionMasks m;
+  int ie = 0, ie1 = 0;
+  for (int n = 0; n < 7; ++n) {
+    if (!comp[n].use) continue;
+    const CompBlock& b = kCompBlocks[n];
+    folvin2::AddDetection(comp[n], 1 << b.bit, m);
+    if (comp[n].interrupt) {
+      (b.ieReg == 0 ? ie : ie1) |= 1 << b.ieBit;
+      EmitInterruptRoutine(b.vector);
+    }
+  }
+  AddCodeLine("level / edge", h, Fmt("CIEDGE = 0x%02X;", m.edge));
+  AddCodeLine("polarity", h, Fmt("CIPOLA = 0x%02X;", m.polarity));
+  AddCodeLine("both polarity", h, Fmt("CIBOTH = 0x%02X;", m.both));
+  AddCodeLine("clear all flags", h, "CIFLAG = 0x00;");
+  if (ie) AddCodeLine("INT. 2,3,7", h, Fmt("IE |= 0x%02X;", ie));
+  if (ie1) AddCodeLine("INT. 1,4&5,6,8", h, Fmt("IE1 |= 0x%02X;", ie1));
+  AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", m.enable));
+}
+
+void CDev_Folvin07::EmitExINTInit() {
+  if (!extInt[0].use && !extInt[1].use) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  folvin2::DetectionMasks m;
+  int ie = 0;
+  for (int n = 0; n < 2; ++n) {
+    if (!extInt[n].use) continue;
+    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
+    folvin2::AddDetection(extInt[n], 1 << n, m);
+    if (extInt[n].interrupt) {
+      ie |= 1 << n;
+      EmitInterruptRoutine(n);
+    }
+  }
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", ie));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
+}
+
+void CDev_Folvin07::EmitI2CInit() {
+  // This part's check asks for SDA and SCL themselves; the warning names the pair as the
+  // family's text does.
+  auto pins = [](CDev_Parent& dev) {
+    if (dev.FindPinBySelectedFunction("SDA") < 1 || dev.FindPinBySelectedFunction("SCL") < 1)
+      AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
+  };
+  common::EmitI2cInit(*this, i2c, {"IE1", 0x20, 11}, pins, "UCTRL2 = 0x02;", "activate USI");
+}
+
+void CDev_Folvin07::EmitPPGInit() {
+  if (!ppgUse) return;
+  const FuncHeader h("void PPG_init()");
+  OpenInitFunction(h, "initialize PPG interface");
+  const int c = ppgClockSource & 7;
+  AddCodeLine(Fmt("PPG clock = fx / %d", kPpgDivider[c]), h, nullptr);
+  AddCodeLine(nullptr, h, Fmt("PPGCR = 0x%02X;", 0x80 | (ppgPwm ? 0x40 : 0) | (ppgCapture ? 0x20 : 0) | (c << 2)));
+  int capture = 0;
+  if (ppgCapture) capture = ppgCaptureEvent == 0 ? 0x18 : ppgCaptureEvent == 1 ? 0x20 : ppgCaptureEvent == 2 ? 0x10 : 0;
+  const int cr1 = capture | (FindPinBySelectedFunction("PPGo") >= 1 ? 0x02 : 0) | (ppgPolarity ? 0x01 : 0);
+  AddCodeLine(nullptr, h, Fmt("PPGCR1 = 0x%02X;", cr1));
+  AddCodeLine("set output masking", h, "//PPGCR2 = 0xXX;");
+  auto pair = [&](const char* high, const char* low, int count, const std::string& comment) {
+    AddCodeLine(nullptr, h, Fmt("%s = 0x%02X;", high, (count & 0xFFFF) >> 8));
+    AddCodeLine(comment, h, Fmt("%s = 0x%02X;", low, count & 0xFF));
+  };
+  pair("PPGPWMDH", "PPGPWMDL", ppgDutyCount, Fmt("duty = %lfms", ppgDutyMs));
+  pair("PPGPWMPH", "PPGPWMPL", ppgPeriodCount, Fmt("period = %lfms", ppgPeriodMs));
+  pair("PPGPMXH", "PPGPMXL", ppgPeriodMaxCount, Fmt("period Max. = %lfms", ppgPeriodMaxMs));
+  if (ppgIntPpg) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "Enable PPG interrupt");
+  if (ppgIntAtp) EmitIrqEnable(*this, h, {"IE1", 0x10, 10}, "Enable ATP interrupt");
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("TODO : do yourself, set another SFRs", h, nullptr);
+}
+
+void CDev_Folvin07::EmitSPIInit() {
+  if (!spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  for (const char* pin : {"MiSo", "MoSi", "SCK"})
+    if (FindPinBySelectedFunction(pin) < 1) AddWarning(Fmt("SPI : Select pin function as %s", pin), false);
+  AddCodeLine("activate USI", h, "UCTRL2 = 0x02;");
+  const int irq = ((spiInterrupt & 1) ? 0xAC : 0x0C) | (spiInterrupt > 1 ? 0xC0 : 0);
+  AddCodeLine("interrupt", h, Fmt("UCTRL2 |= 0x%02X;", irq));
+  AddCodeLine("bit order, edge", h, Fmt("UCTRL1 = 0x%02X;", (spiMsbFirst ? 0xC4 : 0xC0) | (spiEdge & 3)));
+  AddCodeLine("SCLK, SS control", h, Fmt("UCTRL3 |= 0x%02X;", (spiMaster ? 0x80 : 0) | (spiSsPin ? 0x10 : 0)));
+  AddCodeLine("communication speed", h, Fmt("UBAUD = 0x%02X;", spiBaudValue & 0xFF));
+  if (spiInterrupt & 1) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "enable SPI Rx interrupt");
+  if (spiInterrupt > 1) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "enable SPI Tx interrupt");
+}
+
+void CDev_Folvin07::EmitTimerInit(int n) {
+  if (n < 0 || n > 3 || !timer[n].use) return;
+  const Folvin07Timer& t = timer[n];
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int tcr = ((t.prescalerIndex & 7) * 4) | 0x82;
+  int high = (t.periodCount >> 8) & 0xFF, low = t.periodCount & 0xFF;
+  int port = FindPinBySelectedFunction(Fmt("T%do", n)) >= 1 ? 0x02 : 0;
+  switch (t.function) {
+    case 0:
+      if (t.inputSource > 0) {
+        AddCodeLine(Fmt("16bit timer, use T%dEC%d", n, t.inputSource - 1), h, nullptr);
+        high = (t.tdr >> 8) & 0xFF;
+        low = t.tdr & 0xFF;
+        port |= ((t.inputSource - 1) << 3) | 0x04;
+      } else {
+        AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
+      }
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, tcr));
+      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
+      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
+      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port));
+      break;
+    case 1:
+      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, tcr | 0x20));
+      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
+      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
+      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, ((t.captureSource & 3) * 8 + 0x10) | port));
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDutyPercent), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, tcr | 0x40));
+      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, high));
+      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, low));
+      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port | (t.polarityHigh ? 0x01 : 0)));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 1 << (n + 2), n + 14}, Fmt("Enable Timer%d interrupt", n));
+}
+
+void CDev_Folvin07::EmitUARTInit() {
+  if (!uart.use) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  AddCodeLine(uart.Summary(), h, nullptr);
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  AddCodeLine("activate USI", h, "UCTRL2 = 0x02;");
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", uart.Control1()));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", uart.Control2()));
+  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.Control3()));
+  if (uart.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
+  }
+  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudValue & 0xFF));
+  if (uart.rxInterrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "enable UART Rx interrupt");
+  if (uart.txInterrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "enable UART Tx interrupt");
+
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
+  AddCodeLine("write", write, "UDATA = dat;");
+  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
+  AddCodeLine("read", read, "dat = UDATA;");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}

@@ -1,0 +1,170 @@
+// The Folvin07 device: internal RC clock, ports P0, P1, P3 with a pin-change interrupt on P1,
+// A/D converter, basic interval timer, brown-out detector, buzzer, two external interrupts,
+// seven comparator interrupt blocks, one serial block used as I2C, SPI or UART, a programmable
+// pulse generator, four 16-bit timers with capture and PWM, and a watch-dog timer.
+#pragma once
+
+#include "devices/common/BitDivider.h"
+#include "devices/common/I2cBlock.h"
+#include "devices/folvin2/FolvinBlocks.h"
+#include "framework/Device.h"
+
+struct Folvin07Timer {
+  bool use = false;
+  bool interrupt = false;
+  int function = 0;  // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;
+  int inputSource = 0;    // 0 the prescaled clock, 1 and 2 the timer's external inputs
+  int captureSource = 0;  // index into the timer's capture inputs
+  int tdr = 0;            // period count when counting an external input
+  bool polarityHigh = false;
+  double pwmDutyPercent = 50.0;
+  // Found by the search at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  int dutyCount = 0;
+};
+
+class CDev_Folvin07 : public CDev_Parent {
+ public:
+  CDev_Folvin07();
+  ~CDev_Folvin07() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+  virtual bool ReadCOMP(const CDataReader* in);
+  virtual bool WriteCOMP(CDataWriter* out);
+  virtual bool ReadPPG(const CDataReader* in);
+  virtual bool WritePPG(CDataWriter* out);
+
+  // ---- Property groups ----
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildPPGProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // ---- Searches (every one runs at every refresh) ----
+  void SplitBitDivider();
+  void BestFitScl(double fx);
+  void BestFitBuzzer(double fx);
+  void BestFitPpg(double fx);
+  void BestFitSpi(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+
+  // ---- Settings ----
+  folvin2::Adc adc;
+  common::BitDivider bit;
+
+  bool bodUse = true;
+  bool bodAction = false;  // false reset, true interrupt
+  bool bodInStop = false;
+  int bodLevel = 0;
+
+  bool buzzerUse = false;
+  double buzzerFreqHz = 0.0;
+  int buzzerCount = 0;
+  int buzzerDivider = 0;
+  int buzzerPrescaler = 0;
+
+  folvin2::DetectionInput extInt[2];
+  common::I2cSettings i2c;
+
+  bool spiUse = false;
+  int spiInterrupt = 0;  // none, Rx, Tx, both
+  bool spiMaster = false;
+  bool spiMsbFirst = false;
+  int spiEdge = 0;
+  double spiSpeedHz = 0.0;
+  bool spiTwoPin = false;
+  bool spiSsPin = false;
+  bool spiTxEnable = false;
+  bool spiRxEnable = false;
+  int spiBaudValue = 0;
+
+  Folvin07Timer timer[4];
+  folvin2::Uart uart;
+  folvin2::Wdt wdt;
+
+  bool ppgUse = false;
+  bool ppgPwm = false;
+  bool ppgCapture = false;
+  int ppgClockSource = 0;
+  int ppgCaptureEvent = 0;
+  bool ppgPolarity = false;
+  bool ppgIntPpg = false;
+  bool ppgIntAtp = false;
+  double ppgDutyMs = 0.0;
+  double ppgPeriodMs = 0.0;
+  double ppgPeriodMaxMs = 0.0;
+  int ppgDutyCount = 0;
+  int ppgPeriodCount = 0;
+  int ppgPeriodMaxCount = 0;
+
+  folvin2::DetectionInput comp[7];  // COMP1, COMP2, COMP3, COMP4~5, COMP6, COMP7, COMP8
+  int pciEnable = 0;                // bit n: pin change interrupt of P1n
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitBODInit();
+  void EmitBUZInit();
+  void EmitCOMPInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitPPGInit();
+  void EmitSPIInit();
+  void EmitTimerInit(int n);
+  void EmitUARTInit();
+
+ private:
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  // "Use or not" of one of the three functions of the serial block: switching one on switches
+  // the other two off with a warning.
+  void SwitchSerialFunction(bool& target, bool on);
+};

@@ -1,0 +1,107 @@
+// The Folvin09 device: internal RC clock, ports P0 to P4 (no pull-up or open drain on P3) with a
+// pin-change interrupt on P2, A/D converter on eleven inputs, basic interval timer, low-voltage
+// reset and brown-out detector, three external interrupts, three 16-bit timers with capture and
+// PWM sharing one init function, a UART and a watch-dog timer.
+#pragma once
+
+#include "devices/common/BitDivider.h"
+#include "devices/folvin2/FolvinBlocks.h"
+#include "framework/Device.h"
+
+struct Folvin09Timer {
+  bool use = false;
+  bool interrupt = false;
+  int triggerSource = 0;  // "Clock", "EC0", "EINT0", "EINT1", "EINT2"
+  int function = 0;       // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;  // count when the input is not "Clock"
+  bool polarityHigh = false;
+  double pwmDutyPercent = 50.0;
+  // Found by the search at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  int dutyCount = 0;
+};
+
+class CDev_Folvin09 : public CDev_Parent {
+ public:
+  CDev_Folvin09();
+  ~CDev_Folvin09() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+
+  // ---- Property groups ----
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // ---- Searches (every one runs at every refresh) ----
+  void SplitBitDivider();
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+
+  // ---- Settings ----
+  folvin2::Adc adc;
+  common::BitDivider bit;
+
+  bool bodLvrOff = false;  // the low-voltage reset is off ("LVR" shows the opposite)
+  bool bodUse = false;
+  bool bodAction = false;  // false reset, true interrupt
+  bool bodInStop = false;
+  int bodLevel = 0;
+
+  folvin2::DetectionInput extInt[3];
+  Folvin09Timer timer[3];
+  folvin2::Uart uart;
+  folvin2::Wdt wdt;
+  int pciEnable = 0;  // bit n: pin change interrupt of P2n
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitBODInit();
+  void EmitExINTInit();
+  void EmitTimerInit();
+  void EmitUARTInit();
+
+ private:
+  void ComputeSettings();
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  // The UART pins are named RxD/TxD or RX/TX: either spelling serves.
+  bool HasUartPins() const;
+};

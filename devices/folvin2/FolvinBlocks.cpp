@@ -1,0 +1,319 @@
+#include "devices/folvin2/FolvinBlocks.h"
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/Searches.h"
+#include "framework/Device.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace folvin2 {
+
+namespace {
+const double kRcHz[] = {2000000.0, 4000000.0, 8000000.0, 16000000.0};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtTrigger[] = {"BIT overflow", "BIT clock"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+
+CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+}  // namespace
+
+const char* const kRcFrequencies[4] = {"2.0", "4.0", "8.0", "16.0"};
+
+double RcClockHz(int clkMode) { return kRcHz[RcClockIndex(clkMode)]; }
+
+int RcClockIndex(int clkMode) { return clkMode >= 0 && clkMode <= 3 ? clkMode : 2; }
+
+// ---- A/D converter ---------------------------------------------------------------------------
+
+void Adc::Read(const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("ADC")) ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, align, trigger, sampling});
+  trigger &= 7;
+  if (trigger == 7) trigger = 0;
+  sampling = ClampIndex(sampling, 4, 0);
+}
+
+void Adc::Write(CDataWriter* out) const {
+  if (out) out->Printf("ADC %d %d %d %d %d\n", use, interrupt, align, trigger, sampling);
+}
+
+void Adc::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  if (!g) return;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(triggers.size()), 0), triggers, "External trigger",
+                       "One of: Not use or trigger source");
+  dev.AddComboProperty(g, align ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+}
+
+bool Adc::StoreEdit(const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Data align (12bit)")) align = IsSecondChoice(prop);
+  else if (IsNamed(prop, "External trigger")) trigger = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Sampling Freq.")) sampling = CDev_Parent::GetComboIndex(prop);
+  else return false;
+  return true;
+}
+
+void Adc::Emit(CDev_Parent& dev, std::span<const int> triggerBits, int adcm, IrqEnable irq) const {
+  if (!use) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  const int t = trigger >= 0 && trigger < static_cast<int>(triggerBits.size()) ? triggerBits[trigger] : 0;
+  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", adcm));
+  AddCodeLine("trigger source, alignment, frequency", h,
+              Fmt("ADCM1 = 0x%02X;", t | (align ? 0x04 : 0x00) | (sampling & 3)));
+  if (interrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
+  common::EmitAdcmStartRead(align);
+}
+
+// ---- Level/edge interrupt inputs ---------------------------------------------------------------
+
+void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs) {
+  if (!in) return;
+  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(inputs.size())) return;
+    DetectionInput& d = inputs[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d", {n, d.use, d.interrupt, d.detection});
+    d.detection = ClampIndex(d.detection, 6, 0);
+  });
+}
+
+void WriteDetectionInputs(CDataWriter* out, const char* tag, std::span<const DetectionInput> inputs) {
+  if (!out) return;
+  for (size_t n = 0; n < inputs.size(); ++n)
+    out->Printf("%s%d %d %d %d\n", tag, static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
+}
+
+void AddDetectionItems(CDev_Parent& dev, CGridProperty* group, const DetectionInput& input) {
+  if (!group) return;
+  dev.AddUseProperty(group, input.use);
+  dev.AddEnableProperty("Interrupt", group, input.interrupt);
+  dev.AddComboProperty(group, ClampIndex(input.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+}
+
+bool StoreDetectionEdit(DetectionInput& input, const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) input.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) input.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) input.detection = CDev_Parent::GetComboIndex(prop);
+  else return false;
+  return true;
+}
+
+void AddDetection(const DetectionInput& input, int bit, DetectionMasks& m) {
+  m.enable |= bit;
+  if (input.detection > 2) m.edge |= bit;
+  if (input.detection == 1 || input.detection == 4) m.polarity |= bit;
+  if (input.detection == 2 || input.detection == 5) m.both |= bit;
+}
+
+// ---- Watch-dog timer -------------------------------------------------------------------------
+
+void Wdt::Read(const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d %d", {use, reset, trigger, count});
+    // Eight bits, and 0 is no period: the grid's edit makes the same cut.
+    count &= 0xFF;
+    if (count == 0) count = 1;
+  }
+}
+
+void Wdt::Write(CDataWriter* out) const {
+  if (out) out->Printf("WDT %d %d %d %d\n", use, reset, trigger, count);
+}
+
+void Wdt::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  if (!g) return;
+  if (count < 1) count = 1;
+  dev.AddUseProperty(g, use);
+  dev.AddComboProperty(g, reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  dev.AddComboProperty(g, trigger ? 1 : 0, kWdtTrigger, "Trigger", "One of: BIT overflow or BIT clock");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", count), "Specifies Watch-dog timer's 8bit count value");
+}
+
+bool Wdt::StoreEdit(const CGridProperty* prop) {
+  int v = 0;
+  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Action")) reset = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Trigger")) trigger = IsSecondChoice(prop);
+  else if (IsNamed(prop, "WDTR (8bit Hex)")) {
+    if (ReadHexItem(prop, v)) count = (v & 0xFF) ? (v & 0xFF) : 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Wdt::Show(CGridProperty* g) const { SetItemText(g, 3, Fmt("0x%02X", count)); }
+
+void Wdt::Emit(CDev_Parent& dev, IrqEnable irq) const {
+  if (!use) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", count & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", (reset ? 0xC0 : 0x80) | (trigger ? 0x10 : 0x00)));
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
+}
+
+// ---- UART --------------------------------------------------------------------------------
+
+void Uart::Read(const CDataReader* in, bool everyLine) {
+  if (!in) return;
+  auto scan = [&](std::string_view rest) {
+    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+               {use, rxInterrupt, txInterrupt, sync, baud, parity, dataBits, stopBits});
+  };
+  if (everyLine) {
+    in->ForEach("UART", [&](std::string_view rest, std::string_view) { scan(rest); });
+  } else if (auto rest = in->FindFirst("UART")) {
+    scan(*rest);
+  }
+  parity = ClampIndex(parity, 3, 0);
+  if (dataBits < 5 || dataBits > 9) dataBits = 8;
+  if (stopBits < 1 || stopBits > 2) stopBits = 1;
+}
+
+void Uart::Write(CDataWriter* out) const {
+  if (out)
+    out->Printf("UART %d %d %d %d %lf %d %d %d\n", use, rxInterrupt, txInterrupt, sync, baud, parity, dataBits,
+                stopBits);
+}
+
+void Uart::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* baudFormat) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  if (!g) return;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Rx interrupt", g, rxInterrupt);
+  dev.AddEnableProperty("Tx interrupt", g, txInterrupt);
+  dev.AddComboProperty(g, sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt(baudFormat, baud), "Specifies the communication speed");
+  dev.AddComboProperty(g, ClampIndex(parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddNumberItem(g, "Data bit count", dataBits, 5, 9, "Specifies the data bit length");
+  AddNumberItem(g, "Stop bit count", stopBits, 1, 2, "Specifies the stop bit length");
+}
+
+bool Uart::StoreEdit(const CGridProperty* prop) {
+  int v = 0;
+  double real = 0;
+  if (IsNamed(prop, "Rx interrupt")) rxInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Tx interrupt")) txInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Operation")) sync = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Baudrate")) {
+    if (ReadItemLeadingDouble(prop, real)) baud = real;
+  } else if (IsNamed(prop, "Parity")) {
+    parity = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "Data bit count")) {
+    if (prop && ParseLeadingInt(prop->GetValue(), v)) dataBits = ClampInt(v, 5, 9);
+  } else if (IsNamed(prop, "Stop bit count")) {
+    if (prop && ParseLeadingInt(prop->GetValue(), v)) stopBits = ClampInt(v, 1, 2);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Uart::Fit(double fx) {
+  // The double-speed bit exists in the asynchronous mode only; keeping an old one in the
+  // synchronous mode would make the code depend on the edits before it (and change on reopen).
+  common::UartFit r = sync ? common::FitUartSync(fx, baud) : common::FitUartAsync(fx, baud);
+  baudValue = r.value;
+  doubleSpeed = sync ? 0 : r.doubleSpeed;
+  baud = r.baud;
+}
+
+void Uart::Show(CGridProperty* g) const {
+  if (!g) return;
+  ShowOption(SubItem(g, 0), use ? 1 : 0);
+  SetItemText(g, 4, Fmt("%.6lf", baud));
+}
+
+std::string Uart::Summary() const {
+  const char letter = parity == 1 ? 'E' : parity == 2 ? 'O' : 'N';
+  return Fmt("UART : %s %dbps %c %d %d", sync ? "Sync." : "ASync.", static_cast<int>(baud), letter, dataBits,
+             stopBits);
+}
+
+int Uart::Control1() const {
+  int v = parity == 1 ? 0x20 : parity == 2 ? 0x30 : 0;
+  switch (dataBits) {
+    case 6: v |= 0x02; break;
+    case 7: v |= 0x04; break;
+    case 8: v |= 0x06; break;
+    case 9: v |= 0x0E; break;
+    default: break;
+  }
+  return v | (sync ? 0x40 : 0);
+}
+
+int Uart::Control2() const {
+  int v = (txInterrupt || rxInterrupt) ? 0x8C : 0x0C;
+  if (txInterrupt) v |= 0x40;
+  if (rxInterrupt) v |= 0x20;
+  if (doubleSpeed != 0) v |= 0x01;
+  return v;
+}
+
+// ---- Ports and pin-change interrupt ------------------------------------------------------------
+
+void EmitPortRegisters(const CDev_Parent& dev, std::span<const int> ports) {
+  const FuncHeader h("void port_init()");
+  for (int x : ports) {
+    PortMasks m = PortMasksOf(dev, x);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+}
+
+void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int mask) {
+  const int bit = dev.GetPortBit(pin);
+  if (bit < 0 || (bit >> 4) != port || (bit & 0x0F) > 7) return;
+  dev.AddEnableProperty("Pin change INT.", pinGroup, (mask >> (bit & 7)) & 1);
+}
+
+bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask) {
+  if (!IsNamed(prop, "Pin change INT.") || !prop->GetParent()) return false;
+  const std::string& group = prop->GetParent()->GetName();
+  int pin = 0;
+  if (group.size() < 2 || group[0] != '#') return false;
+  ScanRecord(std::string_view(group).substr(1, 3), "%d", {pin});
+  const int bit = dev.GetPortBit(pin);
+  if (pin < 1 || pin > dev.pinCount || bit < 0) return true;
+  const int b = 1 << (bit & 7);
+  mask = IsSecondChoice(prop) ? (mask | b) : (mask & ~b);
+  return true;
+}
+
+void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq) {
+  if (mask == 0) return;
+  const FuncHeader h("void port_init()");
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("Set pin change interrupt", h, nullptr);
+  AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", mask & 0xFF));
+  EmitIrqEnable(dev, h, irq, "enable PCI interrupt");
+}
+
+}  // namespace folvin2
