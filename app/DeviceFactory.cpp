@@ -37,6 +37,7 @@
 #include "devices/touch/Dravik04.h"
 #include "devices/folvin2/Folvin07.h"
 #include "devices/folvin2/Folvin09.h"
+#include "devices/touch/Dravik05.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ const FactoryRow kFactory[] = {
     {"Cumbar05.h", nullptr, Variant::None, 0},
     {"Dravik01.h", &Make<CDev_Dravik01>, Variant::None, 0},
     {"Dravik02.h", &Make<CDev_Dravik02>, Variant::None, 0},
-    {"Dravik05.h", nullptr, Variant::None, 0},
+    {"Dravik05.h", &Make<CDev_Dravik05>, Variant::None, 0},
     {"Dravik06.h", nullptr, Variant::None, 0},
     {"Dravik03.h", &Make<CDev_Dravik03>, Variant::None, 0},
     {"Dravik04.h", &Make<CDev_Dravik04>, Variant::None, 0},

@@ -10,11 +10,6 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"16.0M", "8.0M", "4.0M", "2.0M", "125K"};
 const double kIntFreqHz[] = {16000000.0, 8000000.0, 4000000.0, 2000000.0, 125000.0};
-const char* const kTrigger[] = {"Not use",         "Ext. INT0",       "AComp. Low -> High",
-                                "AComp. High -> Low", "Timer1 PWM Overflow", "Timer1 PWM A-ch",
-                                "Timer1 PWM B-ch", "Timer1 PWM C-ch", "Timer3 PWM C-ch"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
@@ -106,9 +101,7 @@ bool CDev_Dravik01::ReadADC(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling});
-    adc.trigger = ClampIndex(adc.trigger, 9, 0);
-    // The sampling option is ORed into ADCM2 below the alignment bit.
-    adc.sampling = ClampIndex(adc.sampling, 4, 0);
+    dravik::MakeSafe(adc);
   }
   return true;
 }
@@ -306,12 +299,7 @@ bool CDev_Dravik01::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Dravik01::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.use);
-  AddEnableProperty("Interrupt", g, adc.interrupt);
-  AddComboProperty(g, ClampIndex(adc.trigger, 9, 0), kTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adc.rightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adc.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+  dravik::AddADCItems(*this, AddCollapsedGroup(grid, "A/D convertor"), adc);
   return true;
 }
 
@@ -412,11 +400,7 @@ bool CDev_Dravik01::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.use = flag;
-    else if (is("Interrupt")) adc.interrupt = flag;
-    else if (is("Data align (12bit)")) adc.rightAlign = flag;
-    else if (is("External trigger")) adc.trigger = index;
-    else if (is("Sampling Freq.")) adc.sampling = index;
+    dravik::StoreADCEdit(adc, prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     dravik::StoreBITEdit(bit, prop);
   } else if (dravik::StoreExtIntEdit(extInt, group, prop)) {
@@ -572,19 +556,7 @@ bool CDev_Dravik01::GenerateCode() {
   return true;
 }
 
-void CDev_Dravik01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  dravik::EmitPortLines(*this, h, 4);
-  AddCodeLine("Set port function", h, nullptr);
-  int analog = 0;
-  for (int n = 0; n <= 14; ++n)
-    if (FindPinBySelectedFunction(Fmt("AN%d", n)) >= 1) analog |= 1 << n;
-  AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", analog & 0xFF));
-  AddCodeLine("AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", analog >> 8));
-  AddCodeLine("USART, I2C port selection", h, "//PSR2 = 0x??;");
-}
+void CDev_Dravik01::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }
 
 void CDev_Dravik01::EmitClockInit() {
   const FuncHeader h("void clock_init()");
@@ -631,33 +603,7 @@ void CDev_Dravik01::EmitClockInit() {
 }
 
 void CDev_Dravik01::EmitADCInit() {
-  if (!adc.use) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00));
-  int m2 = adc.trigger != 0 ? ((((adc.trigger - 1) & 0x07) * 16) | 0x80) : 0;
-  if (adc.rightAlign) m2 |= 0x04;
-  m2 |= adc.sampling & 0x03;
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", m2));
-  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
-  if (adc.interrupt) dravik::EmitEnable(*this, h, IeOfVector(18), "enable ADC interrupt");
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!adc.rightAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  if (adc.use) dravik::EmitADCInit(*this, adc, FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, IeOfVector(18));
 }
 
 void CDev_Dravik01::EmitBITInit() {

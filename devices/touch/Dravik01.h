@@ -11,13 +11,6 @@
 
 class CDev_Dravik01 : public CDev_Parent {
  public:
-  struct adcStruct {
-    bool use = false;
-    bool interrupt = false;
-    bool rightAlign = false;  // "0x0NNN" instead of "0xNNN0"
-    int trigger = 0;          // 0 not used, 1..8 trigger sources
-    int sampling = 0;         // fx/2, fx/4, fx/8, fx/32
-  };
   struct extLvdStruct {
     bool use = false;
     bool interrupt = false;
@@ -36,6 +29,7 @@ class CDev_Dravik01 : public CDev_Parent {
     bool txEnable = false;
     bool rxEnable = false;
   };
+  using adcStruct = dravik::AdcSettings;
   using bitStruct = dravik::BitSettings;
   using extIntStruct = dravik::ExtIntSettings;
   using i2cStruct = dravik::I2cSettings;

@@ -351,7 +351,7 @@ void CDev_Dravik02::EmitPortInit() {
   AddCodeLine("USART, I2C port selection", h, Fmt("PSR = 0x%02X;", psr));
 }
 
-void CDev_Dravik02::EmitClockInit() { dravik::EmitRingClockInit(Clock()); }
+void CDev_Dravik02::EmitClockInit() { dravik::EmitRingClockInit(Clock(), 0x9c, 0x03); }
 
 void CDev_Dravik02::EmitBITInit() {
   if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(22));

@@ -499,14 +499,14 @@ void ShowRingClock(CGridProperty* g, const RingClock& c) {
   SetItemText(g, 2, Fmt("%.6lf", RingClockHz(c) / 1000000));
 }
 
-void EmitRingClockInit(const RingClock& c) {
+void EmitRingClockInit(const RingClock& c, int keep, int ringValue) {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   const double mhz = RingClockHz(c) / 1000000;
   if (c.source != 0) {
     AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    AddCodeLine("clock changed", h, "SCCR = (SCCR & 0x9c) | 0x03;");
+    AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x%02x) | 0x%02X;", keep, ringValue));
     return;
   }
   AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
@@ -514,7 +514,7 @@ void EmitRingClockInit(const RingClock& c) {
     AddCodeLine("Nothing to do for the default clock", h, nullptr);
     return;
   }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9c) | 0x%02X;", (c.divider & 0x03) << 5));
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x%02x) | 0x%02X;", keep, (c.divider & 0x03) << 5));
 }
 
 namespace {
@@ -569,6 +569,69 @@ void EmitStopClockInit(const StopClock& c) {
   AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9a) | 0x%02X;", v));
 }
 
+// ---- A/D converter ------------------------------------------------------------------------
+
+namespace {
+const char* const kTrigger[] = {"Not use",           "Ext. INT0",           "AComp. Low -> High",
+                                "AComp. High -> Low", "Timer1 PWM Overflow", "Timer1 PWM A-ch",
+                                "Timer1 PWM B-ch",   "Timer1 PWM C-ch",     "Timer3 PWM C-ch"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+}  // namespace
+
+void MakeSafe(AdcSettings& a) {
+  a.trigger = ClampIndex(a.trigger, 9, 0);
+  // The sampling option is ORed into ADCM2 below the alignment bit.
+  a.sampling = ClampIndex(a.sampling, 4, 0);
+}
+
+void AddADCItems(CDev_Parent& dev, CGridProperty* g, const AdcSettings& a) {
+  dev.AddUseProperty(g, a.use);
+  dev.AddEnableProperty("Interrupt", g, a.interrupt);
+  dev.AddComboProperty(g, ClampIndex(a.trigger, 9, 0), kTrigger, "External trigger", "One of: Not use or trigger source");
+  dev.AddComboProperty(g, a.rightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(a.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+}
+
+bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) a.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) a.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Data align (12bit)")) a.rightAlign = IsSecondChoice(prop);
+  else if (IsNamed(prop, "External trigger")) a.trigger = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Sampling Freq.")) a.sampling = CDev_Parent::GetComboIndex(prop);
+  else return false;
+  return true;
+}
+
+void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq) {
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", adcm));
+  int m2 = a.trigger != 0 ? ((((a.trigger - 1) & 0x07) * 16) | 0x80) : 0;
+  if (a.rightAlign) m2 |= 0x04;
+  m2 |= a.sampling & 0x03;
+  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", m2));
+  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
+  if (a.interrupt) EmitEnable(dev, h, irq, "enable ADC interrupt");
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
+  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
+  if (!a.rightAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
 // ---- Ports ----------------------------------------------------------------------------------
 
 void EmitPortLines(const CDev_Parent& dev, FuncHeader h, int portCount) {
@@ -581,6 +644,20 @@ void EmitPortLines(const CDev_Parent& dev, FuncHeader h, int portCount) {
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
     AddCodeLine(nullptr, h, nullptr);
   }
+}
+
+void EmitAnalogPortInit(CDev_Parent& dev) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  EmitPortLines(dev, h, 4);
+  AddCodeLine("Set port function", h, nullptr);
+  int analog = 0;
+  for (int n = 0; n <= 14; ++n)
+    if (dev.FindPinBySelectedFunction(Fmt("AN%d", n)) >= 1) analog |= 1 << n;
+  AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", analog & 0xFF));
+  AddCodeLine("AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", analog >> 8));
+  AddCodeLine("USART, I2C port selection", h, "//PSR2 = 0x??;");
 }
 
 // ---- Touch record ---------------------------------------------------------------------------

@@ -171,8 +171,9 @@ double RingClockHz(const RingClock& c);
 void AddRingClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RingClock& c);
 bool StoreRingClockEdit(RingClock& c, const CGridProperty* prop);
 void ShowRingClock(CGridProperty* group, const RingClock& c);
-// "void clock_init()" (no pin checks).
-void EmitRingClockInit(const RingClock& c);
+// "void clock_init()" (no pin checks): "SCCR = (SCCR & <keep>) | <value>;" with the divider in
+// bits 6..5, or `ringValue` for the ring oscillator.
+void EmitRingClockInit(const RingClock& c, int keep, int ringValue);
 
 // The same clock with the STOP1 current choice: "CLK %d %d %d", the "STOP1 current" item after
 // the others, and clock_init keeping SCCR's other bits under the mask 0x9a.
@@ -186,10 +187,27 @@ void AddStopClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const StopClock& c
 bool StoreStopClockEdit(StopClock& c, const CGridProperty* prop);
 void EmitStopClockInit(const StopClock& c);
 
+// ---- A/D converter ------------------------------------------------------------------------
+struct AdcSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool rightAlign = false;  // "0x0NNN" instead of "0xNNN0"
+  int trigger = 0;          // 0 not used, 1..8 trigger sources
+  int sampling = 0;         // fx/2, fx/4, fx/8, fx/32
+};
+void MakeSafe(AdcSettings& a);
+void AddADCItems(CDev_Parent& dev, CGridProperty* group, const AdcSettings& a);
+bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop);
+// "void ADC_init()" with ADC_start/ADC_read; ADCM takes `adcm`.
+void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq);
+
 // ---- Ports ----------------------------------------------------------------------------------
 // The six lines per port 0..portCount-1 (direction, pull-up, open drain, debounce, initial
 // value, empty line) in `header`'s function.
 void EmitPortLines(const CDev_Parent& dev, FuncHeader header, int portCount);
+// "void port_init()" of the parts with four ports and fifteen analog inputs: the port lines, then
+// PSR0/PSR1 from the selected "AN<n>" pins.
+void EmitAnalogPortInit(CDev_Parent& dev);
 
 // ---- Touch record ---------------------------------------------------------------------------
 // "Touch" and " %02X" per byte. The first "Touch" line replaces the whole image: tokens are read

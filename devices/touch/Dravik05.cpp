@@ -1,0 +1,697 @@
+#include "devices/touch/Dravik05.h"
+
+#include <cctype>
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kSdaNames[] = {"SDA"};
+const char* const kSclNames[] = {"SCL"};
+
+// The touch block's bytes (see the record).
+enum : int {
+  kTstr = 3,
+  kTssr = 4,
+  kRaw = 8,
+  kTcr = 104,
+  kSrm = 105,
+  kGap = 106,
+  kDap = 107,
+  kDrv = 108,
+  kFhc01 = 109,
+  kFhc23 = 110,
+  kTrim = 111,
+  kRxt = 112,
+  kTsig = 136,
+  kScv = 137,
+  kCavg = 138,
+  kToff = 139,
+  kSum = 140,
+  kTmem = 141,
+};
+
+const char* const kTouchBias[] = {"controlled by GPIO", "Floating"};
+const char* const kTxLines[] = {"3KEY", "6KEY", "9KEY", "12KEY", "15KEY", "18KEY", "21KEY", "24KEY"};
+const char* const kTrimSource[] = {"MCU", "TRIMHS[3..0]"};
+const char* const kHopping[] = {"2", "4", "8", "16"};
+const char* const kAverage[] = {"1", "2", "4", "8", "16", "32", "64"};
+const char* const kMoving[] = {"No", "2", "4", "Disable"};
+const char* const kDivider[] = {"25MHz (1/1)", "12.5MHz (1/2)", "6.25MHz (1/4)", "3.12MHz (1/8)"};
+
+// The registers shown as one hexadecimal byte directly in the touch group.
+struct HexByte {
+  const char* name;
+  int byte;
+  int mask;
+  const char* format;
+  const char* help;
+};
+const HexByte kHexBytes[] = {
+    {"GAP/AP", kGap, 0xFF, "0x%02X", "Specifies the value for GM-AMP & CDS/RX block Control Reg."},
+    {"DAP/HSAP", kDap, 0xFF, "0x%02X", "Specifies the value for DAP & HSAP Control Reg."},
+    {"DRVCTL/VINTCTL", kDrv, 0xFF, "0x%02X", "Specifies the value for Driver AMP & VINT Control Reg."},
+    {"FHC0/FHC1", kFhc01, 0xFF, "0x%02X", "Specifies the value for Freq. Hopping Control Reg. 0, 1"},
+    {"FHC2/FHC3", kFhc23, 0xFF, "0x%02X", "Specifies the value for Freq. Hopping Control Reg. 2, 3"},
+    {"TSIG/TPP", kTsig, 0x0F, "0x%01X", "Specifies the value for TX Signal & PP Signal Control Reg."},
+    {"TOFF", kToff, 0xFF, "0x%02X", "Specifies the value for TX Line Control Reg."},
+    {"TMEM/TPGEN", kTmem, 0x1F, "0x%02X", "Specifies the value for Touch Mem. & Data Control Reg."},
+};
+
+uint32_t RawOf(const uint8_t* touch, int k) {
+  const uint8_t* p = touch + kRaw + 4 * k;
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void SetRaw(uint8_t* touch, int k, uint32_t v) {
+  for (int i = 0; i < 4; ++i) touch[kRaw + 4 * k + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint8_t WithBits(uint8_t byte, int shift, int width, int value) {
+  const int mask = ((1 << width) - 1) << shift;
+  return static_cast<uint8_t>((byte & ~mask) | ((value << shift) & mask));
+}
+
+}  // namespace
+
+CDev_Dravik05::CDev_Dravik05() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Dravik05::~CDev_Dravik05() = default;
+
+// ---- Settings and records -----------------------------------------------------------------
+
+void CDev_Dravik05::InitDefaults() {
+  clockSource = 0;
+  clockDivider = 1;
+  adc = adcStruct{};
+  bit = bitStruct{};
+  for (auto& e : extInt) e = extIntStruct{};
+  i2c = i2cStruct{};
+  for (auto& t : timer) t = timerStruct{};
+  for (auto& b : touch) b = 0;
+  touch[kTcr] = 0x07;
+  touch[kSrm] = 0x07;
+  touch[kGap] = 0x33;
+  touch[kDap] = 0x13;
+  touch[kDrv] = 0x03;
+  touch[kFhc01] = 0x23;
+  touch[kFhc23] = 0x45;
+  touch[kScv] = 0x2A;
+  touch[kCavg] = 0x02;
+  for (auto& u : uart) u = uartStruct{};
+  wdt = wdtStruct{};
+}
+
+bool CDev_Dravik05::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadTouch(in);
+    ReadUART(in);
+    return ReadWDT(in);
+  });
+}
+
+bool CDev_Dravik05::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteTouch(out);
+    WriteUART(out);
+    return WriteWDT(out);
+  });
+}
+
+bool CDev_Dravik05::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  dravik::RingClock c = Clock();
+  dravik::ReadRingClock(in, c);
+  clockSource = c.source;
+  clockDivider = c.divider;
+  return true;
+}
+
+bool CDev_Dravik05::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  dravik::WriteRingClock(out, Clock());
+  return true;
+}
+
+bool CDev_Dravik05::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling});
+    dravik::MakeSafe(adc);
+  }
+  return true;
+}
+
+bool CDev_Dravik05::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling);
+  return true;
+}
+
+bool CDev_Dravik05::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
+    dravik::MakeSafe(bit);
+  }
+  return true;
+}
+
+bool CDev_Dravik05::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
+  return true;
+}
+
+bool CDev_Dravik05::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    extIntStruct& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    dravik::MakeSafe(e);
+  });
+  return true;
+}
+
+bool CDev_Dravik05::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Dravik05::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
+    dravik::MakeSafe(i2c);
+  });
+  return true;
+}
+
+bool CDev_Dravik05::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
+              i2c.highDuty, i2c.sclFreq);
+  return true;
+}
+
+bool CDev_Dravik05::ReadTouch(const CDataReader* in) {
+  if (!in) return false;
+  dravik::ReadTouchRecord(in, touch);
+  return true;
+}
+
+bool CDev_Dravik05::WriteTouch(CDataWriter* out) {
+  if (!out) return false;
+  dravik::WriteTouchRecord(out, touch);
+  return true;
+}
+
+bool CDev_Dravik05::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    timerStruct& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+    dravik::MakeSafe(t);
+  });
+  return true;
+}
+
+bool CDev_Dravik05::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const timerStruct& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
+                t.highFirst, t.duty);
+  }
+  return true;
+}
+
+bool CDev_Dravik05::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    uartStruct& u = uart[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    dravik::MakeSafe(u);
+  });
+  return true;
+}
+
+bool CDev_Dravik05::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const uartStruct& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Dravik05::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
+    dravik::MakeSafe(wdt);
+  }
+  return true;
+}
+
+bool CDev_Dravik05::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
+  return true;
+}
+
+double CDev_Dravik05::GetSystemClock() { return dravik::RingClockHz(Clock()); }
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Dravik05::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddRingClockGroup(*this, grid, Clock());
+  return true;
+}
+
+bool CDev_Dravik05::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Dravik05::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddADCItems(*this, AddCollapsedGroup(grid, "A/D convertor"), adc);
+  return true;
+}
+
+bool CDev_Dravik05::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
+  return true;
+}
+
+bool CDev_Dravik05::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddExtIntGroup(*this, grid, extInt);
+  return true;
+}
+
+bool CDev_Dravik05::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
+  return true;
+}
+
+bool CDev_Dravik05::BuildTouchProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Touch sensor");
+  AddUseProperty(g, touch[0] != 0);
+  AddEnableProperty("INT.(Cal Done)", g, touch[1] != 0);
+  AddEnableProperty("INT.(Data Sync)", g, touch[2] != 0);
+
+  CGridProperty* s = AddCollapsedSubGroup(g, "TSTR : Touch Sensing Test Reg.");
+  AddEnableProperty("Test out : P11~10", s, (touch[kTstr] & 0x80) != 0);
+  AddEnableProperty("Touch switch 23", s, (touch[kTstr] & 0x40) != 0);
+  AddComboProperty(s, (touch[kTstr] >> 5) & 1, kTouchBias, "Touch bias", "One of: controlled or floating");
+
+  s = AddCollapsedSubGroup(g, "TSSR : Touch Switch Select Reg.");
+  for (int k = 0; k < 3; ++k)
+    AddTextProperty(s, Fmt("TSSR%d", k), Fmt("0x%02X", touch[kTssr + k]), "Specifies the switch selection");
+
+  s = AddCollapsedSubGroup(g, "RAW : 11bit RAW High/Low Reg.");
+  for (int k = 0; k < 24; ++k)
+    AddTextProperty(s, Fmt("RAW%d H/L", k), Fmt("0x%03X", RawOf(touch, k) & 0x7FF), "Specifies the RAW data");
+
+  s = AddCollapsedSubGroup(g, "TCR/TXNUM : Touch Control / TX selection Reg.");
+  AddEnableProperty("Touch Sensing", s, (touch[kTcr] & 0x40) != 0);
+  AddEnableProperty("Calibration", s, (touch[kTcr] & 0x20) == 0);
+  AddComboProperty(s, touch[kTcr] & 7, kTxLines, "Select TX lines", "One of: 3 ~ 24KEY");
+
+  s = AddCollapsedSubGroup(g, "SRM/EBTH : SRM & EBTH Control Reg.");
+  AddOnOffProperty("Manual test mode", s, (touch[kSrm] & 0x10) != 0);
+  AddOnOffProperty("Bias", s, (touch[kSrm] & 0x04) != 0);
+  AddOnOffProperty("Touch Sense On/Off", s, (touch[kSrm] & 0x02) != 0);
+  AddOnOffProperty("int. OSC", s, (touch[kSrm] & 0x01) != 0);
+
+  for (int i = 0; i < 5; ++i) {
+    const HexByte& h = kHexBytes[i];
+    AddTextProperty(g, h.name, Fmt(h.format, touch[h.byte] & h.mask), h.help);
+  }
+
+  s = AddCollapsedSubGroup(g, "TRIMHS : OSC. Trimming Control Reg.");
+  AddComboProperty(s, (touch[kTrim] >> 4) & 1, kTrimSource, "Trim Source", "One of: MCU or TRIMHS[3..0]");
+  CGridProperty* trim = AddSpinProperty(s, "Trim data", touch[kTrim] & 0x0F, 0, 15, "Specifies the stop bit length");
+  if (trim) trim->AllowEdit(false);
+
+  s = AddCollapsedSubGroup(g, "RXT : CS Tunning Ref. Reg.");
+  for (int k = 0; k < 24; ++k)
+    AddTextProperty(s, Fmt("RXT%d", k), Fmt("0x%02X", touch[kRxt + k] & 0x1F), "Specifies the RXT data");
+
+  const HexByte& tsig = kHexBytes[5];
+  AddTextProperty(g, tsig.name, Fmt(tsig.format, touch[tsig.byte] & tsig.mask), tsig.help);
+
+  s = AddCollapsedSubGroup(g, "SCV/ACMU/NAVG : Average & Hopping Control Reg.");
+  AddComboProperty(s, (touch[kScv] >> 4) & 3, kHopping, "Hopping count", "Select a Frequency Hopping count");
+  AddOnOffProperty("Average On/Off", s, (touch[kScv] & 0x08) != 0);
+  AddComboProperty(s, touch[kScv] & 7, kAverage, "Average count", "Select a Average count");
+
+  AddComboProperty(g, touch[kCavg] & 7, kAverage, "CAVG", "Select a Average count");
+  const HexByte& toff = kHexBytes[6];
+  AddTextProperty(g, toff.name, Fmt(toff.format, touch[toff.byte] & toff.mask), toff.help);
+
+  s = AddCollapsedSubGroup(g, "SUM/DIVSEL : Average & Division Control Reg.");
+  AddComboProperty(s, (touch[kSum] >> 4) & 3, kMoving, "Moving average", "Select a Moving average");
+  AddComboProperty(s, touch[kSum] & 3, kDivider, "Divider", "Select Operation Freq. control");
+
+  const HexByte& tmem = kHexBytes[7];
+  AddTextProperty(g, tmem.name, Fmt(tmem.format, touch[tmem.byte] & tmem.mask), tmem.help);
+  return true;
+}
+
+bool CDev_Dravik05::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 2; ++n) dravik::AddTimerChannelItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
+  return true;
+}
+
+bool CDev_Dravik05::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < 2; ++n)
+    if (FindPinByName(Fmt("RxD%d", n)) >= 1)
+      dravik::AddUARTItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uart[n], true);
+  return true;
+}
+
+bool CDev_Dravik05::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
+  return true;
+}
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Dravik05::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  if (EqualsNoCase(group, "System clock")) {
+    dravik::RingClock c = Clock();
+    dravik::StoreRingClockEdit(c, prop);
+    clockSource = c.source;
+    clockDivider = c.divider;
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    dravik::StoreADCEdit(adc, prop);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    dravik::StoreBITEdit(bit, prop);
+  } else if (dravik::StoreExtIntEdit(extInt, group, prop)) {
+    // stored
+  } else if (EqualsNoCase(group, "I2C interface")) {
+    dravik::StoreI2CEdit(i2c, prop);
+  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 2) >= 0) {
+    dravik::StoreTimerChannelEdit(timer[ChannelDigit(group, 5, 2)], prop);
+  } else if (StoreTouchEdit(group, prop)) {
+    // stored
+  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 2) >= 0) {
+    dravik::StoreUARTEdit(uart[ChannelDigit(group, 4, 2)], prop);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    dravik::StoreWDTEdit(wdt, prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+bool CDev_Dravik05::StoreTouchEdit(const std::string& group, const CGridProperty* prop) {
+  static const char* const kPrefixes[] = {"TSTR", "TSSR", "RAW", "TCR/TXNUM", "SRM/EBTH",
+                                          "TRIMHS", "RXT", "SCV/ACMU/NAVG", "SUM/DIVSEL"};
+  bool ours = EqualsNoCase(group, "Touch sensor");
+  for (const char* p : kPrefixes) ours = ours || StartsWithNoCase(group, p);
+  if (!ours) return false;
+  const int index = GetComboIndex(prop);
+  const bool flag = index == 1;
+  auto bit = [&](int byte, int mask, bool on) {
+    touch[byte] = static_cast<uint8_t>(on ? (touch[byte] | mask) : (touch[byte] & ~mask));
+  };
+  int hex = 0;
+  const bool hexRead = ReadHexItem(prop, hex);
+
+  if (IsNamed(prop, "Use or not")) touch[0] = flag;
+  else if (IsNamed(prop, "INT.(Cal Done)")) touch[1] = flag;
+  else if (IsNamed(prop, "INT.(Data Sync)")) touch[2] = flag;
+  else if (IsNamed(prop, "Test out : P11~10")) bit(kTstr, 0x80, flag);
+  else if (IsNamed(prop, "Touch switch 23")) bit(kTstr, 0x40, flag);
+  else if (IsNamed(prop, "Touch bias")) bit(kTstr, 0x20, flag);
+  else if (IsNamed(prop, "Touch Sensing")) bit(kTcr, 0x40, flag);
+  // The group shows "Enable" while the bit is clear; the edit keeps that reading.
+  else if (IsNamed(prop, "Calibration")) bit(kTcr, 0x20, !flag);
+  else if (IsNamed(prop, "Select TX lines")) touch[kTcr] = WithBits(touch[kTcr], 0, 3, index);
+  else if (IsNamed(prop, "Manual test mode")) bit(kSrm, 0x10, flag);
+  else if (IsNamed(prop, "Bias")) bit(kSrm, 0x04, flag);
+  else if (IsNamed(prop, "Touch Sense On/Off")) bit(kSrm, 0x02, flag);
+  else if (IsNamed(prop, "int. OSC")) bit(kSrm, 0x01, flag);
+  else if (IsNamed(prop, "Trim Source")) bit(kTrim, 0x10, flag);
+  else if (IsNamed(prop, "Trim data")) {
+    int v = 0;
+    if (ParseLeadingInt(prop->GetValue(), v)) touch[kTrim] = WithBits(touch[kTrim], 0, 4, v);
+  } else if (IsNamed(prop, "Hopping count")) touch[kScv] = WithBits(touch[kScv], 4, 2, index);
+  else if (IsNamed(prop, "Average On/Off")) bit(kScv, 0x08, flag);
+  else if (IsNamed(prop, "Average count")) touch[kScv] = WithBits(touch[kScv], 0, 3, index);
+  else if (IsNamed(prop, "CAVG")) touch[kCavg] = WithBits(touch[kCavg], 0, 3, index);
+  else if (IsNamed(prop, "Moving average")) touch[kSum] = WithBits(touch[kSum], 4, 2, index);
+  else if (IsNamed(prop, "Divider")) touch[kSum] = WithBits(touch[kSum], 0, 2, index);
+  else if (hexRead) {
+    for (const HexByte& h : kHexBytes)
+      if (IsNamed(prop, h.name)) touch[h.byte] = static_cast<uint8_t>(hex & h.mask);
+    for (int k = 0; k < 3; ++k)
+      if (IsNamed(prop, Fmt("TSSR%d", k))) touch[kTssr + k] = static_cast<uint8_t>(hex);
+    for (int k = 0; k < 24; ++k) {
+      if (IsNamed(prop, Fmt("RAW%d H/L", k))) SetRaw(touch, k, static_cast<uint32_t>(hex) & 0x7FF);
+      if (IsNamed(prop, Fmt("RXT%d", k))) touch[kRxt + k] = static_cast<uint8_t>(hex & 0x1F);
+    }
+  }
+  return true;
+}
+
+bool CDev_Dravik05::UpdatePropertyValues(CPropertyGrid* grid) {
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  for (int n = 0; n < 2; ++n) BestFitTimer(n, fx);
+  for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      dravik::ShowRingClock(g, Clock());
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      dravik::ShowI2C(g, i2c);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = ChannelDigit(s->GetName(), 5, 2);
+        if (s->IsGroup() && n >= 0) dravik::ShowTimerChannel(s, timer[n]);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = ChannelDigit(s->GetName(), 4, 2);
+        if (s->IsGroup() && n >= 0) dravik::ShowUART(s, uart[n]);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Dravik05::BestFitScl(double fx) { dravik::FitI2C(i2c, fx); }
+
+void CDev_Dravik05::BestFitTimer(int n, double fx) {
+  if (n >= 0 && n < 2) dravik::FitTimerChannel(timer[n], fx);
+}
+
+void CDev_Dravik05::BestFitBaud(double fx, int n) {
+  if (n >= 0 && n < 2) dravik::FitUART(uart[n], fx);
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Dravik05::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
+  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
+  AddVector("INT_TouchCal()", "Touch calibration done interrupt");
+  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
+  AddVector("", "");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("", "");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
+  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_EEPROM()", "EEPROM interrupt");
+}
+
+bool CDev_Dravik05::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitTimerInit(0);
+  EmitTimerInit(1);
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Dravik05::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }
+
+void CDev_Dravik05::EmitClockInit() { dravik::EmitRingClockInit(Clock(), 0x9e, 0x01); }
+
+void CDev_Dravik05::EmitADCInit() {
+  if (adc.use) dravik::EmitADCInit(*this, adc, 0x00, IeOfVector(7));
+}
+
+void CDev_Dravik05::EmitBITInit() {
+  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(16));
+}
+
+void CDev_Dravik05::EmitExINTInit() {
+  if (extInt[0].use || extInt[1].use) dravik::EmitTwoExtIntInit(*this, extInt);
+}
+
+void CDev_Dravik05::EmitI2CInit() {
+  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+}
+
+void CDev_Dravik05::EmitTimerInit(int n) {
+  if (n < 0 || n > 1 || !timer[n].use) return;
+  const bool portOutput = FindPinBySelectedFunction(Fmt("T%d", n)) >= 1;
+  const bool warnCapture = !(extInt[n].use && extInt[n].interrupt);
+  dravik::EmitTimerChannel(*this, n, timer[n], portOutput, warnCapture, IeOfVector(12 + n));
+}
+
+void CDev_Dravik05::EmitUARTInit() {
+  if (!uart[0].use && !uart[1].use) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  // Channel 0 enables in IE (vectors 2, 3), channel 1 in IE1 (vectors 10, 11).
+  static const int kRxVector[] = {2, 10};
+  static const int kTxVector[] = {3, 11};
+  int enables[2] = {};
+  bool written = false;
+  for (int n = 0; n < 2; ++n) {
+    const uartStruct& u = uart[n];
+    if (!u.use) continue;
+    if (written) AddCodeLine(nullptr, h, nullptr);
+    written = true;
+    const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
+                    u.dataBits, u.stopBits),
+                h, nullptr);
+    RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
+    RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
+    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
+    int c1 = u.sync ? 0x40 : 0;
+    if (u.parity == 1) c1 |= 0x20;
+    if (u.parity == 2) c1 |= 0x30;
+    static const int kBits[] = {0, 0x02, 0x04, 0x06, 0x0E};  // 5..9 data bits
+    if (u.dataBits >= 5 && u.dataBits <= 9) c1 |= kBits[u.dataBits - 5];
+    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, c1));
+    int c2 = 0x0C;
+    if (u.rxInterrupt || u.txInterrupt) c2 |= 0x80;
+    if (u.txInterrupt) c2 |= 0x40;
+    if (u.rxInterrupt) c2 |= 0x20;
+    if (u.doubleSpeed) c2 |= 0x01;
+    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, c2));
+    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
+    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0));
+    if (u.dataBits == 9) {
+      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
+      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
+    }
+    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudReg & 0xFF));
+    if (u.rxInterrupt) {
+      enables[n] |= IeOfVector(kRxVector[n]).bit;
+      EmitInterruptRoutine(kRxVector[n]);
+    }
+    if (u.txInterrupt) {
+      enables[n] |= IeOfVector(kTxVector[n]).bit;
+      EmitInterruptRoutine(kTxVector[n]);
+    }
+  }
+  if (enables[0] || enables[1]) AddCodeLine(nullptr, h, nullptr);
+  if (enables[0]) AddCodeLine("enable UART0 interrupt", h, Fmt("IE |= 0x%02X;", enables[0]));
+  if (enables[1]) AddCodeLine("enable UART1 interrupt", h, Fmt("IE1 |= 0x%02X;", enables[1]));
+
+  const FuncHeader w("void UART_write(unsigned char ch, unsigned char dat)");
+  DeclareFunction(w.text(), "write UART");
+  const FuncHeader r("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(r.text(), "read UART");
+  AddCodeLine(nullptr, r, "unsigned char dat;");
+  AddCodeLine(nullptr, r, "");
+  for (int n = 0; n < 2; ++n) {
+    if (!uart[n].use) continue;
+    const std::string test = Fmt("if (ch == (unsigned char)%d) {", n);
+    const std::string channel = Fmt("UART%d", n);
+    AddCodeLine(channel, w, test);
+    AddCodeLine("wait", w, Fmt("\twhile(!(USTAT%d & 0x80));", n));
+    AddCodeLine("write", w, Fmt("\tUDATA%d = dat;", n));
+    AddCodeLine(nullptr, w, "}");
+    AddCodeLine(channel, r, test);
+    AddCodeLine("wait", r, Fmt("\twhile(!(USTAT%d & 0x20));", n));
+    AddCodeLine("read", r, Fmt("\tdat = UDATA%d;", n));
+    AddCodeLine(nullptr, r, "}");
+  }
+  AddCodeLine(nullptr, r, "return\tdat;");
+}
+
+void CDev_Dravik05::EmitWDTInit() {
+  if (wdt.use) dravik::EmitWDTInit(*this, wdt, IeOfVector(15));
+}
