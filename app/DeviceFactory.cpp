@@ -30,6 +30,7 @@
 #include "devices/kestan_lumbra/Lumbra02.h"
 #include "devices/remote/Cumbar01.h"
 #include "devices/remote/Cumbar02.h"
+#include "devices/remote/Cumbar03.h"
 #include "devices/remote/Cumbar04.h"
 #include "devices/touch/Dravik01.h"
 #include "devices/touch/Dravik02.h"
@@ -91,7 +92,7 @@ const FactoryRow kFactory[] = {
     {"Zelbo02.h", nullptr, Variant::None, 0},
     {"Cumbar01.h", &Make<CDev_Cumbar01>, Variant::None, 0},
     {"Cumbar02.h", &Make<CDev_Cumbar02>, Variant::None, 0},
-    {"Cumbar03.h", nullptr, Variant::None, 0},
+    {"Cumbar03.h", &Make<CDev_Cumbar03>, Variant::None, 0},
     {"Cumbar04.h", &Make<CDev_Cumbar04>, Variant::None, 0},
     {"Cumbar05.h", nullptr, Variant::None, 0},
     {"Dravik01.h", &Make<CDev_Dravik01>, Variant::None, 0},

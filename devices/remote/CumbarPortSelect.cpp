@@ -171,11 +171,12 @@ void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit) {
   if (g) SetItemText(g, 2, Fmt("%.6lf", bit.period));
 }
 
-void EmitBit(CDev_Parent& dev, const BitSettings& bit) {
+void EmitBit(CDev_Parent& dev, const BitSettings& bit, bool selectFsys) {
   if (!bit.use) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
   AddCodeLine(Fmt("period = %lfmS", bit.period), h, nullptr);
+  if (selectFsys) AddCodeLine("use fSys", h, "SCCR &= ~0x10;");
   AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", ((bit.prescaler & 7) << 4) | (bit.interval & 7) | 0x08));
   if (bit.interrupt) EmitEnable(dev, h, kPsVectorBit, "Enable BIT interrupt");
 }

@@ -38,3 +38,10 @@ inline std::vector<std::string> Cumbar02TestPins() {
           "P30/SS0",       "P31/XCK0",      "P32",           "P33",            "P34",             "P35",
           "P36/INT0/XCK0/SCL", "P37/INT1/SS0/SDA", "VDD", "VSS", "RESET", "REMO"};
 }
+
+inline std::vector<std::string> Cumbar03TestPins() {
+  std::vector<std::string> p = Cumbar02TestPins();
+  p[26] = "P32/Xin";
+  p[27] = "P33/Xout";
+  return p;
+}
