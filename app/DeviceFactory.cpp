@@ -39,6 +39,7 @@
 #include "devices/folvin2/Folvin07.h"
 #include "devices/folvin2/Folvin09.h"
 #include "devices/touch/Dravik05.h"
+#include "devices/hastel_jorval/Hastel01.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ const FactoryRow kFactory[] = {
     {"Folvin07.h", &Make<CDev_Folvin07>, Variant::None, 0},
     {"Folvin02.h", &Make<CDev_Folvin02>, Variant::After, 1},
     {"Folvin01.h", &Make<CDev_Folvin02>, Variant::After, 0},
-    {"Hastel01.h", nullptr, Variant::None, 0},
+    {"Hastel01.h", &Make<CDev_Hastel01>, Variant::None, 0},
     {"Jorval01.h", nullptr, Variant::None, 0},
     {"Jorval02.h", nullptr, Variant::None, 0},
     {"Jorval03.h", nullptr, Variant::None, 0},
@@ -137,7 +138,7 @@ const FactoryRow kFactory[] = {
     {"Morvel06.h", nullptr, Variant::None, 0},
     {"Nistra01.h", nullptr, Variant::None, 0},
     {"Yarro01.h", nullptr, Variant::None, 0},
-    {"Imbra01.h", nullptr, Variant::None, 0},
+    {"Imbra01.h", &Make<CDev_Hastel01>, Variant::None, 0},
 };
 
 constexpr int kRows = static_cast<int>(sizeof kFactory / sizeof kFactory[0]);

@@ -1,0 +1,1420 @@
+#include "devices/hastel_jorval/Hastel01.h"
+
+#include <cmath>
+
+#include "devices/common/ClockRecords.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/UnlockKeys.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "Xin"};
+const char* const kIrcFreq[] = {"16KHz", "32KHz", "64KHz", "128KHz", "2MHz", "4MHz", "8MHz", "16MHz"};
+const double kIrcFreqHz[] = {16000.0, 32000.0, 64000.0, 128000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
+// The frequencies as clock_init() names them: kHz for the low RC, MHz for the high one.
+const double kIrcFreqShown[] = {16.0, 32.0, 64.0, 128.0, 2.0, 4.0, 8.0, 16.0};
+const char* const kAdcTrigger[] = {"Not use",          "Ext. INT10",       "Ext. INT11",      "Ext. INT12",
+                                   "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
+const char* const kReference[] = {"VDD", "LDO"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kI2cMode[] = {"Slave", "Master"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
+const char* const kInput2[] = {"Clock", "External"};
+const char* const kInput3[] = {"Clock", "External", "HFO(32MHz)"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kPowerRef[] = {"LDO 2.5V", "AVDD"};
+const char* const kCompRef[] = {"External", "Int. 1.6V", "Int. 2.2V"};
+const char* const kCompInput[] = {"CMN1", "CMN0"};
+const char* const kCompOutput[] = {"CMP > CMN, H", "CMP < CMN, H"};
+const char* const kDebounceClock[] = {"fx", "LFO(256KHz)"};
+const char* const kIntTrigger[] = {"N.C.", "Rising edge", "Falling edge", "Both edge"};
+const char* const kPwmStop[] = {"N.C.", "Comp. out H", "CMP > CMN", "CMP < CMN"};
+const char* const kLviAction[] = {"Interrupt"};
+const char* const kLviVolt[] = {"Not use", "2.4V", "2.9V", "3.9V", "4.2V"};
+const char* const kResetDebounce[] = {"10us", "20us", "40us", "80us"};
+const char* const kPortDebounce[] = {"1.2us", "2.5us", "5us", "10us"};
+const char* const kWdtAction[] = {"Free run", "Interrupt", "Reset"};
+const char* const kWdtClock[] = {"HFO(16MHz)", "LFO(256KHz)", "BIT overflow"};
+
+// Timer0's prescalers are the family's 8-bit table; the 16-bit timers count 2048 .. 1 by code.
+const int kWidePrescalers[] = {2048, 64, 8, 4, 2, 1};
+// The 32 MHz HFO is one more tick: a single prescaler of 1 at 32 MHz.
+const int kHfoPrescaler[] = {1};
+constexpr double kHfoHz = 32000000.0;
+constexpr int kHfoCode = 6;
+constexpr int kExternalCode = 7;
+const int kWdtPrescalers[] = {2, 4, 8, 128, 256, 512, 1024, 2048};
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants that stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+// The lowest external clock the grid accepts, 0.4 MHz as the single-precision constant.
+const double kExtFreqFloorMHz = static_cast<double>(0.4f);
+
+// The LVIR bits the chip leaves reserved; the grid never sets them.
+constexpr int kLviReservedBits = 0x58;
+
+void SetBit(int32_t& value, int mask, bool on) { value = on ? (value | mask) : (value & ~mask); }
+void SetField(int32_t& value, int shift, int mask, int field) {
+  value = (value & ~(mask << shift)) | ((field & mask) << shift);
+}
+int Field(int32_t value, int shift, int mask) { return (value >> shift) & mask; }
+
+CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+}  // namespace
+
+CDev_Hastel01::CDev_Hastel01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Hastel01::~CDev_Hastel01() = default;
+
+// ---- Settings, records and clock ---------------------------------------------------------------
+
+void CDev_Hastel01::InitDefaults() {
+  clockSource = 0;
+  ircFreqIndex = 7;
+  extFreqHz = 8000000.0;
+  adcUse = adcInterrupt = adcAlign = false;
+  adcTrigger = 0;
+  adcSampling = 1;
+  adcReference = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitDividerIndex = 1;
+  bitPrescalerIndex = 0;
+  for (auto& e : extInt) e = Hastel01ExtInt{};
+  i2cUse = i2cInterrupt = i2cMaster = false;
+  i2cSdaHold = true;
+  i2cAddress0 = i2cAddress1 = 0;
+  i2cHighDuty = 50.0;
+  i2cSclHz = 10000.0;
+  i2cLowCount = i2cHighCount = 0;
+  for (int n = 0; n < 3; ++n) {
+    timer[n] = Hastel01Timer{};
+    timer[n].extraFlag = n > 0;
+    timer[n].polarity = n > 0;
+  }
+  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
+  uartBaud = 9600.0;
+  uartParity = 0;
+  uartDataBits = 8;
+  uartStopBits = 1;
+  uartBaudDivider = uartDoubleSpeed = 0;
+  compSetting = settingStruct{};
+  lviSetting = settingStruct{};
+  crcSetting = settingStruct{};
+  wdtSetting = settingStruct{};
+}
+
+void CDev_Hastel01::MakeSettingsSafe() {
+  if (clockSource < 0 || clockSource > 1) clockSource = 0;
+  ircFreqIndex = ClampIndex(ircFreqIndex, 8, 7);
+  extFreqHz = ClampReal(extFreqHz, kExtFreqFloorMHz * 1000000, 12000000.0);
+  adcTrigger = ClampIndex(adcTrigger, 7, 0);
+  adcSampling = ClampIndex(adcSampling, 4, 1);
+  adcReference = ClampIndex(adcReference, 2, 0);
+  for (auto& e : extInt) e.edge = ClampIndex(e.edge, 3, 0);
+  i2cAddress0 &= 0xFE;
+  i2cAddress1 &= 0xFE;
+  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  for (int n = 0; n < 3; ++n) {
+    Hastel01Timer& t = timer[n];
+    t.source = ClampIndex(t.source, n == 0 ? 2 : 3, 0);
+    t.mode = ClampIndex(t.mode, n == 1 ? 4 : 3, 0);
+    // A PWM has no external input: the edits move it to the clock, and so does a file.
+    if (n > 0 && t.mode >= 2 && t.source == 1) t.source = 0;
+    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  }
+  uartParity = ClampIndex(uartParity, 3, 0);
+  if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
+  if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+
+  int32_t* comp = compSetting.values;
+  comp[0] &= 0xFF;
+  comp[1] &= 0xFF;
+  comp[2] &= 0x0F;
+  comp[3] &= 0xFF;
+  int32_t* lvi = lviSetting.values;
+  lvi[0] &= 0xFF & ~kLviReservedBits;
+  // Voltages 5..7 are no choice of the grid ("Not use") and must not enable the interrupt.
+  if (Field(lvi[0], 0, 7) > 4) SetField(lvi[0], 0, 7, 0);
+  lvi[1] &= 0xFF;
+  crcSetting.values[0] &= 0xFF;
+  int32_t* wdt = wdtSetting.values;
+  wdt[0] &= 0xFF;
+  // Clock source 3 is no choice of the grid, which would show it as the HFO.
+  if (Field(wdt[0], 6, 3) == 3) SetField(wdt[0], 6, 3, 0);
+  wdt[1] &= 0xFF;
+  wdt[2] = ClampIndex(wdt[2], 3, 0);
+}
+
+bool CDev_Hastel01::LoadProject() {
+  bool ok = LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadSettingRecord(compSetting, in, "Comp");
+    ReadSettingRecord(lviSetting, in, "LVI");
+    ReadSettingRecord(crcSetting, in, "CRC");
+    return ReadSettingRecord(wdtSetting, in, "WDT");
+  });
+  MakeSettingsSafe();
+  return ok;
+}
+
+bool CDev_Hastel01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteSettingRecord(compSetting, out, "Comp");
+    WriteSettingRecord(lviSetting, out, "LVI");
+    WriteSettingRecord(crcSetting, out, "CRC");
+    return WriteSettingRecord(wdtSetting, out, "WDT");
+  });
+}
+
+bool CDev_Hastel01::ReadClock(const CDataReader* in) {
+  return common::ReadClockRecord3(in, clockSource, ircFreqIndex, extFreqHz);
+}
+
+bool CDev_Hastel01::WriteClock(CDataWriter* out) {
+  return common::WriteClockRecord3(out, clockSource, ircFreqIndex, extFreqHz);
+}
+
+bool CDev_Hastel01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference});
+  return true;
+}
+
+bool CDev_Hastel01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference);
+  return true;
+}
+
+bool CDev_Hastel01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Hastel01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Hastel01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
+    Hastel01ExtInt& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.edge});
+  });
+  return true;
+}
+
+bool CDev_Hastel01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 13; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].edge);
+  return true;
+}
+
+bool CDev_Hastel01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+               {i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
+  });
+  return true;
+}
+
+bool CDev_Hastel01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0,
+              i2cAddress1, i2cHighDuty, i2cSclHz);
+  return true;
+}
+
+bool CDev_Hastel01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    Hastel01Timer& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+               {n, t.use, t.interrupt, t.extraFlag, t.source, t.mode, t.periodMs, t.tdr, t.polarity, t.dutyPercent,
+                t.cMatchMs, t.dMatchMs});
+  });
+  return true;
+}
+
+bool CDev_Hastel01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Hastel01Timer& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.extraFlag, t.source, t.mode,
+                t.periodMs, t.tdr, t.polarity, t.dutyPercent, t.cMatchMs, t.dMatchMs);
+  }
+  return true;
+}
+
+bool CDev_Hastel01::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
+               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
+  });
+  return true;
+}
+
+bool CDev_Hastel01::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
+              uartParity, uartDataBits, uartStopBits);
+  return true;
+}
+
+double CDev_Hastel01::GetSystemClock() {
+  if (clockSource == 0) return (ircFreqIndex >= 0 && ircFreqIndex <= 7) ? kIrcFreqHz[ircFreqIndex] : 8000000.0;
+  if (clockSource == 1) return extFreqHz;
+  return 8000000.0;
+}
+
+// ---- Property groups ------------------------------------------------------------------------
+
+bool CDev_Hastel01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC, Xin");
+  AddComboProperty(g, ircFreqIndex, kIrcFreq, "Int. RC Freq.", "One of: Low ~ High Freq. RC");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extFreqHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildComparatorProperties(grid);
+  BuildLVIProperties(grid);
+  BuildCRCProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Hastel01::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcTrigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/divider");
+  AddComboProperty(g, adcReference, kReference, "Reference", "One of: VDD or LDO");
+  return true;
+}
+
+bool CDev_Hastel01::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Hastel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 13; ++n) {
+    std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, extInt[n].edge, kDetection, "Detection", "One of: rising, falling, both edge");
+  }
+  return true;
+}
+
+bool CDev_Hastel01::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  AddUseProperty(g, i2cUse);
+  AddEnableProperty("Interrupt", g, i2cInterrupt);
+  AddComboProperty(g, i2cMaster ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddEnableProperty("SDA hold time", g, i2cSdaHold);
+  return true;
+}
+
+bool CDev_Hastel01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+  return true;
+}
+
+void CDev_Hastel01::BuildTimer0Properties(CGridProperty* g) {
+  const Hastel01Timer& t = timer[0];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.mode, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.source & 1, kInput2, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Hastel01::BuildTimer1Properties(CGridProperty* g) {
+  Hastel01Timer& t = timer[1];
+  // Every build starts the PWM output "Low first": a polarity chosen in the grid lasts until
+  // the project is next loaded into the grid.
+  t.polarity = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.mode, kFunction4, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.source, kInput3, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  for (char c : {'C', 'D'})
+    AddTextProperty(g, Fmt("%c match (ms)", c), Fmt("%.6lf", c == 'C' ? t.cMatchMs : t.dMatchMs),
+                    "Specifies the match time");
+  AddOneShotProperty(g, 1);
+}
+
+void CDev_Hastel01::BuildTimer2Properties(CGridProperty* g) {
+  Hastel01Timer& t = timer[2];
+  t.polarity = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.mode, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.source, kInput3, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, 2);
+}
+
+bool CDev_Hastel01::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uartUse);
+  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  AddComboProperty(g, uartSync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
+  AddComboProperty(g, uartParity, kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddCounterItem(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length");
+  AddCounterItem(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length");
+  return true;
+}
+
+bool CDev_Hastel01::BuildComparatorProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  const int32_t* v = compSetting.values;
+  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
+  AddUseProperty(g, compSetting.flags[0]);
+  AddEnableProperty("Interrupt", g, compSetting.flags[1]);
+  AddComboProperty(g, Field(v[0], 6, 1), kPowerRef, "Power ref.", "One of: LDO or AVDD");
+  AddComboProperty(g, Field(v[0], 4, 3), kCompRef, "Comp. ref.", "One of: External or Interlal voltage");
+  AddEnableProperty("Internal ref.", g, Field(v[0], 3, 1) != 0);
+  AddComboProperty(g, Field(v[0], 2, 1), kCompInput, "Comp. input", "One of: CMN0 or CMN1");
+  AddComboProperty(g, Field(v[0], 1, 1), kCompOutput, "Comp. output", "Select one of list");
+  AddYesNoProperty("Output High", g, Field(v[0], 0, 1) != 0);
+  AddEnableProperty("Hysteresis", g, Field(v[1], 7, 1) != 0);
+  AddEnableProperty("Output debounce", g, Field(v[1], 6, 1) != 0);
+  AddComboProperty(g, Field(v[1], 4, 1), kDebounceClock, "Debounce clock", "One of: fx or LFO");
+  AddComboProperty(g, Field(v[1], 2, 3), kIntTrigger, "INT. Trigger", "One of: Rising, Falling Both edge");
+  AddComboProperty(g, Field(v[1], 0, 3), kPwmStop, "PWM1 stop @", "One of: Rising, Falling Both edge");
+  AddCounterItem(g, "Debounce count", Field(v[2], 0, 15), 0, 15, "Specifies the debounce count");
+  AddEnableProperty("LDO bypass", g, Field(v[3], 1, 1) != 0);
+  AddEnableProperty("LDO control", g, Field(v[3], 0, 1) != 0);
+  return true;
+}
+
+bool CDev_Hastel01::BuildLVIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  const int32_t* v = lviSetting.values;
+  CGridProperty* g = AddCollapsedGroup(grid, "LVI/LVR");
+  AddOnOffProperty("LVR", g, Field(v[0], 7, 1) == 0);
+  AddComboProperty(g, 0, kLviAction, "LVI action", "interrupt only");
+  AddEnableProperty("LVI debounce", g, Field(v[0], 5, 1) != 0);
+  int volt = Field(v[0], 0, 7);
+  AddComboProperty(g, volt > 4 ? 0 : volt, kLviVolt, "LVI Volt", "One of: Not use or voltage");
+  AddComboProperty(g, Field(v[1], 2, 3), kResetDebounce, "Reset debounce", "Select /Reset debounce");
+  AddComboProperty(g, Field(v[1], 0, 3), kPortDebounce, "Port debounce", "Select Port debounce");
+  return true;
+}
+
+bool CDev_Hastel01::BuildCRCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
+  AddUseProperty(g, crcSetting.flags[0]);
+  AddEnableProperty("Interrupt", g, Field(crcSetting.values[0], 6, 1) != 0);
+  return true;
+}
+
+bool CDev_Hastel01::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtSetting.flags[0]);
+  AddComboProperty(g, wdtSetting.values[2], kWdtAction, "Action", "One of: Free run, Interrupt, Reset");
+  AddComboProperty(g, Field(wdtSetting.values[0], 6, 3), kWdtClock, "Clock source", "One of: HFO, LFO, BIT overflow");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", wdtSetting.reals[0]), "Specifies the WDT period");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------------
+
+bool CDev_Hastel01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double real = 0;
+  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
+  int whole = 0;
+  auto readInt = [&]() { return ParseLeadingInt(text, whole); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) {
+      clockSource = index;
+    } else if (is("Int. RC Freq.")) {
+      ircFreqIndex = index;
+    } else if (is("Ext. Freq. (MHz)") && readReal()) {
+      extFreqHz = ClampReal(real, kExtFreqFloorMHz, 12.0) * 1000000;
+    }
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = on;
+    else if (is("Interrupt")) adcInterrupt = on;
+    else if (is("External trigger")) adcTrigger = index;
+    else if (is("Data align (12bit)")) adcAlign = on;
+    else if (is("Sampling Freq.")) adcSampling = index;
+    else if (is("Reference")) adcReference = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = on;
+    else if (is("Interrupt")) bitInterrupt = on;
+    else if (is("Period (ms)") && readReal()) bitPeriodMs = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 13) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].edge = index;
+    }
+  }
+  if (StartsWithNoCase(group, "I2C")) {
+    int hex = 0;
+    if (is("Use or not")) i2cUse = on;
+    else if (is("Interrupt")) i2cInterrupt = on;
+    else if (is("Mode")) i2cMaster = on;
+    else if (is("Address 0 (even only)") && ReadHexItem(prop, hex)) i2cAddress0 = hex & 0xFE;
+    else if (is("Address 1 (even only)") && ReadHexItem(prop, hex)) i2cAddress1 = hex & 0xFE;
+    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = real;
+    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(real, 0.0, 100.0);
+    else if (is("SDA hold time")) i2cSdaHold = on;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) {
+      StoreTimerEdit(n, prop);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    if (is("Use or not")) uartUse = on;
+    else if (is("Rx interrupt")) uartRxInterrupt = on;
+    else if (is("Tx interrupt")) uartTxInterrupt = on;
+    else if (is("Operation")) uartSync = on;
+    else if (is("Baudrate") && readReal()) uartBaud = real;
+    else if (is("Parity")) uartParity = index;
+    else if (is("Data bit count") && readInt()) uartDataBits = ClampInt(whole, 5, 9);
+    else if (is("Stop bit count") && readInt()) uartStopBits = ClampInt(whole, 1, 2);
+  }
+  if (EqualsNoCase(group, "Comparator")) StoreComparatorEdit(prop);
+  if (EqualsNoCase(group, "LVI/LVR")) StoreLviEdit(prop);
+  if (EqualsNoCase(group, "CRC")) {
+    if (is("Use or not")) crcSetting.flags[0] = on;
+    else if (is("Interrupt")) SetBit(crcSetting.values[0], 0x40, index & 1);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtSetting.flags[0] = on;
+    else if (is("Action")) wdtSetting.values[2] = index;
+    else if (is("Clock source")) SetField(wdtSetting.values[0], 6, 3, index);
+    else if (is("Period (ms)") && readReal()) wdtSetting.reals[0] = real;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Hastel01::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Hastel01Timer& t = timer[n];
+  const std::string& text = prop->GetValue();
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const int index = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  if (is("Use or not")) {
+    t.use = on;
+  } else if (is("Interrupt")) {
+    t.interrupt = on;
+  } else if (is("Function")) {
+    t.mode = index;
+  } else if (is("input source")) {
+    t.source = index;
+  } else if (is("Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    int hex = 0;
+    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
+  } else if (is("Polarity")) {
+    t.polarity = on;
+  } else if (is("PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  } else if (is("C match (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.cMatchMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("D match (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.dMatchMs = v <= 0 ? kEditPeriodFloor : v;
+  }
+  // A 16-bit PWM runs from the clock or the HFO, never from its external input.
+  if (n > 0 && t.mode >= 2 && t.source == 1) t.source = 0;
+}
+
+void CDev_Hastel01::StoreComparatorEdit(const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const int index = GetComboIndex(prop);
+  const bool bit = (index & 1) != 0;
+  int32_t* v = compSetting.values;
+  int whole = 0;
+  if (is("Use or not")) compSetting.flags[0] = bit;
+  else if (is("Interrupt")) compSetting.flags[1] = bit;
+  else if (is("Power ref.")) SetBit(v[0], 0x40, bit);
+  else if (is("Comp. ref.")) SetField(v[0], 4, 3, index);
+  else if (is("Internal ref.")) SetBit(v[0], 0x08, bit);
+  else if (is("Comp. input")) SetBit(v[0], 0x04, bit);
+  else if (is("Comp. output")) SetBit(v[0], 0x02, bit);
+  else if (is("Output High")) SetBit(v[0], 0x01, bit);
+  else if (is("Hysteresis")) SetBit(v[1], 0x80, bit);
+  else if (is("Output debounce")) SetBit(v[1], 0x40, bit);
+  else if (is("Debounce clock")) SetBit(v[1], 0x10, bit);
+  else if (is("INT. Trigger")) SetField(v[1], 2, 3, index);
+  else if (is("PWM1 stop @")) SetField(v[1], 0, 3, index);
+  else if (is("Debounce count") && ParseLeadingInt(prop->GetValue(), whole)) v[2] = ClampInt(whole, 0, 15);
+  else if (is("LDO bypass")) SetBit(v[3], 0x02, bit);
+  else if (is("LDO control")) SetBit(v[3], 0x01, bit);
+}
+
+void CDev_Hastel01::StoreLviEdit(const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const int index = GetComboIndex(prop);
+  int32_t* v = lviSetting.values;
+  if (is("LVR")) SetBit(v[0], 0x80, index == 0);
+  else if (is("LVI debounce")) SetBit(v[0], 0x20, (index & 1) != 0);
+  else if (is("LVI Volt")) SetField(v[0], 0, 7, index);
+  else if (is("Reset debounce")) SetField(v[1], 2, 3, index);
+  else if (is("Port debounce")) SetField(v[1], 0, 3, index);
+}
+
+void CDev_Hastel01::ComputeSettings() {
+  MakeSettingsSafe();
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitScl(fx);
+  for (int n = 0; n < 3; ++n) {
+    Hastel01Timer& t = timer[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // Timer0's PWM runs from the clock; the refresh shows the input as "Clock".
+    if (n == 0 && t.mode == 2) t.source = 0;
+  }
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitTimer2(fx);
+  BestFitBaud(fx);
+  BestFitWdt();
+}
+
+bool CDev_Hastel01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowItem(g, 1, clockSource != 1);
+      ShowItem(g, 2, clockSource == 1);
+      SetItemText(g, 2, Fmt("%.6lf", extFreqHz / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
+      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
+      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
+      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
+      for (int k = 3; k <= 4; ++k) ShowItem(g, k, !i2cMaster);
+      for (int k = 5; k <= 7; ++k) ShowItem(g, k, i2cMaster);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 3) : -1;
+        if (n >= 0) ShowTimerGroup(s, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      SetItemText(g, 4, Fmt("%.6lf", uartBaud));
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 3, Fmt("%.6lf", wdtSetting.reals[0]));
+    }
+  }
+  return true;
+}
+
+void CDev_Hastel01::ShowTimerGroup(CGridProperty* g, int n) {
+  const Hastel01Timer& t = timer[n];
+  const bool external = t.source == 1;
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  const std::string duty = Fmt("%.6lf", t.dutyPercent);
+  if (n == 0) {
+    const bool pwm = t.mode == 2;
+    ShowOption(SubItem(g, 3), t.source);
+    EnableItem(g, 3, !pwm);
+    ShowItem(g, 4, pwm || !external);
+    ShowItem(g, 5, pwm || !external);
+    ShowItem(g, 6, !pwm && external);
+    ShowItem(g, 7, pwm);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemText(g, 7, duty);
+    return;
+  }
+  const bool pwm = t.mode >= 2;
+  const int oneShot = n == 1 ? 11 : 9;
+  ShowOption(SubItem(g, 3), t.source);
+  EnableItem(g, 3, true);
+  ShowItem(g, 4, pwm || !external);
+  ShowItem(g, 5, pwm || !external);
+  ShowItem(g, 6, !pwm && external);
+  ShowItem(g, 7, pwm || t.mode == 0);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, oneShot, pwm);
+  ShowOption(SubItem(g, 7), t.polarity ? 1 : 0);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, 8, duty);
+  if (n == 1) {
+    ShowItem(g, 9, t.mode == 3);
+    ShowItem(g, 10, t.mode == 3);
+    SetItemText(g, 9, Fmt("%.6lf", t.cMatchMs));
+    SetItemText(g, 10, Fmt("%.6lf", t.dMatchMs));
+  }
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Hastel01::BestFitBit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitDividerIndex = r.multiplierIndex;
+  bitPrescalerIndex = r.prescalerIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Hastel01::BestFitScl(double fx) {
+  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
+  i2cSclHz = r.sclHz;
+  i2cLowCount = r.lowCount;
+  i2cHighCount = r.highCount;
+  i2cHighDuty = r.highDuty;
+}
+
+void CDev_Hastel01::BestFitTimer0(double fx) {
+  Hastel01Timer& t = timer[0];
+  if (t.mode == 2) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.dutyPercent = r.duty.dutyPercent;
+  } else if (t.source == 1) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+  } else {
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+// The period search of a 16-bit timer on the clock (source 0) or the HFO (source 2), then for
+// a PWM the duty; returns without a change for any other source.
+void CDev_Hastel01::SixteenBitSearch(int n, double fx, bool pwm) {
+  Hastel01Timer& t = timer[n];
+  if (t.source != 0 && t.source != 2) return;
+  const bool hfo = t.source == 2;
+  common::ClockFit r = hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536)
+                           : common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
+  t.prescalerIndex = hfo ? kHfoCode : r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (!pwm) return;
+  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.dutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.dutyPercent = d.dutyPercent;
+}
+
+void CDev_Hastel01::BestFitTimer1(double fx) {
+  Hastel01Timer& t = timer[1];
+  if (t.mode < 2 && t.source == 1) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+    return;
+  }
+  SixteenBitSearch(1, fx, t.mode >= 2);
+  if (t.mode != 3 || (t.source != 0 && t.source != 2)) return;
+  // The C and D match times of the complementary PWM count the period's own tick.
+  const double tick = t.source == 2 ? 1 / kHfoHz : kWidePrescalers[t.prescalerIndex] / fx;
+  auto match = [&](double& ms, int& count) {
+    double ts = ClampReal(ms / 1000, 4 * tick, 65536 * tick);
+    int k = static_cast<int>(ts / tick + 0.5);
+    ms = k * tick * 1000;
+    count = k - 1;
+  };
+  match(t.cMatchMs, t.cMatchCount);
+  match(t.dMatchMs, t.dMatchCount);
+}
+
+void CDev_Hastel01::BestFitTimer2(double fx) {
+  Hastel01Timer& t = timer[2];
+  if (t.mode != 2 && t.source == 1) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+    return;
+  }
+  SixteenBitSearch(2, fx, t.mode == 2);
+}
+
+void CDev_Hastel01::BestFitBaud(double fx) {
+  if (uartSync) {
+    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    common::UartFit r = common::FitUartSync(fx, uartBaud);
+    uartBaudDivider = r.value;
+    uartBaud = r.baud;
+    return;
+  }
+  common::UartFit r = common::FitUartAsync(fx, uartBaud);
+  uartDoubleSpeed = r.doubleSpeed;
+  uartBaudDivider = r.value;
+  uartBaud = r.baud;
+}
+
+void CDev_Hastel01::BestFitWdt() {
+  int32_t* v = wdtSetting.values;
+  double f;
+  switch (Field(v[0], 6, 3)) {
+    case 0: f = 16000000.0; break;
+    case 1: f = 256000.0; break;
+    case 2: f = 1000 / bitPeriodMs; break;  // one tick per BIT overflow
+    default: f = 1000000.0; break;
+  }
+  common::ClockFit r = common::FitClock(f, wdtSetting.reals[0], kWdtPrescalers, false, 3, 256);
+  v[1] = r.counts - 1;
+  SetField(v[0], 3, 7, r.index);
+  wdtSetting.reals[0] = r.periodMs;
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Hastel01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_COMP()", "Comparator interrupt");
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("INT_Ext0_1_2()", "External interrupt 0,1,2");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  AddVector("INT_CRC()", "CRC interrupt");
+  AddVector("INT_Timer0()", "Timer0 match interrupt");
+  AddVector("INT_Timer1()", "Timer1 match interrupt");
+  AddVector("INT_Timer2()", "Timer2 match interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+}
+
+bool CDev_Hastel01::EmitInterruptRoutine(int vector) {
+  bool written = CDev_Parent::EmitInterruptRoutine(vector);
+  if (written && vector == 4) {
+    const std::string header = GetInterruptRoutineHeader(4);
+    const FuncHeader h(header);
+    AddSectionFunctionLine("\tif (EIFLAG & 0x04) EIFLAG &= ~0x04;\t// clear Ext. INT2", SECTION_INTERRUPTS, h);
+    AddSectionFunctionLine("\tif (EIFLAG & 0x02) EIFLAG &= ~0x02;\t// clear Ext. INT1", SECTION_INTERRUPTS, h);
+    AddSectionFunctionLine("\tif (EIFLAG & 0x01) EIFLAG &= ~0x01;\t// clear Ext. INT0", SECTION_INTERRUPTS, h);
+  }
+  return written;
+}
+
+bool CDev_Hastel01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitUARTInit();
+  EmitCOMPInit();
+  EmitLVIInit();
+  EmitCRCInit();
+  EmitWDTInit();
+  return true;
+}
+
+bool CDev_Hastel01::PinSelects(const char* pinName, std::initializer_list<const char*> functions) const {
+  int pin = FindPinByName(pinName);
+  if (pin < 1) return false;
+  std::string selected = GetSelectedFunctionName(pin);
+  for (const char* f : functions)
+    if (EqualsNoCase(selected, f)) return true;
+  return false;
+}
+
+bool CDev_Hastel01::AnySelected(std::initializer_list<const char*> functions) const {
+  for (const char* f : functions)
+    if (FindPinBySelectedFunction(f) >= 1) return true;
+  return false;
+}
+
+void CDev_Hastel01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[3];
+  for (int x = 0; x < 3; ++x) m[x] = PortMasksOf(*this, x);
+  for (int x = 0; x < 3; ++x) {
+    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
+    Line(h, Fmt("P%XDB = 0x%02X;", x, m[x].debounce), "debounce");
+    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
+    Empty(h);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Hastel01::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  Comment(h, "Set port functions");
+
+  static const char* const p0lNames[] = {"AN3", "AN2", "AN1", "AN0", "EINT11", "EC1", "EINT0", "XCK", "SS"};
+  static const int p0lValues[] = {0xC0, 0x30, 0x0C, 0x03, 0x40, 0x40, 0x10, 0x04, 0x01};
+  int p0l = PinFunctionMask(p0lNames, p0lValues);
+  if (PinSelects("P03", {"T1o", "PWM1o"})) p0l |= 0x80;
+  Line(h, Fmt("P0FSRL = 0x%02X;", p0l), "P03~00");
+
+  static const char* const p0hNames[] = {"AN7", "AN6", "AN5", "AN4", "CMo", "CMP", "CMN0", "CMN1", "EINT2"};
+  static const int p0hValues[] = {0xC0, 0x30, 0x0C, 0x03, 0x80, 0x20, 0x08, 0x02, 0x01};
+  int p0h = PinFunctionMask(p0hNames, p0hValues);
+  if (PinSelects("P04", {"PWM1oB"})) p0h |= 0x02;
+  Line(h, Fmt("P0FSRH = 0x%02X;", p0h), "P07~04");
+
+  static const char* const p1lNames[] = {"EINT12", "EC2"};
+  static const int p1lValues[] = {0x10, 0x10};
+  int p1l = PinFunctionMask(p1lNames, p1lValues);
+  if (PinSelects("P12", {"T2o", "PWM2o"})) p1l |= 0x20;
+  if (PinSelects("P11", {"T1o", "PWM1o"})) p1l |= 0x08;
+  if (PinSelects("P10", {"T2o", "PWM2o"})) p1l |= 0x02;
+  Line(h, Fmt("P1FSRL = 0x%02X;", p1l), "P13~10");
+
+  static const char* const p1hNames[] = {"TxD", "RxD"};
+  static const int p1hValues[] = {0x04, 0x01};
+  int p1h = PinFunctionMask(p1hNames, p1hValues);
+  if (PinSelects("P14", {"EINT10", "EC0"})) p1h |= 0x03;
+  if (AnySelected({"SCL"}) && AnySelected({"SDA"})) p1h |= 0x10;
+  if (AnySelected({"(SCL)"}) && AnySelected({"(SDA)"})) p1h |= 0x20;
+  Line(h, Fmt("P1FSRH = 0x%02X;", p1h), "P17~14");
+
+  static const char* const p2Names[] = {"T0o", "PWM0o", "AN9", "EINT1", "AN8"};
+  static const int p2Values[] = {0x80, 0x80, 0xC0, 0x10, 0x30};
+  int p2 = PinFunctionMask(p2Names, p2Values);
+  if (PinSelects("P23", {"EINT10", "EC0"})) p2 |= 0x40;
+  if (PinSelects("P23", {"PWM1oB"})) p2 |= 0x80;
+  Line(h, Fmt("P2FSR = 0x%02X;", p2), "P23~20");
+}
+
+void CDev_Hastel01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  Line(h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconAccessKey & 0xFF), "Enable permission to access SCCR");
+  Empty(h);
+  if (clockSource == 1) {
+    Comment(h, Fmt("external clock (%lfMHz)", extFreqHz / 1000000));
+    Line(h, "OSCCR = 0x06;", "Enable High IRC and Xin");
+    Line(h, "BITCR = 0x0c;", "Set waiting time : 8ms@16MHz");
+    Line(h, "while((BITCR & 0x80) == 0);", "IRC stabilizing time");
+    Line(h, "SCCR = 0x41;", "Change to Xin");
+    Line(h, "OSCCR &= ~0x04;", "Disable High freq. OSC");
+  } else if (clockSource == 0 && ircFreqIndex >= 0 && ircFreqIndex <= 3) {
+    Comment(h, Fmt("internal RC clock (%.1lfKHz)", kIrcFreqShown[ircFreqIndex]));
+    Line(h, Fmt("OSCCR = 0x%02X;", ((3 - ircFreqIndex) << 6) | 0x05), "Set Low freq. OSC");
+    Line(h, "BITCR = 0x0c;", "Set waiting time : 8ms@16MHz");
+    Line(h, "while((BITCR & 0x80) == 0);", "IRC stabilizing time");
+    Line(h, "SCCR = 0x42;", "Change to Low freq. IRC");
+    Line(h, "OSCCR &= ~0x04;", "Disable High freq. OSC");
+  } else if (clockSource == 0 && ircFreqIndex >= 4 && ircFreqIndex <= 7) {
+    Comment(h, Fmt("internal RC clock (%.1lfMHz)", kIrcFreqShown[ircFreqIndex]));
+    Line(h, Fmt("OSCCR = 0x%02X;", ((7 - ircFreqIndex) << 4) | 0x04), "Set High freq. OSC");
+  }
+  Line(h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconRelock & 0xFF), "Disable permission");
+}
+
+void CDev_Hastel01::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  Line(h, Fmt("ADCM = 0x%02X;", adcReference != 0 ? 0x20 : 0x00), "setting");
+  static const int kTriggerCode[] = {0, 0, 1, 2, 4, 5, 6};
+  int m1 = (adcTrigger >= 1 && adcTrigger <= 6) ? (8 | kTriggerCode[adcTrigger]) << 4 : 0;
+  m1 |= 0x08;
+  if (adcAlign) m1 |= 0x04;
+  m1 |= adcSampling & 0x03;
+  Line(h, Fmt("ADCM1 = 0x%02X;", m1), "trigger source, alignment, frequency");
+  if (adcInterrupt) {
+    Line(h, "IE2 |= 0x01;", "enable ADC interrupt");
+    EmitInterruptRoutine(12);
+  }
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  Comment(start, "start A/D convertor");
+  Line(start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
+  Line(start, "ADCM |= 0x40;", "start ADC");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  Comment(read, "read A/D convertor");
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  Line(read, "while(!(ADCM & 0x10));", "wait ADC busy");
+  Line(read, "adcVal = (ADCRH << 8) | ADCRL;", "read ADC");
+  if (!adcAlign) Line(read, "adcVal >>= 4;", "data alignment");
+  Line(read, "ADCM &= ~0x40;", "stop ADC");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Hastel01::EmitBITInit() {
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitDividerIndex,
+                      IrqEnable{"IE2", 0x04, 14});
+}
+
+void CDev_Hastel01::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int low = 0, high = 0;
+  bool commonEnable = false;
+  bool enable[3] = {};
+  for (int n = 0; n < 13; ++n) {
+    const Hastel01ExtInt& e = extInt[n];
+    if (!e.use) continue;
+    RequirePinFunction(Fmt("EINT%d", n), "Ext. interrupt");
+    const int code = ClampIndex(e.edge, 3, 0) + 1;
+    if (n <= 2) {
+      low |= code << (2 * n);
+      commonEnable = commonEnable || e.interrupt;
+    } else if (n >= 10) {
+      high |= code << (2 * (n - 10));
+      enable[n - 10] = e.interrupt;
+    }
+  }
+  Line(h, Fmt("EIPOL%d = 0x%02X;", 0, high), "polarity 10 ~ 12");
+  Line(h, Fmt("EIPOL%d = 0x%02X;", 1, low), "polarity 0 ~ 2");
+  for (int k = 0; k < 3; ++k) {
+    if (!enable[k]) continue;
+    Line(h, Fmt("IE |= 0x%02X;", 0x02 << k), Fmt("enable Ext. INT. %d", 10 + k));
+    EmitInterruptRoutine(1 + k);
+  }
+  if (commonEnable) {
+    Line(h, "EIFLAG = 0x00;", "clear Ext. INT 0,1,2 flags");
+    Line(h, "IE |= 0x10;", "enable Ext. INT. 0, 1, 2");
+    EmitInterruptRoutine(4);
+  }
+}
+
+void CDev_Hastel01::EmitI2CInit() {
+  if (!i2cUse) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  if (i2cMaster) {
+    Comment(h, Fmt("I2C Master : Frequency(Hz) = %lf", i2cSclHz));
+    Comment(h, Fmt("High duty = %lf(%%)", i2cHighDuty));
+    Line(h, Fmt("I2CSCLLR = 0x%02X;", i2cLowCount & 0xFF), "low count");
+    Line(h, Fmt("I2CSCLHR = 0x%02X;", i2cHighCount & 0xFF), "high count");
+  } else {
+    Comment(h, "I2C Slave");
+    Line(h, Fmt("I2CSAR0 = 0x%02X;", i2cAddress0 & 0xFE), "I2C address 0");
+    Line(h, Fmt("I2CSAR1 = 0x%02X;", i2cAddress1 & 0xFE), "I2C address 1");
+  }
+  int mode = 0x48;
+  if (i2cInterrupt) mode |= 0x10;
+  if (i2cMaster) mode |= 0x04;
+  Line(h, Fmt("I2CMR = 0x%02X;", mode), "setting");
+  Line(h, Fmt("I2CMR1 = 0x%02X;", i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
+  const bool sda = AnySelected({"SDA"}), scl = AnySelected({"SCL"});
+  const bool sdaAlt = AnySelected({"(SDA)"}), sclAlt = AnySelected({"(SCL)"});
+  const bool mainPair = sda && scl && !sdaAlt && !sclAlt;
+  const bool altPair = sdaAlt && sclAlt && !sda && !scl;
+  if (!mainPair && !altPair) AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
+  if (i2cInterrupt) {
+    Line(h, "IE1 |= 0x01;", "Enable I2C interrupt");
+    EmitInterruptRoutine(5);
+  }
+}
+
+void CDev_Hastel01::EmitTimer0Init() {
+  const Hastel01Timer& t = timer[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  const bool external = t.source == 1;
+  int control;
+  if (external) {
+    control = 0x0E;
+    RequirePinFunction("EC0", "Timer0");
+  } else {
+    control = (t.prescalerIndex & 0x07) * 2;
+  }
+  control |= 0x01;
+  if (AnySelected({"T0o", "PWM0o"})) control |= 0x40;
+  switch (t.mode) {
+    case 0:
+      Comment(h, external ? std::string("8bit timer, use external input EC0")
+                          : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", control), "timer setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      break;
+    case 1:
+      Comment(h, external ? std::string("8bit capture, use external input EC0")
+                          : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", control | 0x20), "capture setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      if (!(extInt[10].use && extInt[10].interrupt))
+        AddWarning("Capture : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+      Line(h, Fmt("T0CR = 0x%02X;", control | 0x10), "PWM setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      break;
+    default:
+      break;
+  }
+  Empty(h);
+  if (t.interrupt) {
+    Line(h, "IE1 |= 0x10;", "Enable Timer interrupt");
+    EmitInterruptRoutine(9);
+  }
+  Line(h, "T0CR |= 0x80;", "enable timer");
+}
+
+void CDev_Hastel01::EmitTimer1Init() {
+  const Hastel01Timer& t = timer[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const bool external = t.source == 1;
+  int low;
+  if (external) {
+    low = 0xE0;
+    RequirePinFunction("EC1", "Timer1");
+  } else if (t.source == 2) {
+    low = 0xC0;
+  } else {
+    low = (t.prescalerIndex & 0x07) << 5;
+  }
+  low |= 0x01;
+  const int high = AnySelected({"T1o", "PWM1o", "PWM1oB"}) ? 0x02 : 0x00;
+  const int polarityBit = t.polarity ? 0x00 : 0x04;
+  auto periodLines = [&] {
+    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  };
+  if (t.mode == 0 || t.mode == 1) {
+    const bool capture = t.mode == 1;
+    const char* kind = capture ? "capture" : "timer";
+    Comment(h, external ? Fmt("16bit %s, use external input EC1", kind)
+                        : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
+    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high),
+         capture ? "capture setting High" : "timer setting High");
+    Line(h, Fmt("T1CRL = 0x%02X;", capture ? low : low | polarityBit),
+         capture ? "capture setting Low" : "timer setting Low");
+    if (external) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
+    periodLines();
+    if (capture && !(extInt[11].use && extInt[11].interrupt))
+      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
+  } else {
+    Comment(h, Fmt(t.mode == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
+                               : "16bit PWM, period = %lfmS ( %lfHz )",
+                   t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
+    if (pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
+    Line(h, Fmt("T1CRL = 0x%02X;", low | polarityBit), "PWM setting Low");
+    Line(h, "//T1CRL = 0x08;", "PWM1oB output polarity start Low");
+    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    periodLines();
+    if (t.mode == 3) {
+      Empty(h);
+      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
+      Line(h, Fmt("T1CDRH = 0x%02X;", (t.cMatchCount >> 8) & 0xFF), "C match High");
+      Line(h, Fmt("T1CDRL = 0x%02X;", t.cMatchCount & 0xFF), "C match Low");
+      Line(h, Fmt("T1DDRH = 0x%02X;", (t.dMatchCount >> 8) & 0xFF), "D match High");
+      Line(h, Fmt("T1DDRL = 0x%02X;", t.dMatchCount & 0xFF), "D match Low");
+    }
+  }
+  Empty(h);
+  if (t.interrupt) {
+    Line(h, "IE1 |= 0x20;", "Enable Timer interrupt");
+    EmitInterruptRoutine(10);
+  }
+  Line(h, "T1CRH |= 0x80;", "enable timer");
+}
+
+void CDev_Hastel01::EmitTimer2Init() {
+  const Hastel01Timer& t = timer[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  const bool external = t.source == 1;
+  int low;
+  if (external) {
+    low = 0xE0;
+    RequirePinFunction("EC2", "Timer2");
+  } else if (t.source == 2) {
+    low = 0xC0;
+  } else {
+    low = (t.prescalerIndex & 0x07) << 5;
+  }
+  low |= 0x01;
+  const int high = AnySelected({"T2o", "PWM2o"}) ? 0x02 : 0x00;
+  const int polarityBit = t.polarity ? 0x00 : 0x04;
+  auto periodLines = [&] {
+    Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  };
+  if (t.mode == 0 || t.mode == 1) {
+    const bool capture = t.mode == 1;
+    const char* kind = capture ? "capture" : "timer";
+    Comment(h, external ? Fmt("16bit %s, use external input EC2", kind)
+                        : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
+    Line(h, Fmt("T2CRH = 0x%02X;", capture ? high | 0x10 : high),
+         capture ? "capture setting High" : "timer setting High");
+    Line(h, Fmt("T2CRL = 0x%02X;", capture ? low : low | polarityBit),
+         capture ? "capture setting Low" : "timer setting Low");
+    if (external) Line(h, "//T2CRL |= 0x02;", "select EC2 rising edge");
+    periodLines();
+    if (capture && !(extInt[12].use && extInt[12].interrupt))
+      AddWarning("Capture : You have to enable Ext.interrupt 12", false);
+  } else if (t.mode == 2) {
+    Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
+    Line(h, Fmt("T2CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
+    if (pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
+    Line(h, Fmt("T2CRL = 0x%02X;", low | polarityBit), "PWM setting Low");
+    Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    periodLines();
+  }
+  Empty(h);
+  if (t.interrupt) {
+    Line(h, "IE1 |= 0x40;", "Enable Timer interrupt");
+    EmitInterruptRoutine(11);
+  }
+  Line(h, "T2CRH |= 0x80;", "enable timer");
+}
+
+void CDev_Hastel01::EmitUARTInit() {
+  if (!uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  Comment(h, Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
+                 common::UartParityLetter(uartParity), uartDataBits, uartStopBits));
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  Line(h, "UCTRL2 = 0x02;", "activate UART");
+  Line(h, Fmt("UCTRL1 = 0x%02X;", (uartSync ? 0x40 : 0x00) | common::UartFrameBits(uartParity, uartDataBits)),
+       "Async/Sync, bit count, parity");
+  int ctrl2 = (uartRxInterrupt || uartTxInterrupt) ? 0x8C : 0x0C;
+  if (uartTxInterrupt) ctrl2 |= 0x40;
+  if (uartRxInterrupt) ctrl2 |= 0x20;
+  if (uartDoubleSpeed != 0) ctrl2 |= 0x01;
+  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt, speed");
+  Line(h, "//UCTRL2 |= 0x10;", "enable line when you want to use wake up in STOP mode");
+  Line(h, Fmt("UCTRL3 = 0x%02X;", uartStopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (uartDataBits == 9) {
+    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
+    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
+  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
+  Line(h, Fmt("UBAUD = 0x%02X;", uartBaudDivider & 0xFF), "baud rate");
+  if (uartRxInterrupt) {
+    Line(h, "IE1 |= 0x02;", "Enable Rx interrupt");
+    EmitInterruptRoutine(6);
+  }
+  if (uartTxInterrupt) {
+    Line(h, "IE1 |= 0x04;", "Enable Tx interrupt");
+    EmitInterruptRoutine(7);
+  }
+
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  Line(write, "while(!(USTAT & 0x80));", "wait");
+  Line(write, "UDATA = dat;", "write");
+  Line(read, "while(!(USTAT & 0x20));", "wait");
+  Line(read, "dat = UDATA;", "read");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void CDev_Hastel01::EmitCOMPInit() {
+  if (!compSetting.flags[0]) return;
+  const FuncHeader h("void COMP_init()");
+  OpenInitFunction(h, "initialize Comparator");
+  const int32_t* v = compSetting.values;
+  int control = (v[0] & 0xFF) | 0x80;
+  // "Int. 2.2V" is code 3 in the register.
+  if (Field(control, 4, 3) == 2) control |= 0x30;
+  Line(h, Fmt("CMPCR = 0x%02X;", control), "set control");
+  Line(h, Fmt("CMPTR = 0x%02X;", v[1] & 0xFF), "set option");
+  Line(h, Fmt("CMPDBT = 0x%02X;", v[2] & 0x0F), "set debounce");
+  Line(h, Fmt("LDOCR = 0x%02X;", v[3] & 0xFF), "set LDO");
+  if (compSetting.flags[1]) {
+    Line(h, "IE |= 0x01;", "Enable COMP interrupt");
+    EmitInterruptRoutine(0);
+  }
+}
+
+void CDev_Hastel01::EmitLVIInit() {
+  const FuncHeader h("void LVI_init()");
+  OpenInitFunction(h, "initialize LVI, LVR");
+  const int32_t* v = lviSetting.values;
+  Line(h, Fmt("LVIR = 0x%02X;", v[0] & 0xFF & ~kLviReservedBits), "set LVI & LVR");
+  Line(h, Fmt("DBTSR = 0x%02X;", v[1] & 0xFF), "set debounce");
+  if (Field(v[0], 0, 7) != 0) {
+    Line(h, "IE2 |= 0x08;", "Enable LVI interrupt");
+    EmitInterruptRoutine(15);
+  }
+}
+
+void CDev_Hastel01::EmitCRCInit() {
+  if (!crcSetting.flags[0]) return;
+  const FuncHeader h("void CRC_init()");
+  OpenInitFunction(h, "initialize CRC");
+  const int control = crcSetting.values[0] & 0xFF;
+  Line(h, Fmt("CRC_CON = 0x%02X;", control), "set CRC control");
+  if (control & 0x40) {
+    Line(h, "IE1 |= 0x08;", "Enable CRC interrupt");
+    EmitInterruptRoutine(8);
+  }
+}
+
+void CDev_Hastel01::EmitWDTInit() {
+  if (!wdtSetting.flags[0]) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  const int32_t* v = wdtSetting.values;
+  Comment(h, Fmt("period = %lfmS", wdtSetting.reals[0]));
+  Line(h, Fmt("WDTR = 0x%02X;", v[1] & 0xFF), "period");
+  int mode = (v[0] & 0xFF) | 0x04;
+  if (v[2] == 2) mode |= 0x02;
+  Line(h, Fmt("WDTMR = 0x%02X;", mode), "setting");
+  Line(h, "WDTMR |= 0x01;", "enable");
+  if (v[2] == 1) {
+    Line(h, "IE2 |= 0x02;", "Enable WDT interrupt");
+    EmitInterruptRoutine(13);
+  }
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  Line(clear, "WDTMR |= 0x04;", "Clear Watch-dog timer");
+}

@@ -1,0 +1,174 @@
+// The Hastel01 device (the Imbra01 part is the same chip): internal RC or Xin clock, three
+// ports, A/D converter, basic interval timer, external interrupts, I2C, an 8-bit and two 16-bit
+// timers, UART, comparator with LDO, LVI/LVR, CRC unit and watchdog timer.
+#pragma once
+
+#include <initializer_list>
+
+#include "framework/Device.h"
+
+struct Hastel01ExtInt {
+  bool use = false;
+  bool interrupt = false;
+  int edge = 0;  // 0 rising, 1 falling, 2 both
+};
+
+struct Hastel01Timer {
+  bool use = false;
+  bool interrupt = false;
+  bool extraFlag = false;  // kept in the record only
+  int source = 0;          // 0 clock, 1 external input, 2 the 32 MHz HFO (16-bit timers)
+  int mode = 0;            // 0 timer, 1 capture, 2 PWM, 3 complementary PWM (Timer1)
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarity = false;   // false "Low first"
+  double dutyPercent = 50.0;
+  // Computed by the searches at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  int dutyCount = 0;
+  double cMatchMs = 0.0;
+  double dMatchMs = 0.0;
+  int cMatchCount = 0;
+  int dMatchCount = 0;
+};
+
+class CDev_Hastel01 : public CDev_Parent {
+ public:
+  CDev_Hastel01();
+  ~CDev_Hastel01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
+  virtual bool BuildLVIProperties(CPropertyGrid* grid);
+  virtual bool BuildCRCProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches (every refresh, the BIT before the watchdog, which may count BIT overflows).
+  void BestFitBit(double fx);
+  void BestFitScl(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitBaud(double fx);
+  void BestFitWdt();
+
+  // ---- Settings ----
+  int clockSource = 0;    // 0 internal RC, 1 Xin
+  int ircFreqIndex = 7;   // 16 kHz .. 16 MHz
+  double extFreqHz = 8000000.0;
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlign = false;
+  int adcTrigger = 0;
+  int adcSampling = 1;
+  int adcReference = 0;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitDividerIndex = 1;
+  int bitPrescalerIndex = 0;
+
+  Hastel01ExtInt extInt[13];
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  bool i2cSdaHold = true;
+  int i2cAddress0 = 0;
+  int i2cAddress1 = 0;
+  double i2cHighDuty = 50.0;
+  double i2cSclHz = 10000.0;
+  int i2cLowCount = 0;
+  int i2cHighCount = 0;
+
+  Hastel01Timer timer[3];
+
+  bool uartUse = false;
+  bool uartRxInterrupt = false;
+  bool uartTxInterrupt = false;
+  bool uartSync = false;
+  double uartBaud = 9600.0;
+  int uartParity = 0;
+  int uartDataBits = 8;
+  int uartStopBits = 1;
+  int uartBaudDivider = 0;
+  int uartDoubleSpeed = 0;
+
+  settingStruct compSetting;  // comparator and LDO
+  settingStruct lviSetting;   // LVI and LVR
+  settingStruct crcSetting;
+  settingStruct wdtSetting;
+
+ protected:
+  void BuildTimer0Properties(CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group);
+  void BuildTimer2Properties(CGridProperty* group);
+
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitUARTInit();
+  void EmitCOMPInit();
+  void EmitLVIInit();
+  void EmitCRCInit();
+  void EmitWDTInit();
+
+ private:
+  // Brings every value into the range its register and its grid item take; values from a file
+  // pass through here when they are read and again at every refresh.
+  void MakeSettingsSafe();
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  void SixteenBitSearch(int n, double fx, bool pwm);
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void StoreComparatorEdit(const CGridProperty* prop);
+  void StoreLviEdit(const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  // True when the pin that carries `pinName` has one of the functions selected.
+  bool PinSelects(const char* pinName, std::initializer_list<const char*> functions) const;
+  bool AnySelected(std::initializer_list<const char*> functions) const;
+};

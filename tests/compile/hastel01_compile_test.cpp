@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "devices/hastel_jorval/Hastel01.h"
+#include "tests/devices/HastelJorvalPins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// The defaults and the configurations the device tests use, generated and compiled.
+TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
+  DeviceFixture f(std::make_unique<CDev_Hastel01>(), "Hastel01", "SOP", SampleLibraryPins("dev_Hastel01", "Hastel01"));
+  f.Load();
+  ExpectCurrentDeviceCompiles("Hastel01.h");
+  if (HasFatalFailure() || IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Hastel01&>(f.dev());
+  d.adcUse = d.adcInterrupt = true;
+  d.adcTrigger = 5;
+  d.bitUse = d.bitInterrupt = true;
+  d.bitPeriodMs = 1.0;
+  for (auto& e : d.extInt) e = {true, true, 2};
+  d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
+  for (int n = 0; n < 3; ++n) d.timer[n].use = d.timer[n].interrupt = true;
+  d.timer[0].mode = 2;
+  d.timer[1].mode = 3;
+  d.timer[1].cMatchMs = 0.1;
+  d.timer[2].mode = 2;
+  d.timer[2].source = 2;
+  d.pwmMode[1] = d.pwmMode[2] = 1;
+  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
+  d.uartDataBits = 9;
+  d.compSetting.flags[0] = d.compSetting.flags[1] = true;
+  d.compSetting.values[0] = 0x20;
+  d.lviSetting.values[0] = 0x02;
+  d.crcSetting.flags[0] = true;
+  d.crcSetting.values[0] = 0x40;
+  d.wdtSetting.flags[0] = true;
+  d.wdtSetting.values[0] = 0x80;
+  d.wdtSetting.values[2] = 1;
+  d.wdtSetting.reals[0] = 1000.0;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Hastel01.h");
+
+  d.clockSource = 1;
+  for (int n = 0; n < 3; ++n) {
+    d.timer[n].mode = 1;
+    d.timer[n].source = 1;
+  }
+  d.i2cMaster = false;
+  d.uartSync = true;
+  d.wdtSetting.values[2] = 2;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Hastel01.h");
+
+  d.clockSource = 0;
+  d.ircFreqIndex = 2;
+  d.headerName = "Imbra01.h";
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Imbra01.h");
+}
+
+}  // namespace
