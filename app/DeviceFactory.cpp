@@ -40,6 +40,7 @@
 #include "devices/folvin2/Folvin09.h"
 #include "devices/touch/Dravik05.h"
 #include "devices/hastel_jorval/Hastel01.h"
+#include "devices/hastel_jorval/Jorval01.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ const FactoryRow kFactory[] = {
     {"Folvin02.h", &Make<CDev_Folvin02>, Variant::After, 1},
     {"Folvin01.h", &Make<CDev_Folvin02>, Variant::After, 0},
     {"Hastel01.h", &Make<CDev_Hastel01>, Variant::None, 0},
-    {"Jorval01.h", nullptr, Variant::None, 0},
+    {"Jorval01.h", &Make<CDev_Jorval01>, Variant::None, 0},
     {"Jorval02.h", nullptr, Variant::None, 0},
     {"Jorval03.h", nullptr, Variant::None, 0},
     {"Jorval04.h", nullptr, Variant::None, 0},

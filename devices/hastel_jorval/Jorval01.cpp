@@ -1,0 +1,1413 @@
+#include "devices/hastel_jorval/Jorval01.h"
+
+#include <cmath>
+
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~7",
+                                   "Ext. INT8"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "BIT OV / 8"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
+const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
+const char* const kI2cMode[] = {"Slave", "Master"};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+
+// Timer1, 3, 5 count 2048 .. 1 by code; Timer2 and 4 count 512 .. 1.
+const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
+constexpr int kExternalCode = 7;
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms.
+constexpr double kEditPeriodFloor = 1e-8;
+constexpr double kRefreshPeriodFloor = 0.0001;
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+// The serial register values both the USI channels and USART2 write.
+int SpiInterruptBits(int source) {
+  int v = (source & 1) ? 0xAC : 0x0C;
+  if (source >= 2) v |= 0xC0;
+  return v;
+}
+int SpiControl1(const jorval::spiStruct& s) { return (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3); }
+int SpiControl3(const jorval::spiStruct& s) { return (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00); }
+int UartControl1(const jorval::uartStruct& u) {
+  return (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits);
+}
+int UartControl2(const jorval::uartStruct& u) {
+  int v = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+  if (u.txInterrupt) v |= 0x40;
+  if (u.rxInterrupt) v |= 0x20;
+  if (u.doubleSpeed != 0) v |= 0x01;
+  return v;
+}
+std::string UartTitle(int n, const jorval::uartStruct& u) {
+  return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+             common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
+}
+
+}  // namespace
+
+CDev_Jorval01::CDev_Jorval01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Jorval01::~CDev_Jorval01() = default;
+
+// ---- Settings, records, clock and pin features -------------------------------------------------
+
+void CDev_Jorval01::InitDefaults() {
+  clock = jorval::ClockBlock{};
+  adc = jorval::AdcBlock{};
+  bit = jorval::BitBlock{};
+  bod = jorval::BodBlock{};
+  buzzerUse = false;
+  buzzerFreqHz = 0.0;
+  buzzerCount = buzzerPrescaler = 0;
+  for (auto& e : extInt) e = jorval::extIntStruct{};
+  for (auto& t : timer) t = Jorval01Timer{};
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+  for (auto& c : i2c) c = Jorval01I2c{};
+  for (auto& s : spi) s = jorval::spiStruct{};
+  for (auto& u : uart) u = jorval::uartStruct{};
+  usart2Target = 0;
+  usiTarget[0] = usiTarget[1] = 0;
+}
+
+void CDev_Jorval01::MakeSettingsSafe() {
+  clock.MakeSafe();
+  adc.adcTrigger = ClampIndex(adc.adcTrigger, 5, 0);
+  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
+  bod.MakeSafe();
+  for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
+  for (int n = 0; n < 6; ++n) {
+    Jorval01Timer& t = timer[n];
+    t.function = ClampIndex(t.function, 3, 0);
+    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
+    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
+  }
+  // The data registers hold 8 and 7 bits, and 0 is no period; the grid's edits make the same cut.
+  wdtCount &= 0xFF;
+  if (wdtCount == 0) wdtCount = 1;
+  wtCount &= 0x7F;
+  if (wtCount == 0) wtCount = 1;
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  for (auto& c : i2c) {
+    c.slaveAddress &= 0xFE;
+    c.sclHighDutyPercent = ClampReal(c.sclHighDutyPercent, 0.0, 100.0);
+  }
+  for (auto& s : spi) {
+    s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
+    s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
+  }
+  for (auto& u : uart) {
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  }
+  usart2Target = ClampIndex(usart2Target, 3, 0);
+  for (int& t : usiTarget) t = ClampIndex(t, 4, 0);
+}
+
+bool CDev_Jorval01::LoadProject() {
+  bool ok = LoadWith([this](const CDataReader* in) {
+    adc.Read(in);
+    bit.Read(in);
+    bod.Read(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadWT(in);
+    ReadUSI(in);
+    return ReadUSART(in);
+  });
+  MakeSettingsSafe();
+  return ok;
+}
+
+bool CDev_Jorval01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    adc.Write(out);
+    bit.Write(out);
+    bod.Write(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteWT(out);
+    WriteUSI(out);
+    return WriteUSART(out);
+  });
+}
+
+bool CDev_Jorval01::ReadClock(const CDataReader* in) { return clock.Read(in); }
+bool CDev_Jorval01::WriteClock(CDataWriter* out) { return clock.Write(out); }
+
+bool CDev_Jorval01::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
+  return true;
+}
+
+bool CDev_Jorval01::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
+  return true;
+}
+
+bool CDev_Jorval01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
+    jorval::extIntStruct& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+  });
+  return true;
+}
+
+bool CDev_Jorval01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 13; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Jorval01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    Jorval01I2c& c = i2c[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {n, c.use, c.interrupt, c.master, c.slaveAddress, c.sclHighDutyPercent, c.sclFreqHz});
+  });
+  return true;
+}
+
+bool CDev_Jorval01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const Jorval01I2c& c = i2c[n];
+    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.slaveAddress, c.sclHighDutyPercent,
+                c.sclFreqHz);
+  }
+  return true;
+}
+
+bool CDev_Jorval01::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    jorval::spiStruct& s = spi[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
+               {n, s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
+                s.txEnable, s.rxEnable, s.speedHz});
+  });
+  return true;
+}
+
+bool CDev_Jorval01::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const jorval::spiStruct& s = spi[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptSource, s.master, s.msbFirst,
+                s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+  }
+  return true;
+}
+
+bool CDev_Jorval01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
+    Jorval01Timer& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.pwmDutyPercent});
+  });
+  return true;
+}
+
+bool CDev_Jorval01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 6; ++n) {
+    const Jorval01Timer& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
+                t.tdr, t.polarityHigh, t.pwmDutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Jorval01::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    jorval::uartStruct& u = uart[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
+  });
+  return true;
+}
+
+bool CDev_Jorval01::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const jorval::uartStruct& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate,
+                u.parity, u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Jorval01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+  return true;
+}
+
+bool CDev_Jorval01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Jorval01::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  return true;
+}
+
+bool CDev_Jorval01::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  return true;
+}
+
+bool CDev_Jorval01::ReadUSI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("USI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    ScanRecord(rest, "%d %d", {n, usiTarget[n]});
+  });
+  return true;
+}
+
+bool CDev_Jorval01::WriteUSI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) out->Printf("USI%d %d\n", n, usiTarget[n]);
+  return true;
+}
+
+bool CDev_Jorval01::ReadUSART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("USART", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {usart2Target}); });
+  return true;
+}
+
+bool CDev_Jorval01::WriteUSART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("USART %d\n", usart2Target);
+  return true;
+}
+
+double CDev_Jorval01::GetSystemClock() { return clock.SystemClock(); }
+
+bool CDev_Jorval01::PinHasFeature(int pin, int feature) {
+  // The first names are compared with their letter case: "p07" is no debounce pin.
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+      return true;
+    case PIN_OPEN_DRAIN:
+      return name.size() >= 2 && name[0] == 'P' && (name[1] == '0' || name[1] == '1' || name[1] == '2' || name[1] == '4');
+    case PIN_DEBOUNCE:
+      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P12", "P11", "P54", "P52"})
+        if (name == n) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups ------------------------------------------------------------------------
+
+bool CDev_Jorval01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  clock.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUSIProperties(grid);
+  BuildUSART2Properties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Jorval01::BuildADCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adc.adcUse);
+  AddEnableProperty("Interrupt", g, adc.adcInterrupt);
+  AddComboProperty(g, adc.adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adc.adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adc.adcSampling, kSampling, "Sampling Freq.", "Be care : Conversion time >= 7.5uS");
+  return true;
+}
+
+bool CDev_Jorval01::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzzerUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Jorval01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 13; ++n) {
+    std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Jorval01::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  for (int n = 1; n < 6; ++n) BuildSixteenBitTimerProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+  return true;
+}
+
+void CDev_Jorval01::BuildTimer0Properties(CGridProperty* g) {
+  Jorval01Timer& t = timer[0];
+  // Timer0 has no polarity; its record carries 0 there.
+  t.polarityHigh = false;
+  static const char* const kInput[] = {"Clock", "External"};
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), "Specifies the TDR (CDR) register value");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Jorval01::BuildSixteenBitTimerProperties(CGridProperty* g, int n) {
+  const Jorval01Timer& t = timer[n];
+  const char* second = n == 5 ? "HSIRC(32MHz)" : n == 2 ? "Timer1 match" : n == 4 ? "Timer3 match" : "External";
+  const char* help = n == 5   ? "One of: clock or HSIRC input"
+                     : n == 2 ? "One of: clock or Timer1 match"
+                     : n == 4 ? "One of: clock or Timer3 match"
+                              : "One of: clock or external input";
+  const char* const input[] = {"Clock", second};
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.externalInput ? 1 : 0, input, "input source", help);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, n);
+  if (n == 1 || n == 3) AddClockEdgeProperty(g, n);
+}
+
+bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
+  for (int n = 0; n < 2; ++n) {
+    CGridProperty* g = AddCollapsedGroup(grid, Fmt("USI%d", n));
+    AddComboProperty(g, usiTarget[n], kUsiTarget, "Target", "Select one of list");
+    BuildI2CProperties(g, n);
+    BuildSPIProperties(g, n);
+    BuildUARTProperties(g, n);
+  }
+  return true;
+}
+
+bool CDev_Jorval01::BuildUSART2Properties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "USART2");
+  AddComboProperty(g, usart2Target, kUsartTarget, "Target", "Select one of list");
+  BuildSPIProperties(g, 2);
+  BuildUARTProperties(g, 2);
+  return true;
+}
+
+bool CDev_Jorval01::BuildI2CProperties(CGridProperty* group, int n) {
+  const Jorval01I2c& c = i2c[n];
+  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("I2C%d", n));
+  AddEnableProperty("Interrupt", g, c.interrupt);
+  AddComboProperty(g, c.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", c.slaveAddress), "Specifies the I2C slave address");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclFreqHz), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", c.sclHighDutyPercent),
+                  "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return true;
+}
+
+bool CDev_Jorval01::BuildSPIProperties(CGridProperty* group, int n) {
+  const jorval::spiStruct& s = spi[n];
+  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("SPI%d", n));
+  AddComboProperty(g, s.interruptSource, kSpiInterrupt, "Interrupt", "Select interrupt source");
+  AddComboProperty(g, s.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, s.edgeMode, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
+  AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
+  AddEnableProperty("SS pin", g, s.ssPin);
+  AddEnableProperty("Tx) transmission", g, s.txEnable);
+  AddEnableProperty("Rx) reception", g, s.rxEnable);
+  return true;
+}
+
+bool CDev_Jorval01::BuildUARTProperties(CGridProperty* group, int n) {
+  const jorval::uartStruct& u = uart[n];
+  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("UART%d", n));
+  AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
+  AddEnableProperty("Tx interrupt", g, u.txInterrupt);
+  AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
+  AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  return true;
+}
+
+bool CDev_Jorval01::BuildWDTProperties(CPropertyGrid* grid) {
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Jorval01::BuildWTProperties(CPropertyGrid* grid) {
+  if (wtCount < 1) wtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------------
+
+bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double real = 0;
+
+  if (EqualsNoCase(group, "System clock")) clock.Store(prop);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adc.adcUse = on;
+    else if (is("Interrupt")) adc.adcInterrupt = on;
+    else if (is("External trigger")) adc.adcTrigger = index;
+    else if (is("Data align (12bit)")) adc.adcAlign = on;
+    else if (is("Sampling Freq.")) adc.adcSampling = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzzerUse = on;
+    else if (is("Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) buzzerFreqHz = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 13) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].detection = index;
+    }
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    int n = ChannelDigit(group, 5, 6);
+    if (n >= 0) StoreTimerEdit(n, prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    int hex = 0;
+    if (is("Use or not")) wdtUse = on;
+    else if (is("Action")) wdtReset = on;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    int hex = 0;
+    if (is("Use or not")) wtUse = on;
+    else if (is("Interrupt")) wtInterrupt = on;
+    else if (is("Period")) wtPeriod = index;
+    else if (is("Clock source")) wtClockSource = index;
+    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  }
+  StoreSerialEdit(group, prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Jorval01::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Jorval01Timer& t = timer[n];
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const std::string& text = prop->GetValue();
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  int hex = 0;
+  if (is("Use or not")) {
+    t.use = on;
+  } else if (is("Interrupt")) {
+    t.interrupt = on;
+  } else if (is("Function")) {
+    t.function = GetComboIndex(prop);
+    if (t.function == 2) t.externalInput = false;
+  } else if (is("input source")) {
+    t.externalInput = on;
+  } else if (is("Polarity")) {
+    t.polarityHigh = on;
+  } else if (is("Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
+  } else if (is("PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+  StoreOneShotProperty(prop->GetName(), n, prop);
+  StoreClockEdgeProperty(prop->GetName(), n, prop);
+}
+
+void CDev_Jorval01::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const int index = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  const std::string& text = prop->GetValue();
+  double v = 0;
+  int whole = 0;
+  if (StartsWithNoCase(group, "USART")) {
+    if (is("Target")) usart2Target = index;
+  } else if (StartsWithNoCase(group, "USI")) {
+    int n = ChannelDigit(group, 3, 2);
+    if (n >= 0 && is("Target")) usiTarget[n] = index;
+  } else if (StartsWithNoCase(group, "I2C")) {
+    int n = ChannelDigit(group, 3, 2);
+    if (n < 0) return;
+    Jorval01I2c& c = i2c[n];
+    if (is("Interrupt")) c.interrupt = on;
+    else if (is("Mode")) c.master = on;
+    else if (is("Address (even only)") && ReadHexItem(prop, whole)) c.slaveAddress = whole & 0xFE;
+    else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) c.sclFreqHz = v;
+    else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) c.sclHighDutyPercent = ClampReal(v, 0.0, 100.0);
+  } else if (StartsWithNoCase(group, "SPI")) {
+    int n = ChannelDigit(group, 3, 3);
+    if (n < 0) return;
+    jorval::spiStruct& s = spi[n];
+    if (is("Interrupt")) s.interruptSource = index;
+    else if (is("Mode")) s.master = on;
+    else if (is("Bit order")) s.msbFirst = on;
+    else if (is("Leading/Trailing edge")) s.edgeMode = index;
+    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
+    else if (is("2pin in master mode")) s.twoPinMaster = on;
+    else if (is("SS pin")) s.ssPin = on;
+    else if (is("Tx) transmission")) s.txEnable = on;
+    else if (is("Rx) reception")) s.rxEnable = on;
+  } else if (StartsWithNoCase(group, "UART")) {
+    int n = ChannelDigit(group, 4, 3);
+    if (n < 0) return;
+    jorval::uartStruct& u = uart[n];
+    if (is("Rx interrupt")) u.rxInterrupt = on;
+    else if (is("Tx interrupt")) u.txInterrupt = on;
+    else if (is("Operation")) u.sync = on;
+    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
+    else if (is("Parity")) u.parity = index;
+    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
+    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+  }
+}
+
+void CDev_Jorval01::ComputeSettings() {
+  MakeSettingsSafe();
+  const double fx = GetSystemClock();
+  bit.BestFit(fx);
+  BestFitBuzzer(fx);
+  for (int n = 0; n < 6; ++n) {
+    Jorval01Timer& t = timer[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // A PWM runs from the clock; the refresh shows the input as "Clock".
+    if (t.function == 2) t.externalInput = false;
+    BestFitTimer(fx, n);
+  }
+  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  for (int n = 0; n < 3; ++n) {
+    BestFitSpi(fx, n);
+    BestFitBaud(fx, n);
+  }
+}
+
+bool CDev_Jorval01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      clock.Show(g);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      bit.Show(g);
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 6) : -1;
+        if (n >= 0) ShowTimerGroup(s, n);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+    } else if (StartsWithNoCase(name, "USART")) {
+      ShowChannelGroup(g, usart2Target);
+    } else if (StartsWithNoCase(name, "USI")) {
+      int n = ChannelDigit(name, 3, 2);
+      if (n >= 0) ShowChannelGroup(g, usiTarget[n]);
+    }
+  }
+  return true;
+}
+
+void CDev_Jorval01::ShowTimerGroup(CGridProperty* g, int n) {
+  const Jorval01Timer& t = timer[n];
+  const bool pwm = t.function == 2;
+  const bool ext = t.externalInput;
+  const int dutyItem = n == 0 ? 7 : 8;
+  ShowOption(SubItem(g, 3), ext ? 1 : 0);
+  EnableItem(g, 3, !pwm);
+  // Timer2 and Timer4 can show a period unless both they and the timer below count external input.
+  const bool known = (n == 2 || n == 4) ? (!ext || !timer[n - 1].externalInput) : !ext;
+  ShowItem(g, 4, pwm || known);
+  ShowItem(g, 5, pwm || known);
+  ShowItem(g, 6, !pwm && !known);
+  ShowItem(g, dutyItem, pwm);
+  if (n > 0) {
+    ShowItem(g, 7, pwm || t.function == 0);
+    ShowItem(g, 9, pwm);
+    if (n == 1 || n == 3) ShowItem(g, 10, !pwm && ext);
+  }
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, dutyItem, Fmt("%.6lf", t.pwmDutyPercent));
+}
+
+void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
+  const int count = g->GetSubItemsCount();
+  for (int i = count - 1; i >= 1; --i) {
+    CGridProperty* s = g->GetSubItem(i);
+    if (s->GetSubItemsCount() > 0) s->Expand(false);
+  }
+  for (int i = count - 1; i >= 1; --i) {
+    CGridProperty* s = g->GetSubItem(i);
+    s->Show(i == target);
+    s->Expand(i == target);
+  }
+  for (int i = 1; i < count; ++i) {
+    CGridProperty* s = g->GetSubItem(i);
+    const std::string& name = s->GetName();
+    if (StartsWithNoCase(name, "I2C")) {
+      int n = ChannelDigit(name, 3, 2);
+      if (n < 0) continue;
+      const Jorval01I2c& c = i2c[n];
+      SetItemText(s, 2, Fmt("0x%02X", c.slaveAddress));
+      SetItemText(s, 3, Fmt("%.6lf", c.sclFreqHz));
+      SetItemText(s, 4, Fmt("%.6lf", c.sclHighDutyPercent));
+      ShowItem(s, 2, !c.master);
+      ShowItem(s, 3, c.master);
+      ShowItem(s, 4, c.master);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      int n = ChannelDigit(name, 3, 3);
+      if (n < 0) continue;
+      ShowItem(s, 4, spi[n].master);
+      SetItemText(s, 4, Fmt("%.6lf", spi[n].speedHz));
+      for (int k : {5, 7, 8}) ShowItem(s, k, false);
+    } else if (StartsWithNoCase(name, "UART")) {
+      int n = ChannelDigit(name, 4, 3);
+      if (n >= 0) SetItemText(s, 3, Fmt("%.6lf", uart[n].baudRate));
+    }
+  }
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Jorval01::BestFitBuzzer(double fx) {
+  common::BuzzerFit r = common::FitBuzzer(fx, buzzerFreqHz);
+  buzzerCount = r.count;
+  buzzerPrescaler = r.prescaler;
+  buzzerFreqHz = r.frequency;
+}
+
+void CDev_Jorval01::BestFitTimer(double fx, int n) {
+  if (n < 0 || n > 5) return;
+  Jorval01Timer& t = timer[n];
+  const bool pwm = t.function == 2;
+  if (n == 0) {
+    if (pwm) {
+      common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
+      t.prescalerIndex = r.index;
+      t.periodCount = 255;
+      t.periodMs = r.periodMs;
+      t.dutyCount = r.duty.dutyCount;
+      t.pwmDutyPercent = r.duty.dutyPercent;
+    } else if (t.externalInput) {
+      t.prescalerIndex = kExternalCode;
+      t.periodCount = t.tdr;
+    } else {
+      common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
+      t.prescalerIndex = r.index;
+      t.periodCount = r.counts - 1;
+      t.periodMs = r.periodMs;
+    }
+    return;
+  }
+  const bool even = n == 2 || n == 4;
+  if (!pwm && t.externalInput) {
+    t.prescalerIndex = kExternalCode;
+    if (!even || timer[n - 1].externalInput) {
+      t.periodCount = t.tdr;
+      return;
+    }
+    // Counting the matches of the timer below, solved just before.
+    common::MultipleFit r = common::FitMultiple(timer[n - 1].periodMs, t.periodMs, 4, 65536);
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  common::ClockFit r = even ? common::FitClock(fx, t.periodMs, kEvenPrescalers, false, 4, 65536)
+                            : common::FitClock(fx, t.periodMs, kOddPrescalers, false, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (!pwm) return;
+  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.pwmDutyPercent = d.dutyPercent;
+}
+
+void CDev_Jorval01::BestFitScl(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  Jorval01I2c& c = i2c[n];
+  common::SclFit r = common::FitScl(fx, c.sclFreqHz, c.sclHighDutyPercent);
+  c.sclLowCount = r.lowCount;
+  c.sclHighCount = r.highCount;
+  c.sclFreqHz = r.sclHz;
+  c.sclHighDutyPercent = r.highDuty;
+}
+
+void CDev_Jorval01::BestFitSpi(double fx, int n) {
+  if (n < 0 || n > 2) return;
+  jorval::spiStruct& s = spi[n];
+  if (n < 2) {
+    common::SpiFit r = common::FitUsiSpi(fx, s.speedHz);
+    s.baudCount = r.divider;
+    s.speedHz = r.speedHz;
+    return;
+  }
+  jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, s.speedHz);
+  s.baudCount = r.divider;
+  s.speedHz = r.speedHz;
+}
+
+void CDev_Jorval01::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 2) return;
+  jorval::uartStruct& u = uart[n];
+  if (u.sync) {
+    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    common::UartFit r = common::FitUartSync(fx, u.baudRate);
+    u.baudCount = r.value;
+    u.baudRate = r.baud;
+    return;
+  }
+  common::UartFit r = common::FitUartAsync(fx, u.baudRate);
+  u.baudCount = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baudRate = r.baud;
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Jorval01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_USI1_I2C()", "USI1 I2C interrupt");
+  AddVector("INT_USI1_Rx()", "USI1 Rx interrupt");
+  AddVector("INT_USI1_Tx()", "USI1 Tx interrupt");
+  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  AddVector("INT_Ext8()", "External interrupt 8");
+  AddVector("INT_USART2_Tx()", "USART2 Tx interrupt");
+  AddVector("INT_USI0_I2C()", "USI0 I2C interrupt");
+  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
+  AddVector("INT_USI0_Tx()", "USI0 Tx interrupt");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_Timer4_5()", "Timer4, 5 interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_USART2_Rx()", "USART2 Rx interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+}
+
+bool CDev_Jorval01::EmitInterruptRoutine(int vector) {
+  bool written = CDev_Parent::EmitInterruptRoutine(vector);
+  if (written && vector == 17) {
+    const std::string header = GetInterruptRoutineHeader(17);
+    const FuncHeader h(header);
+    AddSectionFunctionLine("\tif (T4CRL & 0x10) T4CRL = (T4CRL & 0xe4);\t// Timer4", SECTION_INTERRUPTS, h);
+    AddSectionFunctionLine("\tif (T5CRL & 0x10) T5CRL = (T5CRL & 0xe4);\t// Timer5", SECTION_INTERRUPTS, h);
+  }
+  return written;
+}
+
+bool CDev_Jorval01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  adc.Emit(*this);
+  bit.Emit(*this);
+  bod.Emit(*this);
+  common::EmitBUZInit(buzzerUse, buzzerFreqHz, buzzerPrescaler, buzzerCount);
+  EmitExINTInit();
+  EmitTimer0Init();
+  EmitTimer135Init(1);
+  EmitTimer24Init(2);
+  EmitTimer135Init(3);
+  EmitTimer24Init(4);
+  EmitTimer135Init(5);
+  EmitUSIInit();
+  if (usart2Target == 1) EmitUSART2SPIInit();
+  else if (usart2Target == 2) EmitUSART2UARTInit();
+  EmitWDTInit();
+  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+  return true;
+}
+
+void CDev_Jorval01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[6];
+  for (int x = 0; x < 6; ++x) m[x] = PortMasksOf(*this, x);
+  for (int x = 0; x < 6; ++x) {
+    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
+    if (x <= 2 || x == 4) Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
+    if (x == 0)
+      Line(h, Fmt("P0DB = 0x%02X;", (m[0].debounce >> 2) & 0x3F), "bit7~6(debounce clock), bit5~0=P07~02 debounce");
+    if (x == 1) {
+      const int db1 = m[1].debounce, db5 = m[5].debounce;
+      const int p15 = ((db5 >> 4) & 1) << 5 | ((db5 >> 2) & 1) << 4 | ((db1 >> 7) & 1) << 3 | ((db1 >> 6) & 1) << 2 |
+                      ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
+      Line(h, Fmt("P15DB = 0x%02X;", p15), "debounce : P54, 52, 17, 16, 12, 11");
+    }
+    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
+    Empty(h);
+  }
+
+  Comment(h, "Set port functions");
+  static const char* const p0h[] = {"AN5", "AN4", "PWM5o", "T5o", "(EC3)", "AN3", "AN2", "(PWM3o)", "(T3o)"};
+  static const int p0hv[] = {0x40, 0x20, 0x30, 0x30, 0x04, 0x08, 0x02, 0x03, 0x03};
+  Line(h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(p0h, p0hv)), "P0 selection High");
+  static const char* const p0l[] = {"AN1", "AVREF", "AN0", "T4o", "PWM4o", "T3o", "PWM3o", "(TxD2)", "(RxD2)"};
+  static const int p0lv[] = {0x80, 0x10, 0x20, 0x30, 0x30, 0x04, 0x04, 0x0C, 0x03};
+  Line(h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(p0l, p0lv)), "P0 selection Low");
+  // USART2's clock pin is spelt "SCK2" or "XCK"; both select the same function.
+  static const char* const p1h[] = {"AN6", "SS2", "AN7", "XCK", "SCK2", "AN8", "MiSo2", "RxD2", "AN9", "MoSi2", "TxD2"};
+  static const int p1hv[] = {0x80, 0xC0, 0x20, 0x30, 0x30, 0x08, 0x0C, 0x0C, 0x02, 0x03, 0x03};
+  Line(h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(p1h, p1hv)), "P1 selection High");
+  static const char* const p1l[] = {"AN10", "BUZO",  "AN11", "T1o",  "PWM1o", "AN12",
+                                    "T2o",  "PWM2o", "AN13", "RXD1", "SCL1",  "MiSo1"};
+  static const int p1lv[] = {0x80, 0xC0, 0x20, 0x30, 0x30, 0x08, 0x0C, 0x0C, 0x02, 0x03, 0x03, 0x03};
+  Line(h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(p1l, p1lv)), "P1 selection Low");
+  static const char* const p2[] = {"SS1", "AN15", "SCK1", "AN14", "TXD1", "SDA1", "MoSi1"};
+  static const int p2v[] = {0x10, 0x08, 0x0C, 0x02, 0x03, 0x03, 0x03};
+  Line(h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(p2, p2v)), "P2 selection");
+  static const char* const p3[] = {"LED0", "LED1", "LED2", "LED3", "LED4", "LED5", "LED6", "LED7"};
+  Line(h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(p3)), "P3 selection");
+  static const char* const p4[] = {"SS0", "SCK0", "TXD0", "SDA0", "MoSi0", "RXD0", "SCL0", "MiSo0"};
+  static const int p4v[] = {0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01};
+  Line(h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(p4, p4v)), "P4 selection");
+  static const char* const p5[] = {"SXOUT", "SXIN", "T0o", "PWM0o", "Xin", "Xout"};
+  static const int p5v[] = {0x40, 0x10, 0x20, 0x20, 0x04, 0x01};
+  Line(h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5, p5v)), "P5 selection");
+}
+
+void CDev_Jorval01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};
+  switch (clock.clockSource) {
+    case 0: {
+      const int index = ClampIndex(clock.ircFreqIndex, 6, 5);
+      Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[index]));
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      Line(h, "unsigned char tmp;", "variable for HIRC");
+      Empty(h);
+      Line(h, "tmp = OSCCR;", "get default");
+      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
+      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
+      Line(h, "OSCCR = tmp;", "Set HIRC");
+      Line(h, "SCCR = 0x00;", "Use HIRC");
+      break;
+    }
+    case 1: {
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      const double mhz = clock.extFreqHz / 1000000;
+      Comment(h, Fmt("Ext. clock (%lfMHz)", mhz));
+      const int filter = mhz < 4 ? 0x38 : mhz < 8 ? 0x30 : mhz < 12 ? 0x28 : 0x20;
+      Line(h, Fmt("//XTFLSR = 0x%02X;", filter), "Set XTAL filter if you want");
+      Line(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
+      Empty(h);
+      common::EmitStabilizingWait("Ext. OSC stabilizing time");
+      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    }
+    case 2:
+      RequirePinFunction("SXin", "OSC");
+      RequirePinFunction("SXout", "OSC");
+      Comment(h, "fSub clock 32,768Hz");
+      Line(h, "//XTFLSR |= 0x04;", "Set fSub filter if you want");
+      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
+      Empty(h);
+      common::EmitStabilizingWait("fSub OSC stabilizing time");
+      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    case 3:
+      Comment(h, "LSIRC clock 128KHz");
+      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
+      Empty(h);
+      common::EmitStabilizingWait("LSIRC stabilizing time");
+      Line(h, "SCCR = 0x03;", "Change to LSIRC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    default:
+      break;
+  }
+}
+
+void CDev_Jorval01::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
+    const std::string name = Fmt("EINT%d", n);
+    if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  auto code = [&](int n) { return ClampIndex(extInt[n].detection, 3, 0) + 1; };
+  auto enabled = [&](int n) { return extInt[n].use && extInt[n].interrupt; };
+  int low = 0;
+  bool anyLow = false;
+  for (int n = 0; n < 8; ++n) {
+    if (extInt[n].use) low |= code(n) << (2 * n);
+    anyLow = anyLow || enabled(n);
+  }
+  Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
+  Line(h, Fmt("EIPOL0L = 0x%02X;", low & 0xFF), "edge : external INT.3~0");
+  int high = 0;
+  const int order[] = {8, 10, 11, 12};
+  for (int k = 0; k < 4; ++k)
+    if (enabled(order[k])) high |= code(order[k]) << (2 * k);
+  Line(h, Fmt("EIPOL1 = 0x%02X;", high), "edge : external INT.12, 11, 10, 8");
+  if (enabled(10)) {
+    Line(h, "IE |= 0x01;", "Enable Ext.INT.10");
+    EmitInterruptRoutine(0);
+  }
+  if (enabled(11)) {
+    Line(h, "IE |= 0x02;", "Enable Ext.INT.11");
+    EmitInterruptRoutine(1);
+  }
+  if (anyLow) {
+    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
+    EmitInterruptRoutine(5);
+  }
+  if (enabled(8)) {
+    Line(h, "IE1 |= 0x01;", "Enable Ext.INT.8");
+    EmitInterruptRoutine(6);
+  }
+  if (enabled(12)) {
+    Line(h, "IE1 |= 0x20;", "Enable Ext.INT.12");
+    EmitInterruptRoutine(11);
+  }
+}
+
+void CDev_Jorval01::EmitTimer0Init() {
+  const Jorval01Timer& t = timer[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int c;
+  if (t.externalInput) {
+    RequirePinFunction("EC0", "Timer0");
+    c = 0x0E;
+  } else {
+    c = (t.prescalerIndex & 0x07) * 2;
+  }
+  c |= 0x80;
+  switch (t.function) {
+    case 0:
+      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
+                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      break;
+    case 1:
+      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
+                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      if (!(extInt[10].use && extInt[10].interrupt))
+        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    default:
+      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      if (t.interrupt) {
+        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
+        EmitInterruptRoutine(12);
+      }
+      break;
+  }
+  Line(h, "T0CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Jorval01::EmitTimer135Init(int n) { EmitSixteenBitTimer(n); }
+void CDev_Jorval01::EmitTimer24Init(int n) { EmitSixteenBitTimer(n); }
+
+void CDev_Jorval01::EmitSixteenBitTimer(int n) {
+  const Jorval01Timer& t = timer[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, "initialize Timer");
+  const bool odd = n % 2 == 1;
+  const bool ext = t.externalInput;
+  int low = ext ? 0xE0 : (t.prescalerIndex & 0x07) * 32;
+  if (odd && ext && n == 1) RequirePinFunction("EC1", "Timer1");
+  if (odd && ext && n == 3) RequirePinFunction("EC3", "Timer3");
+  auto title = [&](const char* kind) {
+    if (!ext) return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
+    if (!odd) return Fmt("16bit %s, period = %lfmS use Timer%d match", kind, t.periodMs, n - 1);
+    if (n == 5) return Fmt("16bit %s, use HSIRC", kind);
+    return Fmt("16bit %s, use external input EC%d", kind, n);
+  };
+  if (t.function == 0) {
+    Comment(h, title("timer"));
+    Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x00), "timer setting High");
+    if (!t.polarityHigh) low |= 0x04;
+    if (ext && (n == 1 || n == 3) && (sp_SFR0.values[0] & (1 << (8 + n)))) low |= 0x02;
+    Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "timer setting Low");
+    if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
+  } else if (t.function == 1) {
+    Comment(h, title("capture"));
+    Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x10), "capture setting High");
+    Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "capture setting Low");
+    if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
+    static const int kCaptureInt[] = {0, 11, 12, 3, 4, 0};
+    if (n != 5 && !(extInt[kCaptureInt[n]].use && extInt[kCaptureInt[n]].interrupt))
+      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, kCaptureInt[n]), false);
+  } else {
+    Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+    Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
+    if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+    if (!t.polarityHigh) low |= 0x04;
+    Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "PWM setting Low");
+    Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
+  }
+  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
+  if (t.interrupt) {
+    static const int kBit[] = {0, 0x04, 0x08, 0x10, 0x20, 0x20};
+    static const int kVector[] = {0, 14, 15, 16, 17, 17};
+    Line(h, Fmt("IE2 |= 0x%02X;", kBit[n]), Fmt("Enable Timer%d interrupt", n));
+    EmitInterruptRoutine(kVector[n]);
+  }
+  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
+}
+
+void CDev_Jorval01::EmitUSIInit() {
+  for (int n = 0; n < 2; ++n) {
+    switch (usiTarget[n]) {
+      case 1: EmitI2CInit(n); break;
+      case 2: EmitSPIInit(n); break;
+      case 3: EmitUARTInit(n); break;
+      default: break;
+    }
+  }
+}
+
+void CDev_Jorval01::EmitI2CInit(int n) {
+  const Jorval01I2c& c = i2c[n];
+  const std::string header = Fmt("void I2C%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize I2C%d interface", n));
+  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
+  if (c.master) {
+    Comment(h, Fmt("Master : Frequency(Hz) = %lf", c.sclFreqHz));
+    Comment(h, Fmt("High duty = %lf(%%)", c.sclHighDutyPercent));
+    Line(h, Fmt("USI%dSCLR = 0x%02X;", n, c.sclLowCount & 0xFF), "low count");
+    Line(h, Fmt("USI%dSCHR = 0x%02X;", n, c.sclHighCount & 0xFF), "high count");
+  } else {
+    Comment(h, "Slave");
+    Line(h, Fmt("USI%dSAR = 0x%02X;", n, c.slaveAddress & 0xFE), "I2C address");
+  }
+  Line(h, Fmt("USI%dCR1 = 0x80;", n), "select I2C");
+  if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
+    AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
+  if (c.interrupt) {
+    Line(h, Fmt("USI%dCR4 = 0x38;", n), "Enable INT and ACK");
+    if (n == 0) {
+      Line(h, "IE1 |= 0x04;", "Enable I2C0 interrupt");
+      EmitInterruptRoutine(8);
+    } else {
+      Line(h, "IE |= 0x04;", "Enable I2C1 interrupt");
+      EmitInterruptRoutine(2);
+    }
+  } else {
+    Line(h, Fmt("USI%dCR4 = 0x28;", n), "Enable ACK");
+  }
+}
+
+void CDev_Jorval01::EmitSPIInit(int n) {
+  const jorval::spiStruct& s = spi[n];
+  const std::string header = Fmt("void SPI%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize SPI%d interface", n));
+  if (s.ssPin) jorval::RequireSpiPinFunction(*this, n, "SS");
+  jorval::RequireSpiPinFunction(*this, n, "MiSo");
+  jorval::RequireSpiPinFunction(*this, n, "MoSi");
+  jorval::RequireSpiPinFunction(*this, n, "SCK");
+  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
+  Line(h, Fmt("USI%dCR2 |= 0x%02X;", n, SpiInterruptBits(s.interruptSource)), "interrupt");
+  Line(h, Fmt("USI%dCR1 = 0x%02X;", n, SpiControl1(s)), "bit order, edge");
+  Line(h, Fmt("USI%dCR3 |= 0x%02X;", n, SpiControl3(s)), "SCLK, SS control");
+  Line(h, Fmt("USI%dBD = 0x%02X;", n, s.baudCount & 0xFF), "communication speed");
+  int bits = 0;
+  if (s.interruptSource & 1) {
+    bits |= 0x08;
+    EmitInterruptRoutine(n == 0 ? 9 : 3);
+  }
+  if (s.interruptSource >= 2) {
+    bits |= 0x10;
+    EmitInterruptRoutine(n == 0 ? 10 : 4);
+  }
+  if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable SPI%d interrupt", n));
+}
+
+void CDev_Jorval01::EmitUartAccess(int n, const char* data, const char* status) {
+  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", n);
+  const std::string readHeader = Fmt("unsigned char UART%d_read()", n);
+  const FuncHeader write(writeHeader);
+  const FuncHeader read(readHeader);
+  DeclareFunction(write.text(), Fmt("write UART%d", n));
+  DeclareFunction(read.text(), Fmt("read UART%d", n));
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  Line(write, Fmt("while(!(%s & 0x80));", status), "wait");
+  Line(write, Fmt("%s = dat;", data), "write");
+  Line(read, Fmt("while(!(%s & 0x20));", status), "wait");
+  Line(read, Fmt("dat = %s;", data), "read");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void CDev_Jorval01::EmitUARTInit(int n) {
+  const jorval::uartStruct& u = uart[n];
+  const std::string header = Fmt("void UART%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
+  Comment(h, UartTitle(n, u));
+  RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
+  RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
+  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
+  Line(h, Fmt("USI%dCR1 = 0x%02X;", n, UartControl1(u)), "Async/Sync, bit count, parity");
+  Line(h, Fmt("USI%dCR2 |= 0x%02X;", n, UartControl2(u)), "interrupt, speed");
+  Line(h, Fmt("USI%dCR3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (u.dataBits == 9) {
+    Line(h, Fmt("//USI%dCR3 |= 0x02;", n), "enable line when you want to set Tx 9th bit");
+    Line(h, Fmt("//USI%dCR3 |= 0x01;", n), "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, Fmt("USI%dBD = 0x%02X;", n, u.baudCount & 0xFF), "baud rate");
+  int bits = 0;
+  if (u.rxInterrupt) {
+    bits |= 0x08;
+    EmitInterruptRoutine(n == 0 ? 9 : 3);
+  }
+  if (u.txInterrupt) {
+    bits |= 0x10;
+    EmitInterruptRoutine(n == 0 ? 10 : 4);
+  }
+  if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable UART%d interrupt", n));
+  EmitUartAccess(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
+}
+
+void CDev_Jorval01::EmitUSART2SPIInit() {
+  const jorval::spiStruct& s = spi[2];
+  const FuncHeader h("void SPI2_init()");
+  OpenInitFunction(h, "initialize SPI2 interface");
+  if (s.ssPin) jorval::RequireSpiPinFunction(*this, 2, "SS");
+  jorval::RequireSpiPinFunction(*this, 2, "MiSo");
+  jorval::RequireSpiPinFunction(*this, 2, "MoSi");
+  // USART2's clock pin is spelt "SCK2" or "XCK".
+  if (FindPinBySelectedFunction("XCK") < 1) jorval::RequireSpiPinFunction(*this, 2, "SCK");
+  Line(h, "UCTRL2 = 0x02;", "activate USART2");
+  Line(h, Fmt("UCTRL1 = 0x%02X;", SpiControl1(s)), "bit order, edge");
+  Line(h, Fmt("UCTRL2 |= 0x%02X;", SpiInterruptBits(s.interruptSource)), "interrupt");
+  Line(h, Fmt("UCTRL3 = 0x%02X;", SpiControl3(s)), "master/slave, ss");
+  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
+  Line(h, Fmt("UBAUD = 0x%02X;", s.baudCount & 0xFF), "baud rate");
+  if (s.interruptSource & 1) {
+    Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
+    EmitInterruptRoutine(19);
+  }
+  if (s.interruptSource >= 2) {
+    // Vector 7 is bit 1 of IE1 (IE1 holds vectors 6 to 11).
+    Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
+    EmitInterruptRoutine(7);
+  }
+}
+
+void CDev_Jorval01::EmitUSART2UARTInit() {
+  const jorval::uartStruct& u = uart[2];
+  const FuncHeader h("void UART2_init()");
+  OpenInitFunction(h, "initialize UART2 interface");
+  Comment(h, UartTitle(2, u));
+  RequirePinFunction("RxD2", "UART2");
+  RequirePinFunction("TxD2", "UART2");
+  Line(h, "UCTRL2 = 0x02;", "activate USART2");
+  Line(h, Fmt("UCTRL1 = 0x%02X;", UartControl1(u)), "Async/Sync, bit count, parity");
+  Line(h, Fmt("UCTRL2 |= 0x%02X;", UartControl2(u)), "interrupt, speed");
+  Line(h, Fmt("UCTRL3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (u.dataBits == 9) {
+    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
+    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
+  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
+  Line(h, Fmt("UBAUD = 0x%02X;", u.baudCount & 0xFF), "baud rate");
+  if (u.rxInterrupt) {
+    Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
+    EmitInterruptRoutine(19);
+  }
+  if (u.txInterrupt) {
+    // Vector 7 is bit 1 of IE1 (IE1 holds vectors 6 to 11).
+    Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
+    EmitInterruptRoutine(7);
+  }
+  EmitUartAccess(2, "UDATA", "USTAT");
+}
+
+void CDev_Jorval01::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  Line(h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF), "period");
+  Line(h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80), "setting");
+  if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use BIT OV / 8");
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!wdtReset) {
+    Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
+    EmitInterruptRoutine(21);
+  }
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  Line(clear, "WDTCR |= 0x20;", "Clear Watch-dog timer");
+}

@@ -1,0 +1,155 @@
+// The Jorval01 device: internal RC, crystal, sub crystal or low-speed RC clock, six ports, A/D
+// converter, basic interval timer, brown-out detector, buzzer, thirteen external interrupts, six
+// timers, watchdog and watch timer, two USI channels (I2C, SPI or UART each) and a USART2 (SPI or
+// UART).
+#pragma once
+
+#include "devices/hastel_jorval/JorvalBlocks.h"
+#include "framework/Device.h"
+
+struct Jorval01Timer {
+  bool use = false;
+  bool interrupt = false;
+  bool externalInput = false;  // EC pin, HSIRC (Timer5) or the match of the timer below (2, 4)
+  int function = 0;            // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityHigh = true;
+  double pwmDutyPercent = 50.0;
+  // Computed by the searches at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  int dutyCount = 0;
+};
+
+struct Jorval01I2c {
+  bool use = false;  // kept in the record only
+  bool interrupt = false;
+  bool master = false;
+  int slaveAddress = 0;
+  double sclHighDutyPercent = 50.0;
+  double sclFreqHz = 10000.0;
+  int sclLowCount = 0;   // computed
+  int sclHighCount = 0;  // computed
+};
+
+class CDev_Jorval01 : public CDev_Parent {
+ public:
+  CDev_Jorval01();
+  ~CDev_Jorval01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool ReadUSI(const CDataReader* in);
+  virtual bool WriteUSI(CDataWriter* out);
+  virtual bool ReadUSART(const CDataReader* in);
+  virtual bool WriteUSART(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildUSART2Properties(CPropertyGrid* grid);
+  virtual bool BuildUSIProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CGridProperty* group, int n);
+  virtual bool BuildSPIProperties(CGridProperty* group, int n);
+  virtual bool BuildUARTProperties(CGridProperty* group, int n);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // Searches (every refresh; the timers in the order 0 to 5, Timer2 and Timer4 chaining on the
+  // timer below them).
+  void BestFitBuzzer(double fx);
+  void BestFitTimer(double fx, int n);
+  void BestFitScl(double fx, int n);
+  void BestFitSpi(double fx, int n);
+  void BestFitBaud(double fx, int n);
+
+  // ---- Settings ----
+  jorval::ClockBlock clock;
+  jorval::AdcBlock adc;
+  jorval::BitBlock bit;
+  jorval::BodBlock bod;
+
+  bool buzzerUse = false;
+  double buzzerFreqHz = 0.0;
+  int buzzerCount = 0;
+  int buzzerPrescaler = 0;
+
+  jorval::extIntStruct extInt[13];
+  Jorval01Timer timer[6];
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  Jorval01I2c i2c[2];
+  jorval::spiStruct spi[3];
+  jorval::uartStruct uart[3];
+  int usart2Target = 0;  // 0 not used, 1 SPI, 2 UART
+  int usiTarget[2] = {};  // 0 not used, 1 I2C, 2 SPI, 3 UART
+
+ protected:
+  void BuildTimer0Properties(CGridProperty* group);
+  void BuildSixteenBitTimerProperties(CGridProperty* group, int n);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitExINTInit();
+  void EmitTimer0Init();
+  void EmitTimer135Init(int n);
+  void EmitTimer24Init(int n);
+  void EmitUSIInit();
+  void EmitI2CInit(int n);
+  void EmitSPIInit(int n);
+  void EmitUARTInit(int n);
+  void EmitUSART2SPIInit();
+  void EmitUSART2UARTInit();
+  void EmitWDTInit();
+
+ private:
+  void MakeSettingsSafe();
+  void ComputeSettings();
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  void ShowChannelGroup(CGridProperty* group, int target);
+  void EmitSixteenBitTimer(int n);
+  void EmitUartAccess(int n, const char* prefix, const char* status);
+};

@@ -1,0 +1,263 @@
+#include "devices/hastel_jorval/JorvalBlocks.h"
+
+#include <cmath>
+
+#include "devices/common/ClockRecords.h"
+#include "devices/common/Searches.h"
+#include "framework/DeviceKit.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace jorval {
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External", "SubXin", "LSIRC(128KHz)"};
+const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
+const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
+const char* const kResetLevel[] = {"Not use", "1.62V", "1.68V", "1.77V", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V",
+                                   "2.67V",   "2.80V", "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
+const char* const kDetectLevel[] = {"Not use", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V", "2.67V",
+                                    "2.80V",   "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
+
+}  // namespace
+
+// ---- Clock -----------------------------------------------------------------------------------
+
+double ClockBlock::SystemClock() const {
+  switch (clockSource) {
+    case 0: return (ircFreqIndex >= 0 && ircFreqIndex <= 5) ? kIntFreqHz[ircFreqIndex] : 1000000.0;
+    case 1: return extFreqHz;
+    case 2: return 32768.0;
+    case 3: return 128000.0;
+    default: return 1000000.0;
+  }
+}
+
+void ClockBlock::MakeSafe() {
+  clockSource = ClampIndex(clockSource, 4, 0);
+  ircFreqIndex = ClampIndex(ircFreqIndex, 6, 5);
+  extFreqHz = ClampReal(extFreqHz, 400000.0, 12000000.0);
+}
+
+bool ClockBlock::Read(const CDataReader* in) {
+  bool ok = common::ReadClockRecord3(in, clockSource, ircFreqIndex, extFreqHz);
+  MakeSafe();
+  return ok;
+}
+
+bool ClockBlock::Write(CDataWriter* out) const {
+  return common::WriteClockRecord3(out, clockSource, ircFreqIndex, extFreqHz);
+}
+
+void ClockBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, clockSource & 3, kClockSource, "Clock source",
+                       "One of: Internal RC or External, SubXin, LSIRC");
+  dev.AddComboProperty(g, ircFreqIndex, kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extFreqHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+}
+
+void ClockBlock::Store(const CGridProperty* prop) {
+  double v = 0;
+  if (IsNamed(prop, "Clock source")) clockSource = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Int. Freq. (MHz)")) ircFreqIndex = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
+    extFreqHz = ClampReal(v, 0.4, 12.0) * 1000000;
+}
+
+void ClockBlock::Show(CGridProperty* g) const {
+  if (clockSource >= 0 && clockSource <= 3) {
+    ShowItem(g, 1, clockSource == 0);
+    ShowItem(g, 2, clockSource == 1);
+  }
+  SetItemText(g, 2, Fmt("%.6lf", extFreqHz / 1000000));
+}
+
+// ---- A/D converter ---------------------------------------------------------------------------
+
+bool AdcBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
+    adcTrigger = ClampIndex(adcTrigger, 5, 0);
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  }
+  return true;
+}
+
+bool AdcBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
+  return true;
+}
+
+void AdcBlock::Emit(CDev_Parent& dev) const {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") >= 1 ? 0xA0 : 0x80));
+  AddCodeLine("trigger source, alignment, frequency", h,
+              Fmt("ADCCRH = 0x%02X;", ((adcTrigger & 0x0F) * 8) | (adcAlign ? 0x04 : 0x00) | (adcSampling & 0x03)));
+  if (adcInterrupt) {
+    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
+    dev.EmitInterruptRoutine(18);
+  }
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
+  if (!adcAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+// ---- Basic interval timer -------------------------------------------------------------------
+
+BitLsircFit FitBitLsirc(double periodMs) {
+  const double t = ClampReal(periodMs / 1000, 0.0005, 0.064);
+  NearestFit fit;
+  fit.bestError = t;
+  BitLsircFit best;
+  for (int k = 0; k <= 7; ++k)
+    if (fit.Offer(std::fabs(t - 0.00025 * (2 << k)))) best.dividerIndex = k;
+  best.periodMs = 0.25 * (2 << best.dividerIndex);
+  return best;
+}
+
+bool BitBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %lf", {bitUse, bitInterrupt, bitUseLsirc, bitPeriodMs});
+  return true;
+}
+
+bool BitBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d %lf\n", bitUse, bitInterrupt, bitUseLsirc, bitPeriodMs);
+  return true;
+}
+
+void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  dev.AddUseProperty(g, bitUse);
+  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
+  dev.AddYesNoProperty("Use LSIRC", g, bitUseLsirc);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+}
+
+void BitBlock::Store(const CGridProperty* prop) {
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) bitUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Use LSIRC")) bitUseLsirc = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bitPeriodMs = v;
+}
+
+void BitBlock::BestFit(double fx) {
+  if (bitUseLsirc) {
+    BitLsircFit r = FitBitLsirc(bitPeriodMs);
+    bitDividerIndex = r.dividerIndex;
+    bitPrescalerIndex = 4;
+    bitPeriodMs = r.periodMs;
+    return;
+  }
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitDividerIndex = r.multiplierIndex;
+  bitPrescalerIndex = r.prescalerIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 3, Fmt("%.6lf", bitPeriodMs)); }
+
+void BitBlock::Emit(CDev_Parent& dev) const {
+  if (!bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine(Fmt("period = %lfmS, Use %s", bitPeriodMs, bitUseLsirc ? "LSIRC" : "fx"), h,
+              Fmt("BITCR = 0x%02X;", ((bitPrescalerIndex & 7) * 16) | (bitDividerIndex & 7)));
+  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
+  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
+  if (bitInterrupt) {
+    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
+    dev.EmitInterruptRoutine(22);
+  }
+}
+
+// ---- Brown-out detector ---------------------------------------------------------------------
+
+void BodBlock::MakeSafe() {
+  bodResetLevel = ClampIndex(bodResetLevel, 17, 1);
+  bodDetectLevel = ClampIndex(bodDetectLevel, 14, 0);
+}
+
+bool BodBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod"))
+    ScanRecord(*rest, "%d %d %d %d", {bodUse, bodInterrupt, bodResetLevel, bodDetectLevel});
+  MakeSafe();
+  return true;
+}
+
+bool BodBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d %d\n", bodUse, bodInterrupt, bodResetLevel, bodDetectLevel);
+  return true;
+}
+
+void BodBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  dev.AddUseProperty(g, bodUse);
+  dev.AddEnableProperty("Interrupt", g, bodInterrupt);
+  dev.AddComboProperty(g, bodResetLevel, kResetLevel, "L.V. reset", "Select Low voltage reset level");
+  dev.AddComboProperty(g, bodDetectLevel, kDetectLevel, "L.V. indicator", "Select Low voltage detection level");
+}
+
+void BodBlock::Store(const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) bodUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bodInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "L.V. reset")) bodResetLevel = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "L.V. indicator")) bodDetectLevel = CDev_Parent::GetComboIndex(prop);
+}
+
+void BodBlock::Emit(CDev_Parent& dev) const {
+  if (!bodUse) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  const int lvr = bodResetLevel == 0 ? 0x01 : (2 * bodResetLevel - 1) & 0x1E;
+  const int lvi = bodDetectLevel <= 0 ? 0x00 : ((bodDetectLevel + 2) & 0x0F) | 0x10;
+  AddCodeLine("Set LVR level", h, Fmt("LVRCR = 0x%02X;", lvr));
+  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lvi));
+  if (bodInterrupt) {
+    AddCodeLine("Enable LVI interrupt", h, "IE3 |= 0x20;");
+    dev.EmitInterruptRoutine(23);
+  }
+}
+
+// ---- Serial helpers ---------------------------------------------------------------------------
+
+UsartSpiFit FitUsartSpi(double fx, double speedHz) {
+  const double f = ClampReal(speedHz, fx / 4096, fx / 48);
+  NearestFit fit;
+  fit.bestError = fx / 48;
+  UsartSpiFit best;
+  for (int k = 2; k <= 255; ++k)
+    if (fit.Offer(std::fabs(f - fx / (16.0 * k + 16)))) best.divider = k;
+  best.speedHz = fx / (16.0 * best.divider + 16);
+  return best;
+}
+
+void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name) {
+  dev.RequirePinFunction(Fmt("%s%d", name, channel), Fmt("SPI%d", channel));
+}
+
+}  // namespace jorval

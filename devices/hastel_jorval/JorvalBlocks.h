@@ -1,0 +1,134 @@
+// Blocks the Jorval devices share letter for letter: the clock settings with their record and
+// group, the A/D converter record and init function, the basic interval timer and brown-out blocks,
+// the record types of the external interrupts and the serial channels, the low-speed BIT and USART
+// SPI searches and the SPI pin check. Every block is a member struct the device owns or a free
+// function taking what it needs; none reaches into a device.
+#pragma once
+
+#include "framework/Device.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+namespace jorval {
+
+// ---- Record types ------------------------------------------------------------------------------
+
+struct extIntStruct {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // 0 rising, 1 falling, 2 both
+};
+
+struct spiStruct {
+  bool use = false;         // kept in the record only
+  int interruptSource = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
+  bool master = false;
+  bool msbFirst = false;
+  int edgeMode = 0;
+  double speedHz = 0.0;
+  int reserved = 0;  // kept in the record only
+  bool twoPinMaster = false;
+  bool ssPin = false;
+  bool txEnable = false;
+  bool rxEnable = false;
+  int baudCount = 0;  // computed
+};
+
+struct uartStruct {
+  bool use = false;  // kept in the record only
+  bool rxInterrupt = false;
+  bool txInterrupt = false;
+  bool sync = false;
+  double baudRate = 9600.0;
+  int parity = 0;
+  int dataBits = 8;
+  int stopBits = 1;
+  int baudCount = 0;    // computed
+  int doubleSpeed = 0;  // computed
+};
+
+// ---- Clock ---------------------------------------------------------------------------------
+
+struct ClockBlock {
+  int clockSource = 0;   // 0 internal RC, 1 Xin/Xout, 2 sub crystal, 3 low-speed RC
+  int ircFreqIndex = 5;  // 0.5 .. 16 MHz
+  double extFreqHz = 8000000.0;
+
+  double SystemClock() const;
+  void MakeSafe();
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+};
+
+// ---- A/D converter ---------------------------------------------------------------------------
+
+struct AdcBlock {
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlign = false;
+  int adcTrigger = 0;
+  int adcSampling = 0;
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Emit(CDev_Parent& dev) const;
+};
+
+// ---- Basic interval timer -----------------------------------------------------------------------
+
+// The BIT on the low-speed RC: 0.5 ms x 2^k, k 0..7 (0.5 .. 64 ms).
+struct BitLsircFit {
+  int dividerIndex = 0;
+  double periodMs = 0.5;
+};
+BitLsircFit FitBitLsirc(double periodMs);
+
+struct BitBlock {
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  bool bitUseLsirc = false;
+  double bitPeriodMs = 0.0;
+  int bitDividerIndex = 5;    // computed
+  int bitPrescalerIndex = 0;  // computed; 4 for the low-speed RC
+
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void BestFit(double fx);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev) const;
+};
+
+// ---- Brown-out detector ---------------------------------------------------------------------
+
+struct BodBlock {
+  bool bodUse = false;
+  bool bodInterrupt = false;
+  int bodResetLevel = 1;   // 0 not used, 1..16
+  int bodDetectLevel = 0;  // 0 not used, 1..13
+
+  void MakeSafe();
+  bool Read(const CDataReader* in);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Store(const CGridProperty* prop);
+  void Emit(CDev_Parent& dev) const;
+};
+
+// ---- Serial helpers ---------------------------------------------------------------------------
+
+// USART SPI clock = fx / (16(k+1)), k 2..255, the request kept within [fx/4096, fx/48].
+struct UsartSpiFit {
+  int divider = 2;
+  double speedHz = 0.0;
+};
+UsartSpiFit FitUsartSpi(double fx, double speedHz);
+
+// The SPI channel's pin check: owner "SPI<n>", function "<name><n>".
+void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name);
+
+}  // namespace jorval
