@@ -4,7 +4,15 @@
 
 namespace common {
 
-void EmitAdcmStartRead(bool alignRight) {
+namespace {
+
+void Spacer(FuncHeader h, AdcReadSpacer spacer) {
+  AddCodeLine(nullptr, h, spacer == AdcReadSpacer::EmptyStatement ? OptText("") : OptText());
+}
+
+}  // namespace
+
+void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer) {
   const FuncHeader start("void ADC_start(unsigned char ch)");
   DeclareFunction(start.text(), "start A/D convertor");
   AddCodeLine("start A/D convertor", start, nullptr);
@@ -15,11 +23,29 @@ void EmitAdcmStartRead(bool alignRight) {
   DeclareFunction(read.text(), "read A/D convertor");
   AddCodeLine("read A/D convertor", read, nullptr);
   AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
+  Spacer(read, spacer);
   AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
   AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
   if (!alignRight) AddCodeLine("data alignment", read, "adcVal >>= 4;");
   AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer) {
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  Spacer(read, spacer);
+  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
+  if (!alignRight) AddCodeLine("data alignment", read, "adcVal >>= 4;");
   AddCodeLine(nullptr, read, "return\tadcVal;");
 }
 

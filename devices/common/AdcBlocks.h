@@ -1,12 +1,22 @@
-// The access functions of the A/D converters whose control register is ADCM: channel select
-// and start, a busy wait on ADCM, the 12-bit result from ADCRH/ADCRL and the stop.
+// The service functions of the A/D converters: ADC_start selects the channel and starts a
+// conversion, ADC_read waits on the busy bit, reads the result and shifts a left-aligned one
+// down. Two register forms exist: ADCM (with ADCRH/ADCRL, and a stop line) and ADCCRL (with
+// ADCDRH/ADCDRL). Device folders of several families write them letter for letter alike; only
+// the line between the declaration and the busy wait differs.
 #pragma once
 
 namespace common {
 
-// Declares and writes "void ADC_start(unsigned char ch)" and "unsigned int ADC_read()" (neither
-// is called from "void main()"). A left-aligned result ("0xNNN0", `alignRight` false) is
-// shifted down by four bits.
-void EmitAdcmStartRead(bool alignRight);
+// What stands between "unsigned int adcVal;" and the busy wait in ADC_read.
+enum class AdcReadSpacer {
+  EmptyStatement,  // a line holding only the indenting tab
+  EmptyLine,       // an empty line
+};
+
+// Declares and fills "void ADC_start(unsigned char ch)" and "unsigned int ADC_read()" (neither
+// is called from "void main()"). `alignRight`: the result is right-aligned ("0x0NNN"), so
+// ADC_read does not shift it.
+void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer = AdcReadSpacer::EmptyStatement);
+void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer = AdcReadSpacer::EmptyStatement);
 
 }  // namespace common
