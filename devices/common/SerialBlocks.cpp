@@ -53,19 +53,20 @@ int UartFrameBits(int parity, int dataBits) {
 
 char UartParityLetter(int parity) { return parity == 1 ? 'E' : parity == 2 ? 'O' : 'N'; }
 
-void EmitUartTail(CDev_Parent& dev, const UartTail& u) {
+void EmitUartTail(CDev_Parent& dev, const UartTail& u, std::string_view prefix, bool blankStatement) {
+  const std::string r(prefix);
   const FuncHeader h("void UART_init()");
   int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
   if (u.txInterrupt) cr2 |= 0x40;
   if (u.rxInterrupt) cr2 |= 0x20;
   if (u.doubleSpeed) cr2 |= 0x01;
-  AddCodeLine("interrupt, speed", h, Fmt("UARTCR2 |= 0x%02X;", cr2));
-  AddCodeLine("stop bit", h, Fmt("UARTCR3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0x00));
+  AddCodeLine("interrupt, speed", h, Fmt("%sCR2 |= 0x%02X;", r.c_str(), cr2));
+  AddCodeLine("stop bit", h, Fmt("%sCR3 = 0x%02X;", r.c_str(), u.stopBits == 2 ? 0x04 : 0x00));
   if (u.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UARTCR3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UARTCR3 |= 0x01;");
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//%sCR3 |= 0x02;", r.c_str()));
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//%sCR3 |= 0x01;", r.c_str()));
   }
-  AddCodeLine("baud rate", h, Fmt("UARTBD = 0x%02X;", u.baudValue & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("%sBD = 0x%02X;", r.c_str(), u.baudValue & 0xFF));
   int ie = 0;
   if (u.rxInterrupt) {
     dev.EmitInterruptRoutine(9);
@@ -82,13 +83,15 @@ void EmitUartTail(CDev_Parent& dev, const UartTail& u) {
   DeclareFunction(write.text(), "write UART");
   DeclareFunction(read.text(), "read UART");
   AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(UARTST & 0x80));");
-  AddCodeLine("write", write, "UARTDR = dat;");
-  AddCodeLine("wait", read, "while(!(UARTST & 0x20));");
-  AddCodeLine("read", read, "dat = UARTDR;");
+  AddCodeLine(nullptr, read, blankStatement ? OptText("") : OptText());
+  AddCodeLine("wait", write, Fmt("while(!(%sST & 0x80));", r.c_str()));
+  AddCodeLine("write", write, Fmt("%sDR = dat;", r.c_str()));
+  AddCodeLine("wait", read, Fmt("while(!(%sST & 0x20));", r.c_str()));
+  AddCodeLine("read", read, Fmt("dat = %sDR;", r.c_str()));
   AddCodeLine(nullptr, read, "return\tdat;");
 }
+
+void EmitUartTail(CDev_Parent& dev, const UartTail& u) { EmitUartTail(dev, u, "UART", true); }
 
 void EmitI2CInit(CDev_Parent& dev, std::span<const I2cChannel> channels, std::span<const IrqEnable> irqs) {
   bool any = false;

@@ -83,6 +83,10 @@ struct UartTail {
   int baudValue = 0;
 };
 void EmitUartTail(CDev_Parent& dev, const UartTail& u);
+// The same lines for a UART whose registers carry another prefix ("UST" gives USTCR2, USTBD,
+// USTST, USTDR ...); `blankStatement` false writes the blank line of UART_read as an empty line
+// instead of a line holding the indenting tab.
+void EmitUartTail(CDev_Parent& dev, const UartTail& u, std::string_view prefix, bool blankStatement);
 // Parity and data-bit field of "UARTCR1".
 int UartFrameBits(int parity, int dataBits);
 char UartParityLetter(int parity);

@@ -1,0 +1,922 @@
+#include "devices/tavel3/Tavel15.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"25K", "50K", "100K", "200K", "500K", "1M", "2M", "4M", "8M"};
+const double kIntFreqHz[] = {25000.0, 50000.0, 100000.0, 200000.0, 500000.0, 1000000.0, 2000000.0, 4000000.0,
+                             8000000.0};
+// The clock comment's MHz values; the four low-frequency ones are single-precision constants.
+const double kIntFreqMHz[] = {static_cast<double>(0.025f), static_cast<double>(0.05f), static_cast<double>(0.1f),
+                              static_cast<double>(0.2f),   0.5, 1.0, 2.0, 4.0, 8.0};
+constexpr int kDefaultClockMode = 5;
+const char* const kTrigger[] = {"ADST", "Timer 1 A match signal"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kI2cMode[] = {"Slave", "Master"};
+const char* const kFunction0[] = {"Timer", "Capture"};
+const char* const kFunctionN[] = {"Timer", "Capture", "PWM"};
+const char* const kInput[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
+const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+constexpr int kExternalInputCode = 7;
+constexpr int kFunctionCapture = 1;
+constexpr int kFunctionPwm = 2;
+
+// The grid's external-clock range; the low end is the single-precision 0.4 the edit stores.
+const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
+const double kExtClockMaxHz = 12000000.0;
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants that stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
+
+}  // namespace
+
+CDev_Tavel15::CDev_Tavel15() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Tavel15::~CDev_Tavel15() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Tavel15::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClockMode;
+  clkFreq = 8000000.0;
+  adcUse = adcInterrupt = adcAlign = false;
+  adcTrigger = adcSampling = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitInterval = 1;
+  bitPrescaler = 0;
+  for (auto& e : extInts) e = Tavel15ExtIntSettings{};
+  i2c = tavel3::I2cSettings{};
+  for (int n = 0; n < 3; ++n) {
+    timers[n] = Tavel15TimerSettings{};
+    timers[n].bitCount = n != 0;
+  }
+  uart = tavel3::UartSettings{};
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClock = wtCount = 0;
+}
+
+bool CDev_Tavel15::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock index beyond the nine RC frequencies stands for 1 MHz everywhere; the crystal
+    // stays within what the grid accepts.
+    if (clkMode < 0 || clkMode > 8) clkMode = kDefaultClockMode;
+    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Tavel15::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel15::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
+    adcTrigger = ClampIndex(adcTrigger, 2, 0);
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Tavel15::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
+  return true;
+}
+
+bool CDev_Tavel15::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Tavel15::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel15::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
+    Tavel15ExtIntSettings& e = extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Tavel15::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 13; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
+  return true;
+}
+
+bool CDev_Tavel15::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFrequency});
+    // Addresses are even eight-bit values, as the grid's edit makes them.
+    i2c.address0 &= 0xFE;
+    i2c.address1 &= 0xFE;
+    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Tavel15::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
+              i2c.highDuty, i2c.sclFrequency);
+  return true;
+}
+
+bool CDev_Tavel15::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    Tavel15TimerSettings& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
+                t.pwmDuty, t.reserved1, t.reserved2});
+    // Outside its options a function is a plain timer: Timer0 offers Timer and Capture.
+    t.function = ClampIndex(t.function, n == 0 ? 2 : 3, 0);
+    t.inputSource = ClampIndex(t.inputSource, n == 0 ? 1 : 2, 0);
+    t.tdr &= 0xFFFF;
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Tavel15::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Tavel15TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
+                t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
+  }
+  return true;
+}
+
+bool CDev_Tavel15::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
+                uart.stopBits});
+    uart.parity = ClampIndex(uart.parity, 3, 0);
+    uart.dataBits = ClampInt(uart.dataBits, 5, 9);
+    uart.stopBits = ClampInt(uart.stopBits, 1, 2);
+  });
+  return true;
+}
+
+bool CDev_Tavel15::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+              uart.parity, uart.dataBits, uart.stopBits);
+  return true;
+}
+
+bool CDev_Tavel15::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
+    // group raises it.
+    if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
+  }
+  return true;
+}
+
+bool CDev_Tavel15::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Tavel15::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClock, wtCount});
+    wtPeriod = ClampIndex(wtPeriod, 4, 0);
+    wtClock = ClampIndex(wtClock, 4, 0);
+    // Seven bits, as the grid's edit cuts them; a stored 0 stays 0 until the group raises it.
+    if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
+  }
+  return true;
+}
+
+bool CDev_Tavel15::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClock, wtCount);
+  return true;
+}
+
+double CDev_Tavel15::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  return kIntFreqHz[ClampIndex(clkMode, 9, kDefaultClockMode)];
+}
+
+bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE: {
+      const std::string name = GetPinFunctionName(NameIndex(0), pin);
+      for (const char* n : {"P04", "P03", "P02", "P01", "P00"})
+        if (name == n) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 9, kDefaultClockMode), kIntFreq, "Int. Freq.", "One of: 25KHz ~ 8MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel15::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 2, 0), kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Tavel15::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Tavel15::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 13; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInts[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel15::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  AddUseProperty(g, i2c.use);
+  AddEnableProperty("Interrupt", g, i2c.interrupt);
+  AddComboProperty(g, i2c.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2c.address0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2c.address1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclFrequency), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return true;
+}
+
+bool CDev_Tavel15::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimerNProperties(AddCollapsedSubGroup(g, "Timer1"), 1);
+  BuildTimerNProperties(AddCollapsedSubGroup(g, "Timer2"), 2);
+  return true;
+}
+
+void CDev_Tavel15::BuildTimer0Properties(CGridProperty* g) {
+  const Tavel15TimerSettings& t = timers[0];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 2, 0), kFunction0, "Function", "One of: Timer, Capture");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+}
+
+void CDev_Tavel15::BuildTimerNProperties(CGridProperty* g, int n) {
+  const Tavel15TimerSettings& t = timers[n];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunctionN, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, n);
+}
+
+bool CDev_Tavel15::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uart.use);
+  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
+  AddComboProperty(g, uart.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+  return true;
+}
+
+bool CDev_Tavel15::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  if (wdtCount < 1) wdtCount = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Tavel15::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClock, 4, 0), kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  if (wtCount < 1) wtCount = 1;
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = IsSecondChoice(prop);
+  double real = 0;
+  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (IsNamed(prop, "Int. Freq.")) clkMode = index;
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
+      clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (IsNamed(prop, "Use or not")) adcUse = second;
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
+    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = second;
+    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (IsNamed(prop, "Use or not")) bitUse = second;
+    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
+    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 13) {
+      if (IsNamed(prop, "Use or not")) extInts[n].use = second;
+      else if (IsNamed(prop, "Interrupt")) extInts[n].interrupt = second;
+      else if (IsNamed(prop, "Detection")) extInts[n].detection = index;
+    }
+  }
+  if (EqualsNoCase(group, "I2C interface")) {
+    unsigned v = 0;
+    if (IsNamed(prop, "Use or not")) i2c.use = second;
+    else if (IsNamed(prop, "Interrupt")) i2c.interrupt = second;
+    else if (IsNamed(prop, "Mode")) i2c.master = second;
+    else if (IsNamed(prop, "Address 0 (even only)") && ReadHex(prop, v)) i2c.address0 = static_cast<int>(v & 0xFE);
+    else if (IsNamed(prop, "Address 1 (even only)") && ReadHex(prop, v)) i2c.address1 = static_cast<int>(v & 0xFE);
+    else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) i2c.sclFrequency = real;
+    else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) i2c.highDuty = ClampReal(real, 0.0, 100.0);
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) {
+      StoreTimerEdit(n, prop);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) uart.use = second;
+    else if (IsNamed(prop, "Rx interrupt")) uart.rxInterrupt = second;
+    else if (IsNamed(prop, "Tx interrupt")) uart.txInterrupt = second;
+    else if (IsNamed(prop, "Operation")) uart.sync = second;
+    else if (IsNamed(prop, "Baudrate") && readReal()) uart.baud = real;
+    else if (IsNamed(prop, "Parity")) uart.parity = index;
+    else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) uart.dataBits = ClampInt(v, 5, 9);
+    else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uart.stopBits = ClampInt(v, 1, 2);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    unsigned v = 0;
+    if (IsNamed(prop, "Use or not")) wdtUse = second;
+    else if (IsNamed(prop, "Action")) wdtReset = second;
+    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
+    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    unsigned v = 0;
+    if (IsNamed(prop, "Use or not")) wtUse = second;
+    else if (IsNamed(prop, "Interrupt")) wtInterrupt = second;
+    else if (IsNamed(prop, "Period")) wtPeriod = index;
+    else if (IsNamed(prop, "Clock source")) wtClock = index;
+    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHex(prop, v)) wtCount = (v & 0x7F) ? static_cast<int>(v & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel15::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Tavel15TimerSettings& t = timers[n];
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  const int index = GetComboIndex(prop);
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = index;
+    if (index == kFunctionPwm) t.inputSource = 0;
+  } else if (IsNamed(prop, "input source")) {
+    t.inputSource = index;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    unsigned x = 0;
+    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & 0xFFFF);
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.pwmPolarity = second;
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Tavel15::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitScl(fx);
+  for (int n = 0; n < 3; ++n) {
+    Tavel15TimerSettings& t = timers[n];
+    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (n == 0) {
+      BestFitTimer0(fx);
+    } else {
+      BestFitTimer(n, fx);
+      // PWM counts the clock only.
+      if (t.function == kFunctionPwm) t.inputSource = 0;
+    }
+  }
+  BestFitBaud(fx);
+}
+
+bool CDev_Tavel15::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, !clkFlag);
+    ShowItem(g, 2, clkFlag);
+    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
+    SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
+    SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
+    SetItemText(g, 5, Fmt("%.6lf", i2c.sclFrequency));
+    SetItemText(g, 6, Fmt("%.6lf", i2c.highDuty));
+    ShowItem(g, 3, !i2c.master);
+    ShowItem(g, 4, !i2c.master);
+    ShowItem(g, 5, i2c.master);
+    ShowItem(g, 6, i2c.master);
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      if (!s->IsGroup()) continue;
+      const int n = ChannelDigit(s->GetName(), 5, 3);
+      if (n >= 0) ShowTimerGroup(s, n);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
+    ShowItem(g, 3, false);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+  return true;
+}
+
+void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
+  const Tavel15TimerSettings& t = timers[n];
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  if (n == 0) {
+    SetItemText(g, 3, period);
+    SetItemText(g, 4, freq);
+    return;
+  }
+  const bool pwm = t.function == kFunctionPwm;
+  if (CGridProperty* input = SubItem(g, 3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  const bool clock = pwm || t.inputSource == 0;
+  ShowItem(g, 4, clock);
+  ShowItem(g, 5, clock);
+  ShowItem(g, 6, !clock);
+  ShowItem(g, 7, pwm);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Tavel15::BestFitBit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitInterval = r.multiplierIndex;
+  bitPrescaler = r.prescalerIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Tavel15::BestFitScl(double fx) { tavel3::BestFitScl(i2c, fx); }
+
+void CDev_Tavel15::BestFitTimer0(double fx) {
+  Tavel15TimerSettings& t = timers[0];
+  if (t.function == kFunctionPwm) return;
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
+                                        common::CandidateOrder::QuotientFirst);
+  t.prescaler = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void CDev_Tavel15::BestFitTimer(int n, double fx) {
+  Tavel15TimerSettings& t = timers[n];
+  if (t.function != kFunctionPwm && t.inputSource != 0) {
+    t.prescaler = kExternalInputCode;
+    t.count = t.tdr & 0xFFFF;
+    return;
+  }
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536,
+                                        common::CandidateOrder::QuotientFirst);
+  t.prescaler = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function == kFunctionPwm) {
+    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
+    t.dutyCount = d.dutyCount;
+    t.pwmDuty = d.dutyPercent;
+  }
+}
+
+void CDev_Tavel15::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Tavel15::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("", "");
+  // The I2C routine sits at 8, where its enable bit (IE1 bit 2) points.
+  AddVector("", "");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("", "");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("", "");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Tavel15::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitTimer0Init();
+  EmitTimerNInit(1);
+  EmitTimerNInit(2);
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Tavel15::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p < 3; ++p) {
+    PortMasks m = PortMasksOf(*this, p);
+    // The crystal pins have no pull-up.
+    if (p == 0 && clkFlag) m.pullUp &= ~0xC0;
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    if (p == 0)
+      AddCodeLine("bit7~6(debounce clock), bit4~0=P04~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x1F));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  static const char* const kHighNames[] = {"SXout", "SCK", "Xout", "AN7", "SXin", "Xin", "AN6"};
+  static const int kHighBits[] = {0x10, 0x0C, 0x08, 0x04, 0x03, 0x02, 0x01};
+  AddCodeLine("P0 selection High", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(kHighNames, kHighBits)));
+  static const char* const kMiddleNames[] = {"AVREF", "AN5", "SDA", "AN4"};
+  static const int kMiddleBits[] = {0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P0 selection Middle", h, Fmt("P0FSRM = 0x%02X;", PinFunctionMask(kMiddleNames, kMiddleBits)));
+  static const char* const kLowNames[] = {"SCL", "T2o", "PWM2o", "AN3", "T1o", "PWM1o", "AN2",
+                                          "RxD", "MiSo", "AN1", "TxD", "MoSi", "AN0"};
+  static const int kLowBits[] = {0xC0, 0x80, 0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x08, 0x04, 0x02, 0x02, 0x01};
+  AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(kLowNames, kLowBits)));
+  static const char* const kP1Names[] = {"(SCK)", "(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "(SCL)", "(SDA)"};
+  static const int kP1Bits[] = {0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01};
+  AddCodeLine("P1 selection", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(kP1Names, kP1Bits)));
+}
+
+void CDev_Tavel15::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    const double f = clkFreq / 1000000;
+    AddCodeLine(Fmt("external clock (%lfMHz)", f), h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    const int filter = f > 10.5 ? 0 : f > 8.5 ? 1 : f > 6.5 ? 2 : f > 4.5 ? 3 : 4;
+    AddCodeLine("XTAL filter", h, Fmt("XTFLSR = %02X;", filter));
+    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    return;
+  }
+  const int mode = ClampIndex(clkMode, 9, kDefaultClockMode);
+  const double f = kIntFreqMHz[mode];
+  AddCodeLine(f < 1 ? Fmt("internal RC clock (%.1lfKHz)", f * 1000) : Fmt("internal RC clock (%.1lfMHz)", f), h,
+              nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode <= 3) {
+    AddCodeLine("Set Int. LF OSC", h, Fmt("LIFSR = 0x%02X;", mode));
+    AddCodeLine("Enable int. 200KHz and 8MHz/8", h, "OSCCR = 0x88;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("LF OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to LF OSC", h, "SCCR = 0x03;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", (mode - 4) * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
+void CDev_Tavel15::EmitADCInit() {
+  if (!adcUse) return;
+  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 2, 0), adcAlign, ClampIndex(adcSampling, 4, 0));
+  if (adcInterrupt) {
+    AddCodeLine("enable ADC interrupt", FuncHeader("void ADC_init()"), "IE3 |= 0x01;");
+    EmitInterruptRoutine(18);
+  }
+  common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyLine);
+}
+
+void CDev_Tavel15::EmitBITInit() {
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescaler, bitInterval, IrqEnable{"IE3", 0x10, 22});
+}
+
+void CDev_Tavel15::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  static const int kCovered[] = {10, 11, 12, 0, 1};
+  for (int n : kCovered) {
+    const std::string name = Fmt("EINT%d", n);
+    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  auto edge = [&](int n) { return extInts[n].use ? ClampIndex(extInts[n].detection, 3, 0) + 1 : 0; };
+  AddCodeLine("edge : external INT.1~0", h, Fmt("EIPOL0 = 0x%02X;", edge(0) | (edge(1) << 2)));
+  AddCodeLine("edge : external INT.12~10", h, Fmt("EIPOL1 = 0x%02X;", edge(10) | (edge(11) << 2) | (edge(12) << 4)));
+  auto active = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
+  bool anyActive = false;
+  for (int n : kCovered) anyActive = anyActive || active(n);
+  if (anyActive) AddCodeLine(nullptr, h, nullptr);
+  struct Enable {
+    int n;
+    const char* line;
+    const char* comment;
+    int vector;
+  };
+  static const Enable kEnables[] = {{10, "IE |= 0x01;", "Enable Ext.INT.10", 0},
+                                    {11, "IE |= 0x02;", "Enable Ext.INT.11", 1},
+                                    {12, "IE |= 0x04;", "Enable Ext.INT.12", 2},
+                                    {0, "IE |= 0x20;", "Enable Ext.INT.0", 5},
+                                    {1, "IE1 |= 0x20;", "Enable Ext.INT.1", 11}};
+  for (const Enable& e : kEnables) {
+    if (!active(e.n)) continue;
+    AddCodeLine(e.comment, h, e.line);
+    EmitInterruptRoutine(e.vector);
+  }
+}
+
+void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInit(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
+
+void CDev_Tavel15::EmitTimer0Init() {
+  const Tavel15TimerSettings& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  const int c = 0x80 | ((t.prescaler & 0x07) * 2);
+  if (t.function == 0) {
+    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
+    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == kFunctionCapture) {
+    AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
+    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+    if (!(extInts[10].use && extInts[10].interrupt))
+      AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+  }
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Tavel15::EmitTimerNInit(int n) {
+  const Tavel15TimerSettings& t = timers[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const bool external = t.inputSource != 0;
+  int low;
+  if (external) {
+    low = 0xE0;
+    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  } else {
+    low = (t.prescaler & 0x07) * 32;
+  }
+  if (t.function == 0 || t.function == kFunctionCapture) {
+    const bool capture = t.function == kFunctionCapture;
+    const char* kind = capture ? "capture" : "timer";
+    AddCodeLine(external ? Fmt("16bit %s, use external input EC%d", kind, n)
+                         : Fmt("16bit %s, period = %lfmS", kind, t.periodMs),
+                h, nullptr);
+    AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
+                Fmt("T%dCRH = 0x%02X;", n, capture ? 0x10 : 0x00));
+    AddCodeLine(capture ? "capture setting Low" : "timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+    if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+    if (capture && !(extInts[10 + n].use && extInts[10 + n].interrupt))
+      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, 10 + n), false);
+  } else if (t.function == kFunctionPwm) {
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+    AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
+    if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+    AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.pwmPolarity ? 0x00 : 0x04)));
+    AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+  }
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+  AddCodeLine("if this bit is 1, reload is disabled", h, Fmt("//T%dCRL |= 0x08;", n));
+  if (t.interrupt) {
+    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", n == 1 ? 0x04 : 0x08));
+    EmitInterruptRoutine(13 + n);
+  }
+  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+}
+
+void CDev_Tavel15::EmitUARTInit() { tavel3::EmitUartInit(*this, uart, "UST", tavel3::BlankLine::EmptyLine); }
+
+void CDev_Tavel15::EmitWDTInit() {
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
+}
+
+void CDev_Tavel15::EmitWTInit() {
+  if (wtUse) common::EmitWt(*this, wtPeriod, wtClock, wtCount, wtInterrupt);
+}

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "devices/tavel3/Tavel15.h"
+#include "tests/devices/Tavel15Pins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// The defaults and the configurations the device tests use, generated and compiled.
+TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
+  DeviceFixture f(std::make_unique<CDev_Tavel15>(), "Tavel15", "SOP", Tavel15TestPins());
+  f.Load();
+  ExpectCurrentDeviceCompiles("Tavel15.h");
+  if (HasFatalFailure() || IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Tavel15&>(f.dev());
+  d.adcUse = d.adcInterrupt = true;
+  d.adcTrigger = 1;
+  d.bitUse = d.bitInterrupt = true;
+  for (auto& e : d.extInts) e = {true, true, 2};
+  d.i2c.use = d.i2c.interrupt = true;
+  for (int n = 0; n < 3; ++n) d.timers[n].use = d.timers[n].interrupt = true;
+  d.timers[0].function = 1;
+  d.timers[1].function = 2;
+  d.timers[1].pwmPolarity = false;
+  d.pwmMode[1] = 1;
+  d.timers[2].inputSource = 1;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
+  d.wdtUse = true;
+  d.sp_SFR0.values[0] = 1;
+  d.wtUse = d.wtInterrupt = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Tavel15.h");
+
+  d.clkFlag = true;
+  d.i2c.master = true;
+  d.timers[2].function = 1;
+  d.timers[2].inputSource = 0;
+  d.uart.sync = true;
+  d.wdtReset = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Tavel15.h");
+
+  d.clkFlag = false;
+  d.clkMode = 2;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Tavel15.h");
+}
+
+}  // namespace
