@@ -42,6 +42,7 @@
 #include "devices/hastel_jorval/Hastel01.h"
 #include "devices/hastel_jorval/Jorval01.h"
 #include "devices/tavel3/Tavel15.h"
+#include "devices/tavel3/Tavel17.h"
 #include "devices/tavel3/Ulvar01.h"
 
 namespace {
@@ -107,8 +108,8 @@ const FactoryRow kFactory[] = {
     {"Dravik04.h", &Make<CDev_Dravik04>, Variant::None, 0},
     {"Tavel12.h", &Make<CDev_Tavel12>, Variant::After, 1},
     {"Tavel11.h", &Make<CDev_Tavel11>, Variant::SelfBuilt, 0},
-    {"Tavel17.h", nullptr, Variant::Before, 0},
-    {"Tavel16.h", nullptr, Variant::Before, 1},
+    {"Tavel17.h", &Make<CDev_Tavel17>, Variant::Before, 0},
+    {"Tavel16.h", &Make<CDev_Tavel17>, Variant::Before, 1},
     {"Folvin03.h", &Make<CDev_Folvin03>, Variant::None, 0},
     {"Folvin04.h", &Make<CDev_Folvin04>, Variant::None, 0},
     {"Folvin05.h", nullptr, Variant::None, 0},

@@ -17,14 +17,16 @@ namespace {
 const char* const kOn = "Use or not";
 }  // namespace
 
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc) {
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc) { EmitWdt(dev, count, reset, wdtrc, !reset); }
+
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt) {
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
   AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", count & 0xFF));
   AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", reset ? 0xC0 : 0x80));
   if (wdtrc) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!reset) {
+  if (interrupt) {
     AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");
     dev.EmitInterruptRoutine(21);
   }

@@ -14,6 +14,9 @@ namespace common {
 
 // `wdtrc`: the watch-dog runs on its own RC oscillator (parts that offer the choice).
 void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc = false);
+// For parts with a third action (free run: no reset, no interrupt) the interrupt line has a
+// flag of its own.
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt);
 void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt);
 
 // Watchdog timer: "WDT %d %d %d"; its clock choice lives in the low byte of sp_SFR0.values[0].

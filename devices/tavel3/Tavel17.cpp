@@ -1,0 +1,1242 @@
+#include "devices/tavel3/Tavel17.h"
+
+#include <cctype>
+#include <cmath>
+#include <span>
+#include <sstream>
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SpiBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
+const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
+constexpr int kDefaultClockMode = 1;
+const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kWakeUp[] = {"Not use", "No pullup", "150K pullup", "300K pullup", "150K & 300K"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kInput2[] = {"Clock", "External"};
+const char* const kInput3[] = {"Clock", "External", "Timer1 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Free run", "Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock17[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+const char* const kWtClock16[] = {"--", "fx/256", "fx/128", "fx/64"};
+
+const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
+const int kTimer1Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+const int kTimer2Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+constexpr int kExternalCode = 7;
+constexpr int kFunctionCapture = 1;
+constexpr int kFunctionPwm = 2;
+constexpr int kInputTimer1Match = 2;
+constexpr int kWdtInterrupt = 1;
+constexpr int kWdtReset = 2;
+constexpr int kEintA = 13;
+
+const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
+const double kExtClockMaxHz = 12000000.0;
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
+
+std::string EintName(int n) { return n == kEintA ? std::string("EINTA") : Fmt("EINT%d", n); }
+
+}  // namespace
+
+CDev_Tavel17::CDev_Tavel17() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Tavel17::~CDev_Tavel17() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Tavel17::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClockMode;
+  clkFreq = 8000000.0;
+  adcUse = adcInterrupt = adcAlign = false;
+  adcTrigger = adcSampling = 0;
+  for (int& w : adcWakeUp) w = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitInterval = 1;
+  bitPrescaler = 0;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = buzPrescaler = 0;
+  for (auto& e : extInts) e = Tavel17ExtIntSettings{};
+  i2c = tavel3::I2cSettings{};
+  i2cConditions = 0;
+  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
+  spiEdge = spiSpeed = 0;
+  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
+  for (int n = 0; n < 3; ++n) {
+    timers[n] = Tavel17TimerSettings{};
+    timers[n].bitCount = n != 0;
+  }
+  uart = tavel3::UartSettings{};
+  wdtUse = false;
+  wdtAction = 0;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = 0;
+  wtClock = IsTavel16Part() ? 1 : 0;
+  wtCount = 0;
+}
+
+bool CDev_Tavel17::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock index beyond the six RC frequencies stands for 1 MHz everywhere; the crystal
+    // stays within what the grid accepts.
+    if (clkMode < 0 || clkMode > 5) clkMode = kDefaultClockMode;
+    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadWT(in);
+    return true;
+  });
+}
+
+bool CDev_Tavel17::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteWT(out);
+    return true;
+  });
+}
+
+bool CDev_Tavel17::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("ADC", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
+    adcTrigger = ClampIndex(adcTrigger, 4, 0);
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  });
+  in->ForEach("WakeUp", [&](std::string_view rest, std::string_view) {
+    // Up to fifteen numbers; a token that is no number ends the list, leaving the rest as it was.
+    std::istringstream tokens{std::string(rest)};
+    std::string token;
+    for (int i = 0; i < 15 && tokens >> token; ++i) {
+      int v = 0;
+      if (!ParseInt(token, v)) break;
+      adcWakeUp[i] = ClampIndex(v, 5, 0);
+    }
+  });
+  return true;
+}
+
+bool CDev_Tavel17::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
+  std::string line = "WakeUp";
+  for (int w : adcWakeUp) line += Fmt(" %d", w);
+  out->Line(line);
+  return true;
+}
+
+bool CDev_Tavel17::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Tavel17::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel17::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+
+bool CDev_Tavel17::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+bool CDev_Tavel17::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
+    Tavel17ExtIntSettings& e = extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Tavel17::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 14; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
+  return true;
+}
+
+bool CDev_Tavel17::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf %d",
+               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFrequency,
+                i2cConditions});
+    i2c.address0 &= 0xFE;
+    i2c.address1 &= 0xFE;
+    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
+    i2cConditions &= 0x03;
+  });
+  return true;
+}
+
+bool CDev_Tavel17::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %d %lf %lf %d\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
+              i2c.highDuty, i2c.sclFrequency, i2cConditions);
+  return true;
+}
+
+bool CDev_Tavel17::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTxEnable,
+                spiRxEnable});
+    spiEdge = ClampIndex(spiEdge, 4, 0);
+    spiSpeed = ClampIndex(spiSpeed, 7, 0);
+  });
+  return true;
+}
+
+bool CDev_Tavel17::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
+              spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
+  return true;
+}
+
+bool CDev_Tavel17::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    Tavel17TimerSettings& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
+                t.pwmDuty, t.reserved1, t.reserved2});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.inputSource = ClampIndex(t.inputSource, n == 2 ? 3 : 2, 0);
+    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Tavel17::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Tavel17TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
+                t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
+  }
+  return true;
+}
+
+bool CDev_Tavel17::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
+                uart.stopBits});
+    uart.parity = ClampIndex(uart.parity, 3, 0);
+    uart.dataBits = ClampInt(uart.dataBits, 5, 9);
+    uart.stopBits = ClampInt(uart.stopBits, 1, 2);
+  });
+  return true;
+}
+
+bool CDev_Tavel17::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+              uart.parity, uart.dataBits, uart.stopBits);
+  return true;
+}
+
+bool CDev_Tavel17::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtAction, wdtCount});
+    wdtAction = ClampIndex(wdtAction, 3, 0);
+    // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
+    // group raises it.
+    if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
+  }
+  return true;
+}
+
+bool CDev_Tavel17::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtAction, wdtCount);
+  return true;
+}
+
+bool CDev_Tavel17::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClock, wtCount});
+    wtPeriod = ClampIndex(wtPeriod, 4, 0);
+    wtClock = ClampIndex(wtClock, 4, 0);
+    if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
+  }
+  return true;
+}
+
+bool CDev_Tavel17::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClock, wtCount);
+  return true;
+}
+
+double CDev_Tavel17::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  return kIntFreqHz[ClampIndex(clkMode, 6, kDefaultClockMode)];
+}
+
+bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE: {
+      const std::string name = GetPinFunctionName(NameIndex(0), pin);
+      for (const char* n : {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20", "P13", "P12", "P11",
+                            "P10"})
+        if (name == n) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Tavel17::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 6, kDefaultClockMode), kIntFreq, "Int. Freq. (MHz)",
+                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel17::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  for (int i = 0; i < 15; ++i) {
+    if (FindPinByName(Fmt("AN%d", i)) < 1) continue;
+    AddComboProperty(g, ClampIndex(adcWakeUp[i], 5, 0), kWakeUp, Fmt("AN%d : Wake up INT.", i),
+                     "Select wake up condition");
+  }
+  return true;
+}
+
+bool CDev_Tavel17::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Tavel17::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Tavel17::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  static const int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12};
+  for (int n : kOrder) {
+    const std::string name = EintName(n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInts[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel17::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  AddUseProperty(g, i2c.use);
+  AddEnableProperty("Interrupt", g, i2c.interrupt);
+  AddComboProperty(g, i2c.master ? 1 : 0, kMode, "Mode", "This bit is Read Only, just for reference");
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2c.address0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2c.address1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclFrequency), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddYesNoProperty("Gen. Start condition", g, (i2cConditions & 1) != 0);
+  AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
+  return true;
+}
+
+bool CDev_Tavel17::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (FindPinByName("MiSo") < 1) return true;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  AddUseProperty(g, spiUse);
+  AddEnableProperty("Interrupt", g, spiInterrupt);
+  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+  AddEnableProperty("2pin in master mode", g, spiTwoPin);
+  AddEnableProperty("SS pin", g, spiSsPin);
+  AddEnableProperty("Tx) transmission", g, spiTxEnable);
+  AddEnableProperty("Rx) reception", g, spiRxEnable);
+  return true;
+}
+
+bool CDev_Tavel17::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 3; ++n) BuildTimerSubGroup(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+  return true;
+}
+
+void CDev_Tavel17::BuildTimerSubGroup(CGridProperty* g, int n) {
+  Tavel17TimerSettings& t = timers[n];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  if (n == 2)
+    AddComboProperty(g, ClampIndex(t.inputSource, 3, 0), kInput3, "input source",
+                     "One of: clock, external, Timer1 match");
+  else
+    AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput2, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", n == 0 ? Fmt("0x%02X", t.tdr) : Fmt("0x%04X", t.tdr),
+                  "Specifies the TDR (CDR) register value");
+  if (n == 0) {
+    // Timer0's PWM has no polarity choice.
+    t.pwmPolarity = false;
+    AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    return;
+  }
+  AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, n);
+  if (n == 1 || !IsTavel16Part()) AddClockEdgeProperty(g, n);
+}
+
+bool CDev_Tavel17::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uart.use);
+  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
+  AddComboProperty(g, uart.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+  return true;
+}
+
+bool CDev_Tavel17::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, ClampIndex(wdtAction, 3, 0), kWdtAction, "Action", "One of: Free run, Interrupt, Reset");
+  if (wdtCount < 1) wdtCount = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Tavel17::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClock, 4, 0), IsTavel16Part() ? kWtClock16 : kWtClock17, "Clock source",
+                   "Select clock source");
+  if (wtCount < 1) wtCount = 1;
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& name = prop->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = IsSecondChoice(prop);
+  double real = 0;
+  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
+      clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (IsNamed(prop, "Use or not")) adcUse = second;
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
+    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = second;
+    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+    else if (name.rfind("AN", 0) == 0) {
+      int channel = -1;
+      ScanRecord(std::string_view(name).substr(2, 2), "%d", {channel});
+      if (channel >= 0 && channel < 15) adcWakeUp[channel] = index;
+    }
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (IsNamed(prop, "Use or not")) bitUse = second;
+    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
+    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (IsNamed(prop, "Use or not")) buzUse = second;
+    else if (IsNamed(prop, "Frequency (Hz)") && readReal()) buzFrequency = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
+    int n = 99;
+    if (group[4] == 'A') n = kEintA;
+    else ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 14) {
+      if (IsNamed(prop, "Use or not")) extInts[n].use = second;
+      else if (IsNamed(prop, "Interrupt")) extInts[n].interrupt = second;
+      else if (IsNamed(prop, "Detection")) extInts[n].detection = index;
+    }
+  }
+  if (EqualsNoCase(group, "I2C interface")) {
+    unsigned v = 0;
+    if (IsNamed(prop, "Use or not")) i2c.use = second;
+    else if (IsNamed(prop, "Interrupt")) i2c.interrupt = second;
+    else if (IsNamed(prop, "Mode")) i2c.master = second;
+    else if (IsNamed(prop, "Address 0 (even only)") && ReadHex(prop, v)) i2c.address0 = static_cast<int>(v & 0xFE);
+    else if (IsNamed(prop, "Address 1 (even only)") && ReadHex(prop, v)) i2c.address1 = static_cast<int>(v & 0xFE);
+    else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) i2c.sclFrequency = real;
+    else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) i2c.highDuty = ClampReal(real, 0.0, 100.0);
+    else if (IsNamed(prop, "Gen. Start condition")) i2cConditions = (i2cConditions & ~1) | (index & 1);
+    else if (IsNamed(prop, "Gen. Stop condition")) i2cConditions = (i2cConditions & ~2) | ((index & 1) << 1);
+  }
+  if (EqualsNoCase(group, "SPI interface")) {
+    if (IsNamed(prop, "Use or not")) spiUse = second;
+    else if (IsNamed(prop, "Interrupt")) spiInterrupt = second;
+    else if (IsNamed(prop, "Mode")) spiMaster = second;
+    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
+    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
+    else if (IsNamed(prop, "Speed")) spiSpeed = index;
+    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
+    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
+    else if (IsNamed(prop, "Tx) transmission")) spiTxEnable = second;
+    else if (IsNamed(prop, "Rx) reception")) spiRxEnable = second;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) {
+      StoreTimerEdit(n, prop);
+      StoreOneShotProperty(name, n, prop);
+      StoreClockEdgeProperty(name, n, prop);
+    }
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) uart.use = second;
+    else if (IsNamed(prop, "Rx interrupt")) uart.rxInterrupt = second;
+    else if (IsNamed(prop, "Tx interrupt")) uart.txInterrupt = second;
+    else if (IsNamed(prop, "Operation")) uart.sync = second;
+    else if (IsNamed(prop, "Baudrate") && readReal()) uart.baud = real;
+    else if (IsNamed(prop, "Parity")) uart.parity = index;
+    else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) uart.dataBits = ClampInt(v, 5, 9);
+    else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uart.stopBits = ClampInt(v, 1, 2);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    unsigned v = 0;
+    if (IsNamed(prop, "Use or not")) wdtUse = second;
+    else if (IsNamed(prop, "Action")) wdtAction = index;
+    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
+    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    unsigned v = 0;
+    if (IsNamed(prop, "Use or not")) wtUse = second;
+    else if (IsNamed(prop, "Interrupt")) wtInterrupt = second;
+    else if (IsNamed(prop, "Period")) wtPeriod = index;
+    else if (IsNamed(prop, "Clock source")) wtClock = index;
+    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHex(prop, v)) wtCount = (v & 0x7F) ? static_cast<int>(v & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel17::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Tavel17TimerSettings& t = timers[n];
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  const int index = GetComboIndex(prop);
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = index;
+    if (index == kFunctionPwm) t.inputSource = 0;
+  } else if (IsNamed(prop, "input source")) {
+    t.inputSource = index;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    unsigned x = 0;
+    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & (n == 0 ? 0xFFu : 0xFFFFu));
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.pwmPolarity = second;
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Tavel17::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  BestFitScl(fx);
+  for (int n = 0; n < 3; ++n) {
+    Tavel17TimerSettings& t = timers[n];
+    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    switch (n) {
+      case 0: BestFitTimer0(fx); break;
+      case 1: BestFitTimer1(fx); break;
+      default: BestFitTimer2(fx); break;
+    }
+    // PWM counts the clock only.
+    if (t.function == kFunctionPwm) t.inputSource = 0;
+  }
+  BestFitBaud(fx);
+}
+
+bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, !clkFlag);
+    ShowItem(g, 2, clkFlag);
+    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
+    SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
+    SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
+    SetItemText(g, 5, Fmt("%.6lf", i2c.sclFrequency));
+    SetItemText(g, 6, Fmt("%.6lf", i2c.highDuty));
+    ShowItem(g, 3, !i2c.master);
+    ShowItem(g, 4, !i2c.master);
+    for (int i = 5; i <= 8; ++i) ShowItem(g, i, i2c.master);
+  }
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
+    ShowItem(g, 5, spiMaster);
+    ShowItem(g, 6, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      if (!s->IsGroup()) continue;
+      const int n = ChannelDigit(s->GetName(), 5, 3);
+      if (n >= 0) ShowTimerGroup(s, n);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
+    ShowItem(g, 3, false);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+  return true;
+}
+
+bool CDev_Tavel17::ClockDriven(int n) const {
+  const Tavel17TimerSettings& t = timers[n];
+  if (n < 2) return t.inputSource == 0;
+  return !(t.inputSource == 1 || (t.inputSource == kInputTimer1Match && timers[1].inputSource != 0));
+}
+
+void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
+  const Tavel17TimerSettings& t = timers[n];
+  const bool pwm = t.function == kFunctionPwm;
+  const bool clock = ClockDriven(n);
+  const bool hasEdge = n == 1 || (n == 2 && !IsTavel16Part());
+  if (CGridProperty* input = SubItem(g, 3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  ShowItem(g, 4, pwm || clock);
+  ShowItem(g, 5, pwm || clock);
+  ShowItem(g, 6, !pwm && !clock);
+  if (n == 0) {
+    ShowItem(g, 7, pwm);
+  } else {
+    ShowItem(g, 7, pwm);
+    ShowItem(g, 8, pwm);
+    ShowItem(g, 9, pwm);
+    if (hasEdge) ShowItem(g, 10, !pwm && !clock);
+  }
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, n == 0 ? 7 : 8, Fmt("%.6lf", t.pwmDuty));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Tavel17::BestFitBit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitInterval = r.multiplierIndex;
+  bitPrescaler = r.prescalerIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Tavel17::BestFitBuzzer(double fx) {
+  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
+  buzPrescaler = r.prescaler;
+  buzCount = r.count;
+  buzFrequency = r.frequency;
+}
+
+void CDev_Tavel17::BestFitScl(double fx) { tavel3::BestFitScl(i2c, fx); }
+
+void CDev_Tavel17::BestFitTimer0(double fx) {
+  Tavel17TimerSettings& t = timers[0];
+  if (t.function == kFunctionPwm) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDuty);
+    t.prescaler = r.index;
+    t.count = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDuty = r.duty.dutyPercent;
+    return;
+  }
+  if (t.inputSource != 0) {
+    t.prescaler = kExternalCode;
+    t.count = t.tdr & 0xFF;
+    return;
+  }
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
+                                        common::CandidateOrder::QuotientFirst);
+  t.prescaler = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+namespace {
+
+void FitSixteenBit(Tavel17TimerSettings& t, double fx, std::span<const int> prescalers) {
+  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, 65536,
+                                        common::CandidateOrder::QuotientFirst);
+  t.prescaler = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function == kFunctionPwm) {
+    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
+    t.dutyCount = d.dutyCount;
+    t.pwmDuty = d.dutyPercent;
+  }
+}
+
+}  // namespace
+
+void CDev_Tavel17::BestFitTimer1(double fx) {
+  Tavel17TimerSettings& t = timers[1];
+  if (t.function != kFunctionPwm && t.inputSource != 0) {
+    t.prescaler = kExternalCode;
+    t.count = t.tdr & 0xFFFF;
+    return;
+  }
+  FitSixteenBit(t, fx, kTimer1Prescalers);
+}
+
+void CDev_Tavel17::BestFitTimer2(double fx) {
+  Tavel17TimerSettings& t = timers[2];
+  if (t.function != kFunctionPwm && t.inputSource == 1) {
+    t.prescaler = kExternalCode;
+    t.count = t.tdr & 0xFFFF;
+    return;
+  }
+  if (t.function != kFunctionPwm && t.inputSource == kInputTimer1Match) {
+    t.prescaler = kExternalCode;
+    if (timers[1].inputSource != 0) {
+      t.count = t.tdr & 0xFFFF;
+      return;
+    }
+    // Counts Timer1's matches, at the period Timer1's search found in this refresh.
+    common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  FitSixteenBit(t, fx, kTimer2Prescalers);
+}
+
+void CDev_Tavel17::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Tavel17::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Ext0_4()", "External interrupt 0 ~ 4");
+  AddVector("INT_Ext5()", "External interrupt 5");
+  AddVector("INT_Ext6()", "External interrupt 6");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  AddVector("INT_ADC_wakeup()", "ADC wakeup interrupt");
+  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("", "");
+  AddVector("INT_Ext7_A()", "External interrupt 7, 8, 9, A");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_SPI()", "SPI interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Tavel17::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Tavel17::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[4];
+  for (int p = 0; p < 4; ++p) m[p] = PortMasksOf(*this, p);
+  // The crystal pins have no pull-up.
+  if (clkFlag) m[3].pullUp &= ~0xC0;
+  for (int p = 0; p < 4; ++p) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
+    if (p == 0)
+      AddCodeLine("bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", h,
+                  Fmt("P03DB = 0x%02X;", ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20)));
+    if (p == 1)
+      AddCodeLine("debounce : P23~20, P13~10", h,
+                  Fmt("P12DB = 0x%02X;", ((m[2].debounce << 4) & 0xFF) | (m[1].debounce & 0x0F)));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  static const char* const kP0Names[] = {"AN6", "AN5", "AN4", "AN3", "AN2", "AVREF", "AN1", "AN0"};
+  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kP0Names)));
+  static const char* const kP1HNames[] = {"AN14", "SCK", "AN13", "MoSi", "AN12", "MiSo", "AN11"};
+  static const int kP1HBits[] = {0x40, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02};
+  AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1HNames, kP1HBits)));
+  static const char* const kP1LNames[] = {"T2O", "PWM2O", "AN10", "T1O", "PWM1O", "AN9", "BUZO", "AN8", "AN7"};
+  static const int kP1LBits[] = {0x20, 0x20, 0x40, 0x08, 0x08, 0x10, 0x02, 0x04, 0x01};
+  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1LNames, kP1LBits)));
+  static const char* const kP2Names[] = {"SCL", "SDA"};
+  static const int kP2Bits[] = {0x02, 0x01};
+  AddCodeLine("P2 selection", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(kP2Names, kP2Bits)));
+  static const char* const kP3Names[] = {"Xout", "Xin", "T0O", "PWM0O", "SXIN", "SXOUT", "(SCL)", "(SDA)", "TXD"};
+  static const int kP3Bits[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
+}
+
+void CDev_Tavel17::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    return;
+  }
+  static const double kMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+  const int mode = ClampIndex(clkMode, 6, kDefaultClockMode);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
+void CDev_Tavel17::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  int enable = 0;
+  unsigned select = 0;
+  bool wakeUp = false;
+  for (int i = 0; i < 15; ++i) {
+    const int w = ClampIndex(adcWakeUp[i], 5, 0);
+    const std::string an = Fmt("AN%d", i);
+    if (w <= 0 || FindPinByName(an) < 1) continue;
+    if (FindPinBySelectedFunction(an) >= 1) {
+      enable |= 1 << i;
+      wakeUp = true;
+      select |= static_cast<unsigned>((w - 1) & 3) << (2 * i);
+    } else {
+      AddWarning(Fmt("ADC : You have to select wake up pin AN%d", i), false);
+    }
+  }
+  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 4, 0), adcAlign, ClampIndex(adcSampling, 4, 0));
+  AddCodeLine("Wake-up enable Low", h, Fmt("ADWCRL = 0x%02X;", enable & 0xFF));
+  AddCodeLine("Wake-up enable High", h, Fmt("ADWCRH = 0x%02X;", (enable >> 8) & 0xFF));
+  for (int j = 0; j < 4; ++j)
+    AddCodeLine("Wake-up R selection", h, Fmt("ADWRCR%d = 0x%02X;", j, (select >> (8 * j)) & 0xFF));
+  if (adcInterrupt) {
+    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
+    EmitInterruptRoutine(18);
+  }
+  if (wakeUp) {
+    AddCodeLine("enable ADC wake up interrupt", h, "IE1 |= 0x20;");
+    EmitInterruptRoutine(11);
+  }
+  common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyStatement);
+}
+
+void CDev_Tavel17::EmitBITInit() {
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescaler, bitInterval, IrqEnable{"IE3", 0x10, 22});
+}
+
+void CDev_Tavel17::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
+
+void CDev_Tavel17::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  static const int kCheckOrder[] = {10, 11, 12, 5, 6, 0, 1, 2, 3, 4, 7, 8, 9, kEintA};
+  for (int n : kCheckOrder) {
+    const std::string name = EintName(n);
+    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  auto active = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
+  auto code = [&](int n) { return ClampIndex(extInts[n].detection, 3, 0) + 1; };
+  int e0 = 0;
+  for (int n = 0; n <= 6; ++n)
+    if (extInts[n].use) e0 |= code(n) << (2 * n);
+  // The second word counts its channels only with their interrupt enabled.
+  static const int kSecond[] = {7, 8, 9, kEintA, 10, 11, 12};
+  int e1 = 0;
+  for (int k = 0; k < 7; ++k)
+    if (active(kSecond[k])) e1 |= code(kSecond[k]) << (2 * k);
+  AddCodeLine("edge : external INT.6~4", h, Fmt("EIPOL0H = 0x%02X;", (e0 >> 8) & 0xFF));
+  AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", e0 & 0xFF));
+  AddCodeLine("edge : external INT.12~10", h, Fmt("EIPOL1 = 0x%02X;", (e1 >> 8) & 0xFF));
+  AddCodeLine("edge : external INT.A,9,8,7", h, Fmt("EIPOL2 = 0x%02X;", e1 & 0xFF));
+  AddCodeLine(nullptr, h, "EIFLAG0 = 0x00;");
+  AddCodeLine(nullptr, h, "EIFLAG1 = 0x00;");
+  const bool group04 = active(0) || active(1) || active(2) || active(3) || active(4);
+  const bool group7A = active(7) || active(8) || active(9) || active(kEintA);
+  struct Enable {
+    bool on;
+    const char* line;
+    const char* comment;
+    int vector;
+  };
+  const Enable enables[] = {{active(10), "IE |= 0x01;", "Enable Ext.INT.10", 0},
+                            {active(11), "IE |= 0x02;", "Enable Ext.INT.11", 1},
+                            {active(12), "IE |= 0x04;", "Enable Ext.INT.12", 2},
+                            {group04, "IE |= 0x20;", "Enable Ext.INT.0~4", 5},
+                            {active(5), "IE1 |= 0x01;", "Enable Ext.INT.5", 6},
+                            {active(6), "IE1 |= 0x02;", "Enable Ext.INT.6", 7},
+                            {group7A, "IE2 |= 0x20;", "Enable Ext.INT.7,8,9,A", 17}};
+  bool anyOn = false;
+  for (const Enable& e : enables) anyOn = anyOn || e.on;
+  if (anyOn) AddCodeLine(nullptr, h, nullptr);
+  for (const Enable& e : enables) {
+    if (!e.on) continue;
+    AddCodeLine(e.comment, h, e.line);
+    EmitInterruptRoutine(e.vector);
+  }
+}
+
+void CDev_Tavel17::EmitI2CInit() {
+  tavel3::EmitI2cInit(*this, i2c, i2cConditions & 0x03, IrqEnable{"IE1", 0x04, 8});
+}
+
+void CDev_Tavel17::EmitSPIInit() {
+  if (FindPinByName("MiSo") < 1 || !spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  RequirePinFunction("MiSo", "SPI");
+  RequirePinFunction("MoSi", "SPI");
+  RequirePinFunction("SCK", "SPI");
+  static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
+                              spiSsPin, spiInterrupt, IrqEnable{"IE3", 0x02, 19});
+}
+
+void CDev_Tavel17::EmitTimer0Init() {
+  const Tavel17TimerSettings& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  const bool external = t.inputSource != 0;
+  int code;
+  if (external) {
+    code = 0x0E;
+    RequirePinFunction("EC0", "Timer0");
+  } else {
+    code = (t.prescaler & 0x07) * 2;
+  }
+  code |= 0x80;
+  if (t.function == 0) {
+    AddCodeLine(external ? std::string("8bit timer, use external input EC0")
+                         : Fmt("8bit timer, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", code));
+    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == kFunctionCapture) {
+    AddCodeLine(external ? std::string("8bit capture, use external input EC0")
+                         : Fmt("8bit capture, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", code | 0x20));
+    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
+    if (!(extInts[10].use && extInts[10].interrupt)) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+  } else if (t.function == kFunctionPwm) {
+    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+    AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", code | 0x10));
+    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
+    if (t.interrupt) {
+      AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
+      EmitInterruptRoutine(12);
+    }
+  }
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Tavel17::EmitTimer1Init() {
+  const Tavel17TimerSettings& t = timers[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const bool external = t.inputSource != 0;
+  int code;
+  if (external) {
+    code = 0xE0;
+    RequirePinFunction("EC1", "Timer1");
+  } else {
+    code = (t.prescaler & 0x07) << 5;
+  }
+  if (t.function == 0) {
+    AddCodeLine(external ? std::string("16bit timer, use external input EC1")
+                         : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting High", h, "T1CRH = 0x00;");
+    const int edge = (t.inputSource == 1 && RisingEdge(1)) ? 0x02 : 0x00;
+    AddCodeLine("timer setting Low", h, Fmt("T1CRL = 0x%02X;", code | edge));
+    if (external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
+  } else if (t.function == kFunctionCapture) {
+    AddCodeLine(external ? std::string("16bit capture, use external input EC1")
+                         : Fmt("16bit capture, period = %lfmS", t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting High", h, "T1CRH = 0x10;");
+    AddCodeLine("capture setting Low", h, Fmt("T1CRL = 0x%02X;", code));
+    if (external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
+    if (!(extInts[11].use && extInts[11].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 11", false);
+  } else if (t.function == kFunctionPwm) {
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+    AddCodeLine("PWM setting High, 1 shot mode", h, "T1CRH = 0x20;");
+    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "T1CRH |= 0x30;");
+    AddCodeLine("PWM setting Low", h, Fmt("T1CRL = 0x%02X;", code | (t.pwmPolarity ? 0x00 : 0x04)));
+    AddCodeLine("duty High", h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF));
+  }
+  AddCodeLine("period count High", h, Fmt("T1ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T1ADRL = 0x%02X;", t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
+    EmitInterruptRoutine(14);
+  }
+  AddCodeLine("enable counter", h, "T1CRH |= 0x80;");
+}
+
+void CDev_Tavel17::EmitTimer2Init() {
+  const Tavel17TimerSettings& t = timers[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  const int code = t.inputSource == 0 ? (t.prescaler & 0x07) << 5 : t.inputSource == kInputTimer1Match ? 0xE8 : 0xE0;
+  const char* suffix = t.inputSource == 1 ? " use external input EC2" : t.inputSource == 2 ? " use Timer1 match" : "";
+  if (t.function == 0) {
+    AddCodeLine(Fmt("16bit timer, period = %lfmS%s", t.periodMs, suffix), h, nullptr);
+    AddCodeLine("timer setting High", h, "T2CRH = 0x00;");
+    const int edge = (!IsTavel16Part() && t.inputSource == 1 && RisingEdge(2)) ? 0x02 : 0x00;
+    AddCodeLine("timer setting Low", h, Fmt("T2CRL = 0x%02X;", code | edge));
+    if (t.inputSource == 1) {
+      AddCodeLine("if (bit1==1) EC2 rising edge", h, "//T2CRL |= 0x02;");
+      RequirePinFunction("EC2", "Timer2");
+    }
+  } else if (t.function == kFunctionCapture) {
+    AddCodeLine(Fmt("16bit capture, period = %lfmS%s", t.periodMs, suffix), h, nullptr);
+    AddCodeLine("capture setting High", h, "T2CRH = 0x10;");
+    AddCodeLine("capture setting Low", h, Fmt("T2CRL = 0x%02X;", code));
+    if (t.inputSource == 1) {
+      AddCodeLine("if (bit1==1) EC2 rising edge", h, "//T2CRL |= 0x02;");
+      RequirePinFunction("EC2", "Capture2");
+    }
+    if (!(extInts[12].use && extInts[12].interrupt)) AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+  } else if (t.function == kFunctionPwm) {
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+    AddCodeLine("PWM setting High, 1 shot mode", h, "T2CRH = 0x20;");
+    if (pwmMode[2] != 0) AddCodeLine("PWM repeat mode", h, "T2CRH |= 0x30;");
+    AddCodeLine("PWM setting Low", h, Fmt("T2CRL = 0x%02X;", code | (t.pwmPolarity ? 0x00 : 0x04)));
+    AddCodeLine("duty High", h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF));
+  }
+  AddCodeLine("period count High", h, Fmt("T2ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T2ADRL = 0x%02X;", t.count & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
+    EmitInterruptRoutine(15);
+  }
+  AddCodeLine("enable counter", h, "T2CRH |= 0x80;");
+}
+
+void CDev_Tavel17::EmitUARTInit() {
+  tavel3::EmitUartInit(*this, uart, "UART", tavel3::BlankLine::EmptyStatement);
+}
+
+void CDev_Tavel17::EmitWDTInit() {
+  if (wdtUse)
+    common::EmitWdt(*this, wdtCount, wdtAction == kWdtReset, UsesWdtrc(), wdtAction == kWdtInterrupt);
+}
+
+void CDev_Tavel17::EmitWTInit() {
+  if (wtUse) common::EmitWt(*this, wtPeriod, wtClock, wtCount, wtInterrupt);
+}

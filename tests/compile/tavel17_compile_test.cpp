@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "app/DeviceFactory.h"
+#include "devices/tavel3/Tavel17.h"
+#include "tests/devices/Tavel17Pins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// The defaults and the configurations the device tests use, generated and compiled, for both
+// parts the class serves.
+void CompileConfigurations(const char* header, const char* part) {
+  DeviceFixture f(CreateDevice(header), part, "SOP", Tavel17TestPins());
+  f.Load();
+  ExpectCurrentDeviceCompiles(header);
+  if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Tavel17&>(f.dev());
+  d.adcUse = d.adcInterrupt = true;
+  d.adcWakeUp[3] = 3;
+  d.bitUse = d.bitInterrupt = true;
+  d.buzUse = true;
+  for (auto& e : d.extInts) e = {true, true, 1};
+  d.i2c.use = d.i2c.interrupt = true;
+  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = true;
+  for (int n = 0; n < 3; ++n) d.timers[n].use = d.timers[n].interrupt = true;
+  d.timers[0].function = 2;
+  d.timers[1].function = 2;
+  d.pwmMode[1] = 1;
+  d.timers[2].inputSource = 1;
+  d.sp_SFR0.values[0] = 1 | (1 << 10);
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
+  d.wdtUse = true;
+  d.wdtAction = 1;
+  d.wtUse = d.wtInterrupt = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles(header);
+
+  d.clkFlag = true;
+  d.i2c.master = true;
+  d.i2cConditions = 3;
+  d.timers[0].function = 1;
+  d.timers[0].inputSource = 1;
+  d.timers[1].function = 1;
+  d.timers[1].inputSource = 1;
+  d.timers[2].inputSource = 2;
+  d.wdtAction = 2;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles(header);
+}
+
+TEST(Tavel17Compile, DefaultsAndTestedConfigurations) { CompileConfigurations("Tavel17.h", "Tavel17"); }
+TEST(Tavel16Compile, DefaultsAndTestedConfigurations) { CompileConfigurations("Tavel16.h", "Tavel16"); }
+
+}  // namespace
