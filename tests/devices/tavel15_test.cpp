@@ -108,7 +108,9 @@ TEST_F(Tavel15Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().uart.dataBits, 9);
   EXPECT_EQ(dev().uart.stopBits, 1);
   for (int n = 0; n < 12; ++n) {
-    if (n != 3) EXPECT_FALSE(dev().extInts[n].use) << n;
+    if (n != 3) {
+      EXPECT_FALSE(dev().extInts[n].use) << n;
+    }
   }
 }
 

@@ -11,7 +11,6 @@
 namespace {
 
 std::string L(const char* stmt, const char* comment) { return Fmt("\t%-16s\t// %s", stmt, comment); }
-std::string L(const std::string& stmt, const char* comment) { return L(stmt.c_str(), comment); }
 std::string C(const std::string& comment) { return "\t// " + comment; }
 
 using Lines = std::vector<std::string>;
