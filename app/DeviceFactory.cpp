@@ -41,6 +41,7 @@
 #include "devices/touch/Dravik05.h"
 #include "devices/hastel_jorval/Hastel01.h"
 #include "devices/hastel_jorval/Jorval01.h"
+#include "devices/tavel3/Tavel14.h"
 #include "devices/tavel3/Tavel15.h"
 #include "devices/tavel3/Tavel17.h"
 #include "devices/tavel3/Ulvar01.h"
@@ -87,7 +88,7 @@ const FactoryRow kFactory[] = {
     {"Tavel08.h", &Make<CDev_Tavel08>, Variant::None, 0},
     {"Tavel09.h", &Make<CDev_Tavel09>, Variant::None, 0},
     {"Tavel10.h", &Make<CDev_Tavel10>, Variant::None, 0},
-    {"Tavel14.h", nullptr, Variant::None, 0},
+    {"Tavel14.h", &Make<CDev_Tavel14>, Variant::None, 0},
     {"Tavel13.h", &Make<CDev_Tavel13>, Variant::None, 0},
     {"Tavel15.h", &Make<CDev_Tavel15>, Variant::None, 0},
     {"Ulvar01.h", &Make<CDev_Ulvar01>, Variant::None, 0},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -35,21 +36,7 @@ void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interru
     dev.EmitInterruptRoutine(18);
   }
 
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!dataAlignRight) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  EmitAdccrlStartRead(dataAlignRight);
 }
 
 void EmitBuzzer(int prescaler, int count, double frequency) {

@@ -6,6 +6,7 @@
 
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -1574,8 +1575,6 @@ void CDev_Tavel10::EmitSPIInit() {
   OpenInitFunction(FuncHeader(h), "initialize SPI interface");
   static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
   static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  // SPI2 clock code of fx/2, fx/4 .. fx/128.
-  static const int kSpi2Clock[] = {4, 0, 5, 1, 6, 2, 3};
   bool first = true;
   for (int n = 0; n < 3; ++n) {
     const Tavel10SpiSettings& s = spis[n];
@@ -1596,15 +1595,11 @@ void CDev_Tavel10::EmitSPIInit() {
       common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
       continue;
     }
-    int cr = (s.msbFirst ? 0x80 : 0xC0) | ((s.edge & 3) * 8);
-    if (s.master) cr |= 0x20 | (s.speedIndex >= 0 && s.speedIndex < 7 ? kSpi2Clock[s.speedIndex] : 0);
-    Line(h, Fmt("SPI%dCR = 0x%02X;", n, cr), "setting");
-    Line(h, Fmt("SPI%dSR = 0x%02X;", n, s.ssPin ? 0x04 : 0x00), "pin enable");
-    Line(h, Fmt("//SPI%dSR |= 0x08;", n), Fmt("exchange : MiSo%d <-> MoSi%d", n, n));
-    if (s.interrupt != 0) {
-      Line(h, "IE3 |= 0x02;", "enable SPI2 interrupt");
-      EmitInterruptRoutine(19);
-    }
+    static const common::SpiLineTexts kSpi2 = {"SPI2CR", "SPI2SR", "exchange : MiSo2 <-> MoSi2",
+                                               "enable SPI2 interrupt"};
+    common::EmitSpiControlLines(*this, FuncHeader(h), kSpi2,
+                                common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex), s.ssPin,
+                                s.interrupt != 0, IrqEnable{"IE3", 0x02, 19});
   }
 }
 

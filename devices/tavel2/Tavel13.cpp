@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/common/WideTimerBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -1501,20 +1503,7 @@ void CDev_Tavel13::EmitADCInit() {
     Code(h, "IE3 |= 0x01;", "enable ADC interrupt");
     EmitInterruptRoutine(18);
   }
-  const char* start = "void ADC_start(unsigned char ch)";
-  DeclareFunction(start, "start A/D convertor");
-  CommentLine(start, "start A/D convertor");
-  Code(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
-  Code(start, "ADCCRL |= 0x40;", "start ADC");
-  const char* read = "unsigned int ADC_read()";
-  DeclareFunction(read, "read A/D convertor");
-  CommentLine(read, "read A/D convertor");
-  Code(read, "unsigned int adcVal;", nullptr);
-  Code(read, "", nullptr);
-  Code(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
-  Code(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
-  if (!adcDataAlign) Code(read, "adcVal >>= 4;", "data alignment");
-  Code(read, "return\tadcVal;", nullptr);
+  common::EmitAdccrlStartRead(adcDataAlign);
 }
 
 void CDev_Tavel13::EmitExINTInit() {
@@ -1785,64 +1774,27 @@ void CDev_Tavel13::EmitTimer23Init(int k) {
 }
 
 void CDev_Tavel13::EmitTimer45Init() {
-  if (!timers[4].use && !timers[5].use) return;
-  const char* h = "void Timer45_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer4~5");
-  bool anyInterrupt = false;
-  bool first = true;
+  common::WideTimerLines lines[2];
   for (int n = 4; n <= 5; ++n) {
     const auto& t = timers[n];
-    if (!t.use) continue;
-    if (!first) EmptyLine(h);
-    first = false;
-    int bits;
-    if (t.extInput) {
-      bits = 0xE0;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      bits = (t.clockSelect & 7) << 5;
-    }
-    int high = t.interrupt ? 0x40 : 0;
-    anyInterrupt = anyInterrupt || t.interrupt;
-    switch (t.function) {
-      case 0:
-        CommentLine(h, t.extInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
-                                  : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs));
-        Code(h, Fmt("T%dCRH = 0x%02X;", n, high), "timer setting High");
-        Code(h, Fmt("T%dCRL = 0x%02X;", n, bits), "timer setting Low");
-        if (t.extInput) Code(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
-        break;
-      case 1:
-        CommentLine(h, t.extInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
-                                  : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs));
-        Code(h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10), "capture setting High");
-        Code(h, Fmt("T%dCRL = 0x%02X;", n, bits), "capture setting Low");
-        if (t.extInput) Code(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
-        CaptureWarning(n, n + 10);
-        break;
-      case 2:
-        CommentLine(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
-        CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-        Code(h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20), "PWM setting High, 1 shot mode");
-        if (pwmMode[n] != 0) Code(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-        Code(h, Fmt("T%dCRL = 0x%02X;", n, bits | (t.polarityHigh ? 0 : 0x04)), "PWM setting Low");
-        Code(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-        Code(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-        break;
-      default: break;
-    }
-    Code(h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "period count High");
-    Code(h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF), "period count Low");
-    Code(h, Fmt("//T%dCRL = 0x08;", n), "disable Timer reload signal");
+    common::WideTimerLines& l = lines[n - 4];
+    l.n = n;
+    l.use = t.use;
+    l.interrupt = t.interrupt;
+    l.extInput = t.extInput;
+    l.function = t.function;
+    l.periodMs = t.periodMs;
+    l.dutyPercent = t.dutyPercent;
+    l.polarityHigh = t.polarityHigh;
+    l.repeat = pwmMode[n] != 0;
+    l.clockSelect = t.clockSelect;
+    l.count = t.count;
+    l.dutyCount = t.dutyCount;
+    l.captureReady = extInts[n + 10].use && extInts[n + 10].interrupt;
   }
-  if (anyInterrupt) {
-    EmptyLine(h);
-    Code(h, "IE2 |= 0x10;", "Enable Timer4~5 interrupt");
-    EmitInterruptRoutine(16);
-  }
-  EmptyLine(h);
-  for (int n = 4; n <= 5; ++n)
-    if (timers[n].use) Code(h, Fmt("T%dCRH |= 0x80;", n), Fmt("enable counter %d", n));
+  static const common::WideTimerTexts kTexts = {"void Timer45_init()", "initialize Timer4~5", true,
+                                                {"IE2", 0x10, 16}, "Enable Timer4~5 interrupt"};
+  common::EmitWideTimers(*this, lines, kTexts);
 }
 
 void CDev_Tavel13::EmitUARTInit() {

@@ -1,0 +1,76 @@
+#include "devices/common/WideTimerBlocks.h"
+
+#include "framework/Device.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace common {
+
+void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, const WideTimerTexts& texts) {
+  bool any = false;
+  for (const WideTimerLines& t : timers) any = any || t.use;
+  if (!any) return;
+  const FuncHeader h(texts.header);
+  OpenInitFunction(h, texts.comment);
+  bool anyInterrupt = false;
+  bool first = true;
+  for (const WideTimerLines& t : timers) {
+    if (!t.use) continue;
+    const int n = t.n;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    int bits;
+    if (t.extInput) {
+      bits = 0xE0;
+      dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    } else {
+      bits = (t.clockSelect & 7) << 5;
+    }
+    const int high = t.interrupt ? 0x40 : 0;
+    anyInterrupt = anyInterrupt || t.interrupt;
+    switch (t.function) {
+      case 0:
+        AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                               : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
+        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
+        if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+        break;
+      case 1:
+        AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                               : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
+        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
+        if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+        if (!t.captureReady)
+          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+        break;
+      case 2:
+        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+        AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
+        if (t.repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits | (t.polarityHigh ? 0 : 0x04)));
+        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+        break;
+      default:
+        break;
+    }
+    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+    if (texts.reloadLine) AddCodeLine("disable Timer reload signal", h, Fmt("//T%dCRL = 0x08;", n));
+  }
+  if (anyInterrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(dev, h, texts.irq, texts.irqComment);
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  for (const WideTimerLines& t : timers)
+    if (t.use) AddCodeLine(Fmt("enable counter %d", t.n), h, Fmt("T%dCRH |= 0x80;", t.n));
+}
+
+}  // namespace common

@@ -1,0 +1,39 @@
+// The 16-bit timers that one init function sets up together (Timer4~5 on one family part,
+// Timer3~6 on another): per used timer its mode lines (timer, capture or PWM with one-shot or
+// repeat), its period count, then one common interrupt enable and the "enable counter" lines.
+#pragma once
+
+#include <span>
+
+#include "framework/DeviceKit.h"
+
+namespace common {
+
+// What the emitter needs of one timer; the device fills it from its own settings.
+struct WideTimerLines {
+  int n = 0;  // timer number, as in the register names
+  bool use = false;
+  bool interrupt = false;
+  bool extInput = false;
+  int function = 0;  // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 0.0;
+  double dutyPercent = 0.0;
+  bool polarityHigh = true;
+  bool repeat = false;  // PWM repeat mode
+  int clockSelect = 0;
+  int count = 0;
+  int dutyCount = 0;
+  bool captureReady = false;  // external interrupt n + 10 used with its interrupt
+};
+
+struct WideTimerTexts {
+  const char* header;      // "void Timer45_init()"
+  const char* comment;     // "initialize Timer4~5"
+  bool reloadLine;         // "//T%dCRL = 0x08;" after each timer's period count
+  IrqEnable irq;           // the common interrupt enable
+  const char* irqComment;  // its comment
+};
+
+void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, const WideTimerTexts& texts);
+
+}  // namespace common

@@ -1,0 +1,1766 @@
+#include "devices/tavel3/Tavel14.h"
+
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SpiBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "devices/common/WideTimerBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const double kIntClockHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
+const double kIntClockMHz[] = {0.5, 1, 2, 4, 8, 16};
+const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
+                         3072000,  2456700,  2048000, 1536000, 1228800, 1024000};
+// The clock comment prints the PLL frequencies as the single-precision values they are held in.
+const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
+                         3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
+const int kPllCode[] = {0, 4, 8, 12, 5, 9, 13, 6, 10, 14, 7, 11, 15};
+constexpr int kPllCount = 13;
+const double kExtMinHz = static_cast<double>(0.4f) * 1000000;
+const double kExtMaxHz = 12000000.0;
+
+const int kTimer012Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
+const int kTimer3456Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+const int kTimer8Prescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
+constexpr int kExternalCode = 7;
+constexpr int kFunctionCapture = 1;
+constexpr int kFunctionPwm = 2;
+
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
+const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
+const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144", "4.9152", "4.096",
+                                "3.072",  "2.4567", "2.048",  "1.536", "1.2288", "1.024"};
+const char* const kTrigger[] = {"ADST",
+                                "Timer 3 A match signal",
+                                "Timer 4 A match signal",
+                                "Timer 5 A match signal",
+                                "Timer 8 overflow signal",
+                                "Timer 8 A match signal",
+                                "Timer 8 B match signal",
+                                "Timer 8 C match signal"};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kSlaveMaster[] = {"Slave", "Master"};
+const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
+const char* const kBiasResistor[] = {"High(100K)", "Low(10K)", "Mid(50K)"};
+const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+const char* const kExtsp[] = {"Disable", "Shot stop", "Emergency stop"};
+const char* const kPwmClock[] = {"fx/128", "fx/64", "fx/32", "fx/16", "fx/8", "fx/4", "fx/2", "fx"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kPwmMode[] = {"1 shot", "1 shot & auto enable", "repeat mode"};
+const char* const kTrig[] = {"Disable", "Enable, No delay", "Enable, Delay"};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kSpiOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction2[] = {"Timer", "Capture"};
+const char* const kBitCount[] = {"8bit", "16bit"};
+const char* const kInputSource[] = {"Clock", "External"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
+
+std::string Real(double v) { return Fmt("%.6lf", v); }
+
+// The channel number right after the tag of an indexed record; -1 when missing or outside.
+int RecordChannel(std::string_view rest, int count) {
+  int n = -1;
+  if (ScanRecord(rest, "%d", {n}) != 1) return -1;
+  return (n >= 0 && n < count) ? n : -1;
+}
+
+bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
+
+bool ReadInt(const CGridProperty* item, int& out) {
+  int v = 0;
+  if (ScanRecord(item->GetValue(), " %d", {v}) != 1) return false;
+  out = v;
+  return true;
+}
+
+void SetClockFit(Tavel14TimerSettings& t, const common::ClockFit& r) {
+  t.clockSelect = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+}  // namespace
+
+CDev_Tavel14::CDev_Tavel14() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Tavel14::~CDev_Tavel14() = default;
+
+// ======================================================================================
+// Records
+// ======================================================================================
+
+void CDev_Tavel14::InitDefaults() {
+  clockSource = 0;
+  intClockIndex = 1;
+  pllIndex = 0;
+  extClockHz = 8000000.0;
+  adcUse = adcInterrupt = adcDataAlign = false;
+  adcTrigger = adcClockIndex = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitMultiplierIndex = 1;
+  bitPrescalerIndex = 0;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = buzPrescaler = 0;
+  for (auto& e : extInts) e = Tavel14ExtIntSettings{};
+  for (auto& c : i2cs) c = Tavel14I2cSettings{};
+  lcdDisplay = lcdExtPower = false;
+  lcdBiasResistor = lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
+  lcdFrameHz = 0.0;
+  pwmOutUse = pwmOutIntOverflow = pwmOutIntEmergencyStop = pwmOutIntShotStop = pwmOutIntTrig = false;
+  pwmOutDataA = pwmOutDataB = pwmOutDelay = pwmOutFilter = 0;
+  for (int& e : pwmOutExtsp) e = 0;
+  pwmOutClockIndex = 0;
+  pwmOutLowFirst = false;
+  pwmOutModeIndex = pwmOutTrig = 0;
+  for (auto& s : spis) s = Tavel14SpiSettings{};
+  spi3vInput[0] = spi3vInput[1] = false;
+  for (int n = 0; n < 9; ++n) {
+    timers[n] = Tavel14TimerSettings{};
+    timers[n].sixteenBit = n >= 3 && n <= 6;
+  }
+  for (auto& u : uarts) u = Tavel14UartSettings{};
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriodIndex = wtClockIndex = wtCount = 0;
+}
+
+bool CDev_Tavel14::LoadProject() {
+  bool ok = LoadWith([&](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadLCD(in);
+    ReadPWMout(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+  // Stored files can be edited by hand: every value is brought into range once read.
+  if (ok) NormaliseSettings();
+  return ok;
+}
+
+bool CDev_Tavel14::SaveProject() {
+  return SaveWith([&](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteLCD(out);
+    WritePWMout(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Tavel14::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK"))
+    ScanRecord(*rest, "%d %d %d %lf", {clockSource, intClockIndex, pllIndex, extClockHz});
+  return true;
+}
+
+bool CDev_Tavel14::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d %d %lf\n", clockSource, intClockIndex, pllIndex, extClockHz);
+  return true;
+}
+
+bool CDev_Tavel14::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex});
+  return true;
+}
+
+bool CDev_Tavel14::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex);
+  return true;
+}
+
+bool CDev_Tavel14::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Tavel14::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Tavel14::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+
+bool CDev_Tavel14::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+bool CDev_Tavel14::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 19);
+    if (n < 0) return;
+    int skip = 0;
+    auto& e = extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {skip, e.use, e.interrupt, e.edge});
+  });
+  return true;
+}
+
+bool CDev_Tavel14::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 19; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
+  return true;
+}
+
+bool CDev_Tavel14::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 2);
+    if (n < 0) return;
+    int skip = 0;
+    auto& c = i2cs[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {skip, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
+  });
+  return true;
+}
+
+bool CDev_Tavel14::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const auto& c = i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
+  }
+  return true;
+}
+
+bool CDev_Tavel14::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD"))
+    ScanRecord(*rest, "%d %d %d %d %d %d %d",
+               {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
+  return true;
+}
+
+bool CDev_Tavel14::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex,
+              lcdBias, lcdContrast);
+  return true;
+}
+
+bool CDev_Tavel14::ReadPWMout(const CDataReader* in) {
+  if (!in) return false;
+  // "PWM" is compared over three letters; the common record "_PWM_" starts differently.
+  if (auto rest = in->FindFirst("PWM"))
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+               {pwmOutUse, pwmOutIntOverflow, pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA,
+                pwmOutDataB, pwmOutDelay, pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2],
+                pwmOutClockIndex, pwmOutLowFirst, pwmOutModeIndex, pwmOutTrig});
+  return true;
+}
+
+bool CDev_Tavel14::WritePWMout(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PWM %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", pwmOutUse, pwmOutIntOverflow,
+              pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA, pwmOutDataB, pwmOutDelay,
+              pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2], pwmOutClockIndex, pwmOutLowFirst,
+              pwmOutModeIndex, pwmOutTrig);
+  return true;
+}
+
+bool CDev_Tavel14::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 4);
+    if (n < 0) return;
+    int skip = 0;
+    auto& s = spis[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
+               {skip, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPin, s.ssPin, s.txEnable,
+                s.rxEnable, s.speedHz});
+  });
+  in->ForEach("S3V", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d", {spi3vInput[0], spi3vInput[1]});
+  });
+  return true;
+}
+
+bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const auto& s = spis[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge,
+                s.speedIndex, s.twoPin, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+  }
+  out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
+  return true;
+}
+
+bool CDev_Tavel14::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 9);
+    if (n < 0) return;
+    int skip = 0;
+    auto& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+               {skip, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.dutyPercent, t.dutyPercentB, t.dutyPercentC});
+  });
+  return true;
+}
+
+bool CDev_Tavel14::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 9; ++n) {
+    const auto& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput,
+                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent, t.dutyPercentB, t.dutyPercentC);
+  }
+  return true;
+}
+
+bool CDev_Tavel14::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = RecordChannel(rest, 5);
+    if (n < 0) return;
+    int skip = 0;
+    auto& u = uarts[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  });
+  return true;
+}
+
+bool CDev_Tavel14::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n) {
+    const auto& u = uarts[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Tavel14::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+  return true;
+}
+
+bool CDev_Tavel14::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Tavel14::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
+  return true;
+}
+
+bool CDev_Tavel14::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
+}
+
+double CDev_Tavel14::GetSystemClock() {
+  switch (clockSource) {
+    case 0: return kIntClockHz[ClampIndex(intClockIndex, 6, 1)];
+    case 1: return extClockHz;
+    case 2: return kPllHz[ClampIndex(pllIndex, kPllCount, 0)];
+    default: return 1000000.0;
+  }
+}
+
+bool CDev_Tavel14::PinHasFeature(int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE: {
+      const std::string name = GetPinFunctionName(NameIndex(0), pin);
+      for (const char* p : {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15", "P14", "P13", "P12", "P11",
+                            "P10", "P45", "P44", "P43", "P62", "P61"})
+        if (name == p) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void CDev_Tavel14::NormaliseSettings() {
+  // Outside their lists the clock choices are the defaults, for grid, clock and code alike.
+  clockSource = ClampIndex(clockSource, 3, 0);
+  intClockIndex = ClampIndex(intClockIndex, 6, 1);
+  pllIndex = ClampIndex(pllIndex, kPllCount, 0);
+  extClockHz = ClampReal(extClockHz, kExtMinHz, kExtMaxHz);
+  adcTrigger = ClampIndex(adcTrigger, 8, 0);
+  adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+  for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
+  for (auto& c : i2cs) {
+    c.address &= 0xFE;
+    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+  }
+  lcdBiasResistor = ClampIndex(lcdBiasResistor, 3, 0);
+  lcdDutyBias = ClampIndex(lcdDutyBias, 7, 0);
+  lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
+  lcdBias = ClampIndex(lcdBias, 3, 0);
+  lcdContrast &= 0x0F;
+  pwmOutDataA &= 0x3FF;
+  pwmOutDataB &= 0x3FF;
+  pwmOutDelay &= 0xFF;
+  pwmOutFilter &= 0xFF;
+  for (int& e : pwmOutExtsp) e = ClampIndex(e, 3, 0);
+  pwmOutClockIndex = ClampIndex(pwmOutClockIndex, 8, 0);
+  pwmOutModeIndex = ClampIndex(pwmOutModeIndex, 3, 0);
+  pwmOutTrig = ClampIndex(pwmOutTrig, 3, 0);
+  for (int n = 0; n < 4; ++n) {
+    auto& s = spis[n];
+    s.interrupt = ClampIndex(s.interrupt, n < 2 ? 4 : 2, 0);
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
+  }
+  for (int n = 0; n < 9; ++n) {
+    auto& t = timers[n];
+    // Outside its options a function is a plain timer; Timer7 offers Timer and Capture.
+    t.function = ClampIndex(t.function, n == 7 ? 2 : 3, 0);
+    t.tdr &= n < 3 ? 0xFF : 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    t.dutyPercentB = ClampReal(t.dutyPercentB, 0.0, 100.0);
+    t.dutyPercentC = ClampReal(t.dutyPercentC, 0.0, 100.0);
+  }
+  for (auto& u : uarts) {
+    u.parity = ClampIndex(u.parity, 3, 0);
+    u.dataBits = ClampInt(u.dataBits, 5, 9);
+    u.stopBits = ClampInt(u.stopBits, 1, 2);
+  }
+  // One use per USI, as the grid's edits keep it: I2C before SPI before UART.
+  for (int n = 0; n < 2; ++n) {
+    if (i2cs[n].use) ApplyUsiRule(kUsiI2c, n, true);
+    else if (spis[n].use) ApplyUsiRule(kUsiSpi, n, true);
+  }
+  if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
+  wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+  wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+  if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
+}
+
+// ======================================================================================
+// Property groups
+// ======================================================================================
+
+bool CDev_Tavel14::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source", "One of: Internal RC or External, PLL");
+  AddComboProperty(g, ClampIndex(intClockIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
+                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  AddComboProperty(g, ClampIndex(pllIndex, kPllCount, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Real(extClockHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildLCDProperties(grid);
+  BuildPWMProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Tavel14::BuildADCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 8, 0), kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Tavel14::BuildBITProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Tavel14::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Tavel14::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 19; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
+                     "One of: rising, falling, both edge");
+  }
+  return true;
+}
+
+bool CDev_Tavel14::BuildI2CProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
+    const auto& c = i2cs[n];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
+    AddUseProperty(s, c.use);
+    AddEnableProperty("Interrupt", s, c.interrupt);
+    AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
+    AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Tavel14::BuildLCDProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddYesNoProperty("Use Ext. power", g, lcdExtPower);
+  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
+  if (CGridProperty* c = AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15"))
+    c->AllowEdit(false);
+  AddComboProperty(g, ClampIndex(lcdBiasResistor, 3, 0), kBiasResistor, "Bias resistor", "One of: High, Low, Mid");
+  AddComboProperty(g, ClampIndex(lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
+                   "Select one of duty & bias set from the list");
+  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  if (CGridProperty* frame =
+          AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency"))
+    frame->Enable(false);
+  return true;
+}
+
+bool CDev_Tavel14::BuildPWMProperties(CPropertyGrid* grid) {
+  if (FindPinByName("PWMout") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "PWMout");
+  AddUseProperty(g, pwmOutUse);
+  AddEnableProperty("INT. Overflow", g, pwmOutIntOverflow);
+  AddEnableProperty("INT. Emergency stop", g, pwmOutIntEmergencyStop);
+  AddEnableProperty("INT. Shot stop", g, pwmOutIntShotStop);
+  AddEnableProperty("INT. TRIG", g, pwmOutIntTrig);
+  AddTextProperty(g, "PWM data A", Fmt("0x%03X", pwmOutDataA & 0x3FF), "Specifies the value of PWM A : 0 ~ 3FF");
+  AddTextProperty(g, "PWM data B", Fmt("0x%03X", pwmOutDataB & 0x3FF), "Specifies the value of PWM B : 0 ~ 3FF");
+  AddTextProperty(g, "PWM delay", Fmt("0x%02X", pwmOutDelay & 0xFF), "Specifies PWM delay : 0 ~ FF");
+  AddTextProperty(g, "PWM filter", Fmt("0x%02X", pwmOutFilter & 0xFF), "Specifies PWM filter : 0 ~ FF");
+  for (int k = 0; k < 3; ++k)
+    AddComboProperty(g, ClampIndex(pwmOutExtsp[k], 3, 0), kExtsp, Fmt("Ext. EXTSP%d", k),
+                     "One of: Disable, Shot stop, Emergency stop");
+  AddComboProperty(g, ClampIndex(pwmOutClockIndex, 8, 0), kPwmClock, "Clock source", "Specifies clock source");
+  AddComboProperty(g, pwmOutLowFirst ? 0 : 1, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddComboProperty(g, ClampIndex(pwmOutModeIndex, 3, 0), kPwmMode, "PWM mode", "Specifies PWM mode");
+  AddComboProperty(g, ClampIndex(pwmOutTrig, 3, 0), kTrig, "TRIG", "Specifies TRIG property");
+  return true;
+}
+
+bool CDev_Tavel14::BuildSPIProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  for (int n = 0; n < 4; ++n) {
+    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    const auto& sp = spis[n];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
+    AddUseProperty(s, sp.use);
+    if (n < 2)
+      AddComboProperty(s, ClampIndex(sp.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
+    else
+      AddEnableProperty("Interrupt", s, sp.interrupt != 0);
+    AddComboProperty(s, sp.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+    AddComboProperty(s, sp.msbFirst ? 1 : 0, kSpiOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(s, ClampIndex(sp.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    if (n < 2)
+      AddTextProperty(s, "Speed (Hz)", Real(sp.speedHz), "Specifies the I/F frequency");
+    else
+      AddComboProperty(s, ClampIndex(sp.speedIndex, 7, 0), kSpiSpeed, "Speed",
+                       "Select interface speed, fx is system clock");
+    AddEnableProperty("2pin in master mode", s, sp.twoPin);
+    AddEnableProperty("SS pin", s, sp.ssPin);
+    AddEnableProperty("Tx) transmission", s, sp.txEnable);
+    AddEnableProperty("Rx) reception", s, sp.rxEnable);
+    if (n >= 2) AddEnableProperty("3V I/F input", s, spi3vInput[n - 2]);
+  }
+  return true;
+}
+
+bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 9; ++n) {
+    auto& t = timers[n];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
+    AddUseProperty(s, t.use);
+    AddEnableProperty("Interrupt", s, t.interrupt);
+    if (n == 7) {
+      AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
+      AddComboProperty(s, t.sixteenBit ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
+    } else {
+      AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+    }
+    if (n != 8)
+      AddComboProperty(s, t.extInput ? 1 : 0, kInputSource, "input source", "One of: clock or external input");
+    AddTextProperty(s, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(s, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
+                    "Specifies the timer or PWM frequency");
+    if (n < 3) {
+      // Timer0..Timer2 have no polarity choice.
+      t.polarityHigh = false;
+      AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+      AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    } else if (n <= 6) {
+      AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+      AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+      AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      AddOneShotProperty(s, n);
+    } else if (n == 7) {
+      AddTextProperty(s, "TDR (CDR)", t.sixteenBit ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr),
+                      "Specifies the TDR (CDR) register value");
+    } else {
+      AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+      AddTextProperty(s, "PWM duty A (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      AddTextProperty(s, "PWM duty B (%)", Real(t.dutyPercentB), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      AddTextProperty(s, "PWM duty C (%)", Real(t.dutyPercentC), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    }
+  }
+  return true;
+}
+
+bool CDev_Tavel14::BuildUARTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < 5; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    const auto& u = uarts[n];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
+    AddUseProperty(s, u.use);
+    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Real(u.baud), "Specifies the communication speed");
+    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    if (CGridProperty* i = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
+      i->AllowEdit(false);
+    if (CGridProperty* i = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
+      i->AllowEdit(false);
+  }
+  return true;
+}
+
+bool CDev_Tavel14::BuildWDTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  if (wdtCount < 1) wdtCount = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Tavel14::BuildWTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  if (wtCount < 1) wtCount = 1;
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ======================================================================================
+// Edits and refresh
+// ======================================================================================
+
+void CDev_Tavel14::ApplyUsiRule(int kind, int n, bool use) {
+  bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
+  *own = use;
+  if (!use) return;
+  auto clear = [&](int other) {
+    bool* u = other == kUsiI2c ? &i2cs[n].use : other == kUsiSpi ? &spis[n].use : &uarts[n].use;
+    if (!*u) return;
+    *u = false;
+    const char* fmt =
+        other == kUsiI2c ? "I2C%d is disabled" : other == kUsiSpi ? "SPI%d is disabled" : "UART%d is disabled";
+    AddWarningString(Fmt(fmt, n), true);
+  };
+  if (kind == kUsiI2c) {
+    clear(kUsiUart);
+    clear(kUsiSpi);
+  } else if (kind == kUsiSpi) {
+    clear(kUsiI2c);
+    clear(kUsiUart);
+  } else {
+    clear(kUsiI2c);
+    clear(kUsiSpi);
+  }
+}
+
+bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& name = prop->GetName();
+  auto is = [&](const char* n) { return EqualsNoCase(name, n); };
+  const int index = GetComboIndex(prop);
+  const bool flag = index == 1;
+
+  if (EqualsNoCase(group, "System clock")) {
+    double mhz = 0;
+    if (is("Clock source")) clockSource = index;
+    else if (is("Int. Freq. (MHz)")) intClockIndex = index;
+    else if (is("Ext. Freq. (MHz)") && ReadReal(prop, mhz)) extClockHz = ClampReal(mhz * 1000000, kExtMinHz, kExtMaxHz);
+    else if (is("PLL Freq. (MHz)")) pllIndex = index;
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = flag;
+    else if (is("Interrupt")) adcInterrupt = flag;
+    else if (is("External trigger")) adcTrigger = index;
+    else if (is("Data align (12bit)")) adcDataAlign = flag;
+    else if (is("Sampling Freq.")) adcClockIndex = index;
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = flag;
+    else if (is("Interrupt")) bitInterrupt = flag;
+    else if (is("Period (ms)")) ReadReal(prop, bitPeriodMs);
+  } else if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzUse = flag;
+    else if (is("Frequency (Hz)")) ReadReal(prop, buzFrequency);
+  } else if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 19) {
+      if (is("Use or not")) extInts[n].use = flag;
+      else if (is("Interrupt")) extInts[n].interrupt = flag;
+      else if (is("Detection")) extInts[n].edge = index;
+    }
+  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
+    const int n = ChannelDigit(group, 3, 2);
+    auto& c = i2cs[n];
+    int v = 0;
+    double d = 0;
+    if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
+    else if (is("Interrupt")) c.interrupt = flag;
+    else if (is("Mode")) c.master = flag;
+    else if (is("Address (even only)") && ReadHexItem(prop, v)) c.address = v & 0xFE;
+    else if (is("SCLK Freq. (Hz)")) ReadReal(prop, c.sclHz);
+    else if (is("SCLK High duty (%)") && ReadReal(prop, d)) c.highDuty = ClampReal(d, 0.0, 100.0);
+  } else if (EqualsNoCase(group, "LCD driver")) {
+    int v = 0;
+    if (is("Display")) lcdDisplay = flag;
+    else if (is("Use Ext. power")) lcdExtPower = flag;
+    else if (is("Bias")) lcdBias = index;
+    else if (is("Contrast : VLCD") && ReadInt(prop, v)) lcdContrast = v & 0x0F;
+    else if (is("Bias resistor")) lcdBiasResistor = index;
+    else if (is("Duty & Bias")) lcdDutyBias = index;
+    else if (is("LCD frequency")) lcdClockIndex = index;
+  } else if (EqualsNoCase(group, "PWMout")) {
+    int v = 0;
+    if (is("Use or not")) pwmOutUse = flag;
+    else if (is("INT. Overflow")) pwmOutIntOverflow = flag;
+    else if (is("INT. Emergency stop")) pwmOutIntEmergencyStop = flag;
+    else if (is("INT. Shot stop")) pwmOutIntShotStop = flag;
+    else if (is("INT. TRIG")) pwmOutIntTrig = flag;
+    else if (is("PWM data A") && ReadHexItem(prop, v)) pwmOutDataA = v & 0x3FF;
+    else if (is("PWM data B") && ReadHexItem(prop, v)) pwmOutDataB = v & 0x3FF;
+    else if (is("PWM delay") && ReadHexItem(prop, v)) pwmOutDelay = v & 0xFF;
+    else if (is("PWM filter") && ReadHexItem(prop, v)) pwmOutFilter = v & 0xFF;
+    else if (is("Ext. EXTSP0")) pwmOutExtsp[0] = index;
+    else if (is("Ext. EXTSP1")) pwmOutExtsp[1] = index;
+    else if (is("Ext. EXTSP2")) pwmOutExtsp[2] = index;
+    else if (is("Clock source")) pwmOutClockIndex = index;
+    else if (is("PWM polarity")) pwmOutLowFirst = index == 0;
+    else if (is("PWM mode")) pwmOutModeIndex = index;
+    else if (is("TRIG")) pwmOutTrig = index;
+  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
+    const int n = ChannelDigit(group, 3, 4);
+    auto& s = spis[n];
+    if (is("Use or not")) {
+      if (n >= 2) s.use = flag;
+      else ApplyUsiRule(kUsiSpi, n, flag);
+    } else if (n >= 2 && StartsWithNoCase(name, "3V")) {
+      spi3vInput[n - 2] = flag;
+    } else if (is("Interrupt")) s.interrupt = index;
+    else if (is("Mode")) s.master = flag;
+    else if (is("Bit order")) s.msbFirst = flag;
+    else if (is("Leading/Trailing edge")) s.edge = index;
+    else if (is("Speed (Hz)")) ReadReal(prop, s.speedHz);
+    else if (is("Speed")) s.speedIndex = index;
+    else if (is("2pin in master mode")) s.twoPin = flag;
+    else if (is("SS pin")) s.ssPin = flag;
+    else if (is("Tx) transmission")) s.txEnable = flag;
+    else if (is("Rx) reception")) s.rxEnable = flag;
+  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
+    const int n = ChannelDigit(group, 5, 9);
+    StoreTimerEdit(n, prop);
+    StoreOneShotProperty(name, n, prop);
+  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
+    const int n = ChannelDigit(group, 4, 5);
+    auto& u = uarts[n];
+    int v = 0;
+    if (is("Use or not")) {
+      if (n >= 2) u.use = flag;
+      else ApplyUsiRule(kUsiUart, n, flag);
+    } else if (is("Rx interrupt")) u.rxInterrupt = flag;
+    else if (is("Tx interrupt")) u.txInterrupt = flag;
+    else if (is("Operation")) u.sync = flag;
+    else if (is("Baudrate")) ReadReal(prop, u.baud);
+    else if (is("Parity")) u.parity = index;
+    else if (is("Data bit count") && ReadInt(prop, v)) u.dataBits = ClampInt(v, 5, 9);
+    else if (is("Stop bit count") && ReadInt(prop, v)) u.stopBits = ClampInt(v, 1, 2);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    int v = 0;
+    if (is("Use or not")) wdtUse = flag;
+    else if (is("Action")) wdtReset = flag;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
+    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  } else if (EqualsNoCase(group, "Watch timer")) {
+    int v = 0;
+    if (is("Use or not")) wtUse = flag;
+    else if (is("Interrupt")) wtInterrupt = flag;
+    else if (is("Period")) wtPeriodIndex = index;
+    else if (is("Clock source")) wtClockIndex = index;
+    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, v)) wtCount = (v & 0x7F) ? (v & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Tavel14::StoreTimerEdit(int n, const CGridProperty* prop) {
+  auto& t = timers[n];
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const bool flag = IsSecondChoice(prop);
+  double v = 0;
+  int x = 0;
+  if (is("Use or not")) {
+    t.use = flag;
+  } else if (is("Interrupt")) {
+    t.interrupt = flag;
+  } else if (is("Function")) {
+    t.function = 0;
+    if (EqualsNoCase(prop->GetValue(), "Capture")) t.function = kFunctionCapture;
+    else if (EqualsNoCase(prop->GetValue(), "PWM")) {
+      t.function = kFunctionPwm;
+      t.extInput = false;
+    }
+  } else if (is("bit count")) {
+    t.sixteenBit = flag;
+  } else if (is("input source")) {
+    t.extInput = flag;
+  } else if (is("Period (ms)")) {
+    if (ReadReal(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ReadReal(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    // Timer0..Timer2 count in eight bits, the others in sixteen.
+    if (ReadHexItem(prop, x)) t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
+  } else if (is("PWM polarity")) {
+    t.polarityHigh = flag;
+  } else if (is("PWM duty (%)") || is("PWM duty A (%)")) {
+    if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  } else if (is("PWM duty B (%)")) {
+    if (ReadReal(prop, v)) t.dutyPercentB = ClampReal(v, 0.0, 100.0);
+  } else if (is("PWM duty C (%)")) {
+    if (ReadReal(prop, v)) t.dutyPercentC = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Tavel14::ComputeSettings() {
+  const double f = GetSystemClock();
+  BestFitBit(f);
+  BestFitBuzzer(f);
+  for (int n = 0; n < 2; ++n) BestFitScl(f, n);
+  CalcLcdFrameFrequency(f);
+  for (int n = 0; n < 2; ++n) BestFitSpi(f, n);
+  for (int n = 0; n < 9; ++n) {
+    auto& t = timers[n];
+    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (n < 3) BestFitTimer012(n, f);
+    else if (n <= 6) BestFitTimer3456(n, f);
+    else if (n == 7) BestFitTimer7(f);
+    else BestFitTimer8(f);
+    // PWM counts the clock only.
+    if (t.function == kFunctionPwm && n != 7) t.extInput = false;
+  }
+  // A 16-bit Timer7 takes Timer8's registers.
+  if (timers[7].use && timers[7].sixteenBit) timers[8].use = false;
+  for (int n = 0; n < 5; ++n) BestFitBaud(f, n);
+}
+
+bool CDev_Tavel14::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (grid) ShowValues(grid);
+  return true;
+}
+
+void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
+  auto item = [](CGridProperty* parent, const char* n) { return parent ? parent->FindSubItem(n) : nullptr; };
+  auto show = [](CGridProperty* i, bool on) {
+    if (i) i->Show(on);
+  };
+  auto set = [](CGridProperty* i, const std::string& v) {
+    if (i) i->SetValue(v);
+  };
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    show(SubItem(g, 1), clockSource == 0);
+    show(SubItem(g, 2), clockSource == 2);
+    show(SubItem(g, 3), clockSource == 1);
+    SetItemText(g, 3, Real(extClockHz / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Real(bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Real(buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = ChannelDigit(s->GetName(), 3, 2);
+      if (n < 0) continue;
+      const auto& c = i2cs[n];
+      ShowOption(item(s, "Use or not"), c.use ? 1 : 0);
+      CGridProperty* addr = item(s, "Address (even only)");
+      set(addr, Fmt("0x%02X", c.address));
+      show(addr, !c.master);
+      set(item(s, "SCLK Freq. (Hz)"), Real(c.sclHz));
+      set(item(s, "SCLK High duty (%)"), Real(c.highDuty));
+      show(item(s, "SCLK Freq. (Hz)"), c.master);
+      show(item(s, "SCLK High duty (%)"), c.master);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
+    show(item(g, "Contrast : VLCD"), lcdBias == 2);
+    set(item(g, "Frame frequency"), Real(lcdFrameHz));
+  }
+  if (CGridProperty* g = grid->FindProperty("PWMout")) {
+    set(item(g, "PWM data A"), Fmt("0x%03X", pwmOutDataA & 0x3FF));
+    set(item(g, "PWM data B"), Fmt("0x%03X", pwmOutDataB & 0x3FF));
+    set(item(g, "PWM delay"), Fmt("0x%02X", pwmOutDelay & 0xFF));
+    set(item(g, "PWM filter"), Fmt("0x%02X", pwmOutFilter & 0xFF));
+  }
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = ChannelDigit(s->GetName(), 3, 4);
+      if (n < 0) continue;
+      const auto& sp = spis[n];
+      ShowOption(item(s, "Use or not"), sp.use ? 1 : 0);
+      show(SubItem(s, 5), sp.master);
+      if (n < 2) set(item(s, "Speed (Hz)"), Real(sp.speedHz));
+      show(item(s, "2pin in master mode"), false);
+      show(item(s, "Tx) transmission"), false);
+      show(item(s, "Rx) reception"), false);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = ChannelDigit(s->GetName(), 5, 9);
+      if (n >= 0) ShowTimerGroup(s, n);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = ChannelDigit(s->GetName(), 4, 5);
+      if (n < 0) continue;
+      if (n >= 2) show(item(s, "Operation"), false);
+      set(item(s, "Baudrate"), Real(uarts[n].baud));
+      ShowOption(item(s, "Use or not"), uarts[n].use ? 1 : 0);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+}
+
+void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
+  const auto& t = timers[n];
+  auto item = [&](const char* name) { return s->FindSubItem(name); };
+  auto show = [](CGridProperty* i, bool on) {
+    if (i) i->Show(on);
+  };
+  auto set = [](CGridProperty* i, const std::string& v) {
+    if (i) i->SetValue(v);
+  };
+  const bool pwm = t.function == kFunctionPwm && n != 7;
+  CGridProperty* input = item("input source");
+  if (n == 8) {
+    const bool off = timers[7].use && timers[7].sixteenBit;
+    if (off) ShowOption(item("Use or not"), 0);
+    for (int i = 0; i < s->GetSubItemsCount(); ++i) EnableItem(s, i, !off);
+    for (const char* d : {"PWM polarity", "PWM duty A (%)", "PWM duty B (%)", "PWM duty C (%)"}) show(item(d), pwm);
+    set(item("PWM duty A (%)"), Real(t.dutyPercent));
+    set(item("PWM duty B (%)"), Real(t.dutyPercentB));
+    set(item("PWM duty C (%)"), Real(t.dutyPercentC));
+  } else {
+    if (pwm) {
+      ShowOption(input, 0);
+      if (input) input->Enable(false);
+    } else if (input) {
+      input->Enable(true);
+    }
+    const bool clocked = pwm || !t.extInput;
+    show(item("Period (ms)"), clocked);
+    show(item("Frequency (Hz)"), clocked);
+    show(item("TDR (CDR)"), !clocked);
+    show(item("PWM duty (%)"), pwm);
+    show(item("PWM polarity"), pwm);
+    show(item("One Shot/Repeat"), pwm);
+    set(item("TDR (CDR)"), (n < 3 || (n == 7 && !t.sixteenBit)) ? Fmt("0x%02X", t.tdr & 0xFF)
+                                                                 : Fmt("0x%04X", t.tdr & 0xFFFF));
+    set(item("PWM duty (%)"), Real(t.dutyPercent));
+  }
+  set(item("Period (ms)"), Real(t.periodMs));
+  set(item("Frequency (Hz)"), Real(1000 / t.periodMs));
+}
+
+// ======================================================================================
+// Searches
+// ======================================================================================
+
+void CDev_Tavel14::BestFitBit(double f) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(f, bitPeriodMs);
+  bitPrescalerIndex = r.prescalerIndex;
+  bitMultiplierIndex = r.multiplierIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Tavel14::BestFitBuzzer(double f) {
+  common::BuzzerFit r = common::FitBuzzer(f, buzFrequency);
+  buzPrescaler = r.prescaler;
+  buzCount = r.count;
+  buzFrequency = r.frequency;
+}
+
+void CDev_Tavel14::BestFitScl(double f, int n) {
+  if (n < 0 || n > 1) return;
+  auto& c = i2cs[n];
+  // The split is written k x (duty / 100) + 0.5 here.
+  common::SclFit r = common::FitScl(f, c.sclHz, c.highDuty, common::SplitOrder::QuotientFirst);
+  c.sclHz = r.sclHz;
+  c.lowCount = r.lowCount;
+  c.highCount = r.highCount;
+  c.highDuty = r.highDuty;
+}
+
+void CDev_Tavel14::CalcLcdFrameFrequency(double f) {
+  static const double kDivide[] = {256, 128, 64, 32};
+  static const double kDuty[] = {8, 6, 5, 4, 3, 3, 2};
+  const double in = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? f / 256 : wtClockIndex == 2 ? f / 128 : f / 64;
+  lcdFrameHz = in / kDivide[ClampIndex(lcdClockIndex, 4, 0)] / kDuty[ClampIndex(lcdDutyBias, 7, 0)];
+}
+
+void CDev_Tavel14::BestFitSpi(double f, int n) {
+  if (n < 0 || n > 1) return;
+  auto& s = spis[n];
+  common::SpiFit r = common::FitUsiSpi(f, s.speedHz);
+  s.divider = r.divider;
+  s.speedHz = r.speedHz;
+}
+
+void CDev_Tavel14::BestFitTimer012(int n, double f) {
+  auto& t = timers[n];
+  if (t.function == kFunctionPwm) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(f, t.periodMs, t.dutyPercent);
+    t.clockSelect = r.index;
+    t.count = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.dutyPercent = r.duty.dutyPercent;
+  } else if (t.extInput) {
+    t.clockSelect = kExternalCode;
+    t.count = t.tdr & 0xFF;
+  } else {
+    SetClockFit(t, common::FitClock(f, t.periodMs, kTimer012Prescalers, false, 4, 256));
+  }
+}
+
+void CDev_Tavel14::BestFitTimer3456(int n, double f) {
+  auto& t = timers[n];
+  if (t.function != kFunctionPwm && t.extInput) {
+    t.clockSelect = kExternalCode;
+    t.count = t.tdr & 0xFFFF;
+    return;
+  }
+  SetClockFit(t, common::FitClock(f, t.periodMs, kTimer3456Prescalers, false, 4, 65536));
+  if (t.function == kFunctionPwm) {
+    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
+    t.dutyCount = d.dutyCount;
+    t.dutyPercent = d.dutyPercent;
+  }
+}
+
+void CDev_Tavel14::BestFitTimer7(double f) {
+  auto& t = timers[7];
+  if (t.function == kFunctionPwm) return;
+  if (t.extInput) {
+    t.clockSelect = kExternalCode;
+    t.count = t.tdr & (t.sixteenBit ? 0xFFFF : 0xFF);
+    return;
+  }
+  SetClockFit(t, common::FitClock(f, t.periodMs, kTimer012Prescalers, false, 4, t.sixteenBit ? 65536 : 256));
+}
+
+void CDev_Tavel14::BestFitTimer8(double f) {
+  auto& t = timers[8];
+  if (t.function != kFunctionPwm) {
+    SetClockFit(t, common::FitClock(f, t.periodMs, kTimer8Prescalers, false, 4, 256));
+    return;
+  }
+  // Prescalers from 2^14 down to 1, ten-bit counts.
+  SetClockFit(t, common::FitClock(f, t.periodMs, kTimer8Prescalers, true, 4, 1024));
+  const int counts = t.count + 1;
+  common::DutyFit a = common::FitDuty(counts, t.dutyPercent);
+  common::DutyFit b = common::FitDuty(counts, t.dutyPercentB);
+  common::DutyFit c = common::FitDuty(counts, t.dutyPercentC);
+  t.dutyCount = a.dutyCount;
+  t.dutyPercent = a.dutyPercent;
+  t.dutyCountB = b.dutyCount;
+  t.dutyPercentB = b.dutyPercent;
+  t.dutyCountC = c.dutyCount;
+  t.dutyPercentC = c.dutyPercent;
+}
+
+void CDev_Tavel14::BestFitBaud(double f, int n) {
+  if (n < 0 || n > 4) return;
+  auto& u = uarts[n];
+  if (n >= 2) u.sync = false;
+  common::UartFit r = u.sync ? common::FitUartSync(f, u.baud) : common::FitUartAsync(f, u.baud);
+  u.baudValue = r.value;
+  // The double-speed bit belongs to the asynchronous divider; the synchronous search clears it
+  // so the generated line depends on the settings alone.
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
+}
+
+// ======================================================================================
+// Vectors and code generation
+// ======================================================================================
+
+void CDev_Tavel14::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
+  AddVector("INT_UART3_Tx()", "UART3 Tx interrupt");
+  AddVector("INT_UART4_Tx()", "UART4 Tx interrupt");
+  AddVector("INT_USi1_RX()", "USi1 Rx interrupt");
+  AddVector("INT_USi1_Tx_i2c()", "USi1 Tx/I2C interrupt");
+  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
+  AddVector("INT_UART3_Rx()", "UART3 Rx interrupt");
+  AddVector("INT_UART4_Rx()", "UART4 Rx interrupt");
+  AddVector("INT_USi0_RX()", "USi0 Rx interrupt");
+  AddVector("INT_USi0_Tx_i2c()", "USi0 Tx/I2C interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_Timer012()", "T0/1/2 OVF/Match interrupt");
+  AddVector("INT_Timer3456()", "T3/4/5/6 Match interrupt");
+  AddVector("INT_Timer7_EmergencyStop()", "T7 Match /Emergency Stop interrupt");
+  AddVector("INT_Timer8()", "T8 interrupt");
+  AddVector("INT_Ext8_9_18()", "External interrupt 8, 9, 18");
+  AddVector("", "");
+  AddVector("INT_SPi2()", "SPi2 interrupt");
+  AddVector("INT_SPi3()", "SPi3 interrupt");
+  AddVector("INT_WT_PWM_ShotStop_TRIG()", "Watch timer / PWM generator OVF / Shot Stop / TRIG interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_Ext10_17()", "External interrupt 10 ~ 17");
+}
+
+bool CDev_Tavel14::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  const std::string header = GetInterruptRoutineHeader(vector);
+  auto add = [&](const std::string& line) { AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header)); };
+  auto clearFlag = [&](const char* reg, int bit, const char* what) {
+    add(Fmt("\tif (%s & 0x%02X) %s &= ~0x%02X;\t// clear %s", reg, bit, reg, bit, what));
+  };
+  switch (vector) {
+    case 12:
+      clearFlag("TIFLAG", 0x20, "T2 overflow");
+      clearFlag("TIFLAG", 0x10, "T2 match");
+      clearFlag("TIFLAG", 0x08, "T1 overflow");
+      clearFlag("TIFLAG", 0x04, "T1 match");
+      clearFlag("TIFLAG", 0x02, "T0 overflow");
+      clearFlag("TIFLAG", 0x01, "T0 match");
+      break;
+    case 13:
+      clearFlag("EIFLAG1", 0x40, "T6 match");
+      clearFlag("EIFLAG1", 0x20, "T5 match");
+      clearFlag("EIFLAG1", 0x10, "T4 match");
+      clearFlag("EIFLAG1", 0x08, "T3 match");
+      break;
+    case 14:
+      add("");
+      add("\t//if (PGIFLAG & 0x04) Emergency Stop");
+      add("\t//else Timer7");
+      break;
+    case 15:
+      // These assign the complement rather than AND it in.
+      for (const auto& [bit, what] : {std::pair<int, const char*>{0x80, "IOVR"}, {0x40, "IBTM"}, {0x20, "ICMA"},
+                                      {0x10, "ICMB"}, {0x08, "ICMC"}})
+        add(Fmt("\tif (T8ISR & 0x%02X) T8ISR = ~0x%02X;\t// clear %s", bit, bit, what));
+      break;
+    case 20:
+      add("");
+      add("\t//if (PGIFLAG & 0x08) PWM overflow");
+      add("\t//else if (PGIFLAG & 0x02) Shot Stop");
+      add("\t//else if (PGIFLAG & 0x01) TRIG");
+      add("\t//else Watch timer");
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool CDev_Tavel14::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitLCDInit();
+  EmitPWMoutInit();
+  EmitSPIInit();
+  EmitTimer012Init();
+  EmitTimer3456Init();
+  EmitTimer7Init();
+  EmitTimer8Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Tavel14::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  auto debounce = [&](const char* pin) {
+    const int p = FindPinByName(pin);
+    return p >= 1 && GetPin(p)->debounce;
+  };
+  for (int p = 0; p <= 8; ++p) {
+    const PortMasks m = PortMasksOf(*this, p);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    // Kept as the register is documented: P0DB carries port 1's debounce.
+    if (p == 1) AddCodeLine("debounce : P15 ~ 10", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x3F));
+    if (p == 4) {
+      int v = 0;
+      if (debounce("P43")) v |= 0x01;
+      if (debounce("P44")) v |= 0x02;
+      if (debounce("P45")) v |= 0x04;
+      if (debounce("P61")) v |= 0x08;
+      if (debounce("P62")) v |= 0x10;
+      AddCodeLine("debounce : P62~61, P45~43", h, Fmt("P46DB = 0x%02X;", v));
+    }
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortFunctionSelect();
+}
+
+namespace {
+struct FunctionBit {
+  const char* name;
+  int value;
+};
+}  // namespace
+
+void CDev_Tavel14::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  AddCodeLine("Set port functions", h, nullptr);
+  auto mask = [&](std::initializer_list<FunctionBit> list) {
+    std::vector<const char*> names;
+    std::vector<int> values;
+    for (const auto& fb : list) {
+      names.push_back(fb.name);
+      values.push_back(fb.value);
+    }
+    return PinFunctionMask(names, values);
+  };
+  auto byPosition = [&](std::initializer_list<const char*> list) {
+    std::vector<const char*> names(list);
+    return PinFunctionMask(names);
+  };
+  auto line = [&](const char* reg, int v, const char* comment) { AddCodeLine(comment, h, Fmt("%s = 0x%02X;", reg, v)); };
+  line("P0FSR", byPosition({"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}), "P07~00");
+  line("P1FSR",
+       mask({{"Xout", 0x40}, {"Xin", 0x20}, {"T6o", 0x10}, {"PWM6o", 0x10}, {"T5o", 0x08}, {"PWM5o", 0x08},
+             {"T4o", 0x04}, {"PWM4o", 0x04}, {"EXTSP2", 0x02}, {"T3o", 0x01}, {"PWM3o", 0x01}}),
+       "P17,16,13,12,11,10");
+  line("P2FSRH",
+       mask({{"COM7", 0x10}, {"SEG39", 0x10}, {"COM6", 0x08}, {"SEG38", 0x08}, {"COM5", 0x04}, {"SEG37", 0x04},
+             {"PWMOUT", 0x02}, {"COM4", 0x01}, {"SEG36", 0x01}}),
+       "P27~24");
+  line("P2FSRL",
+       mask({{"(EXTSP2)", 0x60}, {"(T3o)", 0x40}, {"(PWM3o)", 0x40}, {"SEG35", 0x20}, {"SEG34", 0x10}, {"SCK3", 0x08},
+             {"SEG33", 0x04}, {"MoSi3", 0x02}, {"SEG32", 0x01}}),
+       "P23~20");
+  line("P3FSRH",
+       mask({{"MiSo3", 0x40}, {"SEG31", 0x20}, {"SEG30", 0x10}, {"SCK2", 0x08}, {"SEG29", 0x04}, {"MoSi2", 0x02},
+             {"SEG28", 0x01}}),
+       "P37~34");
+  // "SCK" and "SCK0" name the same pin function.
+  line("P3FSRL",
+       mask({{"MiSo2", 0x80}, {"SEG27", 0x40}, {"RxD0", 0x20}, {"SCL0", 0x20}, {"MiSo0", 0x20}, {"SEG26", 0x10},
+             {"TxD0", 0x08}, {"SDA0", 0x08}, {"MoSi0", 0x08}, {"SEG25", 0x04}, {"SCK", 0x02}, {"SCK0", 0x02},
+             {"SEG24", 0x02}}),
+       "P33~30");
+  line("P4FSRH",
+       mask({{"SEG23", 0x40}, {"BUZo", 0x20}, {"SEG22", 0x10}, {"T2o", 0x08}, {"PWM2o", 0x08}, {"SEG21", 0x04},
+             {"T1o", 0x02}, {"PWM1o", 0x02}, {"SEG20", 0x01}}),
+       "P47~44");
+  line("P4FSRL",
+       mask({{"T0o", 0x10}, {"PWM0o", 0x10}, {"SEG19", 0x08}, {"SEG18", 0x04}, {"SEG17", 0x02}, {"SEG16", 0x01}}),
+       "P43~40");
+  line("P5FSRH",
+       mask({{"RxD1", 0x40}, {"SCL1", 0x40}, {"MiSo1", 0x40}, {"SEG15", 0x20}, {"TxD1", 0x10}, {"SDA1", 0x10},
+             {"MoSi1", 0x10}, {"SEG14", 0x08}, {"SCK1", 0x04}, {"SEG13", 0x02}, {"SEG12", 0x01}}),
+       "P57~54");
+  line("P5FSRL",
+       mask({{"TxD3", 0x20}, {"SEG11", 0x10}, {"SEG10", 0x08}, {"TxD4", 0x04}, {"SEG9", 0x02}, {"SEG8", 0x01}}),
+       "P53~50");
+  line("P6FSRH", mask({{"AN11", 0x04}, {"TxD2", 0x02}, {"AN10", 0x01}}), "P65~64");
+  line("P6FSRL",
+       mask({{"LViREF", 0x80}, {"AN9", 0x40}, {"T7o", 0x20}, {"AN8", 0x10}, {"T8o", 0x08}, {"PWM8AA", 0x08},
+             {"CAPL", 0x04}, {"PWM8AB", 0x02}, {"CAPH", 0x01}}),
+       "P63~60");
+  line("P7FSRH", mask({{"COM0", 0x08}, {"COM1", 0x04}, {"COM2", 0x02}, {"COM3", 0x01}}), "P77~74");
+  line("P7FSRL", byPosition({"PWM8CB", "VLC0", "PWM8CA", "VLC1", "PWM8BB", "VLC2", "PWM8BA", "VLC3"}), "P73~70");
+  line("P8FSR", byPosition({"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"}), "P87~80");
+}
+
+void CDev_Tavel14::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clockSource == 0) {
+    const int index = ClampIndex(intClockIndex, 6, 1);
+    AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntClockMHz[index]), h, nullptr);
+    ForbidPinFunction("Xin");
+    ForbidPinFunction("Xout");
+    if (index == 1) {
+      AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      return;
+    }
+    AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
+    AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+  } else if (clockSource == 1) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+  } else if (clockSource == 2) {
+    const int index = ClampIndex(pllIndex, kPllCount, 0);
+    AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
+    RequirePinFunction("SXIN", "OSC");
+    RequirePinFunction("SXOUT", "OSC");
+    AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+    AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllCode[index] * 2));
+    AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+    AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+    AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+  }
+}
+
+void CDev_Tavel14::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, "ADCCRL = 0x80;");
+  AddCodeLine("trigger source, alignment, frequency", h,
+              Fmt("ADCCRH = 0x%02X;", (ClampIndex(adcTrigger, 8, 0) * 8) | (adcDataAlign ? 0x04 : 0x00) |
+                                          ClampIndex(adcClockIndex, 4, 0)));
+  if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x20, 11}, "enable ADC interrupt");
+  common::EmitAdccrlStartRead(adcDataAlign);
+}
+
+void CDev_Tavel14::EmitBITInit() {
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      IrqEnable{"IE3", 0x10, 22});
+}
+
+void CDev_Tavel14::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
+
+void CDev_Tavel14::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  auto pass = [&](std::initializer_list<int> channels, bool& marked) {
+    int word = 0;
+    int shift = 0;
+    for (int n : channels) {
+      const auto& e = extInts[n];
+      if (e.use) {
+        const std::string name = Fmt("EINT%d", n);
+        if (FindPinBySelectedFunction(name) < 1)
+          AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+        if (e.interrupt) marked = true;
+        word |= (ClampIndex(e.edge, 3, 0) + 1) << shift;
+      }
+      shift += 2;
+    }
+    return word;
+  };
+  bool group0 = false, group1 = false, group2 = false;
+  const int w0 = pass({0, 1, 2, 3, 4, 5, 6, 7}, group0);
+  AddCodeLine("set polarity : Ext.INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", w0 & 0xFF));
+  AddCodeLine("set polarity : Ext.INT.7~4", h, Fmt("EIPOL0H = 0x%02X;", (w0 >> 8) & 0xFF));
+  const int w1 = pass({8, 9, 18}, group1);
+  AddCodeLine("set polarity : Ext.INT.18, 9, 8", h, Fmt("EIPOL1 = 0x%02X;", w1 & 0xFF));
+  const int w2 = pass({10, 11, 12, 13, 14, 15, 16, 17}, group2);
+  AddCodeLine("set polarity : Ext.INT.13~10", h, Fmt("EIPOL2L = 0x%02X;", w2 & 0xFF));
+  AddCodeLine("set polarity : Ext.INT.17~14", h, Fmt("EIPOL2H = 0x%02X;", (w2 >> 8) & 0xFF));
+  if (group0 || group1 || group2) AddCodeLine(nullptr, h, nullptr);
+  if (group0) EmitIrqEnable(*this, h, IrqEnable{"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+  if (group1) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18");
+  if (group2) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
+}
+
+void CDev_Tavel14::EmitI2CInit() {
+  static const IrqEnable kIrq[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  common::EmitI2CInit(*this, i2cs, kIrq);
+}
+
+void CDev_Tavel14::EmitLCDInit() {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
+  const int crh = (lcdExtPower ? 0x80 : 0) | (ClampIndex(lcdBiasResistor, 3, 0) * 8) | (ClampIndex(lcdBias, 3, 0) * 2) |
+                  (lcdDisplay ? 0x01 : 0);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", crh));
+  const int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", (duty * 4) | (lcdClockIndex & 3)));
+  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
+}
+
+void CDev_Tavel14::EmitPWMoutInit() {
+  if (!pwmOutUse) return;
+  const FuncHeader h("void PWMout_init()");
+  OpenInitFunction(h, "initialize PWMout");
+  const int a = pwmOutDataA & 0x3FF, b = pwmOutDataB & 0x3FF;
+  AddCodeLine("set PWM A high", h, Fmt("PWMADRH = 0x%02X;", a >> 8));
+  AddCodeLine("set PWM A low", h, Fmt("PWMADRL = 0x%02X;", a & 0xFF));
+  AddCodeLine("set PWM B high", h, Fmt("PWMBDRH = 0x%02X;", b >> 8));
+  AddCodeLine("set PWM B low", h, Fmt("PWMBDRL = 0x%02X;", b & 0xFF));
+  AddCodeLine("set PWM delay", h, Fmt("PWMDLYDR = 0x%02X;", pwmOutDelay & 0xFF));
+  AddCodeLine("set PWM filter", h, Fmt("NFILDR = 0x%02X;", pwmOutFilter & 0xFF));
+  AddCodeLine("set EXPSP2,1,0", h,
+              Fmt("PWMCRH = 0x%02X;",
+                  ((pwmOutExtsp[2] & 3) * 64) | ((pwmOutExtsp[1] & 3) * 16) | ((pwmOutExtsp[0] & 3) * 4)));
+  AddCodeLine("PWM control Low", h,
+              Fmt("PWMCRL = 0x%02X;", ((pwmOutClockIndex & 7) * 32) | (pwmOutLowFirst ? 0x10 : 0) |
+                                          ((pwmOutModeIndex & 3) * 4) | (pwmOutTrig & 3)));
+  const int irq = (pwmOutIntOverflow ? 0x08 : 0) | (pwmOutIntEmergencyStop ? 0x04 : 0) |
+                  (pwmOutIntShotStop ? 0x02 : 0) | (pwmOutIntTrig ? 0x01 : 0);
+  if (irq != 0) {
+    AddCodeLine("enable each interrupts", h, Fmt("PGINTCR = 0x%02X;", irq));
+    if (irq & 0x04) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x04, 14}, "Enable emergency stop interrupt");
+    if (irq & 0x0B) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x04, 20}, "Enable interrupts");
+  }
+  AddCodeLine("clear and start", h, "//PWMCRH |= 0x01;");
+}
+
+void CDev_Tavel14::EmitSPIInit() {
+  if (!spis[0].use && !spis[1].use && !spis[2].use && !spis[3].use) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  bool first = true;
+  for (int n = 0; n < 4; ++n) {
+    const auto& s = spis[n];
+    if (!s.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const std::string owner = Fmt("SPI%d", n);
+    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    for (const char* fn : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", fn, n), owner);
+    if (n < 2) {
+      common::UsiSpiLines v;
+      v.interrupt = ClampIndex(s.interrupt, 4, 0);
+      v.master = s.master;
+      v.msbFirst = s.msbFirst;
+      v.edge = s.edge;
+      v.ssPin = s.ssPin;
+      v.divider = s.divider;
+      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      continue;
+    }
+    const std::string cr = Fmt("SPI%dCR", n), sr = Fmt("SPI%dSR", n);
+    const std::string exchange = Fmt("exchange : MiSo%d <-> MoSi%d", n, n);
+    const common::SpiLineTexts texts = {cr.c_str(), sr.c_str(), exchange.c_str(), ""};
+    common::EmitSpiControlLines(*this, h, texts, common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex),
+                                s.ssPin, false, IrqEnable{"IE3", 0, 0});
+    const bool threeVolt = spi3vInput[n - 2];
+    if (n == 2) {
+      if (threeVolt) AddCodeLine("SPI2 : 3V I/F input", h, "P3FSRH |= 0x80;");
+      else AddCodeLine("SPI2 : normal I/F input", h, "P3FSRH &= ~0x80;");
+      if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x01, 18}, "enable SPI2 interrupt");
+    } else {
+      if (threeVolt) AddCodeLine("SPI3 : 3V I/F input", h, "P2FSRL |= 0x80;");
+      else AddCodeLine("SPI3 : normal I/F input", h, "P2FSRL &= ~0x80;");
+      if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "enable SPI3 interrupt");
+    }
+  }
+}
+
+void CDev_Tavel14::EmitTimer012Init() {
+  if (!timers[0].use && !timers[1].use && !timers[2].use) return;
+  const FuncHeader h("void Timer012_init()");
+  OpenInitFunction(h, "initialize Timer0~2");
+  int word = 0;
+  bool first = true;
+  for (int n = 0; n < 3; ++n) {
+    const auto& t = timers[n];
+    if (!t.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    int bits;
+    if (t.extInput) {
+      bits = 0x0E;
+      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    } else {
+      bits = (t.clockSelect & 7) * 2;
+    }
+    const int control = bits | 0x01;
+    if (t.function == 0) {
+      AddCodeLine(t.extInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                             : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, control));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+    } else if (t.function == kFunctionCapture) {
+      AddCodeLine(t.extInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                             : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x20));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      if (!CaptureReady(n)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+    } else if (t.function == kFunctionPwm) {
+      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x10));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
+    }
+    if (t.interrupt) {
+      word |= 0x08 << n;
+      if (t.function == kFunctionPwm) word |= 0x01 << n;
+    }
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("interrupt enable setting", h, Fmt("TINTCR = 0x%02X;", word & 0xFF));
+  if (word != 0) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x01, 12}, "Enable Timer0~2 interrupt");
+  AddCodeLine(nullptr, h, nullptr);
+  for (int n = 0; n < 3; ++n)
+    if (timers[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCR |= 0x80;", n));
+}
+
+void CDev_Tavel14::EmitTimer3456Init() {
+  common::WideTimerLines lines[4];
+  for (int n = 3; n <= 6; ++n) {
+    const auto& t = timers[n];
+    common::WideTimerLines& l = lines[n - 3];
+    l.n = n;
+    l.use = t.use;
+    l.interrupt = t.interrupt;
+    l.extInput = t.extInput;
+    l.function = t.function;
+    l.periodMs = t.periodMs;
+    l.dutyPercent = t.dutyPercent;
+    l.polarityHigh = t.polarityHigh;
+    l.repeat = pwmMode[n] != 0;
+    l.clockSelect = t.clockSelect;
+    l.count = t.count;
+    l.dutyCount = t.dutyCount;
+    l.captureReady = CaptureReady(n);
+  }
+  // Kept as written: the opening says Timer3~5 although it serves Timer3 to Timer6.
+  static const common::WideTimerTexts kTexts = {"void Timer3456_init()", "initialize Timer3~5", false,
+                                                {"IE2", 0x02, 13}, "Enable Timer3~6 interrupt"};
+  common::EmitWideTimers(*this, lines, kTexts);
+}
+
+void CDev_Tavel14::EmitTimer7Init() {
+  const auto& t = timers[7];
+  if (!t.use) return;
+  const FuncHeader h("void Timer7_init()");
+  OpenInitFunction(h, "initialize Timer7");
+  const int w = t.sixteenBit ? 16 : 8;
+  int bits;
+  if (t.extInput) {
+    RequirePinFunction("EC7", "Timer7");
+    bits = 0x1C;
+  } else {
+    bits = (t.clockSelect & 7) * 4;
+  }
+  const int control = bits | 0x82;
+  auto countLines = [&](bool capture) {
+    if (t.sixteenBit) {
+      AddCodeLine("16bit", h, Fmt("T8CR = 0x%02X;", capture ? 0xFF : 0xBF));
+      AddCodeLine("period count High", h, Fmt("T8DR = 0x%02X;", (t.count >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
+    } else {
+      AddCodeLine("period count", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
+    }
+  };
+  if (t.function == 0) {
+    AddCodeLine(t.extInput ? Fmt("%dbit timer, use external input EC7", w) : Fmt("%dbit timer, period = %lfmS", w, t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T7CR = 0x%02X;", control));
+    countLines(false);
+  } else if (t.function == kFunctionCapture) {
+    AddCodeLine(t.extInput ? Fmt("%dbit capture, use external input EC7", w)
+                           : Fmt("%dbit capture, period = %lfmS", w, t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", control | 0x20));
+    countLines(true);
+    if (!CaptureReady(7)) AddWarning("Capture7 : You have to enable Ext.interrupt 17", false);
+  }
+  AddCodeLine("clear counter", h, "T7CR |= 0x01;");
+  if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+}
+
+void CDev_Tavel14::EmitTimer8Init() {
+  const auto& t = timers[8];
+  if (!t.use) return;
+  const FuncHeader h("void Timer8_init()");
+  OpenInitFunction(h, "initialize Timer8");
+  const int control = (t.clockSelect & 0x0F) | 0x20;
+  if (t.function == 0) {
+    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T8CR = 0x%02X;", control));
+    AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == kFunctionCapture) {
+    AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", control | 0x40));
+    AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
+    if (!CaptureReady(8)) AddWarning("Capture8 : You have to enable Ext.interrupt 18", false);
+  } else if (t.function == kFunctionPwm) {
+    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
+    const int counts[] = {t.dutyCount, t.dutyCountB, t.dutyCountC};
+    for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", 'A' + k, duties[k]), h, nullptr);
+    AddCodeLine("PWM setting", h, Fmt("T8CR = 0x%02X;", control));
+    AddCodeLine("enable PWM", h, "T8PCR1 = 0x80;");
+    AddCodeLine("period Low", h, Fmt("T8PPRL = 0x%02X;", t.count & 0xFF));
+    AddCodeLine("period High", h, Fmt("T8PPRH = 0x%02X;", (t.count >> 8) & 0x03));
+    for (int k = 0; k < 3; ++k) {
+      AddCodeLine("duty Low", h, Fmt("T8%cDRL = 0x%02X;", 'A' + k, counts[k] & 0xFF));
+      AddCodeLine("duty High", h, Fmt("T8%cDRH = 0x%02X;", 'A' + k, (counts[k] >> 8) & 0x03));
+    }
+    static const char* const kOutputs[] = {"PWM8AA", "PWM8AB", "PWM8BA", "PWM8BB", "PWM8CA", "PWM8CB"};
+    static const int kOutputBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+    AddCodeLine("enable PWM output", h, Fmt("T8PCR2 = 0x%02X;", PinFunctionMask(kOutputs, kOutputBits)));
+    AddCodeLine("set PWM output polarity", h, Fmt("T8PCR3 = 0x%02X;", t.polarityHigh ? 0x00 : 0x2A));
+    AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T8DLYA = 0x00;");
+    AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T8DLYB = 0x00;");
+    AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T8DLYC = 0x00;");
+  }
+  AddCodeLine("clear counter", h, "T8CR |= 0x10;");
+  if (t.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    for (const char* c : {"set Timer8 INT. mask", "- T8MSK.7 : OVRMSK, Overflow INT.", "- T8MSK.6 : BTMMSK, Bottom INT.",
+                          "- T8MSK.5 : CMAMSK, Compare / PWM-A Match INT.", "- T8MSK.4 : CMBMSK, PWM-B Match INT.",
+                          "- T8MSK.3 : CMCMSK, PWM-C Match INT."})
+      AddCodeLine(c, h, nullptr);
+    AddCodeLine("TODO: do yourself, interrupt masking", h, "T8MSK = 0xF8;");
+    AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x08, 15}, "Enable Timer8 interrupt");
+  }
+}
+
+void CDev_Tavel14::EmitUARTInit() {
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}, {"IE1", 0x02, 7}, {"IE1", 0x04, 8}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x01, 0}, {"IE", 0x02, 1}, {"IE", 0x04, 2}};
+  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
+}
+
+void CDev_Tavel14::EmitWDTInit() {
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
+}
+
+void CDev_Tavel14::EmitWTInit() {
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
+}

@@ -1,0 +1,216 @@
+// The Tavel14: internal RC / crystal / PLL clock, A/D converter, BIT, buzzer, nineteen external
+// interrupts, two USI channels (I2C, SPI or UART each), SPI2/SPI3, UART2..UART4, LCD driver,
+// PWMout generator, nine timers (Timer8 with a three-channel 10-bit PWM), watchdog and watch
+// timer.
+#pragma once
+
+#include "devices/common/SerialBlocks.h"
+#include "framework/Device.h"
+
+struct Tavel14ExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int edge = 0;  // 0 rising, 1 falling, 2 both
+};
+
+using Tavel14I2cSettings = common::I2cChannel;
+using Tavel14UartSettings = common::UartChannel;
+
+struct Tavel14SpiSettings {
+  bool use = false;
+  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2/3: 0 or 1
+  bool master = false;
+  bool msbFirst = false;
+  int edge = 0;
+  double speedHz = 0.0;  // SPI0/1
+  int speedIndex = 0;    // SPI2/3: fx/2 .. fx/128
+  bool twoPin = false;
+  bool ssPin = false;
+  bool txEnable = false;
+  bool rxEnable = false;
+  int divider = 0;  // computed, SPI0/1
+};
+
+struct Tavel14TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool sixteenBit = false;  // Timer7 "bit count"
+  bool extInput = false;
+  int function = 0;  // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityHigh = true;
+  double dutyPercent = 50.0;  // Timer8: duty A
+  double dutyPercentB = 50.0;
+  double dutyPercentC = 50.0;
+  // Computed by the searches at every refresh.
+  int clockSelect = 0;  // 7 = external input
+  int count = 0;
+  int dutyCount = 0;
+  int dutyCountB = 0;
+  int dutyCountC = 0;
+};
+
+class CDev_Tavel14 : public CDev_Parent {
+ public:
+  CDev_Tavel14();
+  ~CDev_Tavel14() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records. The device's own "PWM" record (the PWMout block) has names of its own: the base's
+  // ReadPWM/WritePWM keep the common one-shot/repeat record.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadPWMout(const CDataReader* in);
+  virtual bool WritePWMout(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildPWMProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // Searches (run at every refresh).
+  void BestFitBit(double f);
+  void BestFitBuzzer(double f);
+  void BestFitScl(double f, int n);
+  void CalcLcdFrameFrequency(double f);
+  void BestFitSpi(double f, int n);
+  void BestFitTimer012(int n, double f);
+  void BestFitTimer3456(int n, double f);
+  void BestFitTimer7(double f);
+  void BestFitTimer8(double f);
+  void BestFitBaud(double f, int n);
+
+  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
+
+  // Clock
+  int clockSource = 0;  // 0 internal RC, 1 external, 2 PLL
+  int intClockIndex = 1;
+  int pllIndex = 0;
+  double extClockHz = 8000000.0;
+  // A/D converter, BIT, buzzer
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcDataAlign = false;
+  int adcTrigger = 0;
+  int adcClockIndex = 0;
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitMultiplierIndex = 1;
+  int bitPrescalerIndex = 0;
+  bool buzUse = false;
+  double buzFrequency = 0.0;
+  int buzCount = 0;
+  int buzPrescaler = 0;
+  Tavel14ExtIntSettings extInts[19];
+  Tavel14I2cSettings i2cs[2];
+  // LCD driver
+  bool lcdDisplay = false;
+  bool lcdExtPower = false;
+  int lcdBiasResistor = 0;
+  int lcdDutyBias = 0;
+  int lcdClockIndex = 0;
+  int lcdBias = 0;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+  // PWMout generator
+  bool pwmOutUse = false;
+  bool pwmOutIntOverflow = false;
+  bool pwmOutIntEmergencyStop = false;
+  bool pwmOutIntShotStop = false;
+  bool pwmOutIntTrig = false;
+  int pwmOutDataA = 0;
+  int pwmOutDataB = 0;
+  int pwmOutDelay = 0;
+  int pwmOutFilter = 0;
+  int pwmOutExtsp[3] = {};
+  int pwmOutClockIndex = 0;
+  bool pwmOutLowFirst = false;
+  int pwmOutModeIndex = 0;
+  int pwmOutTrig = 0;
+  Tavel14SpiSettings spis[4];
+  bool spi3vInput[2] = {};
+  Tavel14TimerSettings timers[9];
+  Tavel14UartSettings uarts[5];
+  // Watchdog and watch timer
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriodIndex = 0;
+  int wtClockIndex = 0;
+  int wtCount = 0;
+
+ private:
+  void NormaliseSettings();
+  void ComputeSettings();
+  void ShowValues(CPropertyGrid* grid);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  void ApplyUsiRule(int kind, int n, bool use);
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitLCDInit();
+  void EmitPWMoutInit();
+  void EmitSPIInit();
+  void EmitTimer012Init();
+  void EmitTimer3456Init();
+  void EmitTimer7Init();
+  void EmitTimer8Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+  bool CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
+};
