@@ -77,14 +77,6 @@ int UartControlByte(bool rxInterrupt, bool txInterrupt, int doubleSpeed) {
 
 int UartStopByte(int stopBits) { return stopBits == 2 ? 0x04 : 0x00; }
 
-int SpiControlByte(bool master, bool msbFirst, int edge, int speed) {
-  static const int kSpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
-  int c = msbFirst ? 0x80 : 0xC0;
-  c |= (edge & 3) << 3;
-  if (master) c |= 0x20 | ((speed >= 0 && speed <= 6) ? kSpeedCode[speed] : 0);
-  return c;
-}
-
 void EmitI2cRegisters(const I2cLines& v) {
   const FuncHeader h("void I2C_init()");
   if (v.master) {

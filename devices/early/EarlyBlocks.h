@@ -1,8 +1,8 @@
 // Blocks that the early-series parts (Quist01, Quist02, Rusko01, Selmo01) generate letter for
 // letter the same way, apart from the interrupt-enable register that each part names
 // differently ("IEN3" on one, "IE3" on the others): the basic interval timer, the watch-dog and
-// watch timers, the STOP1 clock switch, the USART control bytes, the SPI control byte and the
-// I2C register lines. Free functions only: every value comes in as an argument.
+// watch timers, the STOP1 clock switch, the USART control bytes and the I2C register lines.
+// Free functions only: every value comes in as an argument.
 #pragma once
 
 #include <span>
@@ -47,10 +47,6 @@ void EmitStop1Switch(CDev_Parent& dev, Stop1Order order, IrqEnable bitIrq, std::
 int UartModeByte(bool sync, int parity, int dataBits);
 int UartControlByte(bool rxInterrupt, bool txInterrupt, int doubleSpeed);
 int UartStopByte(int stopBits);
-
-// SPICR: bit order, clock edge and, for a master, the speed code of fx/2 .. fx/128 (a speed
-// outside the seven choices takes the code of fx/4).
-int SpiControlByte(bool master, bool msbFirst, int edge, int speed);
 
 // The I2C register lines of "void I2C_init()": the master's SCL counts or the slave's two
 // addresses, then I2CMR. The pin check and the interrupt enable stay with the part.

@@ -3,6 +3,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/early/EarlyBlocks.h"
 #include "framework/DeviceKit.h"
@@ -985,7 +986,7 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     AddCodeLine(Fmt("set SPI%d;", n), h,
-                Fmt("SPICR%d = 0x%02X;", n, SpiControlByte(s.master, s.msbFirst, s.edge, s.speed)));
+                Fmt("SPICR%d = 0x%02X;", n, common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed)));
     int sr = 0;
     auto check = [&](const char* function) { dev.RequirePinFunction(Fmt("%s%d", function, n), "SPI"); };
     if (s.ssPin) {

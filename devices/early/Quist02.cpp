@@ -5,6 +5,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/early/EarlyBlocks.h"
 #include "framework/DeviceKit.h"
@@ -1261,7 +1262,8 @@ void CDev_Quist02::EmitSPIInit() {
   if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", early::SpiControlByte(spi.master, spi.msbFirst, spi.edge, spi.speed)));
+  AddCodeLine("setting", h,
+              Fmt("SPICR = 0x%02X;", common::SpiControlValue(spi.msbFirst, spi.edge, spi.master, spi.speed)));
   int s = spi.twoPin ? 0x08 : 0;
   if (spi.ssPin) {
     s |= 0x04;
