@@ -45,6 +45,7 @@
 #include "devices/tavel3/Tavel15.h"
 #include "devices/tavel3/Tavel17.h"
 #include "devices/tavel3/Ulvar01.h"
+#include "devices/early/Selmo01.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ const FactoryRow kFactory[] = {
     {"Quist01.h", &Make<CDev_Quist01>, Variant::None, 0},
     {"Quist02.h", &Make<CDev_Quist02>, Variant::None, 0},
     {"Rusko01.h", &Make<CDev_Rusko01>, Variant::None, 0},
-    {"Selmo01.h", nullptr, Variant::None, 0},
+    {"Selmo01.h", &Make<CDev_Selmo01>, Variant::None, 0},
     {"Ebrel01.h", nullptr, Variant::None, 0},
     {"Ebrel02.h", nullptr, Variant::None, 0},
     {"Ebrel03.h", nullptr, Variant::None, 0},

@@ -51,3 +51,13 @@ inline std::vector<std::string> Rusko01TestPins() {
   for (const char* s : {"VDD", "VSS", "RESETB", "Xin"}) p.push_back(s);
   return p;
 }
+
+inline std::vector<std::string> Selmo01TestPins() {
+  std::vector<std::string> p;
+  for (int b = 0; b < 8; ++b) p.push_back("P0" + std::to_string(b) + "/CS" + std::to_string(b));
+  for (const char* s : {"P10/SDA", "P11/SCL", "P12/INT0", "P13/INT1", "P14/INT2", "P15/INT3", "P16/INT4", "P17",
+                        "P20/SS", "P21/MiSo", "P22/MoSi", "P23/SCLK", "P24/T0", "P25/T1", "P26/T2", "P27/T3",
+                        "P30/Xi", "P31/Xo", "P32", "P33", "P34", "P35", "P36", "P37", "VDD", "VSS"})
+    p.push_back(s);
+  return p;
+}

@@ -1,0 +1,101 @@
+// Brenlo sample register header: sample data, not a vendor file; the addresses are placeholders.
+// Keil C51 syntax. Declares every register the generated code of Selmo01 writes or reads.
+#ifndef SELMO01_H
+#define SELMO01_H
+
+#include <intrins.h>
+
+// ---- core registers ----------------------------------------------------------------------
+sfr P0        = 0x80;
+sfr SP        = 0x81;
+sfr DPL       = 0x82;
+sfr DPH       = 0x83;
+sfr PCON      = 0x87;
+sfr P1        = 0x90;
+sfr P2        = 0xA0;
+sfr IE        = 0xA8;
+sfr P3        = 0xB0;
+sfr PSW       = 0xD0;
+sfr ACC       = 0xE0;
+sfr B         = 0xF0;
+
+// ---- peripherals (placeholders) -----------------------------------------------------------
+sfr P0IO      = 0x84;
+sfr P0PU      = 0x85;
+sfr P0OD      = 0x86;
+sfr P0DB      = 0x88;
+sfr P1IO      = 0x89;
+sfr P1PU      = 0x8A;
+sfr P1OD      = 0x8B;
+sfr P1DB      = 0x8C;
+sfr P2IO      = 0x8D;
+sfr P2PU      = 0x8E;
+sfr P2OD      = 0x8F;
+sfr P2DB      = 0x91;
+sfr P3IO      = 0x92;
+sfr P3PU      = 0x93;
+sfr P3OD      = 0x94;
+sfr P3DB      = 0x95;
+sfr P0FSR     = 0x96;
+sfr PSR1      = 0x97;
+sfr IE1       = 0x98;
+sfr IE2       = 0x99;
+sfr IE3       = 0x9A;
+sfr IE4       = 0x9B;
+sfr BCCR      = 0x9C;
+sfr SCCR      = 0x9D;
+sfr EIEDGE    = 0x9E;
+sfr EIPOLA    = 0x9F;
+sfr EIBOTH    = 0xA1;
+sfr EIFLAG    = 0xA2;
+sfr EIENAB    = 0xA3;
+sfr I2CSCLLR  = 0xA4;
+sfr I2CSCLHR  = 0xA5;
+sfr I2CSAR    = 0xA6;
+sfr I2CSAR1   = 0xA7;
+sfr I2CMR     = 0xA9;
+sfr SPICR0    = 0xAA;
+sfr SPISR0    = 0xAB;
+sfr T0CR      = 0xAC;
+sfr T0CR1     = 0xAD;
+sfr T0DRL     = 0xAE;
+sfr T0DRH     = 0xAF;
+sfr PWM0PRL   = 0xB1;
+sfr PWM0PRH   = 0xB2;
+sfr PWM0DRL   = 0xB3;
+sfr PWM0DRH   = 0xB4;
+sfr T1CR      = 0xB5;
+sfr T1CR1     = 0xB6;
+sfr T1DRL     = 0xB7;
+sfr T1DRH     = 0xB8;
+sfr PWM1PRL   = 0xB9;
+sfr PWM1PRH   = 0xBA;
+sfr PWM1DRL   = 0xBB;
+sfr PWM1DRH   = 0xBC;
+sfr T2CR      = 0xBD;
+sfr T2CR1     = 0xBE;
+sfr T2DRL     = 0xBF;
+sfr T2DRH     = 0xC0;
+sfr PWM2PRL   = 0xC1;
+sfr PWM2PRH   = 0xC2;
+sfr PWM2DRL   = 0xC3;
+sfr PWM2DRH   = 0xC4;
+sfr T3CR      = 0xC5;
+sfr T3CR1     = 0xC6;
+sfr T3DRL     = 0xC7;
+sfr T3DRH     = 0xC8;
+sfr PWM3PRL   = 0xC9;
+sfr PWM3PRH   = 0xCA;
+sfr PWM3DRL   = 0xCB;
+sfr PWM3DRH   = 0xCC;
+sfr WDTR      = 0xCD;
+sfr WDTMR     = 0xCE;
+
+// ---- bits --------------------------------------------------------------------------------
+sbit EA        = IE^7;
+
+// ---- interrupt enable helpers used by the generated main() ------------------------------
+#define cli()   EA = 0
+#define sei()   EA = 1
+
+#endif

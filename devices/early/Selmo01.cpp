@@ -1,0 +1,684 @@
+#include "devices/early/Selmo01.h"
+
+#include "devices/common/Searches.h"
+#include "devices/common/SpiControl.h"
+#include "devices/early/EarlyBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"8.0M", "4.0M", "2.0M", "1.0M", "125K"};
+const double kIntFreqHz[] = {8000000.0, 4000000.0, 2000000.0, 1000000.0, 125000.0};
+const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
+constexpr int kDefaultBitPeriod = 5;
+const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+
+// Timer prescalers by clock-select code.
+const int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+
+constexpr int kVecSpi = 8, kVecI2c = 9, kVecTimer0 = 12, kVecWdt = 21, kVecBit = 22, kVecExt4 = 28;
+
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+}  // namespace
+
+CDev_Selmo01::CDev_Selmo01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Selmo01::~CDev_Selmo01() = default;
+
+// ---- Settings, records, clock -----------------------------------------------------------
+
+void CDev_Selmo01::InitDefaults() {
+  clkFlag = false;
+  clkMode = 0;
+  clkFreq = 8000000.0;
+  bitUse = bitInterrupt = false;
+  bitPeriodSelect = kDefaultBitPeriod;
+  for (auto& e : extInt) e = extIntSetting{};
+  i2cUse = i2cInterrupt = i2cMaster = false;
+  i2cAddress0 = i2cAddress1 = 0;
+  i2cHighDuty = 50.0;
+  i2cSclHz = 10000.0;
+  i2cLowCount = i2cHighCount = 0;
+  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
+  spiEdge = spiSpeed = 0;
+  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  for (auto& t : timers) t = timerSetting{};
+  touchUse = touchInterrupt = false;
+  touchSwitchControl = 0;
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+}
+
+void CDev_Selmo01::InitVectorTable() {
+  vectors.clear();
+  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+  AddVector("", "");
+  AddVector("INT_TouchSignal()", "Touch Signal interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_SPI()", "SPI interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
+  AddVector("", "");
+  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  for (int i = 18; i <= 20; ++i) AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  for (int i = 23; i <= 27; ++i) AddVector("", "");
+  AddVector("INT_Ext4()", "External interrupt 4");
+}
+
+double CDev_Selmo01::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  if (clkMode >= 0 && clkMode <= 4) return kIntFreqHz[clkMode];
+  return 8000000.0;
+}
+
+bool CDev_Selmo01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // An RC choice beyond the five is the 8 MHz the part starts on: the clock count, the grid
+    // and the clock code then agree.
+    clkMode = ClampIndex(clkMode, 5, 0);
+    clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadTouch(in);
+    ReadWDT(in);
+    return true;
+  });
+}
+
+bool CDev_Selmo01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteTouch(out);
+    WriteWDT(out);
+    return true;
+  });
+}
+
+bool CDev_Selmo01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriodSelect});
+    bitPeriodSelect = ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod);  // BCCR takes it as it stands
+  }
+  return true;
+}
+
+bool CDev_Selmo01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
+  return true;
+}
+
+bool CDev_Selmo01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
+    extIntSetting& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 6, 0);
+  });
+  return true;
+}
+
+bool CDev_Selmo01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Selmo01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
+  });
+  i2cAddress0 &= 0xFE;
+  i2cAddress1 &= 0xFE;
+  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  return true;
+}
+
+bool CDev_Selmo01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty,
+              i2cSclHz);
+  return true;
+}
+
+bool CDev_Selmo01::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx});
+  });
+  spiEdge = ClampIndex(spiEdge, 4, 0);
+  spiSpeed = ClampIndex(spiSpeed, 7, 0);
+  return true;
+}
+
+bool CDev_Selmo01::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
+              spiTwoPin, spiSsPin, spiTx, spiRx);
+  return true;
+}
+
+bool CDev_Selmo01::ReadTouch(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Touch")) {
+    int control = touchSwitchControl;
+    ScanRecord(*rest, "%d %d %d", {touchUse, touchInterrupt, control});
+    touchSwitchControl = static_cast<uint8_t>(control & 0xFF);
+  }
+  return true;
+}
+
+bool CDev_Selmo01::WriteTouch(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Touch %d %d %d\n", touchUse, touchInterrupt, touchSwitchControl);
+  return true;
+}
+
+bool CDev_Selmo01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Selmo01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs,
+                t.captureCount, t.highFirst, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Selmo01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    wdtCount &= 0xFF;
+    if (wdtCount == 0) wdtCount = 1;
+  }
+  return true;
+}
+
+bool CDev_Selmo01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Selmo01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 5, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 8MHz ~ 125KHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 1 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Selmo01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  // The touch sensor has no group: its settings change through the working data file only.
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Selmo01::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddComboProperty(g, ClampIndex(bitPeriodSelect, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  return true;
+}
+
+bool CDev_Selmo01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 5; ++n) {
+    const std::string name = Fmt("INT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Selmo01::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  AddUseProperty(g, i2cUse);
+  AddEnableProperty("Interrupt", g, i2cInterrupt);
+  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return true;
+}
+
+bool CDev_Selmo01::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  AddUseProperty(g, spiUse);
+  AddEnableProperty("Interrupt", g, spiInterrupt);
+  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+  AddEnableProperty("2pin in master mode", g, spiTwoPin);
+  AddEnableProperty("SS pin", g, spiSsPin);
+  AddEnableProperty("Tx) transmission", g, spiTx);
+  AddEnableProperty("Rx) reception", g, spiRx);
+  return true;
+}
+
+bool CDev_Selmo01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 4; ++n) BuildTimerChannelProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
+  return true;
+}
+
+void CDev_Selmo01::BuildTimerChannelProperties(int n, CGridProperty* g) {
+  const timerSetting& t = timers[n];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%4X", t.captureCount), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+bool CDev_Selmo01::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  return true;
+}
+
+// ---- Edits -------------------------------------------------------------------------------
+
+bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int k = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
+  int hex = 0;
+  auto readHex = [&]() { return ReadHexItem(prop, hex); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
+    else if (is("Int. Freq. (MHz)")) clkMode = k;
+    else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = on;
+    else if (is("Interrupt")) bitInterrupt = on;
+    else if (is("Period (ms)")) bitPeriodSelect = k;
+  }
+  if (StartsWithNoCase(group, "INT")) {
+    const int n = ChannelDigit(group, 3, 5);
+    if (n >= 0) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].detection = k;
+    }
+  }
+  if (EqualsNoCase(group, "I2C interface")) {
+    if (is("Use or not")) i2cUse = on;
+    else if (is("Interrupt")) i2cInterrupt = on;
+    else if (is("Mode")) i2cMaster = on;
+    else if (is("Address 0 (even only)") && readHex()) i2cAddress0 = hex & 0xFE;
+    else if (is("Address 1 (even only)") && readHex()) i2cAddress1 = hex & 0xFE;
+    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
+    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(v, 0.0, 100.0);
+  }
+  if (EqualsNoCase(group, "SPI interface")) {
+    if (is("Use or not")) spiUse = on;
+    else if (is("Interrupt")) spiInterrupt = on;
+    else if (is("Mode")) spiMaster = on;
+    else if (is("Bit order")) spiMsbFirst = on;
+    else if (is("2pin in master mode")) spiTwoPin = on;
+    else if (is("SS pin")) spiSsPin = on;
+    else if (is("Tx) transmission")) spiTx = on;
+    else if (is("Rx) reception")) spiRx = on;
+    else if (is("Leading/Trailing edge")) spiEdge = k;
+    else if (is("Speed")) spiSpeed = k;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 4);
+    if (n >= 0) {
+      timerSetting& t = timers[n];
+      if (is("Use or not")) t.use = on;
+      else if (is("Interrupt")) t.interrupt = on;
+      else if (is("PWM polarity")) t.highFirst = on;
+      else if (is("Function")) t.function = ClampInt(k, 0, 2);
+      else if (is("Period (ms)") && readReal()) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+      else if (is("Frequency (Hz)") && readReal()) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+      else if (is("TDR (CDR)") && readHex()) t.captureCount = hex & 0xFFFF;
+      else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+    }
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = on;
+    else if (is("Action")) wdtReset = on;
+    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+// ---- Refresh -----------------------------------------------------------------------------
+
+void CDev_Selmo01::ComputeSettings() {
+  clkMode = ClampIndex(clkMode, 5, 0);
+  if (wdtCount < 1) wdtCount = 1;
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  for (int n = 0; n < 4; ++n) {
+    if (timers[n].periodMs <= 0) timers[n].periodMs = kRefreshPeriodFloor;
+    BestFitTimer(n, fx);
+  }
+}
+
+bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      EnableItem(g, 1, !clkFlag);
+      EnableItem(g, 2, clkFlag);
+      ShowOption(SubItem(g, 1), clkMode);
+      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
+      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
+      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
+      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
+      EnableItem(g, 3, !i2cMaster);
+      EnableItem(g, 4, !i2cMaster);
+      EnableItem(g, 5, i2cMaster);
+      EnableItem(g, 6, i2cMaster);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
+      EnableItem(g, 5, spiMaster);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 4);
+        if (!sub->IsGroup() || n < 0) continue;
+        const timerSetting& t = timers[n];
+        EnableItem(sub, 6, t.function == 2);
+        EnableItem(sub, 7, t.function == 2);
+        EnableItem(sub, 5, false);
+        SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+        SetItemText(sub, 4, Fmt("%.6lf", 1000 / t.periodMs));
+        SetItemText(sub, 7, Fmt("%.6lf", t.dutyPercent));
+        SetItemText(sub, 5, Fmt("0x%04X", t.captureCount & 0xFFFF));
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    }
+  }
+  return true;
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Selmo01::BestFitTimer(int n, double fx) {
+  if (n < 0 || n > 3) return;
+  timerSetting& t = timers[n];
+  const bool pwm = t.function == 2;
+  // PWM walks from the largest prescaler, so on equal error the smaller one wins.
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimerPrescalers, pwm, 4, 65536);
+  t.prescalerSelect = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (!pwm) return;
+  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.dutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.dutyPercent = d.dutyPercent;
+}
+
+void CDev_Selmo01::BestFitScl(double fx) {
+  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
+  i2cSclHz = r.sclHz;
+  i2cLowCount = r.lowCount;
+  i2cHighCount = r.highCount;
+  i2cHighDuty = r.highDuty;
+}
+
+// ---- Code generation ------------------------------------------------------------------
+
+bool CDev_Selmo01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  for (int n = 0; n < 4; ++n) EmitTimerInit(n);
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Selmo01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p <= 3; ++p) early::EmitPortRegisters(*this, p);
+  static const char* const kTouchInputs[] = {"CS7", "CS6", "CS5", "CS4", "CS3", "CS2", "CS1", "CS0", ""};
+  AddCodeLine("Set port functions", h, nullptr);
+  AddCodeLine("P07~00", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kTouchInputs) & 0xFF));
+  AddCodeLine("I2C : P10~11(0) or P13~14(1)", h, "//PSR1 = 0x??;");
+}
+
+void CDev_Selmo01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xi", "OSC");
+    RequirePinFunction("Xo", "OSC");
+    const early::CodeLine sccr[] = {{"SCCR = 0x81;", "External clock"}};
+    early::EmitStop1Switch(*this, early::Stop1Order::EnableFirst, IrqEnable{"IE3", 0x10, kVecBit}, sccr);
+    return;
+  }
+  ForbidPinFunction("Xi");
+  ForbidPinFunction("Xo");
+  const int m = ClampIndex(clkMode, 5, 0);
+  if (m == 0) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  static const double kMHz[] = {8.0, 4.0, 2.0, 1.0};
+  static const int kSccr[] = {0x00, 0x20, 0x40, 0x60, 0x03};
+  AddCodeLine(m == 4 ? std::string("internal RC clock (125KHz)") : Fmt("internal RC clock (%lfMHz)", kMHz[m]), h,
+              nullptr);
+  AddCodeLine("clock changed", h, Fmt("SCCR = 0x%02X;", kSccr[m]));
+}
+
+void CDev_Selmo01::EmitBITInit() {
+  if (!bitUse) return;
+  early::EmitBitInit(*this, ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod), bitInterrupt,
+                     IrqEnable{"IE3", 0x10, kVecBit});
+}
+
+void CDev_Selmo01::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int edge = 0, pola = 0, both = 0, enab = 0, ie = 0, ie4 = 0;
+  for (int n = 0; n < 5; ++n) {
+    const extIntSetting& e = extInt[n];
+    if (!e.use) continue;
+    const int bit = 1 << n;
+    const std::string pin = Fmt("INT%d", n);
+    if (FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+    enab |= bit;
+    const int d = e.detection;
+    if (d > 2) edge |= bit;
+    if (d == 1 || d == 4) pola |= bit;
+    if (d == 2 || d == 5) both |= bit;
+    if (e.interrupt) {
+      if (n < 4) ie |= bit;
+      else ie4 |= 0x10;
+      EmitInterruptRoutine(n < 4 ? n : kVecExt4);
+    }
+  }
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = (EIEDGE & 0x80) | 0x%02X;", edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = (EIPOLA & 0x80) | 0x%02X;", pola));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = (EIBOTH & 0x80) | 0x%02X;", both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie) AddCodeLine("INT. 3~0", h, Fmt("IE |= 0x%02X;", ie));
+  if (ie4) AddCodeLine("INT. 4", h, Fmt("IE4 |= 0x%02X;", ie4));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
+}
+
+void CDev_Selmo01::EmitI2CInit() {
+  if (!i2cUse) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  early::EmitI2cRegisters({i2cMaster, i2cInterrupt, i2cSclHz, i2cHighDuty, i2cLowCount, i2cHighCount, i2cAddress0,
+                           i2cAddress1});
+  if (FindPinBySelectedFunction("SDA") < 1 || FindPinBySelectedFunction("SCL") < 1)
+    AddWarning("I2C : Select one pair of SDA/SCL", false);
+  if (i2cInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, kVecI2c}, "Enable I2C interrupt");
+}
+
+void CDev_Selmo01::EmitSPIInit() {
+  if (!spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  AddCodeLine("setting", h,
+              Fmt("SPICR0 = 0x%02X;", common::SpiControlValue(spiMsbFirst, spiEdge, spiMaster, spiSpeed)));
+  int s = spiTwoPin ? 8 : 0;
+  if (spiSsPin) {
+    s |= 4;
+    RequirePinFunction("SS", "SPI");
+  }
+  if (spiTx) {
+    s |= 2;
+    RequirePinFunction("MiSo", "SPI");
+  }
+  if (spiRx) {
+    s |= 1;
+    RequirePinFunction("MoSi", "SPI");
+  }
+  RequirePinFunction("SCLK", "SPI");
+  AddCodeLine("pin enable", h, Fmt("SPISR0 = 0x%02X;", s));
+  if (spiInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x04, kVecSpi}, "Enable SPI interrupt");
+}
+
+void CDev_Selmo01::EmitTimerInit(int n) {
+  if (n < 0 || n > 3) return;
+  const timerSetting& t = timers[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int c = ((t.prescalerSelect & 7) * 4) | 0x82;
+  int port = FindPinBySelectedFunction(Fmt("T%d", n)) > 0 ? 2 : 0;
+  const int lo = t.periodCount & 0xFF, hi = (t.periodCount >> 8) & 0xFF;
+  if (t.function == 0 || t.function == 1) {
+    const bool capture = t.function == 1;
+    AddCodeLine(Fmt(capture ? "16bit capture, period = %lfmS" : "16bit timer, period = %lfmS", t.periodMs), h,
+                nullptr);
+    AddCodeLine(capture ? "capture setting" : "timer setting", h, Fmt("T%dCR = 0x%02X;", n, capture ? c | 0x20 : c));
+    AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, lo));
+    AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, hi));
+    if (capture && !(extInt[n].use && extInt[n].interrupt))
+      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x40));
+    if (t.highFirst) port |= 1;
+    AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, lo));
+    AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, hi));
+    AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+    AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+  }
+  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port));
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
+  if (t.interrupt)
+    EmitIrqEnable(*this, h, IrqEnable{"IE2", 1 << n, kVecTimer0 + n}, Fmt("Enable Timer%d interrupt", n));
+}
+
+void CDev_Selmo01::EmitWDTInit() {
+  if (!wdtUse) return;
+  early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
+}

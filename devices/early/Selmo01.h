@@ -1,0 +1,126 @@
+// The Selmo01 touch-key device: internal RC or external clock, basic interval timer, five
+// external interrupts, I2C, SPI, four 16-bit timers with capture and PWM, the touch sensor's
+// stored settings and the watchdog.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/Device.h"
+
+class CDev_Selmo01 : public CDev_Parent {
+ public:
+  struct extIntSetting {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
+  };
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool reservedFlag = true;  // kept in the record only
+    int function = 0;          // 0 timer, 1 capture, 2 PWM
+    double periodMs = 1.0;
+    int captureCount = 0;
+    bool highFirst = false;
+    double dutyPercent = 50.0;
+    // Computed.
+    int prescalerSelect = 0;
+    int periodCount = 0;
+    int dutyCount = 0;
+  };
+
+  CDev_Selmo01();
+  ~CDev_Selmo01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTouch(const CDataReader* in);
+  virtual bool WriteTouch(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches (run at every refresh by the compute step).
+  void BestFitTimer(int n, double fx);
+  void BestFitScl(double fx);
+
+  // ---- Settings (the clock is the base record's clkFlag, clkMode and clkFreq) ----
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitPeriodSelect = 5;
+
+  extIntSetting extInt[5];
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress0 = 0;
+  int i2cAddress1 = 0;
+  double i2cHighDuty = 50.0;
+  double i2cSclHz = 10000.0;
+  int i2cLowCount = 0;
+  int i2cHighCount = 0;
+
+  bool spiUse = false;
+  bool spiInterrupt = false;
+  bool spiMaster = false;
+  bool spiMsbFirst = false;
+  int spiEdge = 0;
+  int spiSpeed = 0;
+  bool spiTwoPin = false;
+  bool spiSsPin = false;
+  bool spiTx = false;
+  bool spiRx = false;
+
+  timerSetting timers[4];
+
+  bool touchUse = false;
+  bool touchInterrupt = false;
+  uint8_t touchSwitchControl = 0;
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+ protected:
+  void BuildTimerChannelProperties(int n, CGridProperty* group);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitSPIInit();
+  void EmitTimerInit(int n);
+  void EmitWDTInit();
+
+ private:
+  void ComputeSettings();
+};
