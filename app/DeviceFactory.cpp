@@ -32,6 +32,7 @@
 #include "devices/remote/Cumbar02.h"
 #include "devices/remote/Cumbar03.h"
 #include "devices/remote/Cumbar04.h"
+#include "devices/remote/Cumbar05.h"
 #include "devices/touch/Dravik01.h"
 #include "devices/touch/Dravik02.h"
 #include "devices/touch/Dravik03.h"
@@ -101,7 +102,7 @@ const FactoryRow kFactory[] = {
     {"Cumbar02.h", &Make<CDev_Cumbar02>, Variant::None, 0},
     {"Cumbar03.h", &Make<CDev_Cumbar03>, Variant::None, 0},
     {"Cumbar04.h", &Make<CDev_Cumbar04>, Variant::None, 0},
-    {"Cumbar05.h", nullptr, Variant::None, 0},
+    {"Cumbar05.h", &Make<CDev_Cumbar05>, Variant::None, 0},
     {"Dravik01.h", &Make<CDev_Dravik01>, Variant::None, 0},
     {"Dravik02.h", &Make<CDev_Dravik02>, Variant::None, 0},
     {"Dravik05.h", &Make<CDev_Dravik05>, Variant::None, 0},

@@ -45,3 +45,16 @@ inline std::vector<std::string> Cumbar03TestPins() {
   p[27] = "P33/Xout";
   return p;
 }
+
+inline std::vector<std::string> Cumbar05TestPins() {
+  std::vector<std::string> p = Cumbar02TestPins();
+  p.resize(32);
+  p[17] = "P21/INT2";
+  p[18] = "P22/INT3";
+  p[30] = "P36/INT0/XCK0";
+  p[31] = "P37/INT1/SS0";
+  for (int port = 4; port <= 5; ++port)
+    for (int b = 0; b < 8; ++b) p.push_back("P" + std::to_string(port) + std::to_string(b));
+  for (const char* s : {"VDD", "VSS", "RESET", "REMO"}) p.push_back(s);
+  return p;
+}
