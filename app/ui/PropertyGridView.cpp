@@ -18,6 +18,9 @@
 
 namespace {
 constexpr int kItemRole = Qt::UserRole + 1;
+// The item's names from the top group down, kept in the row itself: the selection survives a
+// rebuild by these names without reading an item the model may already have deleted.
+constexpr int kPathRole = Qt::UserRole + 2;
 
 QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 std::string FromQ(const QString& s) { return s.toLatin1().toStdString(); }
@@ -79,6 +82,7 @@ class GridDelegate : public QStyledItemDelegate {
 
  private:
   CGridProperty* ItemAt(const QModelIndex& index) const {
+    if (!view_->RowsMatchModel()) return nullptr;
     return reinterpret_cast<CGridProperty*>(index.sibling(index.row(), 0).data(kItemRole).value<quintptr>());
   }
   PropertyGridView* view_;
@@ -154,8 +158,8 @@ void PropertyGridView::Rebuild() {
   applying_ = true;
   // Keep the engineer's place: the same item by name path stays selected across a rebuild.
   std::vector<std::string> currentPath;
-  if (CGridProperty* cur = ItemOf(tree_->currentItem()))
-    for (CGridProperty* p = cur; p; p = p->GetParent()) currentPath.insert(currentPath.begin(), p->GetName());
+  if (QTreeWidgetItem* cur = tree_->currentItem())
+    for (const QString& name : cur->data(0, kPathRole).toStringList()) currentPath.push_back(FromQ(name));
   tree_->setUpdatesEnabled(false);
   tree_->clear();
   rows_.clear();
@@ -195,6 +199,9 @@ void PropertyGridView::AddRows(CGridProperty* item, QTreeWidgetItem* parentRow) 
   auto* row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(tree_);
   row->setData(0, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
   row->setText(0, ToQ(item->GetName()));
+  QStringList path;
+  for (const CGridProperty* p = item; p; p = p->GetParent()) path.prepend(ToQ(p->GetName()));
+  row->setData(0, kPathRole, path);
   if (item->IsGroup()) {
     row->setFirstColumnSpanned(true);
     QFont f = row->font(0);
@@ -298,8 +305,13 @@ QTreeWidgetItem* PropertyGridView::RowOf(const CGridProperty* item) const {
   return it == rowIndex_.end() ? nullptr : rows_[it->second].row;
 }
 
+bool PropertyGridView::RowsMatchModel() const {
+  return model_ && model_->StructureVersion() == drawnStructure_;
+}
+
 CGridProperty* PropertyGridView::ItemOf(const QTreeWidgetItem* row) const {
-  if (!row) return nullptr;
+  // Rows drawn before the model's items were replaced point at items that may be gone.
+  if (!row || !RowsMatchModel()) return nullptr;
   return reinterpret_cast<CGridProperty*>(row->data(0, kItemRole).value<quintptr>());
 }
 

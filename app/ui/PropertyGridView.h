@@ -40,7 +40,10 @@ class PropertyGridView : public QWidget {
 
   QTreeWidget* Tree() const { return tree_; }
   QTreeWidgetItem* RowOf(const CGridProperty* item) const;
+  // nullptr while the rows still show items the model has since replaced.
   CGridProperty* ItemOf(const QTreeWidgetItem* row) const;
+  // False between a change of the model's items and the next Sync.
+  bool RowsMatchModel() const;
   QString DescriptionText() const;
   int RebuildCount() const { return rebuilds_; }
 

@@ -203,6 +203,29 @@ TEST(PropertyGridView, RebuildKeepsTheSelectedItem) {
   EXPECT_EQ(f.view.Tree()->currentItem(), f.view.RowOf(f.count));
 }
 
+// Loading another project empties the model and fills it anew while a value row is selected:
+// the rows drawn before must not hand out the deleted items, and the place is kept by names.
+TEST(PropertyGridView, ModelEmptiedAndRefilledUnderASelectedRow) {
+  for (bool alphabetic : {false, true}) {
+    SCOPED_TRACE(alphabetic ? "alphabetic" : "grouped");
+    GridFixture f;
+    f.view.SetAlphabetic(alphabetic);
+    QTreeWidgetItem* before = f.view.RowOf(f.count);
+    ASSERT_NE(before, nullptr);
+    f.view.Tree()->setCurrentItem(before, 1);
+    f.model.RemoveAll();
+    EXPECT_FALSE(f.view.RowsMatchModel());
+    EXPECT_EQ(f.view.ItemOf(before), nullptr);  // the row's item is gone
+    auto* timer = f.model.AddProperty(CGridProperty::MakeGroup("Timer 0"));
+    timer->AddSubItem(CGridProperty::MakeItem("Mode", "Off", ""));
+    CGridProperty* count = timer->AddSubItem(CGridProperty::MakeItem("Count", "20", ""));
+    f.view.Sync();
+    ASSERT_TRUE(f.view.RowsMatchModel());
+    EXPECT_EQ(f.view.ItemOf(f.view.Tree()->currentItem()), count);
+    EXPECT_EQ(f.view.RowOf(count)->text(1), "20");
+  }
+}
+
 TEST(PropertyGridView, DescriptionShowsTheHelpText) {
   GridFixture f;
   f.view.Tree()->setCurrentItem(f.view.RowOf(f.mode));
