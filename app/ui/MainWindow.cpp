@@ -352,6 +352,8 @@ void MainWindow::RepaintViews() {
     if (auto* g = dynamic_cast<GeneratedSourceView*>(doc)) {
       // A hidden preview rebuilds when it is shown again.
       if (g->isVisible()) g->RefreshText();
+    } else if (auto* pv = qobject_cast<PackageView*>(doc)) {
+      pv->RepaintDrawing();
     } else {
       doc->update();
     }

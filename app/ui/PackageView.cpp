@@ -135,6 +135,7 @@ class PackageCanvas : public QWidget {
   void paintEvent(QPaintEvent*) override {
     // Every paint follows the current device and its pins as the last refresh left them.
     view_->layout_.Sync(CurrentDevice());
+    ++view_->paints_;
     QPainter p(this);
     DrawPackage(p, view_->layout_);
   }
@@ -191,6 +192,8 @@ bool PackageView::eventFilter(QObject* watched, QEvent* event) {
   }
   return QScrollArea::eventFilter(watched, event);
 }
+
+void PackageView::RepaintDrawing() { canvas_->update(); }
 
 QImage PackageView::Render() {
   layout_.Sync(CurrentDevice());

@@ -28,6 +28,10 @@ class PackageView : public QScrollArea {
   int Print(QPrinter* printer);
   // The drawing at the screen zoom, as an image.
   QImage Render();
+  // Schedules a repaint of the drawing itself (the scroll area's own update leaves it as it was).
+  void RepaintDrawing();
+  // How often the drawing has been painted on screen.
+  int PaintCount() const { return paints_; }
 
  signals:
   void pinDoubleClicked(int pin, QPoint screenPoint);
@@ -40,4 +44,5 @@ class PackageView : public QScrollArea {
   friend class PackageCanvas;
   PackageLayout layout_;
   QWidget* canvas_;
+  int paints_ = 0;
 };

@@ -170,6 +170,26 @@ TEST(MainWindow, PinDialogOkRefreshesEverything) {
 }
 
 
+// A pin change, from the pin dialog or from the grid, repaints the drawing itself, not only
+// the scroll area around it.
+TEST(MainWindow, PinChangeRepaintsThePackageDrawing) {
+  UiFixture f;
+  f.window->OpenPackageView();
+  PackageView* v = f.window->FindPackageView();
+  ASSERT_NE(v, nullptr);
+  f.window->Documents()->Activate(v);
+  QApplication::processEvents();
+  int paints = v->PaintCount();
+  ASSERT_GT(paints, 0);
+  f.window->EditPin(2, QPoint(10, 10));
+  QApplication::processEvents();
+  EXPECT_GT(v->PaintCount(), paints);
+  paints = v->PaintCount();
+  RefreshAll();
+  QApplication::processEvents();
+  EXPECT_GT(v->PaintCount(), paints);
+}
+
 TEST(MainWindow, NewOrLoadCancelledKeepsTheProject) {
   UiFixture f;
   // The default scripted answer is Cancel, which clears the current device inside the dialog.
