@@ -20,7 +20,9 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -204,8 +206,23 @@ void MainWindow::BuildPanes() {
   pl->addWidget(gridView_, 1);
   propDock->setWidget(propPane);
   addDockWidget(Qt::RightDockWidgetArea, propDock);
-  resizeDocks({fileDock, propDock}, {200, 320}, Qt::Horizontal);
-  resizeDocks({outDock}, {140}, Qt::Vertical);
+  fileDock_ = fileDock;
+  propDock_ = propDock;
+  outDock_ = outDock;
+}
+
+void MainWindow::SizePanesForFirstStart() {
+  // Wide enough for the project's names on the left and for names and values on the right.
+  resizeDocks({fileDock_, propDock_}, {200, 320}, Qt::Horizontal);
+  resizeDocks({outDock_}, {140}, Qt::Vertical);
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!firstStart_) return;
+  firstStart_ = false;
+  // The dock layout takes widths only once the window has its size on screen.
+  QTimer::singleShot(0, this, [this] { SizePanesForFirstStart(); });
 }
 
 void MainWindow::BuildMenus() {
@@ -307,8 +324,17 @@ void MainWindow::UpdateSingleMultiText() {
 
 void MainWindow::RestoreLayout() {
   QSettings s = Profile();
-  restoreGeometry(s.value("PaneLayout/Geometry").toByteArray());
-  restoreState(s.value("PaneLayout/State").toByteArray());
+  QByteArray geometry = s.value("PaneLayout/Geometry").toByteArray();
+  QByteArray state = s.value("PaneLayout/State").toByteArray();
+  bool placed = !geometry.isEmpty() && restoreGeometry(geometry);
+  bool panes = !state.isEmpty() && restoreState(state);
+  if (!placed) {
+    // First start: most of the screen, centred on it.
+    QRect avail = screen()->availableGeometry();
+    resize(avail.width() * 9 / 10, avail.height() * 9 / 10);
+    move(avail.center() - QPoint(width() / 2, height() / 2));
+  }
+  firstStart_ = !panes;
 }
 
 void MainWindow::SaveLayout() {

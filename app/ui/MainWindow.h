@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 class DocumentArea;
 class GeneratedSourceView;
 class PackageView;
+class QDockWidget;
 class PropertyGridView;
 class TextFileView;
 
@@ -94,12 +95,14 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   class Frame;
   void BuildMenus();
   void BuildPanes();
   void RestoreLayout();
+  void SizePanesForFirstStart();
   void SaveLayout();
   void AddDocument(QWidget* doc, const QString& title);
   void OnTreeActivated(QTreeWidgetItem* item);
@@ -126,6 +129,10 @@ class MainWindow : public QMainWindow {
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
   bool closing_ = false;
+  bool firstStart_ = false;  // no saved layout: the panes get their widths once shown
+  QDockWidget* fileDock_ = nullptr;
+  QDockWidget* propDock_ = nullptr;
+  QDockWidget* outDock_ = nullptr;
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;
 };

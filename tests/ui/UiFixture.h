@@ -57,6 +57,7 @@ struct UiFixture {
   // What the scripted project selection does with the dialog's model; cancels by default.
   std::function<void(StartDialogModel&)> startDialogAnswer = [](StartDialogModel& m) { m.Cancel(); };
   std::unique_ptr<MainWindow> window;
+  bool sizeWindow = true;  // false: the window takes the size it chooses itself
 
   explicit UiFixture(bool open = true) {
     device = std::make_unique<DeviceFixture>(std::make_unique<CDev_UiTest>(), "Tavel01", "SOP",
@@ -91,7 +92,7 @@ struct UiFixture {
     });
     dialogs.about = [](QWidget*) {};
     window = std::make_unique<MainWindow>(dialogs);
-    window->resize(1200, 800);
+    if (sizeWindow) window->resize(1200, 800);
     window->show();
     window->StartUp();
     window->FinishStartUp();

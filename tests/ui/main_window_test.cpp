@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QScreen>
 #include <QSettings>
 #include <QTreeWidget>
 
@@ -228,6 +229,38 @@ TEST(MainWindow, ApplicationLookIsStoredInTheProfile) {
   f.Open();
   EXPECT_EQ(f.window->ApplicationLook(), 216);
   f.window->OnApplicationLook(210);
+}
+
+// Without a saved layout the window takes most of the screen, and the panes show the
+// project's names and the grid's values without dragging a splitter.
+TEST(MainWindow, FirstStartFitsTheScreenWithReadablePanes) {
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  UiFixture f(false);
+  f.sizeWindow = false;
+  f.Open();
+  QApplication::processEvents();
+  QRect avail = f.window->screen()->availableGeometry();
+  EXPECT_GE(f.window->width(), avail.width() * 8 / 10);
+  EXPECT_LE(f.window->width(), avail.width());
+  EXPECT_GE(f.window->height(), avail.height() * 8 / 10);
+  EXPECT_LE(f.window->height(), avail.height());
+  auto* files = f.window->findChild<QDockWidget*>("FileView");
+  auto* props = f.window->findChild<QDockWidget*>("Properties");
+  ASSERT_TRUE(files && props);
+  int room = f.window->width() - f.window->centralWidget()->minimumSizeHint().width();
+  if (room >= 540) {
+    EXPECT_NEAR(files->width(), 200, 20);
+    EXPECT_NEAR(props->width(), 320, 20);
+  } else {
+    // A small screen: the panes share what the documents leave, in the same proportion.
+    EXPECT_GE(files->width() + props->width(), room - 40);
+    EXPECT_NEAR(props->width() * 200.0 / files->width(), 320, 40);
+  }
+  QTreeWidget* grid = f.window->Grid()->Tree();
+  EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 100);  // the value column shows
 }
 
 TEST(MainWindow, ClosingSavesTheProjectAndThePaneLayout) {
