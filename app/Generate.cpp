@@ -193,7 +193,9 @@ bool GenerateProject() {
   CDev_Parent* d = CurrentDevice();
   if (!d) return false;
   std::string folder = d->GetKeilProjectPath();
-  if (folder.empty()) folder = ".";
+  // Never the start folder: it holds the program's own library, not the engineer's sources.
+  if (folder.empty()) folder = fs::path(projectFilePath).parent_path().string();
+  if (folder.empty()) folder = GetProjectFolder();
   std::string name = d->GetKeilProjectFile();
   if (name.empty()) {
     name = fs::path(projectFilePath).filename().string();

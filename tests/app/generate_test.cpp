@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"a line longer than 510 is read in pieces", std::string(510, 'x') + "File y\n", true,
                      std::string(510, 'x') + kSingleList}));
 
-TEST_F(Generation, FirstGenerationProposesDotAndTheProjectName) {
+TEST_F(Generation, FirstGenerationProposesTheProjectFolderAndName) {
   EXPECT_FALSE(GenerateProject());  // cancelled
   ASSERT_EQ(host().saveRequests.size(), 1u);
-  EXPECT_EQ(host().saveRequests[0].folder, ".");
+  EXPECT_EQ(host().saveRequests[0].folder, GetProjectFolder());
   EXPECT_EQ(host().saveRequests[0].fileName, "proj.Uv2");
   EXPECT_EQ(host().saveRequests[0].defaultExtension, "Uv2");
   EXPECT_EQ(host().saveRequests[0].filter, "KEIL project (*.Uv2)");
@@ -138,8 +138,8 @@ TEST_F(Generation, PresetsFromTheDeviceOrNoName) {
     std::string path, file, projectPath, folder, name;
   } cases[] = {
       {"/x/y", "keil", "/p/proj.QGX", "/x/y", "keil.Uv2"},
-      {"", "", "", ".", "NoName.Uv2"},
-      {"", "", "/p/name.qgx", ".", "name.qgx.Uv2"},  // only ".QGX" in that letter case is removed
+      {"", "", "", GetProjectFolder(), "NoName.Uv2"},
+      {"", "", "/p/name.qgx", "/p", "name.qgx.Uv2"},  // only ".QGX" in that letter case is removed
   };
   for (const Case& c : cases) {
     dev().KEIL_prjPath = c.path;
