@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -59,8 +60,9 @@ class GridDelegate : public QStyledItemDelegate {
     CGridProperty* p = ItemAt(index);
     if (!p) return;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-      int at = p->FindOption(p->GetValue());
-      if (at >= 0) combo->setCurrentIndex(at);
+      // A value outside the list (an unset pin shows blank) opens blank, so Enter alone
+      // changes nothing.
+      combo->setCurrentIndex(p->FindOption(p->GetValue()));
       if (combo->isEditable()) combo->setEditText(ToQ(p->GetValue()));
     } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
       int v = 0;
@@ -127,9 +129,28 @@ PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(split);
 
+  tree_->installEventFilter(this);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowDescription(); });
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* r) { OnExpansion(r, true); });
   connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* r) { OnExpansion(r, false); });
+}
+
+bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress && !tree_->indexWidget(tree_->currentIndex())) {
+    int key = static_cast<QKeyEvent*>(event)->key();
+    // The keyboard edits the row's value whichever column is current.
+    if ((key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter) && EditCurrentValue()) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool PropertyGridView::EditCurrentValue() {
+  QTreeWidgetItem* row = tree_->currentItem();
+  CGridProperty* p = ItemOf(row);
+  if (!p || p->IsGroup() || !p->IsEnabled()) return false;
+  tree_->setCurrentItem(row, 1);
+  tree_->editItem(row, 1);
+  return true;
 }
 
 void PropertyGridView::SetModel(CPropertyGrid* grid) {

@@ -38,6 +38,10 @@ class PropertyGridView : public QWidget {
   // edit is reported on the next turn of the event loop, never inside the editor's own call.
   void QueueEdit(CGridProperty* item, const QString& text);
 
+  // Opens the editor on the current row's value (F2 and Enter do this); false when the row
+  // has no value to edit.
+  bool EditCurrentValue();
+
   QTreeWidget* Tree() const { return tree_; }
   QTreeWidgetItem* RowOf(const CGridProperty* item) const;
   // nullptr while the rows still show items the model has since replaced.
@@ -50,6 +54,9 @@ class PropertyGridView : public QWidget {
  signals:
   // The engineer changed this item's value; the model already holds the new text.
   void propertyEdited(CGridProperty* item);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Row {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/ui/PropertyGridView.h"
@@ -224,6 +225,43 @@ TEST(PropertyGridView, ModelEmptiedAndRefilledUnderASelectedRow) {
     EXPECT_EQ(f.view.ItemOf(f.view.Tree()->currentItem()), count);
     EXPECT_EQ(f.view.RowOf(count)->text(1), "20");
   }
+}
+
+TEST(PropertyGridView, F2AndEnterEditTheValueOfTheCurrentRow) {
+  struct Case {
+    Qt::Key key;
+    bool valueRow;  // else a group row, which has nothing to edit
+  } cases[] = {{Qt::Key_F2, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_F2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    GridFixture f;
+    QTreeWidgetItem* row = f.view.RowOf(c.valueRow ? f.name : f.timer);
+    f.view.Tree()->setCurrentItem(row, 0);  // the name column, as a click on the name leaves it
+    QTest::keyClick(f.view.Tree(), c.key);
+    QWidget* editor = f.view.Tree()->indexWidget(f.view.Tree()->currentIndex());
+    if (c.valueRow) {
+      EXPECT_EQ(f.view.Tree()->currentColumn(), 1);
+      EXPECT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    } else {
+      EXPECT_EQ(editor, nullptr);
+    }
+  }
+}
+
+// An item whose value is not among its options (an unset pin function shows blank) opens
+// its list blank: closing it unchanged assigns nothing.
+TEST(PropertyGridView, OptionEditorOpensOnTheShownValue) {
+  GridFixture f;
+  f.mode->SetValue("");
+  f.view.Sync();
+  auto* combo = qobject_cast<QComboBox*>(f.OpenEditor(f.mode));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->currentText(), "");
+  QSignalSpy edits(&f.view, &PropertyGridView::propertyEdited);
+  f.CloseEditor(combo);
+  QApplication::processEvents();
+  EXPECT_EQ(edits.count(), 0);
+  EXPECT_EQ(f.mode->GetValue(), "");
 }
 
 TEST(PropertyGridView, DescriptionShowsTheHelpText) {
