@@ -31,15 +31,25 @@ bool PackageLayout::Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool
   return true;
 }
 
+void PackageLayout::SetCharWidth(int width) {
+  charWidth_ = std::max(1, width);
+  if (!printing_) screenCharWidth_ = charWidth_;
+  if (device_) Sync(device_);
+}
+
 void PackageLayout::BeginPrinting() {
+  printing_ = true;
   rowHeight_ = screenRowHeight_ * kPrintScale;
   charWidth_ = screenCharWidth_ * kPrintScale;
+  if (device_) Sync(device_);
 }
 
 void PackageLayout::EndPrinting() {
   rowHeight_ = screenRowHeight_;
   charWidth_ = screenCharWidth_;
   printOffset_ = 0;
+  printing_ = false;
+  if (device_) Sync(device_);
 }
 
 int PackageLayout::PrintPageCount(int verticalScrollRange, int pageHeight) {

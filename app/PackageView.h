@@ -81,6 +81,9 @@ class PackageLayout {
   // `scroll` tells whether the view scrolls as well (neither Ctrl nor Shift held).
   bool Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool* scroll = nullptr);
   void SetZoom(int level);
+  // The width of one label character in the font the labels are drawn with, at the current
+  // scale (screen or paper); the origin, the label extents and the table follow it.
+  void SetCharWidth(int width);
 
   // Printing scales the units by five and shifts every page up by its offset.
   void BeginPrinting();
@@ -119,4 +122,5 @@ class PackageLayout {
   int screenRowHeight_ = 18, screenCharWidth_ = 9;
   int originX_ = 250, originY_ = 250;
   int printOffset_ = 0;
+  bool printing_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
@@ -21,6 +22,29 @@ QFont FixedFont(int pixelHeight) {
   QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   f.setPixelSize(std::max(1, pixelHeight));
   return f;
+}
+
+QFont LabelFont(int rowHeight) {
+  // 7 x h tenths of a point at the screen's 96 dots per inch, on paper too.
+  return FixedFont(rowHeight * 7 * 4 / 30);
+}
+
+QFont TableFont(int rowHeight) { return FixedFont(rowHeight); }
+
+QFont TitleFont(int rowHeight) {
+  QFont title = QApplication::font();
+  title.setPixelSize(std::max(1, rowHeight * 3 / 2));
+  title.setBold(true);
+  return title;
+}
+
+// The widest character a label may hold, in the label font on the device drawn on: a
+// "fixed" font may still fall back to one with unequal widths.
+int LabelCharWidth(int rowHeight, QPaintDevice* device) {
+  QFontMetricsF fm(LabelFont(rowHeight), device);
+  qreal widest = 1;
+  for (char c = '!'; c <= '~'; ++c) widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(c)));
+  return static_cast<int>(std::ceil(widest));
 }
 
 QRect Shifted(const PkgRect& r, int offset) {
@@ -66,9 +90,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setBackgroundMode(Qt::TransparentMode);
 
-  QFont title = QApplication::font();
-  title.setPixelSize(std::max(1, h * 3 / 2));
-  title.setBold(true);
+  QFont title = TitleFont(h);
   p.setFont(title);
   p.setPen(ToColour(kTextColour));
   p.drawText(4 * w, h - off + QFontMetrics(title).ascent(), ToQ(layout.TitleText()));
@@ -85,8 +107,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout) {
     p.drawText(r.left + 2, r.top - off + 4 + numberAscent, QString::number(n));
   }
 
-  // Labels: 7 x h tenths of a point at the screen's 96 dots per inch, on paper too.
-  p.setFont(FixedFont(h * 7 * 4 / 30));
+  p.setFont(LabelFont(h));
   int lowest = -off;
   for (int n = 1; n <= d->pinCount; ++n) {
     int end = DrawLabel(p, layout, n);
@@ -101,12 +122,14 @@ void DrawPackage(QPainter& p, const PackageLayout& layout) {
 
   PinTable table = layout.Table();
   if (table.drawn) {
-    QFont tf = FixedFont(h);
+    QFont tf = TableFont(h);
     p.setFont(tf);
-    int asc = QFontMetrics(tf).ascent();
+    QFontMetrics tfm(tf, p.device());
+    int asc = tfm.ascent();
     p.setPen(ToColour(kTableColour));
     int y = lowest + 3 * h;
-    std::vector<int> cols = PackageLayout::TableColumns(w);
+    // Columns by the table font's own width, so "Function" and "in/out" stay apart.
+    std::vector<int> cols = PackageLayout::TableColumns(tfm.horizontalAdvance(QLatin1Char('M')));
     p.drawText(40, y + asc, ToQ(table.heading));
     for (size_t c = 0; c < cols.size() && c < table.columns.size(); ++c)
       p.drawText(cols[c], y + 2 * h + asc, ToQ(table.columns[c]));
@@ -134,7 +157,7 @@ class PackageCanvas : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     // Every paint follows the current device and its pins as the last refresh left them.
-    view_->layout_.Sync(CurrentDevice());
+    view_->SyncLayout(this);
     ++view_->paints_;
     QPainter p(this);
     DrawPackage(p, view_->layout_);
@@ -174,8 +197,13 @@ void PackageView::wheelEvent(QWheelEvent* e) {
   QScrollArea::wheelEvent(e);
 }
 
-int PackageView::PinAt(QPoint canvasPoint) {
+void PackageView::SyncLayout(QPaintDevice* device) {
   layout_.Sync(CurrentDevice());
+  layout_.SetCharWidth(LabelCharWidth(layout_.rowHeight(), device));
+}
+
+int PackageView::PinAt(QPoint canvasPoint) {
+  SyncLayout(canvas_);
   return layout_.HitTestPin(canvasPoint.x(), canvasPoint.y());
 }
 
@@ -196,7 +224,7 @@ bool PackageView::eventFilter(QObject* watched, QEvent* event) {
 void PackageView::RepaintDrawing() { canvas_->update(); }
 
 QImage PackageView::Render() {
-  layout_.Sync(CurrentDevice());
+  SyncLayout(canvas_);
   QImage img(canvas_->size(), QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter p(&img);
@@ -204,22 +232,56 @@ QImage PackageView::Render() {
   return img;
 }
 
+QRect PackageView::DrawingBounds(QPaintDevice* device) const {
+  const PackageLayout& l = layout_;
+  const CDev_Parent* d = l.device();
+  if (!d) return QRect();
+  const int h = l.rowHeight();
+  QRect b(QPoint(4 * l.charWidth(), 0), QSize(QFontMetrics(TitleFont(h), device).horizontalAdvance(ToQ(l.TitleText())), 2 * h));
+  auto add = [&b](const PkgRect& r) {
+    if (r.left != -1 || r.right != -1) b |= QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+  };
+  add(l.ChipRect());
+  for (int n = 1; n <= d->pinCount; ++n) add(l.PinTextRect(n));
+  PinTable table = l.Table();
+  if (table.drawn) {
+    QFontMetrics tfm(TableFont(h), device);
+    int right = tfm.horizontalAdvance(ToQ(table.rule));
+    int cw = tfm.horizontalAdvance(QLatin1Char('M'));
+    for (const PinTableRow& r : table.rows) right = std::max(right, PackageLayout::TableColumns(cw)[3] + tfm.horizontalAdvance(ToQ(r.comment)));
+    int top = b.bottom() + 3 * h;
+    b |= QRect(40, top, right, (4 + static_cast<int>(table.rows.size())) * h);
+  }
+  return b;
+}
+
 int PackageView::Print(QPrinter* printer) {
-  layout_.Sync(CurrentDevice());
-  if (!layout_.device()) return 0;
+  if (!CurrentDevice()) return 0;
   QPainter p;
   if (!p.begin(printer)) return 0;
-  int pageHeight = printer->pageLayout().paintRectPixels(printer->resolution()).height();
-  int range = canvas_->height();
-  // A drawing shorter than one page still prints its one page.
-  int pages = std::max(1, PackageLayout::PrintPageCount(range, pageHeight));
+  QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+  // The layout is made at the printing scale and with the printer's font widths; then the
+  // whole drawing is fitted to the page's width.
   layout_.BeginPrinting();
+  SyncLayout(printer);
+  QRect bounds = DrawingBounds(printer);
+  int margin = layout_.charWidth();
+  int left = std::min(0, bounds.left() - margin);
+  double scale = page.width() / static_cast<double>(bounds.right() + margin - left);
+  int pageInDrawing = std::max(1, static_cast<int>(page.height() / scale));
+  int pages = std::max(1, (bounds.bottom() + margin + pageInDrawing - 1) / pageInDrawing);
+  lastPrint_ = QRectF((bounds.left() - left) * scale, bounds.top() * scale, bounds.width() * scale, bounds.height() * scale);
   for (int i = 0; i < pages; ++i) {
     if (i > 0) printer->newPage();
-    layout_.SetPrintOffset(pageHeight * i);
+    layout_.SetPrintOffset(pageInDrawing * i);
+    p.save();
+    p.scale(scale, scale);
+    p.translate(-left, 0);
     DrawPackage(p, layout_);
+    p.restore();
   }
   layout_.EndPrinting();
+  SyncLayout(canvas_);
   p.end();
   return pages;
 }

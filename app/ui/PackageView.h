@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QPoint>
+#include <QRectF>
 #include <QScrollArea>
 
 #include "app/PackageView.h"
 
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 
@@ -26,6 +28,10 @@ class PackageView : public QScrollArea {
   int PinAt(QPoint canvasPoint);
   // Prints page after page; the number of pages printed.
   int Print(QPrinter* printer);
+  // The area the drawing covers in the layout's current units, measured on `device`.
+  QRect DrawingBounds(QPaintDevice* device) const;
+  // Where the last print put the whole drawing, in page pixels (pages stacked).
+  QRectF LastPrintBounds() const { return lastPrint_; }
   // The drawing at the screen zoom, as an image.
   QImage Render();
   // Schedules a repaint of the drawing itself (the scroll area's own update leaves it as it was).
@@ -43,6 +49,9 @@ class PackageView : public QScrollArea {
  private:
   friend class PackageCanvas;
   PackageLayout layout_;
+  // Follows the current device, with label widths measured on the device drawn on.
+  void SyncLayout(QPaintDevice* device);
   QWidget* canvas_;
   int paints_ = 0;
+  QRectF lastPrint_;
 };

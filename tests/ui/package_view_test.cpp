@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +77,52 @@ TEST(PackageView, DrawingShowsTheSelectionInRedAndYellow) {
   EXPECT_GT(CountPixels(chosen, QColor(255, 255, 0)), CountPixels(none, QColor(255, 255, 0)) + 50);
   EXPECT_GT(CountPixels(chosen, QColor(255, 0, 0)), CountPixels(none, QColor(255, 0, 0)) + 5);
   EXPECT_GT(CountPixels(chosen, QColor(0, 0, 255)), 5);     // the pin table
+}
+
+// Every label, measured in the font it is drawn with, lies inside the room the layout gave it
+// and so inside the canvas, at every zoom.
+TEST(PackageView, LabelsFitTheRoomMeasuredForThem) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  for (int zoom = 0; zoom <= PackageLayout::kMaxZoom; ++zoom) {
+    SCOPED_TRACE(zoom);
+    v->Layout().SetZoom(zoom);
+    v->Render();
+    PackageLayout& l = v->Layout();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(std::max(1, l.rowHeight() * 7 * 4 / 30));
+    QFontMetrics fm(font, v->widget());
+    for (int pin = 1; pin <= f.dev().pinCount; ++pin) {
+      int width = 0;
+      for (const LabelPiece& piece : l.LabelPieces(pin)) width += fm.horizontalAdvance(QString::fromStdString(piece.text));
+      PkgRect room = l.PinTextRect(pin), square = l.PinRect(pin);
+      int roomWidth = std::max(room.right - room.left, room.bottom - room.top) - (square.right - square.left);
+      EXPECT_GE(roomWidth, width) << "pin " << pin;
+      EXPECT_GE(room.left, 0) << "pin " << pin;
+      EXPECT_GE(room.top, 0) << "pin " << pin;
+    }
+  }
+}
+
+// The printed drawing, title and labels included, lies on the page and uses its width.
+TEST(PackageView, PrintFitsTheDrawingToThePage) {
+  UiFixture f;
+  TempDir out;
+  for (auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageOrientation(orientation);
+    printer.setOutputFileName(QString::fromStdString(out.File("p.pdf")));
+    PackageView* v = f.window->FindPackageView();
+    int pages = v->Print(&printer);
+    QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    QRectF drawn = v->LastPrintBounds();
+    EXPECT_GE(drawn.left(), 0);
+    EXPECT_GE(drawn.top(), 0);
+    EXPECT_LE(drawn.right(), page.width());
+    EXPECT_LE(drawn.bottom(), static_cast<double>(page.height()) * pages);
+    EXPECT_GE(drawn.width(), page.width() * 0.8);
+  }
 }
 
 TEST(PackageView, PrintsPagesToPdf) {
