@@ -17,6 +17,9 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QPolygon>
+#include <QIcon>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -70,6 +73,18 @@ constexpr LookEntry kOffice2007Looks[] = {
     {215, "&Blue Style"}, {216, "B&lack Style"}, {217, "&Silver Style"}, {218, "&Aqua Style"}};
 
 QSettings Profile() { return QSettings("Yvor Dozuvevuvorev", "Brenlo"); }
+
+// Two chevrons, one up and one down: open or close every group.
+QIcon ExpandAllIcon(QColor ink) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(ink, 2));
+  p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(8, 2), QPoint(13, 6)}));
+  p.drawPolyline(QPolygon({QPoint(3, 10), QPoint(8, 14), QPoint(13, 10)}));
+  return QIcon(pm);
+}
 
 QPalette TintedPalette(QColor window, QColor base, QColor text, QColor highlight) {
   QPalette p;
@@ -190,7 +205,8 @@ void MainWindow::BuildPanes() {
   propertyKind_->addItem("Device property");
   auto* bar = new QToolBar(propPane);
   bar->setIconSize(QSize(16, 16));
-  QAction* expandAll = bar->addAction(style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton), "Expand/collapse all");
+  QAction* expandAll = bar->addAction("Expand/collapse all");
+  expandAll_ = expandAll;
   connect(expandAll, &QAction::triggered, this, &MainWindow::OnExpandAllProperties);
   sortAction_ = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), "Alphabetic");
   sortAction_->setCheckable(true);
@@ -589,6 +605,8 @@ void MainWindow::OnApplicationLook(int id) {
     if (id != 208 && id < 215) palette = s->standardPalette();
   }
   QApplication::setPalette(palette);
+  // Drawn in the look's own text colour, so it shows on light and dark panes alike.
+  if (expandAll_) expandAll_->setIcon(ExpandAllIcon(palette.color(QPalette::WindowText)));
   if (lookGroup_)
     for (QAction* a : lookGroup_->actions()) a->setChecked(a->data().toInt() == id);
   QSettings s = Profile();

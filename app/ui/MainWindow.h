@@ -126,6 +126,7 @@ class MainWindow : public QMainWindow {
   QAction* singleMulti_ = nullptr;
   QAction* captionBarAction_ = nullptr;
   QAction* sortAction_ = nullptr;
+  QAction* expandAll_ = nullptr;
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
   bool closing_ = false;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,17 +16,36 @@ namespace {
 QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 QColor FromColourRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+constexpr int kColourClassProperty = QTextFormat::UserProperty + 1;
 }  // namespace
+
+QColor ShownColour(uint32_t colour, bool darkBackground) {
+  if (!darkBackground) return FromColourRef(colour);
+  // The same classes, lightened to read on a near-black background (contrast 4.5:1 or more).
+  switch (colour) {
+    case kColourKeyword: return QColor(0x6C, 0xB6, 0xFF);
+    case kColourExtension: return QColor(0xD7, 0xC8, 0x5A);
+    case kColourNumber: return QColor(0xFF, 0x7B, 0x72);
+    case kColourComment: return QColor(0x7F, 0xC7, 0x7F);
+    default: return FromColourRef(colour);
+  }
+}
+
+bool IsDarkBackground(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
 
 void KeywordHighlighter::highlightBlock(const QString& text) {
   if (kind_ == ColourKind::None) return;
   // Library and generated text is 8-bit; Latin-1 keeps one character per byte so the
   // framework's columns are the editor's columns.
   QByteArray bytes = text.toLatin1();
+  bool dark = IsDarkBackground(QGuiApplication::palette());
   for (const ColourRun& run : ColourRuns(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                                          kind_ == ColourKind::Assembler)) {
     if (run.colour == kColourPlain) continue;
-    setFormat(run.start, run.length, FromColourRef(run.colour));
+    QTextCharFormat format;
+    format.setForeground(ShownColour(run.colour, dark));
+    format.setProperty(kColourClassProperty, run.colour);
+    setFormat(run.start, run.length, format);
   }
 }
 
@@ -43,13 +64,24 @@ uint32_t SourceViewBase::ColourAt(int line, int column) const {
   QTextBlock block = document()->findBlockByNumber(line);
   if (!block.isValid()) return kColourPlain;
   for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
-    if (column >= r.start && column < r.start + r.length) {
-      QColor c = r.format.foreground().color();
-      return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-             (static_cast<uint32_t>(c.blue()) << 16);
-    }
+    if (column >= r.start && column < r.start + r.length) return r.format.property(kColourClassProperty).toUInt();
   }
   return kColourPlain;
+}
+
+QColor SourceViewBase::ShownColourAt(int line, int column) const {
+  QTextBlock block = document()->findBlockByNumber(line);
+  if (!block.isValid()) return palette().color(QPalette::Text);
+  for (const QTextLayout::FormatRange& r : block.layout()->formats())
+    if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+  return palette().color(QPalette::Text);
+}
+
+void SourceViewBase::changeEvent(QEvent* e) {
+  QPlainTextEdit::changeEvent(e);
+  // A new look recolours the text for its background.
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
+    for (auto* h : document()->findChildren<QSyntaxHighlighter*>()) h->rehighlight();
 }
 
 QStringList SourceViewBase::Lines() const {

@@ -23,12 +23,21 @@ class KeywordHighlighter : public QSyntaxHighlighter {
   ColourKind kind_;
 };
 
+// The colour a colour class (0x00BBGGRR) is shown in, on a light or a dark background.
+QColor ShownColour(uint32_t colour, bool darkBackground);
+bool IsDarkBackground(const QPalette& palette);
+
 class SourceViewBase : public QPlainTextEdit {
  public:
   explicit SourceViewBase(QWidget* parent);
   // The colour the framework gave character `column` of line `line` (0x00BBGGRR), for tests.
   uint32_t ColourAt(int line, int column) const;
+  // The colour that character is painted in, as the look's background asks.
+  QColor ShownColourAt(int line, int column) const;
   QStringList Lines() const;
+
+ protected:
+  void changeEvent(QEvent* e) override;
 };
 
 // A file of the device library, read once when opened.

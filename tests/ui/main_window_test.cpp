@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -229,6 +231,41 @@ TEST(MainWindow, ApplicationLookIsStoredInTheProfile) {
   f.Open();
   EXPECT_EQ(f.window->ApplicationLook(), 216);
   f.window->OnApplicationLook(210);
+}
+
+double Luminance(QColor c) {
+  auto lin = [](int v) {
+    double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+
+double Contrast(QColor a, QColor b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// In the dark look every keyword colour reads on the text background, open views recolour at
+// once, and the colour classes stay what the framework gave.
+TEST(MainWindow, DarkLookColoursKeepTheirContrast) {
+  UiFixture f;
+  f.window->OpenTextFileView(f.library.File("Tavel01.h"));
+  TextFileView* header = f.window->FindTextFileView(f.library.File("Tavel01.h"));
+  ASSERT_NE(header, nullptr);
+  f.window->OnApplicationLook(216);
+  QApplication::processEvents();
+  QColor base = QApplication::palette().color(QPalette::Base);
+  ASSERT_TRUE(IsDarkBackground(QApplication::palette()));
+  for (uint32_t c : {kColourKeyword, kColourExtension, kColourNumber, kColourComment})
+    EXPECT_GE(Contrast(ShownColour(c, true), base), 4.5) << std::hex << c;
+  EXPECT_GE(Contrast(QApplication::palette().color(QPalette::WindowText), QApplication::palette().color(QPalette::Window)), 4.5);
+  // "sfr P0 = 0x80;" on the second line: "sfr" is an extension keyword.
+  EXPECT_EQ(header->ColourAt(1, 0), kColourExtension);
+  EXPECT_EQ(header->ShownColourAt(1, 0), ShownColour(kColourExtension, true));
+  f.window->OnApplicationLook(210);
+  QApplication::processEvents();
+  EXPECT_EQ(header->ShownColourAt(1, 0), ShownColour(kColourExtension, false));
 }
 
 // Without a saved layout the window takes most of the screen, and the panes show the
