@@ -14,14 +14,6 @@ namespace common {
 namespace {
 const char* const kMode[] = {"Slave", "Master"};
 
-bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
-
-void SetValue(CGridProperty* group, int index, const std::string& text) {
-  if (CGridProperty* item = group->GetSubItem(index)) item->SetValue(text);
-}
-void Show(CGridProperty* group, int index, bool show) {
-  if (CGridProperty* item = group->GetSubItem(index)) item->Show(show);
-}
 }  // namespace
 
 void ReadI2cRecord(I2cSettings& s, const CDataReader* in) {
@@ -43,9 +35,7 @@ void WriteI2cRecord(const I2cSettings& s, CDataWriter* out) {
 
 CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s) {
   if (!grid) return nullptr;
-  auto made = CGridProperty::MakeGroup("I2C interface");
-  made->Expand(false);
-  CGridProperty* g = grid->AddProperty(std::move(made));
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
   dev.AddUseProperty(g, s.i2cUse);
   dev.AddEnableProperty("Interrupt", g, s.i2cInterrupt);
   dev.AddComboProperty(g, s.i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
@@ -57,33 +47,33 @@ CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSet
 }
 
 void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop) {
-  const bool second = CDev_Parent::GetComboIndex(prop) == 1;
-  unsigned x = 0;
+  const bool second = IsSecondChoice(prop);
+  int x = 0;
   double v = 0;
-  if (Is(prop, "Use or not")) s.i2cUse = second;
-  else if (Is(prop, "Interrupt")) s.i2cInterrupt = second;
-  else if (Is(prop, "Mode")) s.i2cMaster = second;
-  else if (Is(prop, "Address 0 (even only)") && ScanRecord(prop->GetValue(), " %x", {x}) == 1)
-    s.i2cAddress0 = static_cast<int>(x & 0xFE);
-  else if (Is(prop, "Address 1 (even only)") && ScanRecord(prop->GetValue(), " %x", {x}) == 1)
-    s.i2cAddress1 = static_cast<int>(x & 0xFE);
-  else if (Is(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
+  if (IsNamed(prop, "Use or not")) s.i2cUse = second;
+  else if (IsNamed(prop, "Interrupt")) s.i2cInterrupt = second;
+  else if (IsNamed(prop, "Mode")) s.i2cMaster = second;
+  else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, x))
+    s.i2cAddress0 = x & 0xFE;
+  else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, x))
+    s.i2cAddress1 = x & 0xFE;
+  else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
     s.i2cSclFrequency = v;
-  else if (Is(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), v))
+  else if (IsNamed(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), v))
     s.i2cHighDuty = ClampReal(v, 0.0, 100.0);
 }
 
 void ShowI2cGroup(CGridProperty* g, const I2cSettings& s) {
   if (!g) return;
   if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, s.i2cUse ? 1 : 0);
-  SetValue(g, 3, Fmt("0x%02X", s.i2cAddress0));
-  SetValue(g, 4, Fmt("0x%02X", s.i2cAddress1));
-  SetValue(g, 5, Fmt("%.6lf", s.i2cSclFrequency));
-  SetValue(g, 6, Fmt("%.6lf", s.i2cHighDuty));
-  Show(g, 3, !s.i2cMaster);
-  Show(g, 4, !s.i2cMaster);
-  Show(g, 5, s.i2cMaster);
-  Show(g, 6, s.i2cMaster);
+  SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
+  SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
+  SetItemText(g, 5, Fmt("%.6lf", s.i2cSclFrequency));
+  SetItemText(g, 6, Fmt("%.6lf", s.i2cHighDuty));
+  ShowItem(g, 3, !s.i2cMaster);
+  ShowItem(g, 4, !s.i2cMaster);
+  ShowItem(g, 5, s.i2cMaster);
+  ShowItem(g, 6, s.i2cMaster);
 }
 
 void BestFitScl(I2cSettings& s, double fx) {

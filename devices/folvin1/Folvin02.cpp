@@ -36,8 +36,6 @@ const IrqEnable kUartTxIrq{"IE1", 0x01, 6};
 const IrqEnable kWdtIrq{"IE2", 0x01, 12};
 const IrqEnable kTimerIrqs[] = {{"IE1", 0x02, 7}, {"IE1", 0x04, 8}, {"IE1", 0x08, 9}, {"IE1", 0x10, 10}};
 
-bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
-
 }  // namespace
 
 CDev_Folvin02::CDev_Folvin02() {
@@ -276,7 +274,7 @@ bool CDev_Folvin02::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = folvin::AddGroup(grid, "SPI interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   AddUseProperty(g, spiUse);
   AddEnableProperty("Interrupt", g, spiInterrupt);
   AddComboProperty(g, spiMaster ? 1 : 0, kSpiMode, "Mode", "One of: Slave or Master");
@@ -326,36 +324,36 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     folvin::StoreExtIntEdit(*this, prop, "INT");
   } else if (EqualsNoCase(group, "SPI interface")) {
-    if (Is(prop, "Use or not")) {
+    if (IsNamed(prop, "Use or not")) {
       spiUse = second;
       // SPI and UART share their pins.
       if (spiUse && uartUse) {
         uartUse = false;
         AddWarning("UART is disabled !", true);
       }
-    } else if (Is(prop, "Interrupt")) {
+    } else if (IsNamed(prop, "Interrupt")) {
       spiInterrupt = second;
-    } else if (Is(prop, "Mode")) {
+    } else if (IsNamed(prop, "Mode")) {
       spiMaster = second;
-    } else if (Is(prop, "Bit order")) {
+    } else if (IsNamed(prop, "Bit order")) {
       spiMsbFirst = second;
-    } else if (Is(prop, "Leading/Trailing edge")) {
+    } else if (IsNamed(prop, "Leading/Trailing edge")) {
       spiEdge = GetComboIndex(prop);
-    } else if (Is(prop, "Speed")) {
+    } else if (IsNamed(prop, "Speed")) {
       spiSpeed = GetComboIndex(prop);
-    } else if (Is(prop, "2pin in master mode")) {
+    } else if (IsNamed(prop, "2pin in master mode")) {
       spiTwoPin = second;
-    } else if (Is(prop, "SS pin")) {
+    } else if (IsNamed(prop, "SS pin")) {
       spiSsPin = second;
-    } else if (Is(prop, "Tx) transmission")) {
+    } else if (IsNamed(prop, "Tx) transmission")) {
       spiTxEnable = second;
-    } else if (Is(prop, "Rx) reception")) {
+    } else if (IsNamed(prop, "Rx) reception")) {
       spiRxEnable = second;
     }
   } else if (StartsWithNoCase(group, "Timer")) {
     folvin::StoreTimerEdit(*this, prop, TimerCount());
   } else if (StartsWithNoCase(group, "UART")) {
-    if (Is(prop, "Use or not")) {
+    if (IsNamed(prop, "Use or not")) {
       uartUse = second;
       if (uartUse && spiUse) {
         spiUse = false;

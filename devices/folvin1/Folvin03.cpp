@@ -34,8 +34,6 @@ const IrqEnable kUartTxIrq{"IE1", 0x04, 8};
 const IrqEnable kWdtIrq{"IE2", 0x04, 14};
 const IrqEnable kTimerIrqs[] = {{"IE1", 0x08, 9}, {"IE1", 0x10, 10}, {"IE1", 0x20, 11}, {"IE2", 0x01, 12}};
 
-bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
-
 }  // namespace
 
 CDev_Folvin03::CDev_Folvin03() {
@@ -322,11 +320,11 @@ bool CDev_Folvin03::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin03::BuildZeroCrossProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = folvin::AddGroup(grid, "Zero cross");
+  CGridProperty* g = AddCollapsedGroup(grid, "Zero cross");
   for (int n = 1; n <= 2; ++n) {
     std::string name = Fmt("ZERO%d", n);
     if (FindPinByName(name) < 1) continue;
-    CGridProperty* sub = folvin::AddSubGroup(g, name);
+    CGridProperty* sub = AddCollapsedSubGroup(g, name);
     const zeroCrossSetting& z = zeroCross[n - 1];
     AddUseProperty(sub, z.use);
     AddEnableProperty("Interrupt", sub, z.interrupt);
@@ -359,14 +357,14 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (Is(prop, "Use or not") && i2cUse && uartUse) {
+    if (IsNamed(prop, "Use or not") && i2cUse && uartUse) {
       uartUse = false;
       AddWarning("UART is disabled !", true);
     }
   } else if (StartsWithNoCase(group, "Timer")) {
     folvin::StoreTimerEdit(*this, prop, 4);
   } else if (StartsWithNoCase(group, "UART")) {
-    if (Is(prop, "Use or not")) {
+    if (IsNamed(prop, "Use or not")) {
       uartUse = second;
       if (uartUse && i2cUse) {
         i2cUse = false;
@@ -379,11 +377,11 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
     folvin::StoreWdtEdit(*this, prop);
   } else if (StartsWithNoCase(group, "ZERO") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
     zeroCrossSetting& z = zeroCross[group[4] - '1'];
-    if (Is(prop, "Use or not")) z.use = second;
-    else if (Is(prop, "Interrupt")) z.interrupt = second;
-    else if (Is(prop, "Hysteresis")) z.hysteresis = second;
-    else if (Is(prop, "Detection")) z.detection = GetComboIndex(prop);
-    else if (Is(prop, "Noise cancellor")) z.noiseFilter = GetComboIndex(prop);
+    if (IsNamed(prop, "Use or not")) z.use = second;
+    else if (IsNamed(prop, "Interrupt")) z.interrupt = second;
+    else if (IsNamed(prop, "Hysteresis")) z.hysteresis = second;
+    else if (IsNamed(prop, "Detection")) z.detection = GetComboIndex(prop);
+    else if (IsNamed(prop, "Noise cancellor")) z.noiseFilter = GetComboIndex(prop);
   }
   RefreshAll();
   return true;

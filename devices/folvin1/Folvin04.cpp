@@ -7,6 +7,7 @@
 #include "devices/common/SpiControl.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/folvin1/FolvinBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -534,15 +535,7 @@ bool CDev_Folvin04::BuildWTProperties(CPropertyGrid* grid) {
 // Channels 0 and 1 of I2C (function 0), SPI (1) and UART (2) are the two USI blocks: using one
 // function of a block switches its other two off.
 void CDev_Folvin04::UseUsiFunction(int function, int n) {
-  bool* uses[3] = {&i2c[n].use, &spi[n].use, &uart[n].use};
-  static const char* const kNames[] = {"I2C", "SPI", "UART"};
-  static const int kOthers[3][2] = {{2, 1}, {0, 2}, {0, 1}};
-  *uses[function] = true;
-  for (int other : kOthers[function]) {
-    if (!*uses[other]) continue;
-    *uses[other] = false;
-    AddWarningString(Fmt("%s%d is disabled", kNames[other], n), true);
-  }
+  folvin::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, function, n);
 }
 
 bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
@@ -1303,32 +1296,7 @@ void CDev_Folvin04::EmitUARTInit() {
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    const bool usi = n < 2;
-    const char* p = usi ? "USI" : "UART";
-    const char parity = u.parity == 1 ? 'E' : (u.parity == 2 ? 'O' : 'N');
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, usi && u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
-                    parity, u.dataBits, u.stopBits),
-                h, nullptr);
-    const std::string owner = Fmt("UART%d", n);
-    RequirePinFunction(Fmt("RxD%d", n), owner);
-    RequirePinFunction(Fmt("TxD%d", n), owner);
-    AddCodeLine(Fmt("activate %s%d", p, n), h, Fmt("%s%dCR2 = 0x02;", p, n));
-    int cr1 = u.parity == 1 ? 0x20 : (u.parity == 2 ? 0x30 : 0x00);
-    static const int kBits[] = {0x00, 0x02, 0x04, 0x06, 0x0E};  // 5..9 data bits
-    if (u.dataBits >= 5 && u.dataBits <= 9) cr1 |= kBits[u.dataBits - 5];
-    if (usi && u.sync) cr1 |= 0x40;
-    AddCodeLine(usi ? "Async/Sync, bit count, parity" : "bit count, parity", h, Fmt("%s%dCR1 = 0x%02X;", p, n, cr1));
-    int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-    if (u.txInterrupt) cr2 |= 0x40;
-    if (u.rxInterrupt) cr2 |= 0x20;
-    if (u.doubleSpeed != 0) cr2 |= 0x01;
-    AddCodeLine("interrupt, speed", h, Fmt("%s%dCR2 |= 0x%02X;", p, n, cr2));
-    AddCodeLine("stop bit", h, Fmt("%s%dCR3 = 0x%02X;", p, n, u.stopBits == 2 ? 0x04 : 0x00));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//%s%dCR3 |= 0x02;", p, n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//%s%dCR3 |= 0x01;", p, n));
-    }
-    AddCodeLine("baud rate", h, Fmt("%s%dBD = 0x%02X;", p, n, u.baudValue & 0xFF));
+    folvin::EmitUartChannelLines(*this, h, n, u);
     if (u.rxInterrupt) {
       if (n < 4) rxMask |= 1 << n;
       else uart4Rx = 0x01;
@@ -1348,26 +1316,7 @@ void CDev_Folvin04::EmitUARTInit() {
     if (uart4Rx) AddCodeLine("enable UART4 Rx, Tx interrupt", h, Fmt("IE2 |= 0x%02X;", uart4Rx));
     if (uart4Tx) AddCodeLine("enable UART4 Tx interrupt", h, Fmt("IE3 |= 0x%02X;", uart4Tx));
   }
-  const FuncHeader wr("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader rd("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(wr.text(), "write UART");
-  DeclareFunction(rd.text(), "read UART");
-  AddCodeLine(nullptr, rd, "unsigned char dat;");
-  AddCodeLine(nullptr, rd, "");
-  for (int n = 0; n < 5; ++n) {
-    if (!uart[n].use) continue;
-    const char* p = n < 2 ? "USI" : "UART";
-    const char* st = n < 2 ? "ST1" : "ST";
-    AddCodeLine(Fmt("UART%d", n), wr, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", wr, Fmt("\twhile(!(%s%d%s & 0x80));", p, n, st));
-    AddCodeLine("write", wr, Fmt("\t%s%dDR = dat;", p, n));
-    AddCodeLine(nullptr, wr, "}");
-    AddCodeLine(Fmt("UART%d", n), rd, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", rd, Fmt("\twhile(!(%s%d%s & 0x20));", p, n, st));
-    AddCodeLine("read", rd, Fmt("\tdat = %s%dDR;", p, n));
-    AddCodeLine(nullptr, rd, "}");
-  }
-  AddCodeLine(nullptr, rd, "return\tdat;");
+  folvin::EmitUartAccessFunctions(uart);
 }
 
 void CDev_Folvin04::EmitWDTInit() {
@@ -1375,13 +1324,7 @@ void CDev_Folvin04::EmitWDTInit() {
 }
 
 void CDev_Folvin04::EmitWTInit() {
-  if (!watchTimer.use) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  const int wtcr =
-      (watchTimer.interrupt ? 0xA0 : 0x80) | ((watchTimer.period & 3) << 2) | (watchTimer.clock & 3);
-  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", wtcr));
-  AddCodeLine("set duty", h, Fmt("WTDR = 0x%02X;", watchTimer.count & 0x7F));
-  AddCodeLine("clear WT", h, Fmt("WTDR = 0x%02X;", (watchTimer.count & 0x7F) | 0x80));
-  if (watchTimer.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
+  if (watchTimer.use)
+    folvin::EmitWatchTimerInit(*this, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count,
+                               IrqEnable{"IE3", 0x04, 20});
 }

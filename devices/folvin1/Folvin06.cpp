@@ -53,14 +53,6 @@ const IrqEnable kUartRxIrq{"IE2", 0x01, 12};
 const IrqEnable kUartTxIrq{"IE2", 0x02, 13};
 const IrqEnable kWdtIrq{"IE3", 0x04, 20};
 
-bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
-
-void SetValue(CGridProperty* group, int index, const std::string& text) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->SetValue(text);
-}
-void Show(CGridProperty* group, int index, bool show) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Show(show);
-}
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -352,9 +344,9 @@ bool CDev_Folvin06::BuildBODProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin06::BuildComparatorProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = folvin::AddGroup(grid, "Comparator");
+  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
   for (int n = 0; n < 5; ++n) {
-    CGridProperty* sub = folvin::AddSubGroup(g, Fmt("COMP%d", n));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("COMP%d", n));
     AddUseProperty(sub, comparators[n].use);
     AddEnableProperty("Interrupt", sub, comparators[n].interrupt);
     AddComboProperty(sub, ClampIndex(comparators[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
@@ -372,7 +364,7 @@ bool CDev_Folvin06::BuildI2CProperties(CPropertyGrid* grid) { return common::Bui
 
 bool CDev_Folvin06::BuildPPGProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = folvin::AddGroup(grid, "PPG (Programmable Pulse Gen.)");
+  CGridProperty* g = AddCollapsedGroup(grid, "PPG (Programmable Pulse Gen.)");
   AddUseProperty(g, ppgUse);
   AddYesNoProperty("Capture mode", g, ppgCaptureMode);
   AddComboProperty(g, ClampIndex(ppgCaptureEvent, 3, 0), kCaptureEvent, "Capture Event", "One of: CMP INT. flag");
@@ -389,9 +381,9 @@ bool CDev_Folvin06::BuildPPGProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin06::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = folvin::AddGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) {
-    CGridProperty* sub = folvin::AddSubGroup(g, Fmt("Timer%d", n));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     const timerSetting& t = timers[n];
     AddUseProperty(sub, t.use);
     AddEnableProperty("Interrupt", sub, t.interrupt);
@@ -442,34 +434,34 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
     folvin::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
     folvin::extIntSetting& c = comparators[group[4] - '0'];
-    if (Is(prop, "Use or not")) c.use = second;
-    else if (Is(prop, "Interrupt")) c.interrupt = second;
-    else if (Is(prop, "Detection")) c.detection = GetComboIndex(prop);
+    if (IsNamed(prop, "Use or not")) c.use = second;
+    else if (IsNamed(prop, "Interrupt")) c.interrupt = second;
+    else if (IsNamed(prop, "Detection")) c.detection = GetComboIndex(prop);
   } else if (StartsWithNoCase(group, "EINT")) {
     folvin::StoreExtIntEdit(*this, prop, "EINT");
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (Is(prop, "Use or not") && i2cUse && uartUse) {
+    if (IsNamed(prop, "Use or not") && i2cUse && uartUse) {
       uartUse = false;
       AddWarning("UART is disabled !", true);
     }
   } else if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
-    if (Is(prop, "Use or not")) ppgUse = second;
-    else if (Is(prop, "Capture mode")) ppgCaptureMode = second;
-    else if (Is(prop, "Capture Event")) ppgCaptureEvent = GetComboIndex(prop);
-    else if (Is(prop, "Polarity")) ppgPositive = second;
-    else if (Is(prop, "INT. : PPG")) ppgInterrupt = second;
-    else if (Is(prop, "INT. : ATP_MIN")) ppgAtpMinInterrupt = second;
-    else if (Is(prop, "INT. : ATP_MAX")) ppgAtpMaxInterrupt = second;
-    else if (Is(prop, "Clock source")) ppgClockSource = GetComboIndex(prop);
-    else if (Is(prop, "Duty (ms)")) readMs(ppgDutyMs);
-    else if (Is(prop, "Period (ms)")) readMs(ppgPeriodMs);
-    else if (Is(prop, "Period MAX. (ms)")) readMs(ppgPeriodMaxMs);
+    if (IsNamed(prop, "Use or not")) ppgUse = second;
+    else if (IsNamed(prop, "Capture mode")) ppgCaptureMode = second;
+    else if (IsNamed(prop, "Capture Event")) ppgCaptureEvent = GetComboIndex(prop);
+    else if (IsNamed(prop, "Polarity")) ppgPositive = second;
+    else if (IsNamed(prop, "INT. : PPG")) ppgInterrupt = second;
+    else if (IsNamed(prop, "INT. : ATP_MIN")) ppgAtpMinInterrupt = second;
+    else if (IsNamed(prop, "INT. : ATP_MAX")) ppgAtpMaxInterrupt = second;
+    else if (IsNamed(prop, "Clock source")) ppgClockSource = GetComboIndex(prop);
+    else if (IsNamed(prop, "Duty (ms)")) readMs(ppgDutyMs);
+    else if (IsNamed(prop, "Period (ms)")) readMs(ppgPeriodMs);
+    else if (IsNamed(prop, "Period MAX. (ms)")) readMs(ppgPeriodMaxMs);
   } else if (StartsWithNoCase(group, "Timer") && group.size() > 5 && group[5] >= '0' && group[5] <= '3') {
     StoreTimerEdit(group[5] - '0', prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    if (Is(prop, "Use or not")) {
+    if (IsNamed(prop, "Use or not")) {
       uartUse = second;
       if (uartUse && i2cUse) {
         i2cUse = false;
@@ -489,18 +481,18 @@ void CDev_Folvin06::StoreTimerEdit(int n, const CGridProperty* prop) {
   timerSetting& t = timers[n];
   const bool second = GetComboIndex(prop) == 1;
   double v = 0;
-  unsigned x = 0;
-  if (Is(prop, "Use or not")) t.use = second;
-  else if (Is(prop, "Interrupt")) t.interrupt = second;
-  else if (Is(prop, "input source")) t.inputSource = GetComboIndex(prop);
-  else if (Is(prop, "capture source")) t.captureSource = GetComboIndex(prop);
-  else if (Is(prop, "Function")) t.mode = GetComboIndex(prop);
-  else if (Is(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  else if (Is(prop, "Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) t.use = second;
+  else if (IsNamed(prop, "Interrupt")) t.interrupt = second;
+  else if (IsNamed(prop, "input source")) t.inputSource = GetComboIndex(prop);
+  else if (IsNamed(prop, "capture source")) t.captureSource = GetComboIndex(prop);
+  else if (IsNamed(prop, "Function")) t.mode = GetComboIndex(prop);
+  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
     t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  else if (Is(prop, "TDR (CDR)") && ScanRecord(prop->GetValue(), " %x", {x}) == 1) t.tdr = static_cast<int>(x & 0xFFFF);
-  else if (Is(prop, "PWM polarity")) t.highFirst = second;
-  else if (Is(prop, "PWM duty (%)") && ParseLeadingDouble(prop->GetValue(), v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
+  else if (IsNamed(prop, "PWM polarity")) t.highFirst = second;
+  else if (IsNamed(prop, "PWM duty (%)") && ParseLeadingDouble(prop->GetValue(), v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
 }
 
 void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDivider(*this); }
@@ -568,10 +560,10 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      SetValue(g, 8, Fmt("%.6lf", ppgDutyMs));
-      SetValue(g, 9, Fmt("%.6lf", ppgPeriodMs));
-      SetValue(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
-      Show(g, 2, ppgCaptureMode);
+      SetItemText(g, 8, Fmt("%.6lf", ppgDutyMs));
+      SetItemText(g, 9, Fmt("%.6lf", ppgPeriodMs));
+      SetItemText(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
+      ShowItem(g, 2, ppgCaptureMode);
     } else if (StartsWithNoCase(name, "Timer")) {
       ShowTimerGroup(g);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -592,17 +584,17 @@ void CDev_Folvin06::ShowTimerGroup(CGridProperty* g) {
     const timerSetting& t = timers[n];
     const bool timer = t.mode == 0, capture = t.mode == 1, pwm = !timer && !capture;
     const bool clock = t.inputSource == 0;
-    Show(sub, 3, timer);
-    Show(sub, 4, capture);
-    Show(sub, 5, !timer || clock);
-    Show(sub, 6, !timer || clock);
-    Show(sub, 7, timer && !clock);
-    Show(sub, 8, pwm);
-    Show(sub, 9, pwm);
-    SetValue(sub, 9, Fmt("%.6lf", t.dutyPercent));
-    SetValue(sub, 5, Fmt("%.6lf", t.periodMs));
-    SetValue(sub, 6, Fmt("%.6lf", 1000 / t.periodMs));
-    SetValue(sub, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
+    ShowItem(sub, 3, timer);
+    ShowItem(sub, 4, capture);
+    ShowItem(sub, 5, !timer || clock);
+    ShowItem(sub, 6, !timer || clock);
+    ShowItem(sub, 7, timer && !clock);
+    ShowItem(sub, 8, pwm);
+    ShowItem(sub, 9, pwm);
+    SetItemText(sub, 9, Fmt("%.6lf", t.dutyPercent));
+    SetItemText(sub, 5, Fmt("%.6lf", t.periodMs));
+    SetItemText(sub, 6, Fmt("%.6lf", 1000 / t.periodMs));
+    SetItemText(sub, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
   }
 }
 

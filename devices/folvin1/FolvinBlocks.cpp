@@ -41,22 +41,10 @@ const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // The lowest external clock the grid takes, as the single-precision 0.4 MHz it stores.
 const double kExtClockFloorMHz = static_cast<double>(0.4f);
 
-bool Is(const CGridProperty* prop, const char* name) { return EqualsNoCase(prop->GetName(), name); }
-bool Second(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
 int Index(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop); }
 
-bool ReadHexItem(const CGridProperty* prop, unsigned& out) { return ScanRecord(prop->GetValue(), " %x", {out}) == 1; }
 bool ReadRealItem(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
 
-void SetValue(CGridProperty* group, int index, const std::string& text) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->SetValue(text);
-}
-void Show(CGridProperty* group, int index, bool show) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Show(show);
-}
-void Enable(CGridProperty* group, int index, bool enable) {
-  if (CGridProperty* item = group ? group->GetSubItem(index) : nullptr) item->Enable(enable);
-}
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -215,21 +203,9 @@ void WritePciRecord(int pciMask, CDataWriter* out) {
 
 // ---- Property groups and edits --------------------------------------------------------------
 
-CGridProperty* AddGroup(CPropertyGrid* grid, const char* name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return grid->AddProperty(std::move(g));
-}
-
-CGridProperty* AddSubGroup(CGridProperty* parent, const std::string& name) {
-  auto g = CGridProperty::MakeGroup(name);
-  g->Expand(false);
-  return parent->AddSubItem(std::move(g));
-}
-
 void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid) {
   if (!grid) return;
-  CGridProperty* g = AddGroup(grid, "System clock");
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   // Only the internal clock can be chosen; a stored external clock is still shown as such.
   CGridProperty* source = dev.AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
   if (source && dev.clkFlag) source->SetValue("External");
@@ -241,21 +217,21 @@ void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid) {
 
 void StoreClockEdit(CDev_Parent& dev, const CGridProperty* prop) {
   double v = 0;
-  if (Is(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
-  else if (Is(prop, "Int. Freq. (MHz)")) dev.clkMode = Index(prop);
-  else if (Is(prop, "Ext. Freq. (MHz)") && ReadRealItem(prop, v))
+  if (IsNamed(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
+  else if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = Index(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadRealItem(prop, v))
     dev.clkFreq = ClampReal(v, kExtClockFloorMHz, 8.0) * 1000000;
 }
 
 void ShowClockGroup(const CDev_Parent& dev, CGridProperty* g) {
-  Show(g, 1, !dev.clkFlag);
-  Show(g, 2, dev.clkFlag);
-  SetValue(g, 2, Fmt("%.6lf", dev.clkFreq / 1000000));
+  ShowItem(g, 1, !dev.clkFlag);
+  ShowItem(g, 2, dev.clkFlag);
+  SetItemText(g, 2, Fmt("%.6lf", dev.clkFreq / 1000000));
 }
 
 void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& s, std::span<const char* const> triggers) {
   if (!grid) return;
-  CGridProperty* g = AddGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   dev.AddUseProperty(g, s.adcUse);
   dev.AddEnableProperty("Interrupt", g, s.adcInterrupt);
   dev.AddComboProperty(g, ClampIndex(s.adcTrigger, static_cast<int>(triggers.size()), 0), triggers,
@@ -266,16 +242,16 @@ void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& s, 
 }
 
 void StoreAdcEdit(AdcSettings& s, const CGridProperty* prop) {
-  if (Is(prop, "Use or not")) s.adcUse = Second(prop);
-  else if (Is(prop, "Interrupt")) s.adcInterrupt = Second(prop);
-  else if (Is(prop, "Data align (12bit)")) s.adcRightAligned = Second(prop);
-  else if (Is(prop, "External trigger")) s.adcTrigger = Index(prop);
-  else if (Is(prop, "Sampling Freq.")) s.adcSampling = Index(prop);
+  if (IsNamed(prop, "Use or not")) s.adcUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) s.adcInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Data align (12bit)")) s.adcRightAligned = IsSecondChoice(prop);
+  else if (IsNamed(prop, "External trigger")) s.adcTrigger = Index(prop);
+  else if (IsNamed(prop, "Sampling Freq.")) s.adcSampling = Index(prop);
 }
 
 void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& s) {
   if (!grid) return;
-  CGridProperty* g = AddGroup(grid, "Basic interval timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   dev.AddUseProperty(g, s.bitUse);
   dev.AddEnableProperty("Interrupt", g, s.bitInterrupt);
   dev.AddComboProperty(g, s.bitTriggerWdtrc ? 1 : 0, kBitTrigger, "Trigger", "One of: fSys or fWDTRC");
@@ -283,10 +259,10 @@ void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& s) 
 }
 
 void StoreBitEdit(BitSettings& s, const CGridProperty* prop) {
-  if (Is(prop, "Use or not")) s.bitUse = Second(prop);
-  else if (Is(prop, "Interrupt")) s.bitInterrupt = Second(prop);
-  else if (Is(prop, "Trigger")) s.bitTriggerWdtrc = Second(prop);
-  else if (Is(prop, "Period")) s.bitPeriod = Index(prop);
+  if (IsNamed(prop, "Use or not")) s.bitUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) s.bitInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Trigger")) s.bitTriggerWdtrc = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period")) s.bitPeriod = Index(prop);
 }
 
 void ShowBitGroup(CGridProperty* g, const BitSettings& s, double baseMs) {
@@ -297,7 +273,7 @@ void ShowBitGroup(CGridProperty* g, const BitSettings& s, double baseMs) {
 
 void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& s, std::span<const char* const> levels) {
   if (!grid) return;
-  CGridProperty* g = AddGroup(grid, "BOD control");
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
   dev.AddEnableProperty("LVR", g, !s.lvrDisable);
   dev.AddEnableProperty("BOD", g, s.bodEnable);
   dev.AddComboProperty(g, s.bodInterrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
@@ -307,24 +283,24 @@ void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& s, 
 }
 
 void StoreBodEdit(BodSettings& s, const CGridProperty* prop) {
-  if (Is(prop, "LVR")) s.lvrDisable = Index(prop) != 1;
-  else if (Is(prop, "BOD")) s.bodEnable = Second(prop);
-  else if (Is(prop, "BOD Action")) s.bodInterrupt = Second(prop);
-  else if (Is(prop, "BOD in STOP")) s.bodInStop = Second(prop);
-  else if (Is(prop, "BOD level")) s.bodLevel = Index(prop);
+  if (IsNamed(prop, "LVR")) s.lvrDisable = Index(prop) != 1;
+  else if (IsNamed(prop, "BOD")) s.bodEnable = IsSecondChoice(prop);
+  else if (IsNamed(prop, "BOD Action")) s.bodInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "BOD in STOP")) s.bodInStop = IsSecondChoice(prop);
+  else if (IsNamed(prop, "BOD level")) s.bodLevel = Index(prop);
 }
 
 void ShowBodGroup(CGridProperty* g, const BodSettings& s) {
-  for (int i = 2; i <= 4; ++i) Enable(g, i, s.bodEnable);
+  for (int i = 2; i <= 4; ++i) EnableItem(g, i, s.bodEnable);
 }
 
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings& s, const char* prefix) {
   if (!grid) return;
-  CGridProperty* g = AddGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 3; ++n) {
     std::string name = Fmt("%s%d", prefix, n);
     if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* sub = AddSubGroup(g, name);
+    CGridProperty* sub = AddCollapsedSubGroup(g, name);
     const extIntSetting& e = s.extInts[n];
     dev.AddUseProperty(sub, e.use);
     dev.AddEnableProperty("Interrupt", sub, e.interrupt);
@@ -337,16 +313,16 @@ void StoreExtIntEdit(ExtIntSettings& s, const CGridProperty* prop, const char* p
   const size_t k = std::string_view(prefix).size();
   if (!StartsWithNoCase(group, prefix) || group.size() <= k || group[k] < '0' || group[k] > '2') return;
   extIntSetting& e = s.extInts[group[k] - '0'];
-  if (Is(prop, "Use or not")) e.use = Second(prop);
-  else if (Is(prop, "Interrupt")) e.interrupt = Second(prop);
-  else if (Is(prop, "Detection")) e.detection = Index(prop);
+  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e.detection = Index(prop);
 }
 
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount) {
   if (!grid) return;
-  CGridProperty* g = AddGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < timerCount; ++n) {
-    CGridProperty* sub = AddSubGroup(g, Fmt("Timer%d", n));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     const timerSetting& t = s.timers[n];
     dev.AddUseProperty(sub, t.use);
     dev.AddEnableProperty("Interrupt", sub, t.interrupt);
@@ -369,16 +345,16 @@ void StoreTimerEdit(TimerSettings& s, const CGridProperty* prop, int timerCount)
   if (n < 0 || n >= timerCount) return;
   timerSetting& t = s.timers[n];
   double v = 0;
-  unsigned x = 0;
-  if (Is(prop, "Use or not")) t.use = Second(prop);
-  else if (Is(prop, "Interrupt")) t.interrupt = Second(prop);
-  else if (Is(prop, "PWM polarity")) t.highFirst = Second(prop);
-  else if (Is(prop, "Function")) t.mode = Index(prop);
-  else if (Is(prop, "Trigger source")) t.triggerSource = Index(prop);
-  else if (Is(prop, "Period (ms)") && ReadRealItem(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  else if (Is(prop, "Frequency (Hz)") && ReadRealItem(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  else if (Is(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = static_cast<int>(x & 0xFFFF);
-  else if (Is(prop, "PWM duty (%)") && ReadRealItem(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) t.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) t.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "PWM polarity")) t.highFirst = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Function")) t.mode = Index(prop);
+  else if (IsNamed(prop, "Trigger source")) t.triggerSource = Index(prop);
+  else if (IsNamed(prop, "Period (ms)") && ReadRealItem(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  else if (IsNamed(prop, "Frequency (Hz)") && ReadRealItem(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
+  else if (IsNamed(prop, "PWM duty (%)") && ReadRealItem(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
 }
 
 void ShowTimerGroup(CGridProperty* g, const TimerSettings& s, int timerCount) {
@@ -395,32 +371,32 @@ void ShowTimerGroup(CGridProperty* g, const TimerSettings& s, int timerCount) {
         ShowOption(trigger, 0);
         trigger->Enable(false);
       }
-      Show(sub, 4, true);
-      Show(sub, 5, true);
-      Show(sub, 6, false);
-      Show(sub, 7, true);
-      Show(sub, 8, true);
+      ShowItem(sub, 4, true);
+      ShowItem(sub, 5, true);
+      ShowItem(sub, 6, false);
+      ShowItem(sub, 7, true);
+      ShowItem(sub, 8, true);
     } else {
       if (trigger) {
         ReplaceOptions(trigger, std::span<const char* const>(kTrigger, t.mode == 1 ? 6 : 3), t.triggerSource);
         trigger->Enable(true);
       }
-      Show(sub, 4, t.triggerSource == 0);
-      Show(sub, 5, t.triggerSource == 0);
-      Show(sub, 6, t.triggerSource != 0);
-      Show(sub, 7, false);
-      Show(sub, 8, false);
+      ShowItem(sub, 4, t.triggerSource == 0);
+      ShowItem(sub, 5, t.triggerSource == 0);
+      ShowItem(sub, 6, t.triggerSource != 0);
+      ShowItem(sub, 7, false);
+      ShowItem(sub, 8, false);
     }
-    SetValue(sub, 4, Fmt("%.6lf", t.periodMs));
-    SetValue(sub, 5, Fmt("%.6lf", 1000 / t.periodMs));
-    SetValue(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-    SetValue(sub, 8, Fmt("%.6lf", t.dutyPercent));
+    SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
+    SetItemText(sub, 5, Fmt("%.6lf", 1000 / t.periodMs));
+    SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetItemText(sub, 8, Fmt("%.6lf", t.dutyPercent));
   }
 }
 
 bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s, const char* rxPin) {
   if (!grid || dev.FindPinByName(rxPin) < 1) return false;
-  CGridProperty* g = AddGroup(grid, "UART interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   dev.AddUseProperty(g, s.uartUse);
   dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
@@ -435,24 +411,24 @@ bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s
 void StoreUartEdit(UartSettings& s, const CGridProperty* prop) {
   double v = 0;
   int k = 0;
-  if (Is(prop, "Rx interrupt")) s.uartRxInterrupt = Second(prop);
-  else if (Is(prop, "Tx interrupt")) s.uartTxInterrupt = Second(prop);
-  else if (Is(prop, "Operation")) s.uartSync = Second(prop);
-  else if (Is(prop, "Baudrate") && ReadRealItem(prop, v)) s.uartBaudRate = v;
-  else if (Is(prop, "Parity")) s.uartParity = Index(prop);
-  else if (Is(prop, "Data bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartDataBits = ClampInt(k, 5, 9);
-  else if (Is(prop, "Stop bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartStopBits = ClampInt(k, 1, 2);
+  if (IsNamed(prop, "Rx interrupt")) s.uartRxInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Tx interrupt")) s.uartTxInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Operation")) s.uartSync = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Baudrate") && ReadRealItem(prop, v)) s.uartBaudRate = v;
+  else if (IsNamed(prop, "Parity")) s.uartParity = Index(prop);
+  else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartDataBits = ClampInt(k, 5, 9);
+  else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartStopBits = ClampInt(k, 1, 2);
 }
 
 void ShowUartGroup(CGridProperty* g, const UartSettings& s) {
-  SetValue(g, 4, Fmt("%.6lf", s.uartBaudRate));
+  SetItemText(g, 4, Fmt("%.6lf", s.uartBaudRate));
   if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, s.uartUse ? 1 : 0);
 }
 
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& s) {
   if (!grid) return;
   if (s.wdtCount < 1) s.wdtCount = 1;
-  CGridProperty* g = AddGroup(grid, "Watch-dog timer");
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   dev.AddUseProperty(g, s.wdtUse);
   dev.AddComboProperty(g, s.wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
   dev.AddComboProperty(g, s.wdtBitClock ? 1 : 0, kWdtTrigger, "Trigger", "One of: BIT overflow or BIT clock");
@@ -460,14 +436,14 @@ void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& s) {
 }
 
 void StoreWdtEdit(WdtSettings& s, const CGridProperty* prop) {
-  unsigned x = 0;
-  if (Is(prop, "Use or not")) s.wdtUse = Second(prop);
-  else if (Is(prop, "Action")) s.wdtReset = Second(prop);
-  else if (Is(prop, "Trigger")) s.wdtBitClock = Second(prop);
-  else if (Is(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, x)) s.wdtCount = (x & 0xFF) ? static_cast<int>(x & 0xFF) : 1;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) s.wdtUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Action")) s.wdtReset = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Trigger")) s.wdtBitClock = IsSecondChoice(prop);
+  else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, x)) s.wdtCount = (x & 0xFF) ? (x & 0xFF) : 1;
 }
 
-void ShowWdtGroup(CGridProperty* g, const WdtSettings& s) { SetValue(g, 3, Fmt("0x%02X", s.wdtCount)); }
+void ShowWdtGroup(CGridProperty* g, const WdtSettings& s) { SetItemText(g, 3, Fmt("0x%02X", s.wdtCount)); }
 
 namespace {
 // The bit of `port` a pin stands for, -1 when its first name is no bit of that port.
@@ -484,11 +460,11 @@ void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int po
 }
 
 bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& pciMask) {
-  if (!Is(prop, "Pin change INT.")) return false;
+  if (!IsNamed(prop, "Pin change INT.")) return false;
   int bit = dev.GetPortBit(PinOfGroup(prop->GetParent()));
   if (bit < 0) return true;
   bit &= 7;
-  if (Second(prop)) pciMask |= 1 << bit;
+  if (IsSecondChoice(prop)) pciMask |= 1 << bit;
   else pciMask &= ~(1 << bit);
   return true;
 }
@@ -795,6 +771,82 @@ void EmitWdtInit(CDev_Parent& dev, const WdtSettings& s, IrqEnable irq) {
   const FuncHeader clear("void WDT_clear()");
   DeclareFunction(clear.text(), "Clear Watch-dog timer");
   Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
+}
+
+// ---- Blocks of the parts with two USI units -----------------------------------------------
+
+void UseUsiFunction(bool& i2cUse, bool& spiUse, bool& uartUse, int function, int n) {
+  bool* uses[3] = {&i2cUse, &spiUse, &uartUse};
+  static const char* const kNames[] = {"I2C", "SPI", "UART"};
+  static const int kOthers[3][2] = {{2, 1}, {0, 2}, {0, 1}};
+  if (function < 0 || function > 2) return;
+  *uses[function] = true;
+  for (int other : kOthers[function]) {
+    if (!*uses[other]) continue;
+    *uses[other] = false;
+    AddWarningString(Fmt("%s%d is disabled", kNames[other], n), true);
+  }
+}
+
+void EmitUartChannelLines(CDev_Parent& dev, FuncHeader h, int n, const common::UartChannel& u) {
+  static const int kDataBitsCode[] = {0x00, 0x02, 0x04, 0x06, 0x0E};  // 5..9 bits
+  const bool usi = n < 2;
+  const char* p = usi ? "USI" : "UART";
+  const char parity = u.parity == 1 ? 'E' : (u.parity == 2 ? 'O' : 'N');
+  AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, usi && u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
+                  u.dataBits, u.stopBits),
+              h, nullptr);
+  const std::string owner = Fmt("UART%d", n);
+  dev.RequirePinFunction(Fmt("RxD%d", n), owner);
+  dev.RequirePinFunction(Fmt("TxD%d", n), owner);
+  AddCodeLine(Fmt("activate %s%d", p, n), h, Fmt("%s%dCR2 = 0x02;", p, n));
+  int cr1 = u.parity == 1 ? 0x20 : (u.parity == 2 ? 0x30 : 0x00);
+  if (u.dataBits >= 5 && u.dataBits <= 9) cr1 |= kDataBitsCode[u.dataBits - 5];
+  if (usi && u.sync) cr1 |= 0x40;
+  AddCodeLine(usi ? "Async/Sync, bit count, parity" : "bit count, parity", h, Fmt("%s%dCR1 = 0x%02X;", p, n, cr1));
+  int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+  if (u.txInterrupt) cr2 |= 0x40;
+  if (u.rxInterrupt) cr2 |= 0x20;
+  if (u.doubleSpeed != 0) cr2 |= 0x01;
+  AddCodeLine("interrupt, speed", h, Fmt("%s%dCR2 |= 0x%02X;", p, n, cr2));
+  AddCodeLine("stop bit", h, Fmt("%s%dCR3 = 0x%02X;", p, n, u.stopBits == 2 ? 0x04 : 0x00));
+  if (u.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//%s%dCR3 |= 0x02;", p, n));
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//%s%dCR3 |= 0x01;", p, n));
+  }
+  AddCodeLine("baud rate", h, Fmt("%s%dBD = 0x%02X;", p, n, u.baudValue & 0xFF));
+}
+
+void EmitUartAccessFunctions(std::span<const common::UartChannel> uarts) {
+  const FuncHeader wr("void UART_write(unsigned char ch, unsigned char dat)");
+  const FuncHeader rd("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(wr.text(), "write UART");
+  DeclareFunction(rd.text(), "read UART");
+  AddCodeLine(nullptr, rd, "unsigned char dat;");
+  AddCodeLine(nullptr, rd, "");
+  for (int n = 0; n < static_cast<int>(uarts.size()); ++n) {
+    if (!uarts[static_cast<size_t>(n)].use) continue;
+    const char* p = n < 2 ? "USI" : "UART";
+    const char* st = n < 2 ? "ST1" : "ST";
+    AddCodeLine(Fmt("UART%d", n), wr, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", wr, Fmt("\twhile(!(%s%d%s & 0x80));", p, n, st));
+    AddCodeLine("write", wr, Fmt("\t%s%dDR = dat;", p, n));
+    AddCodeLine(nullptr, wr, "}");
+    AddCodeLine(Fmt("UART%d", n), rd, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", rd, Fmt("\twhile(!(%s%d%s & 0x20));", p, n, st));
+    AddCodeLine("read", rd, Fmt("\tdat = %s%dDR;", p, n));
+    AddCodeLine(nullptr, rd, "}");
+  }
+  AddCodeLine(nullptr, rd, "return\tdat;");
+}
+
+void EmitWatchTimerInit(CDev_Parent& dev, bool interrupt, int period, int clock, int count, IrqEnable irq) {
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", (interrupt ? 0xA0 : 0x80) | ((period & 3) << 2) | (clock & 3)));
+  AddCodeLine("set duty", h, Fmt("WTDR = 0x%02X;", count & 0x7F));
+  AddCodeLine("clear WT", h, Fmt("WTDR = 0x%02X;", (count & 0x7F) | 0x80));
+  if (interrupt) EnableInterrupt(dev, h, irq, "Enable WT interrupt");
 }
 
 }  // namespace folvin
