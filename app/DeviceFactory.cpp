@@ -19,6 +19,7 @@
 #include "devices/folvin1/Folvin02.h"
 #include "devices/folvin1/Folvin03.h"
 #include "devices/folvin1/Folvin04.h"
+#include "devices/folvin1/Folvin05.h"
 #include "devices/folvin1/Folvin06.h"
 #include "devices/tavel3/Vaskel01.h"
 #include "devices/early/Quist01.h"
@@ -115,7 +116,7 @@ const FactoryRow kFactory[] = {
     {"Tavel16.h", &Make<CDev_Tavel17>, Variant::Before, 1},
     {"Folvin03.h", &Make<CDev_Folvin03>, Variant::None, 0},
     {"Folvin04.h", &Make<CDev_Folvin04>, Variant::None, 0},
-    {"Folvin05.h", nullptr, Variant::None, 0},
+    {"Folvin05.h", &Make<CDev_Folvin05>, Variant::None, 0},
     {"Folvin06.h", &Make<CDev_Folvin06>, Variant::None, 0},
     {"Folvin08.h", nullptr, Variant::None, 0},
     {"Folvin09.h", &Make<CDev_Folvin09>, Variant::None, 0},
