@@ -9,6 +9,7 @@
 // failure prints the seed and the shortest list of edits that still shows it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -211,9 +212,10 @@ class DeviceSweep {
   std::unique_ptr<CPropertyGrid> grid_;
 };
 
-// Drops actions one by one while the failure stays.
+// Drops actions one by one while the failure stays, for at most half a minute.
 std::vector<Action> Shorten(DeviceSweep& sweep, std::vector<Action> actions, int reopenEvery) {
-  for (size_t i = 0; i < actions.size();) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (size_t i = 0; i < actions.size() && std::chrono::steady_clock::now() < until;) {
     std::vector<Action> fewer = actions;
     fewer.erase(fewer.begin() + static_cast<long>(i));
     if (!sweep.Replay(fewer, reopenEvery).empty()) actions = std::move(fewer);
