@@ -48,6 +48,7 @@
 #include "devices/tavel3/Tavel17.h"
 #include "devices/tavel3/Ulvar01.h"
 #include "devices/early/Selmo01.h"
+#include "devices/hastel_jorval/Jorval02.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ const FactoryRow kFactory[] = {
     {"Folvin01.h", &Make<CDev_Folvin02>, Variant::After, 0},
     {"Hastel01.h", &Make<CDev_Hastel01>, Variant::None, 0},
     {"Jorval01.h", &Make<CDev_Jorval01>, Variant::None, 0},
-    {"Jorval02.h", nullptr, Variant::None, 0},
+    {"Jorval02.h", &Make<CDev_Jorval02>, Variant::None, 0},
     {"Jorval03.h", nullptr, Variant::None, 0},
     {"Jorval04.h", nullptr, Variant::None, 0},
     {"Kestan01.h", &Make<CDev_Kestan02>, Variant::None, 0},

@@ -81,7 +81,8 @@ bool AdcBlock::Read(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 5, 0);
+    // Each part keeps the trigger within its own list as well.
+    adcTrigger = ClampIndex(adcTrigger, 16, 0);
     adcSampling = ClampIndex(adcSampling, 4, 0);
   }
   return true;

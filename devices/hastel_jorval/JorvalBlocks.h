@@ -47,6 +47,25 @@ struct uartStruct {
   int doubleSpeed = 0;  // computed
 };
 
+// The timer record of the parts with an 8-bit Timer0 and 16-bit Timer1/Timer2.
+struct tmrStruct {
+  bool use = false;
+  bool interrupt = false;
+  int inputSource = 0;  // 0 clock, 1 external pin, 2 HFO (Timer1) or Timer1's match (Timer2)
+  int function = 0;     // 0 timer, 1 capture, 2 PWM, 3 complementary PWM (Timer1)
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityHigh = true;
+  double pwmDutyPercent = 50.0;
+  double matchMs[2] = {};  // C and D match times (Timer1)
+  bool polarityBHigh = false;
+  // Computed by the searches at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  int dutyCount = 0;
+  int matchCount[2] = {};
+};
+
 // ---- Clock ---------------------------------------------------------------------------------
 
 struct ClockBlock {

@@ -1,0 +1,1434 @@
+#include "devices/hastel_jorval/Jorval02.h"
+
+#include <cmath>
+
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/UnlockKeys.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0~4",
+                                   "Ext. INT5", "Ext. INT6"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
+const char* const kInput0[] = {"Clock", "External"};
+const char* const kInput1[] = {"Clock", "External", "HFO(32MHz)"};
+const char* const kInput2[] = {"Clock", "External", "Timer1 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kTarget[] = {"Not use", "SPI", "UART"};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
+const char* const kWindow[] = {"50%", "75%", "100%"};
+const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
+const int kTimer2Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+// The 32 MHz oscillator: one tick of 3.125e-8 s, a count times the tick as the part's table has it.
+const int kHfoPrescaler[] = {1};
+constexpr double kHfoHz = 32000000.0;
+constexpr double kHfoTick = 0.00000003125;
+constexpr int kHfoCode = 6;
+constexpr int kExternalCode = 7;
+
+// The stand-ins for a period of 0 or below, as the single-precision constants stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+const double kExtFreqFloorMHz = static_cast<double>(0.4f);
+
+// Input 13 is EINTA.
+std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+}  // namespace
+
+CDev_Jorval02::CDev_Jorval02() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Jorval02::~CDev_Jorval02() = default;
+
+// ---- Settings, records, clock and pin features -------------------------------------------------
+
+void CDev_Jorval02::InitDefaults() {
+  clock = jorval::ClockBlock{};
+  adc = jorval::AdcBlock{};
+  bit = jorval::BitBlock{};
+  bit.bitDividerIndex = 1;
+  bod = jorval::BodBlock{};
+  buzzerUse = buzzerUseSxin = false;
+  buzzerFreqHz = 0.0;
+  buzzerCount = buzzerPrescaler = 0;
+  for (auto& e : extInt) e = jorval::extIntStruct{};
+  i2c = common::I2cSettings{};
+  for (auto& s : spi) s = jorval::spiStruct{};
+  for (auto& t : timer) t = jorval::tmrStruct{};
+  wdtUse = wdtInterrupt = wdtRcInStop = false;
+  wdtWindowOpen = wdtOverflow = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+  for (auto& u : uart) u = jorval::uartStruct{};
+  usartTarget[0] = usartTarget[1] = 0;
+  crcSetting = settingStruct{};
+}
+
+void CDev_Jorval02::MakeSettingsSafe() {
+  clock.MakeSafe();
+  adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
+  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
+  bod.MakeSafe();
+  for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
+  i2c.i2cAddress0 &= 0xFE;
+  i2c.i2cAddress1 &= 0xFE;
+  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
+  for (auto& s : spi) {
+    s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
+    s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
+  }
+  for (int n = 0; n < 3; ++n) {
+    jorval::tmrStruct& t = timer[n];
+    t.inputSource = ClampIndex(t.inputSource, n == 0 ? 2 : 3, 0);
+    t.function = ClampIndex(t.function, n == 1 ? 4 : 3, 0);
+    // A PWM has no external input: the edits move it to the clock, and so does a file.
+    if (n > 0 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
+    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
+    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
+  }
+  wdtWindowOpen = ClampIndex(wdtWindowOpen, 3, 0);
+  wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
+  // Without the WDT RC running in Stop/Idle the window is always fully open.
+  if (!wdtRcInStop) wdtWindowOpen = 2;
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  wtCount &= 0x7F;
+  if (wtCount == 0) wtCount = 1;
+  for (auto& u : uart) {
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  }
+  for (int& t : usartTarget) t = ClampIndex(t, 3, 0);
+  crcSetting.values[0] &= 0xFF;
+}
+
+bool CDev_Jorval02::LoadProject() {
+  bool ok = LoadWith([this](const CDataReader* in) {
+    adc.Read(in);
+    bit.Read(in);
+    bod.Read(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadWT(in);
+    ReadUSART(in);
+    return ReadSettingRecord(crcSetting, in, "CRC");
+  });
+  MakeSettingsSafe();
+  return ok;
+}
+
+bool CDev_Jorval02::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    adc.Write(out);
+    bit.Write(out);
+    bod.Write(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteWT(out);
+    WriteUSART(out);
+    return WriteSettingRecord(crcSetting, out, "CRC");
+  });
+}
+
+bool CDev_Jorval02::ReadClock(const CDataReader* in) { return clock.Read(in); }
+bool CDev_Jorval02::WriteClock(CDataWriter* out) { return clock.Write(out); }
+
+bool CDev_Jorval02::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %d %lf", {buzzerUse, buzzerUseSxin, buzzerFreqHz});
+  return true;
+}
+
+bool CDev_Jorval02::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %d %lf\n", buzzerUse, buzzerUseSxin, buzzerFreqHz);
+  return true;
+}
+
+bool CDev_Jorval02::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
+    jorval::extIntStruct& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+  });
+  return true;
+}
+
+bool CDev_Jorval02::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 14; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Jorval02::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(i2c, in);
+  return true;
+}
+
+bool CDev_Jorval02::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(i2c, out);
+  return true;
+}
+
+bool CDev_Jorval02::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    jorval::spiStruct& s = spi[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
+               {n, s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
+                s.txEnable, s.rxEnable, s.speedHz});
+  });
+  return true;
+}
+
+bool CDev_Jorval02::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const jorval::spiStruct& s = spi[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptSource, s.master, s.msbFirst,
+                s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+  }
+  return true;
+}
+
+bool CDev_Jorval02::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    jorval::tmrStruct& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
+               {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent,
+                t.matchMs[0], t.matchMs[1], t.polarityBHigh});
+  });
+  return true;
+}
+
+bool CDev_Jorval02::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const jorval::tmrStruct& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
+                t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
+  }
+  return true;
+}
+
+bool CDev_Jorval02::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    jorval::uartStruct& u = uart[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
+  });
+  return true;
+}
+
+bool CDev_Jorval02::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const jorval::uartStruct& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate,
+                u.parity, u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Jorval02::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowOpen, wdtOverflow});
+  return true;
+}
+
+bool CDev_Jorval02::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowOpen, wdtOverflow);
+  return true;
+}
+
+bool CDev_Jorval02::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  return true;
+}
+
+bool CDev_Jorval02::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  return true;
+}
+
+bool CDev_Jorval02::ReadUSART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("USART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    ScanRecord(rest, "%d %d", {n, usartTarget[n]});
+  });
+  return true;
+}
+
+bool CDev_Jorval02::WriteUSART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) out->Printf("USART%d %d\n", n, usartTarget[n]);
+  return true;
+}
+
+double CDev_Jorval02::GetSystemClock() { return clock.SystemClock(); }
+
+bool CDev_Jorval02::PinHasFeature(int pin, int feature) {
+  // The first names are compared with their letter case: "p35" is no debounce pin.
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE:
+      for (const char* n : {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20", "P13", "P12", "P11",
+                            "P10"})
+        if (name == n) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups ------------------------------------------------------------------------
+
+bool CDev_Jorval02::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  clock.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  BuildBuzzerProperties(grid);
+  BuildCRCProperties(grid);
+  BuildExtInterruptProperties(grid);
+  common::BuildI2cGroup(*this, grid, i2c);
+  BuildTimerProperties(grid);
+  BuildUSARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Jorval02::BuildADCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adc.adcUse);
+  AddEnableProperty("Interrupt", g, adc.adcInterrupt);
+  AddComboProperty(g, adc.adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adc.adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adc.adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Jorval02::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzzerUse);
+  AddYesNoProperty("Use SXin", g, buzzerUseSxin);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Jorval02::BuildCRCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
+  AddUseProperty(g, crcSetting.flags[0]);
+  AddEnableProperty("Interrupt", g, (crcSetting.values[0] & 0x40) != 0);
+  AddEnableProperty("Reset", g, (crcSetting.values[0] & 0x20) != 0);
+  return true;
+}
+
+bool CDev_Jorval02::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 10, 11, 12}) {
+    const std::string name = ExtIntName(n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Jorval02::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+  return true;
+}
+
+void CDev_Jorval02::BuildTimer0Properties(CGridProperty* g) {
+  const jorval::tmrStruct& t = timer[0];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.inputSource & 1, kInput0, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Jorval02::BuildTimer1Properties(CGridProperty* g) {
+  const jorval::tmrStruct& t = timer[1];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction4, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.inputSource, kInput1, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddComboProperty(g, t.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  for (int j = 0; j < 2; ++j)
+    AddTextProperty(g, Fmt("%c match (ms)", j == 0 ? 'C' : 'D'), Fmt("%.6lf", t.matchMs[j]), "Specifies the match time");
+  AddOneShotProperty(g, 1);
+  AddClockEdgeProperty(g, 1);
+}
+
+void CDev_Jorval02::BuildTimer2Properties(CGridProperty* g) {
+  const jorval::tmrStruct& t = timer[2];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.inputSource, kInput2, "input source", "One of: clock, EC2, Timer1 match");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%4X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, 2);
+}
+
+bool CDev_Jorval02::BuildUSARTProperties(CPropertyGrid* grid) {
+  for (int n = 0; n < 2; ++n) {
+    CGridProperty* g = AddCollapsedGroup(grid, Fmt("USART%d", n));
+    AddComboProperty(g, usartTarget[n], kTarget, "Target", "Select one of list");
+    BuildSPIProperties(g, n);
+    BuildUARTProperties(g, n);
+  }
+  return true;
+}
+
+bool CDev_Jorval02::BuildSPIProperties(CGridProperty* group, int n) {
+  const jorval::spiStruct& s = spi[n];
+  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("SPI%d", n));
+  AddComboProperty(g, s.interruptSource, kSpiInterrupt, "Interrupt", "Select interrupt source");
+  AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, s.edgeMode, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
+  AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
+  AddEnableProperty("SS pin", g, s.ssPin);
+  AddEnableProperty("Tx) transmission", g, s.txEnable);
+  AddEnableProperty("Rx) reception", g, s.rxEnable);
+  return true;
+}
+
+bool CDev_Jorval02::BuildUARTProperties(CGridProperty* group, int n) {
+  const jorval::uartStruct& u = uart[n];
+  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("UART%d", n));
+  AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
+  AddEnableProperty("Tx interrupt", g, u.txInterrupt);
+  AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
+  AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  return true;
+}
+
+bool CDev_Jorval02::BuildWDTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddEnableProperty("Interrupt", g, wdtInterrupt);
+  AddComboProperty(g, wdtRcInStop ? 1 : 0, kWdtRc, "WDTRC on Stop/Idle mode",
+                   "One of: 0(window open 100%) or 1(by window open period)");
+  AddComboProperty(g, wdtWindowOpen, kWindow, "Window open", "One of: 50%, 75%, 100%");
+  AddComboProperty(g, wdtOverflow, kOverflow, "Overflow (sec)", "One of: time table");
+  return true;
+}
+
+bool CDev_Jorval02::BuildWTProperties(CPropertyGrid* grid) {
+  if (wtCount < 1) wtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------------
+
+bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double real = 0;
+  int hex = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    // This part's lowest external clock is the single-precision 0.4 MHz.
+    if (is("Ext. Freq. (MHz)")) {
+      if (ParseLeadingDouble(prop->GetValue(), real))
+        clock.extFreqHz = ClampReal(real, kExtFreqFloorMHz, 12.0) * 1000000;
+    } else {
+      clock.Store(prop);
+    }
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adc.adcUse = on;
+    else if (is("Interrupt")) adc.adcInterrupt = on;
+    else if (is("External trigger")) adc.adcTrigger = index;
+    else if (is("Data align (12bit)")) adc.adcAlign = on;
+    else if (is("Sampling Freq.")) adc.adcSampling = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzzerUse = on;
+    else if (is("Use SXin")) buzzerUseSxin = on;
+    else if (is("Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) buzzerFreqHz = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
+    int n = 99;
+    if (group[4] == 'A' || group[4] == 'a') n = 13;
+    else if (group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n <= 13) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].detection = index;
+    }
+  }
+  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
+  if (StartsWithNoCase(group, "Timer")) {
+    int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) StoreTimerEdit(n, prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = on;
+    else if (is("Interrupt")) wdtInterrupt = on;
+    else if (is("WDTRC on Stop/Idle mode")) wdtRcInStop = on;
+    else if (is("Window open")) wdtWindowOpen = index;
+    else if (is("Overflow (sec)")) wdtOverflow = index;
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    if (is("Use or not")) wtUse = on;
+    else if (is("Interrupt")) wtInterrupt = on;
+    else if (is("Period")) wtPeriod = index;
+    else if (is("Clock source")) wtClockSource = index;
+    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  }
+  if (EqualsNoCase(group, "CRC")) {
+    if (is("Use or not")) crcSetting.flags[0] = on;
+    else if (is("Interrupt")) crcSetting.values[0] = (crcSetting.values[0] & ~0x40) | ((index & 1) << 6);
+    else if (is("Reset")) crcSetting.values[0] = (crcSetting.values[0] & ~0x20) | ((index & 1) << 5);
+  }
+  StoreSerialEdit(group, prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Jorval02::StoreTimerEdit(int n, const CGridProperty* prop) {
+  jorval::tmrStruct& t = timer[n];
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const std::string& text = prop->GetValue();
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  int hex = 0;
+  if (is("Use or not")) {
+    t.use = on;
+  } else if (is("Interrupt")) {
+    t.interrupt = on;
+  } else if (is("Function")) {
+    t.function = GetComboIndex(prop);
+  } else if (is("input source")) {
+    t.inputSource = GetComboIndex(prop);
+  } else if (is("Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
+  } else if (is("Polarity")) {
+    t.polarityHigh = on;
+  } else if (is("Polarity(B)")) {
+    t.polarityBHigh = on;
+  } else if (is("PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
+  } else if (is("C match (ms)") || is("D match (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.matchMs[is("C match (ms)") ? 0 : 1] = v <= 0 ? kEditPeriodFloor : v;
+  }
+  // A 16-bit PWM runs from the clock or the oscillator, never from its external input.
+  if (n > 0 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
+  StoreOneShotProperty(prop->GetName(), n, prop);
+  StoreClockEdgeProperty(prop->GetName(), n, prop);
+}
+
+void CDev_Jorval02::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const int index = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  const std::string& text = prop->GetValue();
+  double v = 0;
+  int whole = 0;
+  if (StartsWithNoCase(group, "USART")) {
+    int n = ChannelDigit(group, 5, 2);
+    if (n >= 0 && is("Target")) usartTarget[n] = index;
+  } else if (StartsWithNoCase(group, "SPI")) {
+    int n = ChannelDigit(group, 3, 2);
+    if (n < 0) return;
+    jorval::spiStruct& s = spi[n];
+    if (is("Interrupt")) s.interruptSource = index;
+    else if (is("Mode")) s.master = on;
+    else if (is("Bit order")) s.msbFirst = on;
+    else if (is("Leading/Trailing edge")) s.edgeMode = index;
+    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
+    else if (is("2pin in master mode")) s.twoPinMaster = on;
+    else if (is("SS pin")) s.ssPin = on;
+    else if (is("Tx) transmission")) s.txEnable = on;
+    else if (is("Rx) reception")) s.rxEnable = on;
+  } else if (StartsWithNoCase(group, "UART")) {
+    int n = ChannelDigit(group, 4, 2);
+    if (n < 0) return;
+    jorval::uartStruct& u = uart[n];
+    if (is("Rx interrupt")) u.rxInterrupt = on;
+    else if (is("Tx interrupt")) u.txInterrupt = on;
+    else if (is("Operation")) u.sync = on;
+    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
+    else if (is("Parity")) u.parity = index;
+    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
+    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+  }
+}
+
+void CDev_Jorval02::ComputeSettings() {
+  MakeSettingsSafe();
+  const double fx = GetSystemClock();
+  bit.BestFit(fx);
+  BestFitBuzzer(fx);
+  common::BestFitScl(i2c, fx);
+  for (int n = 0; n < 3; ++n) {
+    jorval::tmrStruct& t = timer[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
+    if ((n == 0 || n == 2) && t.function == 2) t.inputSource = 0;
+  }
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitTimer2(fx);
+  for (int n = 0; n < 2; ++n) {
+    BestFitSpi(fx, n);
+    BestFitBaud(fx, n);
+  }
+}
+
+bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      clock.Show(g);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      bit.Show(g);
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 2, Fmt("%.6lf", buzzerFreqHz));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      common::ShowI2cGroup(g, i2c);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 3) : -1;
+        if (n >= 0) ShowTimerGroup(s, n);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      ShowOption(SubItem(g, 3), wdtWindowOpen);
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+    } else if (StartsWithNoCase(name, "USART")) {
+      int n = ChannelDigit(name, 5, 2);
+      if (n >= 0) ShowUsartGroup(g, n);
+    }
+  }
+  return true;
+}
+
+void CDev_Jorval02::ShowTimerGroup(CGridProperty* g, int n) {
+  const jorval::tmrStruct& t = timer[n];
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  const std::string duty = Fmt("%.6lf", t.pwmDutyPercent);
+  if (n == 0) {
+    const bool pwm = t.function == 2;
+    const bool clockInput = t.inputSource % 2 == 0;
+    ShowOption(SubItem(g, 3), t.inputSource & 1);
+    EnableItem(g, 3, !pwm);
+    ShowItem(g, 4, pwm || clockInput);
+    ShowItem(g, 5, pwm || clockInput);
+    ShowItem(g, 6, !pwm && !clockInput);
+    ShowItem(g, 7, pwm);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemText(g, 7, duty);
+    return;
+  }
+  if (n == 1) {
+    const bool pwm = t.function >= 2;
+    const bool counted = t.inputSource != 1;
+    ShowOption(SubItem(g, 3), t.inputSource);
+    EnableItem(g, 3, true);
+    ShowItem(g, 4, pwm || counted);
+    ShowItem(g, 5, pwm || counted);
+    ShowItem(g, 6, !pwm && !counted);
+    ShowItem(g, 7, pwm || t.function == 0);
+    ShowItem(g, 8, pwm || t.function == 0);
+    ShowItem(g, 9, pwm);
+    ShowItem(g, 12, pwm);
+    ShowItem(g, 13, !pwm && !counted);
+    ShowItem(g, 10, t.function == 3);
+    ShowItem(g, 11, t.function == 3);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetItemText(g, 9, duty);
+    SetItemText(g, 10, Fmt("%.6lf", t.matchMs[0]));
+    SetItemText(g, 11, Fmt("%.6lf", t.matchMs[1]));
+    return;
+  }
+  const bool pwm = t.function == 2;
+  // The period is known unless Timer2 counts EC2, or Timer1's matches while Timer1 counts EC1.
+  const bool known = !(t.inputSource == 1 || (t.inputSource == 2 && timer[1].inputSource == 1));
+  ShowOption(SubItem(g, 3), t.inputSource);
+  EnableItem(g, 3, !pwm);
+  ShowItem(g, 4, pwm || known);
+  ShowItem(g, 5, pwm || known);
+  ShowItem(g, 6, !pwm && !known);
+  ShowItem(g, 7, pwm || t.function == 0);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, 8, duty);
+}
+
+void CDev_Jorval02::ShowUsartGroup(CGridProperty* g, int n) {
+  const int count = g->GetSubItemsCount();
+  const int target = usartTarget[n];
+  for (int k = count - 1; k >= 1; --k)
+    if (g->GetSubItem(k)->GetSubItemsCount() > 0) g->GetSubItem(k)->Expand(false);
+  for (int k = count - 1; k >= 1; --k) {
+    g->GetSubItem(k)->Show(k == target);
+    g->GetSubItem(k)->Expand(k == target);
+  }
+  for (int k = 1; k < count; ++k) {
+    CGridProperty* s = g->GetSubItem(k);
+    const std::string& name = s->GetName();
+    if (StartsWithNoCase(name, "SPI")) {
+      int m = ChannelDigit(name, 3, 2);
+      if (m < 0) continue;
+      ShowItem(s, 4, spi[m].master);
+      SetItemText(s, 4, Fmt("%.6lf", spi[m].speedHz));
+      for (int i : {5, 7, 8}) ShowItem(s, i, false);
+    } else if (StartsWithNoCase(name, "UART")) {
+      int m = ChannelDigit(name, 4, 2);
+      if (m >= 0) SetItemText(s, 3, Fmt("%.6lf", uart[m].baudRate));
+    }
+  }
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Jorval02::BestFitBuzzer(double fx) {
+  if (!buzzerUseSxin) {
+    common::BuzzerFit r = common::FitBuzzer(fx, buzzerFreqHz);
+    buzzerCount = r.count;
+    buzzerPrescaler = r.prescaler;
+    buzzerFreqHz = r.frequency;
+    return;
+  }
+  // On the 32768 Hz sub clock: 32768 / (2(k+1)), k 0..255.
+  const double f = ClampReal(buzzerFreqHz, 64.0, 16384.0);
+  NearestFit fit;
+  fit.bestError = f - 64;
+  int best = 255;
+  for (int k = 0; k <= 255; ++k)
+    if (fit.Offer(std::fabs(f - 32768.0 / (2.0 * (k + 1))))) best = k;
+  buzzerCount = best;
+  buzzerFreqHz = 32768.0 / (2.0 * (best + 1));
+}
+
+void CDev_Jorval02::BestFitTimer0(double fx) {
+  jorval::tmrStruct& t = timer[0];
+  if (t.function == 2) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDutyPercent = r.duty.dutyPercent;
+  } else if (t.inputSource != 0) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+  } else {
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void CDev_Jorval02::BestFitTimer1(double fx) {
+  jorval::tmrStruct& t = timer[1];
+  if (t.function < 2 && t.inputSource == 1) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+    return;
+  }
+  if (t.inputSource != 0 && t.inputSource != 2) return;
+  const bool hfo = t.inputSource == 2;
+  common::ClockFit r =
+      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, common::CandidateOrder::QuotientFirst)
+          : common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 65536);
+  t.prescalerIndex = hfo ? kHfoCode : r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function < 2) return;
+  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.pwmDutyPercent = d.dutyPercent;
+  if (t.function != 3) return;
+  // The C and D match times count the period's own tick.
+  const double tick = hfo ? kHfoTick : kTimer1Prescalers[t.prescalerIndex] / fx;
+  for (int j = 0; j < 2; ++j) {
+    const double ts = ClampReal(t.matchMs[j] / 1000, 4 * tick, 65536 * tick);
+    const int m = static_cast<int>(ts / tick + 0.5);
+    t.matchMs[j] = m * tick * 1000;
+    t.matchCount[j] = m - 1;
+  }
+}
+
+void CDev_Jorval02::BestFitTimer2(double fx) {
+  jorval::tmrStruct& t = timer[2];
+  if (t.function != 2 && t.inputSource != 0) {
+    t.prescalerIndex = kExternalCode;
+    // Counting Timer1's matches: Timer1's achieved period is known unless Timer1 counts EC1.
+    if (t.inputSource == 1 || timer[1].inputSource == 1) {
+      t.periodCount = t.tdr;
+      return;
+    }
+    common::MultipleFit r = common::FitMultiple(timer[1].periodMs, t.periodMs, 4, 65536);
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function != 2) return;
+  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.pwmDutyPercent = d.dutyPercent;
+}
+
+void CDev_Jorval02::BestFitSpi(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, spi[n].speedHz);
+  spi[n].baudCount = r.divider;
+  spi[n].speedHz = r.speedHz;
+}
+
+void CDev_Jorval02::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  jorval::uartStruct& u = uart[n];
+  if (u.sync) {
+    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    common::UartFit r = common::FitUartSync(fx, u.baudRate);
+    u.baudCount = r.value;
+    u.baudRate = r.baud;
+    return;
+  }
+  common::UartFit r = common::FitUartAsync(fx, u.baudRate);
+  u.baudCount = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baudRate = r.baud;
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Jorval02::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Ext0_4()", "External interrupt 0 ~ 4");
+  AddVector("INT_Ext5()", "External interrupt 5");
+  AddVector("INT_Ext6()", "External interrupt 6");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
+  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
+  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
+  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("", "");
+  AddVector("INT_Ext7_A()", "External interrupt 7 ~ A");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_CRC()", "CRC interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+}
+
+bool CDev_Jorval02::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  adc.Emit(*this);
+  bit.Emit(*this);
+  bod.Emit(*this);
+  EmitBUZInit();
+  EmitExINTInit();
+  common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x04, 8}, &common::RequireI2cSdaSclPair);
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitUSARTInit();
+  EmitWDTInit();
+  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+  EmitCRCInit();
+  return true;
+}
+
+void CDev_Jorval02::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[4];
+  for (int x = 0; x < 4; ++x) m[x] = PortMasksOf(*this, x);
+  for (int x = 0; x < 4; ++x) {
+    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
+    if (x == 0)
+      Line(h, Fmt("P0DB = 0x%02X;", ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20)),
+           "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce");
+    if (x == 1)
+      Line(h, Fmt("P1DB = 0x%02X;", ((m[2].debounce & 0x0F) << 4) | (m[1].debounce & 0x0F)),
+           "debounce : P23~20,P13~10");
+    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
+    Empty(h);
+  }
+  EmitPortFunctionInit();
+}
+
+void CDev_Jorval02::EmitPortFunctionInit() {
+  const FuncHeader h("void port_init()");
+  Comment(h, "Set port functions");
+  static const char* const p0h[] = {"AN6", "(T2o)", "(PWM2o)", "AN5", "AN4"};
+  static const int p0hv[] = {0x0C, 0x08, 0x08, 0x02, 0x01};
+  Line(h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(p0h, p0hv)), "P0 selection High");
+  static const char* const p0l[] = {"AN3", "(T1o)", "(PWM1o)", "AN2", "AVREF", "AN1", "AN0"};
+  static const int p0lv[] = {0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
+  Line(h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(p0l, p0lv)), "P0 selection Low");
+  // A channel's clock pin is spelt "SCKn" or "XCKn"; both select the same function.
+  static const char* const p1h[] = {"LED3",  "AN14", "SS0",  "LED2",  "AN13", "XCK0",  "SCK0",
+                                    "AN12",  "TxD0", "MoSi0", "AN11", "RxD0", "MiSo0"};
+  static const int p1hv[] = {0xC0, 0x80, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x04, 0x02, 0x01, 0x01};
+  Line(h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(p1h, p1hv)), "P1 selection High");
+  static const char* const p1l[] = {"LED1", "AN10", "T2o", "PWM2o", "LED0", "AN9",
+                                    "T1o",  "PWM1o", "AN8", "BUZo",  "AN7",  "PWM1oB"};
+  static const int p1lv[] = {0xC0, 0x80, 0x20, 0x20, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
+  Line(h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(p1l, p1lv)), "P1 selection Low");
+  static const char* const p2h[] = {"SCL", "(RxD1)", "(MiSo1)", "SDA", "(TxD1)", "(MoSi1)"};
+  static const int p2hv[] = {0x08, 0x04, 0x04, 0x02, 0x01, 0x01};
+  Line(h, Fmt("P2FSRH = 0x%02X;", PinFunctionMask(p2h, p2hv)), "P2 selection High");
+  static const char* const p2l[] = {"LED7", "LED6", "XCK1", "SCK1", "LED5", "SS1", "LED4"};
+  static const int p2lv[] = {0x20, 0x18, 0x08, 0x08, 0x06, 0x02, 0x01};
+  Line(h, Fmt("P2FSRL = 0x%02X;", PinFunctionMask(p2l, p2lv)), "P2 selection Low");
+  static const char* const p3h[] = {"Xout", "Xin", "T0o", "PWM0o"};
+  static const int p3hv[] = {0x04, 0x02, 0x01, 0x01};
+  Line(h, Fmt("P3FSRH = 0x%02X;", PinFunctionMask(p3h, p3hv)), "P3 selection High");
+  static const char* const p3l[] = {"SXin", "SXout", "(T0o)", "(PWM0o)", "(EC0)", "(SCL)",
+                                    "RxD1", "MiSo1", "(EC2)", "(SDA)",   "TxD1",  "MoSi1"};
+  static const int p3lv[] = {0x40, 0x20, 0x10, 0x10, 0x0C, 0x08, 0x04, 0x04, 0x03, 0x02, 0x01, 0x01};
+  Line(h, Fmt("P3FSRL = 0x%02X;", PinFunctionMask(p3l, p3lv)), "P3 selection Low");
+}
+
+void CDev_Jorval02::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};
+  switch (clock.clockSource) {
+    case 0: {
+      const int index = ClampIndex(clock.ircFreqIndex, 6, 5);
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[index]));
+      Line(h, "unsigned char tmp;", "variable for HIRC");
+      Empty(h);
+      Line(h, "tmp = OSCCR;", "get default");
+      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
+      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
+      Line(h, "OSCCR = tmp;", "Set HIRC");
+      Line(h, "SCCR = 0x00;", "Use HIRC");
+      break;
+    }
+    case 1: {
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      const double mhz = clock.extFreqHz / 1000000;
+      const int a = mhz < 4 ? 3 : mhz < 8 ? 2 : mhz < 12 ? 1 : 0;
+      Comment(h, Fmt("Ext. clock (%lfMHz)", mhz));
+      Line(h, Fmt("//XTFLSR = 0x%02X;", (((a << 3) | a | 4) << 3) & 0xFF), "Set XTAL filter if you want");
+      Line(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
+      Empty(h);
+      common::EmitStabilizingWait("Ext. OSC stabilizing time");
+      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    }
+    case 2:
+      RequirePinFunction("SXin", "OSC");
+      RequirePinFunction("SXout", "OSC");
+      Comment(h, "fSub clock 32,768Hz");
+      Line(h, "//XTFLSR |= 0x04;", "Set fSub filter if you want");
+      Line(h, "//XTFLSR |= 0x\?\?;", "0x00~03 (bit1~0) : Current Low -> High for SubTAL");
+      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
+      Empty(h);
+      common::EmitStabilizingWait("fSub OSC stabilizing time");
+      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    case 3:
+      Comment(h, "LSIRC clock 128KHz");
+      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
+      Empty(h);
+      common::EmitStabilizingWait("LSIRC stabilizing time");
+      Line(h, "SCCR = 0x03;", "Change to LSIRC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    default:
+      break;
+  }
+}
+
+void CDev_Jorval02::EmitBUZInit() {
+  if (!buzzerUse) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  Comment(h, Fmt("Frequency (Hz) = %lf, Source = %s", buzzerFreqHz, buzzerUseSxin ? "SXin" : "fx"));
+  const int s = buzzerUseSxin            ? 4
+                : buzzerPrescaler == 32  ? 0
+                : buzzerPrescaler == 64  ? 1
+                : buzzerPrescaler == 128 ? 2
+                                         : 3;
+  Line(h, Fmt("BUZCR = 0x%02X;", 2 * s), "clock source");
+  Line(h, Fmt("BUZDR = 0x%02X;", buzzerCount & 0xFF), "count value");
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  Comment(onOff, "Buzzer ON(On=1) / OFF(On=0)");
+  Line(onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
+}
+
+void CDev_Jorval02::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  for (int n : {10, 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13}) {
+    const std::string name = ExtIntName(n);
+    if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
+  auto word = [&](std::initializer_list<int> inputs) {
+    int v = 0, shift = 0;
+    for (int n : inputs) {
+      v |= code(n) << shift;
+      shift += 2;
+    }
+    return v;
+  };
+  Comment(h, "set interrupt polarity");
+  Line(h, Fmt("EIPOL0L = 0x%02X;", word({0, 1, 2, 3})), "set polarity : Ext.INT.3~0");
+  Line(h, Fmt("EIPOL0H = 0x%02X;", word({4, 5, 6})), "set polarity : Ext.INT.6~4");
+  Line(h, Fmt("EIPOL2 = 0x%02X;", word({7, 8, 9, 13})), "set polarity : Ext.INT.A, 9, 8, 7");
+  Line(h, Fmt("EIPOL1 = 0x%02X;", word({10, 11, 12})), "set polarity : Ext.INT.12~10");
+  auto enabled = [&](std::initializer_list<int> inputs) {
+    for (int n : inputs)
+      if (extInt[n].use && extInt[n].interrupt) return true;
+    return false;
+  };
+  struct Group {
+    std::initializer_list<int> inputs;
+    const char* statement;
+    const char* comment;
+    int vector;
+  };
+  const Group groups[] = {
+      {{10}, "IE |= 0x01;", "Enable Ext.INT.10", 0},          {{11}, "IE |= 0x02;", "Enable Ext.INT.11", 1},
+      {{12}, "IE |= 0x04;", "Enable Ext.INT.12", 2},          {{0, 1, 2, 3, 4}, "IE |= 0x20;", "Enable Ext.INT.4~0", 5},
+      {{5}, "IE1 |= 0x01;", "Enable Ext.INT.5", 6},           {{6}, "IE1 |= 0x02;", "Enable Ext.INT.6", 7},
+      {{7, 8, 9, 13}, "IE2 |= 0x20;", "Enable Ext.INT.A,9,8,7", 17},
+  };
+  bool first = true;
+  for (const Group& g : groups) {
+    if (!enabled(g.inputs)) continue;
+    if (first) Empty(h);
+    first = false;
+    Line(h, g.statement, g.comment);
+    EmitInterruptRoutine(g.vector);
+  }
+}
+
+void CDev_Jorval02::EmitTimer0Init() {
+  const jorval::tmrStruct& t = timer[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  const bool ext = t.inputSource != 0;
+  int c;
+  if (ext) {
+    c = 0x0E;
+    if (FindPinBySelectedFunction("EC0") < 1 && FindPinBySelectedFunction("(EC0)") < 1)
+      AddWarning("Timer0 : Do select pin function EC0 or (EC0)", false);
+  } else {
+    c = (t.prescalerIndex & 0x07) * 2;
+  }
+  c |= 0x80;
+  switch (t.function) {
+    case 0:
+      Comment(h, ext ? std::string("8bit timer, use external input EC0") : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      break;
+    case 1:
+      Comment(h, ext ? std::string("8bit capture, use external input EC0")
+                     : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      if (!(extInt[10].use && extInt[10].interrupt))
+        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      break;
+    default:
+      break;
+  }
+  Line(h, "T0CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Jorval02::EmitTimer1Init() {
+  const jorval::tmrStruct& t = timer[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const bool ext = t.inputSource == 1;
+  int low;
+  if (ext) {
+    low = 0xE0;
+    RequirePinFunction("EC1", "Timer1");
+  } else if (t.inputSource == 2) {
+    low = 0xC0;
+  } else {
+    low = (t.prescalerIndex & 0x07) << 5;
+  }
+  low |= 0x01;
+  const int high =
+      (FindPinBySelectedFunction("T1o") >= 1 || FindPinBySelectedFunction("(T1o)") >= 1 ||
+       FindPinBySelectedFunction("PWM1o") >= 1 || FindPinBySelectedFunction("(PWM1o)") >= 1 ||
+       FindPinBySelectedFunction("PWM1oB") >= 1 || FindPinBySelectedFunction("(PWM1oB)") >= 1)
+          ? 0x02
+          : 0x00;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
+  auto periodLines = [&] {
+    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  };
+  if (t.function == 0 || t.function == 1) {
+    const bool capture = t.function == 1;
+    const char* kind = capture ? "capture" : "timer";
+    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
+    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
+    int value = capture ? low : polar;
+    if (!capture && ext && (sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
+    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
+    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
+    periodLines();
+    if (capture && !(extInt[11].use && extInt[11].interrupt))
+      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
+  } else {
+    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
+                                   : "16bit PWM, period = %lfmS ( %lfHz )",
+                   t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
+    if (pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
+    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
+    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    periodLines();
+    if (t.function == 3) {
+      Empty(h);
+      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
+      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
+      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
+      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
+      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
+    }
+  }
+  Empty(h);
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x04;", "Enable Timer interrupt");
+    EmitInterruptRoutine(14);
+  }
+  Line(h, "T1CRH |= 0x80;", "enable timer");
+}
+
+void CDev_Jorval02::EmitTimer2Init() {
+  const jorval::tmrStruct& t = timer[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer");
+  int low = t.inputSource != 0 ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
+  if (t.inputSource == 2) low |= 0x08;
+  auto title = [&](const char* kind) {
+    if (t.inputSource == 2) return Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs);
+    if (t.inputSource == 1) return Fmt("16bit %s, use external input EC2", kind);
+    return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
+  };
+  switch (t.function) {
+    case 0:
+      Comment(h, title("timer"));
+      Line(h, "T2CRH = 0x00;", "timer setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", low | (t.polarityHigh ? 0 : 0x04)), "timer setting Low");
+      break;
+    case 1:
+      Comment(h, title("capture"));
+      Line(h, "T2CRH = 0x10;", "capture setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
+      if (!(extInt[12].use && extInt[12].interrupt))
+        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      break;
+    default:
+      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
+      if (pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
+      Line(h, Fmt("T2CRL = 0x%02X;", low | (t.polarityHigh ? 0 : 0x04)), "PWM setting Low");
+      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+      break;
+  }
+  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  if (t.inputSource == 1) Line(h, "//T2CRL |= 0x02;", "Use EC2 rising edge");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x08;", "Enable Timer2 interrupt");
+    EmitInterruptRoutine(15);
+  }
+  Line(h, "T2CRH |= 0x80;", "enable counter");
+}
+
+void CDev_Jorval02::EmitUSARTInit() {
+  for (int n = 0; n < 2; ++n) {
+    if (usartTarget[n] == 1) EmitSPIInit(n);
+    else if (usartTarget[n] == 2) EmitUARTInit(n);
+  }
+}
+
+void CDev_Jorval02::EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx) {
+  const FuncHeader h(header);
+  if (rx) {
+    Line(h, n == 0 ? "IE1 |= 0x20;" : "IE1 |= 0x08;", "Enable Rx interrupt");
+    EmitInterruptRoutine(n == 0 ? 11 : 9);
+  }
+  if (tx) {
+    Line(h, n == 0 ? "IE2 |= 0x01;" : "IE1 |= 0x10;", "Enable Tx interrupt");
+    EmitInterruptRoutine(n == 0 ? 12 : 10);
+  }
+}
+
+void CDev_Jorval02::EmitSPIInit(int n) {
+  const jorval::spiStruct& s = spi[n];
+  const std::string header = Fmt("void SPI%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize SPI%d interface", n));
+  if (s.ssPin) jorval::RequireSpiPinFunction(*this, n, "SS");
+  jorval::RequireSpiPinFunction(*this, n, "MiSo");
+  jorval::RequireSpiPinFunction(*this, n, "MoSi");
+  // The clock pin is spelt "SCKn" or "XCKn".
+  if (FindPinBySelectedFunction(Fmt("XCK%d", n)) < 1) jorval::RequireSpiPinFunction(*this, n, "SCK");
+  Line(h, Fmt("U%dCTRL2 = 0x02;", n), "activate USART2");
+  Line(h, Fmt("U%dCTRL1 = 0x%02X;", n, (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3)), "bit order, edge");
+  int ctrl2 = s.interruptSource == 0 ? 0x0C : 0x8C;
+  if (s.interruptSource > 1) ctrl2 |= 0x40;
+  if (s.interruptSource & 1) ctrl2 |= 0x20;
+  Line(h, Fmt("U%dCTRL2 |= 0x%02X;", n, ctrl2), "interrupt");
+  Line(h, Fmt("U%dCTRL3 = 0x%02X;", n, (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00)), "master/slave, ss");
+  Line(h, Fmt("//U%dCTRL4 = 0x\?\?;", n), "Set USART control Reg.4");
+  Line(h, Fmt("U%dBAUD = 0x%02X;", n, s.baudCount & 0xFF), "baud rate");
+  EmitUsartInterrupts(header, n, (s.interruptSource & 1) != 0, s.interruptSource > 1);
+}
+
+void CDev_Jorval02::EmitUARTInit(int n) {
+  const jorval::uartStruct& u = uart[n];
+  const std::string header = Fmt("void UART%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
+  Comment(h, Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+                 common::UartParityLetter(u.parity), u.dataBits, u.stopBits));
+  RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
+  RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
+  Line(h, Fmt("U%dCTRL2 = 0x02;", n), "activate USART2");
+  Line(h, Fmt("U%dCTRL1 = 0x%02X;", n, (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits)),
+       "Async/Sync, bit count, parity");
+  int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+  if (u.txInterrupt) ctrl2 |= 0x40;
+  if (u.rxInterrupt) ctrl2 |= 0x20;
+  if (u.doubleSpeed != 0) ctrl2 |= 0x01;
+  Line(h, Fmt("U%dCTRL2 |= 0x%02X;", n, ctrl2), "interrupt, speed");
+  Line(h, Fmt("U%dCTRL3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (u.dataBits == 9) {
+    Line(h, Fmt("//U%dCTRL3 |= 0x02;", n), "enable line when you want to set Tx 9th bit");
+    Line(h, Fmt("//U%dCTRL3 |= 0x01;", n), "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, Fmt("//U%dCTRL4 = 0x\?\?;", n), "Set USART control Reg.4");
+  Line(h, Fmt("//FPCR%d |= 0x\?\?;", n), "Set baudrate : floating point");
+  Line(h, Fmt("U%dBAUD = 0x%02X;", n, u.baudCount & 0xFF), "baud rate");
+  EmitUsartInterrupts(header, n, u.rxInterrupt, u.txInterrupt);
+
+  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", n);
+  const std::string readHeader = Fmt("unsigned char UART%d_read()", n);
+  const FuncHeader write(writeHeader);
+  const FuncHeader read(readHeader);
+  DeclareFunction(write.text(), Fmt("write UART%d", n));
+  DeclareFunction(read.text(), Fmt("read UART%d", n));
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  Line(write, "while(!(USTAT & 0x80));", "wait");
+  Line(write, "UDATA = dat;", "write");
+  Line(read, "while(!(USTAT & 0x20));", "wait");
+  Line(read, "dat = UDATA;", "read");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void CDev_Jorval02::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  Line(h, Fmt("WDTIDR = 0x%02X;", common::kTavel13WdtAccessKey & 0xFF), "allow to access WDTCR");
+  const int control = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRcInStop ? 0x20 : 0) | ((wdtWindowOpen & 3) << 3) |
+                      (wdtOverflow & 7);
+  Line(h, Fmt("WDTCR = 0x%02X;", control), "set");
+  Line(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun & 0xFF), "WDT clear & run");
+  if (wdtInterrupt) {
+    Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
+    EmitInterruptRoutine(21);
+  }
+}
+
+void CDev_Jorval02::EmitCRCInit() {
+  if (!crcSetting.flags[0]) return;
+  const FuncHeader h("void CRC_init()");
+  OpenInitFunction(h, "initialize CRC");
+  const int control = crcSetting.values[0] & 0xFF;
+  Line(h, Fmt("CRC_CON = 0x%02X;", control), "set CRC control");
+  if (control & 0x40) {
+    Line(h, "IE3 |= 0x02;", "Enable CRC interrupt");
+    EmitInterruptRoutine(19);
+  }
+}

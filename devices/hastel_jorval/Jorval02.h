@@ -1,0 +1,132 @@
+// The Jorval02 device: internal RC, crystal, sub crystal or low-speed RC clock, four ports, A/D
+// converter, basic interval timer, brown-out detector, buzzer on fx or the sub clock, fourteen
+// external interrupts, I2C, an 8-bit and two 16-bit timers, two USART channels (SPI or UART each),
+// watchdog, watch timer and CRC unit.
+#pragma once
+
+#include "devices/common/I2cBlock.h"
+#include "devices/hastel_jorval/JorvalBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Jorval02 : public CDev_Parent {
+ public:
+  CDev_Jorval02();
+  ~CDev_Jorval02() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool ReadUSART(const CDataReader* in);
+  virtual bool WriteUSART(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildCRCProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUSARTProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CGridProperty* group, int n);
+  virtual bool BuildUARTProperties(CGridProperty* group, int n);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // Searches (every refresh; the timers in the order 0, 1, 2, Timer2 chaining on Timer1).
+  void BestFitBuzzer(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitSpi(double fx, int n);
+  void BestFitBaud(double fx, int n);
+
+  // ---- Settings ----
+  jorval::ClockBlock clock;
+  jorval::AdcBlock adc;
+  jorval::BitBlock bit;
+  jorval::BodBlock bod;
+
+  bool buzzerUse = false;
+  bool buzzerUseSxin = false;
+  double buzzerFreqHz = 0.0;
+  int buzzerCount = 0;
+  int buzzerPrescaler = 0;
+
+  jorval::extIntStruct extInt[14];  // EINT0..EINT12, EINTA
+
+  common::I2cSettings i2c;
+
+  jorval::spiStruct spi[2];
+  jorval::tmrStruct timer[3];
+
+  bool wdtUse = false;
+  bool wdtInterrupt = false;
+  bool wdtRcInStop = false;
+  int wdtWindowOpen = 0;
+  int wdtOverflow = 0;
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  jorval::uartStruct uart[2];
+  int usartTarget[2] = {};  // 0 not used, 1 SPI, 2 UART
+  settingStruct crcSetting;
+
+ protected:
+  void BuildTimer0Properties(CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group);
+  void BuildTimer2Properties(CGridProperty* group);
+
+  void EmitPortInit();
+  void EmitPortFunctionInit();
+  void EmitClockInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitUSARTInit();
+  void EmitSPIInit(int n);
+  void EmitUARTInit(int n);
+  void EmitWDTInit();
+  void EmitCRCInit();
+
+ private:
+  void MakeSettingsSafe();
+  void ComputeSettings();
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  void ShowUsartGroup(CGridProperty* group, int n);
+  // Interrupt enable lines of USART channel n.
+  void EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx);
+};
