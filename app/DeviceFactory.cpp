@@ -22,6 +22,7 @@
 #include "devices/folvin1/Folvin05.h"
 #include "devices/folvin1/Folvin06.h"
 #include "devices/tavel3/Vaskel01.h"
+#include "devices/tavel3/Wiskel01.h"
 #include "devices/early/Quist01.h"
 #include "devices/early/Quist02.h"
 #include "devices/early/Rusko01.h"
@@ -97,7 +98,7 @@ const FactoryRow kFactory[] = {
     {"Tavel15.h", &Make<CDev_Tavel15>, Variant::None, 0},
     {"Ulvar01.h", &Make<CDev_Ulvar01>, Variant::None, 0},
     {"Vaskel01.h", &Make<CDev_Vaskel01>, Variant::None, 0},
-    {"Wiskel01.h", nullptr, Variant::None, 0},
+    {"Wiskel01.h", &Make<CDev_Wiskel01>, Variant::None, 0},
     {"Zelbo01.h", nullptr, Variant::None, 0},
     {"Zelbo02.h", nullptr, Variant::None, 0},
     {"Cumbar01.h", &Make<CDev_Cumbar01>, Variant::None, 0},
@@ -146,7 +147,7 @@ const FactoryRow kFactory[] = {
     {"Morvel05.h", nullptr, Variant::None, 0},
     {"Morvel06.h", nullptr, Variant::None, 0},
     {"Nistra01.h", nullptr, Variant::None, 0},
-    {"Yarro01.h", nullptr, Variant::None, 0},
+    {"Yarro01.h", &Make<CDev_Wiskel01>, Variant::None, 0},
     {"Imbra01.h", &Make<CDev_Hastel01>, Variant::None, 0},
 };
 

@@ -9,6 +9,9 @@ namespace common {
 inline constexpr int kTavel13WdtAccessKey = 0x5A;
 inline constexpr int kTavel13WdtClearRun = 0x6A;
 
+// Wiskel01/Yarro01 watch-dog: written to WDTC to clear and run it (init and its interrupt).
+inline constexpr int kWiskel01WdtClearRun = 0x6A;
+
 // System control: written to SYSCON_AR before SCCR may change, and the value that locks it again.
 // The access key is a placeholder until the part's documentation gives it.
 inline constexpr int kSysconAccessKey = 0x5A;

@@ -1,0 +1,1385 @@
+#include "devices/tavel3/Wiskel01.h"
+
+#include <cctype>
+#include <cmath>
+#include <span>
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/Searches.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/UnlockKeys.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"0.625", "1.25", "2.5", "5.0", "10.0", "20.0"};
+const double kIntFreqHz[] = {625000.0, 1250000.0, 2500000.0, 5000000.0, 10000000.0, 20000000.0};
+const double kIntFreqMHz[] = {0.625, 1.25, 2.5, 5, 10, 20};
+constexpr int kDefaultClockMode = 1;
+const char* const kTrigger[] = {"ADST", "Timer 3 signal"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "Not use"};
+const char* const kHysteresis[] = {"5mV", "20mV"};
+const char* const kOutput[] = {"Low", "High"};
+const char* const kCompInterrupt[] = {"Not use", "Rising edge", "Falling edge", "Both edge"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kInput[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kChannelMode[] = {"6-CH", "A-CH"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kRunInStop[] = {"Stop (Window open 100%)", "Operation"};
+const char* const kWindow[] = {"50%", "75%", "100%"};
+const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
+
+const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
+const int kTimer12Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+const int kTimer3Prescalers[] = {128, 64, 32, 16, 8, 4, 2, 1};
+constexpr int kExternalInputCode = 7;
+constexpr int kFunctionCapture = 1;
+constexpr int kFunctionPwm = 2;
+constexpr int kBuzzerPrescalers = 7;
+constexpr int kWindow100 = 2;
+
+const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
+const double kExtClockMaxHz = 16000000.0;
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+// Which USI role an edit switched on; the other two are switched off.
+enum UsiRole { kUsiI2c, kUsiSpi, kUsiUart };
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+int ClockModeOf(int mode) { return ClampIndex(mode, 6, kDefaultClockMode); }
+
+// The part's watchdog clears and restarts when this code is written to WDTC.
+std::string WdtClearLine() { return Fmt("WDTC = 0x%02X;", common::kWiskel01WdtClearRun); }
+
+}  // namespace
+
+CDev_Wiskel01::CDev_Wiskel01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Wiskel01::~CDev_Wiskel01() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Wiskel01::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClockMode;
+  clkFreq = 8000000.0;
+  adcUse = adcInterrupt = adcAlignRight = false;
+  adcTrigger = adcSampling = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitInterval = 1;
+  bitPrescaler = 0;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = buzPrescaler = buzDivider = 0;
+  compControl = compPolarity = compFilter = 0;
+  opampUse = false;
+  for (auto& e : extInt) e = Wiskel01ExtIntSettings{};
+  i2c = common::I2cChannel{};
+  spiUse = spiMaster = spiMsbFirst = false;
+  spiInterrupt = spiEdge = 0;
+  spiSpeed = 0.0;
+  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  spiBaudCount = 0;
+  for (int n = 0; n < 4; ++n) {
+    timers[n] = Wiskel01TimerSettings{};
+    timers[n].spareFlag = n != 0;
+    timers[n].polarityA = n == 1 || n == 2;
+  }
+  uart = tavel3::UartSettings{};
+  wdtUse = wdtInterrupt = wdtRunInStop = false;
+  wdtWindow = wdtOverflow = 0;
+}
+
+bool CDev_Wiskel01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // An index beyond the six RC frequencies stands for the default 1.25 MHz everywhere.
+    clkMode = ClockModeOf(clkMode);
+    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadCOMP(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadOPAMP(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    return ReadWDT(in);
+  });
+}
+
+bool CDev_Wiskel01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteCOMP(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteOPAMP(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    return WriteWDT(out);
+  });
+}
+
+bool CDev_Wiskel01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
+    adcTrigger = ClampIndex(adcTrigger, 2, 0);
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Wiskel01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+
+bool CDev_Wiskel01::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
+  if (!in) return false;
+  // Matched on "COM" and read from the fifth character, so any earlier line starting "COM"
+  // is taken for the record, as stored files of this part expect.
+  if (auto rest = in->FindFirst("COM")) {
+    std::string_view values = rest->size() > 1 ? rest->substr(1) : std::string_view();
+    ScanRecord(values, "%d %d %d", {compControl, compPolarity, compFilter});
+    compControl &= 0xFF;
+    compPolarity &= 0xFF;
+    compFilter &= 0xFF;
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::WriteCOMP(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("COMP %d %d %d\n", compControl, compPolarity, compFilter);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
+    Wiskel01ExtIntSettings& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Wiskel01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 14; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("I2C")) {
+    ScanRecord(*rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz});
+    i2c.address &= 0xFE;
+    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadOPAMP(const CDataReader* in) {
+  if (!in) return false;
+  // Matched on "OPA" and read from the sixth character, as for the comparator record.
+  if (auto rest = in->FindFirst("OPA")) {
+    std::string_view values = rest->size() > 2 ? rest->substr(2) : std::string_view();
+    ScanRecord(values, "%d", {opampUse});
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::WriteOPAMP(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("OPAMP %d\n", opampUse);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("SPI")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTx, spiRx, spiSpeed});
+    spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
+    spiEdge = ClampIndex(spiEdge, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
+              spiSsPin, spiTx, spiRx, spiSpeed);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    Wiskel01TimerSettings& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %d %d %lf %lf %lf",
+               {n, t.use, t.interrupt, t.spareFlag, t.inputSource, t.timerFunction, t.periodMs, t.tdr, t.polarityA,
+                t.polarityB, t.spareValue, t.dutyA, t.dutyB, t.dutyC});
+    t.inputSource = ClampIndex(t.inputSource, 2, 0);
+    t.timerFunction = ClampIndex(t.timerFunction, 3, 0);
+    t.tdr &= 0xFFFF;
+    t.dutyA = ClampReal(t.dutyA, 0.0, 100.0);
+    t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
+    t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Wiskel01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const Wiskel01TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.spareFlag, t.inputSource,
+                t.timerFunction, t.periodMs, t.tdr, t.polarityA, t.polarityB, t.spareValue, t.dutyA, t.dutyB, t.dutyC);
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("UART")) {
+    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
+                uart.stopBits});
+    uart.parity = ClampIndex(uart.parity, 3, 0);
+    uart.dataBits = ClampInt(uart.dataBits, 5, 9);
+    uart.stopBits = ClampInt(uart.stopBits, 1, 2);
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+              uart.parity, uart.dataBits, uart.stopBits);
+  return true;
+}
+
+bool CDev_Wiskel01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindow, wdtOverflow});
+    wdtWindow = ClampIndex(wdtWindow, 3, 0);
+    wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindow, wdtOverflow);
+  return true;
+}
+
+double CDev_Wiskel01::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  return kIntFreqHz[ClockModeOf(clkMode)];
+}
+
+bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE: {
+      const std::string name = GetPinFunctionName(NameIndex(0), pin);
+      for (const char* n : {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P24", "P23", "P35"})
+        if (name == n) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClockModeOf(clkMode), kIntFreq, "Int. Freq. (MHz)",
+                   "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 16MHz");
+  return true;
+}
+
+bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildComparatorProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildOPAMPProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Wiskel01::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 2, 0), kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcAlignRight ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Wiskel01::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Wiskel01::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Wiskel01::BuildComparatorProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
+  AddComboProperty(g, (compFilter >> 5) & 7, kNoiseFilter, "Noise filter", "One of: list");
+  AddComboProperty(g, (compFilter >> 4) & 1, kHysteresis, "Hysterisys", "One of: 5mV or 20mV");
+  for (int n = 0; n < 4; ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Comp%d", n));
+    AddUseProperty(s, (compControl >> (4 + n)) & 1);
+    AddComboProperty(s, (compControl >> n) & 1, kOutput, "Output", "One of: Low or High");
+    AddComboProperty(s, (compPolarity >> (2 * n)) & 3, kCompInterrupt, "Interrupt", "One of: list");
+    AddEnableProperty("Filter", s, (compFilter >> n) & 1);
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 14; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (FindPinByName("SCL") < 1) return true;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  AddUseProperty(g, i2c.use);
+  AddEnableProperty("Interrupt", g, i2c.interrupt);
+  AddComboProperty(g, i2c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2c.address), "Specifies the I2C slave address");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclHz), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return true;
+}
+
+bool CDev_Wiskel01::BuildOPAMPProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "OPAMP");
+  AddUseProperty(g, opampUse);
+  return true;
+}
+
+bool CDev_Wiskel01::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (FindPinByName("MiSo") < 1) return true;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  AddUseProperty(g, spiUse);
+  AddComboProperty(g, ClampIndex(spiInterrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
+  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", spiSpeed), "Specifies the I/F frequency");
+  AddEnableProperty("2pin in master mode", g, spiTwoPin);
+  AddEnableProperty("SS pin", g, spiSsPin);
+  AddEnableProperty("Tx) transmission", g, spiTx);
+  AddEnableProperty("Rx) reception", g, spiRx);
+  return true;
+}
+
+bool CDev_Wiskel01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer1"), 1);
+  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer2"), 2);
+  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
+  return true;
+}
+
+void CDev_Wiskel01::BuildTimer0Properties(CGridProperty* g) {
+  const Wiskel01TimerSettings& t = timers[0];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+}
+
+void CDev_Wiskel01::BuildTimer12Properties(CGridProperty* g, int n) {
+  const Wiskel01TimerSettings& t = timers[n];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.timerFunction, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.polarityA ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyA), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, n);
+}
+
+void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
+  const Wiskel01TimerSettings& t = timers[3];
+  static const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.timerFunction, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddComboProperty(g, t.polarityA ? 1 : 0, kPolarity, "PWM xA polarity", "One of: Low or High first");
+  AddComboProperty(g, t.polarityB ? 1 : 0, kPolarity, "PWM xB polarity", "One of: Low or High first");
+  AddComboProperty(g, t.channelMode ? 1 : 0, kChannelMode, "Channel mode", "One of:6-CH or A-CH");
+  AddTextProperty(g, "PWM duty A (%)", Fmt("%.6lf", t.dutyA), kDutyHelp);
+  AddTextProperty(g, "PWM duty B (%)", Fmt("%.6lf", t.dutyB), kDutyHelp);
+  AddTextProperty(g, "PWM duty C (%)", Fmt("%.6lf", t.dutyC), kDutyHelp);
+}
+
+bool CDev_Wiskel01::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (FindPinByName("RxD") < 1) return true;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uart.use);
+  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
+  AddComboProperty(g, uart.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+  return true;
+}
+
+bool CDev_Wiskel01::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddEnableProperty("Interrupt", g, wdtInterrupt);
+  AddComboProperty(g, wdtRunInStop ? 1 : 0, kRunInStop, "WDTRC on Stop/Idle mode",
+                   "One of: 0(window open 100%) or 1(by window open period)");
+  AddComboProperty(g, ClampIndex(wdtWindow, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
+  AddComboProperty(g, ClampIndex(wdtOverflow, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+// The one USI serves one role at a time: switching a role on switches the other two off, each
+// with its own warning.
+void CDev_Wiskel01::EnableUsi(int which) {
+  struct Role {
+    bool* use;
+    const char* warning;
+  };
+  const Role i2cRole{&i2c.use, "I2C is disabled"};
+  const Role spiRole{&spiUse, "SPI is disabled"};
+  const Role uartRole{&uart.use, "UART is disabled"};
+  Role others[2] = {uartRole, spiRole};
+  if (which == kUsiI2c) {
+    i2c.use = true;
+  } else if (which == kUsiSpi) {
+    spiUse = true;
+    others[0] = i2cRole;
+    others[1] = uartRole;
+  } else {
+    uart.use = true;
+    others[0] = i2cRole;
+    others[1] = spiRole;
+  }
+  for (const Role& r : others) {
+    if (!*r.use) continue;
+    *r.use = false;
+    AddWarning(r.warning, true);
+  }
+}
+
+bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = IsSecondChoice(prop);
+  double real = 0;
+  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = ClockModeOf(index);
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
+      clkFreq = ClampReal(real, static_cast<double>(0.4f), 16.0) * 1000000;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (IsNamed(prop, "Use or not")) adcUse = second;
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
+    else if (IsNamed(prop, "Data align (12bit)")) adcAlignRight = second;
+    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (IsNamed(prop, "Use or not")) bitUse = second;
+    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
+    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (IsNamed(prop, "Use or not")) buzUse = second;
+    else if (IsNamed(prop, "Frequency (Hz)") && readReal()) buzFrequency = real;
+  }
+  if (EqualsNoCase(group, "Comparator")) {
+    if (IsNamed(prop, "Noise filter")) compFilter = (compFilter & 0x1F) | ((index & 7) << 5);
+    else if (IsNamed(prop, "Hysterisys")) compFilter = (compFilter & ~0x10) | (second ? 0x10 : 0);
+  }
+  if (StartsWithNoCase(group, "Comp") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 4) {
+      auto setBit = [&](int& reg, int bit) { reg = second ? (reg | bit) : (reg & ~bit); };
+      if (IsNamed(prop, "Use or not")) setBit(compControl, 0x10 << n);
+      else if (IsNamed(prop, "Output")) setBit(compControl, 0x01 << n);
+      else if (IsNamed(prop, "Interrupt")) compPolarity = (compPolarity & ~(3 << (2 * n))) | ((index & 3) << (2 * n));
+      else if (IsNamed(prop, "Filter")) setBit(compFilter, 0x01 << n);
+    }
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 14) {
+      if (IsNamed(prop, "Use or not")) extInt[n].use = second;
+      else if (IsNamed(prop, "Interrupt")) extInt[n].interrupt = second;
+      else if (IsNamed(prop, "Detection")) extInt[n].detection = index;
+    }
+  }
+  if (StartsWithNoCase(group, "I2C")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) {
+      if (second) EnableUsi(kUsiI2c);
+      else i2c.use = false;
+    } else if (IsNamed(prop, "Interrupt")) {
+      i2c.interrupt = second;
+    } else if (IsNamed(prop, "Mode")) {
+      i2c.master = second;
+    } else if (IsNamed(prop, "Address (even only)") && ReadHexItem(prop, v)) {
+      i2c.address = v & 0xFE;
+    } else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) {
+      i2c.sclHz = real;
+    } else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) {
+      i2c.highDuty = ClampReal(real, 0.0, 100.0);
+    }
+  }
+  if (EqualsNoCase(group, "OPAMP") && IsNamed(prop, "Use or not")) opampUse = second;
+  if (StartsWithNoCase(group, "SPI")) {
+    if (IsNamed(prop, "Use or not")) {
+      if (second) EnableUsi(kUsiSpi);
+      else spiUse = false;
+    } else if (IsNamed(prop, "Interrupt")) {
+      spiInterrupt = index;
+    } else if (IsNamed(prop, "Leading/Trailing edge")) {
+      spiEdge = index;
+    } else if (IsNamed(prop, "Mode")) {
+      spiMaster = second;
+    } else if (IsNamed(prop, "Bit order")) {
+      spiMsbFirst = second;
+    } else if (IsNamed(prop, "Speed (Hz)") && readReal()) {
+      spiSpeed = real;
+    } else if (IsNamed(prop, "2pin in master mode")) {
+      spiTwoPin = second;
+    } else if (IsNamed(prop, "SS pin")) {
+      spiSsPin = second;
+    } else if (IsNamed(prop, "Tx) transmission")) {
+      spiTx = second;
+    } else if (IsNamed(prop, "Rx) reception")) {
+      spiRx = second;
+    }
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 4);
+    if (n >= 0) {
+      StoreTimerEdit(n, prop);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) {
+      if (second) EnableUsi(kUsiUart);
+      else uart.use = false;
+    } else if (IsNamed(prop, "Rx interrupt")) {
+      uart.rxInterrupt = second;
+    } else if (IsNamed(prop, "Tx interrupt")) {
+      uart.txInterrupt = second;
+    } else if (IsNamed(prop, "Operation")) {
+      uart.sync = second;
+    } else if (IsNamed(prop, "Baudrate") && readReal()) {
+      uart.baud = real;
+    } else if (IsNamed(prop, "Parity")) {
+      uart.parity = index;
+    } else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) {
+      uart.dataBits = ClampInt(v, 5, 9);
+    } else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) {
+      uart.stopBits = ClampInt(v, 1, 2);
+    }
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (IsNamed(prop, "Use or not")) wdtUse = second;
+    else if (IsNamed(prop, "Interrupt")) wdtInterrupt = second;
+    else if (IsNamed(prop, "WDTRC on Stop/Idle mode")) wdtRunInStop = second;
+    else if (IsNamed(prop, "Window open")) wdtWindow = index;
+    else if (IsNamed(prop, "Overflow (sec)")) wdtOverflow = index;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Wiskel01TimerSettings& t = timers[n];
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  const int index = GetComboIndex(prop);
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.timerFunction = index;
+    if (index == kFunctionPwm) t.inputSource = 0;
+  } else if (IsNamed(prop, "input source")) {
+    t.inputSource = index;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    int x = 0;
+    if (ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
+  } else if (IsNamed(prop, "PWM polarity") || IsNamed(prop, "PWM xA polarity")) {
+    t.polarityA = second;
+  } else if (IsNamed(prop, "PWM xB polarity")) {
+    t.polarityB = second;
+  } else if (IsNamed(prop, "Channel mode")) {
+    t.channelMode = second;
+  } else if (IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) {
+    if (ParseLeadingDouble(text, v)) t.dutyA = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty B (%)")) {
+    // In "A-CH" mode the B and C items only mirror duty A.
+    if (!t.channelMode && ParseLeadingDouble(text, v)) t.dutyB = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty C (%)")) {
+    if (!t.channelMode && ParseLeadingDouble(text, v)) t.dutyC = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Wiskel01::ComputeSettings() {
+  clkMode = ClockModeOf(clkMode);
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  BestFitScl(fx);
+  BestFitSpi(fx);
+  for (int n = 0; n < 4; ++n) {
+    Wiskel01TimerSettings& t = timers[n];
+    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    // PWM counts the clock only.
+    if ((n == 1 || n == 2) && t.timerFunction == kFunctionPwm) t.inputSource = 0;
+  }
+  BestFitTimer0(fx);
+  BestFitTimer12(fx, 1);
+  BestFitTimer12(fx, 2);
+  BestFitTimer3(fx);
+  BestFitBaud(fx);
+  if (!wdtRunInStop) wdtWindow = kWindow100;
+}
+
+bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, !clkFlag);
+    ShowItem(g, 2, clkFlag);
+    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
+    ShowOption(SubItem(g, 0), i2c.use ? 1 : 0);
+    SetItemText(g, 3, Fmt("0x%02X", i2c.address));
+    SetItemText(g, 4, Fmt("%.6lf", i2c.sclHz));
+    SetItemText(g, 5, Fmt("%.6lf", i2c.highDuty));
+    ShowItem(g, 3, !i2c.master);
+    ShowItem(g, 4, i2c.master);
+    ShowItem(g, 5, i2c.master);
+  }
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
+    ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
+    SetItemText(g, 5, Fmt("%.6lf", spiSpeed));
+    ShowItem(g, 5, spiMaster);
+    ShowItem(g, 6, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      if (!s->IsGroup()) continue;
+      const int n = ChannelDigit(s->GetName(), 5, 4);
+      if (n >= 0) ShowTimerGroup(s, n);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
+    ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) ShowOption(SubItem(g, 3), wdtWindow);
+  return true;
+}
+
+void CDev_Wiskel01::ShowTimerGroup(CGridProperty* g, int n) {
+  const Wiskel01TimerSettings& t = timers[n];
+  const bool pwm = t.timerFunction == kFunctionPwm;
+  if (n == 0) {
+    SetItemText(g, 2, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 3, Fmt("%.6lf", 1000 / t.periodMs));
+    return;
+  }
+  if (n == 3) {
+    for (int i = 5; i <= 10; ++i) ShowItem(g, i, pwm);
+    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
+    SetItemText(g, 8, Fmt("%.6lf", t.dutyA));
+    SetItemText(g, 9, Fmt("%.6lf", t.channelMode ? t.dutyA : t.dutyB));
+    SetItemText(g, 10, Fmt("%.6lf", t.channelMode ? t.dutyA : t.dutyC));
+    EnableItem(g, 9, !t.channelMode);
+    EnableItem(g, 10, !t.channelMode);
+    return;
+  }
+  const bool clock = t.inputSource == 0;
+  if (CGridProperty* input = SubItem(g, 3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  ShowItem(g, 4, pwm || clock);
+  ShowItem(g, 5, pwm || clock);
+  ShowItem(g, 6, !pwm && !clock);
+  ShowItem(g, 7, pwm);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, 8, Fmt("%.6lf", t.dutyA));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Wiskel01::BestFitBit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitInterval = r.multiplierIndex;
+  bitPrescaler = r.prescalerIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Wiskel01::BestFitBuzzer(double fx) {
+  // An achieved frequency on the lower edge of an earlier prescaler/divider pair would pick
+  // that pair on the next refresh; searching again from it settles on those registers now.
+  common::BuzzerPairFit r = common::SettleOnAchieved(
+      [fx](double f) { return common::FitBuzzerPair(fx, f, kBuzzerPrescalers); }, buzFrequency);
+  buzPrescaler = r.clockIndex;
+  buzDivider = r.countHigh;
+  buzCount = r.count;
+  buzFrequency = r.frequency;
+}
+
+void CDev_Wiskel01::BestFitScl(double fx) {
+  common::SclFit r = common::FitScl(fx, i2c.sclHz, i2c.highDuty);
+  i2c.sclHz = r.sclHz;
+  i2c.lowCount = r.lowCount;
+  i2c.highCount = r.highCount;
+  i2c.highDuty = r.highDuty;
+}
+
+void CDev_Wiskel01::BestFitSpi(double fx) {
+  common::SpiFit r = common::FitUsiSpi(fx, spiSpeed);
+  spiBaudCount = r.divider;
+  spiSpeed = r.speedHz;
+}
+
+void CDev_Wiskel01::BestFitTimer0(double fx) {
+  Wiskel01TimerSettings& t = timers[0];
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256);
+  t.prescalerIndex = r.index;
+  t.countRegister = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+namespace {
+
+void FitPeriodAndDuties(Wiskel01TimerSettings& t, double fx, std::span<const int> prescalers, int duties) {
+  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.countRegister = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.timerFunction != kFunctionPwm) return;
+  double* duty[3] = {&t.dutyA, &t.dutyB, &t.dutyC};
+  for (int k = 0; k < duties; ++k) {
+    common::DutyFit d = common::FitDuty(t.countRegister + 1, *duty[k]);
+    t.dutyRegister[k] = d.dutyCount;
+    *duty[k] = d.dutyPercent;
+  }
+}
+
+}  // namespace
+
+void CDev_Wiskel01::BestFitTimer12(double fx, int n) {
+  Wiskel01TimerSettings& t = timers[n];
+  if (t.timerFunction != kFunctionPwm && t.inputSource != 0) {
+    // The external input counts to the engineer's TDR value; the period is not the clock's.
+    t.prescalerIndex = kExternalInputCode;
+    t.countRegister = t.tdr & 0xFFFF;
+    return;
+  }
+  FitPeriodAndDuties(t, fx, kTimer12Prescalers, 1);
+}
+
+void CDev_Wiskel01::BestFitTimer3(double fx) { FitPeriodAndDuties(timers[3], fx, kTimer3Prescalers, 3); }
+
+void CDev_Wiskel01::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Wiskel01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0_3()", "External interrupt 0 ~ 3");
+  AddVector("INT_Ext4_7()", "External interrupt 4 ~ 7");
+  for (int i = 2; i <= 5; ++i) AddVector("", "");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_HiZ()", "High impedance interrupt");
+  AddVector("INT_USI_I2C()", "USI I2C interrupt");
+  AddVector("INT_USI_Rx()", "USI Rx interrupt");
+  AddVector("INT_USI_Tx()", "USI Tx interrupt");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("", "");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("", "");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_CMP012()", "CMP012 interrupt");
+  AddVector("INT_CMP3()", "CMP3 interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_Ext13()", "External interrupt 13");
+}
+
+bool CDev_Wiskel01::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  const std::string header = GetInterruptRoutineHeader(vector);
+  const FuncHeader h(header);
+  auto add = [&](const std::string& line) { AddSectionFunctionLine(line, SECTION_INTERRUPTS, h); };
+  if (vector == 6) {
+    add("\tif (T3IFR & 0x10) T3IFR &= ~0x10;\t// clear Bottom match");
+    add("\tif (T3IFR & 0x08) T3IFR &= ~0x08;\t// clear Period match");
+    add("\tif (T3IFR & 0x04) T3IFR &= ~0x04;\t// clear A-CH match");
+    add("\tif (T3IFR & 0x02) T3IFR &= ~0x02;\t// clear B-CH match");
+    add("\tif (T3IFR & 0x01) T3IFR &= ~0x01;\t// clear C-CH match");
+  } else if (vector == 19) {
+    add("\tif (CMPFLAG & 0x04) CMPFLAG &= ~0x04;\t// clear COMP2");
+    add("\tif (CMPFLAG & 0x02) CMPFLAG &= ~0x02;\t// clear COMP1");
+    add("\tif (CMPFLAG & 0x01) CMPFLAG &= ~0x01;\t// clear COMP0");
+  } else if (vector == 21) {
+    add("\t" + WdtClearLine() + "\t// WDT clear & run");
+  }
+  return true;
+}
+
+bool CDev_Wiskel01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitCOMPInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  if (opampUse) EmitOPAMPInit();
+  EmitSPIInit();
+  EmitTimer0Init();
+  EmitTimer12Init(1);
+  EmitTimer12Init(2);
+  EmitTimer3Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Wiskel01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[4];
+  for (int p = 0; p < 4; ++p) m[p] = PortMasksOf(*this, p);
+  // The external clock pins have no pull-up.
+  if (clkFlag) m[3].pullUp &= ~0x03;
+  for (int p = 0; p < 4; ++p) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
+    if (p == 1) AddCodeLine("debounce : P17~P10", h, Fmt("P1DB = 0x%02X;", m[1].debounce));
+    if (p == 2)
+      AddCodeLine("bit7~6(debounce clock), bit2~0=P35,P24,23 debounce", h,
+                  Fmt("P23DB = 0x%02X;", (((m[3].debounce >> 5) & 1) << 2) | ((m[2].debounce >> 3) & 3)));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  static const char* const kP0Names[] = {"PWM3CB", "PWM3CA", "PWM3BB", "PWM3BA", "PWM3AB", "PWM3AA"};
+  static const int kP0Bits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kP0Names, kP0Bits)));
+  static const char* const kP1HNames[] = {"AN3", "CMP3+", "AN2", "OPout", "AN1", "OP-", "AN0", "OP+"};
+  static const int kP1HBits[] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1HNames, kP1HBits)));
+  static const char* const kP1LNames[] = {"CMP012-", "CMP2+", "CMP1+", "CMP0+"};
+  static const int kP1LBits[] = {0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1LNames, kP1LBits)));
+  static const char* const kP2HNames[] = {"BUZo", "AN10", "AN9", "T1o", "PWM1o", "AN8"};
+  static const int kP2HBits[] = {0x10, 0x08, 0x04, 0x01, 0x01, 0x02};
+  AddCodeLine("P2 selection High", h, Fmt("P2FSRH = 0x%02X;", PinFunctionMask(kP2HNames, kP2HBits)));
+  static const char* const kP2LNames[] = {"T2o",  "PWM2o", "AN7",     "CMP0out", "AN6",
+                                          "CMP1out", "AN5",   "CMP2out", "AN4"};
+  static const int kP2LBits[] = {0x40, 0x40, 0x80, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02};
+  AddCodeLine("P2 selection Low", h, Fmt("P2FSRL = 0x%02X;", PinFunctionMask(kP2LNames, kP2LBits)));
+  static const char* const kP3Names[] = {"SCK", "RxD", "SCL", "MiSo", "TxD", "SDA", "MoSi", "Xout", "Xin"};
+  static const int kP3Bits[] = {0x10, 0x08, 0x08, 0x08, 0x04, 0x04, 0x04, 0x02, 0x01};
+  AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
+}
+
+void CDev_Wiskel01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    return;
+  }
+  const int mode = ClockModeOf(clkMode);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode == kDefaultClockMode) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
+void CDev_Wiskel01::EmitADCInit() {
+  if (!adcUse) return;
+  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 2, 0), adcAlignRight, ClampIndex(adcSampling, 4, 0));
+  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader("void ADC_init()"), IrqEnable{"IE3", 0x01, 18}, "enable ADC interrupt");
+  common::EmitAdccrlStartRead(adcAlignRight, common::AdcReadSpacer::EmptyStatement);
+}
+
+void CDev_Wiskel01::EmitBITInit() {
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescaler, bitInterval, IrqEnable{"IE3", 0x10, 22});
+}
+
+void CDev_Wiskel01::EmitBUZInit() {
+  if (!buzUse) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzFrequency), h, nullptr);
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzPrescaler & 0x7F) * 2));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzDivider * 64) | (buzCount & 0x3F)) & 0xFF));
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
+  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+}
+
+void CDev_Wiskel01::EmitCOMPInit() {
+  if ((compControl & 0xF0) == 0) return;
+  const FuncHeader h("void COMP_init()");
+  OpenInitFunction(h, "initialize Comparator");
+  AddCodeLine("Enable, Output level", h, Fmt("CMPCR = 0x%02X;", compControl & 0xFF));
+  AddCodeLine("INT. polarity", h, Fmt("CMPPOL = 0x%02X;", compPolarity & 0xFF));
+  AddCodeLine("Noise filter", h, Fmt("CMPNFCR = 0x%02X;", compFilter & 0xFF));
+  bool group012 = false;
+  for (int n = 0; n < 3; ++n)
+    if ((compControl & (0x10 << n)) && (compPolarity & (3 << (2 * n)))) group012 = true;
+  if (group012) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "Enable COMP0,1,2 interrupt");
+  if ((compControl & 0x80) && (compPolarity & 0xC0)) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x04, 20}, "Enable COMP3 interrupt");
+}
+
+void CDev_Wiskel01::EmitExINTInit() {
+  static const int kCounted[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13};
+  bool any = false;
+  for (int n : kCounted) any = any || extInt[n].use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  for (int n : kCounted) {
+    const std::string name = Fmt("EINT%d", n);
+    if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
+  auto active = [&](int n) { return extInt[n].use && extInt[n].interrupt; };
+  int p = 0;
+  for (int n = 0; n < 8; ++n) p |= code(n) << (2 * n);
+  AddCodeLine("edge : external INT.7~4", h, Fmt("EIPOL0H = 0x%02X;", (p >> 8) & 0xFF));
+  AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", p & 0xFF));
+  int p1 = 0;
+  for (int k = 0; k < 3; ++k)
+    if (active(11 + k)) p1 |= code(11 + k) << (2 * k);
+  AddCodeLine("edge : external INT.13~11", h, Fmt("EIPOL1 = 0x%02X;", p1));
+  struct Enable {
+    bool on;
+    IrqEnable irq;
+    const char* comment;
+  };
+  const Enable enables[] = {
+      {active(0) || active(1) || active(2) || active(3), {"IE", 0x01, 0}, "Enable Ext.INT.0~3"},
+      {active(4) || active(5) || active(6) || active(7), {"IE", 0x02, 1}, "Enable Ext.INT.4~7"},
+      {active(11), {"IE1", 0x20, 11}, "Enable Ext.INT.11"},
+      {active(12), {"IE2", 0x20, 17}, "Enable Ext.INT.12"},
+      {active(13), {"IE3", 0x20, 23}, "Enable Ext.INT.13"},
+  };
+  bool anyOn = false;
+  for (const Enable& e : enables) anyOn = anyOn || e.on;
+  if (anyOn) AddCodeLine(nullptr, h, nullptr);
+  for (const Enable& e : enables)
+    if (e.on) EmitIrqEnable(*this, h, e.irq, e.comment);
+}
+
+void CDev_Wiskel01::EmitI2CInit() {
+  if (!i2c.use) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  AddCodeLine("activate USI", h, "USICR2 = 0x02;");
+  if (i2c.master) {
+    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2c.sclHz), h, nullptr);
+    AddCodeLine(Fmt("High duty = %lf(%%)", i2c.highDuty), h, nullptr);
+    AddCodeLine("low count", h, Fmt("USISCLR = 0x%02X;", i2c.lowCount & 0xFF));
+    AddCodeLine("high count", h, Fmt("USISCHR = 0x%02X;", i2c.highCount & 0xFF));
+  } else {
+    AddCodeLine("Slave", h, nullptr);
+    AddCodeLine("I2C address", h, Fmt("USISAR = 0x%02X;", i2c.address & 0xFF));
+  }
+  AddCodeLine("select I2C", h, "USICR1 = 0x80;");
+  if (FindPinBySelectedFunction("SDA") < 1 || FindPinBySelectedFunction("SCL") < 1)
+    AddWarning("I2C : Select SDA and SCL", false);
+  if (i2c.interrupt) {
+    AddCodeLine("Enable INT and ACK", h, "USICR4 = 0x18;");
+    EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x04, 8}, "Enable I2C interrupt");
+  }
+}
+
+void CDev_Wiskel01::EmitOPAMPInit() {
+  const FuncHeader h("void OPAMP_init()");
+  OpenInitFunction(h, "initialize OPAMP");
+  AddCodeLine("enable OPAMP", h, "AMPCR = 0x01;");
+}
+
+void CDev_Wiskel01::EmitSPIInit() {
+  if (!spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  RequirePinFunction("MiSo", "SPI");
+  RequirePinFunction("MoSi", "SPI");
+  RequirePinFunction("SCK", "SPI");
+  const int irq = ClampIndex(spiInterrupt, 4, 0);
+  AddCodeLine("activate USI", h, "USICR2 = 0x02;");
+  int cr2 = (irq & 1) ? 0xAC : 0x0C;
+  if (irq > 1) cr2 |= 0xC0;
+  AddCodeLine("interrupt", h, Fmt("USICR2 |= 0x%02X;", cr2));
+  AddCodeLine("bit order, edge", h, Fmt("USICR1 = 0x%02X;", (spiMsbFirst ? 0xC4 : 0xC0) | ClampIndex(spiEdge, 4, 0)));
+  AddCodeLine("SCLK, SS control", h, Fmt("USICR3 |= 0x%02X;", (spiMaster ? 0x80 : 0x00) | (spiSsPin ? 0x10 : 0x00)));
+  AddCodeLine("communication speed", h, Fmt("USIBD = 0x%02X;", spiBaudCount & 0xFF));
+  if (irq & 1) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable SPI Rx interrupt");
+  if (irq > 1) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable SPI Tx interrupt");
+}
+
+void CDev_Wiskel01::EmitTimer0Init() {
+  const Wiskel01TimerSettings& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", (t.prescalerIndex & 7) * 2 + 1));
+  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.countRegister & 0xFF));
+  if (t.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x01, 12}, "Enable Timer0 interrupt");
+  }
+  AddCodeLine("enable counter", h, "T0CR |= 0x80;");
+}
+
+void CDev_Wiskel01::EmitTimer12Init(int n) {
+  const Wiskel01TimerSettings& t = timers[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const bool external = t.inputSource != 0;
+  int cs;
+  if (external) {
+    cs = 0xE0;
+    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  } else {
+    cs = (t.prescalerIndex & 7) * 32;
+  }
+  switch (t.timerFunction) {
+    case 0:
+      AddCodeLine(external ? Fmt("16bit timer, use external input EC%d", n) : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
+      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs));
+      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      break;
+    case kFunctionCapture:
+      AddCodeLine(external ? Fmt("16bit capture, use external input EC%d", n)
+                           : Fmt("16bit capture, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
+      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs));
+      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (!(extInt[10 + n].use && extInt[10 + n].interrupt))
+        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt 1%d", n, n), false);
+      break;
+    case kFunctionPwm:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyA), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
+      if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+      // "Low first" starts the period with the output low.
+      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs | (t.polarityA ? 0x00 : 0x04)));
+      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyRegister[0] >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyRegister[0] & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.countRegister >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.countRegister & 0xFF));
+  AddCodeLine("Disable reload", h, Fmt("//T%dCRL |= 0x08;", n));
+  if (t.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(*this, h, IrqEnable{"IE2", 1 << (n + 1), 13 + n}, Fmt("Enable Timer%d interrupt", n));
+  }
+  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+}
+
+void CDev_Wiskel01::EmitTimer3Init() {
+  const Wiskel01TimerSettings& t = timers[3];
+  if (!t.use) return;
+  const FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  int c = ((t.prescalerIndex & 7) * 8) | 0x01;
+  if (t.timerFunction == 0) {
+    AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
+  } else if (t.timerFunction == kFunctionCapture) {
+    AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
+    c |= 0x02;
+    if (!(extInt[13].use && extInt[13].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
+  } else {
+    c |= 0x04;
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    if (t.channelMode) {
+      AddCodeLine(Fmt("    PWM duty A,B,C = %lf%%", t.dutyA), h, nullptr);
+      AddCodeLine("duty High", h, Fmt("T3ADRH = 0x%02X;", (t.dutyRegister[0] >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T3ADRL = 0x%02X;", t.dutyRegister[0] & 0xFF));
+      c |= 0x40;
+    } else {
+      AddCodeLine(Fmt("    PWM duty A,B,C = %lf%%, %lf%%, %lf%%", t.dutyA, t.dutyB, t.dutyC), h, nullptr);
+      for (int k = 0; k < 3; ++k) {
+        const char letter = static_cast<char>('A' + k);
+        AddCodeLine("duty High", h, Fmt("T3%cDRH = 0x%02X;", letter, (t.dutyRegister[k] >> 8) & 0xFF));
+        AddCodeLine("duty Low", h, Fmt("T3%cDRL = 0x%02X;", letter, t.dutyRegister[k] & 0xFF));
+      }
+    }
+    AddCodeLine("PWM output delay", h, "//T3DLY = 0xXX;");
+    static const char* const kOutputs[] = {"PWM3AB", "PWM3BB", "PWM3CB", "PWM3AA", "PWM3BA", "PWM3CA"};
+    static const int kOutputBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+    const int out = (t.polarityB ? 0x80 : 0x00) | (t.polarityA ? 0x40 : 0x00) | PinFunctionMask(kOutputs, kOutputBits);
+    AddCodeLine("PWM output control High", h, Fmt("T3OUTCRH = 0x%02X;", out));
+    AddCodeLine("PWM output control Low", h, "//T3OUTCRL = 0xXX;");
+  }
+  AddCodeLine("period count High", h, Fmt("T3PDRH = 0x%02X;", (t.countRegister >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T3PDRL = 0x%02X;", t.countRegister & 0xFF));
+  AddCodeLine("ADC trigger generator", h, "//T3ADTDR = 0xXX;");
+  AddCodeLine("ADC trigger control", h, "//T3ADTCR = 0xXX;");
+  AddCodeLine("timer control Low", h, "//T3CRL = 0xXX;");
+  AddCodeLine("timer control High", h, Fmt("T3CRH = 0x%02X;", c));
+  if (t.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Set INT. source", h, "//T3INTCR |= 0xXX;");
+    EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x01, 6}, "Enable Timer3 interrupt");
+  }
+  AddCodeLine("enable counter", h, "T3CRH |= 0x80;");
+}
+
+void CDev_Wiskel01::EmitUARTInit() {
+  if (!uart.use) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.sync ? "Sync." : "ASync.", static_cast<int>(uart.baud),
+                  common::UartParityLetter(uart.parity), uart.dataBits, uart.stopBits),
+              h, nullptr);
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  AddCodeLine("activate USI", h, "USICR2 = 0x02;");
+  int cr1 = uart.parity == 1 ? 0x20 : uart.parity == 2 ? 0x30 : 0x00;
+  switch (uart.dataBits) {
+    case 6: cr1 |= 0x02; break;
+    case 7: cr1 |= 0x04; break;
+    case 8: cr1 |= 0x06; break;
+    case 9: cr1 |= 0x0E; break;
+    default: break;
+  }
+  if (uart.sync) cr1 |= 0x40;
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("USICR1 = 0x%02X;", cr1));
+  int cr2 = (uart.rxInterrupt || uart.txInterrupt) ? 0x8C : 0x0C;
+  if (uart.txInterrupt) cr2 |= 0x40;
+  if (uart.rxInterrupt) cr2 |= 0x20;
+  if (uart.doubleSpeed) cr2 |= 0x01;
+  AddCodeLine("interrupt, speed", h, Fmt("USICR2 |= 0x%02X;", cr2));
+  AddCodeLine("stop bit", h, Fmt("USICR3 = 0x%02X;", uart.stopBits == 2 ? 0x04 : 0x00));
+  if (uart.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//USICR3 |= 0x02;");
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//USICR3 |= 0x01;");
+  }
+  AddCodeLine("baud rate", h, Fmt("USIBD = 0x%02X;", uart.divider & 0xFF));
+  if (uart.rxInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable UART Rx interrupt");
+  if (uart.txInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable UART Tx interrupt");
+
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  AddCodeLine("wait", write, "while(!(USIST1 & 0x80));");
+  AddCodeLine("write", write, "USIDR = dat;");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait", read, "while(!(USIST1 & 0x20));");
+  AddCodeLine("read", read, "dat = USIDR;");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void CDev_Wiskel01::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  int cr = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRunInStop ? 0x20 : 0) | (ClampIndex(wdtWindow, 3, 0) * 8) |
+           ClampIndex(wdtOverflow, 8, 0);
+  AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
+  AddCodeLine("WDT clear & run", h, WdtClearLine());
+  if (wdtInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x08, 21}, "Enable WDT interrupt");
+}

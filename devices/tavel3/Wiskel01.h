@@ -1,0 +1,179 @@
+// The Wiskel01 device, which also serves the Yarro01 part unchanged: internal RC or external
+// clock, 12-bit A/D converter, basic interval timer, buzzer, four comparators, an operational
+// amplifier, fourteen external interrupts, one USI serving as I2C, SPI or UART, an 8-bit and
+// three 16-bit timers (Timer3 with three PWM channel pairs) and a watchdog.
+#pragma once
+
+#include "devices/common/SerialBlocks.h"
+#include "devices/tavel3/SerialAdcBlocks.h"
+#include "framework/Device.h"
+
+struct Wiskel01ExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // 0 rising, 1 falling, 2 both edges
+};
+
+struct Wiskel01TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool spareFlag = false;  // carried in the record only
+  int inputSource = 0;     // Timers 1, 2: 0 clock, 1 external input ECn
+  int timerFunction = 0;   // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityA = false;  // true "High first"
+  bool polarityB = false;
+  int spareValue = 0;  // carried in the record only
+  double dutyA = 50.0;
+  double dutyB = 50.0;
+  double dutyC = 50.0;
+  bool channelMode = false;  // Timer3: true "A-CH"; kept in memory only
+  // Computed by the searches at every refresh.
+  int prescalerIndex = 0;  // Timers 1, 2: 7 = external input
+  int countRegister = 0;
+  int dutyRegister[3] = {};
+};
+
+class CDev_Wiskel01 : public CDev_Parent {
+ public:
+  CDev_Wiskel01();
+  ~CDev_Wiskel01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadCOMP(const CDataReader* in);
+  virtual bool WriteCOMP(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadOPAMP(const CDataReader* in);
+  virtual bool WriteOPAMP(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildOPAMPProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches, run at every refresh whether or not their group is shown.
+  void BestFitBit(double fx);
+  void BestFitBuzzer(double fx);
+  void BestFitScl(double fx);
+  void BestFitSpi(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer12(double fx, int n);
+  void BestFitTimer3(double fx);
+  void BestFitBaud(double fx);
+
+  // ---- Settings ----
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlignRight = false;
+  int adcTrigger = 0;
+  int adcSampling = 0;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitInterval = 1;
+  int bitPrescaler = 0;
+
+  bool buzUse = false;
+  double buzFrequency = 0.0;
+  int buzCount = 0;
+  int buzPrescaler = 0;
+  int buzDivider = 0;
+
+  // Register images of CMPCR, CMPPOL and CMPNFCR.
+  int compControl = 0;
+  int compPolarity = 0;
+  int compFilter = 0;
+
+  bool opampUse = false;
+
+  Wiskel01ExtIntSettings extInt[14];
+
+  common::I2cChannel i2c;
+
+  bool spiUse = false;
+  int spiInterrupt = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
+  bool spiMaster = false;
+  bool spiMsbFirst = false;
+  int spiEdge = 0;
+  double spiSpeed = 0.0;
+  bool spiTwoPin = false;
+  bool spiSsPin = false;
+  bool spiTx = false;
+  bool spiRx = false;
+  int spiBaudCount = 0;  // computed
+
+  Wiskel01TimerSettings timers[4];
+
+  tavel3::UartSettings uart;
+
+  bool wdtUse = false;
+  bool wdtInterrupt = false;
+  bool wdtRunInStop = false;
+  int wdtWindow = 0;    // 0 50 %, 1 75 %, 2 100 %
+  int wdtOverflow = 0;  // 0..7
+
+ private:
+  void BuildTimer0Properties(CGridProperty* g);
+  void BuildTimer12Properties(CGridProperty* g, int n);
+  void BuildTimer3Properties(CGridProperty* g);
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* g, int n);
+  void EnableUsi(int which);
+  void ComputeSettings();
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitCOMPInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitOPAMPInit();
+  void EmitSPIInit();
+  void EmitTimer0Init();
+  void EmitTimer12Init(int n);
+  void EmitTimer3Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+};

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "app/DeviceFactory.h"
+#include "devices/tavel3/Wiskel01.h"
+#include "tests/devices/Wiskel01Pins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// The defaults and the configurations the device tests use, generated and compiled, for both
+// parts the class serves.
+void CompileConfigurations(const char* header, const char* part, const std::vector<std::string>& pins) {
+  DeviceFixture f(CreateDevice(header), part, "SOP", pins);
+  f.Load();
+  ExpectCurrentDeviceCompiles(header);
+  if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Wiskel01&>(f.dev());
+  d.adcUse = d.adcInterrupt = true;
+  d.adcTrigger = 1;
+  d.bitUse = d.bitInterrupt = true;
+  d.buzUse = true;
+  d.compControl = 0xF5;
+  d.compPolarity = 0xFF;
+  d.compFilter = 0xF3;
+  d.opampUse = true;
+  for (auto& e : d.extInt) e = {true, true, 1};
+  d.i2c.use = d.i2c.interrupt = true;
+  d.spiUse = d.spiMaster = d.spiSsPin = true;
+  d.spiInterrupt = 3;
+  for (auto& t : d.timers) t.use = t.interrupt = true;
+  d.timers[1].timerFunction = 2;
+  d.timers[1].polarityA = false;
+  d.pwmMode[1] = 1;
+  d.timers[2].inputSource = 1;
+  d.timers[3].timerFunction = 2;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
+  d.uart.parity = 1;
+  d.wdtUse = d.wdtInterrupt = d.wdtRunInStop = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles(header);
+
+  d.clkFlag = true;
+  d.i2c.master = true;
+  d.timers[1].timerFunction = 1;
+  d.timers[2].timerFunction = 1;
+  d.timers[3].timerFunction = 2;
+  d.timers[3].channelMode = true;
+  d.uart.sync = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles(header);
+
+  d.clkFlag = false;
+  d.clkMode = 5;
+  d.timers[3].timerFunction = 1;
+  d.adcAlignRight = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles(header);
+}
+
+TEST(Wiskel01Compile, DefaultsAndTestedConfigurations) {
+  CompileConfigurations("Wiskel01.h", "Wiskel01", Wiskel01TestPins());
+}
+TEST(Yarro01Compile, DefaultsAndTestedConfigurations) {
+  CompileConfigurations("Yarro01.h", "Yarro01", Yarro01TestPins());
+}
+
+}  // namespace
