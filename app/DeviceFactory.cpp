@@ -50,6 +50,7 @@
 #include "devices/tavel3/Ulvar01.h"
 #include "devices/early/Selmo01.h"
 #include "devices/hastel_jorval/Jorval02.h"
+#include "devices/hastel_jorval/Jorval03.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ const FactoryRow kFactory[] = {
     {"Hastel01.h", &Make<CDev_Hastel01>, Variant::None, 0},
     {"Jorval01.h", &Make<CDev_Jorval01>, Variant::None, 0},
     {"Jorval02.h", &Make<CDev_Jorval02>, Variant::None, 0},
-    {"Jorval03.h", nullptr, Variant::None, 0},
+    {"Jorval03.h", &Make<CDev_Jorval03>, Variant::None, 0},
     {"Jorval04.h", nullptr, Variant::None, 0},
     {"Kestan01.h", &Make<CDev_Kestan02>, Variant::None, 0},
     {"Kestan02.h", &Make<CDev_Kestan02>, Variant::None, 0},

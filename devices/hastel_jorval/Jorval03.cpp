@@ -1,0 +1,510 @@
+#include "devices/hastel_jorval/Jorval03.h"
+
+#include <cmath>
+
+#include "devices/common/SerialBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kTarget[] = {"Not use", "SPI", "UART"};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+
+// The port function select registers: each function selected on some pin ORs in its value.
+const char* const kP0hNames[] = {"AN9", "T1o",  "PWM1o", "(RXD)", "Miso", "AN8", "PWM1oB",
+                                 "(TXD)", "MoSi", "AN7", "SCK",   "AN6",  "T2o", "PWM2o"};
+const int kP0hValues[] = {0xC0, 0x80, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x0C, 0x04, 0x03, 0x02, 0x02};
+const char* const kP0lNames[] = {"AN5", "T0o", "PWM0o", "SCL", "AN4", "SDA", "AN3", "SS"};
+const int kP0lValues[] = {0xC0, 0x80, 0x80, 0x10, 0x0C, 0x04, 0x03, 0x01};
+const char* const kP1hNames[] = {"AN0", "(PWM1oB)", "AVREF", "AN14", "AN13", "RXD", "(MiSo)", "AN12", "TXD", "(MoSi)"};
+const int kP1hValues[] = {0xC0, 0x80, 0x40, 0x30, 0x0C, 0x04, 0x04, 0x03, 0x01, 0x01};
+const char* const kP1lNames[] = {"AN11", "XCK", "(T1o)", "(PWM1o)", "(SS)", "(T2o)", "(PWM2o)", "(SDA)", "AN10"};
+const int kP1lValues[] = {0xC0, 0x40, 0x20, 0x20, 0x10, 0x08, 0x08, 0x04, 0x03};
+const char* const kP2Names[] = {"AN2", "AN1", "T1o_", "PWM1o_"};
+const int kP2Values[] = {0xC0, 0x03, 0x02, 0x02};
+const jorval::PortSelectTable kPortSelects[] = {
+    {"P0FSRH = 0x%02X;", "P0 selection High", kP0hNames, kP0hValues},
+    {"P0FSRL = 0x%02X;", "P0 selection Low", kP0lNames, kP0lValues},
+    {"P1FSRH = 0x%02X;", "P1 selection High", kP1hNames, kP1hValues},
+    {"P1FSRL = 0x%02X;", "P1 selection Low", kP1lNames, kP1lValues},
+    {"P2FSR = 0x%02X;", "P2 selection", kP2Names, kP2Values},
+};
+
+// This part's tables state a timer candidate as prescaler / fx x n.
+constexpr jorval::RcTimerOrder kTimerOrder{common::CandidateOrder::QuotientFirst};
+
+CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+
+}  // namespace
+
+CDev_Jorval03::CDev_Jorval03() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Jorval03::~CDev_Jorval03() = default;
+
+// ---- Settings, records, clock and pin features -------------------------------------------------
+
+void CDev_Jorval03::InitDefaults() {
+  rc = jorval::RcPartSettings{};
+  i2c = common::I2cSettings{};
+  // The SPI record has no defaults of its own: it starts at zero.
+  spi = jorval::spiStruct{};
+  uart = jorval::uartStruct{};
+  usartTarget = 0;
+  usartSpi = &spi;
+  usartUart = &uart;
+}
+
+void CDev_Jorval03::MakeSettingsSafe() {
+  jorval::MakeRcSettingsSafe(rc);
+  i2c.i2cAddress0 &= 0xFE;
+  i2c.i2cAddress1 &= 0xFE;
+  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
+  spi.interruptSource = ClampIndex(spi.interruptSource, 4, 0);
+  spi.edgeMode = ClampIndex(spi.edgeMode, 4, 0);
+  uart.parity = ClampIndex(uart.parity, 3, 0);
+  if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
+  if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
+  usartTarget = ClampIndex(usartTarget, 3, 0);
+}
+
+bool CDev_Jorval03::LoadProject() {
+  bool ok = LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadPCI(in);
+    return ReadUSART(in);
+  });
+  MakeSettingsSafe();
+  return ok;
+}
+
+bool CDev_Jorval03::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WritePCI(out);
+    return WriteUSART(out);
+  });
+}
+
+bool CDev_Jorval03::ReadClock(const CDataReader* in) { return jorval::ReadRcClock(rc, in); }
+bool CDev_Jorval03::WriteClock(CDataWriter* out) { return jorval::WriteRcClock(rc, out); }
+bool CDev_Jorval03::ReadADC(const CDataReader* in) { return jorval::ReadRcAdc(rc, in); }
+bool CDev_Jorval03::WriteADC(CDataWriter* out) { return jorval::WriteRcAdc(rc, out); }
+bool CDev_Jorval03::ReadBIT(const CDataReader* in) { return jorval::ReadRcBit(rc, in); }
+bool CDev_Jorval03::WriteBIT(CDataWriter* out) { return jorval::WriteRcBit(rc, out); }
+bool CDev_Jorval03::ReadBod(const CDataReader* in) { return jorval::ReadRcBod(rc, in); }
+bool CDev_Jorval03::WriteBod(CDataWriter* out) { return jorval::WriteRcBod(rc, out); }
+bool CDev_Jorval03::ReadEXTINT(const CDataReader* in) { return jorval::ReadRcExtInt(rc, in); }
+bool CDev_Jorval03::WriteEXTINT(CDataWriter* out) { return jorval::WriteRcExtInt(rc, out); }
+bool CDev_Jorval03::ReadTMR(const CDataReader* in) { return jorval::ReadRcTimers(rc, in); }
+bool CDev_Jorval03::WriteTMR(CDataWriter* out) { return jorval::WriteRcTimers(rc, out); }
+bool CDev_Jorval03::ReadWDT(const CDataReader* in) { return jorval::ReadRcWdt(rc, in); }
+bool CDev_Jorval03::WriteWDT(CDataWriter* out) { return jorval::WriteRcWdt(rc, out); }
+bool CDev_Jorval03::ReadPCI(const CDataReader* in) { return jorval::ReadRcPci(rc, in); }
+bool CDev_Jorval03::WritePCI(CDataWriter* out) { return jorval::WriteRcPci(rc, out); }
+
+bool CDev_Jorval03::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(i2c, in);
+  return true;
+}
+
+bool CDev_Jorval03::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(i2c, out);
+  return true;
+}
+
+bool CDev_Jorval03::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  jorval::spiStruct& s = spi;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+               {s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
+                s.txEnable, s.rxEnable, s.speedHz});
+  });
+  return true;
+}
+
+bool CDev_Jorval03::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  const jorval::spiStruct& s = spi;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode,
+              s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+  return true;
+}
+
+bool CDev_Jorval03::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  jorval::uartStruct& u = uart;
+  // Found by its first four characters: a "USART" line is never a "UART" line.
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
+               {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
+  });
+  return true;
+}
+
+bool CDev_Jorval03::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  const jorval::uartStruct& u = uart;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity,
+              u.dataBits, u.stopBits);
+  return true;
+}
+
+bool CDev_Jorval03::ReadUSART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("USART", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {usartTarget}); });
+  return true;
+}
+
+bool CDev_Jorval03::WriteUSART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("USART %d\n", usartTarget);
+  return true;
+}
+
+double CDev_Jorval03::GetSystemClock() { return jorval::RcSystemClock(rc); }
+
+bool CDev_Jorval03::PinHasFeature(int pin, int feature) {
+  // The first names are compared with their letter case: "p02" is no debounce pin.
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE:
+      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P15", "P14", "P13", "P12", "P11",
+                            "P10"})
+        if (name == n) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups ------------------------------------------------------------------------
+
+bool CDev_Jorval03::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  jorval::BuildRcClockGroup(*this, grid, rc);
+  return true;
+}
+
+void CDev_Jorval03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  jorval::AddRcPinChangeItem(*this, pinGroup, pin, rc);
+}
+
+bool CDev_Jorval03::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  jorval::BuildRcAdcGroup(*this, grid, rc);
+  jorval::BuildRcBitGroup(*this, grid, rc);
+  jorval::BuildRcBodGroup(*this, grid, rc);
+  jorval::BuildRcExtIntGroup(*this, grid, rc);
+  common::BuildI2cGroup(*this, grid, i2c);
+  jorval::BuildRcTimerGroup(*this, grid, rc);
+  BuildUSARTProperties(grid);
+  jorval::BuildRcWdtGroup(*this, grid, rc);
+  return true;
+}
+
+bool CDev_Jorval03::BuildUSARTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "USART");
+  AddComboProperty(g, ClampIndex(usartTarget, 3, 0), kTarget, "Target", "Select one of list");
+  BuildSPIProperties(g);
+  BuildUARTProperties(g);
+  return true;
+}
+
+bool CDev_Jorval03::BuildSPIProperties(CGridProperty* group) {
+  const jorval::spiStruct& s = spi;
+  CGridProperty* g = AddCollapsedSubGroup(group, "SPI");
+  AddComboProperty(g, ClampIndex(s.interruptSource, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
+  AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(s.edgeMode, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
+  AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
+  AddEnableProperty("SS pin", g, s.ssPin);
+  AddEnableProperty("Tx) transmission", g, s.txEnable);
+  AddEnableProperty("Rx) reception", g, s.rxEnable);
+  return true;
+}
+
+bool CDev_Jorval03::BuildUARTProperties(CGridProperty* group) {
+  const jorval::uartStruct& u = uart;
+  CGridProperty* g = AddCollapsedSubGroup(group, "UART");
+  AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
+  AddEnableProperty("Tx interrupt", g, u.txInterrupt);
+  AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------------
+
+bool CDev_Jorval03::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  jorval::StoreRcEdit(*this, rc, prop);
+  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
+  StoreSerialEdit(group, prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Jorval03::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const int index = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  const std::string& text = prop->GetValue();
+  double v = 0;
+  int whole = 0;
+  if (StartsWithNoCase(group, "USART")) {
+    if (is("Target")) usartTarget = index;
+  } else if (StartsWithNoCase(group, "SPI")) {
+    jorval::spiStruct& s = spi;
+    if (is("Interrupt")) s.interruptSource = index;
+    else if (is("Mode")) s.master = on;
+    else if (is("Bit order")) s.msbFirst = on;
+    else if (is("Leading/Trailing edge")) s.edgeMode = index;
+    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
+    else if (is("2pin in master mode")) s.twoPinMaster = on;
+    else if (is("SS pin")) s.ssPin = on;
+    else if (is("Tx) transmission")) s.txEnable = on;
+    else if (is("Rx) reception")) s.rxEnable = on;
+  } else if (StartsWithNoCase(group, "UART")) {
+    jorval::uartStruct& u = uart;
+    if (is("Rx interrupt")) u.rxInterrupt = on;
+    else if (is("Tx interrupt")) u.txInterrupt = on;
+    else if (is("Operation")) u.sync = on;
+    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
+    else if (is("Parity")) u.parity = index;
+    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
+    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+  }
+}
+
+void CDev_Jorval03::ComputeSettings() {
+  MakeSettingsSafe();
+  const double fx = GetSystemClock();
+  jorval::ComputeRcSettings(rc, fx, kTimerOrder);
+  common::BestFitScl(i2c, fx);
+  BestFitSpi(fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Jorval03::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (jorval::ShowRcGroup(*this, grid, g, rc)) continue;
+    if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
+    else if (StartsWithNoCase(name, "USART")) ShowUsartGroup(g);
+  }
+  return true;
+}
+
+void CDev_Jorval03::ShowUsartGroup(CGridProperty* g) {
+  const int count = g->GetSubItemsCount();
+  for (int k = count - 1; k >= 1; --k)
+    if (g->GetSubItem(k)->GetSubItemsCount() > 0) g->GetSubItem(k)->Expand(false);
+  for (int k = count - 1; k >= 1; --k) {
+    g->GetSubItem(k)->Show(k == usartTarget);
+    g->GetSubItem(k)->Expand(k == usartTarget);
+  }
+  for (int k = 1; k < count; ++k) {
+    CGridProperty* s = g->GetSubItem(k);
+    const std::string& name = s->GetName();
+    if (StartsWithNoCase(name, "SPI")) {
+      ShowItem(s, 4, spi.master);
+      SetItemText(s, 4, Fmt("%.6lf", spi.speedHz));
+      for (int i : {5, 7, 8}) ShowItem(s, i, false);
+    } else if (StartsWithNoCase(name, "UART")) {
+      SetItemText(s, 3, Fmt("%.6lf", uart.baudRate));
+    }
+  }
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Jorval03::BestFitSpi(double fx) {
+  jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, spi.speedHz);
+  spi.baudCount = r.divider;
+  spi.speedHz = r.speedHz;
+}
+
+void CDev_Jorval03::BestFitBaud(double fx) {
+  jorval::uartStruct& u = uart;
+  if (u.sync) {
+    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    common::UartFit r = common::FitUartSync(fx, u.baudRate);
+    u.baudCount = r.value;
+    u.baudRate = r.baud;
+    return;
+  }
+  // Asynchronous: (s + 1) fx / (16(k + 1)), double speed first, so a normal-speed equal wins.
+  const double b = ClampReal(u.baudRate, fx / 4096, fx / 16);
+  NearestFit fit;
+  fit.bestError = fx / 16;
+  int bestS = 0, bestK = 1;
+  for (int s = 1; s >= 0; --s)
+    for (int k = 1; k <= 255; ++k)
+      if (fit.Offer(std::fabs(b - (s + 1) * fx / (16 * (k + 1))))) {
+        bestS = s;
+        bestK = k;
+      }
+  u.doubleSpeed = bestS;
+  u.baudCount = bestK;
+  u.baudRate = fx * (bestS + 1) / ((bestK + 1) * 16);
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Jorval03::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_PCI()", "Pin change interrupt");
+  AddVector("INT_USART_Rx()", "USART Rx interrupt");
+  AddVector("INT_USART_Tx()", "USART Tx interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Jorval03::GenerateCode() {
+  jorval::EmitRcPortInit(*this, rc, kPortSelects, "bit7~6(debounce clock), bit5~0=P07~02 debounce",
+                         "debounce : P17~10");
+  jorval::EmitRcClockInit(rc);
+  jorval::EmitRcAdcInit(*this, rc);
+  jorval::EmitRcBitInit(*this, rc);
+  jorval::EmitRcBodInit(*this, rc);
+  jorval::EmitRcExIntInit(*this, rc);
+  common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x01, 6}, &common::RequireI2cSdaSclPair);
+  jorval::EmitRcTimer0Init(*this, rc);
+  jorval::EmitRcTimer1Init(*this, rc);
+  jorval::EmitRcTimer2Init(*this, rc);
+  if (usartTarget == 1) EmitSPIInit(*usartSpi);
+  else if (usartTarget == 2) EmitUARTInit(*usartUart);
+  jorval::EmitRcWdtInit(*this, rc);
+  return true;
+}
+
+void CDev_Jorval03::EmitSPIInit(const jorval::spiStruct& r) {
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (r.ssPin) RequirePinFunction("SS", "SPI");
+  RequirePinFunction("MiSo", "SPI");
+  RequirePinFunction("MoSi", "SPI");
+  RequirePinFunction("SCK", "SPI");
+  Line(h, "UCTRL2 = 0x02;", "activate USART2");
+  Line(h, Fmt("UCTRL1 = 0x%02X;", (r.msbFirst ? 0xC4 : 0xC0) | (r.edgeMode & 3)), "bit order, edge");
+  int ctrl2 = r.interruptSource > 0 ? 0x8C : 0x0C;
+  if (r.interruptSource > 1) ctrl2 |= 0x40;
+  if (r.interruptSource & 1) ctrl2 |= 0x20;
+  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt");
+  Line(h, Fmt("UCTRL3 = 0x%02X;", (r.master ? 0x80 : 0x00) | (r.ssPin ? 0x10 : 0x00)), "master/slave, ss");
+  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
+  Line(h, Fmt("UBAUD = 0x%02X;", r.baudCount & 0xFF), "baud rate");
+  if (r.interruptSource & 1) {
+    Line(h, "IE |= 0x10;", "Enable Rx interrupt");
+    EmitInterruptRoutine(4);
+  }
+  if (r.interruptSource > 1) {
+    Line(h, "IE |= 0x20;", "Enable Tx interrupt");
+    EmitInterruptRoutine(5);
+  }
+}
+
+void CDev_Jorval03::EmitUARTInit(const jorval::uartStruct& r) {
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  Comment(h, Fmt("UART : %s %dbps %c %d %d", r.sync ? "Sync." : "ASync.", static_cast<int>(r.baudRate),
+                 common::UartParityLetter(r.parity), r.dataBits, r.stopBits));
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  Line(h, "UCTRL2 = 0x02;", "activate USART2");
+  Line(h, Fmt("UCTRL1 = 0x%02X;", (r.sync ? 0x40 : 0x00) | common::UartFrameBits(r.parity, r.dataBits)),
+       "Async/Sync, bit count, parity");
+  int ctrl2 = (r.rxInterrupt || r.txInterrupt) ? 0x8C : 0x0C;
+  if (r.txInterrupt) ctrl2 |= 0x40;
+  if (r.rxInterrupt) ctrl2 |= 0x20;
+  if (r.doubleSpeed != 0) ctrl2 |= 0x01;
+  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt, speed");
+  Line(h, Fmt("UCTRL3 = 0x%02X;", r.stopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (r.dataBits == 9) {
+    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
+    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
+  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
+  Line(h, Fmt("UBAUD = 0x%02X;", r.baudCount & 0xFF), "baud rate");
+  if (r.rxInterrupt) {
+    Line(h, "IE |= 0x10;", "Enable Rx interrupt");
+    EmitInterruptRoutine(4);
+  }
+  if (r.txInterrupt) {
+    Line(h, "IE |= 0x20;", "Enable Tx interrupt");
+    EmitInterruptRoutine(5);
+  }
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  Line(write, "while(!(USTAT & 0x80));", "wait");
+  Line(write, "UDATA = dat;", "write");
+  Line(read, "while(!(USTAT & 0x20));", "wait");
+  Line(read, "dat = UDATA;", "read");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}

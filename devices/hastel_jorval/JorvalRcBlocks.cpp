@@ -1,0 +1,918 @@
+#include "devices/hastel_jorval/JorvalRcBlocks.h"
+
+#include <cmath>
+
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/UnlockKeys.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace jorval {
+
+namespace {
+
+const char* const kClockSource[] = {"HSIRC(32MHz)", "LSIRC(128KHz)"};
+const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
+const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
+const double kIntFreqMHz[] = {0.5, 1, 2, 4, 8, 16};
+const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0",
+                                   "Ext. INT1", "Ext. INT2"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kResetLevel[] = {"Not use", "1.61V", "1.77V", "2.13V", "2.46V", "3.56V"};
+const char* const kDetectLevel[] = {"Not use", "1.77V", "2.13V", "2.46V", "3.56V"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
+const char* const kInput0[] = {"Clock", "External"};
+const char* const kInput1[] = {"Clock", "External", "HFO(32MHz)"};
+const char* const kInput2[] = {"Clock", "Timer1 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
+const char* const kWindow[] = {"50%", "75%", "100%"};
+const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
+
+const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
+const int kTimer2Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+// The 32 MHz oscillator as one prescaler of 1 at 32 MHz: with the quotient first each candidate
+// is n x 3.125e-8 s, as the part's table states it.
+const int kHfoPrescaler[] = {1};
+constexpr double kHfoHz = 32000000.0;
+constexpr double kHfoTick = 0.00000003125;
+constexpr int kHfoCode = 6;
+constexpr int kExternalCode = 7;
+
+// The stand-ins for a period of 0 or below, as the single-precision constants stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+void StoreTimerEdit(CDev_Parent& dev, tmrStruct& t, int n, const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const std::string& text = prop->GetValue();
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  int hex = 0;
+  if (is("Use or not")) {
+    t.use = on;
+  } else if (is("Interrupt")) {
+    t.interrupt = on;
+  } else if (is("Function")) {
+    t.function = CDev_Parent::GetComboIndex(prop);
+  } else if (is("input source")) {
+    t.inputSource = CDev_Parent::GetComboIndex(prop);
+  } else if (is("Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
+  } else if (is("Polarity")) {
+    t.polarityHigh = on;
+  } else if (is("Polarity(B)")) {
+    t.polarityBHigh = on;
+  } else if (is("PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
+  } else if (is("C match (ms)") || is("D match (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.matchMs[is("C match (ms)") ? 0 : 1] = v <= 0 ? kEditPeriodFloor : v;
+  }
+  // Timer1's PWM runs from the clock or the oscillator, never from its external input.
+  if (n == 1 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
+  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+  dev.StoreClockEdgeProperty(prop->GetName(), n, prop);
+}
+
+void ShowTimer(CGridProperty* g, int n, const RcPartSettings& s) {
+  const tmrStruct& t = s.timer[n];
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  const std::string duty = Fmt("%.6lf", t.pwmDutyPercent);
+  if (n == 0) {
+    const bool pwm = t.function == 2;
+    const bool clockInput = (t.inputSource & 1) == 0;
+    ShowOption(SubItem(g, 3), t.inputSource & 1);
+    EnableItem(g, 3, !pwm);
+    ShowItem(g, 4, pwm || clockInput);
+    ShowItem(g, 5, pwm || clockInput);
+    ShowItem(g, 6, !pwm && !clockInput);
+    ShowItem(g, 7, pwm);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemText(g, 7, duty);
+    return;
+  }
+  if (n == 1) {
+    const bool pwm = t.function >= 2;
+    const bool counted = t.inputSource != 1;
+    ShowOption(SubItem(g, 3), t.inputSource);
+    if (!pwm) EnableItem(g, 3, true);
+    ShowItem(g, 4, pwm || counted);
+    ShowItem(g, 5, pwm || counted);
+    ShowItem(g, 6, !pwm && !counted);
+    ShowItem(g, 7, pwm || t.function == 0);
+    ShowItem(g, 8, pwm || t.function == 0);
+    ShowItem(g, 9, pwm);
+    ShowItem(g, 12, pwm);
+    ShowItem(g, 13, !pwm && !counted);
+    ShowItem(g, 10, t.function == 3);
+    ShowItem(g, 11, t.function == 3);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetItemText(g, 9, duty);
+    SetItemText(g, 10, Fmt("%.6lf", t.matchMs[0]));
+    SetItemText(g, 11, Fmt("%.6lf", t.matchMs[1]));
+    return;
+  }
+  const bool pwm = t.function == 2;
+  // The period is known unless Timer2 counts the matches of a Timer1 that counts EC1.
+  const bool known = !((t.inputSource & 1) == 1 && (s.timer[1].inputSource & 1) == 1);
+  ShowOption(SubItem(g, 3), t.inputSource & 1);
+  EnableItem(g, 3, !pwm);
+  ShowItem(g, 4, pwm || known);
+  ShowItem(g, 5, pwm || known);
+  ShowItem(g, 6, !pwm && !known);
+  ShowItem(g, 7, pwm || t.function == 0);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, 8, duty);
+}
+
+double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+}  // namespace
+
+// ---- Settings ---------------------------------------------------------------------------------
+
+double RcSystemClock(const RcPartSettings& s) {
+  if (s.clockSource != 0) return 128000.0;
+  return (s.ircFreqIndex >= 0 && s.ircFreqIndex <= 5) ? kIntFreqHz[s.ircFreqIndex] : 500000.0;
+}
+
+void MakeRcSettingsSafe(RcPartSettings& s) {
+  // Any clock source but the HSIRC is the LSIRC, and the group shows it so.
+  s.clockSource = s.clockSource != 0 ? 1 : 0;
+  s.ircFreqIndex = ClampIndex(s.ircFreqIndex, 6, 5);
+  s.adcTrigger = ClampIndex(s.adcTrigger, 6, 0);
+  s.adcClock = ClampIndex(s.adcClock, 4, 0);
+  s.bitPeriodMs = FiniteOr(s.bitPeriodMs, 0.0);
+  s.bodResetLevel = ClampIndex(s.bodResetLevel, 6, 0);
+  s.bodDetectLevel = ClampIndex(s.bodDetectLevel, 5, 0);
+  for (auto& e : s.extInt) e.detection = ClampIndex(e.detection, 3, 0);
+  for (int n = 0; n < 3; ++n) {
+    tmrStruct& t = s.timer[n];
+    t.inputSource = ClampIndex(t.inputSource, n == 1 ? 3 : 2, 0);
+    t.function = ClampIndex(t.function, n == 1 ? 4 : 3, 0);
+    // Timer1's PWM never counts EC1: the edits move it to the clock, and so does a file.
+    if (n == 1 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
+    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
+    t.periodMs = FiniteOr(t.periodMs, 1.0);
+    t.pwmDutyPercent = ClampReal(FiniteOr(t.pwmDutyPercent, 50.0), 0.0, 100.0);
+    for (double& m : t.matchMs) m = FiniteOr(m, 0.0);
+  }
+  s.wdtWindowOpen = ClampIndex(s.wdtWindowOpen, 3, 0);
+  s.wdtOverflow = ClampIndex(s.wdtOverflow, 8, 0);
+  s.pciEnable &= 0xFF;
+}
+
+// ---- Records ----------------------------------------------------------------------------------
+
+bool ReadRcClock(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d", {s.clockSource, s.ircFreqIndex});
+  return true;
+}
+
+bool WriteRcClock(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d\n", s.clockSource, s.ircFreqIndex);
+  return true;
+}
+
+bool ReadRcAdc(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {s.adcUse, s.adcInterrupt, s.adcDataAlign, s.adcTrigger, s.adcClock});
+    if (s.adcTrigger < 0 || s.adcTrigger > 15) s.adcTrigger = 0;
+  }
+  return true;
+}
+
+bool WriteRcAdc(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", s.adcUse, s.adcInterrupt, s.adcDataAlign, s.adcTrigger, s.adcClock);
+  return true;
+}
+
+bool ReadRcBit(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT"))
+    ScanRecord(*rest, "%d %d %d %lf", {s.bitUse, s.bitInterrupt, s.bitUseLsirc, s.bitPeriodMs});
+  return true;
+}
+
+bool WriteRcBit(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d %lf\n", s.bitUse, s.bitInterrupt, s.bitUseLsirc, s.bitPeriodMs);
+  return true;
+}
+
+bool ReadRcBod(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod"))
+    ScanRecord(*rest, "%d %d %d %d", {s.bodUse, s.bodInterrupt, s.bodResetLevel, s.bodDetectLevel});
+  return true;
+}
+
+bool WriteRcBod(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d %d\n", s.bodUse, s.bodInterrupt, s.bodResetLevel, s.bodDetectLevel);
+  return true;
+}
+
+bool ReadRcExtInt(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    extIntStruct& e = s.extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+  });
+  return true;
+}
+
+bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, s.extInt[n].use, s.extInt[n].interrupt, s.extInt[n].detection);
+  return true;
+}
+
+bool ReadRcTimers(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    tmrStruct& t = s.timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
+               {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent,
+                t.matchMs[0], t.matchMs[1], t.polarityBHigh});
+  });
+  return true;
+}
+
+bool WriteRcTimers(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const tmrStruct& t = s.timer[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
+                t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
+  }
+  return true;
+}
+
+bool ReadRcWdt(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {s.wdtUse, s.wdtInterrupt, s.wdtRcInStop, s.wdtWindowOpen, s.wdtOverflow});
+  return true;
+}
+
+bool WriteRcWdt(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d %d %d\n", s.wdtUse, s.wdtInterrupt, s.wdtRcInStop, s.wdtWindowOpen, s.wdtOverflow);
+  return true;
+}
+
+bool ReadRcPci(RcPartSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {s.pciEnable});
+  return true;
+}
+
+bool WriteRcPci(const RcPartSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PCI %d\n", s.pciEnable);
+  return true;
+}
+
+// ---- Property groups --------------------------------------------------------------------------
+
+void BuildRcClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, s.clockSource & 1, kClockSource, "Clock source", "One of: HSIRC or LSIRC");
+  dev.AddComboProperty(g, ClampIndex(s.ircFreqIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
+}
+
+void BuildRcAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  dev.AddUseProperty(g, s.adcUse);
+  dev.AddEnableProperty("Interrupt", g, s.adcInterrupt);
+  dev.AddComboProperty(g, ClampIndex(s.adcTrigger, 6, 0), kAdcTrigger, "External trigger", "One of: trigger sources");
+  dev.AddComboProperty(g, s.adcDataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(s.adcClock, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+}
+
+void BuildRcBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  dev.AddUseProperty(g, s.bitUse);
+  dev.AddEnableProperty("Interrupt", g, s.bitInterrupt);
+  dev.AddYesNoProperty("Use LSIRC", g, s.bitUseLsirc);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", s.bitPeriodMs), "Specifies the BIT period");
+}
+
+void BuildRcBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  dev.AddUseProperty(g, s.bodUse);
+  dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
+  dev.AddComboProperty(g, ClampIndex(s.bodResetLevel, 6, 0), kResetLevel, "L.V. reset",
+                       "Select Low voltage reset level");
+  dev.AddComboProperty(g, ClampIndex(s.bodDetectLevel, 5, 0), kDetectLevel, "L.V. indicator",
+                       "Select Low voltage detection level");
+}
+
+void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 3; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (dev.FindPinByName(name) < 1) continue;
+    CGridProperty* sub = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(sub, s.extInt[n].use);
+    dev.AddEnableProperty("Interrupt", sub, s.extInt[n].interrupt);
+    dev.AddComboProperty(sub, ClampIndex(s.extInt[n].detection, 3, 0), kDetection, "Detection",
+                         "One of: level or edge");
+  }
+}
+
+void BuildRcTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, RcPartSettings& s) {
+  CGridProperty* group = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  const char* const periodHelp = "Specifies the timer or PWM period";
+  const char* const freqHelp = "Specifies the timer or PWM frequency";
+  const char* const tdrHelp = "Specifies the TDR (CDR) register value";
+  const char* const dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
+
+  tmrStruct& t0 = s.timer[0];
+  t0.polarityHigh = false;
+  CGridProperty* g = AddCollapsedSubGroup(group, "Timer0");
+  dev.AddUseProperty(g, t0.use);
+  dev.AddEnableProperty("Interrupt", g, t0.interrupt);
+  dev.AddComboProperty(g, t0.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, t0.inputSource & 1, kInput0, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t0.periodMs), periodHelp);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t0.periodMs)), freqHelp);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t0.tdr), tdrHelp);
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t0.pwmDutyPercent), dutyHelp);
+
+  const tmrStruct& t1 = s.timer[1];
+  g = AddCollapsedSubGroup(group, "Timer1");
+  dev.AddUseProperty(g, t1.use);
+  dev.AddEnableProperty("Interrupt", g, t1.interrupt);
+  dev.AddComboProperty(g, t1.function, kFunction4, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, ClampIndex(t1.inputSource, 3, 0), kInput1, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t1.periodMs), periodHelp);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t1.periodMs)), freqHelp);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t1.tdr), tdrHelp);
+  dev.AddComboProperty(g, t1.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
+  dev.AddComboProperty(g, t1.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t1.pwmDutyPercent), dutyHelp);
+  for (int j = 0; j < 2; ++j)
+    AddTextProperty(g, Fmt("%c match (ms)", j == 0 ? 'C' : 'D'), Fmt("%.6lf", t1.matchMs[j]), "Specifies the match time");
+  dev.AddOneShotProperty(g, 1);
+  dev.AddClockEdgeProperty(g, 1);
+
+  const tmrStruct& t2 = s.timer[2];
+  g = AddCollapsedSubGroup(group, "Timer2");
+  dev.AddUseProperty(g, t2.use);
+  dev.AddEnableProperty("Interrupt", g, t2.interrupt);
+  dev.AddComboProperty(g, t2.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, t2.inputSource & 1, kInput2, "input source", "One of: clock or Timer1 match");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t2.periodMs), periodHelp);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t2.periodMs)), freqHelp);
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%4X", t2.tdr), tdrHelp);
+  dev.AddComboProperty(g, t2.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t2.pwmDutyPercent), dutyHelp);
+  dev.AddOneShotProperty(g, 2);
+}
+
+void BuildRcWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  dev.AddUseProperty(g, s.wdtUse);
+  dev.AddEnableProperty("Interrupt", g, s.wdtInterrupt);
+  dev.AddComboProperty(g, s.wdtRcInStop ? 1 : 0, kWdtRc, "WDTRC on Stop/Idle mode",
+                       "One of: 0(window open 100%) or 1(by window open period)");
+  dev.AddComboProperty(g, ClampIndex(s.wdtWindowOpen, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
+  dev.AddComboProperty(g, ClampIndex(s.wdtOverflow, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
+}
+
+void AddRcPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const RcPartSettings& s) {
+  const int bit = dev.GetPortBit(pin);
+  if (bit < 0 || (bit >> 4) != 1 || (bit & 0x0F) > 7) return;
+  dev.AddEnableProperty("Pin change INT.", pinGroup, (s.pciEnable >> (bit & 7)) & 1);
+}
+
+// ---- Edits, compute and show ------------------------------------------------------------------
+
+void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = CDev_Parent::GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double real = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) s.clockSource = index;
+    else if (is("Int. Freq. (MHz)")) s.ircFreqIndex = index;
+  }
+  if (!group.empty() && group[0] == '#' && !dev.StoreIoPortProperty(prop) && is("Pin change INT.")) {
+    int pin = 0;
+    ScanRecord(std::string_view(group).substr(1, 3), "%d", {pin});
+    const int bit = dev.GetPortBit(pin);
+    if (pin >= 1 && pin <= dev.pinCount && bit >= 0) {
+      const int b = 1 << (bit & 7);
+      s.pciEnable = on ? (s.pciEnable | b) : (s.pciEnable & ~b);
+    }
+  }
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) s.adcUse = on;
+    else if (is("Interrupt")) s.adcInterrupt = on;
+    else if (is("External trigger")) s.adcTrigger = index;
+    else if (is("Data align (12bit)")) s.adcDataAlign = on;
+    else if (is("Sampling Freq.")) s.adcClock = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) s.bitUse = on;
+    else if (is("Interrupt")) s.bitInterrupt = on;
+    else if (is("Use LSIRC")) s.bitUseLsirc = on;
+    else if (is("Period (ms)") && ParseLeadingDouble(prop->GetValue(), real)) s.bitPeriodMs = real;
+  }
+  if (EqualsNoCase(group, "BOD control")) {
+    if (is("Use or not")) s.bodUse = on;
+    else if (is("Interrupt")) s.bodInterrupt = on;
+    else if (is("L.V. reset")) s.bodResetLevel = index;
+    else if (is("L.V. indicator")) s.bodDetectLevel = index;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 3) {
+      if (is("Use or not")) s.extInt[n].use = on;
+      else if (is("Interrupt")) s.extInt[n].interrupt = on;
+      else if (is("Detection")) s.extInt[n].detection = index;
+    }
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) StoreTimerEdit(dev, s.timer[n], n, prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) s.wdtUse = on;
+    else if (is("Interrupt")) s.wdtInterrupt = on;
+    else if (is("WDTRC on Stop/Idle mode")) s.wdtRcInStop = on;
+    else if (is("Window open")) s.wdtWindowOpen = index;
+    else if (is("Overflow (sec)")) s.wdtOverflow = index;
+  }
+}
+
+void ComputeRcSettings(RcPartSettings& s, double fx, RcTimerOrder order) {
+  MakeRcSettingsSafe(s);
+  BestFitRcBit(s, fx);
+  for (int n = 0; n < 3; ++n) {
+    tmrStruct& t = s.timer[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
+    if (n != 1 && t.function == 2) t.inputSource = 0;
+  }
+  BestFitRcTimer0(s, fx, order);
+  BestFitRcTimer1(s, fx, order);
+  BestFitRcTimer2(s, fx, order);
+  // Without the WDT RC running in Stop/Idle the window is always fully open.
+  if (!s.wdtRcInStop) s.wdtWindowOpen = 2;
+}
+
+bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const RcPartSettings& s) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    ShowItem(g, 1, s.clockSource == 0);
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    dev.RefreshIoPortProperties(grid);
+  } else if (StartsWithNoCase(name, "Basic")) {
+    SetItemText(g, 3, Fmt("%.6lf", s.bitPeriodMs));
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* sub = g->GetSubItem(k);
+      const int n = sub->IsGroup() ? ChannelDigit(sub->GetName(), 5, 3) : -1;
+      if (n >= 0) ShowTimer(sub, n, s);
+    }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    ShowOption(SubItem(g, 3), s.wdtWindowOpen);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// ---- Searches ---------------------------------------------------------------------------------
+
+void BestFitRcBit(RcPartSettings& s, double fx) {
+  if (s.bitUseLsirc) {
+    BitLsircFit r = FitBitLsirc(s.bitPeriodMs);
+    s.bitCountIndex = r.dividerIndex;
+    s.bitPrescalerIndex = 4;
+    s.bitPeriodMs = r.periodMs;
+    return;
+  }
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, s.bitPeriodMs);
+  s.bitCountIndex = r.multiplierIndex;
+  s.bitPrescalerIndex = r.prescalerIndex;
+  s.bitPeriodMs = r.periodMs;
+}
+
+void BestFitRcTimer0(RcPartSettings& s, double fx, RcTimerOrder order) {
+  tmrStruct& t = s.timer[0];
+  if (t.function == 2) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDutyPercent = r.duty.dutyPercent;
+  } else if (t.inputSource != 0) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+  } else {
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256, order.order);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void BestFitRcTimer1(RcPartSettings& s, double fx, RcTimerOrder order) {
+  tmrStruct& t = s.timer[1];
+  if (t.function < 2 && t.inputSource == 1) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+    return;
+  }
+  if (t.inputSource != 0 && t.inputSource != 2) return;
+  const bool hfo = t.inputSource == 2;
+  common::ClockFit r =
+      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, common::CandidateOrder::QuotientFirst)
+          : common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 65536, order.order);
+  t.prescalerIndex = hfo ? kHfoCode : r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function < 2) return;
+  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.pwmDutyPercent = d.dutyPercent;
+  if (t.function != 3) return;
+  // The C and D match times count the period's own tick.
+  const double tick = hfo ? kHfoTick : kTimer1Prescalers[t.prescalerIndex] / fx;
+  for (int j = 0; j < 2; ++j) {
+    const double m = ClampReal(t.matchMs[j] / 1000, 4 * tick, 65536 * tick);
+    const int ticks = static_cast<int>(m / tick + 0.5);
+    t.matchMs[j] = tick * ticks * 1000;
+    t.matchCount[j] = ticks - 1;
+  }
+}
+
+void BestFitRcTimer2(RcPartSettings& s, double fx, RcTimerOrder order) {
+  tmrStruct& t = s.timer[2];
+  if (t.function != 2 && t.inputSource != 0) {
+    t.prescalerIndex = kExternalCode;
+    // Counting Timer1's matches: Timer1's achieved period is known unless Timer1 counts EC1.
+    if (s.timer[1].inputSource == 1) {
+      t.periodCount = t.tdr;
+      return;
+    }
+    common::MultipleFit r = common::FitMultiple(s.timer[1].periodMs, t.periodMs, 4, 65536);
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536, order.order);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function != 2) return;
+  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.pwmDutyPercent = d.dutyPercent;
+}
+
+// ---- Emitters ---------------------------------------------------------------------------------
+
+void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
+                    const char* port0DebounceComment, const char* port1DebounceComment) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  for (int x = 0; x < 3; ++x) {
+    const PortMasks m = PortMasksOf(dev, x);
+    Line(h, Fmt("P%XIO = 0x%02X;", x, m.direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", x, m.pullUp), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", x, m.openDrain), "open drain");
+    if (x == 0) Line(h, Fmt("P0DB = 0x%02X;", (m.debounce >> 2) & 0xFF), port0DebounceComment);
+    if (x == 1) Line(h, Fmt("P1DB = 0x%02X;", m.debounce & 0xFF), port1DebounceComment);
+    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
+    Empty(h);
+  }
+  Comment(h, "Set port functions");
+  for (const PortSelectTable& t : selects)
+    Line(h, Fmt(t.statement, dev.PinFunctionMask(t.names, t.values)), t.comment);
+  if (s.pciEnable == 0) return;
+  Empty(h);
+  Comment(h, "Set pin change interrupt");
+  Line(h, Fmt("PCI1 = 0x%02X;", s.pciEnable & 0xFF), "enable PCI port");
+  Line(h, "IE |= 0x08;", "enable PCI interrupt");
+  dev.EmitInterruptRoutine(3);
+}
+
+void EmitRcClockInit(const RcPartSettings& s) {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  if (s.clockSource == 0) {
+    const int index = ClampIndex(s.ircFreqIndex, 6, 5);
+    Comment(h, Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]));
+    Line(h, "unsigned char tmp;", "variable for HIRC");
+    Empty(h);
+    Line(h, "tmp = OSCCR;", "get default");
+    Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
+    Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
+    Line(h, "OSCCR = tmp;", "Set HIRC");
+    Line(h, "SCCR = 0x00;", "Use HIRC");
+    return;
+  }
+  Comment(h, "LSIRC clock 128KHz");
+  Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
+  Empty(h);
+  common::EmitStabilizingWait("LSIRC stabilizing time");
+  Line(h, "SCCR = 0x01;", "Change to LSIRC");
+  Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+}
+
+void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s) {
+  if (!s.adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  Line(h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") >= 1 ? 0xA0 : 0x80), "setting");
+  Line(h, Fmt("ADCCRH = 0x%02X;", ((s.adcTrigger & 0x0F) << 3) | (s.adcDataAlign ? 0x04 : 0x00) | (s.adcClock & 0x03)),
+       "trigger source, alignment, frequency");
+  if (s.adcInterrupt) {
+    Line(h, "IE1 |= 0x20;", "enable ADC interrupt");
+    dev.EmitInterruptRoutine(11);
+  }
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  Comment(start, "start A/D convertor");
+  Line(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
+  Line(start, "ADCCRL |= 0x40;", "start ADC");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  Comment(read, "read A/D convertor");
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  Line(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
+  Line(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
+  if (!s.adcDataAlign) Line(read, "adcVal >>= 4;", "data alignment");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s) {
+  if (!s.bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  Line(h, Fmt("BITCR = 0x%02X;", ((s.bitPrescalerIndex & 0x0F) << 4) | (s.bitCountIndex & 0x0F)),
+       Fmt("period = %lfmS, Use %s", s.bitPeriodMs, s.bitUseLsirc ? "LSIRC" : "fx"));
+  Line(h, "BITCR |= 0x08;", "clear counter");
+  Line(h, "BITCR &= 0x7F;", "clear BIT interrupt flag");
+  if (s.bitInterrupt) {
+    Line(h, "IE2 |= 0x02;", "Enable BIT interrupt");
+    dev.EmitInterruptRoutine(13);
+  }
+}
+
+void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s) {
+  if (!s.bodUse) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  const int lvr = s.bodResetLevel == 0 ? 0x01 : (2 * s.bodResetLevel - 1) & 0x0E;
+  const int lvi = s.bodDetectLevel <= 0 ? 0x00 : ((s.bodDetectLevel - 1) & 0x03) | 0x10;
+  Line(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
+  Line(h, Fmt("LVICR = 0x%02X;", lvi), "Set LVI level");
+  if (s.bodInterrupt) {
+    Line(h, "IE1 |= 0x10;", "Enable LVI interrupt");
+    dev.EmitInterruptRoutine(10);
+  }
+}
+
+void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s) {
+  if (!s.extInt[0].use && !s.extInt[1].use && !s.extInt[2].use) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int enable = 0, polarity = 0;
+  for (int n = 0; n < 3; ++n) {
+    const extIntStruct& e = s.extInt[n];
+    if (!e.use) continue;
+    if (e.interrupt) enable |= 1 << n;
+    const std::string name = Fmt("EINT%d", n);
+    if (dev.FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    polarity |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * n);
+  }
+  Line(h, Fmt("EIPOL = 0x%02X;", polarity & 0xFF), "edge : external INT.2~0");
+  if (enable == 0) return;
+  Line(h, Fmt("IE |= 0x%02X;", enable), "Enable Ext.INT");
+  for (int n = 0; n < 3; ++n)
+    if (enable & (1 << n)) dev.EmitInterruptRoutine(n);
+}
+
+void EmitRcTimer0Init(CDev_Parent& dev, const RcPartSettings& s) {
+  const tmrStruct& t = s.timer[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  const bool ext = t.inputSource != 0;
+  int c;
+  if (ext) {
+    dev.RequirePinFunction("EC0", "Timer0");
+    c = 0x0E;
+  } else {
+    c = (t.prescalerIndex & 0x07) * 2;
+  }
+  c |= 0x80;
+  switch (t.function) {
+    case 0:
+      Comment(h, ext ? std::string("8bit timer, use external input EC0") : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      break;
+    case 1:
+      Comment(h, ext ? std::string("8bit capture, use external input EC0")
+                     : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      // The capture input is shared with EINT0.
+      if (!(s.extInt[0].use && s.extInt[0].interrupt))
+        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      break;
+    default:
+      break;
+  }
+  Line(h, "T0CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE1 |= 0x02;", "Enable Timer0 interrupt");
+    dev.EmitInterruptRoutine(7);
+  }
+}
+
+void EmitRcTimer1Init(CDev_Parent& dev, const RcPartSettings& s) {
+  const tmrStruct& t = s.timer[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const bool ext = t.inputSource == 1;
+  int low;
+  if (ext) {
+    dev.RequirePinFunction("EC1", "Timer1");
+    low = 0xE0;
+  } else if (t.inputSource == 2) {
+    low = 0xC0;
+  } else {
+    low = (t.prescalerIndex & 0x07) << 5;
+  }
+  low |= 0x01;
+  const int high = (dev.FindPinBySelectedFunction("T1o") >= 1 || dev.FindPinBySelectedFunction("PWM1o") >= 1 ||
+                    dev.FindPinBySelectedFunction("PWM1oB") >= 1)
+                       ? 0x02
+                       : 0x00;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
+  auto periodLines = [&] {
+    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  };
+  if (t.function == 0 || t.function == 1) {
+    const bool capture = t.function == 1;
+    const char* kind = capture ? "capture" : "timer";
+    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
+    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
+    int value = capture ? low : polar;
+    if (!capture && ext && (dev.sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
+    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
+    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
+    periodLines();
+    if (capture && !(s.extInt[1].use && s.extInt[1].interrupt))
+      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
+  } else if (t.function >= 2) {
+    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
+                                   : "16bit PWM, period = %lfmS ( %lfHz )",
+                   t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
+    if (dev.pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
+    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
+    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    periodLines();
+    if (t.function == 3) {
+      Empty(h);
+      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
+      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
+      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
+      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
+      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
+    }
+  }
+  Empty(h);
+  if (t.interrupt) {
+    Line(h, "IE1 |= 0x04;", "Enable Timer interrupt");
+    dev.EmitInterruptRoutine(8);
+  }
+  Line(h, "T1CRH |= 0x80;", "enable timer");
+}
+
+void EmitRcTimer2Init(CDev_Parent& dev, const RcPartSettings& s) {
+  const tmrStruct& t = s.timer[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer");
+  const bool matches = t.inputSource != 0;
+  const int low = matches ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04);
+  auto title = [&](const char* kind) {
+    return matches ? Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs)
+                   : Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
+  };
+  switch (t.function) {
+    case 0:
+      Comment(h, title("timer"));
+      Line(h, "T2CRH = 0x00;", "timer setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", polar), "timer setting Low");
+      break;
+    case 1:
+      Comment(h, title("capture"));
+      Line(h, "T2CRH = 0x10;", "capture setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
+      if (!(s.extInt[2].use && s.extInt[2].interrupt))
+        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      break;
+    case 2:
+      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
+      if (dev.pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
+      Line(h, Fmt("T2CRL = 0x%02X;", polar), "PWM setting Low");
+      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+      break;
+    default:
+      break;
+  }
+  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  if (t.interrupt) {
+    Line(h, "IE1 |= 0x08;", "Enable Timer2 interrupt");
+    dev.EmitInterruptRoutine(9);
+  }
+  Line(h, "T2CRH |= 0x80;", "enable counter");
+}
+
+void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s) {
+  if (!s.wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  Line(h, Fmt("WDTIDR = 0x%02X;", common::kTavel13WdtAccessKey & 0xFF), "allow to access WDTCR");
+  const int control = 0x80 | (s.wdtInterrupt ? 0x40 : 0) | (s.wdtRcInStop ? 0x20 : 0) | ((s.wdtWindowOpen & 3) << 3) |
+                      (s.wdtOverflow & 7);
+  Line(h, Fmt("WDTCR = 0x%02X;", control), "set");
+  Line(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun & 0xFF), "WDT clear & run");
+  if (s.wdtInterrupt) {
+    Line(h, "IE2 |= 0x01;", "Enable WDT interrupt");
+    dev.EmitInterruptRoutine(12);
+  }
+}
+
+}  // namespace jorval

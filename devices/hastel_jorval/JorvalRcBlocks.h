@@ -1,0 +1,134 @@
+// Blocks of the Jorval parts that run from their internal RC oscillators only (HSIRC divided down
+// to 0.5..16 MHz, or the 128 kHz LSIRC): the clock, A/D converter, basic interval timer, brown-out,
+// three external inputs, pin-change interrupt on port 1, the 8-bit Timer0 and the 16-bit
+// Timer1/Timer2 and the watchdog. The parts differ only in their port function tables, the
+// debounce comments and the way their timer tables state a candidate's period; the device owns
+// an `RcPartSettings` and forwards its records, groups, edits, searches and emitters here.
+#pragma once
+
+#include <span>
+
+#include "devices/common/Searches.h"
+#include "devices/hastel_jorval/JorvalBlocks.h"
+#include "framework/Device.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+namespace jorval {
+
+struct RcPartSettings {
+  // Clock: 0 the HSIRC divided by ircFreqIndex (0.5, 1, 2, 4, 8, 16 MHz), 1 the LSIRC.
+  int clockSource = 0;
+  int ircFreqIndex = 5;
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcDataAlign = false;
+  int adcTrigger = 0;  // 0 ADST, 1 Timer0 A match, 2 Timer2 A match, 3..5 Ext. INT0..2
+  int adcClock = 0;    // fx/1, fx/2, fx/4, fx/8
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  bool bitUseLsirc = false;
+  double bitPeriodMs = 0.0;
+  int bitCountIndex = 1;      // computed: 2^(index + 1) counts
+  int bitPrescalerIndex = 0;  // computed: 4096, 1024, 128, 16; 4 for the LSIRC
+
+  bool bodUse = false;
+  bool bodInterrupt = false;
+  int bodResetLevel = 0;   // 0 not used, 1..5
+  int bodDetectLevel = 0;  // 0 not used, 1..4
+
+  extIntStruct extInt[3];
+  tmrStruct timer[3];
+
+  bool wdtUse = false;
+  bool wdtInterrupt = false;
+  bool wdtRcInStop = false;
+  int wdtWindowOpen = 0;
+  int wdtOverflow = 0;
+
+  int pciEnable = 0;  // bit n: pin change interrupt of P1n
+};
+
+// What differs between the parts' timer searches: how a candidate's period is computed.
+struct RcTimerOrder {
+  common::CandidateOrder order = common::CandidateOrder::ProductFirst;
+};
+
+// One port function select register: the OR of the values of the functions selected on a pin.
+struct PortSelectTable {
+  const char* statement;  // "P0FSRL = 0x%02X;"
+  const char* comment;
+  std::span<const char* const> names;
+  std::span<const int> values;
+};
+
+// ---- Settings ---------------------------------------------------------------------------------
+double RcSystemClock(const RcPartSettings& s);
+// Values read from a file are made safe: option indexes outside their lists become the default,
+// counts are cut to their register widths, non-finite reals take their defaults.
+void MakeRcSettingsSafe(RcPartSettings& s);
+
+// ---- Records ----------------------------------------------------------------------------------
+bool ReadRcClock(RcPartSettings& s, const CDataReader* in);
+bool WriteRcClock(const RcPartSettings& s, CDataWriter* out);
+bool ReadRcAdc(RcPartSettings& s, const CDataReader* in);
+bool WriteRcAdc(const RcPartSettings& s, CDataWriter* out);
+bool ReadRcBit(RcPartSettings& s, const CDataReader* in);
+bool WriteRcBit(const RcPartSettings& s, CDataWriter* out);
+bool ReadRcBod(RcPartSettings& s, const CDataReader* in);
+bool WriteRcBod(const RcPartSettings& s, CDataWriter* out);
+bool ReadRcExtInt(RcPartSettings& s, const CDataReader* in);
+bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out);
+bool ReadRcTimers(RcPartSettings& s, const CDataReader* in);
+bool WriteRcTimers(const RcPartSettings& s, CDataWriter* out);
+bool ReadRcWdt(RcPartSettings& s, const CDataReader* in);
+bool WriteRcWdt(const RcPartSettings& s, CDataWriter* out);
+bool ReadRcPci(RcPartSettings& s, const CDataReader* in);
+bool WriteRcPci(const RcPartSettings& s, CDataWriter* out);
+
+// ---- Property groups --------------------------------------------------------------------------
+void BuildRcClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
+void BuildRcAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
+void BuildRcBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
+void BuildRcBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
+void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
+// Timer0 has no polarity item, so building its group sets its polarity to "Low first".
+void BuildRcTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, RcPartSettings& s);
+void BuildRcWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
+// "Pin change INT." under a pin of port 1.
+void AddRcPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const RcPartSettings& s);
+
+// ---- Edits, compute and show ------------------------------------------------------------------
+// Stores an edit of the clock, pin, A/D, BIT, BOD, external interrupt, timer and watchdog
+// groups; the device stores its other groups itself and then refreshes.
+void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop);
+// The compute step: safe values, the BIT search, Timer0, Timer1, then Timer2 (which may count
+// Timer1's matches) and the watchdog window.
+void ComputeRcSettings(RcPartSettings& s, double fx, RcTimerOrder order);
+// The show step for one top-level group of the family; false when the group is not one of them.
+bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, const RcPartSettings& s);
+
+// ---- Searches ---------------------------------------------------------------------------------
+void BestFitRcBit(RcPartSettings& s, double fx);
+void BestFitRcTimer0(RcPartSettings& s, double fx, RcTimerOrder order);
+void BestFitRcTimer1(RcPartSettings& s, double fx, RcTimerOrder order);
+void BestFitRcTimer2(RcPartSettings& s, double fx, RcTimerOrder order);
+
+// ---- Emitters ---------------------------------------------------------------------------------
+// "void port_init()": the pin comments, three ports' direction, pull-up, open drain, debounce and
+// initial value, the function select registers and the pin change interrupt.
+void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
+                    const char* port0DebounceComment, const char* port1DebounceComment);
+void EmitRcClockInit(const RcPartSettings& s);
+void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcTimer0Init(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcTimer1Init(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcTimer2Init(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s);
+
+}  // namespace jorval
