@@ -51,6 +51,7 @@
 #include "devices/early/Selmo01.h"
 #include "devices/hastel_jorval/Jorval02.h"
 #include "devices/hastel_jorval/Jorval03.h"
+#include "devices/hastel_jorval/Jorval04.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ const FactoryRow kFactory[] = {
     {"Jorval01.h", &Make<CDev_Jorval01>, Variant::None, 0},
     {"Jorval02.h", &Make<CDev_Jorval02>, Variant::None, 0},
     {"Jorval03.h", &Make<CDev_Jorval03>, Variant::None, 0},
-    {"Jorval04.h", nullptr, Variant::None, 0},
+    {"Jorval04.h", &Make<CDev_Jorval04>, Variant::None, 0},
     {"Kestan01.h", &Make<CDev_Kestan02>, Variant::None, 0},
     {"Kestan02.h", &Make<CDev_Kestan02>, Variant::None, 0},
     {"Kestan03.h", &Make<CDev_Kestan03>, Variant::None, 0},

@@ -1,0 +1,184 @@
+#include "devices/hastel_jorval/Jorval04.h"
+
+#include "framework/Refresh.h"
+
+namespace {
+
+// The port function select registers: each function selected on some pin ORs in its value.
+const char* const kP0lNames[] = {"AN5", "T0o", "PWM0o", "AN6", "AN4", "AN3"};
+const int kP0lValues[] = {0xC0, 0x80, 0x80, 0x30, 0x0C, 0x03};
+const char* const kP1hNames[] = {"AN0", "PWM1oB", "T2o", "PWM2o", "AN14", "(T2o)", "(PWM2o)"};
+const int kP1hValues[] = {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x20};
+const char* const kP2Names[] = {"AN2", "(T0o)", "(PWM0o)", "AN1", "T1o", "PWM1o"};
+const int kP2Values[] = {0x0C, 0x04, 0x04, 0x03, 0x02, 0x02};
+const jorval::PortSelectTable kPortSelects[] = {
+    {"P0FSRL = 0x%02X;", "P0 selection Low", kP0lNames, kP0lValues},
+    {"P1FSRH = 0x%02X;", "P1 selection High", kP1hNames, kP1hValues},
+    {"P2FSR = 0x%02X;", "P2 selection", kP2Names, kP2Values},
+};
+
+// This part's tables state a timer candidate as n x prescaler / fx.
+constexpr jorval::RcTimerOrder kTimerOrder{common::CandidateOrder::ProductFirst};
+
+}  // namespace
+
+CDev_Jorval04::CDev_Jorval04() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Jorval04::~CDev_Jorval04() = default;
+
+// ---- Settings, records, clock and pin features -------------------------------------------------
+
+void CDev_Jorval04::InitDefaults() {
+  rc = jorval::RcPartSettings{};
+  rc.bitCountIndex = 5;
+}
+
+bool CDev_Jorval04::LoadProject() {
+  bool ok = LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadEXTINT(in);
+    ReadTMR(in);
+    ReadWDT(in);
+    return ReadPCI(in);
+  });
+  jorval::MakeRcSettingsSafe(rc);
+  return ok;
+}
+
+bool CDev_Jorval04::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteEXTINT(out);
+    WriteTMR(out);
+    WriteWDT(out);
+    return WritePCI(out);
+  });
+}
+
+bool CDev_Jorval04::ReadClock(const CDataReader* in) { return jorval::ReadRcClock(rc, in); }
+bool CDev_Jorval04::WriteClock(CDataWriter* out) { return jorval::WriteRcClock(rc, out); }
+bool CDev_Jorval04::ReadADC(const CDataReader* in) { return jorval::ReadRcAdc(rc, in); }
+bool CDev_Jorval04::WriteADC(CDataWriter* out) { return jorval::WriteRcAdc(rc, out); }
+bool CDev_Jorval04::ReadBIT(const CDataReader* in) { return jorval::ReadRcBit(rc, in); }
+bool CDev_Jorval04::WriteBIT(CDataWriter* out) { return jorval::WriteRcBit(rc, out); }
+bool CDev_Jorval04::ReadBod(const CDataReader* in) { return jorval::ReadRcBod(rc, in); }
+bool CDev_Jorval04::WriteBod(CDataWriter* out) { return jorval::WriteRcBod(rc, out); }
+bool CDev_Jorval04::ReadEXTINT(const CDataReader* in) { return jorval::ReadRcExtInt(rc, in); }
+bool CDev_Jorval04::WriteEXTINT(CDataWriter* out) { return jorval::WriteRcExtInt(rc, out); }
+bool CDev_Jorval04::ReadTMR(const CDataReader* in) { return jorval::ReadRcTimers(rc, in); }
+bool CDev_Jorval04::WriteTMR(CDataWriter* out) { return jorval::WriteRcTimers(rc, out); }
+bool CDev_Jorval04::ReadWDT(const CDataReader* in) { return jorval::ReadRcWdt(rc, in); }
+bool CDev_Jorval04::WriteWDT(CDataWriter* out) { return jorval::WriteRcWdt(rc, out); }
+bool CDev_Jorval04::ReadPCI(const CDataReader* in) { return jorval::ReadRcPci(rc, in); }
+bool CDev_Jorval04::WritePCI(CDataWriter* out) { return jorval::WriteRcPci(rc, out); }
+
+bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
+  if (!CDev_Parent::ReadPorts(in)) return false;
+  // Only P02, P03, P16 and P17 debounce; a flag a file sets on another pin would land in a
+  // neighbour's debounce bit, so a flag the pin does not offer is dropped.
+  for (int pin = 1; pin <= pinCount; ++pin) {
+    pinStruct* p = GetPin(pin);
+    if (!p) continue;
+    if (!PinHasFeature(pin, PIN_PULLUP)) p->pullUp = 0;
+    if (!PinHasFeature(pin, PIN_OPEN_DRAIN)) p->openDrain = 0;
+    if (!PinHasFeature(pin, PIN_DEBOUNCE)) p->debounce = 0;
+  }
+  return true;
+}
+
+double CDev_Jorval04::GetSystemClock() { return jorval::RcSystemClock(rc); }
+
+bool CDev_Jorval04::PinHasFeature(int pin, int feature) {
+  // The first names are compared with their letter case: "p02" is no debounce pin.
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE:
+      return name == "P02" || name == "P03" || name == "P16" || name == "P17";
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups ------------------------------------------------------------------------
+
+bool CDev_Jorval04::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  jorval::BuildRcClockGroup(*this, grid, rc);
+  return true;
+}
+
+void CDev_Jorval04::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  jorval::AddRcPinChangeItem(*this, pinGroup, pin, rc);
+}
+
+bool CDev_Jorval04::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  jorval::BuildRcAdcGroup(*this, grid, rc);
+  jorval::BuildRcBitGroup(*this, grid, rc);
+  jorval::BuildRcBodGroup(*this, grid, rc);
+  jorval::BuildRcExtIntGroup(*this, grid, rc);
+  jorval::BuildRcTimerGroup(*this, grid, rc);
+  jorval::BuildRcWdtGroup(*this, grid, rc);
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------------
+
+bool CDev_Jorval04::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  jorval::StoreRcEdit(*this, rc, prop);
+  RefreshAll();
+  return true;
+}
+
+bool CDev_Jorval04::UpdatePropertyValues(CPropertyGrid* grid) {
+  jorval::ComputeRcSettings(rc, GetSystemClock(), kTimerOrder);
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) jorval::ShowRcGroup(*this, grid, grid->GetProperty(i), rc);
+  return true;
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Jorval04::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_PCI()", "Pin change interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Jorval04::GenerateCode() {
+  jorval::EmitRcPortInit(*this, rc, kPortSelects, "bit7~6(debounce clock), bit1~0=P03,02 debounce",
+                         "bit7~6=P17~16 debounce");
+  jorval::EmitRcClockInit(rc);
+  jorval::EmitRcAdcInit(*this, rc);
+  jorval::EmitRcBitInit(*this, rc);
+  jorval::EmitRcBodInit(*this, rc);
+  jorval::EmitRcExIntInit(*this, rc);
+  jorval::EmitRcTimer0Init(*this, rc);
+  jorval::EmitRcTimer1Init(*this, rc);
+  jorval::EmitRcTimer2Init(*this, rc);
+  jorval::EmitRcWdtInit(*this, rc);
+  return true;
+}
