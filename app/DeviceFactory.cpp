@@ -23,6 +23,7 @@
 #include "devices/folvin1/Folvin06.h"
 #include "devices/tavel3/Vaskel01.h"
 #include "devices/tavel3/Wiskel01.h"
+#include "devices/tavel3/Zelbo01.h"
 #include "devices/early/Quist01.h"
 #include "devices/early/Quist02.h"
 #include "devices/early/Rusko01.h"
@@ -101,7 +102,7 @@ const FactoryRow kFactory[] = {
     {"Ulvar01.h", &Make<CDev_Ulvar01>, Variant::None, 0},
     {"Vaskel01.h", &Make<CDev_Vaskel01>, Variant::None, 0},
     {"Wiskel01.h", &Make<CDev_Wiskel01>, Variant::None, 0},
-    {"Zelbo01.h", nullptr, Variant::None, 0},
+    {"Zelbo01.h", &Make<CDev_Zelbo01>, Variant::None, 0},
     {"Zelbo02.h", nullptr, Variant::None, 0},
     {"Cumbar01.h", &Make<CDev_Cumbar01>, Variant::None, 0},
     {"Cumbar02.h", &Make<CDev_Cumbar02>, Variant::None, 0},

@@ -1,0 +1,947 @@
+#include "devices/tavel3/Zelbo01.h"
+
+#include <cctype>
+#include <cmath>
+#include <span>
+
+#include "devices/common/Searches.h"
+#include "devices/common/SpiBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External"};
+const char* const kIntFreq[] = {"31.25KHz", "62.5KHz", "125KHz", "250KHz", "1.0MHz", "2.0MHz", "4.0MHz", "8.0MHz"};
+const double kIntFreqHz[] = {31250.0, 62500.0, 125000.0, 250000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0};
+constexpr int kDefaultClockMode = 4;
+const char* const kEdge[] = {"Falling", "Rising", "Both"};
+const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kTimerOnly[] = {"Timer"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kInput[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+
+const int kTimer0Prescalers[] = {4096, 1024, 256, 64, 16, 4, 1};
+const int kTimer12Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+constexpr int kExternalInputCode = 7;
+constexpr int kFunctionCapture = 1;
+constexpr int kFunctionPwm = 2;
+
+const double kExtClockMinMHz = static_cast<double>(0.4f);
+const double kExtClockMaxMHz = 12.0;
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+int ClockModeOf(int mode) { return ClampIndex(mode, 8, kDefaultClockMode); }
+
+// An 8-bit count the grid keeps within 1..255: its low byte, 0 raised to 1. A stored 0 stays 0
+// until the group that shows it raises it.
+int CountByte(int v) {
+  if (v == 0) return 0;
+  return (v & 0xFF) ? (v & 0xFF) : 1;
+}
+
+}  // namespace
+
+CDev_Zelbo01::CDev_Zelbo01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Zelbo01::~CDev_Zelbo01() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Zelbo01::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClockMode;
+  clkFreq = 8000000.0;
+  acompUse = acompInterrupt = acompInvert = false;
+  acompEdge = 0;
+  adcUse = adcInterrupt = false;
+  adcTrigger = adcSamplingFreq = 0;
+  adcSamplingTime = 1;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitCountSelect = 1;
+  buzUse = false;
+  buzFrequencyHz = 0.0;
+  buzCount = buzDivider = 0;
+  for (auto& e : extInt) e = Zelbo01ExtIntSettings{};
+  for (auto& o : opamp) o = Zelbo01OpampSettings{};
+  spiUse = spiMaster = spiMsbFirst = false;
+  spiInterrupt = spiEdge = spiSpeed = 0;
+  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  spiExtra = 0.0;
+  for (int n = 0; n < 3; ++n) {
+    tmr[n] = Zelbo01TimerSettings{};
+    tmr[n].bit16 = n != 0;
+  }
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+}
+
+bool CDev_Zelbo01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // An index beyond the eight RC frequencies stands for the default 1 MHz everywhere.
+    clkMode = ClockModeOf(clkMode);
+    clkFreq = ClampReal(clkFreq, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
+    ReadACOMP(in);
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadOPAMP(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    return ReadWDT(in);
+  });
+}
+
+bool CDev_Zelbo01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteACOMP(out);
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteOPAMP(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    return WriteWDT(out);
+  });
+}
+
+bool CDev_Zelbo01::ReadACOMP(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ACOMP")) {
+    ScanRecord(*rest, "%d %d %d %d", {acompUse, acompInterrupt, acompInvert, acompEdge});
+    acompEdge = ClampIndex(acompEdge, 3, 0);
+  }
+  return true;
+}
+
+bool CDev_Zelbo01::WriteACOMP(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ACOMP %d %d %d %d\n", acompUse, acompInterrupt, acompInvert, acompEdge);
+  return true;
+}
+
+bool CDev_Zelbo01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcTrigger, adcSamplingFreq, adcSamplingTime});
+    adcTrigger = ClampIndex(adcTrigger, 4, 0);
+    adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
+    adcSamplingTime = CountByte(adcSamplingTime);
+  }
+  return true;
+}
+
+bool CDev_Zelbo01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcTrigger, adcSamplingFreq, adcSamplingTime);
+  return true;
+}
+
+bool CDev_Zelbo01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Zelbo01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Zelbo01::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
+  return true;
+}
+
+bool CDev_Zelbo01::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
+  return true;
+}
+
+bool CDev_Zelbo01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
+    Zelbo01ExtIntSettings& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Zelbo01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 13; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Zelbo01::ReadOPAMP(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("OPAMP", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    ScanRecord(rest, "%d %d %d", {n, opamp[n].use, opamp[n].autoDisable});
+  });
+  return true;
+}
+
+bool CDev_Zelbo01::WriteOPAMP(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) out->Printf("OPAMP%d %d %d\n", n, opamp[n].use, opamp[n].autoDisable);
+  return true;
+}
+
+bool CDev_Zelbo01::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx,
+                spiExtra});
+    spiInterrupt = spiInterrupt != 0 ? 1 : 0;
+    spiEdge = ClampIndex(spiEdge, 4, 0);
+    spiSpeed = ClampIndex(spiSpeed, 7, 0);
+  });
+  return true;
+}
+
+bool CDev_Zelbo01::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
+              spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx, spiExtra);
+  return true;
+}
+
+bool CDev_Zelbo01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    Zelbo01TimerSettings& t = tmr[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Zelbo01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Zelbo01TimerSettings& t = tmr[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
+                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Zelbo01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    wdtCount = CountByte(wdtCount);
+  }
+  return true;
+}
+
+bool CDev_Zelbo01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+double CDev_Zelbo01::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  return kIntFreqHz[ClockModeOf(clkMode)];
+}
+
+bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE: {
+      const std::string name = GetPinFunctionName(NameIndex(0), pin);
+      for (const char* n : {"P00", "P15", "P14", "P13", "P11", "P10"})
+        if (name == n) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Zelbo01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClockModeOf(clkMode), kIntFreq, "Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Zelbo01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildComparatorProperties(grid);
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildOPAMPProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Zelbo01::BuildComparatorProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Analog comparator");
+  AddUseProperty(g, acompUse);
+  AddEnableProperty("Interrupt", g, acompInterrupt);
+  AddYesNoProperty("Invert output", g, acompInvert);
+  AddComboProperty(g, ClampIndex(acompEdge, 3, 0), kEdge, "INT. edge", "Select interrupt edge");
+  return true;
+}
+
+bool CDev_Zelbo01::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (adcSamplingTime < 1) adcSamplingTime = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kSampling, "Sampling Freq.",
+                   "One of: fx/1, fx/2, fx/4, fx/8");
+  AddTextProperty(g, "Sampling time (8bit Hex)", Fmt("0x%02X", adcSamplingTime),
+                  "Specifies Sample & Hold time, 8bit count value");
+  return true;
+}
+
+bool CDev_Zelbo01::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Zelbo01::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Zelbo01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 13; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Zelbo01::BuildOPAMPProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "OPAMP");
+  for (int n = 0; n < 2; ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("OPAMP%d", n));
+    AddUseProperty(s, opamp[n].use);
+    AddYesNoProperty("Auto disable", s, opamp[n].autoDisable);
+  }
+  return true;
+}
+
+bool CDev_Zelbo01::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  AddUseProperty(g, spiUse);
+  AddEnableProperty("Interrupt", g, spiInterrupt != 0);
+  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+  AddEnableProperty("2pin in master mode", g, spiTwoPin);
+  AddEnableProperty("SS pin", g, spiSsPin);
+  AddEnableProperty("Tx) transmission", g, spiTx);
+  AddEnableProperty("Rx) reception", g, spiRx);
+  return true;
+}
+
+bool CDev_Zelbo01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer1"), 1);
+  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer2"), 2);
+  return true;
+}
+
+void CDev_Zelbo01::BuildTimer0Properties(CGridProperty* g) {
+  const Zelbo01TimerSettings& t = tmr[0];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, 0, kTimerOnly, "Function", "Timer/Counter function only");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer frequency");
+}
+
+void CDev_Zelbo01::BuildTimer12Properties(CGridProperty* g, int n) {
+  const Zelbo01TimerSettings& t = tmr[n];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount & 0xFFFF), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(g, n);
+}
+
+bool CDev_Zelbo01::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = IsSecondChoice(prop);
+  double real = 0;
+  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = ClockModeOf(index);
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
+      clkFreq = ClampReal(real, kExtClockMinMHz, kExtClockMaxMHz) * 1000000;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "Analog comparator")) {
+    if (IsNamed(prop, "Use or not")) acompUse = second;
+    else if (IsNamed(prop, "Interrupt")) acompInterrupt = second;
+    else if (IsNamed(prop, "Invert output")) acompInvert = second;
+    else if (IsNamed(prop, "INT. edge")) acompEdge = index;
+  }
+  if (EqualsNoCase(group, "A/D convertor")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) adcUse = second;
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
+    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+    else if (IsNamed(prop, "Sampling Freq.")) adcSamplingFreq = index;
+    else if (IsNamed(prop, "Sampling time (8bit Hex)") && ReadHexItem(prop, v)) adcSamplingTime = (v & 0xFF) ? (v & 0xFF) : 1;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (IsNamed(prop, "Use or not")) bitUse = second;
+    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
+    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (IsNamed(prop, "Use or not")) buzUse = second;
+    else if (IsNamed(prop, "Frequency (Hz)") && readReal()) buzFrequencyHz = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 13) {
+      if (IsNamed(prop, "Use or not")) extInt[n].use = second;
+      else if (IsNamed(prop, "Interrupt")) extInt[n].interrupt = second;
+      else if (IsNamed(prop, "Detection")) extInt[n].detection = index;
+    }
+  }
+  if (StartsWithNoCase(group, "OPAMP") && group.size() > 5 && std::isdigit(static_cast<unsigned char>(group[5]))) {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(5), "%d", {n});
+    if (n >= 0 && n < 2) {
+      if (IsNamed(prop, "Use or not")) opamp[n].use = second;
+      else if (IsNamed(prop, "Auto disable")) opamp[n].autoDisable = second;
+    }
+  }
+  if (StartsWithNoCase(group, "SPI")) {
+    if (IsNamed(prop, "Use or not")) spiUse = second;
+    else if (IsNamed(prop, "Interrupt")) spiInterrupt = index;
+    else if (IsNamed(prop, "Mode")) spiMaster = second;
+    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
+    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
+    else if (IsNamed(prop, "Speed")) spiSpeed = index;
+    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
+    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
+    else if (IsNamed(prop, "Tx) transmission")) spiTx = second;
+    else if (IsNamed(prop, "Rx) reception")) spiRx = second;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) {
+      StoreTimerEdit(n, prop);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) wdtUse = second;
+    else if (IsNamed(prop, "Action")) wdtReset = second;
+    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Zelbo01::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Zelbo01TimerSettings& t = tmr[n];
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    // Timer0 offers the timer function only.
+    if (n == 0) return;
+    t.function = GetComboIndex(prop);
+    if (t.function == kFunctionPwm) t.externalInput = false;
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = second;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    int x = 0;
+    // Cut to the register's 16 bits, as the item shows it and the code writes it.
+    if (ReadHexItem(prop, x)) t.captureCount = x & 0xFFFF;
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.highFirst = second;
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Zelbo01::ComputeSettings() {
+  clkMode = ClockModeOf(clkMode);
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  for (int n = 0; n < 3; ++n) {
+    Zelbo01TimerSettings& t = tmr[n];
+    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (n == 0) {
+      t.function = 0;
+      BestFitTimer0(fx);
+    } else {
+      // PWM counts the clock only.
+      if (t.function == kFunctionPwm) t.externalInput = false;
+      BestFitTimer(n, fx);
+    }
+  }
+}
+
+bool CDev_Zelbo01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, !clkFlag);
+    ShowItem(g, 2, clkFlag);
+    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("A/D convertor")) SetItemText(g, 4, Fmt("0x%02X", adcSamplingTime));
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
+    ShowItem(g, 5, spiMaster);
+    ShowItem(g, 6, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      if (!s->IsGroup()) continue;
+      const int n = ChannelDigit(s->GetName(), 5, 3);
+      if (n >= 0) ShowTimerGroup(s, n);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  return true;
+}
+
+void CDev_Zelbo01::ShowTimerGroup(CGridProperty* g, int n) {
+  const Zelbo01TimerSettings& t = tmr[n];
+  const double frequency = 1000 / t.periodMs;
+  if (n == 0) {
+    EnableItem(g, 2, false);
+    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 4, Fmt("%.6lf", frequency));
+    return;
+  }
+  const bool pwm = t.function == kFunctionPwm;
+  const bool clock = !t.externalInput;
+  if (CGridProperty* input = SubItem(g, 3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  ShowItem(g, 4, pwm || clock);
+  ShowItem(g, 5, pwm || clock);
+  ShowItem(g, 6, !pwm && !clock);
+  ShowItem(g, 7, pwm);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", frequency));
+  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
+  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Zelbo01::BestFitBit(double fx) {
+  common::BitFit r = common::FitBit(fx, bitPeriodMs);
+  bitCountSelect = r.index;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Zelbo01::BestFitBuzzer(double fx) {
+  // The shared search already takes the divider/count form that a search from its own result
+  // finds again, so BUZCR/BUZDR do not change on the next refresh.
+  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequencyHz);
+  buzDivider = r.prescaler;
+  buzCount = r.count;
+  buzFrequencyHz = r.frequency;
+}
+
+void CDev_Zelbo01::BestFitTimer0(double fx) {
+  Zelbo01TimerSettings& t = tmr[0];
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256);
+  t.prescalerSelect = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void CDev_Zelbo01::BestFitTimer(int n, double fx) {
+  Zelbo01TimerSettings& t = tmr[n];
+  if (t.function != kFunctionPwm && t.externalInput) {
+    // The external input counts to the engineer's TDR value; the period is not the clock's.
+    t.prescalerSelect = kExternalInputCode;
+    t.periodCount = t.captureCount & 0xFFFF;
+    return;
+  }
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer12Prescalers, false, 4, 65536);
+  t.prescalerSelect = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function != kFunctionPwm) return;
+  common::DutyFit d = common::FitDuty(r.counts, t.dutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.dutyPercent = d.dutyPercent;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Zelbo01::InitVectorTable() {
+  vectors.clear();
+  vectors.shrink_to_fit();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_Ext2()", "External interrupt 2");
+  AddVector("INT_Ext3()", "External interrupt 3");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  for (int i = 6; i <= 8; ++i) AddVector("", "");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_Comparator()", "Comparator interrupt");
+  AddVector("INT_SPI()", "SPI interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Zelbo01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitCOMPInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitOPAMPInit();
+  EmitSPIInit();
+  EmitTimer0Init();
+  EmitTimer12Init(1);
+  EmitTimer12Init(2);
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Zelbo01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p < 3; ++p) {
+    const PortMasks m = PortMasksOf(*this, p);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    if (p == 0) AddCodeLine("bit7~6(debounce clock), bit0=P00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce));
+    if (p == 1) AddCodeLine("debounce : P15,14,13,11,10", h, Fmt("P1DB = 0x%02X;", m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  static const char* const kP0HNames[] = {"OP0P", "AN3", "OP0N", "AN2", "OP0out", "AN1", "OP1in", "AN0", "MoSi"};
+  static const int kP0HBits[] = {0x40, 0x80, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02, 0x03};
+  AddCodeLine("P0 selection High", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(kP0HNames, kP0HBits)));
+  static const char* const kP0LNames[] = {"Miso", "Xin", "SCK", "Xout", "T1o", "PWM1o"};
+  static const int kP0LBits[] = {0x08, 0x10, 0x02, 0x04, 0x01, 0x01};
+  AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(kP0LNames, kP0LBits)));
+  static const char* const kP1Names[] = {"T2o", "PWM2o", "AN7", "CMPo", "AN6", "BUZo", "CMP+", "AN5", "CMP-", "AN4"};
+  static const int kP1Bits[] = {0x80, 0x80, 0x40, 0x10, 0x20, 0x30, 0x04, 0x08, 0x01, 0x02};
+  AddCodeLine("P1 selection", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(kP1Names, kP1Bits)));
+}
+
+void CDev_Zelbo01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Low & High Freq. IRC", h, "OSCCR |= 0x24;");
+    return;
+  }
+  const int mode = ClockModeOf(clkMode);
+  AddCodeLine(Fmt("internal RC clock (%s)", kIntFreq[mode]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode < kDefaultClockMode) {
+    AddCodeLine("Set Low Freq. IRC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("IRC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Low Freq. IRC", h, "SCCR = 0x02;");
+    AddCodeLine("Disable High Freq. IRC", h, "OSCCR |= 0x04;");
+  } else if (mode == kDefaultClockMode) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+  } else {
+    AddCodeLine("Set High Freq. IRC", h, Fmt("OSCCR = 0x%02X;", ((mode - 4) * 8) | 0x20));
+  }
+}
+
+void CDev_Zelbo01::EmitCOMPInit() {
+  if (!acompUse) return;
+  const FuncHeader h("void COMP_init()");
+  OpenInitFunction(h, "initialize analog comparator");
+  AddCodeLine("setting", h, Fmt("ACCSR = 0x%02X;", 0x80 | (acompInvert ? 0x40 : 0) | (ClampIndex(acompEdge, 3, 0) & 3)));
+  if (acompInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable comparator interrupt");
+}
+
+void CDev_Zelbo01::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("enable ADC", h, "ADCCRL = 0x80;");
+  AddCodeLine("trigger source, frequency", h,
+              Fmt("ADCCRH = 0x%02X;", (ClampIndex(adcTrigger, 4, 0) * 8) | ClampIndex(adcSamplingFreq, 4, 0)));
+  if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable ADC interrupt");
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
+  const FuncHeader read("unsigned char ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
+  AddCodeLine("read ADC", read, "return\tADCDR;");
+}
+
+void CDev_Zelbo01::EmitBITInit() {
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, 0, bitCountSelect, IrqEnable{"IE3", 0x04, 20});
+}
+
+void CDev_Zelbo01::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount); }
+
+void CDev_Zelbo01::EmitExINTInit() {
+  static const int kHandled[] = {0, 1, 2, 3, 11, 12};
+  bool any = false;
+  for (int m : kHandled) any = any || extInt[m].use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int enable = 0;
+  int polarity = 0;
+  for (int k = 0; k < 6; ++k) {
+    const Zelbo01ExtIntSettings& e = extInt[kHandled[k]];
+    if (!e.use) continue;
+    if (e.interrupt) enable |= 1 << k;
+    const std::string name = Fmt("EINT%d", kHandled[k]);
+    if (FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    polarity |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * k);
+  }
+  AddCodeLine("edge : external INT.12~11", h, Fmt("EIPOL1 = 0x%02X;", (polarity >> 8) & 0xFF));
+  AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0 = 0x%02X;", polarity & 0xFF));
+  if (enable == 0) return;
+  AddCodeLine("Enable Ext.INT", h, Fmt("IE |= 0x%02X;", enable));
+  for (int k = 0; k < 6; ++k)
+    if (enable & (1 << k)) EmitInterruptRoutine(k);
+}
+
+void CDev_Zelbo01::EmitOPAMPInit() {
+  int v = 0;
+  if (opamp[0].use) v |= opamp[0].autoDisable ? 0x03 : 0x02;
+  if (opamp[1].use) v |= opamp[1].autoDisable ? 0x30 : 0x20;
+  if (v == 0) return;
+  const FuncHeader h("void OPAMP_init()");
+  OpenInitFunction(h, "initialize OP-AMP");
+  AddCodeLine("set OPAMP", h, Fmt("AMPCR = 0x%02X;", v));
+}
+
+void CDev_Zelbo01::EmitSPIInit() {
+  if (!spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  for (const char* name : {"SS", "MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
+  static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
+                              spiSsPin, spiInterrupt != 0, IrqEnable{"IE1", 0x20, 11});
+}
+
+void CDev_Zelbo01::EmitTimer0Init() {
+  const Zelbo01TimerSettings& t = tmr[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", 0x80 + (t.prescalerSelect & 7) * 2));
+  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x01, 12}, "Enable Timer0 interrupt");
+}
+
+void CDev_Zelbo01::EmitTimer12Init(int n) {
+  const Zelbo01TimerSettings& t = tmr[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const bool external = t.externalInput;
+  int low;
+  if (external) {
+    low = 0xE0;
+    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  } else {
+    low = (t.prescalerSelect & 7) * 32;
+  }
+  switch (t.function) {
+    case 0:
+      AddCodeLine(external ? Fmt("16bit timer, use external input EC%d", n) : Fmt("16bit timer, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
+      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      break;
+    case kFunctionCapture:
+      AddCodeLine(external ? Fmt("16bit capture, use external input EC%d", n)
+                           : Fmt("16bit capture, period = %lfmS", t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
+      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
+        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+      break;
+    case kFunctionPwm:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
+      if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
+      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF));
+  AddCodeLine("clear counter", h, Fmt("T%dCRH |= 0x80;", n));
+  if (t.interrupt) {
+    if (n == 1) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x02, 13}, "Enable Timer1 interrupt");
+    else EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x10, 16}, "Enable Timer2 interrupt");
+  }
+}
+
+void CDev_Zelbo01::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80));
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!wdtReset) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
+}

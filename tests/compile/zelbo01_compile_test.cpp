@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "app/DeviceFactory.h"
+#include "devices/tavel3/Zelbo01.h"
+#include "tests/devices/Zelbo01Pins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// The defaults and the configurations the device tests use, generated and compiled.
+TEST(Zelbo01Compile, DefaultsAndTestedConfigurations) {
+  DeviceFixture f(CreateDevice("Zelbo01.h"), "Zelbo01", "SOP", Zelbo01TestPins());
+  f.Load();
+  ExpectCurrentDeviceCompiles("Zelbo01.h");
+  if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Zelbo01&>(f.dev());
+  d.acompUse = d.acompInterrupt = d.acompInvert = true;
+  d.adcUse = d.adcInterrupt = true;
+  d.adcTrigger = 2;
+  d.bitUse = d.bitInterrupt = true;
+  d.buzUse = true;
+  for (auto& e : d.extInt) e = {true, true, 2};
+  d.opamp[0] = {true, true};
+  d.opamp[1] = {true, false};
+  d.spiUse = d.spiMaster = d.spiSsPin = true;
+  d.spiInterrupt = 1;
+  for (auto& t : d.tmr) t.use = t.interrupt = true;
+  d.tmr[1].function = 2;
+  d.tmr[1].highFirst = false;
+  d.pwmMode[1] = 1;
+  d.tmr[2].externalInput = true;
+  d.wdtUse = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo01.h");
+
+  d.clkFlag = true;
+  d.tmr[1].function = 1;
+  d.tmr[2].function = 1;
+  d.wdtReset = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo01.h");
+
+  d.clkFlag = false;
+  d.clkMode = 1;
+  d.tmr[2].function = 2;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo01.h");
+  d.clkMode = 6;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo01.h");
+}
+
+}  // namespace
