@@ -41,6 +41,7 @@
 #include "devices/touch/Dravik03.h"
 #include "devices/touch/Dravik04.h"
 #include "devices/folvin2/Folvin07.h"
+#include "devices/folvin2/Grenal01.h"
 #include "devices/folvin2/Folvin09.h"
 #include "devices/touch/Dravik05.h"
 #include "devices/hastel_jorval/Hastel01.h"
@@ -125,7 +126,7 @@ const FactoryRow kFactory[] = {
     {"Folvin06.h", &Make<CDev_Folvin06>, Variant::None, 0},
     {"Folvin08.h", nullptr, Variant::None, 0},
     {"Folvin09.h", &Make<CDev_Folvin09>, Variant::None, 0},
-    {"Grenal01.h", nullptr, Variant::None, 0},
+    {"Grenal01.h", &Make<CDev_Grenal01>, Variant::None, 0},
     {"Folvin07.h", &Make<CDev_Folvin07>, Variant::None, 0},
     {"Folvin02.h", &Make<CDev_Folvin02>, Variant::After, 1},
     {"Folvin01.h", &Make<CDev_Folvin02>, Variant::After, 0},

@@ -200,7 +200,10 @@ void Uart::Write(CDataWriter* out) const {
 }
 
 void Uart::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* baudFormat) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddItems(dev, AddCollapsedGroup(grid, "UART interface"), baudFormat);
+}
+
+void Uart::AddItems(CDev_Parent& dev, CGridProperty* g, const char* baudFormat) const {
   if (!g) return;
   dev.AddUseProperty(g, use);
   dev.AddEnableProperty("Rx interrupt", g, rxInterrupt);

@@ -106,6 +106,8 @@ struct Uart {
   // The group "UART interface" (the device decides whether its package has the pins);
   // `baudFormat` is how the rate is first shown.
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* baudFormat) const;
+  // The same items in a group of the device's own (a channel's sub-group).
+  void AddItems(CDev_Parent& dev, CGridProperty* group, const char* baudFormat) const;
   // The group's edits other than "Use or not".
   bool StoreEdit(const CGridProperty* prop);
   // Synchronous: fx / (2(v+1)), v 1..255; asynchronous: fx (s+1) / (16(v+1)), double speed

@@ -1,0 +1,181 @@
+// The Grenal01 device: internal RC (2..16 MHz) or external clock, analog comparator, 12-bit A/D
+// converter with hardware triggers, basic interval timer, buzzer, eight external interrupts,
+// I2C, SPI, five timers (Timer0/Timer2 able to join Timer1/Timer3 for 16 bits, Timer1 with a
+// three-channel and Timer3 with a one-channel 10-bit PWM, Timer4 of 16 bits), two UARTs, a
+// watch-dog timer with a window, a watch timer and pin change interrupts on port 0.
+#pragma once
+
+#include "devices/common/I2cBlock.h"
+#include "devices/folvin2/FolvinBlocks.h"
+#include "framework/Device.h"
+
+struct Grenal01Timer {
+  bool use = false;
+  bool interrupt = false;
+  bool bit16 = false;          // Timer0/Timer2 join Timer1/Timer3; Timer4 always counts 16 bits
+  bool externalInput = false;  // Timer0/2: the EC pin; Timer1/3: the clock of Timer0/2
+  int function = 0;            // 0 timer, 1 capture, 2 PWM (Timer1 and Timer3 only)
+  double periodMs = 1.0;
+  int tdr = 0;  // count when counting an external input, 16 bits
+  bool polarityHigh = false;
+  double pwmDutyPercent[3] = {50.0, 50.0, 50.0};
+  // Found by the search at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;
+  int dutyCount[3] = {0, 0, 0};
+};
+
+class CDev_Grenal01 : public CDev_Parent {
+ public:
+  CDev_Grenal01();
+  ~CDev_Grenal01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadACOMP(const CDataReader* in);
+  virtual bool WriteACOMP(CDataWriter* out);
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+
+  // ---- Property groups ----
+  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // ---- Searches (every one runs at every refresh) ----
+  void BestFitBuzzer(double fx);
+  void BestFitScl(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
+  void BestFitTimer4(double fx);
+  void BestFitBaud(double fx, int n);
+
+  // ---- Settings ----
+  bool acompUse = false;
+  bool acompInterrupt = false;
+  bool acompBandGap = false;
+  bool acompOutputPort = false;
+  int acompEvent = 0;  // ACOUT falling, rising, both edges
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlign = false;  // false "0xNNN0", true "0x0NNN"
+  bool adcMuxOut = false;
+  int adcTrigger = 0;   // 0 none, 1..8 the trigger sources
+  int adcSampling = 0;  // fx/4, fx/8, fx/16, fx/32
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitSource = 0;       // IRC 1 MHz, IRC 16 MHz
+  int bitPeriodIndex = 5;  // 0.512 .. 65.536 ms
+
+  bool buzzerUse = false;
+  double buzzerFreqHz = 0.0;
+  int buzzerCount = 0;
+  int buzzerDividerIndex = 0;
+  int buzzerPrescalerIndex = 0;
+
+  folvin2::DetectionInput extInt[8];
+  common::I2cSettings i2c;
+
+  bool spiUse = false;
+  bool spiInterrupt = false;
+  bool spiMaster = false;
+  bool spiMsbFirst = false;
+  int spiEdgeMode = 0;
+  int spiSpeedIndex = 0;  // fx/2 .. fx/128
+  bool spiTwoPinMaster = false;
+  bool spiSsPin = false;
+  bool spiTxEnable = false;
+  bool spiRxEnable = false;
+
+  Grenal01Timer timer[5];
+  folvin2::Uart uart[2];
+
+  bool wdtUse = false;
+  bool wdtInterrupt = false;
+  bool wdtRcInStop = false;
+  int wdtWindowIndex = 0;    // 50 %, 75 %, 100 %
+  int wdtOverflowIndex = 0;  // 0.0164 .. 16.7772 s
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;  // WTR, 7 bits
+
+  int pciMask = 0;  // bit n: pin change interrupt of P0n
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitCOMPInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitSPIInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitTimer2Init();
+  void EmitTimer3Init();
+  void EmitTimer4Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+
+ private:
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  // Timer0 and Timer2 share one pattern, as do Timer1 and Timer3.
+  void FitLowerTimer(int n, double fx);
+  void FitUpperTimer(int n, double fx);
+  void EmitLowerTimerInit(int n);
+  void EmitUpperTimerInit(int n);
+};
