@@ -54,6 +54,7 @@
 #include "devices/hastel_jorval/Jorval02.h"
 #include "devices/hastel_jorval/Jorval03.h"
 #include "devices/hastel_jorval/Jorval04.h"
+#include "devices/early/Orvan01.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ namespace {
 
 // In the order the names are tested. A row per part number; `make` names the class.
 const FactoryRow kFactory[] = {
-    {"Orvan01.h", nullptr, Variant::None, 0},
+    {"Orvan01.h", &Make<CDev_Orvan01>, Variant::None, 0},
     {"Pelda01.h", nullptr, Variant::None, 0},
     {"Quist01.h", &Make<CDev_Quist01>, Variant::None, 0},
     {"Quist02.h", &Make<CDev_Quist02>, Variant::None, 0},

@@ -61,3 +61,13 @@ inline std::vector<std::string> Selmo01TestPins() {
     p.push_back(s);
   return p;
 }
+
+inline std::vector<std::string> Orvan01TestPins() {
+  return {"P00/EXT0/VBRB",       "P01/EXT1/VSYNC_i",    "P02/EXT2/SPI_SL_CSB", "P03/SPI_SL_SCK",
+          "P04/SPI_SL_SDI",      "P05/EXT3/SPI_SL_SDO", "P06/SCL",             "P07/SDA",
+          "P10/EXT4",            "P11/EXT5",            "P12/T0o",             "P13/T1o",
+          "P14/ADC0",            "P15/ADC1",            "P16/ADC2",            "P17",
+          "P20/PWM0/SPI_MA_SDI", "P21/PWM1/SPI_MA_SDO", "P22/PWM2/SPI_MA_SCK", "P23/PWM3/SPI_MA_CSB",
+          "P24/PWM4/HSYNC_o",    "P25/PWM5/VSYNC_o",    "P26",                 "P27",
+          "VDD",                 "VSS",                 "RESETB",              "AVDD"};
+}

@@ -1,0 +1,941 @@
+#include "devices/early/Orvan01.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "devices/common/Searches.h"
+#include "devices/common/UnlockKeys.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kIntFreq[] = {"20MHz", "10MHz", "5MHz", "156.25KHz"};
+const double kIntFreqHz[] = {20000000.0, 20000000.0 / 2, 20000000.0 / 4, 20000000.0 / 128};
+constexpr int kDefaultClkMode = 2;
+const char* const kSamplingFreq[] = {"fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kTimer0Function[] = {"Timer", "Capture"};
+const char* const kTimer1Function[] = {"Timer", "PWM"};
+const char* const kTrigger[] = {"XINT4", "XINT5"};
+
+// Both timers and the watchdog divide fx by 2^0 .. 2^15.
+const int kPowerPrescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+
+constexpr int kVecSpiSlave = 0, kVecSpiMaster = 1, kVecAdc = 5, kVecI2c = 6, kVecTimer0 = 7, kVecTimer1 = 8,
+              kVecWdt = 9, kVecXint = 10;
+
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+// ---- The SPI groups: one item per register bit ------------------------------------------
+
+enum SpiImage { kCon, kCon2, kConf };
+enum class BitKind { Combo, Enable, YesNo };
+struct SpiBitItem {
+  const char* name;
+  BitKind kind;
+  SpiImage image;
+  int bit;
+  const char* option0;
+  const char* option1;
+  const char* help;
+};
+
+#define EDGE "Leading(R), Trailing(F)", "Leading(F), Trailing(R)", "Select (R)ising or (F)alling"
+#define PHASE "Sampling(L), Setup(T)", "Setup(L), Sampling(T)", "Setup & Sampling : (L)eading or (T)railing"
+#define ORDER "MSB first", "LSB first", "One of: MSB or LSB first"
+#define SPIMODE "DMA mode", "User mode", "One of: DMA or User mode"
+#define CONNECTION "Close", "Keep", "One of: Close or Keep"
+#define TARGET "XDATA", "PROG", "One of: XDATA or PROG"
+#define CHECKSUM "XOR", "ADD", "Select XOR or ADD"
+#define NONE nullptr, nullptr, nullptr
+
+const SpiBitItem kSlaveBits[] = {
+    {"Invert CSB pol.", BitKind::YesNo, kCon, 7, NONE},
+    {"Clock edge", BitKind::Combo, kCon, 6, EDGE},
+    {"Clock phase", BitKind::Combo, kCon, 5, PHASE},
+    {"Bit order", BitKind::Combo, kCon, 4, ORDER},
+    {"SPI mode", BitKind::Combo, kCon, 3, SPIMODE},
+    {"CSB port", BitKind::Combo, kCon, 2, "P02(SPI_SL_CSB)", "P01(VSYNC_I)", "One of: SPI_SL_CSB or VSYNC_I"},
+    {"Connection", BitKind::Combo, kCon, 1, CONNECTION},
+    {"P12 packing", BitKind::Enable, kCon2, 2, NONE},
+    {"P10 packing", BitKind::Enable, kCon2, 1, NONE},
+    {"P8 packing", BitKind::Enable, kCon2, 0, NONE},
+    {"Checksum type", BitKind::Combo, kConf, 7, CHECKSUM},
+};
+
+const SpiBitItem kMasterBits[] = {
+    {"Clock edge", BitKind::Combo, kCon, 6, EDGE},
+    {"Clock phase", BitKind::Combo, kCon, 5, PHASE},
+    {"Bit order", BitKind::Combo, kCon, 4, ORDER},
+    {"SPI mode", BitKind::Combo, kCon, 3, SPIMODE},
+    {"Endian", BitKind::Combo, kCon, 2, "Little", "Big", "One of: Little or Big endian"},
+    {"Connection", BitKind::Combo, kCon, 1, CONNECTION},
+    {"Indirect addressing", BitKind::YesNo, kCon2, 7, NONE},
+    {"IADR LUT target", BitKind::Combo, kCon2, 6, TARGET},
+    {"Body mem. target", BitKind::Combo, kCon2, 5, TARGET},
+    {"Head mem. target", BitKind::Combo, kCon2, 4, TARGET},
+    {"Header data", BitKind::Combo, kCon2, 3, "byte", "bits", "One of: byte or 8~16bits"},
+    {"P12 packing", BitKind::Enable, kCon2, 2, NONE},
+    {"P10 packing", BitKind::Enable, kCon2, 1, NONE},
+    {"P8 packing", BitKind::Enable, kCon2, 0, NONE},
+    {"Checksum type", BitKind::Combo, kConf, 7, CHECKSUM},
+};
+
+#undef EDGE
+#undef PHASE
+#undef ORDER
+#undef SPIMODE
+#undef CONNECTION
+#undef TARGET
+#undef CHECKSUM
+#undef NONE
+
+// The CONF image keeps the header byte count - 1 in bits 5..4 and the bit length in bits 3..0:
+// bit 3 set means 16 bits, otherwise bits 2..0 + 8.
+int HeaderByteCount(uint8_t conf) { return ((conf >> 4) & 3) + 1; }
+int BitLength(uint8_t conf) { return (conf & 0x08) ? 16 : (conf & 0x0F) + 8; }
+
+}  // namespace
+
+CDev_Orvan01::CDev_Orvan01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Orvan01::~CDev_Orvan01() = default;
+
+// ---- Settings, records, clock -----------------------------------------------------------
+
+void CDev_Orvan01::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClkMode;
+  clkFreq = 8000000.0;
+  adcUse = adcInterrupt = false;
+  adcSamplingFreq = 0;
+  adcSamplingCount = 3;
+  for (auto& e : extInt) e = extIntSetting{};
+  i2cUse = i2cInterrupt = i2cMaster = false;
+  i2cAddress = 0;
+  i2cHighDuty = 50.0;
+  i2cSclHz = 10000.0;
+  i2cLowCount = i2cHighCount = 0;
+  i2cDutyTyped = true;
+  spiSlaveUse = spiSlaveInterrupt = false;
+  spiSlaveCon = spiSlaveCon2 = spiSlaveConf = 0;
+  spiMasterUse = spiMasterInterrupt = false;
+  spiMasterCon = spiMasterCon2 = spiMasterConf = 0;
+  for (auto& t : timers) t = timerSetting{};
+  wdt = early::WdtPeriodSettings{};
+}
+
+void CDev_Orvan01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_SPI_slave()", "SPI slave interrupt");
+  AddVector("INT_SPI_master()", "SPI master interrupt");
+  AddVector("INT_external_VSync()", "Ext. VSync interrupt");
+  AddVector("INT_internal_VSync()", "Int. VSync interrupt");
+  AddVector("INT_CNT_PWM()", "CNT PWM interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_XINT()", "XINT interrupt");
+}
+
+double CDev_Orvan01::GetSystemClock() { return kIntFreqHz[clkMode & 3]; }
+
+bool CDev_Orvan01::PinHasFeature(int pin, int feature) {
+  if (feature == PIN_PULLUP) return true;
+  if (feature != PIN_DEBOUNCE) return false;
+  static const char* const kDebounced[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P11", "P10", "P20"};
+  const std::string first = GetPinFunctionName(NameIndex(0), pin);
+  for (const char* name : kDebounced)
+    if (first == name) return true;
+  return false;
+}
+
+bool CDev_Orvan01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // Only the low two bits choose the oscillator; the clock, the grid and SCCR all read them.
+    clkMode &= 3;
+    ReadADC(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPIs(in);
+    ReadSPIm(in);
+    ReadTMR(in);
+    return ReadWDT(in);
+  });
+}
+
+bool CDev_Orvan01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPIs(out);
+    WriteSPIm(out);
+    WriteTMR(out);
+    return WriteWDT(out);
+  });
+}
+
+bool CDev_Orvan01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount});
+    adcSamplingFreq = ClampIndex(adcSamplingFreq, 5, 0);
+    adcSamplingCount = ClampInt(adcSamplingCount, 3, 15);
+  }
+  return true;
+}
+
+bool CDev_Orvan01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
+  return true;
+}
+
+bool CDev_Orvan01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
+    extIntSetting& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Orvan01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 6; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Orvan01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  bool found = false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    found = true;
+    ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz});
+  });
+  i2cAddress &= 0xFE;
+  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  // A stored duty is one the search wrote back.
+  if (found) i2cDutyTyped = false;
+  return true;
+}
+
+bool CDev_Orvan01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz);
+  return true;
+}
+
+namespace {
+
+void ReadSpiRecord(const CDataReader* in, const char* tag, bool& use, bool& interrupt, uint8_t& con, uint8_t& con2,
+                   uint8_t& conf) {
+  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
+    int c = con, c2 = con2, cf = conf;
+    ScanRecord(rest, "%d %d %d %d %d", {use, interrupt, c, c2, cf});
+    con = static_cast<uint8_t>(c & 0xFF);
+    con2 = static_cast<uint8_t>(c2 & 0xFF);
+    conf = static_cast<uint8_t>(cf & 0xFF);
+  });
+}
+
+}  // namespace
+
+bool CDev_Orvan01::ReadSPIs(const CDataReader* in) {
+  if (!in) return false;
+  ReadSpiRecord(in, "SPIs", spiSlaveUse, spiSlaveInterrupt, spiSlaveCon, spiSlaveCon2, spiSlaveConf);
+  return true;
+}
+
+bool CDev_Orvan01::WriteSPIs(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPIs %d %d %d %d %d\n", spiSlaveUse, spiSlaveInterrupt, spiSlaveCon, spiSlaveCon2, spiSlaveConf);
+  return true;
+}
+
+bool CDev_Orvan01::ReadSPIm(const CDataReader* in) {
+  if (!in) return false;
+  ReadSpiRecord(in, "SPIm", spiMasterUse, spiMasterInterrupt, spiMasterCon, spiMasterCon2, spiMasterConf);
+  return true;
+}
+
+bool CDev_Orvan01::WriteSPIm(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPIm %d %d %d %d %d\n", spiMasterUse, spiMasterInterrupt, spiMasterCon, spiMasterCon2, spiMasterConf);
+  return true;
+}
+
+bool CDev_Orvan01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
+                                               t.dutyPercent});
+    // Timer0 offers timer and capture, Timer1 timer and PWM; anything else is a plain timer.
+    if (n == 0) {
+      t.function = ClampIndex(t.function, 2, 0);
+      t.trigger = ClampIndex(t.trigger, 2, 0);
+    } else if (t.function != 2) {
+      t.function = 0;
+    }
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Orvan01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
+                t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Orvan01::ReadWDT(const CDataReader* in) { return early::ReadWdtPeriodRecord(wdt, in); }
+
+bool CDev_Orvan01::WriteWDT(CDataWriter* out) { return early::WriteWdtPeriodRecord(wdt, out); }
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Orvan01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clkMode & 3, kIntFreq, "Int. Frequency", "One of clock list");
+  return true;
+}
+
+bool CDev_Orvan01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Orvan01::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcSamplingFreq, 5, 0), kSamplingFreq, "Sampling Freq.", "One of: fx/4 ~ fx/64");
+  AddSpinProperty(g, "Sampling count", adcSamplingCount, 3, 15, "Specifies the sampling ADC clock count");
+  return true;
+}
+
+bool CDev_Orvan01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 6; ++n) {
+    const std::string name = Fmt("EXT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: each edges");
+  }
+  return true;
+}
+
+bool CDev_Orvan01::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  AddUseProperty(g, i2cUse);
+  AddEnableProperty("Interrupt", g, i2cInterrupt);
+  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return true;
+}
+
+namespace {
+
+void AddSpiBitItems(CDev_Parent& dev, CGridProperty* g, std::span<const SpiBitItem> items, const uint8_t* images[3]) {
+  for (const SpiBitItem& it : items) {
+    const bool on = (*images[it.image] >> it.bit) & 1;
+    if (it.kind == BitKind::Enable) {
+      dev.AddEnableProperty(it.name, g, on);
+    } else if (it.kind == BitKind::YesNo) {
+      dev.AddYesNoProperty(it.name, g, on);
+    } else {
+      const char* const options[] = {it.option0, it.option1};
+      dev.AddComboProperty(g, on ? 1 : 0, options, it.name, it.help);
+    }
+  }
+  const uint8_t conf = *images[kConf];
+  AddSpinProperty(g, "Header byte count", HeaderByteCount(conf), 1, 4, "Specifies the header byte count");
+  AddSpinProperty(g, "Bit length", BitLength(conf), 8, 16, "Specifies the bit length");
+}
+
+}  // namespace
+
+bool CDev_Orvan01::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  BuildSPISlaveProperties(g);
+  BuildSPIMasterProperties(g);
+  return true;
+}
+
+void CDev_Orvan01::BuildSPISlaveProperties(CGridProperty* parent) {
+  CGridProperty* g = AddCollapsedSubGroup(parent, "SPI slave");
+  AddUseProperty(g, spiSlaveUse);
+  AddEnableProperty("Interrupt", g, spiSlaveInterrupt);
+  const uint8_t* images[3] = {&spiSlaveCon, &spiSlaveCon2, &spiSlaveConf};
+  AddSpiBitItems(*this, g, kSlaveBits, images);
+}
+
+void CDev_Orvan01::BuildSPIMasterProperties(CGridProperty* parent) {
+  CGridProperty* g = AddCollapsedSubGroup(parent, "SPI master");
+  AddUseProperty(g, spiMasterUse);
+  AddEnableProperty("Interrupt", g, spiMasterInterrupt);
+  const uint8_t* images[3] = {&spiMasterCon, &spiMasterCon2, &spiMasterConf};
+  AddSpiBitItems(*this, g, kMasterBits, images);
+}
+
+bool CDev_Orvan01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  return true;
+}
+
+void CDev_Orvan01::BuildTimer0Properties(CGridProperty* g) {
+  const timerSetting& t = timers[0];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 2, 0), kTimer0Function, "Function", "One of: Timer or Capture");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or capture period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
+                  "Specifies the timer or capture frequency");
+  AddComboProperty(g, ClampIndex(t.trigger, 2, 0), kTrigger, "Trigger", "One of: XINT4 or XINT5");
+}
+
+void CDev_Orvan01::BuildTimer1Properties(CGridProperty* g) {
+  const timerSetting& t = timers[1];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function != 0 ? 1 : 0, kTimer1Function, "Function", "One of: Timer or PWM");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+bool CDev_Orvan01::BuildWDTProperties(CPropertyGrid* grid) {
+  return early::BuildWdtPeriodGroup(*this, grid, wdt) != nullptr;
+}
+
+// ---- Edits -------------------------------------------------------------------------------
+
+bool CDev_Orvan01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int k = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Int. Frequency")) clkMode = k & 3;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    int count = 0;
+    if (is("Use or not")) adcUse = on;
+    else if (is("Interrupt")) adcInterrupt = on;
+    else if (is("Sampling Freq.")) adcSamplingFreq = k;
+    else if (is("Sampling count") && ParseLeadingInt(prop->GetValue(), count)) adcSamplingCount = ClampInt(count, 3, 15);
+  }
+  if (StartsWithNoCase(group, "EXT")) {
+    const int n = ChannelDigit(group, 3, 6);
+    if (n >= 0) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].detection = k;
+    }
+  }
+  if (EqualsNoCase(group, "I2C interface")) {
+    int hex = 0;
+    if (is("Use or not")) i2cUse = on;
+    else if (is("Interrupt")) i2cInterrupt = on;
+    else if (is("Mode")) i2cMaster = on;
+    else if (is("Address (even only)") && ReadHexItem(prop, hex)) i2cAddress = hex & 0xFE;
+    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
+    else if (is("SCLK High duty (%)") && readReal()) {
+      i2cHighDuty = ClampReal(v, 0.0, 100.0);
+      i2cDutyTyped = true;
+    }
+  }
+  if (EqualsNoCase(group, "SPI slave")) StoreSpiEdit(false, prop);
+  if (EqualsNoCase(group, "SPI master")) StoreSpiEdit(true, prop);
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 2);
+    if (n >= 0) {
+      timerSetting& t = timers[n];
+      if (is("Use or not")) t.use = on;
+      else if (is("Interrupt")) t.interrupt = on;
+      else if (is("Function")) {
+        // By the option text; a text the timer does not offer is a plain timer.
+        const std::string& text = prop->GetValue();
+        t.function = 0;
+        if (n == 0 && EqualsNoCase(text, "Capture")) t.function = 1;
+        if (n == 1 && EqualsNoCase(text, "PWM")) t.function = 2;
+      } else if (is("Period (ms)") && readReal()) {
+        t.periodMs = v <= 0 ? early::kTypedPeriodFloor : v;
+      } else if (is("Frequency (Hz)") && readReal()) {
+        t.periodMs = 1000 / (v <= 0 ? early::kTypedPeriodFloor : v);
+      } else if (is("Trigger")) {
+        t.trigger = k;
+      } else if (is("PWM duty (%)") && readReal()) {
+        t.dutyPercent = ClampReal(v, 0.0, 100.0);
+      }
+    }
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) early::StoreWdtPeriodEdit(wdt, prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Orvan01::StoreSpiEdit(bool master, const CGridProperty* prop) {
+  uint8_t* images[3] = {master ? &spiMasterCon : &spiSlaveCon, master ? &spiMasterCon2 : &spiSlaveCon2,
+                        master ? &spiMasterConf : &spiSlaveConf};
+  const bool on = IsSecondChoice(prop);
+  if (IsNamed(prop, "Use or not")) {
+    (master ? spiMasterUse : spiSlaveUse) = on;
+    return;
+  }
+  if (IsNamed(prop, "Interrupt")) {
+    (master ? spiMasterInterrupt : spiSlaveInterrupt) = on;
+    return;
+  }
+  uint8_t& conf = *images[kConf];
+  int n = 0;
+  if (IsNamed(prop, "Header byte count")) {
+    if (!ParseLeadingInt(prop->GetValue(), n)) return;
+    if (n < 1 || n > 4) n = 1;
+    conf = static_cast<uint8_t>((conf & ~0x30) | ((n - 1) << 4));
+    return;
+  }
+  if (IsNamed(prop, "Bit length")) {
+    if (!ParseLeadingInt(prop->GetValue(), n)) return;
+    if (n < 8 || n > 16) n = 8;
+    conf = static_cast<uint8_t>((conf & 0xF0) | (n - 8));
+    return;
+  }
+  std::span<const SpiBitItem> items = master ? std::span<const SpiBitItem>(kMasterBits) : kSlaveBits;
+  for (const SpiBitItem& it : items) {
+    if (!IsNamed(prop, it.name)) continue;
+    uint8_t& image = *images[it.image];
+    image = static_cast<uint8_t>(on ? (image | (1 << it.bit)) : (image & ~(1 << it.bit)));
+    return;
+  }
+}
+
+// ---- Refresh -----------------------------------------------------------------------------
+
+void CDev_Orvan01::ComputeSettings() {
+  clkMode &= 3;
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  for (timerSetting& t : timers)
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitWdt(fx);
+}
+
+bool CDev_Orvan01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowOption(SubItem(g, 0), clkMode & 3);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      SetItemText(g, 3, Fmt("0x%02X", i2cAddress));
+      SetItemText(g, 4, Fmt("%.6lf", i2cSclHz));
+      SetItemText(g, 5, Fmt("%.6lf", i2cHighDuty));
+      ShowItem(g, 3, !i2cMaster);
+      ShowItem(g, 4, i2cMaster);
+      ShowItem(g, 5, i2cMaster);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 2);
+        if (!sub->IsGroup() || n < 0) continue;
+        const timerSetting& t = timers[n];
+        SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+        SetItemText(sub, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+        if (n == 0) {
+          ShowOption(SubItem(sub, 2), t.function);
+          ShowOption(SubItem(sub, 5), t.trigger);
+          ShowItem(sub, 5, t.function == 1);
+        } else {
+          ShowOption(SubItem(sub, 2), t.function != 0 ? 1 : 0);
+          SetItemText(sub, 5, Fmt("%.6lf", t.dutyPercent));
+          ShowItem(sub, 5, t.function == 2);
+        }
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      early::ShowWdtPeriodGroup(g, wdt);
+    }
+  }
+  return true;
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Orvan01::BestFitScl(double fx) {
+  if (fx / 514 > i2cSclHz) i2cSclHz = fx / 514;
+  if (fx / 4 < i2cSclHz) i2cSclHz = fx / 4;
+  NearestFit fit;
+  fit.bestError = 1e8;
+  int best = 4;
+  for (int n = 4; n <= 514; ++n)
+    if (fit.Offer(std::fabs(i2cSclHz - fx / n))) best = n;
+  const int d = best - 4;
+  int h = -1, l = 0;
+  if (!i2cDutyTyped) {
+    // A duty the search wrote back is (h + 3) / (d + 4) of some high count h: take that count,
+    // or the rounding below would move it on by one at every refresh.
+    const double exact = SnapToWhole(i2cHighDuty / 100 * (d + 4) - 3);
+    if (exact == std::floor(exact) && exact >= 0 && exact <= 255 && exact <= d && d - exact <= 255)
+      h = static_cast<int>(exact);
+  }
+  if (h < 0) {
+    h = static_cast<int>(d * i2cHighDuty / 100 + 0.5);
+    if (h > 255) h = 255;
+  }
+  l = d - h;
+  if (l > 255) {
+    l = 255;
+    h = d - 255;
+  }
+  i2cSclHz = fx / best;
+  i2cHighCount = h;
+  i2cLowCount = l;
+  i2cHighDuty = (h + 3) * 100.0 / (l + h + 4);
+  i2cDutyTyped = false;
+}
+
+void CDev_Orvan01::BestFitTimer0(double fx) {
+  timerSetting& t = timers[0];
+  const common::ClockFit r =
+      common::FitClock(fx, t.periodMs, kPowerPrescalers, false, 4, 65536, common::CandidateOrder::QuotientFirst);
+  t.prescalerExp = r.index;
+  t.countReg = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+CDev_Orvan01::PeriodChoice CDev_Orvan01::Timer0PeriodBrute(double fx, double periodMs) {
+  const double t = ClampReal(periodMs / 1000, 4 / fx, 2147483648.0 / fx);
+  NearestFit fit;
+  fit.bestError = t;
+  PeriodChoice best;
+  for (int i = 0; i <= 15; ++i) {
+    const double tick = static_cast<double>(1 << i) / fx;
+    if (tick * 65536 < t) continue;
+    // Past the request, the shortest candidate of a larger prescaler can still tie the best
+    // error; the search ends only once it cannot.
+    if (t < 4 * tick && 4 * tick - t > fit.bestError) break;
+    for (int c = 4; c <= 65536; ++c)
+      if (fit.Offer(std::fabs(t - tick * c))) best = {i, c};
+  }
+  return best;
+}
+
+void CDev_Orvan01::BestFitTimer1(double fx) {
+  timerSetting& t = timers[1];
+  if (t.function == 2) {
+    // A PWM period is always 256 ticks.
+    const double e = ClampReal(t.periodMs / 1000, 256 / fx, 8388608.0 / fx);
+    NearestFit fit;
+    fit.bestError = e;
+    int best = 0;
+    for (int i = 0; i <= 15; ++i)
+      if (fit.Offer(std::fabs(e - static_cast<double>(1 << i) * 256 / fx))) best = i;
+    t.prescalerExp = best;
+    t.periodMs = static_cast<double>(1 << best) / fx * 256 * 1000;
+    const common::DutyFit d = common::FitDuty(256, t.dutyPercent);
+    t.dutyReg = d.dutyCount;
+    t.dutyPercent = d.dutyPercent;
+    return;
+  }
+  const common::ClockFit r =
+      common::FitClock(fx, t.periodMs, kPowerPrescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
+  t.prescalerExp = r.index;
+  t.countReg = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void CDev_Orvan01::BestFitWdt(double fx) {
+  const common::ClockFit r =
+      common::FitClock(fx, wdt.periodMs, kPowerPrescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
+  wdt.clockSelect = r.index;
+  wdt.countReg = r.counts - 1;
+  wdt.periodMs = r.periodMs;
+}
+
+// ---- Code generation ------------------------------------------------------------------
+
+bool CDev_Orvan01::EmitInterruptRoutine(int vector) {
+  const bool added = CDev_Parent::EmitInterruptRoutine(vector);
+  if (added && vector == kVecXint) {
+    const std::string header = GetInterruptRoutineHeader(kVecXint);
+    for (int n = 5; n >= 0; --n)
+      AddSectionFunctionLine(Fmt("\tif (XINT_SRC & 0x%02X) XINT_SRC &= ~0x%02X;\t// clear XINT%d", 1 << n, 1 << n, n),
+                             SECTION_INTERRUPTS, FuncHeader(header));
+  }
+  return added;
+}
+
+bool CDev_Orvan01::GenerateCode() {
+  AddSectionLine(SECTION_MAIN, "// This S/W does not generate code for the following!");
+  AddSectionLine(SECTION_MAIN, "//    - Counter PWM");
+  AddSectionLine(SECTION_MAIN, "//    - Calculator");
+  AddSectionLine(SECTION_MAIN, "//    - Sync. processor");
+  AddSectionLine(SECTION_MAIN, "");
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitXINTInit();
+  EmitI2CInit();
+  EmitSPISlaveInit();
+  EmitSPIMasterInit();
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Orvan01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int x = 0; x <= 2; ++x) {
+    int io = 0xFF, pu = 0, db = 0, present = 0;
+    for (int b = 0; b < 8; ++b) {
+      const pinStruct* p = GetPin(FindPinByName(Fmt("P%X%X", x, b)));
+      if (!p) continue;
+      if (p->direction == 0) io &= ~(1 << b);
+      if (p->pullUp) pu |= 1 << b;
+      if (p->debounce) db |= 1 << b;
+      present |= 1 << b;
+    }
+    // The part has no open-drain register.
+    if (!present) continue;
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, io));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, pu));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, db));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Orvan01::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  AddCodeLine("Set port functions", h, nullptr);
+  static const char* const kP0H[] = {"SDA", "SCL", "EXT3", "SPI_SL_SDO", "SPI_SL_SDI", ""};
+  static const int kP0HValues[] = {0x40, 0x10, 0x08, 0x04, 0x01, -1};
+  static const char* const kP0L[] = {"SPI_SL_SCK", "EXT2", "SPI_SL_CSB", "EXT1", "VSYNC_i", "EXT0", "VBRB", ""};
+  static const int kP0LValues[] = {0x40, 0x10, 0x10, 0x04, 0x04, 0x01, 0x01, -1};
+  static const char* const kP1H[] = {"ADC2", "ADC1", "ADC0", ""};
+  static const int kP1HValues[] = {0x10, 0x04, 0x01, -1};
+  static const char* const kP1L[] = {"T1o", "T0o", "EXT5", "EXT4", ""};
+  static const int kP1LValues[] = {0x40, 0x10, 0x04, 0x01, -1};
+  static const char* const kP2H[] = {"VSYNC_o", "PWM5", "HSYNC_o", "PWM4", ""};
+  static const int kP2HValues[] = {0x04, 0x08, 0x01, 0x02, -1};
+  static const char* const kP2L[] = {"PWM3", "SPI_MA_CSB", "PWM2", "SPI_MA_SCK",
+                                     "PWM1", "SPI_MA_SDO", "PWM0", "SPI_MA_SDI", ""};
+  AddCodeLine("P07~04", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(kP0H, kP0HValues)));
+  AddCodeLine("P03~00", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(kP0L, kP0LValues)));
+  AddCodeLine("P17~14", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1H, kP1HValues)));
+  AddCodeLine("P13~10", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1L, kP1LValues)));
+  AddCodeLine("P25~24", h, Fmt("P2FSRH = 0x%02X;", PinFunctionMask(kP2H, kP2HValues)));
+  AddCodeLine("P23~20", h, Fmt("P2FSRL = 0x%02X;", PinFunctionMask(kP2L)));
+}
+
+void CDev_Orvan01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  AddCodeLine(Fmt("internal OSC (%s)", kIntFreq[clkMode & 3]), h, nullptr);
+  AddCodeLine("Enable permission to access SCCR", h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconAccessKey & 0xFF));
+  AddCodeLine("Internal clock", h, Fmt("SCCR = 0x%02X;", 0x10 | (clkMode & 3)));
+  AddCodeLine("Disable permission", h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconRelock & 0xFF));
+}
+
+void CDev_Orvan01::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h,
+              Fmt("ADC_MODE = 0x%02X;", ((adcSamplingCount & 0x0F) << 4) | (adcSamplingFreq & 7)));
+  if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE", 0x20, kVecAdc}, "enable ADC interrupt");
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADC_CON = ch & 0x3;");
+  AddCodeLine("start ADC", start, "ADC_CON |= 0x80;");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(ADC_CON & 0x80);");
+  AddCodeLine("read ADC", read, "adcVal = ADC_DATA;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Orvan01::EmitXINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void XINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int positive = 0, negative = 0;
+  bool interrupt = false;
+  for (int n = 0; n < 6; ++n) {
+    const extIntSetting& e = extInt[n];
+    if (!e.use) continue;
+    const std::string pin = Fmt("EXT%d", n);
+    if (FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+    if (e.detection == 0 || e.detection == 2) positive |= 1 << n;
+    if (e.detection == 1 || e.detection == 2) negative |= 1 << n;
+    interrupt = interrupt || e.interrupt;
+  }
+  AddCodeLine("set positive edge", h, Fmt("XINT_EDGE_P = 0x%02X;", positive));
+  AddCodeLine("set negative edge", h, Fmt("XINT_EDGE_N = 0x%02X;", negative));
+  if (interrupt) {
+    AddCodeLine("clear XINT flags", h, "XINT_SRC = 0x00;");
+    EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, kVecXint}, "XINT 5~0");
+  }
+}
+
+void CDev_Orvan01::EmitI2CInit() {
+  if (!i2cUse) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  if (i2cMaster) {
+    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2cSclHz), h, nullptr);
+    AddCodeLine(Fmt("High duty = %lf(%%)", i2cHighDuty), h, nullptr);
+    AddCodeLine("low count", h, Fmt("I2C_SCLLR = 0x%02X;", i2cLowCount & 0xFF));
+    AddCodeLine("high count", h, Fmt("I2C_SCLHR = 0x%02X;", i2cHighCount & 0xFF));
+  } else {
+    AddCodeLine("Slave", h, nullptr);
+    AddCodeLine("I2C address", h, Fmt("I2C_SAR = 0x%02X;", i2cAddress & 0xFE));
+  }
+  AddCodeLine("setting", h, Fmt("I2C_CR = 0x%02X;", 0x48 | (i2cInterrupt ? 0x10 : 0) | (i2cMaster ? 0x04 : 0)));
+  if (i2cInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x01, kVecI2c}, "Enable I2C interrupt");
+}
+
+void CDev_Orvan01::EmitSPISlaveInit() {
+  if (!spiSlaveUse) return;
+  const FuncHeader h("void SPI_slave_init()");
+  OpenInitFunction(h, "initialize SPI slave interface");
+  AddCodeLine("control", h, Fmt("SPI_SL_CON = 0x%02X;", spiSlaveCon | 0x01));
+  AddCodeLine("packing mode", h, Fmt("SPI_SL_CON2 = 0x%02X;", spiSlaveCon2));
+  AddCodeLine("configuration", h, Fmt("SPI_SL_CONF = 0x%02X;", spiSlaveConf));
+  // Left for the engineer to complete: they depend on the buffers the application sets up.
+  static const char* const kLater[][2] = {
+      {"//SPI_SL_CONF2 = 0xXX;", "debounce time"},         {"//SPI_SL_DPTR_HEAD_L = 0xXX;", "DPTR head low"},
+      {"//SPI_SL_DPTR_HEAD_H = 0xXX;", "DPTR head high"},  {"//SPI_SL_DPTR_BODY_L = 0xXX;", "DPTR body low"},
+      {"//SPI_SL_DPTR_BODY_H = 0xXX;", "DPTR body high"},  {"//SPI_SL_BODY_N = 0xXX;", "slave body number"},
+  };
+  for (const auto& line : kLater) AddCodeLine(line[1], h, line[0]);
+  if (spiSlaveInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE", 0x01, kVecSpiSlave}, "Enable SPI slave interrupt");
+}
+
+void CDev_Orvan01::EmitSPIMasterInit() {
+  if (!spiMasterUse) return;
+  const FuncHeader h("void SPI_master_init()");
+  OpenInitFunction(h, "initialize SPI master interface");
+  AddCodeLine("control", h, Fmt("SPI_MA_CON = 0x%02X;", spiMasterCon | 0x01));
+  AddCodeLine("memory, packing mode", h, Fmt("SPI_MA_CON2 = 0x%02X;", spiMasterCon2));
+  AddCodeLine("configuration", h, Fmt("SPI_MA_CONF = 0x%02X;", spiMasterConf));
+  static const char* const kLater[][2] = {
+      {"//SPI_MA_CONF2 = 0xXX;", "inversion(bit4), debounce time"},
+      {"//SPI_MA_CLK_CON = 0xXX;", "clock control"},
+      {"//SPI_MA_DPTR_HEAD_L = 0xXX;", "DPTR head low"},
+      {"//SPI_MA_DPTR_HEAD_H = 0xXX;", "DPTR head high"},
+      {"//SPI_MA_DPTR_BODY_L = 0xXX;", "DPTR body low"},
+      {"//SPI_MA_DPTR_BODY_H = 0xXX;", "DPTR body high"},
+      {"//SPI_MA_DPTR_IADR_L = 0xXX;", "DPTR indirect address low"},
+      {"//SPI_MA_DPTR_IADR_H = 0xXX;", "DPTR indirect address high"},
+      {"//SPI_MA_BODY_N = 0xXX;", "master body number"},
+  };
+  for (const auto& line : kLater) AddCodeLine(line[1], h, line[0]);
+  if (spiMasterInterrupt)
+    EmitIrqEnable(*this, h, IrqEnable{"IE", 0x02, kVecSpiMaster}, "Enable SPI master interrupt");
+}
+
+void CDev_Orvan01::EmitTimer0Init() {
+  const timerSetting& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int mode = (t.prescalerExp & 0x0F) << 4;
+  if (FindPinBySelectedFunction("T0o") >= 1) mode |= 0x08;
+  if (t.function == 1) mode |= 0x04;
+  if (t.trigger == 1) mode |= 0x02;
+  AddCodeLine("set atrribute", h, Fmt("T0MR = 0x%02X;", mode));
+  AddCodeLine("period count High", h, Fmt("T0RH = 0x%02X;", (t.countReg >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T0RL = 0x%02X;", t.countReg & 0xFF));
+  AddCodeLine("clear counter", h, "T0MR |= 0x01;");
+  if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x02, kVecTimer0}, "Enable Timer0 interrupt");
+}
+
+void CDev_Orvan01::EmitTimer1Init() {
+  const timerSetting& t = timers[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const bool pwm = t.function == 2;
+  AddCodeLine("set atrribute", h, Fmt("T1MR = 0x%02X;", ((t.prescalerExp & 0x0F) << 4) | (pwm ? 0x08 : 0)));
+  if (pwm) AddCodeLine("set PWM duty count", h, Fmt("T1R = 0x%02X;", t.dutyReg & 0xFF));
+  else AddCodeLine("set period count", h, Fmt("T1R = 0x%02X;", t.countReg & 0xFF));
+  AddCodeLine("clear counter", h, "T1MR |= 0x01;");
+  if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x04, kVecTimer1}, "Enable Timer1 interrupt");
+}
+
+void CDev_Orvan01::EmitWDTInit() {
+  if (!wdt.use) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, Fmt("initialize WDT %lfms", wdt.periodMs));
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.countReg & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", ((wdt.clockSelect & 0x0F) << 4) | (wdt.reset ? 7 : 5)));
+  if (!wdt.reset) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, kVecWdt}, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x04;");
+}

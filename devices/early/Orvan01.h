@@ -1,0 +1,143 @@
+// The Orvan01 display-controller part: internal oscillator of four frequencies, A/D converter,
+// six external interrupts, I2C, separate SPI slave and SPI master blocks with DMA packing,
+// Timer0 with capture, Timer1 with PWM, and the watchdog. Its counter PWM, calculator and sync
+// processor have no settings; the generated code says so.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/early/WdtPeriodBlock.h"
+#include "framework/Device.h"
+
+class CDev_Orvan01 : public CDev_Parent {
+ public:
+  struct extIntSetting {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // edge RISING, FALLING, BOTH
+  };
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    int function = 0;  // 0 timer; Timer0: 1 capture; Timer1: 2 PWM
+    int trigger = 0;   // Timer0 capture trigger: 0 XINT4, 1 XINT5 (Timer1 only keeps it)
+    double periodMs = 1.0;
+    double dutyPercent = 50.0;
+    // Computed.
+    int prescalerExp = 0;  // timer clock fx / 2^n
+    int countReg = 0;      // count - 1
+    int dutyReg = 0;       // Timer1 PWM duty count - 1
+  };
+
+  CDev_Orvan01();
+  ~CDev_Orvan01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPIs(const CDataReader* in);
+  virtual bool WriteSPIs(CDataWriter* out);
+  virtual bool ReadSPIm(const CDataReader* in);
+  virtual bool WriteSPIm(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches (run at every refresh by the compute step; fx in Hz).
+  void BestFitScl(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitWdt(double fx);
+
+  // The 16-bit period search tried candidate by candidate, every prescaler 2^i and count 4..65536
+  // (BestFitTimer0 must choose the same; kept for the comparison test and the benchmark).
+  struct PeriodChoice {
+    int exponent = 0;
+    int count = 4;
+  };
+  static PeriodChoice Timer0PeriodBrute(double fx, double periodMs);
+
+  // ---- Settings (the clock is the base record: clkMode & 3 picks the oscillator) ----
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  int adcSamplingFreq = 0;   // fx/4 .. fx/64
+  int adcSamplingCount = 3;  // 3..15
+
+  extIntSetting extInt[6];
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress = 0;  // even
+  double i2cHighDuty = 50.0;
+  double i2cSclHz = 10000.0;
+  int i2cLowCount = 0;
+  int i2cHighCount = 0;
+  // Set for the default and a typed duty: only these go through the rounding of the SCL split;
+  // a duty the search wrote back (or the file stored) keeps the high count it came from.
+  bool i2cDutyTyped = true;
+
+  // Register images the SPI groups edit bit by bit.
+  bool spiSlaveUse = false;
+  bool spiSlaveInterrupt = false;
+  uint8_t spiSlaveCon = 0;
+  uint8_t spiSlaveCon2 = 0;
+  uint8_t spiSlaveConf = 0;
+  bool spiMasterUse = false;
+  bool spiMasterInterrupt = false;
+  uint8_t spiMasterCon = 0;
+  uint8_t spiMasterCon2 = 0;
+  uint8_t spiMasterConf = 0;
+
+  timerSetting timers[2];
+
+  early::WdtPeriodSettings wdt;
+
+ protected:
+  void BuildSPISlaveProperties(CGridProperty* parent);
+  void BuildSPIMasterProperties(CGridProperty* parent);
+  void BuildTimer0Properties(CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group);
+  void StoreSpiEdit(bool master, const CGridProperty* prop);
+
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitXINTInit();
+  void EmitI2CInit();
+  void EmitSPISlaveInit();
+  void EmitSPIMasterInit();
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  void EmitWDTInit();
+
+ private:
+  void ComputeSettings();
+};

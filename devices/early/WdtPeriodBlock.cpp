@@ -1,0 +1,57 @@
+#include "devices/early/WdtPeriodBlock.h"
+
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace early {
+
+namespace {
+
+const char* const kAction[] = {"Interrupt", "Reset"};
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+}  // namespace
+
+bool ReadWdtPeriodRecord(WdtPeriodSettings& s, const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {s.use, s.reset, s.periodMs});
+  return true;
+}
+
+bool WriteWdtPeriodRecord(const WdtPeriodSettings& s, CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %lf\n", s.use, s.reset, s.periodMs);
+  return true;
+}
+
+CGridProperty* BuildWdtPeriodGroup(CDev_Parent& dev, CPropertyGrid* grid, const WdtPeriodSettings& s) {
+  if (!grid) return nullptr;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  dev.AddUseProperty(g, s.use);
+  dev.AddComboProperty(g, s.reset ? 1 : 0, kAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", s.periodMs), "Specifies WDT period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(s.periodMs)), "Specifies WDT frequency");
+  return g;
+}
+
+void StoreWdtPeriodEdit(WdtPeriodSettings& s, const CGridProperty* prop) {
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) s.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Action")) s.reset = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period (ms)") && ReadItemLeadingDouble(prop, v)) s.periodMs = v <= 0 ? kTypedPeriodFloor : v;
+  else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, v))
+    s.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
+}
+
+void ShowWdtPeriodGroup(CGridProperty* group, const WdtPeriodSettings& s) {
+  if (!group) return;
+  ShowOption(SubItem(group, 0), s.use ? 1 : 0);
+  ShowOption(SubItem(group, 1), s.reset ? 1 : 0);
+  SetItemText(group, 2, Fmt("%.6lf", s.periodMs));
+  SetItemText(group, 3, Fmt("%.6lf", FrequencyOf(s.periodMs)));
+}
+
+}  // namespace early

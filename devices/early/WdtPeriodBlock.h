@@ -1,0 +1,38 @@
+// The watchdog whose period the engineer requests in milliseconds, as Orvan01 and Pelda01 keep
+// it: the settings, the "WDT" record, the group "Watch-dog timer" and its edits. What differs
+// between the parts (defaults, the clock choices of the search, the generated code) stays with
+// each device.
+#pragma once
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace early {
+
+struct WdtPeriodSettings {
+  bool use = false;
+  bool reset = false;      // action on time-out: false interrupt, true reset
+  double periodMs = 1.0;   // requested, then replaced by the achieved period
+  int clockSelect = 0;     // computed: the part's WDTMR clock code
+  int countReg = 0;        // computed: WDTR, count - 1 (3..255)
+};
+
+// A typed period or frequency of 0 or less becomes this (the single-precision value of 1e-8),
+// so the search then takes its shortest period.
+inline constexpr double kTypedPeriodFloor = static_cast<double>(1e-8f);
+
+// "WDT %d %d %lf": the first line holding the record; a short line changes only what it holds.
+bool ReadWdtPeriodRecord(WdtPeriodSettings& s, const CDataReader* in);
+bool WriteWdtPeriodRecord(const WdtPeriodSettings& s, CDataWriter* out);
+
+// "Use or not", "Action", "Period (ms)", "Frequency (Hz)", added collapsed.
+CGridProperty* BuildWdtPeriodGroup(CDev_Parent& dev, CPropertyGrid* grid, const WdtPeriodSettings& s);
+// Stores an edited item of the group; text that does not read as a number keeps the value.
+void StoreWdtPeriodEdit(WdtPeriodSettings& s, const CGridProperty* prop);
+// The achieved period and its frequency, after the part's search.
+void ShowWdtPeriodGroup(CGridProperty* group, const WdtPeriodSettings& s);
+
+}  // namespace early
