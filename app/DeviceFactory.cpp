@@ -31,6 +31,7 @@
 #include "devices/kestan_lumbra/Kestan03.h"
 #include "devices/kestan_lumbra/Lumbra01.h"
 #include "devices/kestan_lumbra/Lumbra02.h"
+#include "devices/kestan_lumbra/Lumbra03.h"
 #include "devices/remote/Cumbar01.h"
 #include "devices/remote/Cumbar02.h"
 #include "devices/remote/Cumbar03.h"
@@ -142,7 +143,7 @@ const FactoryRow kFactory[] = {
     {"Kestan04.h", &Make<CDev_Kestan03>, Variant::None, 0},
     {"Lumbra01.h", &Make<CDev_Lumbra01>, Variant::None, 0},
     {"Lumbra02.h", &Make<CDev_Lumbra02>, Variant::None, 0},
-    {"Lumbra03.h", nullptr, Variant::None, 0},
+    {"Lumbra03.h", &Make<CDev_Lumbra03>, Variant::None, 0},
     {"Lumbra04.h", nullptr, Variant::None, 0},
     {"Lumbra05.h", nullptr, Variant::None, 0},
     {"Morvel01.h", nullptr, Variant::None, 0},

@@ -1,0 +1,1392 @@
+#include "devices/kestan_lumbra/LcdDriverParts.h"
+
+#include <cmath>
+
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace lcddrv {
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "Xin", "SXin", ""};
+const char* const kIntRcFreq[] = {"4KHz", "8KHz", "16KHz", "32KHz", "0.5MHz", "1MHz", "2MHz", "4MHz", "8MHz", ""};
+const double kIntRcHz[] = {4000, 8000, 16000, 32000, 500000, 1000000, 2000000, 4000000, 8000000};
+const double kIntRcShown[] = {4, 8, 16, 32, 0.5, 1, 2, 4, 8};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
+const char* const kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit", ""};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH", ""};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM", ""};
+const char* const kFunction2[] = {"Timer", "PWM", ""};
+const char* const kInputExt[] = {"Clock", "External", ""};
+const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
+const char* const kPolarity[] = {"Low first", "High first", ""};
+const char* const kIntervalClock[] = {"LF_IRC(32KHz)", "SXin", "HF_IRC(8MHz)", "Xin", ""};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)", ""};
+const char* const kWtClock[] = {"SXin", "LF-IRC", "fx/256", "fx/128", "fx/64", ""};
+const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor", ""};
+const char* const kBiasResistor[] = {"60K", "30K", "120K", ""};
+const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2", ""};
+const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
+const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
+const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
+                                "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V", ""};
+const char* const kLvIndicator[] = {"Not use", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
+                                    "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V", ""};
+const BodLevels kBodLevels{std::span<const char* const>(kLvReset, 15), std::span<const char* const>(kLvIndicator, 14),
+                           0x1E, 0x0F, true};
+
+// Timer2, Timer3 and the interval timer: prescalers by clock-select code.
+const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+
+// Stand-ins for a period of 0 or below: the typed one and the one the refresh puts in first,
+// as the single-precision constants stored projects carry.
+const double kTypedPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+const double kLowestCrystal = static_cast<double>(0.4f) * 1000000;
+
+void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
+void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
+
+bool Finite(double v) { return std::isfinite(v); }
+
+CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+// A typed period, directly or through its frequency; false when the text does not read.
+bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
+  double v = 0;
+  if (!ReadItemDouble(prop, v)) return false;
+  if (v <= 0) v = kTypedPeriodFloor;
+  periodMs = frequency ? 1000 / v : v;
+  return true;
+}
+
+}  // namespace
+
+// ---- Clock ----------------------------------------------------------------------------------
+
+bool ClockBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) {
+    ScanRecord(*rest, "%d %d %lf", {clockSource, intRcFreqIndex, extClockFreq});
+    // Outside its three sources "void clock_init()" would lose its body while main calls it;
+    // outside the nine frequencies the tables would be read past their end; a crystal of 0
+    // would divide by zero in every search.
+    clockSource = ClampIndex(clockSource, 3, 0);
+    intRcFreqIndex = ClampIndex(intRcFreqIndex, 9, 5);
+    extClockFreq = Finite(extClockFreq) ? ClampReal(extClockFreq, kLowestCrystal, 12000000.0) : 8000000.0;
+  }
+  return true;
+}
+
+bool ClockBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("CLK %d %d %lf\n", clockSource, intRcFreqIndex, extClockFreq);
+  return true;
+}
+
+double ClockBlock::SystemClock() const {
+  switch (clockSource) {
+    case 0: return intRcFreqIndex >= 0 && intRcFreqIndex <= 8 ? kIntRcHz[intRcFreqIndex] : 1000000.0;
+    case 1: return extClockFreq;
+    case 2: return 32768.0;
+    default: return 1000000.0;
+  }
+}
+
+void ClockBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return;
+  dev.AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
+                       "One of: Internal RC, Xin, SXin");
+  dev.AddComboProperty(g, ClampIndex(intRcFreqIndex, 9, 0), kIntRcFreq, "Int. RC Freq.", "One of: Low ~ High Freq. RC");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+}
+
+void ClockBlock::Store(const CGridProperty* prop) {
+  double v = 0;
+  if (IsNamed(prop, "Clock source")) clockSource = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Int. RC Freq.")) intRcFreqIndex = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemDouble(prop, v))
+    extClockFreq = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
+}
+
+void ClockBlock::Show(CGridProperty* g) const {
+  if (!g) return;
+  if (clockSource >= 0 && clockSource <= 2) {
+    ShowItem(g, 1, clockSource == 0);
+    ShowItem(g, 2, clockSource == 1);
+  }
+  SetItemText(g, 2, Fmt("%.6lf", extClockFreq / 1000000));
+}
+
+void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (clockSource) {
+    case 0: {
+      dev.ForbidPinFunction("Xin");
+      dev.ForbidPinFunction("Xout");
+      const int index = ClampIndex(intRcFreqIndex, 9, 5);
+      const double f = kIntRcShown[index];
+      if (index <= 3) {
+        Comment(h, Fmt("internal RC clock (%.1lfKHz)", f));
+        Line(h, "OSCCR = 0x88;", "Enable int. 1MHz and Low freq. IRC");
+        Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
+        Line(h, "while((BITCR & 0x80) == 0);", "Low freq. IRC stabilizing time");
+        Line(h, Fmt("LIFSR = 0x%02X;", index), "Set divider");
+        Line(h, "SCCR = 0x03;", "Change to Low freq. IRC");
+        Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+      } else {
+        Comment(h, Fmt("internal RC clock (%.1lfMHz)", f));
+        if (index == 5) Comment(h, "Nothing to do for the default clock");
+        else Line(h, Fmt("OSCCR = 0x%02X;", index * 8 - 32), "Set Int. OSC");
+      }
+      break;
+    }
+    case 1: {
+      Comment(h, Fmt("external clock (%lfMHz)", extClockFreq / 1000000));
+      dev.RequirePinFunction("Xin", "OSC");
+      dev.RequirePinFunction("Xout", "OSC");
+      if (crystalFilter) {
+        const double mhz = extClockFreq / 1000000;
+        const int band = mhz <= 4.5 ? 4 : mhz <= 6.5 ? 3 : mhz <= 8.5 ? 2 : mhz <= 10.5 ? 1 : 0;
+        Line(h, Fmt("XTFLSR = 0x%02X;", 0xA8 | band), "Set XTAL filter");
+      }
+      Line(h, "OSCCR = 0x0A;", "Enable int. 1MHz and Xin");
+      Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
+      Line(h, "while((BITCR & 0x80) == 0);", "Xin stabilizing time");
+      Line(h, "SCCR = 0x01;", "Change to Xin");
+      Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+      break;
+    }
+    case 2:
+      Comment(h, "external SXin");
+      dev.RequirePinFunction("SXin", "OSC");
+      dev.RequirePinFunction("SXout", "OSC");
+      Line(h, "OSCCR = 0x09;", "Enable int. 1MHz and SXin");
+      Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
+      Line(h, "while((BITCR & 0x80) == 0);", "SXin stabilizing time");
+      Line(h, "SCCR = 0x02;", "Change to SXin");
+      Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- A/D converter ----------------------------------------------------------------------------
+
+bool AdcBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcSampling});
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  }
+  return true;
+}
+
+bool AdcBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcSampling);
+  return true;
+}
+
+void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  if (!g) return;
+  dev.AddUseProperty(g, adcUse);
+  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
+  dev.AddComboProperty(g, adcRightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+}
+
+void AdcBlock::Store(const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) adcInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Sampling Freq.")) adcSampling = CDev_Parent::GetComboIndex(prop);
+}
+
+void AdcBlock::Emit(CDev_Parent& dev) const {
+  // ADCCRL takes 0xA0 with the AVref pin selected; a part without that pin writes 0x80.
+  if (adcUse) common::EmitAdc(dev, adcRightAlign, adcSampling & 3, adcInterrupt);
+}
+
+// ---- Basic interval timer ---------------------------------------------------------------------
+
+bool BitBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+    if (!Finite(bitPeriodMs)) bitPeriodMs = 0.0;
+  }
+  return true;
+}
+
+bool BitBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  if (!g) return;
+  dev.AddUseProperty(g, bitUse);
+  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+}
+
+void BitBlock::Store(const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) bitUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, bitPeriodMs);
+}
+
+void BitBlock::BestFit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitPrescalerSelect = r.prescalerIndex;
+  bitIntervalSelect = r.multiplierIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", bitPeriodMs)); }
+
+void BitBlock::Emit(CDev_Parent& dev) const {
+  common::EmitBITInit(dev, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerSelect, bitIntervalSelect,
+                      IrqEnable{"IE3", 0x10, 22});
+}
+
+// ---- Brown-out detector -----------------------------------------------------------------------
+
+bool BodBlock::Read(const CDataReader* in, const BodLevels& levels) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod")) {
+    ScanRecord(*rest, "%d %d %d %d", {lvrenEnable, lviInterrupt, lvrLevel, lviLevel});
+    lvrLevel = ClampIndex(lvrLevel, static_cast<int>(levels.resetOptions.size()), 1);
+    lviLevel = ClampIndex(lviLevel, static_cast<int>(levels.indicatorOptions.size()), 0);
+  }
+  return true;
+}
+
+bool BodBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d %d\n", lvrenEnable, lviInterrupt, lvrLevel, lviLevel);
+  return true;
+}
+
+void BodBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const BodLevels& levels) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  if (!g) return;
+  dev.AddComboProperty(g, lvrenEnable ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
+  dev.AddEnableProperty("Interrupt", g, lviInterrupt);
+  dev.AddComboProperty(g, ClampIndex(lvrLevel, static_cast<int>(levels.resetOptions.size()), 0), levels.resetOptions,
+                       "L.V. reset", "Select Low voltage reset level");
+  dev.AddComboProperty(g, ClampIndex(lviLevel, static_cast<int>(levels.indicatorOptions.size()), 0),
+                       levels.indicatorOptions, "L.V. indicator", "Select Low voltage detection level");
+}
+
+void BodBlock::Store(const CGridProperty* prop) {
+  if (IsNamed(prop, "L.V. mode")) lvrenEnable = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) lviInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "L.V. reset")) lvrLevel = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "L.V. indicator")) lviLevel = CDev_Parent::GetComboIndex(prop);
+}
+
+void BodBlock::Emit(CDev_Parent& dev, const BodLevels& levels) const {
+  if (!lvrenEnable && lvrLevel == 1 && lviLevel == 0) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  const int lvrcr = (lvrenEnable ? 0x80 : 0) | (lvrLevel == 0 ? 0x01 : ((2 * lvrLevel - 1) & levels.lvrMask));
+  Line(h, Fmt("LVRCR = 0x%02X;", lvrcr), "Set LVR level");
+  if (levels.lowCurrentLine) Line(h, "//LVRCR = 0x20;", "Enable Low current LVR (LCLVREN)");
+  const int lvicr = lviLevel < 1 ? 0 : (0x10 | ((lviLevel - 1) & levels.lviMask));
+  Line(h, Fmt("LVICR = 0x%02X;", lvicr), "Set LVI level");
+  if (lviInterrupt) {
+    Line(h, "IE3 |= 0x02;", "Enable LVI interrupt");
+    dev.EmitInterruptRoutine(19);
+  }
+}
+
+// ---- External interrupts ------------------------------------------------------------------
+
+bool ExtIntBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1, use = 0, irq = 0, det = 0;
+    const int got = ScanRecord(rest, "%d %d %d %d", {n, use, irq, det});
+    if (got < 1 || n < 0 || n >= kExtInts) return;
+    ExtIntSetting& e = extInts[n];
+    if (got >= 2) e.use = use != 0;
+    if (got >= 3) e.interrupt = irq != 0;
+    // A detection outside the three edges would spill into the neighbour's polarity bits.
+    if (got >= 4) e.detection = ClampIndex(det, 3, 0);
+  });
+  return true;
+}
+
+bool ExtIntBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  for (int n = 0; n < kExtInts; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
+  return true;
+}
+
+void ExtIntBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  if (!g) return;
+  for (int n = 0; n < kExtInts; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (dev.FindPinByName(name) < 1) continue;
+    CGridProperty* sub = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(sub, extInts[n].use);
+    dev.AddEnableProperty("Interrupt", sub, extInts[n].interrupt);
+    dev.AddComboProperty(sub, ClampIndex(extInts[n].detection, 3, 0), kDetection, "Detection",
+                         "One of: rising, falling, both edge");
+  }
+}
+
+void ExtIntBlock::Store(const CGridProperty* prop) {
+  const std::string& group = prop->GetParent()->GetName();
+  if (!StartsWithNoCase(group, "EINT") || group.size() < 5 || group[4] < '0' || group[4] > '9') return;
+  int n = 99;
+  ScanRecord(std::string_view(group).substr(4), "%d", {n});
+  if (n < 0 || n >= kExtInts) return;
+  ExtIntSetting& e = extInts[n];
+  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e.detection = ClampIndex(CDev_Parent::GetComboIndex(prop), 3, 0);
+}
+
+void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
+  bool any = false;
+  for (const ExtIntSetting& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  auto requirePin = [&](int n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (dev.FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  };
+  int polarity = 0;
+  bool group = false;
+  for (int n = 0; n < 8; ++n) {
+    const ExtIntSetting& e = extInts[n];
+    if (!e.use) continue;
+    requirePin(n);
+    polarity |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * n);
+    group = group || e.interrupt;
+  }
+  Line(h, Fmt("EIPOL1L = 0x%02X;", polarity & 0xFF), "set polarity : Ext.INT.3~0");
+  Line(h, Fmt("EIPOL1H = 0x%02X;", (polarity >> 8) & 0xFF), "set polarity : Ext.INT.7~4");
+
+  // Interrupts 10, 12 and 13 keep their polarity places in EIPOL0 whichever of them a part has.
+  int polarity0 = 0;
+  bool enabled[3] = {};
+  std::string names;
+  for (int n : single) {
+    const int pos = n == 10 ? 0 : n == 12 ? 1 : 2;
+    names = std::to_string(n) + (names.empty() ? "" : ",") + names;
+    const ExtIntSetting& e = extInts[n];
+    if (!e.use) continue;
+    requirePin(n);
+    polarity0 |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * pos);
+    enabled[pos] = e.interrupt;
+  }
+  Line(h, Fmt("EIPOL0 = 0x%02X;", polarity0 & 0xFF), "set polarity : Ext.INT." + names);
+
+  if (group || enabled[0] || enabled[1] || enabled[2]) Empty(h);
+  static const int kNumbers[3] = {10, 12, 13};
+  for (int pos = 0; pos < 3; ++pos) {
+    if (!enabled[pos]) continue;
+    Line(h, Fmt("IE |= 0x%02X;", 0x02 << pos), Fmt("Enable Ext.INT.%d", kNumbers[pos]));
+    dev.EmitInterruptRoutine(pos + 1);
+  }
+  if (group) {
+    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
+    dev.EmitInterruptRoutine(5);
+  }
+}
+
+// ---- Timers -------------------------------------------------------------------------------
+
+TimerBlock::TimerBlock() {
+  for (int n = 0; n < kTimers; ++n) timers[n].bitCount = n >= 2;
+}
+
+bool TimerBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kTimers) return;
+    TimerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs, t.tdrValue,
+                t.pwmHighFirst, t.pwmDuty});
+    // Timer1 is a timer or a PWM only; any other stored function counts as a timer.
+    if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
+    if (!Finite(t.periodMs)) t.periodMs = 1.0;
+    t.tdrValue &= n < 2 ? 0xFF : 0xFFFF;
+    t.pwmDuty = Finite(t.pwmDuty) ? ClampReal(t.pwmDuty, 0.0, 100.0) : 50.0;
+  });
+  return true;
+}
+
+bool TimerBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  for (int n = 0; n < kTimers; ++n) {
+    const TimerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
+                t.periodMs, t.tdrValue, t.pwmHighFirst, t.pwmDuty);
+  }
+  return true;
+}
+
+std::string TimerPeriodText(const TimerSetting& t) { return Fmt("%.6lf", t.periodMs); }
+std::string TimerFrequencyText(const TimerSetting& t) {
+  return Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs);
+}
+
+void TimerBlock::BuildTimer1(CDev_Parent& dev, CGridProperty* g) const {
+  const TimerSetting& t = timers[1];
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, t.function != 0 ? 1 : 0, kFunction2, "Function", "One of: Timer, PWM");
+  AddTextProperty(g, "Period (ms)", TimerPeriodText(t), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", TimerFrequencyText(t), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdrValue & 0xFF), "Specifies the TDR (CDR) register value");
+  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  dev.AddOneShotProperty(g, 1);
+}
+
+namespace {
+void BuildWide(CDev_Parent& dev, CGridProperty* g, const TimerSetting& t, int n, const char* const* inputs,
+               const char* inputHelp) {
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, std::span<const char* const>(inputs, 3), "input source", inputHelp);
+  AddTextProperty(g, "Period (ms)", TimerPeriodText(t), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", TimerFrequencyText(t), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
+  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  dev.AddOneShotProperty(g, n);
+}
+}  // namespace
+
+void TimerBlock::BuildTimer2(CDev_Parent& dev, CGridProperty* g) const {
+  BuildWide(dev, g, timers[2], 2, kInputExt, "One of: clock or external input");
+}
+
+void TimerBlock::BuildTimer3(CDev_Parent& dev, CGridProperty* g) const {
+  BuildWide(dev, g, timers[3], 3, kInputMatch, "One of: clock or Timer1 match");
+}
+
+void TimerBlock::Store(CDev_Parent& dev, int n, const CGridProperty* prop) {
+  TimerSetting& t = timers[n];
+  const std::string& text = prop->GetValue();
+  double v = 0;
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Function")) {
+    t.function = 0;
+    if (EqualsNoCase(text, "Capture")) t.function = 1;
+    if (EqualsNoCase(text, "PWM")) {
+      t.function = 2;
+      t.externalInput = false;
+    }
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Period (ms)")) {
+    ReadPeriod(prop, false, t.periodMs);
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    ReadPeriod(prop, true, t.periodMs);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.tdrValue = hex & (n < 2 ? 0xFF : 0xFFFF);
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.pwmHighFirst = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ReadItemDouble(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+}
+
+void TimerBlock::Normalise(int n) {
+  TimerSetting& t = timers[n];
+  // Below the stand-in a period would not survive the file's six decimals (a typed 0 stores
+  // 1e-8, saved as 0); every search's lower bound lies far above it.
+  if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
+  // PWM runs from the clock only.
+  if (t.function == 2 && n != 1) t.externalInput = false;
+}
+
+void TimerBlock::BestFitTimer1(double fx) {
+  TimerSetting& t = timers[1];
+  if (t.function != 2) {
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer1Dividers, true, 4, 256);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  common::Timer1PwmFit r = common::FitTimer1Pwm(fx, t.periodMs, t.pwmDuty);
+  if (!r.found) return;  // keeps the last register values
+  t.prescalerIndex = r.index;
+  t.periodCount = r.count;
+  t.dutyCount = r.dutyCount;
+  t.periodMs = r.periodMs;
+  t.pwmDuty = r.dutyPercent;
+}
+
+namespace {
+void FitWideOnClock(TimerSetting& t, double fx) {
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function == 2) {
+    common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
+    t.dutyCount = d.dutyCount;
+    t.pwmDuty = d.dutyPercent;
+  }
+}
+}  // namespace
+
+void TimerBlock::BestFitTimer2(double fx) {
+  TimerSetting& t = timers[2];
+  if (t.function != 2 && t.externalInput) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdrValue;
+    return;
+  }
+  FitWideOnClock(t, fx);
+}
+
+void TimerBlock::BestFitTimer3(double fx) {
+  TimerSetting& t = timers[3];
+  if (t.function != 2 && t.externalInput) {
+    t.prescalerIndex = 7;
+    if (timers[1].externalInput) {
+      t.periodCount = t.tdrValue;
+      return;
+    }
+    common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  FitWideOnClock(t, fx);
+}
+
+void TimerBlock::ShowTimer1(CGridProperty* g) const {
+  const TimerSetting& t = timers[1];
+  const bool pwm = t.function == 2;
+  ShowItem(g, 3, true);
+  ShowItem(g, 4, true);
+  ShowItem(g, 5, false);
+  ShowItem(g, 6, pwm);
+  ShowItem(g, 7, pwm);
+  ShowItem(g, 8, pwm);
+  SetItemText(g, 3, TimerPeriodText(t));
+  SetItemText(g, 4, TimerFrequencyText(t));
+  SetItemText(g, 5, Fmt("0x%02X", t.tdrValue & 0xFF));
+  SetItemText(g, 7, Fmt("%.6lf", t.pwmDuty));
+}
+
+void TimerBlock::ShowWide(int n, CGridProperty* g) const {
+  const TimerSetting& t = timers[n];
+  if (t.function == 2) {
+    if (CGridProperty* input = SubItem(g, 3)) {
+      ShowOption(input, 0);
+      input->Enable(false);
+    }
+    ShowItem(g, 4, true);
+    ShowItem(g, 5, true);
+    ShowItem(g, 6, false);
+    ShowItem(g, 7, true);
+    ShowItem(g, 8, true);
+    ShowItem(g, 9, true);
+  } else {
+    EnableItem(g, 3, true);
+    // Timer3 counting the matches of a Timer1 on the clock still has a period to show.
+    const bool computed = n == 2 ? !t.externalInput : (!t.externalInput || !timers[1].externalInput);
+    ShowItem(g, 4, computed);
+    ShowItem(g, 5, computed);
+    ShowItem(g, 6, !computed);
+    ShowItem(g, 7, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+  SetItemText(g, 4, TimerPeriodText(t));
+  SetItemText(g, 5, TimerFrequencyText(t));
+  SetItemText(g, 6, Fmt("0x%04X", t.tdrValue & 0xFFFF));
+  SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
+}
+
+void TimerBlock::EmitTimer1(CDev_Parent& dev) const {
+  const TimerSetting& t = timers[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int c = ((t.prescalerIndex & 3) * 4) | 0x82;
+  if (t.function == 0) {
+    Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
+    Line(h, Fmt("T1DRH = 0x%02X;", t.periodCount & 0xFF), "period count");
+  } else if (t.function == 2) {
+    Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+    Line(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
+    Line(h, Fmt("T1DRH = 0x%02X;", t.periodCount & 0xFF), "2nd period count");
+    c |= 0x10;
+    Line(h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0), "set PWM");
+    if (dev.pwmMode[1] != 0) Line(h, "CARCR |= 0x02;", "PWM repeat mode");
+    Comment(h, "INT. time select = CARCR bit5~4");
+  }
+  Line(h, Fmt("T1CR = 0x%02X;", c), "timer setting");
+  Line(h, "T1CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x04;", "Enable Timer1 interrupt");
+    dev.EmitInterruptRoutine(14);
+  }
+}
+
+namespace {
+// The PWM lines both 16-bit timers write alike.
+void EmitWidePwm(CDev_Parent& dev, const FuncHeader& h, int n, const TimerSetting& t, int low) {
+  Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+  Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+  Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
+  if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+  Line(h, Fmt("T%dCRL = 0x%02X;", n, low | (t.pwmHighFirst ? 0 : 0x04)), "PWM setting Low");
+  Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+  Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
+}
+
+void EmitWideTail(CDev_Parent& dev, const FuncHeader& h, int n, const TimerSetting& t, const char* enableComment) {
+  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
+  if (t.interrupt) {
+    Line(h, n == 2 ? "IE2 |= 0x08;" : "IE2 |= 0x10;", Fmt("Enable Timer%d interrupt", n));
+    dev.EmitInterruptRoutine(n == 2 ? 15 : 16);
+  }
+  Line(h, Fmt("T%dCRH |= 0x80;", n), enableComment);
+}
+}  // namespace
+
+void TimerBlock::EmitTimer2(CDev_Parent& dev, Timer2Capture capture, bool eint12Ready) const {
+  const TimerSetting& t = timers[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  int low;
+  if (t.externalInput) {
+    dev.RequirePinFunction("EC2", "Timer2");
+    low = 0xE0;
+  } else {
+    low = (t.prescalerIndex & 7) * 32;
+  }
+  const char* edge = capture == Timer2Capture::Vo2Line ? "select ext. rising edge" : "select EC2 rising edge";
+  switch (t.function) {
+    case 0:
+      Comment(h, t.externalInput ? std::string("16bit timer, use external input EC2")
+                                 : Fmt("16bit timer, period = %lfmS", t.periodMs));
+      Line(h, "T2CRH = 0x00;", "timer setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", low), "timer setting Low");
+      if (t.externalInput) Line(h, "//T2CRL |= 0x02;", edge);
+      break;
+    case 1:
+      Comment(h, t.externalInput ? std::string("16bit capture, use external input EC2")
+                                 : Fmt("16bit capture, period = %lfmS", t.periodMs));
+      Line(h, "T2CRH = 0x10;", "capture setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
+      if (t.externalInput) Line(h, "//T2CRL |= 0x02;", edge);
+      if (capture == Timer2Capture::Vo2Line) Line(h, "//T2CRH |= 0x08;", "if input is Vo2, not EINT12");
+      else if (!eint12Ready) AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      break;
+    case 2:
+      EmitWidePwm(dev, h, 2, t, low);
+      break;
+    default:
+      break;
+  }
+  EmitWideTail(dev, h, 2, t, "enable counter 2");
+}
+
+void TimerBlock::EmitTimer3(CDev_Parent& dev) const {
+  const TimerSetting& t = timers[3];
+  if (!t.use) return;
+  const FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  const int low = t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32;
+  const char* match = t.externalInput ? " use Timer1 match" : "";
+  switch (t.function) {
+    case 0:
+      Comment(h, Fmt("16bit timer, period = %lfmS%s", t.periodMs, match));
+      Line(h, "T3CRH = 0x00;", "timer setting High");
+      Line(h, Fmt("T3CRL = 0x%02X;", low), "timer setting Low");
+      break;
+    case 1:
+      Comment(h, Fmt("16bit capture, period = %lfmS%s", t.periodMs, match));
+      Line(h, "T3CRH = 0x10;", "capture setting High");
+      Line(h, Fmt("T3CRL = 0x%02X;", low), "capture setting Low");
+      Line(h, "//T3CRH |= 0x08;", "if input is LowFreq_IRC, not EINT13");
+      break;
+    case 2:
+      EmitWidePwm(dev, h, 3, t, low);
+      break;
+    default:
+      break;
+  }
+  EmitWideTail(dev, h, 3, t, "enable counter");
+}
+
+// ---- Interval timer -------------------------------------------------------------------------
+
+double IntervalClock(int intervalClock, double extClockFreq) {
+  switch (intervalClock & 3) {
+    case 0: return 32000.0;
+    case 1: return 32768.0;
+    case 2: return 8000000.0;
+    default: return extClockFreq;
+  }
+}
+
+bool IntervalTimerBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TINT", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %lf", {intervalUse, intervalInterrupt, intervalClock, intervalPeriodMs});
+  });
+  intervalClock &= 3;
+  if (!Finite(intervalPeriodMs)) intervalPeriodMs = 1.0;
+  return true;
+}
+
+bool IntervalTimerBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("TINT %d %d %d %lf\n", intervalUse, intervalInterrupt, intervalClock, intervalPeriodMs);
+  return true;
+}
+
+void IntervalTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer_Interval");
+  if (!g) return;
+  dev.AddUseProperty(g, intervalUse);
+  dev.AddEnableProperty("Interrupt", g, intervalInterrupt);
+  dev.AddComboProperty(g, intervalClock & 3, kIntervalClock, "Clock source", "Select input clock");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", intervalPeriodMs), "Specifies the period");
+}
+
+void IntervalTimerBlock::Store(const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) intervalUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) intervalInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Clock source")) intervalClock = CDev_Parent::GetComboIndex(prop) & 3;
+  else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, intervalPeriodMs);
+}
+
+void IntervalTimerBlock::BestFit(double extClockFreq) {
+  common::ClockFit r =
+      common::FitClock(IntervalClock(intervalClock, extClockFreq), intervalPeriodMs, kWidePrescalers, false, 4, 65536);
+  intervalPrescalerIndex = r.index;
+  intervalPeriodCount = r.counts - 1;
+  intervalPeriodMs = r.periodMs;
+}
+
+void IntervalTimerBlock::Show(CGridProperty* group) const {
+  SetItemText(group, 3, Fmt("%.6lf", intervalPeriodMs));
+}
+
+void IntervalTimerBlock::Emit(CDev_Parent& dev) const {
+  if (!intervalUse) return;
+  const FuncHeader h("void Timer_Interval_init()");
+  OpenInitFunction(h, "initialize interval Timer");
+  Comment(h, Fmt("16bit interval timer, period = %lfmS", intervalPeriodMs));
+  // The control value and the count's low byte both go to ITDRL: the first write selects the
+  // clock, the second sets the count.
+  Line(h, Fmt("ITDRL = 0x%02X;", ((intervalPrescalerIndex & 7) * 32) | (intervalClock & 3)), "set control SFR");
+  Line(h, Fmt("ITDRH = 0x%02X;", (intervalPeriodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("ITDRL = 0x%02X;", intervalPeriodCount & 0xFF), "period count Low");
+  if (intervalInterrupt) {
+    Line(h, "IE2 |= 0x20;", "Enable interval timer interrupt");
+    dev.EmitInterruptRoutine(17);
+  }
+  Line(h, "ITCRH = 0x81;", "enable/clear counter");
+}
+
+// ---- Watch timer ----------------------------------------------------------------------------
+
+bool WatchTimerBlock::Read(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wtPeriod = ClampIndex(wtPeriod, 4, 0);
+    // Beyond fx/64 the clock code would spill into WTCR's period bits.
+    wtClockSource = ClampIndex(wtClockSource, 5, 0);
+    wtCount &= 0x7F;
+  }
+  return true;
+}
+
+bool WatchTimerBlock::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  return true;
+}
+
+void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  if (!g) return;
+  dev.AddUseProperty(g, wtUse);
+  dev.AddEnableProperty("Interrupt", g, wtInterrupt);
+  dev.AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  dev.AddComboProperty(g, ClampIndex(wtClockSource, 5, 0), kWtClock, "Clock source",
+                       "One of: Low freq. (SXin or LF IRC) or Fx(Main freq.)");
+  if (wtCount < 1) wtCount = 1;
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+}
+
+void WatchTimerBlock::Store(const CGridProperty* prop) {
+  int v = 0;
+  if (IsNamed(prop, "Use or not")) wtUse = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) wtInterrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period")) wtPeriod = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Clock source")) wtClockSource = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, v)) wtCount = (v & 0x7F) ? (v & 0x7F) : 1;
+}
+
+void WatchTimerBlock::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", wtCount)); }
+
+void WatchTimerBlock::Emit(CDev_Parent& dev) const {
+  if (!wtUse) return;
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  const int source = ClampIndex(wtClockSource, 5, 0);
+  const int clock = source == 0 ? 0x00 : source == 1 ? 0x20 : source - 1;
+  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) * 4) | clock), "setting");
+  Line(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
+  Line(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
+  if (wtInterrupt) {
+    Line(h, "IE3 |= 0x04;", "Enable WT interrupt");
+    dev.EmitInterruptRoutine(20);
+  }
+}
+
+// ---- LCD frame frequency and ports ------------------------------------------------------------
+
+double LcdFrameFrequency(double fx, int wtClockSource, int lcdClockDivider, int lcdDutyBias) {
+  static const int kDivider[] = {256, 128, 64, 32};
+  static const int kDuty[] = {8, 6, 5, 4, 3, 3, 2};
+  const double w = wtClockSource == 0 ? 32768.0
+                   : wtClockSource == 1 ? 32000.0
+                   : wtClockSource == 2 ? fx / 256
+                   : wtClockSource == 3 ? fx / 128
+                                        : fx / 64;
+  return w / kDivider[ClampIndex(lcdClockDivider, 4, 0)] / kDuty[ClampIndex(lcdDutyBias, 7, 0)];
+}
+
+void EmitPortOpening() { OpenInitFunction(FuncHeader("void port_init()"), "initialize ports"); }
+
+void EmitPortLines(CDev_Parent& dev, int port, const char* debounceReg, int debounce, const char* debounceComment) {
+  const FuncHeader h("void port_init()");
+  const PortMasks m = PortMasksOf(dev, port);
+  Line(h, Fmt("P%XIO = 0x%02X;", port, m.direction), "direction");
+  Line(h, Fmt("P%XPU = 0x%02X;", port, m.pullUp), "pullup");
+  Line(h, Fmt("P%XOD = 0x%02X;", port, m.openDrain), "open drain");
+  if (debounceReg) Line(h, Fmt("%s = 0x%02X;", debounceReg, debounce & 0xFF), debounceComment);
+  Line(h, Fmt("P%X   = 0x%02X;", port, 0), "port initial value");
+  Empty(h);
+}
+
+void EmitFunctionSelect(CDev_Parent& dev, const FunctionSelect& fs) {
+  const int value = fs.values.empty() ? dev.PinFunctionMask(fs.names) : dev.PinFunctionMask(fs.names, fs.values);
+  Line(FuncHeader("void port_init()"), Fmt("%s = 0x%02X;", fs.reg, value), fs.comment);
+}
+
+// ---- The body of the parts with buzzer and UART ---------------------------------------------
+
+namespace body {
+
+namespace {
+
+// Timer0 of these parts: timer, capture or 8-bit PWM, on the clock or the EC0 input.
+void BuildTimer0(CDev_Parent& dev, CGridProperty* g, const TimerSetting& t) {
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
+  AddTextProperty(g, "Period (ms)", TimerPeriodText(t), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", TimerFrequencyText(t), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdrValue & 0xFF), "Specifies the TDR (CDR) register value");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void BestFitTimer0(TimerSetting& t, double fx) {
+  if (t.function == 2) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDuty);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDuty = r.duty.dutyPercent;
+  } else if (t.externalInput) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdrValue;
+  } else {
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void ShowTimer0(CGridProperty* g, const TimerSetting& t) {
+  if (t.function == 2) {
+    if (CGridProperty* input = SubItem(g, 3)) {
+      ShowOption(input, 0);
+      input->Enable(false);
+    }
+    ShowItem(g, 4, true);
+    ShowItem(g, 5, true);
+    ShowItem(g, 6, false);
+    ShowItem(g, 7, true);
+  } else {
+    EnableItem(g, 3, true);
+    ShowItem(g, 4, !t.externalInput);
+    ShowItem(g, 5, !t.externalInput);
+    ShowItem(g, 6, t.externalInput);
+    ShowItem(g, 7, false);
+  }
+  SetItemText(g, 4, TimerPeriodText(t));
+  SetItemText(g, 5, TimerFrequencyText(t));
+  SetItemText(g, 6, Fmt("0x%02X", t.tdrValue & 0xFF));
+  SetItemText(g, 7, Fmt("%.6lf", t.pwmDuty));
+}
+
+void EmitTimer0(CDev_Parent& dev, const TimerSetting& t, bool eint10Ready) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int c;
+  if (t.externalInput) {
+    dev.RequirePinFunction("EC0", "Timer0");
+    c = 0x0E;
+  } else {
+    c = (t.prescalerIndex & 7) * 2;
+  }
+  c |= 0x01;
+  switch (t.function) {
+    case 0:
+      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
+                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      break;
+    case 1:
+      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
+                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      if (!eint10Ready) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      break;
+    default:
+      break;
+  }
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
+    Line(h, "IE2 |= 0x02;", "Enable Timer0 match interrupt");
+    dev.EmitInterruptRoutine(12);
+    dev.EmitInterruptRoutine(13);
+  }
+  Line(h, "T0CR |= 0x80;", "enable counter 0");
+}
+
+void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
+  if (!s.uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  Comment(h, Fmt("UART : ASync. %dbps %c %d %d", static_cast<int>(s.uartBaudRate),
+                 common::UartParityLetter(s.uartParity), s.uartDataBits, s.uartStopBits));
+  dev.RequirePinFunction("RxD", "UART");
+  dev.RequirePinFunction("TxD", "UART");
+  Line(h, "UARTCR2 = 0x02;", "activate UART");
+  Line(h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(s.uartParity, s.uartDataBits)), "bit count, parity");
+  int cr2 = (s.uartRxInterrupt || s.uartTxInterrupt) ? 0x8C : 0x0C;
+  if (s.uartTxInterrupt) cr2 |= 0x40;
+  if (s.uartRxInterrupt) cr2 |= 0x20;
+  if (s.uartDoubleSpeed) cr2 |= 0x01;
+  Line(h, Fmt("UARTCR2 |= 0x%02X;", cr2), "interrupt, speed");
+  Line(h, Fmt("UARTCR3 = 0x%02X;", s.uartStopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (s.uartDataBits == 9) {
+    Line(h, "//UARTCR3 |= 0x02;", "enable line when you want to set Tx 9th bit");
+    Line(h, "//UARTCR3 |= 0x01;", "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, Fmt("UARTBD = 0x%02X;", s.uartBaudCount & 0xFF), "baud rate");
+  if (s.uartRxInterrupt) {
+    Line(h, "IE1 |= 0x08;", "enable Rx interrupt");
+    dev.EmitInterruptRoutine(9);
+  }
+  if (s.uartTxInterrupt) {
+    Line(h, "IE1 |= 0x10;", "enable Tx interrupt");
+    dev.EmitInterruptRoutine(10);
+  }
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  Line(write, "while(!(UARTST & 0x80));", "wait");
+  Line(write, "UARTDR = dat;", "write");
+  Line(read, "while(!(UARTST & 0x20));", "wait");
+  Line(read, "dat = UARTDR;", "read");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void EmitLcd(const BuzzerUartLcdBody& s) {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  Comment(h, Fmt("Frame freq. = %.6lfHz", s.lcdFrameFreq));
+  const int high = (s.lcdPtrBias ? 0x10 : 0) | (ClampIndex(s.lcdBias, 3, 0) * 2) | (s.lcdDisplay ? 0x01 : 0);
+  const int duty = s.lcdDutyBias > 6 || s.lcdDutyBias < 0 ? 0 : s.lcdDutyBias;
+  const int low = (((ClampIndex(s.lcdBiasResistor, 3, 0) * 16) | duty) * 4) | (s.lcdClockDivider & 3);
+  Line(h, Fmt("LCDCRH = 0x%02X;", high), "LCD control High");
+  Line(h, Fmt("LCDCRL = 0x%02X;", low), "LCD control Low");
+  Line(h, Fmt("LCDCCR = 0x%02X;", s.lcdContrast & 0x0F), "LCD Contrast control");
+}
+
+}  // namespace
+
+bool ReadClock(BuzzerUartLcdBody& s, const CDataReader* in) { return s.clock.Read(in); }
+bool WriteClock(const BuzzerUartLcdBody& s, CDataWriter* out) { return s.clock.Write(out); }
+
+bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in) {
+  if (!in) return false;
+  s.adc.Read(in);
+  s.bit.Read(in);
+  s.bod.Read(in, kBodLevels);
+  if (auto rest = in->FindFirst("BUZ")) {
+    ScanRecord(*rest, "%d %lf", {s.buzUse, s.buzFrequency});
+    if (!Finite(s.buzFrequency)) s.buzFrequency = 0.0;
+  }
+  s.ext.Read(in);
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d",
+               {s.lcdDisplay, s.lcdPtrBias, s.lcdBiasResistor, s.lcdDutyBias, s.lcdClockDivider, s.lcdBias,
+                s.lcdContrast});
+    s.lcdBiasResistor = ClampIndex(s.lcdBiasResistor, 3, 0);
+    s.lcdDutyBias = ClampIndex(s.lcdDutyBias, 7, 0);
+    s.lcdClockDivider = ClampIndex(s.lcdClockDivider, 4, 0);
+    s.lcdBias = ClampIndex(s.lcdBias, 3, 0);
+    s.lcdContrast &= 0x0F;
+  }
+  s.tmr.Read(in);
+  s.interval.Read(in);
+  if (auto rest = in->FindFirst("UART")) {
+    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
+               {s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous, s.uartBaudRate, s.uartParity,
+                s.uartDataBits, s.uartStopBits});
+    if (!Finite(s.uartBaudRate)) s.uartBaudRate = 9600.0;
+    s.uartParity = ClampIndex(s.uartParity, 3, 0);
+    if (s.uartDataBits < 5 || s.uartDataBits > 9) s.uartDataBits = 8;
+    if (s.uartStopBits < 1 || s.uartStopBits > 2) s.uartStopBits = 1;
+  }
+  s.wdt.Read(in);
+  return s.wt.Read(in);
+}
+
+bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out) {
+  if (!out) return false;
+  s.adc.Write(out);
+  s.bit.Write(out);
+  s.bod.Write(out);
+  out->Printf("BUZ %d %lf\n", s.buzUse, s.buzFrequency);
+  s.ext.Write(out);
+  out->Printf("LCD %d %d %d %d %d %d %d\n", s.lcdDisplay, s.lcdPtrBias, s.lcdBiasResistor, s.lcdDutyBias,
+              s.lcdClockDivider, s.lcdBias, s.lcdContrast);
+  s.tmr.Write(out);
+  s.interval.Write(out);
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous,
+              s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
+  s.wdt.Write(out);
+  return s.wt.Write(out);
+}
+
+double SystemClock(const BuzzerUartLcdBody& s) { return s.clock.SystemClock(); }
+
+bool PinHasFeature(const CDev_Parent& dev, int pin, int feature) {
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return true;
+    case PIN_DEBOUNCE: {
+      const std::string name = dev.GetPinFunctionName(NameIndex(0), pin);
+      for (const char* n : {"P34", "P36", "P47", "P46", "P45", "P44", "P43", "P42", "P41", "P40", "P63"})
+        if (name == n) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void BuildClockGroup(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) { s.clock.Build(dev, grid); }
+
+void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid) {
+  if (!grid) return;
+  s.adc.Build(dev, grid);
+  s.bit.Build(dev, grid);
+  s.bod.Build(dev, grid, kBodLevels);
+
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  dev.AddUseProperty(g, s.buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", s.buzFrequency), "Specifies the buzzer clock frequency");
+
+  s.ext.Build(dev, grid);
+
+  g = AddCollapsedGroup(grid, "LCD driver");
+  dev.AddOnOffProperty("Display", g, s.lcdDisplay);
+  dev.AddYesNoProperty("Use P-Tr bias", g, s.lcdPtrBias);
+  dev.AddComboProperty(g, ClampIndex(s.lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
+  AddNumberItem(g, "Contrast : VLCD", s.lcdContrast, 0, 15, "Specifies value 0~15");
+  dev.AddComboProperty(g, ClampIndex(s.lcdBiasResistor, 3, 0), kBiasResistor, "Bias resistor", "One of: High, Low, Mid");
+  dev.AddComboProperty(g, ClampIndex(s.lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
+                       "Select one of duty & bias set from the list");
+  dev.AddComboProperty(g, ClampIndex(s.lcdClockDivider, 4, 0), kLcdFreq, "LCD frequency",
+                       "Select one of LCD frequency list");
+  if (CGridProperty* frame = AddTextProperty(g, "Frame frequency", Fmt("%.6lf", s.lcdFrameFreq),
+                                             "It shows calculated frame frequency"))
+    frame->Enable(false);
+
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer0(dev, AddCollapsedSubGroup(g, "Timer0"), s.tmr.timers[0]);
+  s.tmr.BuildTimer1(dev, AddCollapsedSubGroup(g, "Timer1"));
+  s.tmr.BuildTimer2(dev, AddCollapsedSubGroup(g, "Timer2"));
+  s.tmr.BuildTimer3(dev, AddCollapsedSubGroup(g, "Timer3"));
+
+  s.interval.Build(dev, grid);
+
+  if (dev.FindPinByName("RxD") >= 1) {
+    g = AddCollapsedGroup(grid, "UART interface");
+    dev.AddUseProperty(g, s.uartUse);
+    dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
+    dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
+    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uartBaudRate), "Specifies the communication speed");
+    dev.AddComboProperty(g, ClampIndex(s.uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddNumberItem(g, "Data bit count", s.uartDataBits, 5, 9, "Specifies the data bit length");
+    AddNumberItem(g, "Stop bit count", s.uartStopBits, 1, 2, "Specifies the stop bit length");
+  }
+
+  s.wdt.Build(dev, grid);
+  s.wt.Build(dev, grid);
+}
+
+void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = CDev_Parent::GetComboIndex(prop);
+  const bool second = index == 1;
+  double v = 0;
+  int n = 0;
+  if (EqualsNoCase(group, "System clock")) s.clock.Store(prop);
+  else if (!group.empty() && group[0] == '#') dev.StoreIoPortProperty(prop);
+  else if (EqualsNoCase(group, "A/D convertor")) s.adc.Store(prop);
+  else if (EqualsNoCase(group, "Basic interval timer")) s.bit.Store(prop);
+  else if (EqualsNoCase(group, "BOD control")) s.bod.Store(prop);
+  else if (EqualsNoCase(group, "Buzzer")) {
+    if (IsNamed(prop, "Use or not")) s.buzUse = second;
+    else if (IsNamed(prop, "Frequency (Hz)")) ReadItemDouble(prop, s.buzFrequency);
+  } else if (StartsWithNoCase(group, "EINT")) {
+    s.ext.Store(prop);
+  } else if (EqualsNoCase(group, "LCD driver")) {
+    if (IsNamed(prop, "Display")) s.lcdDisplay = second;
+    else if (IsNamed(prop, "Use P-Tr bias")) s.lcdPtrBias = second;
+    else if (IsNamed(prop, "Bias")) s.lcdBias = index;
+    else if (IsNamed(prop, "Contrast : VLCD") && ReadItemInt(prop, n)) s.lcdContrast = n & 0x0F;
+    else if (IsNamed(prop, "Bias resistor")) s.lcdBiasResistor = index;
+    else if (IsNamed(prop, "Duty & Bias")) s.lcdDutyBias = index;
+    else if (IsNamed(prop, "LCD frequency")) s.lcdClockDivider = index;
+  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, kTimers) >= 0) {
+    s.tmr.Store(dev, ChannelDigit(group, 5, kTimers), prop);
+  } else if (EqualsNoCase(group, "Timer_Interval")) {
+    s.interval.Store(prop);
+  } else if (StartsWithNoCase(group, "UART")) {
+    if (IsNamed(prop, "Use or not")) s.uartUse = second;
+    else if (IsNamed(prop, "Rx interrupt")) s.uartRxInterrupt = second;
+    else if (IsNamed(prop, "Tx interrupt")) s.uartTxInterrupt = second;
+    else if (IsNamed(prop, "Baudrate") && ReadItemDouble(prop, v)) s.uartBaudRate = v;
+    else if (IsNamed(prop, "Parity")) s.uartParity = index;
+    else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, n)) s.uartDataBits = ClampInt(n, 5, 9);
+    else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, n)) s.uartStopBits = ClampInt(n, 1, 2);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    s.wdt.Store(dev, prop);
+  } else if (EqualsNoCase(group, "Watch timer")) {
+    s.wt.Store(prop);
+  }
+}
+
+void Compute(BuzzerUartLcdBody& s) {
+  const double fx = SystemClock(s);
+  s.bit.BestFit(fx);
+  common::BuzzerFit buz = common::FitBuzzer(fx, s.buzFrequency);
+  s.buzPrescaler = buz.prescaler;
+  s.buzCount = buz.count;
+  s.buzFrequency = buz.frequency;
+  s.lcdFrameFreq = LcdFrameFrequency(fx, s.wt.wtClockSource, s.lcdClockDivider, s.lcdDutyBias);
+  for (int n = 0; n < kTimers; ++n) s.tmr.Normalise(n);
+  BestFitTimer0(s.tmr.timers[0], fx);
+  s.tmr.BestFitTimer1(fx);
+  s.tmr.BestFitTimer2(fx);
+  s.tmr.BestFitTimer3(fx);
+  s.interval.BestFit(s.clock.extClockFreq);
+  common::UartFit baud = common::FitUartAsync(fx, s.uartBaudRate);
+  s.uartDoubleSpeed = baud.doubleSpeed;
+  s.uartBaudCount = baud.value;
+  s.uartBaudRate = baud.baud;
+}
+
+void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) {
+  if (!grid) return;
+  s.clock.Show(grid->FindProperty("System clock"));
+  dev.RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", s.buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
+    ShowItem(g, 3, s.lcdBias == 2);
+    SetItemText(g, 7, Fmt("%.6lf", s.lcdFrameFreq));
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* sub = g->GetSubItem(i);
+      const int n = sub->IsGroup() ? ChannelDigit(sub->GetName(), 5, kTimers) : -1;
+      if (n == 0) ShowTimer0(sub, s.tmr.timers[0]);
+      else if (n == 1) s.tmr.ShowTimer1(sub);
+      else if (n >= 2) s.tmr.ShowWide(n, sub);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer_Interval")) s.interval.Show(g);
+  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 3, Fmt("%.6lf", s.uartBaudRate));
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) s.wdt.Show(g);
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) s.wt.Show(g);
+}
+
+void InitVectors(CDev_Parent& dev) {
+  dev.vectors.clear();
+  dev.AddVector("", "");
+  dev.AddVector("INT_Ext10()", "External interrupt 10");
+  dev.AddVector("INT_Ext12()", "External interrupt 12");
+  dev.AddVector("INT_Ext13()", "External interrupt 13");
+  dev.AddVector("", "");
+  dev.AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  for (int i = 0; i < 3; ++i) dev.AddVector("", "");
+  dev.AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  dev.AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  dev.AddVector("", "");
+  dev.AddVector("INT_Timer0_overflow()", "T0 Overflow interrupt");
+  dev.AddVector("INT_Timer0()", "T0 Match interrupt");
+  dev.AddVector("INT_Timer1()", "T1 Match interrupt");
+  dev.AddVector("INT_Timer2()", "T2 Match interrupt");
+  dev.AddVector("INT_Timer3()", "T3 Match interrupt");
+  dev.AddVector("INT_intv_Timer()", "Interval Timer Match interrupt");
+  dev.AddVector("INT_ADC()", "ADC interrupt");
+  dev.AddVector("INT_LVI()", "LVI interrupt");
+  dev.AddVector("INT_WT()", "Watch timer interrupt");
+  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  dev.AddVector("INT_BIT()", "BIT interrupt");
+}
+
+namespace {
+
+const char* const kP0Names[] = {"SEG7", "SEG6", "COM7", "SEG5", "COM6", "SEG4", "COM5",
+                                "SEG3", "COM4", "SEG2", "COM3", "SEG1", "COM2", "SEG0"};
+const int kP0Values[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
+const char* const kP1Names[] = {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"};
+const char* const kP2Names[] = {"SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16"};
+const char* const kP3HNames[] = {"SEG30", "T3o", "PWM3o"};
+const int kP3HValues[] = {0x02, 0x01, 0x01};
+const char* const kP3LNames[] = {"SEG29", "BUZo", "SEG28", "T2o", "PWM2o", "SEG27", "SEG26", "SEG25", "SEG24"};
+const int kP3LValues[] = {0x80, 0x40, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
+const char* const kP5Names[] = {"TxD", "AVref", "AN7", "AN6", "AN5", "AN4"};
+const int kP5Values[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+const char* const kP6Names[] = {"VREG", "T0o", "PWM0o", "Xout", "Xin"};
+const int kP6Values[] = {0x08, 0x04, 0x04, 0x02, 0x01};
+const char* const kP7Names[] = {"COM1", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"};
+
+void EmitPortInit(CDev_Parent& dev, const Port4Table& port4) {
+  EmitPortOpening();
+  dev.EmitPortInitComments();
+  const PortMasks p3 = PortMasksOf(dev, 3);
+  const PortMasks p6 = PortMasksOf(dev, 6);
+  // The three debounce pins outside port 4 share one register: P63, P36, P34.
+  const int p36db = ((p6.debounce >> 3) & 1) << 2 | ((p3.debounce >> 6) & 1) << 1 | ((p3.debounce >> 4) & 1);
+  for (int x = 0; x < 8; ++x) {
+    if (x == 3) EmitPortLines(dev, x, "P36DB", p36db, "debounce : P63, P36, P34");
+    else if (x == 4) EmitPortLines(dev, x, "P4DB", PortMasksOf(dev, 4).debounce, "debounce : P47 ~ 40");
+    else EmitPortLines(dev, x, nullptr, 0, nullptr);
+  }
+  Comment(FuncHeader("void port_init()"), "Set port functions");
+  const FunctionSelect rows[] = {
+      {"P0FSR", "P07~00", kP0Names, kP0Values},
+      {"P1FSR", "P17~10", kP1Names, {}},
+      {"P2FSR", "P27~20", kP2Names, {}},
+      {"P3FSRH", "P36", kP3HNames, kP3HValues},
+      {"P3FSRL", "P35~30", kP3LNames, kP3LValues},
+      port4.high,
+      port4.low,
+      {"P5FSR", "P55~50", kP5Names, kP5Values},
+      {"P6FSR", "P64,63,61,60", kP6Names, kP6Values},
+      {"P7FSR", "P77~70", kP7Names, {}},
+  };
+  for (const FunctionSelect& fs : rows) EmitFunctionSelect(dev, fs);
+}
+
+}  // namespace
+
+void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& port4) {
+  EmitPortInit(dev, port4);
+  s.clock.Emit(dev, true);
+  s.adc.Emit(dev);
+  s.bit.Emit(dev);
+  s.bod.Emit(dev, kBodLevels);
+  if (s.buzUse) common::EmitBuzzer(s.buzPrescaler, s.buzCount, s.buzFrequency);
+  static const int kSingle[] = {10, 12, 13};
+  s.ext.Emit(dev, kSingle);
+  EmitLcd(s);
+  EmitTimer0(dev, s.tmr.timers[0], s.ext.ReadyForCapture(10));
+  s.tmr.EmitTimer1(dev);
+  s.tmr.EmitTimer2(dev, Timer2Capture::Eint12Warning, s.ext.ReadyForCapture(12));
+  s.tmr.EmitTimer3(dev);
+  s.interval.Emit(dev);
+  EmitUart(dev, s);
+  if (s.wdt.wdtUse) s.wdt.Emit(dev, 21);
+  s.wt.Emit(dev);
+}
+
+}  // namespace body
+
+}  // namespace lcddrv
