@@ -5,6 +5,7 @@
 #include "app/DeviceFactory.h"
 #include "devices/common/Searches.h"
 #include "devices/kestan_lumbra/Lumbra03.h"
+#include "devices/kestan_lumbra/Lumbra05.h"
 #include "tests/devices/KestanLumbraPins.h"
 #include "tests/support/DeviceFixture.h"
 
@@ -36,6 +37,9 @@ void RefreshPart(benchmark::State& state, const char* part) {
 
 void BM_RefreshLumbra03(benchmark::State& state) { RefreshPart<CDev_Lumbra03>(state, "Lumbra03"); }
 BENCHMARK(BM_RefreshLumbra03);
+
+void BM_RefreshLumbra05(benchmark::State& state) { RefreshPart<CDev_Lumbra05>(state, "Lumbra05"); }
+BENCHMARK(BM_RefreshLumbra05);
 
 void BM_IntervalTimerSearchBrute(benchmark::State& state) {
   static const int kWide[] = {2048, 512, 64, 8, 4, 2, 1};

@@ -2,6 +2,7 @@
 
 #include "app/DeviceFactory.h"
 #include "devices/kestan_lumbra/Lumbra03.h"
+#include "devices/kestan_lumbra/Lumbra05.h"
 #include "tests/devices/KestanLumbraPins.h"
 #include "tests/support/CompileCheck.h"
 #include "tests/support/DeviceFixture.h"
@@ -15,12 +16,15 @@ void Select(CDev_Parent& d, const char* name) {
     if (d.GetPinFunctionName(NameIndex(k), pin) == name) d.GetPin(pin)->selectedFunction = k;
 }
 
-lcddrv::BuzzerUartLcdBody& SettingsOf(CDev_Parent& d) { return dynamic_cast<CDev_Lumbra03&>(d).settings; }
+lcddrv::BuzzerUartLcdBody& SettingsOf(CDev_Parent& d) {
+  if (auto* p = dynamic_cast<CDev_Lumbra03*>(&d)) return p->settings;
+  return dynamic_cast<CDev_Lumbra05&>(d).settings;
+}
 
 // The defaults and the configurations the device tests use, generated and compiled, for both
 // LCD-driver parts with buzzer and UART.
 TEST(LumbraLcdUartCompile, DefaultsAndTestedConfigurations) {
-  for (const char* part : {"Lumbra03"}) {
+  for (const char* part : {"Lumbra03", "Lumbra05"}) {
     SCOPED_TRACE(part);
     const std::string header = std::string(part) + ".h";
     DeviceFixture f(CreateDevice(header), part, "SOP", SampleLibraryPins(std::string("dev_") + part, part));

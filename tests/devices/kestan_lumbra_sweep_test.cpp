@@ -29,7 +29,8 @@ TEST(KestanLumbraSweep, RandomEditsKeepRefreshAndReopenIdempotent) {
   };
   const Part parts[] = {{"Kestan02.h", "dev_Kestan02", "Kestan02"}, {"Kestan01.h", "dev_Kestan02", "Kestan01"},
                         {"Kestan03.h", "dev_Kestan03", "Kestan03"}, {"Lumbra01.h", "dev_Lumbra01", "Lumbra01"},
-                        {"Lumbra02.h", "dev_Lumbra02", "Lumbra02"}, {"Lumbra03.h", "dev_Lumbra03", "Lumbra03"}};
+                        {"Lumbra02.h", "dev_Lumbra02", "Lumbra02"}, {"Lumbra03.h", "dev_Lumbra03", "Lumbra03"},
+                        {"Lumbra05.h", "dev_Lumbra05", "Lumbra05"}};
   const char* const texts[] = {"0", "1", "-5", "abc", "1e9", "0.001", "FF", "12345", "nan", "", "3.3", "100", "7.77"};
   for (const Part& p : parts) {
     SCOPED_TRACE(p.header);
@@ -81,7 +82,8 @@ TEST(KestanLumbraSweep, DamagedRecordsSettleOnTheFirstLoad) {
                         {"Kestan03.h", "dev_Kestan03", "Kestan03", kestan3},
                         {"Lumbra01.h", "dev_Lumbra01", "Lumbra01", lumbra},
                         {"Lumbra02.h", "dev_Lumbra02", "Lumbra02", lumbra},
-                        {"Lumbra03.h", "dev_Lumbra03", "Lumbra03", lcd}};
+                        {"Lumbra03.h", "dev_Lumbra03", "Lumbra03", lcd},
+                        {"Lumbra05.h", "dev_Lumbra05", "Lumbra05", lcd}};
   const char* const values[] = {"0", "1", "2", "3", "7", "-1", "255", "256", "65535", "99999", "0.5", "-3.5", "1e12",
                                 "33.3", "x", "2147483647"};
   for (const Part& p : parts) {

@@ -9,6 +9,7 @@
 #include "app/DeviceFactory.h"
 #include "devices/common/Searches.h"
 #include "devices/kestan_lumbra/Lumbra03.h"
+#include "devices/kestan_lumbra/Lumbra05.h"
 #include "platform/Text.h"
 #include "tests/devices/KestanLumbraPins.h"
 #include "tests/support/DeviceFixture.h"
@@ -29,7 +30,10 @@ Lines Names(const CGridProperty* g) {
   return v;
 }
 
-lcddrv::BuzzerUartLcdBody& SettingsOf(CDev_Parent& d) { return dynamic_cast<CDev_Lumbra03&>(d).settings; }
+lcddrv::BuzzerUartLcdBody& SettingsOf(CDev_Parent& d) {
+  if (auto* p = dynamic_cast<CDev_Lumbra03*>(&d)) return p->settings;
+  return dynamic_cast<CDev_Lumbra05&>(d).settings;
+}
 
 class LcdUartPartTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -821,7 +825,7 @@ TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
   EXPECT_EQ(f.AllText(), code);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRows, LcdUartPartTest, ::testing::Values("Lumbra03"),
+INSTANTIATE_TEST_SUITE_P(BothRows, LcdUartPartTest, ::testing::Values("Lumbra03", "Lumbra05"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
