@@ -24,6 +24,7 @@
 #include "devices/tavel3/Vaskel01.h"
 #include "devices/tavel3/Wiskel01.h"
 #include "devices/tavel3/Zelbo01.h"
+#include "devices/tavel3/Zelbo02.h"
 #include "devices/early/Quist01.h"
 #include "devices/early/Quist02.h"
 #include "devices/early/Rusko01.h"
@@ -107,7 +108,7 @@ const FactoryRow kFactory[] = {
     {"Vaskel01.h", &Make<CDev_Vaskel01>, Variant::None, 0},
     {"Wiskel01.h", &Make<CDev_Wiskel01>, Variant::None, 0},
     {"Zelbo01.h", &Make<CDev_Zelbo01>, Variant::None, 0},
-    {"Zelbo02.h", nullptr, Variant::None, 0},
+    {"Zelbo02.h", &Make<CDev_Zelbo02>, Variant::None, 0},
     {"Cumbar01.h", &Make<CDev_Cumbar01>, Variant::None, 0},
     {"Cumbar02.h", &Make<CDev_Cumbar02>, Variant::None, 0},
     {"Cumbar03.h", &Make<CDev_Cumbar03>, Variant::None, 0},

@@ -1,0 +1,1130 @@
+#include "devices/tavel3/Zelbo02.h"
+
+#include <cctype>
+#include <cmath>
+#include <span>
+
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SpiBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External", "SubXin"};
+const char* const kIntFreq[] = {"200K", "500K", "1.0M", "2.0M", "4.0M", "8.0M"};
+const double kIntFreqHz[] = {200000.0, 500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0};
+constexpr int kDefaultFreqIndex = 2;
+constexpr int kSourceInternal = 0;
+constexpr int kSourceExternal = 1;
+constexpr int kSourceSub = 2;
+const char* const kConvRate[] = {"fADCLK / 512",   "fADCLK / 1024",  "fADCLK / 2048",  "fADCLK / 4096",
+                                 "fADCLK / 8192",  "fADCLK / 16384", "fADCLK / 32768", "fADCLK / 65536"};
+const char* const kRef[] = {"external", "internal"};
+const char* const kAvref[] = {"0.1V", "0.2V", "0.3V", "0.4V", "0.5V", "0.6V", "0.7V", "0.8V"};
+const char* const kGain[] = {"12.5x", "25x", "50x", "100x", "200x", "1x"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kIntBias[] = {"High", "Low", "Mid1", "Mid2"};
+const char* const kDutyBias[] = {"1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", "WT_in / 16", "WT_in / 8"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kInput[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+const int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+const int kLcdDividers[] = {256, 128, 64, 32, 16, 8};
+const int kDutyDivisors[] = {4, 3, 3, 2};
+constexpr int kExternalInputCode = 7;
+constexpr int kFunctionCapture = 1;
+constexpr int kFunctionPwm = 2;
+
+const double kExtClockMinMHz = static_cast<double>(0.4f);
+const double kExtClockMaxMHz = 12.0;
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+// A count register the grid keeps at 1 or more: cut to its width, 0 raised to 1. A stored 0
+// stays 0 until the group that shows it raises it.
+int CountOf(int v, int mask) {
+  if (v == 0) return 0;
+  return (v & mask) ? (v & mask) : 1;
+}
+
+}  // namespace
+
+CDev_Zelbo02::CDev_Zelbo02() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Zelbo02::~CDev_Zelbo02() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Zelbo02::InitDefaults() {
+  clockSource = kSourceInternal;
+  intFreqIndex = kDefaultFreqIndex;
+  extClockHz = 8000000.0;
+  adcInterrupt = adcUse = adcRefInternal = false;
+  adcConvRate = adcAvref = 0;
+  adcPrescaler = 255;
+  chopper0 = chopper1 = pgaEnable = false;
+  pgaGain = 0;
+  chopPrescaler0 = chopPrescaler1 = 255;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitCountSelect = 1;
+  bitPrescalerSelect = 0;
+  for (auto& e : extInt) e = Zelbo02ExtIntSettings{};
+  lcdDisplay = lcdExtBias = lcdContrast = false;
+  lcdIntBias = lcdDutyBias = lcdClockDivider = lcdVlcd0 = 0;
+  lcdFrameHz = 0.0;
+  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
+  spiEdge = spiSpeed = 0;
+  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  for (auto& t : timers) t = Zelbo02TimerSettings{};
+  uartUse = uartRxInterrupt = uartTxInterrupt = false;
+  uartBaud = 9600.0;
+  uartParity = 0;
+  uartDataBits = 8;
+  uartStopBits = 1;
+  uartBaudDivider = uartDoubleSpeed = 0;
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+}
+
+bool CDev_Zelbo02::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadLCD(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Zelbo02::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteLCD(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Zelbo02::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) {
+    ScanRecord(*rest, "%d %d %lf", {clockSource, intFreqIndex, extClockHz});
+    clockSource = ClampIndex(clockSource, 3, kSourceInternal);
+    intFreqIndex = ClampIndex(intFreqIndex, 6, kDefaultFreqIndex);
+    extClockHz = ClampReal(extClockHz, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d %lf\n", clockSource, intFreqIndex, extClockHz);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d",
+               {adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref, adcPrescaler, chopper0, chopper1,
+                pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1});
+    adcConvRate = ClampIndex(adcConvRate, 8, 0);
+    adcAvref = ClampIndex(adcAvref, 8, 0);
+    adcPrescaler &= 0xFF;
+    pgaGain = ClampIndex(pgaGain, 6, 0);
+    chopPrescaler0 &= 0xFF;
+    chopPrescaler1 &= 0xFF;
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d %d %d %d %d %d %d %d\n", adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref,
+              adcPrescaler, chopper0, chopper1, pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Zelbo02::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
+    Zelbo02ExtIntSettings& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Zelbo02::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 13; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d",
+               {lcdDisplay, lcdExtBias, lcdIntBias, lcdDutyBias, lcdClockDivider, lcdContrast, lcdVlcd0});
+    lcdIntBias = ClampIndex(lcdIntBias, 4, 0);
+    lcdDutyBias = ClampIndex(lcdDutyBias, 4, 0);
+    lcdClockDivider = ClampIndex(lcdClockDivider, 6, 0);
+    lcdVlcd0 = ClampIndex(lcdVlcd0, 16, 0);
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdIntBias, lcdDutyBias, lcdClockDivider,
+              lcdContrast, lcdVlcd0);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("SPI")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx});
+    spiEdge = ClampIndex(spiEdge, 4, 0);
+    spiSpeed = ClampIndex(spiSpeed, 7, 0);
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
+              spiTwoPin, spiSsPin, spiTx, spiRx);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    Zelbo02TimerSettings& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Zelbo02::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const Zelbo02TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
+                t.captureCount, t.highFirst, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %lf %d %d %d",
+               {uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity, uartDataBits, uartStopBits});
+    uartParity = ClampIndex(uartParity, 3, 0);
+    uartDataBits = ClampInt(uartDataBits, 5, 9);
+    uartStopBits = ClampInt(uartStopBits, 1, 2);
+  });
+  return true;
+}
+
+bool CDev_Zelbo02::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
+              uartDataBits, uartStopBits);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    wdtCount = CountOf(wdtCount, 0xFF);
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Zelbo02::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wtPeriod = ClampIndex(wtPeriod, 4, 0);
+    wtClockSource = ClampIndex(wtClockSource, 4, 0);
+    wtCount = CountOf(wtCount, 0x7F);
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  return true;
+}
+
+double CDev_Zelbo02::GetSystemClock() {
+  switch (clockSource) {
+    case kSourceInternal:
+      return (intFreqIndex >= 0 && intFreqIndex < 6) ? kIntFreqHz[intFreqIndex] : 1000000.0;
+    case kSourceExternal:
+      return extClockHz;
+    case kSourceSub:
+      return 32768.0;
+    default:
+      return 1000000.0;
+  }
+}
+
+bool CDev_Zelbo02::PinHasFeature(int pin, int feature) {
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+      return true;
+    case PIN_OPEN_DRAIN: {
+      const std::string_view two = std::string_view(name).substr(0, 2);
+      return two == "P1" || two == "P2" || two == "P3" || two == "P4";
+    }
+    case PIN_DEBOUNCE:
+      for (const char* n : {"P15", "P14", "P13", "P12", "P11", "P10", "P47", "P44"})
+        if (name == n) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Zelbo02::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
+                   "One of: Internal RC or External, SubXin");
+  AddComboProperty(g, ClampIndex(intFreqIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)", "One of:200KHz ~ 8.0MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Zelbo02::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildLCDProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Zelbo02::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcConvRate & 7, kConvRate, "Conv. rate", "One of: dividers");
+  AddComboProperty(g, adcRefInternal ? 1 : 0, kRef, "Ref. selection", "One of: external or internal");
+  AddComboProperty(g, adcAvref & 7, kAvref, "AVREF", "One of: 0.1 ~ 0.8V");
+  AddTextProperty(g, "ADCPS (00~FF)", Fmt("0x%02X", adcPrescaler & 0xFF), "fADC = fSys / (ADCPS + 1)");
+  AddEnableProperty("Chopper #0", g, chopper0);
+  AddTextProperty(g, "CHOPS0 (00~FF)", Fmt("0x%02X", chopPrescaler0 & 0xFF), "fChop0 = fADC / (CHOPS0 + 1)");
+  AddEnableProperty("Chopper #1", g, chopper1);
+  AddTextProperty(g, "CHOPS1 (00~FF)", Fmt("0x%02X", chopPrescaler1 & 0xFF), "fChop1 = fADC / (CHOPS1 + 1)");
+  AddEnableProperty("Pgm. Gain Amp.", g, pgaEnable);
+  AddComboProperty(g, ClampIndex(pgaGain & 7, 6, 0), kGain, "Amp. selection", "One of: Amp. selection");
+  return true;
+}
+
+bool CDev_Zelbo02::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Zelbo02::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 13; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::BuildLCDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  static const std::vector<std::string> kVlcd0 = [] {
+    std::vector<std::string> v;
+    for (int d = 35; d >= 20; --d) v.push_back(Fmt("VDD x 20/%d", d));
+    return v;
+  }();
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddYesNoProperty("Use Ext. bias resistor", g, lcdExtBias);
+  AddComboProperty(g, ClampIndex(lcdIntBias, 4, 0), kIntBias, "INT. bias resistor", "One of: Low ~ Highest");
+  AddComboProperty(g, ClampIndex(lcdDutyBias, 4, 0), kDutyBias, "Duty & Bias",
+                   "Select one of duty & bias set from the list");
+  AddComboProperty(g, ClampIndex(lcdClockDivider, 6, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddEnableProperty("Contrast", g, lcdContrast);
+  AddComboProperty(g, ClampIndex(lcdVlcd0, 16, 0), kVlcd0, "VLCD0", "Select one of VLCD0 voltage list");
+  if (CGridProperty* frame =
+          AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency"))
+    frame->Enable(false);
+  return true;
+}
+
+bool CDev_Zelbo02::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (FindPinByName("MiSo") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  AddUseProperty(g, spiUse);
+  AddEnableProperty("Interrupt", g, spiInterrupt);
+  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+  AddEnableProperty("2pin in master mode", g, spiTwoPin);
+  AddEnableProperty("SS pin", g, spiSsPin);
+  AddEnableProperty("Tx) transmission", g, spiTx);
+  AddEnableProperty("Rx) reception", g, spiRx);
+  return true;
+}
+
+bool CDev_Zelbo02::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 3; ++n) {
+    CGridProperty* g = AddCollapsedSubGroup(top, Fmt("Timer%d", n));
+    const Zelbo02TimerSettings& t = timers[n];
+    AddUseProperty(g, t.use);
+    AddEnableProperty("Interrupt", g, t.interrupt);
+    AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+    AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+    AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
+                    "Specifies the timer or PWM frequency");
+    AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount & 0xFFFF), "Specifies the TDR (CDR) register value");
+    AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+    AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    AddOneShotProperty(g, n);
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (FindPinByName("RXD") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uartUse);
+  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+  return true;
+}
+
+bool CDev_Zelbo02::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Zelbo02::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (wtCount < 1) wtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = IsSecondChoice(prop);
+  double real = 0;
+  int hex = 0;
+  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
+  auto readHex = [&]() { return ReadHexItem(prop, hex); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clockSource = index;
+    else if (IsNamed(prop, "Int. Freq. (MHz)")) intFreqIndex = index;
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
+      extClockHz = ClampReal(real, kExtClockMinMHz, kExtClockMaxMHz) * 1000000;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    // The prescalers are 8-bit registers, as their items say ("00~FF").
+    if (IsNamed(prop, "Use or not")) adcUse = second;
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
+    else if (IsNamed(prop, "Conv. rate")) adcConvRate = index;
+    else if (IsNamed(prop, "Ref. selection")) adcRefInternal = second;
+    else if (IsNamed(prop, "AVREF")) adcAvref = index;
+    else if (IsNamed(prop, "ADCPS (00~FF)") && readHex()) adcPrescaler = hex & 0xFF;
+    else if (IsNamed(prop, "Chopper #0")) chopper0 = second;
+    else if (IsNamed(prop, "CHOPS0 (00~FF)") && readHex()) chopPrescaler0 = hex & 0xFF;
+    else if (IsNamed(prop, "Chopper #1")) chopper1 = second;
+    else if (IsNamed(prop, "CHOPS1 (00~FF)") && readHex()) chopPrescaler1 = hex & 0xFF;
+    else if (IsNamed(prop, "Pgm. Gain Amp.")) pgaEnable = second;
+    else if (IsNamed(prop, "Amp. selection")) pgaGain = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (IsNamed(prop, "Use or not")) bitUse = second;
+    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
+    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 13) {
+      if (IsNamed(prop, "Use or not")) extInt[n].use = second;
+      else if (IsNamed(prop, "Interrupt")) extInt[n].interrupt = second;
+      else if (IsNamed(prop, "Detection")) extInt[n].detection = index;
+    }
+  }
+  if (EqualsNoCase(group, "LCD driver")) {
+    if (IsNamed(prop, "Display")) lcdDisplay = second;
+    else if (IsNamed(prop, "Use Ext. bias resistor")) lcdExtBias = second;
+    else if (IsNamed(prop, "INT. bias resistor")) lcdIntBias = index;
+    else if (IsNamed(prop, "Duty & Bias")) lcdDutyBias = index;
+    else if (IsNamed(prop, "LCD frequency")) lcdClockDivider = index;
+    else if (IsNamed(prop, "Contrast")) lcdContrast = second;
+    else if (IsNamed(prop, "VLCD0")) lcdVlcd0 = index;
+  }
+  if (StartsWithNoCase(group, "SPI")) {
+    if (IsNamed(prop, "Use or not")) spiUse = second;
+    else if (IsNamed(prop, "Interrupt")) spiInterrupt = second;
+    else if (IsNamed(prop, "Mode")) spiMaster = second;
+    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
+    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
+    else if (IsNamed(prop, "Speed")) spiSpeed = index;
+    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
+    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
+    else if (IsNamed(prop, "Tx) transmission")) spiTx = second;
+    else if (IsNamed(prop, "Rx) reception")) spiRx = second;
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) {
+      StoreTimerEdit(n, prop);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    int v = 0;
+    if (IsNamed(prop, "Use or not")) uartUse = second;
+    else if (IsNamed(prop, "Rx interrupt")) uartRxInterrupt = second;
+    else if (IsNamed(prop, "Tx interrupt")) uartTxInterrupt = second;
+    else if (IsNamed(prop, "Baudrate") && readReal()) uartBaud = real;
+    else if (IsNamed(prop, "Parity")) uartParity = index;
+    else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) uartDataBits = ClampInt(v, 5, 9);
+    else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = ClampInt(v, 1, 2);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (IsNamed(prop, "Use or not")) wdtUse = second;
+    else if (IsNamed(prop, "Action")) wdtReset = second;
+    else if (IsNamed(prop, "WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    if (IsNamed(prop, "Use or not")) wtUse = second;
+    else if (IsNamed(prop, "Interrupt")) wtInterrupt = second;
+    else if (IsNamed(prop, "Period")) wtPeriod = index;
+    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
+    else if (IsNamed(prop, "WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Zelbo02::StoreTimerEdit(int n, const CGridProperty* prop) {
+  Zelbo02TimerSettings& t = timers[n];
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = GetComboIndex(prop);
+    if (t.function == kFunctionPwm) t.externalInput = false;
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = second;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    int x = 0;
+    // Cut to the register's 16 bits, as the item shows it and the code writes it.
+    if (ReadHexItem(prop, x)) t.captureCount = x & 0xFFFF;
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.highFirst = second;
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Zelbo02::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  UpdateLCDValues(fx);
+  for (int n = 0; n < 3; ++n) {
+    Zelbo02TimerSettings& t = timers[n];
+    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    // PWM counts the clock only.
+    if (t.function == kFunctionPwm) t.externalInput = false;
+    BestFitTimer(n, fx);
+  }
+  BestFitBaud(fx);
+}
+
+bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, clockSource == kSourceInternal);
+    ShowItem(g, 2, clockSource == kSourceExternal);
+    SetItemText(g, 2, Fmt("%.6lf", extClockHz / 1000000));
+  }
+  RefreshIoPortProperties(grid);
+  if (CGridProperty* g = grid->FindProperty("A/D convertor")) {
+    ShowItem(g, 4, adcRefInternal);
+    ShowItem(g, 7, chopper0);
+    ShowItem(g, 9, chopper1);
+    ShowItem(g, 11, pgaEnable);
+    SetItemText(g, 5, Fmt("0x%02X", adcPrescaler & 0xFF));
+    SetItemText(g, 7, Fmt("0x%02X", chopPrescaler0 & 0xFF));
+    SetItemText(g, 9, Fmt("0x%02X", chopPrescaler1 & 0xFF));
+  }
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
+    ShowItem(g, 2, !lcdExtBias);
+    SetItemText(g, 7, Fmt("%.6lf", lcdFrameHz));
+  }
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
+    ShowItem(g, 5, spiMaster);
+    ShowItem(g, 6, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      if (!s->IsGroup()) continue;
+      const int n = ChannelDigit(s->GetName(), 5, 3);
+      if (n >= 0) ShowTimerGroup(s, n);
+    }
+  }
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemText(g, 3, Fmt("%.6lf", uartBaud));
+    ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+  return true;
+}
+
+void CDev_Zelbo02::ShowTimerGroup(CGridProperty* g, int n) {
+  const Zelbo02TimerSettings& t = timers[n];
+  const bool pwm = t.function == kFunctionPwm;
+  const bool clock = !t.externalInput;
+  if (CGridProperty* input = SubItem(g, 3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  ShowItem(g, 4, pwm || clock);
+  ShowItem(g, 5, pwm || clock);
+  ShowItem(g, 6, !pwm && !clock);
+  ShowItem(g, 7, pwm);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
+  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Zelbo02::BestFitBit(double fx) {
+  // (prescaler / f) x 2^k equals prescaler x 2^k / f: both factors are powers of two.
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitCountSelect = r.multiplierIndex;
+  bitPrescalerSelect = r.prescalerIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Zelbo02::UpdateLCDValues(double fx) {
+  double input = 32768.0;
+  if (wtClockSource == 1) input = fx / 256;
+  else if (wtClockSource == 2) input = fx / 128;
+  else if (wtClockSource != 0) input = fx / 64;
+  const int divider = (lcdClockDivider >= 0 && lcdClockDivider < 6) ? kLcdDividers[lcdClockDivider] : 256;
+  const int divisor = (lcdDutyBias >= 0 && lcdDutyBias < 4) ? kDutyDivisors[lcdDutyBias] : 4;
+  lcdFrameHz = input / divider / divisor;
+}
+
+void CDev_Zelbo02::BestFitTimer(int n, double fx) {
+  Zelbo02TimerSettings& t = timers[n];
+  if (t.function != kFunctionPwm && t.externalInput) {
+    // The external input counts to the engineer's TDR value; the period is not the clock's.
+    t.prescalerSelect = kExternalInputCode;
+    t.periodCount = t.captureCount & 0xFFFF;
+    return;
+  }
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimerPrescalers, false, 4, 65536,
+                                        common::CandidateOrder::QuotientFirst);
+  t.prescalerSelect = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function != kFunctionPwm) return;
+  common::DutyFit d = common::FitDuty(r.counts, t.dutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.dutyPercent = d.dutyPercent;
+}
+
+void CDev_Zelbo02::BestFitBaud(double fx) {
+  common::UartFit r = common::FitUartAsync(fx, uartBaud);
+  uartDoubleSpeed = r.doubleSpeed;
+  uartBaudDivider = r.value;
+  uartBaud = r.baud;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Zelbo02::InitVectorTable() {
+  vectors.clear();
+  vectors.shrink_to_fit();
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Ext0_2()", "External interrupt 0 ~ 2");
+  for (int i = 6; i <= 8; ++i) AddVector("", "");
+  AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  AddVector("", "");
+  AddVector("INT_Timer0()", "Timer0 match interrupt");
+  AddVector("INT_Timer1()", "Timer1 match interrupt");
+  AddVector("INT_Timer2()", "Timer2 match interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Ext3()", "External interrupt 3");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_SPI()", "SPI interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_Ext4()", "External interrupt 4");
+}
+
+bool CDev_Zelbo02::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  if (vector == 18) {
+    const std::string header = GetInterruptRoutineHeader(vector);
+    AddSectionFunctionLine("\t// ADC result = ADCDR0 ~ ADCDR3", SECTION_INTERRUPTS, FuncHeader(header));
+    AddSectionFunctionLine("\tADCCRH &= 0x7f;\t// disable ADC", SECTION_INTERRUPTS, FuncHeader(header));
+  }
+  return true;
+}
+
+bool CDev_Zelbo02::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitLCDInit();
+  EmitSPIInit();
+  EmitTimer012Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Zelbo02::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[6];
+  for (int p = 0; p < 6; ++p) m[p] = PortMasksOf(*this, p);
+  // The oscillator pins of port 5 have no pull-up while they carry a clock.
+  if (clockSource != kSourceInternal) m[5].pullUp &= ~0x03;
+  for (int p = 0; p < 6; ++p) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
+    if (p >= 1 && p <= 4) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
+    if (p == 1)
+      AddCodeLine("bit7~6(debounce clock), bit5~0=P25~200", h, Fmt("P1DB = 0x%02X;", m[1].debounce & 0x3F));
+    if (p == 4)
+      AddCodeLine("debounce : P47,44", h,
+                  Fmt("P4DB = 0x%02X;", (((m[4].debounce >> 7) & 1) << 1) | ((m[4].debounce >> 4) & 1)));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Zelbo02::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  AddCodeLine("Set port functions", h, nullptr);
+  AddCodeLine("P03/02, P01/00 selection", h, "//P0FSR = 0x??;");
+  static const char* const kP1HNames[] = {"SEG14", "SEG15", "SEG16", "T2o", "PWM2o", "SEG17", "T1o", "PWM1o"};
+  static const int kP1HBits[] = {0x20, 0x10, 0x04, 0x08, 0x08, 0x01, 0x02, 0x02};
+  AddCodeLine("P17~14", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1HNames, kP1HBits)));
+  static const char* const kP1LNames[] = {"SEG18", "T0o", "PWM0o", "SEG19", "MiSo", "SEG20", "MoSi", "SEG21", "SCK"};
+  static const int kP1LBits[] = {0x40, 0x80, 0x80, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02};
+  AddCodeLine("P13~10", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1LNames, kP1LBits)));
+  static const char* const kP2Names[] = {"SEG6", "SEG7", "SEG8", "SEG9", "SEG10", "SEG11", "SEG12", "SEG13"};
+  AddCodeLine("P27~20", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(kP2Names)));
+  static const char* const kP3Names[] = {"SEG2", "SEG3", "SEG4", "SEG5"};
+  static const int kP3Bits[] = {0x08, 0x04, 0x02, 0x01};
+  AddCodeLine("P33~30", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
+  static const char* const kP4Names[] = {"VLC2", "VLC1", "TxD", "VLC0", "COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1"};
+  static const int kP4Bits[] = {0x80, 0x20, 0x40, 0x10, 0x08, 0x04, 0x02, 0x02, 0x01, 0x01};
+  AddCodeLine("P46~40", h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(kP4Names, kP4Bits)));
+  AddCodeLine("P51~50", h, Fmt("P5FSR = 0x%02X;", ClampIndex(clockSource, 3, 0)));
+}
+
+void CDev_Zelbo02::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  // Waits for an oscillator to settle before the clock is switched over to it.
+  auto wait = [&](const char* comment) {
+    AddCodeLine("Set waiting time", h, "BITCR = 0x09;");
+    AddCodeLine(comment, h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine(nullptr, h, nullptr);
+  };
+  switch (clockSource) {
+    case kSourceInternal:
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", GetSystemClock() / 1000000), h, nullptr);
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      if (intFreqIndex == kDefaultFreqIndex) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      } else if (intFreqIndex == 0) {
+        AddCodeLine("Enable slow IRC", h, "OSCCR |= 0x80;");
+        AddCodeLine(nullptr, h, nullptr);
+        wait("Slow IRC stabilizing time");
+        AddCodeLine("Change to slow IRC", h, "SCCR = 0x03;");
+        AddCodeLine("Disable fast IRC", h, "OSCCR |= 0x04;");
+      } else {
+        AddCodeLine("Set fast IRC", h, Fmt("OSCCR = (OSCCR & 0xC7) | 0x%02X;", (intFreqIndex * 8 - 8) & 0xFF));
+        AddCodeLine("Use fast IRC", h, "SCCR = 0x00;");
+      }
+      break;
+    case kSourceExternal:
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      AddCodeLine(Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000), h, nullptr);
+      AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
+      AddCodeLine(nullptr, h, nullptr);
+      wait("Ext. OSC stabilizing time");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable fast IRC", h, "OSCCR |= 0x04;");
+      break;
+    case kSourceSub:
+      RequirePinFunction("SXIN", "OSC");
+      RequirePinFunction("SXOUT", "OSC");
+      AddCodeLine("fSub clock 32,768Hz", h, nullptr);
+      AddCodeLine("Enable fSub OSC", h, "OSCCR |= 0x01;");
+      AddCodeLine(nullptr, h, nullptr);
+      wait("fSub OSC stabilizing time");
+      AddCodeLine("Change to fSub OSC", h, "SCCR = 0x02;");
+      AddCodeLine("Disable fast IRC", h, "OSCCR |= 0x04;");
+      break;
+    default:
+      break;
+  }
+}
+
+void CDev_Zelbo02::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("ADC prescaler", h, Fmt("ADCPS = 0x%02X;", adcPrescaler & 0xFF));
+  int pga = (chopper0 ? 0x80 : 0) | (chopper1 ? 0x40 : 0);
+  if (pgaEnable) pga |= 0x08 | (pgaGain & 7);
+  AddCodeLine("chopper, Gain", h, Fmt("PGACR = 0x%02X;", pga));
+  AddCodeLine("chopper 0 prescaler", h, Fmt("CHOPS0 = 0x%02X;", chopper0 ? chopPrescaler0 & 0xFF : 0xFF));
+  AddCodeLine("chopper 1 prescaler", h, Fmt("CHOPS1 = 0x%02X;", chopper1 ? chopPrescaler1 & 0xFF : 0xFF));
+  if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x01, 18}, "enable ADC interrupt");
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  static const char* const kChannels[] = {
+      "if ch==0, Differential input AN0+ and AN0-", "if ch==1, Differential input AN1+ and AN1-",
+      "if ch==2, Differential input AN2+ and AN2-", "if ch==3, PGA input short and connect to VCM",
+      "if ch==4, (VDD-AVSS)/16",                    "if ch==5, PGA input short and connect to AVSS",
+      "if ch==6, PGA connect to AVREF and AVSS",    "if ch==7, PGA connect to AVSS and AVREF"};
+  for (const char* c : kChannels) AddCodeLine(c, start, nullptr);
+  AddCodeLine("enable & set conv. rate", start, Fmt("ADCCRH = 0x%02X;", ((adcConvRate & 7) | 0x10) * 8));
+  AddCodeLine("select channel", start, "ADCCRH |= (ch & 0x07);");
+  if (adcRefInternal) AddCodeLine("enable int. regulator", start, "REGCR = 0x01;");
+  else AddCodeLine("disable int. regulator", start, "REGCR = 0x00;");
+  AddCodeLine("set ref.", start, Fmt("ADCCRL = 0x%02X;", adcRefInternal ? ((adcAvref & 7) | 0x10) : 0));
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x80;");
+}
+
+void CDev_Zelbo02::EmitBITInit() {
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerSelect, bitCountSelect,
+                      IrqEnable{"IE3", 0x10, 22});
+}
+
+void CDev_Zelbo02::EmitExINTInit() {
+  static const int kHandled[] = {0, 1, 2, 3, 4, 10, 11, 12};
+  bool any = false;
+  for (int n : kHandled) any = any || extInt[n].use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int pol0 = 0, pol1 = 0, ie = 0, ie2 = 0, ie3 = 0;
+  for (int n : kHandled) {
+    const Zelbo02ExtIntSettings& e = extInt[n];
+    if (!e.use) continue;
+    if (e.interrupt) {
+      // Each group's enable sits at the bit of its own vector: IE bit k for vector k, IE2 for
+      // 12 + k, IE3 for 18 + k.
+      if (n >= 10) {
+        ie |= 1 << (n - 10);
+        EmitInterruptRoutine(n - 10);
+      } else if (n <= 2) {
+        ie |= 0x20;
+        EmitInterruptRoutine(5);
+      } else if (n == 3) {
+        ie2 |= 0x20;
+        EmitInterruptRoutine(17);
+      } else {
+        ie3 |= 0x20;
+        EmitInterruptRoutine(23);
+      }
+    }
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    const int code = ClampIndex(e.detection, 3, 0) + 1;
+    if (n <= 4) pol0 |= code << (2 * n);
+    else pol1 |= code << (2 * (n - 10));
+  }
+  AddCodeLine("edge : external INT.4", h, Fmt("EIPOL0H = 0x%02X;", (pol0 >> 8) & 0xFF));
+  AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", pol0 & 0xFF));
+  AddCodeLine("edge : external INT.12~10", h, Fmt("EIPOL1 = 0x%02X;", pol1));
+  if (ie) AddCodeLine("Enable Ext.INT12~10 and 2~0", h, Fmt("IE |= 0x%02X;", ie));
+  if (ie2) AddCodeLine("Enable Ext.INT3", h, Fmt("IE2 |= 0x%02X;", ie2));
+  if (ie3) AddCodeLine("Enable Ext.INT4", h, Fmt("IE3 |= 0x%02X;", ie3));
+}
+
+void CDev_Zelbo02::EmitLCDInit() {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
+  AddCodeLine("LCD control High", h,
+              Fmt("LCDCRH = 0x%02X;", ((ClampIndex(lcdIntBias, 4, 0) * 8) | (lcdExtBias ? 0x02 : 0) |
+                                       (lcdDisplay ? 0x01 : 0)) & 0xFF));
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", ((lcdDutyBias & 3) * 8) | (lcdClockDivider & 7)));
+  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdVlcd0 & 0x0F) | (lcdContrast ? 0x80 : 0)));
+}
+
+void CDev_Zelbo02::EmitSPIInit() {
+  if (!spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
+  static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI interrupt"};
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
+                              spiSsPin, spiInterrupt, IrqEnable{"IE3", 0x02, 19});
+}
+
+void CDev_Zelbo02::EmitTimer012Init() {
+  bool any = false;
+  for (const auto& t : timers) any = any || t.use;
+  if (!any) return;
+  const FuncHeader h("void Timer012_init()");
+  OpenInitFunction(h, "initialize Timer0~2");
+  bool first = true;
+  for (int i = 0; i < 3; ++i) {
+    const Zelbo02TimerSettings& t = timers[i];
+    if (!t.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const bool external = t.externalInput;
+    int crl;
+    if (external) {
+      crl = 0xE0;
+      RequirePinFunction(Fmt("EC%d", i), Fmt("Timer%d", i));
+    } else {
+      crl = (t.prescalerSelect & 7) * 32;
+    }
+    crl |= 0x01;
+    switch (t.function) {
+      case 0:
+        AddCodeLine(external ? Fmt("16bit timer%d, use external input EC%d", i, i)
+                             : Fmt("16bit timer%d, period = %lfmS", i, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", i, 0x00));
+        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
+        if (external) AddCodeLine(Fmt("select EC%d rising edge", i), h, Fmt("//T%dCRL |= 0x02;", i));
+        break;
+      case kFunctionCapture:
+        AddCodeLine(external ? Fmt("16bit capture%d, use external input EC%d", i, i)
+                             : Fmt("16bit capture%d, period = %lfmS", i, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", i, 0x10));
+        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
+        if (external) AddCodeLine(Fmt("select EC%d rising edge", i), h, Fmt("//T%dCRL |= 0x02;", i));
+        if (!(extInt[10 + i].use && extInt[10 + i].interrupt))
+          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", i, 10 + i), false);
+        break;
+      case kFunctionPwm:
+        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", i, t.periodMs, 1000 / t.periodMs), h, nullptr);
+        AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", i, 0x20));
+        if (pwmMode[i] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", i));
+        if (!t.highFirst) crl |= 0x04;
+        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
+        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", i, (t.dutyCount >> 8) & 0xFF));
+        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", i, t.dutyCount & 0xFF));
+        break;
+      default:
+        break;
+    }
+    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", i, (t.periodCount >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", i, t.periodCount & 0xFF));
+    AddCodeLine("if this bit is 1, reload is disabled", h, Fmt("//T%dCRL |= 0x08;", i));
+  }
+  for (int i = 0; i < 3; ++i) {
+    const Zelbo02TimerSettings& t = timers[i];
+    if (!t.use) continue;
+    AddCodeLine(nullptr, h, nullptr);
+    if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE2", 1 << i, 12 + i}, Fmt("Enable Timer%d interrupt", i));
+    AddCodeLine(Fmt("start %d", i), h, Fmt("T%dCRH |= 0x80;", i));
+  }
+}
+
+void CDev_Zelbo02::EmitUARTInit() {
+  if (!uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uartBaud), common::UartParityLetter(uartParity),
+                  uartDataBits, uartStopBits),
+              h, nullptr);
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
+  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uartParity, uartDataBits)));
+  common::UartTail tail;
+  tail.rxInterrupt = uartRxInterrupt;
+  tail.txInterrupt = uartTxInterrupt;
+  tail.doubleSpeed = uartDoubleSpeed;
+  tail.stopBits = uartStopBits;
+  tail.dataBits = uartDataBits;
+  tail.baudValue = uartBaudDivider;
+  common::EmitUartTail(*this, tail);
+}
+
+void CDev_Zelbo02::EmitWDTInit() {
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
+}
+
+void CDev_Zelbo02::EmitWTInit() {
+  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+}

@@ -1,0 +1,174 @@
+// The Zelbo02 device: internal RC, external main or 32.768 kHz sub oscillator, ports P0 to P5,
+// A/D converter with gain amplifier and choppers, basic interval timer, external interrupts,
+// LCD driver, SPI, three 16-bit timers (timer, capture or PWM), UART, watch-dog and watch timer.
+#pragma once
+
+#include "framework/Device.h"
+
+struct Zelbo02ExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // 0 rising, 1 falling, 2 both edges
+};
+
+struct Zelbo02TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool externalInput = false;
+  int function = 0;  // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int captureCount = 0;
+  bool highFirst = true;
+  double dutyPercent = 50.0;
+  // Computed by the searches at every refresh.
+  int prescalerSelect = 0;  // 7 = external input
+  int periodCount = 0;
+  int dutyCount = 0;
+};
+
+class CDev_Zelbo02 : public CDev_Parent {
+ public:
+  CDev_Zelbo02();
+  ~CDev_Zelbo02() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // Searches and computed values, run at every refresh.
+  void BestFitBit(double fx);
+  void UpdateLCDValues(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+
+  // The watch-dog's clock choice: the low byte of the common settings record.
+  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
+
+  // ---- Settings ----
+  int clockSource = 0;  // 0 internal RC, 1 external, 2 sub oscillator
+  int intFreqIndex = 2;
+  double extClockHz = 8000000.0;
+
+  bool adcInterrupt = false;
+  bool adcUse = false;
+  int adcConvRate = 0;
+  bool adcRefInternal = false;
+  int adcAvref = 0;
+  int adcPrescaler = 255;
+  bool chopper0 = false;
+  bool chopper1 = false;
+  bool pgaEnable = false;
+  int pgaGain = 0;
+  int chopPrescaler0 = 255;
+  int chopPrescaler1 = 255;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitCountSelect = 1;
+  int bitPrescalerSelect = 0;
+
+  Zelbo02ExtIntSettings extInt[13];
+
+  bool lcdDisplay = false;
+  bool lcdExtBias = false;
+  int lcdIntBias = 0;
+  int lcdDutyBias = 0;
+  int lcdClockDivider = 0;
+  bool lcdContrast = false;
+  int lcdVlcd0 = 0;
+  double lcdFrameHz = 0.0;  // computed
+
+  bool spiUse = false;
+  bool spiInterrupt = false;
+  bool spiMaster = false;
+  bool spiMsbFirst = false;
+  int spiEdge = 0;
+  int spiSpeed = 0;
+  bool spiTwoPin = false;
+  bool spiSsPin = false;
+  bool spiTx = false;
+  bool spiRx = false;
+
+  Zelbo02TimerSettings timers[3];
+
+  bool uartUse = false;
+  bool uartRxInterrupt = false;
+  bool uartTxInterrupt = false;
+  double uartBaud = 9600.0;
+  int uartParity = 0;
+  int uartDataBits = 8;
+  int uartStopBits = 1;
+  int uartBaudDivider = 0;  // computed
+  int uartDoubleSpeed = 0;  // computed
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+ private:
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* g, int n);
+  void ComputeSettings();
+
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitLCDInit();
+  void EmitSPIInit();
+  void EmitTimer012Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+};

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "app/DeviceFactory.h"
+#include "devices/tavel3/Zelbo02.h"
+#include "tests/devices/Zelbo02Pins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// The defaults and the configurations the device tests use, generated and compiled.
+TEST(Zelbo02Compile, DefaultsAndTestedConfigurations) {
+  DeviceFixture f(CreateDevice("Zelbo02.h"), "Zelbo02", "SOP", Zelbo02TestPins());
+  f.Load();
+  ExpectCurrentDeviceCompiles("Zelbo02.h");
+  if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Zelbo02&>(f.dev());
+  d.adcUse = d.adcInterrupt = d.adcRefInternal = d.chopper0 = d.chopper1 = d.pgaEnable = true;
+  d.bitUse = d.bitInterrupt = true;
+  for (auto& e : d.extInt) e = {true, true, 2};
+  d.lcdDisplay = d.lcdContrast = true;
+  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = true;
+  for (auto& t : d.timers) t.use = t.interrupt = true;
+  d.timers[1].function = 2;
+  d.timers[1].highFirst = false;
+  d.pwmMode[1] = 1;
+  d.timers[2].externalInput = true;
+  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
+  d.uartDataBits = 9;
+  d.wdtUse = d.wtUse = d.wtInterrupt = true;
+  d.sp_SFR0.values[0] = 1;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo02.h");
+
+  d.clockSource = 1;
+  d.timers[0].function = 1;
+  d.wdtReset = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo02.h");
+
+  d.clockSource = 2;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo02.h");
+  d.clockSource = 0;
+  d.intFreqIndex = 0;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo02.h");
+  d.intFreqIndex = 5;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Zelbo02.h");
+}
+
+}  // namespace
