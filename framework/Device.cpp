@@ -546,6 +546,7 @@ bool CDev_Parent::BuildIoPortProperties(CPropertyGrid* grid) {
         AddComboProperty(pinGroup, p->direction ? 1 : 0, kDirection, "Direction", "Select pin direction IN or OUT",
                          1000);
         if (PinHasFeature(i, PIN_PULLUP)) AddEnableProperty("Pullup", pinGroup, p->pullUp);
+        AddPinItemsAfterPullup(pinGroup, i);
         if (PinHasFeature(i, PIN_OPEN_DRAIN)) AddEnableProperty("Open drain", pinGroup, p->openDrain);
         if (PinHasFeature(i, PIN_DEBOUNCE)) AddEnableProperty("Debounce", pinGroup, p->debounce);
         AddPinExtraItems(pinGroup, i);

@@ -175,6 +175,10 @@ class CDev_Parent {
   // before "Comment", so a device can add items of its own there (a pin-change interrupt
   // choice, say); the refresh reaches pin items by name, so the position is free. Base: nothing.
   virtual void AddPinExtraItems(CGridProperty* pinGroup, int pin) {}
+  // Called for every pin group right after "Pullup" (or where it would stand) and before "Open
+  // drain", for an item that belongs beside the pull-up (a pull-down choice, say). Base: nothing,
+  // so every other device's pin groups keep their order.
+  virtual void AddPinItemsAfterPullup(CGridProperty* pinGroup, int pin) {}
 
   // The load and save pattern of every device: the common records, then the device's own.
   // `own` reads (or writes) the device's records and returns the result of the last one.

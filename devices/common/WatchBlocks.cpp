@@ -51,7 +51,6 @@ void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool i
 
 namespace {
 const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC", ""};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)", ""};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64", ""};
 }  // namespace
@@ -78,7 +77,10 @@ void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
   dev.AddComboProperty(g, wdtReset, kWdtAction, "Action", "One of: interrupt or Reset");
   if (wdtCount < 1) wdtCount = 1;
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  if (clockChoice) {
+    const char* const clocks[] = {"BIT OV", clockChoice, ""};
+    dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0, clocks, "Clock", "Control WDT Clock selection");
+  }
 }
 
 void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {
@@ -89,7 +91,7 @@ void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {
   } else if (IsNamed(prop, "WDTR (8bit Hex)")) {
     int v = 0;
     if (ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
-  } else if (IsNamed(prop, "Clock")) {
+  } else if (clockChoice && IsNamed(prop, "Clock")) {
     int& word = dev.sp_SFR0.values[0];
     word = static_cast<int>((static_cast<unsigned>(word) & ~0xFFu) | static_cast<unsigned>(CDev_Parent::GetComboIndex(prop)));
   }
@@ -103,7 +105,8 @@ void WdtBlock::Emit(CDev_Parent& dev, int vector) const {
   OpenInitFunction(h, "initialize Watch-dog timer");
   AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdtCount));
   AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80));
-  if ((dev.sp_SFR0.values[0] & 0xFF) != 0) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
+  if (clockChoice && (dev.sp_SFR0.values[0] & 0xFF) != 0)
+    AddCodeLine(Fmt("Use %s", clockChoice), h, "WDTCR |= 0x02;");
   AddCodeLine(nullptr, h, "WDT_clear();");
   if (!wdtReset) {
     AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");

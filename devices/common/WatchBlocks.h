@@ -24,6 +24,9 @@ struct WdtBlock {
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;
+  // The second choice of the "Clock" item ("BIT OV" is the first), also named in the code's
+  // "Use ..." line; nullptr for a part whose watch-dog has no clock choice (no item, no line).
+  const char* clockChoice = "WDTRC";
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;

@@ -1,0 +1,51 @@
+// Brenlo sample register header: sample data, not a vendor file; the addresses are placeholders.
+// Keil C51 syntax. Declares every register the generated code of the Ebrel01 part writes or reads.
+#ifndef EBREL01_H
+#define EBREL01_H
+
+// ---- core registers ----------------------------------------------------------------------
+sfr SP       = 0x81;
+sfr DPL      = 0x82;
+sfr DPH      = 0x83;
+sfr PCON     = 0x87;
+sfr PSW      = 0xD0;
+sfr ACC      = 0xE0;
+sfr B        = 0xF0;
+sfr P0       = 0x80;
+sfr P1       = 0x90;
+sfr IE       = 0xA8;
+
+// ---- peripherals (placeholders) -----------------------------------------------------------
+sfr P0IO     = 0x84;
+sfr P0PU     = 0x85;
+sfr P0PD     = 0x86;
+sfr P0OD     = 0x88;
+sfr P01DB    = 0x89;
+sfr P1IO     = 0x8A;
+sfr P0FSR    = 0x8B;
+sfr OSCCR    = 0x8C;
+sfr BITCR    = 0x8D;
+sfr IE1      = 0x8E;
+sfr IE2      = 0x8F;
+sfr IE3      = 0x91;
+sfr EIPOL    = 0x92;
+sfr PWM0DR   = 0x93;
+sfr PWM1DR   = 0x94;
+sfr PWMCR    = 0x95;
+sfr T0CR     = 0x96;
+sfr T0DR     = 0x97;
+sfr T1CR     = 0x98;
+sfr T1DRL    = 0x99;
+sfr T1DRH    = 0x9A;
+sfr CARCR    = 0x9B;
+sfr WDTDR    = 0x9C;
+sfr WDTCR    = 0x9D;
+
+// ---- bits ------------------------------------------------------------------------------
+sbit EA     = IE^7;
+
+// ---- interrupt enable helpers used by the generated main() -------------------------------
+#define cli()   EA = 0
+#define sei()   EA = 1
+
+#endif
