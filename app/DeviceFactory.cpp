@@ -48,6 +48,7 @@
 #include "devices/folvin2/Folvin09.h"
 #include "devices/touch/Dravik05.h"
 #include "devices/touch/Ebrel01.h"
+#include "devices/touch/Ebrel02.h"
 #include "devices/hastel_jorval/Hastel01.h"
 #include "devices/hastel_jorval/Jorval01.h"
 #include "devices/tavel3/Tavel14.h"
@@ -91,7 +92,7 @@ const FactoryRow kFactory[] = {
     {"Rusko01.h", &Make<CDev_Rusko01>, Variant::None, 0},
     {"Selmo01.h", &Make<CDev_Selmo01>, Variant::None, 0},
     {"Ebrel01.h", &Make<CDev_Ebrel01>, Variant::None, 0},
-    {"Ebrel02.h", nullptr, Variant::None, 0},
+    {"Ebrel02.h", &Make<CDev_Ebrel02>, Variant::None, 0},
     {"Ebrel03.h", nullptr, Variant::None, 0},
     {"Tavel01.h", &Make<CDev_Tavel01>, Variant::None, 0},
     {"Tavel02.h", &Make<CDev_Tavel02>, Variant::None, 0},

@@ -1,0 +1,434 @@
+#include "devices/touch/Ebrel02.h"
+
+#include <cmath>
+
+#include "devices/common/Searches.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kVecExt = 2, kVecTimer0 = 13, kVecWdt = 21;
+
+const char* const kClockSource[] = {"Internal RC", "External", ""};
+const char* const kIntFreq[] = {"32KHz", "1.0MHz", "2.0MHz", "4.0MHz", "8.0MHz", ""};
+const double kIntHz[] = {32000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0};
+const char* const kInputSource[] = {"Clock", "External", ""};
+// The grid takes 0.4 to 12 MHz; the lower end as the single-precision value it has always had.
+constexpr double kMinExtMHz = static_cast<double>(0.4f);
+constexpr double kMaxExtMHz = 12.0;
+
+const int kTimer0Prescaler[] = {1, 8, 64, 256, 1024, 2048};
+
+// The pin that carries PWM0 is named "PWM0" on some packages and "T0oPWM0" on others; either
+// selection sets both the port function and the generator's output bit.
+const char* const kPwm0Names[] = {"PWM0", "T0oPWM0"};
+const char* const kPwm1Names[] = {"PWM1"};
+
+}  // namespace
+
+CDev_Ebrel02::CDev_Ebrel02() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Ebrel02::~CDev_Ebrel02() = default;
+
+// ---- Settings and records -----------------------------------------------------------------
+
+void CDev_Ebrel02::InitDefaults() {
+  clkFlag = false;
+  clkMode = 1;
+  clkFreq = 8000000.0;
+  bit = common::BitBlock{};
+  bitDivider = 3;
+  ext = common::ExtIntBlock{};
+  ext.entryCount = 8;
+  pwm = ebrel::PwmGenerator{};
+  timer0Use = timer0Interrupt = timer0External = timer0OutInvert = false;
+  timer0PeriodMs = 1.0;
+  t0drValue = timer0Prescaler = timer0Count = 0;
+  wdt = common::WdtBlock{};
+  wdt.clockChoice = "LFIRC";
+}
+
+bool CDev_Ebrel02::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadPwmGenerator(in);
+    ReadTMR0(in);
+    return ReadWDT(in);
+  });
+}
+
+bool CDev_Ebrel02::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WritePwmGenerator(out);
+    WriteTMR0(out);
+    return WriteWDT(out);
+  });
+}
+
+bool CDev_Ebrel02::ReadClock(const CDataReader* in) {
+  if (!CDev_Parent::ReadClock(in)) return false;
+  // An unknown internal frequency counts as the chip's 1 MHz default (clock_init derives OSCCR
+  // from the index); an external frequency outside the grid's range would reach every search.
+  clkMode = ClampIndex(clkMode, 5, 1);
+  clkFreq = ClampReal(clkFreq, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  return true;
+}
+
+bool CDev_Ebrel02::ReadBIT(const CDataReader* in) { return bit.Read(in); }
+bool CDev_Ebrel02::WriteBIT(CDataWriter* out) { return bit.Write(out); }
+bool CDev_Ebrel02::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
+bool CDev_Ebrel02::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
+bool CDev_Ebrel02::ReadPwmGenerator(const CDataReader* in) { return pwm.Read(in); }
+bool CDev_Ebrel02::WritePwmGenerator(CDataWriter* out) { return pwm.Write(out); }
+bool CDev_Ebrel02::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
+bool CDev_Ebrel02::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
+
+bool CDev_Ebrel02::ReadTMR0(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("TMR0")) {
+    ScanRecord(*rest, "%d %d %d %lf %d %d",
+               {timer0Use, timer0Interrupt, timer0External, timer0PeriodMs, timer0OutInvert, t0drValue});
+    t0drValue &= 0xFF;
+  }
+  return true;
+}
+
+bool CDev_Ebrel02::WriteTMR0(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("TMR0 %d %d %d %lf %d %d\n", timer0Use, timer0Interrupt, timer0External, timer0PeriodMs,
+              timer0OutInvert, t0drValue);
+  return true;
+}
+
+double CDev_Ebrel02::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  if (clkMode >= 0 && clkMode <= 4) return kIntHz[clkMode];
+  return 1000000.0;
+}
+
+bool CDev_Ebrel02::PinHasFeature(int pin, int feature) {
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return name != "P03";
+    case PIN_DEBOUNCE:
+      return name.compare(0, 2, "P0") == 0;
+    default:
+      return true;
+  }
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Ebrel02::BuildClockProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return false;
+  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  AddComboProperty(g, ClampIndex(clkMode, 5, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 32KHz ~ 8.0MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Ebrel02::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildPWMProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Ebrel02::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  bit.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel02::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  ext.BuildExt(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel02::BuildPWMProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  pwm.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel02::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer");
+  if (!g) return false;
+  CGridProperty* s = AddCollapsedSubGroup(g, "Timer0");
+  AddUseProperty(s, timer0Use);
+  AddEnableProperty("Interrupt", s, timer0Interrupt);
+  AddComboProperty(s, timer0External, kInputSource, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", timer0PeriodMs), "Specifies the timer or PWM period");
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", timer0PeriodMs == 0 ? 1.0 : 1000 / timer0PeriodMs),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "T0DR", Fmt("0x%02X", t0drValue), "Specifies the T0DR register value");
+  AddYesNoProperty("T0out invert", s, timer0OutInvert);
+  return true;
+}
+
+bool CDev_Ebrel02::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  wdt.Build(*this, grid);
+  return true;
+}
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Ebrel02::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) {
+      clkFlag = EqualsNoCase(prop->GetValue(), "External");
+    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
+      clkMode = GetComboIndex(prop);
+    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
+      double mhz;
+      if (ReadItemDouble(prop, mhz)) clkFreq = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
+    }
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    bit.Store(prop);
+  } else if (StartsWithNoCase(group, "EINT")) {
+    ext.Store(prop);
+  } else if (StartsWithNoCase(group, "PWM")) {
+    pwm.Store(prop);
+  } else if (StartsWithNoCase(group, "Timer")) {
+    StoreTimer0(prop);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    wdt.Store(*this, prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Ebrel02::StoreTimer0(const CGridProperty* prop) {
+  double x;
+  if (IsNamed(prop, "Use or not")) {
+    timer0Use = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Interrupt")) {
+    timer0Interrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "input source")) {
+    timer0External = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ReadItemDouble(prop, x)) timer0PeriodMs = x <= 0 ? ebrel::kTypedMinimumMs : x;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ReadItemDouble(prop, x)) timer0PeriodMs = 1000 / (x <= 0 ? ebrel::kTypedMinimumMs : x);
+  } else if (IsNamed(prop, "T0DR")) {
+    // Cut to the register when typed, as on reading, so a typed value survives save and reopen.
+    int v;
+    if (ReadHexItem(prop, v)) t0drValue = v & 0xFF;
+  } else if (StartsWithNoCase(prop->GetName(), "T0out")) {
+    timer0OutInvert = IsSecondChoice(prop);
+  }
+}
+
+void CDev_Ebrel02::Compute() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitPwm(fx);
+  if (timer0PeriodMs <= 0) timer0PeriodMs = ebrel::kShownMinimumMs;
+  BestFitTimer0(fx);
+}
+
+bool CDev_Ebrel02::UpdatePropertyValues(CPropertyGrid* grid) {
+  Compute();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowItem(g, 1, !clkFlag);
+      ShowItem(g, 2, clkFlag);
+      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      bit.Show(g);
+    } else if (StartsWithNoCase(name, "PWM")) {
+      pwm.Show(g);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      CGridProperty* s = SubItem(g, 0);
+      ShowItem(s, 5, timer0External);
+      SetItemText(s, 3, Fmt("%.6lf", timer0PeriodMs));
+      SetItemText(s, 4, Fmt("%.6lf", 1000 / timer0PeriodMs));
+      SetItemText(s, 5, Fmt("0x%02X", t0drValue & 0xFF));
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      wdt.Show(g);
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Ebrel02::BestFitBit(double fx) {
+  const ebrel::BitPeriodFit r = ebrel::FitBitPeriod(fx, bit.bitPeriodMs);
+  bitDivider = r.divider;
+  bit.bitPeriodMs = r.periodMs;
+}
+
+void CDev_Ebrel02::BestFitPwm(double fx) { pwm.BestFit(fx); }
+
+void CDev_Ebrel02::BestFitTimer0(double fx) {
+  if (timer0External) {
+    timer0Prescaler = 6;
+    timer0Count = t0drValue;
+    return;
+  }
+  double period = timer0PeriodMs / 1000;
+  if (period < 4 / fx) period = 4 / fx;
+  if (period > 524288 / fx) period = 524288 / fx;
+  const common::TimerPeriodFit r = common::FitTimerPeriod(period, fx, kTimer0Prescaler, 6, 255);
+  if (r.index < 0) return;
+  timer0Prescaler = r.index;
+  timer0Count = r.count;
+  timer0PeriodMs = static_cast<double>(r.count + 1) * kTimer0Prescaler[r.index] / fx * 1000;
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Ebrel02::InitVectorTable() {
+  vectors.clear();
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_Ext0to7()", "External interrupt 0~7");
+  for (int i = 3; i <= 10; ++i) AddVector("", "");
+  AddVector("INT_PWM()", "PWM Generator interrupt");
+  AddVector("", "");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  for (int i = 14; i <= 20; ++i) AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_Ebrel02::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitPWMInit();
+  EmitTimer0Init();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Ebrel02::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int x = 0; x < 2; ++x) {
+    const PortMasks m = PortMasksOf(*this, x);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    if (x == 0) {
+      AddCodeLine("bit7~6(debounce clock)", h, "//P0DBH = 0x00;");
+      AddCodeLine("P0 debounce", h, Fmt("P0DBL = 0x%02X;", m.debounce));
+    }
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  const char* const names[] = {"Xin", "Xout", "PWM1", "T0oPWM0", "PWM0", ""};
+  const int values[] = {0x10, 0x08, 0x04, 0x02, 0x02, -1};
+  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(names, values)));
+}
+
+void CDev_Ebrel02::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction("void clock_init()", "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+    AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+    AddCodeLine("Disable Low & High Freq. IRC", h, "OSCCR |= 0x24;");
+    return;
+  }
+  const int idx = ClampIndex(clkMode, 5, 1);
+  AddCodeLine(Fmt("internal RC clock (%s)", kIntFreq[idx]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (idx == 0) {
+    AddCodeLine("Enable Low Freq. IRC", h, "OSCCR = 0x00;");
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine("IRC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine("Change to Low Freq. IRC", h, "SCCR = 0x02;");
+    AddCodeLine("Disable High Freq. IRC", h, "OSCCR |= 0x04;");
+  } else if (idx == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+  } else {
+    AddCodeLine("Set High Freq. IRC", h, Fmt("OSCCR = 0x%02X;", ((idx - 1) * 8) | 0x20));
+  }
+}
+
+void CDev_Ebrel02::EmitBITInit() {
+  if (bit.bitUse) common::EmitBit(*this, bitDivider, bit.bitPeriodMs, bit.bitInterrupt);
+}
+
+void CDev_Ebrel02::EmitExINTInit() {
+  if (!ext.AnyUsed(0, 7)) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int pol = 0;
+  bool enable = false;
+  for (int n = 0; n < 8; ++n) {
+    const common::ExtIntBlock::Entry& e = ext.extInt[n];
+    if (!e.use) continue;
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    pol |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * n);
+    if (e.interrupt) enable = true;
+  }
+  AddCodeLine("edge : external INT.7~4", h, Fmt("EIPOL1 = 0x%02X;", (pol >> 8) & 0xFF));
+  AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0 = 0x%02X;", pol & 0xFF));
+  if (enable) {
+    AddCodeLine("Enable Ext.INT.0~7", h, "IE |= 0x04;");
+    EmitInterruptRoutine(kVecExt);
+  }
+}
+
+void CDev_Ebrel02::EmitPWMInit() { pwm.Emit(*this, kPwm0Names, kPwm1Names); }
+
+void CDev_Ebrel02::EmitTimer0Init() {
+  if (!timer0Use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  AddCodeLine(timer0External ? std::string("8bit timer, use external input EC0")
+                             : Fmt("8bit timer, period = %lfmS", timer0PeriodMs),
+              h, nullptr);
+  int cr = ((timer0Prescaler & 7) * 4) | 0x82;
+  if (timer0OutInvert) cr |= 0x20;
+  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
+  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", timer0Count & 0xFF));
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (timer0Interrupt) {
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
+    EmitInterruptRoutine(kVecTimer0);
+  }
+}
+
+void CDev_Ebrel02::EmitWDTInit() { wdt.Emit(*this, kVecWdt); }

@@ -1,0 +1,85 @@
+// The Ebrel02 part: an internal oscillator of 32 kHz to 8 MHz or an external clock on Xin/Xout,
+// ports P0 and P1, eight external interrupts on one vector, the basic interval timer, the
+// two-channel 8-bit PWM generator, one 8-bit timer (clock or EC0 input) and a watch-dog timer
+// with a choice of clock.
+#pragma once
+
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "devices/touch/EbrelCommon.h"
+#include "framework/Device.h"
+
+class CDev_Ebrel02 : public CDev_Parent {
+ public:
+  CDev_Ebrel02();
+  ~CDev_Ebrel02() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records. The generator's "PWM" record has reader and writer names of its own: the base's
+  // ReadPWM/WritePWM keep the common "_PWM_" record.
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadPwmGenerator(const CDataReader* in);
+  virtual bool WritePwmGenerator(CDataWriter* out);
+  virtual bool ReadTMR0(const CDataReader* in);
+  virtual bool WriteTMR0(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildPWMProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches (fx in Hz), every refresh.
+  void BestFitBit(double fx);
+  void BestFitPwm(double fx);
+  void BestFitTimer0(double fx);
+
+  // ---- Settings ----
+  // Of the base's clock record: clkFlag external clock, clkMode the internal frequency
+  // (0 32 kHz, 1..4 1 to 8 MHz), clkFreq the external frequency in Hz.
+  common::BitBlock bit;
+  int bitDivider = 3;  // computed: BITCR
+  common::ExtIntBlock ext;
+  ebrel::PwmGenerator pwm;
+  bool timer0Use = false;
+  bool timer0Interrupt = false;
+  bool timer0External = false;  // counts EC0 pulses
+  double timer0PeriodMs = 1.0;
+  bool timer0OutInvert = false;
+  int t0drValue = 0;        // T0DR typed for the external input, 8 bits
+  int timer0Prescaler = 0;  // computed: T0CR clock field, 6 for EC0
+  int timer0Count = 0;      // computed: T0DR
+  common::WdtBlock wdt;
+
+ protected:
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitPWMInit();
+  void EmitTimer0Init();
+  void EmitWDTInit();
+
+ private:
+  void Compute();
+  void StoreTimer0(const CGridProperty* prop);
+};
