@@ -33,6 +33,7 @@
 #include "devices/kestan_lumbra/Lumbra01.h"
 #include "devices/kestan_lumbra/Lumbra02.h"
 #include "devices/kestan_lumbra/Lumbra03.h"
+#include "devices/kestan_lumbra/Lumbra04.h"
 #include "devices/kestan_lumbra/Lumbra05.h"
 #include "devices/remote/Cumbar01.h"
 #include "devices/remote/Cumbar02.h"
@@ -148,7 +149,7 @@ const FactoryRow kFactory[] = {
     {"Lumbra01.h", &Make<CDev_Lumbra01>, Variant::None, 0},
     {"Lumbra02.h", &Make<CDev_Lumbra02>, Variant::None, 0},
     {"Lumbra03.h", &Make<CDev_Lumbra03>, Variant::None, 0},
-    {"Lumbra04.h", nullptr, Variant::None, 0},
+    {"Lumbra04.h", &Make<CDev_Lumbra04>, Variant::None, 0},
     {"Lumbra05.h", &Make<CDev_Lumbra05>, Variant::None, 0},
     {"Morvel01.h", nullptr, Variant::None, 0},
     {"Morvel02.h", nullptr, Variant::None, 0},

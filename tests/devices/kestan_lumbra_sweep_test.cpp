@@ -30,6 +30,7 @@ TEST(KestanLumbraSweep, RandomEditsKeepRefreshAndReopenIdempotent) {
   const Part parts[] = {{"Kestan02.h", "dev_Kestan02", "Kestan02"}, {"Kestan01.h", "dev_Kestan02", "Kestan01"},
                         {"Kestan03.h", "dev_Kestan03", "Kestan03"}, {"Lumbra01.h", "dev_Lumbra01", "Lumbra01"},
                         {"Lumbra02.h", "dev_Lumbra02", "Lumbra02"}, {"Lumbra03.h", "dev_Lumbra03", "Lumbra03"},
+                        {"Lumbra04.h", "dev_Lumbra04", "Lumbra04"},
                         {"Lumbra05.h", "dev_Lumbra05", "Lumbra05"}};
   const char* const texts[] = {"0", "1", "-5", "abc", "1e9", "0.001", "FF", "12345", "nan", "", "3.3", "100", "7.77"};
   for (const Part& p : parts) {
@@ -78,12 +79,15 @@ TEST(KestanLumbraSweep, DamagedRecordsSettleOnTheFirstLoad) {
   const std::vector<std::string> lcd = {"CLK",     "ADC",     "BIT",  "Bod",  "BUZ",  "EXTINT0", "EXTINT10",
                                         "EXTINT13", "LCD",    "TMR0", "TMR1", "TMR2", "TMR3",    "TINT",
                                         "UART",    "WDT",     "WT",   "sp_SFR0", "_PWM_"};
+  const std::vector<std::string> lcd04 = {"CLK",  "ADC",  "BIT",  "Bod",  "EXTINT3", "EXTINT12", "LCD",     "TMR0",
+                                          "TMR1", "TMR2", "TMR3", "TINT", "WDT",     "WT",       "sp_SFR0", "_PWM_"};
   const Part parts[] = {{"Kestan02.h", "dev_Kestan02", "Kestan02", common},
                         {"Kestan03.h", "dev_Kestan03", "Kestan03", kestan3},
                         {"Lumbra01.h", "dev_Lumbra01", "Lumbra01", lumbra},
                         {"Lumbra02.h", "dev_Lumbra02", "Lumbra02", lumbra},
                         {"Lumbra03.h", "dev_Lumbra03", "Lumbra03", lcd},
-                        {"Lumbra05.h", "dev_Lumbra05", "Lumbra05", lcd}};
+                        {"Lumbra05.h", "dev_Lumbra05", "Lumbra05", lcd},
+                        {"Lumbra04.h", "dev_Lumbra04", "Lumbra04", lcd04}};
   const char* const values[] = {"0", "1", "2", "3", "7", "-1", "255", "256", "65535", "99999", "0.5", "-3.5", "1e12",
                                 "33.3", "x", "2147483647"};
   for (const Part& p : parts) {

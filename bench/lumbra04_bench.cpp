@@ -1,0 +1,32 @@
+// A full refresh of the Lumbra04 part with Timer2, Timer3 and the interval timer each running
+// their 16-bit search.
+#include <benchmark/benchmark.h>
+
+#include "app/DeviceFactory.h"
+#include "devices/kestan_lumbra/Lumbra04.h"
+#include "tests/devices/KestanLumbraPins.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+void BM_RefreshLumbra04(benchmark::State& state) {
+  DeviceFixture f(CreateDevice("Lumbra04.h"), "Lumbra04", "SOP", SampleLibraryPins("dev_Lumbra04", "Lumbra04"));
+  f.Load();
+  auto& d = static_cast<CDev_Lumbra04&>(f.dev());
+  for (auto& t : d.tmr.timers) t.use = true;
+  d.tmr.timers[1].function = 2;
+  d.tmr.timers[2].periodMs = 77.7;
+  d.tmr.timers[3].function = 2;
+  d.tmr.timers[3].periodMs = 333.3;
+  d.interval.intervalUse = true;
+  d.interval.intervalPeriodMs = 1234.5;
+  d.adc.adcUse = d.bit.bitUse = d.wt.wtUse = d.wdt.wdtUse = true;
+  d.ext.extInts[3].use = true;
+  for (auto _ : state) {
+    f.Refresh();
+    benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());
+  }
+}
+BENCHMARK(BM_RefreshLumbra04);
+
+}  // namespace

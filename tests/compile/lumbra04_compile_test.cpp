@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "app/DeviceFactory.h"
+#include "devices/kestan_lumbra/Lumbra04.h"
+#include "tests/devices/KestanLumbraPins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+void Select(CDev_Parent& d, const char* name) {
+  int pin = d.FindPinByName(name);
+  if (pin < 1) return;
+  for (int k = 0; k < 10; ++k)
+    if (d.GetPinFunctionName(NameIndex(k), pin) == name) d.GetPin(pin)->selectedFunction = k;
+}
+
+// The defaults and the configurations the device tests use, generated and compiled.
+TEST(Lumbra04Compile, DefaultsAndTestedConfigurations) {
+  DeviceFixture f(CreateDevice("Lumbra04.h"), "Lumbra04", "SOP", SampleLibraryPins("dev_Lumbra04", "Lumbra04"));
+  f.Load();
+  ExpectCurrentDeviceCompiles("Lumbra04.h");
+  if (HasFatalFailure() || IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Lumbra04&>(f.dev());
+  d.adc = {true, true, false, 2};
+  d.bit.bitUse = d.bit.bitInterrupt = true;
+  d.bod = {true, true, 0, 3};
+  for (auto& e : d.ext.extInts) e = {true, true, 2};
+  d.lcdDisplay = true;
+  d.lcdBias = 2;
+  d.lcdBackLight0 = 1;
+  d.lcdBackLight1 = 2;
+  for (auto& t : d.tmr.timers) t.use = t.interrupt = true;
+  d.tmr.timers[1].function = 2;
+  d.tmr.timers[2].function = 1;
+  d.tmr.timers[2].externalInput = true;
+  d.tmr.timers[3].function = 2;
+  d.pwmMode[1] = d.pwmMode[3] = 1;
+  d.interval.intervalUse = d.interval.intervalInterrupt = true;
+  d.wdt.wdtUse = true;
+  d.wt.wtUse = d.wt.wtInterrupt = true;
+  d.wt.wtClockSource = 4;
+  d.sp_SFR0.values[0] = 1;
+  for (const char* fn : {"EC2", "T20", "LCDBL1", "Vo1", "SEG5", "COM7", "AN4"}) Select(d, fn);
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Lumbra04.h");
+
+  d.clock.clockSource = 1;
+  d.tmr.timers[1].function = 0;
+  d.tmr.timers[2].function = 2;
+  d.tmr.timers[3].function = 1;
+  d.tmr.timers[3].externalInput = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Lumbra04.h");
+
+  d.clock.clockSource = 0;
+  d.clock.intRcFreqIndex = 1;
+  d.tmr.timers[2].function = 0;
+  d.tmr.timers[3].function = 0;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Lumbra04.h");
+}
+
+}  // namespace
