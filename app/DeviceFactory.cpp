@@ -20,6 +20,7 @@
 #include "devices/folvin1/Folvin03.h"
 #include "devices/folvin1/Folvin04.h"
 #include "devices/folvin1/Folvin05.h"
+#include "devices/folvin2/Folvin08.h"
 #include "devices/folvin1/Folvin06.h"
 #include "devices/tavel3/Vaskel01.h"
 #include "devices/tavel3/Wiskel01.h"
@@ -131,7 +132,7 @@ const FactoryRow kFactory[] = {
     {"Folvin04.h", &Make<CDev_Folvin04>, Variant::None, 0},
     {"Folvin05.h", &Make<CDev_Folvin05>, Variant::None, 0},
     {"Folvin06.h", &Make<CDev_Folvin06>, Variant::None, 0},
-    {"Folvin08.h", nullptr, Variant::None, 0},
+    {"Folvin08.h", &Make<CDev_Folvin08>, Variant::None, 0},
     {"Folvin09.h", &Make<CDev_Folvin09>, Variant::None, 0},
     {"Grenal01.h", &Make<CDev_Grenal01>, Variant::None, 0},
     {"Folvin07.h", &Make<CDev_Folvin07>, Variant::None, 0},

@@ -4,6 +4,7 @@
 
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/Searches.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/common/SpiControl.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -535,7 +536,7 @@ bool CDev_Folvin04::BuildWTProperties(CPropertyGrid* grid) {
 // Channels 0 and 1 of I2C (function 0), SPI (1) and UART (2) are the two USI blocks: using one
 // function of a block switches its other two off.
 void CDev_Folvin04::UseUsiFunction(int function, int n) {
-  folvin::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, function, n);
+  common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, function, n);
 }
 
 bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
@@ -1296,7 +1297,7 @@ void CDev_Folvin04::EmitUARTInit() {
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    folvin::EmitUartChannelLines(*this, h, n, u);
+    common::EmitUsiUartChannelLines(*this, h, n, u);
     if (u.rxInterrupt) {
       if (n < 4) rxMask |= 1 << n;
       else uart4Rx = 0x01;
@@ -1316,7 +1317,7 @@ void CDev_Folvin04::EmitUARTInit() {
     if (uart4Rx) AddCodeLine("enable UART4 Rx, Tx interrupt", h, Fmt("IE2 |= 0x%02X;", uart4Rx));
     if (uart4Tx) AddCodeLine("enable UART4 Tx interrupt", h, Fmt("IE3 |= 0x%02X;", uart4Tx));
   }
-  folvin::EmitUartAccessFunctions(uart);
+  common::EmitUartAccessFunctions(uart);
 }
 
 void CDev_Folvin04::EmitWDTInit() {
@@ -1325,6 +1326,6 @@ void CDev_Folvin04::EmitWDTInit() {
 
 void CDev_Folvin04::EmitWTInit() {
   if (watchTimer.use)
-    folvin::EmitWatchTimerInit(*this, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count,
+    common::EmitWatchTimerInit(*this, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count,
                                IrqEnable{"IE3", 0x04, 20});
 }

@@ -5,6 +5,7 @@
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/common/SpiControl.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/DeviceKit.h"
@@ -895,7 +896,7 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
     const int n = ChannelDigit(group, 3, 2);
     common::I2cChannel& c = i2c[n];
     if (is("Use or not")) {
-      if (second) folvin::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
+      if (second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
       else c.use = false;
     } else if (is("Interrupt")) {
       c.interrupt = second;
@@ -945,7 +946,7 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
     const int n = ChannelDigit(group, 3, 4);
     SpiSetting& s = spi[n];
     if (is("Use or not")) {
-      if (n < 2 && second) folvin::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 1, n);
+      if (n < 2 && second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 1, n);
       else s.use = second;
     } else if (n == 2 && is("Interrupt")) {
       s.interruptMode = second ? (s.interruptMode | 1) : (s.interruptMode & ~1);
@@ -974,7 +975,7 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
     const int n = ChannelDigit(group, 4, 5);
     common::UartChannel& u = uart[n];
     if (is("Use or not")) {
-      if (n < 2 && second) folvin::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
+      if (n < 2 && second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
       else u.use = second;
     } else if (is("Rx interrupt")) {
       u.rxInterrupt = second;
@@ -2105,7 +2106,7 @@ void CDev_Folvin05::EmitUARTInit() {
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    folvin::EmitUartChannelLines(*this, h, n, u);
+    common::EmitUsiUartChannelLines(*this, h, n, u);
     for (const auto& [on, e] : {std::pair{u.rxInterrupt, kRx[n]}, std::pair{u.txInterrupt, kTx[n]}}) {
       if (!on) continue;
       (e.ie1 ? t : r) |= e.bit;
@@ -2117,7 +2118,7 @@ void CDev_Folvin05::EmitUARTInit() {
     if (r) AddCodeLine("enable UART0~4 Rx interrupt", h, Fmt("IE |= 0x%02X;", r));
     if (t) AddCodeLine("enable UART0~4 Tx interrupt", h, Fmt("IE1 |= 0x%02X;", t));
   }
-  folvin::EmitUartAccessFunctions(uart);
+  common::EmitUartAccessFunctions(uart);
 }
 
 void CDev_Folvin05::EmitWDTInit() {
@@ -2136,6 +2137,6 @@ void CDev_Folvin05::EmitWDTInit() {
 
 void CDev_Folvin05::EmitWTInit() {
   if (watchTimer.use)
-    folvin::EmitWatchTimerInit(*this, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count,
+    common::EmitWatchTimerInit(*this, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count,
                                IrqEnable{"IE3", 0x04, 20});
 }

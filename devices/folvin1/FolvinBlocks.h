@@ -216,20 +216,6 @@ struct UartPins {
 void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEnable rx, IrqEnable tx);
 void EmitWdtInit(CDev_Parent& dev, const WdtSettings& s, IrqEnable irq);
 
-// ---- Blocks of the parts with two USI units (each one of I2C, SPI, UART at a time) -----------
-
-// "Use" chosen for `function` (0 I2C, 1 SPI, 2 UART) of USI n: the other two functions of that
-// unit are switched off, with "I2C%d is disabled" / "SPI%d is disabled" / "UART%d is disabled"
-// (I2C checks UART then SPI, SPI checks I2C then UART, UART checks I2C then SPI).
-void UseUsiFunction(bool& i2cUse, bool& spiUse, bool& uartUse, int function, int n);
-
-// The lines of UART channel n in "void UART_init()", from its comment to its baud rate; channels
-// 0 and 1 sit on a USI ("USI" registers, synchronous mode), the others are "UART" blocks.
-void EmitUartChannelLines(CDev_Parent& dev, FuncHeader h, int n, const common::UartChannel& u);
-// UART_write and UART_read with one branch per used channel.
-void EmitUartAccessFunctions(std::span<const common::UartChannel> uarts);
-
-// "void WT_init()": WTCR with the interrupt flag, the period and the clock, then WTDR twice.
-void EmitWatchTimerInit(CDev_Parent& dev, bool interrupt, int period, int clock, int count, IrqEnable irq);
+// The blocks of the parts with two USI units live in devices/common/UsiBlocks.h.
 
 }  // namespace folvin

@@ -1,0 +1,2147 @@
+#include "devices/folvin2/Folvin08.h"
+
+#include <cmath>
+
+#include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/ClockRecords.h"
+#include "devices/common/Searches.h"
+#include "devices/common/UsiBlocks.h"
+#include "devices/common/SpiControl.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
+const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
+const double kIntFreqMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144", "4.9152", "4.096",
+                                "3.072",  "2.4567", "2.048",  "1.536", "1.2288", "1.024"};
+const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
+                         3072000,  2456700,  2048000, 1536000, 1228800, 1024000};
+// The clock comment prints the PLL frequencies as the single-precision values they are kept in.
+const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
+                         3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
+const int kPllControl[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C, 0x0E, 0x16, 0x1E};
+const char* const kAdcTrigger[] = {"ADST",
+                                   "Timer 3 match signal",
+                                   "Timer 4 match signal",
+                                   "Timer 5 match signal",
+                                   "Timer 8 overflow signal",
+                                   "Timer 8A match signal",
+                                   "Timer 8B match signal",
+                                   "Timer 8C match signal"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit"};
+const char* const kLvReset[] = {"Not use", "1.60V", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
+                                "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
+const char* const kLvIndicator[] = {"Not use", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
+                                    "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kDecoderClock[] = {"fx/16", "fx/8", "fx/4", "fx/2"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBiasResistor[] = {"High", "Low", "Mid", "Highest"};
+const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
+const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 2};
+const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+const int kLcdDivider[] = {256, 128, 64, 32};
+const char* const kBiasTime[] = {"1 : 63", "2 : 62", "3 : 61", "4 : 60", "5 : 59", "6 : 58", "7 : 57", "8 : 56"};
+const char* const kExtsp[] = {"Disable", "Shot stop", "Emergency stop"};
+const char* const kPwmClock[] = {"fx/128", "fx/64", "fx/32", "fx/16", "fx/8", "fx/4", "fx/2", "fx"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kPwmMode[] = {"1 shot", "1 shot & auto enable", "repeat mode"};
+const char* const kTrig[] = {"Disable", "Enable, No delay", "Enable, Delay"};
+const char* const kUsiSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction2[] = {"Timer", "Capture"};
+const char* const kBitCount[] = {"8bit", "16bit"};
+const char* const kInput[] = {"Clock", "External"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// Timer prescalers by clock-select code.
+const int kTimer3456Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+const int kTimer8Prescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+std::string ExtIntName(int n) { return n < 19 ? Fmt("EINT%d", n) : std::string("EINTA"); }
+
+CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+void SetBit(uint8_t& byte, int bit, bool on) {
+  if (on) byte = static_cast<uint8_t>(byte | (1 << bit));
+  else byte = static_cast<uint8_t>(byte & ~(1 << bit));
+}
+
+}  // namespace
+
+CDev_Folvin08::CDev_Folvin08() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Folvin08::~CDev_Folvin08() = default;
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void CDev_Folvin08::InitDefaults() {
+  clockSource = 0;
+  intRcIndex = 1;
+  pllIndex = 0;
+  extClockHz = 8000000.0;
+  adcUse = adcInterrupt = adcAlign = false;
+  adcTrigger = adcSampling = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitCounterSelect = 1;
+  bitPrescalerSelect = 0;
+  bodLvrenEnable = false;
+  bodResetLevel = 1;
+  bodIndicatorLevel = 0;
+  buzzerUse = false;
+  buzzerFreqHz = 0.0;
+  buzzerCount = buzzerPrescaler = buzzerDivider = 0;
+  dacUse = dacInterrupt = false;
+  for (auto& e : extInt) e = extIntStruct{};
+  fadpcmUse = false;
+  fadpcmDecoderCtrl = fadpcmVoiceCtrl = 0;
+  for (auto& c : i2c) c = common::I2cChannel{};
+  lcdDisplay = lcdExtBias = lcdContrast = lcdAutoBias = false;
+  lcdIntBiasResistor = lcdDutyBias = lcdClockDivider = lcdVlcd0 = lcdBiasTimeRate = lcdBiasAResistor =
+      lcdBiasBResistor = 0;
+  lcdFrameHz = 0.0;
+  pwmOutUse = pwmOutIntOverflow = pwmOutIntEmergencyStop = pwmOutIntShotStop = pwmOutIntTrig = false;
+  pwmOutDataA = pwmOutDataB = pwmOutDelay = pwmOutFilter = 0;
+  for (int& e : pwmOutExtsp) e = 0;
+  pwmOutClock = 0;
+  pwmOutLowFirst = false;
+  pwmOutMode = pwmOutTrig = 0;
+  spOvfInterrupt = spOvfWatch16 = false;
+  spOvfWatchValue = 0;
+  for (auto& s : spi) s = spiStruct{};
+  for (int n = 0; n < 9; ++n) {
+    timer[n] = timerStruct{};
+    timer[n].bit16 = n >= 3 && n <= 6;
+  }
+  for (auto& u : uart) u = common::UartChannel{};
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+}
+
+bool CDev_Folvin08::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadBUZ(in);
+    ReadDAC(in);
+    ReadEXTINT(in);
+    ReadFADPCM(in);
+    ReadI2C(in);
+    ReadLCD(in);
+    ReadPWMout(in);
+    ReadSPovf(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Folvin08::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteBUZ(out);
+    WriteDAC(out);
+    WriteEXTINT(out);
+    WriteFADPCM(out);
+    WriteI2C(out);
+    WriteLCD(out);
+    WritePWMout(out);
+    WriteSPovf(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Folvin08::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadClockRecord4(in, clockSource, intRcIndex, pllIndex, extClockHz);
+  clockSource = ClampIndex(clockSource, 3, 0);
+  intRcIndex = ClampIndex(intRcIndex, 6, 1);
+  pllIndex = ClampIndex(pllIndex, 13, 0);
+  extClockHz = ClampReal(extClockHz, static_cast<double>(0.4f) * 1000000, 12000000.0);
+  return true;
+}
+
+bool CDev_Folvin08::WriteClock(CDataWriter* out) {
+  return common::WriteClockRecord4(out, clockSource, intRcIndex, pllIndex, extClockHz);
+}
+
+bool CDev_Folvin08::ReadPorts(const CDataReader* in) {
+  if (!CDev_Parent::ReadPorts(in)) return false;
+  // A flag the pin does not offer would land in another register's bits (P1DB takes the whole
+  // port's debounce mask while only P10..P15 debounce).
+  for (int p = 1; p <= pinCount; ++p) {
+    pinStruct* pin = GetPin(p);
+    if (!pin) continue;
+    if (!PinHasFeature(p, PIN_PULLUP)) pin->pullUp = 0;
+    if (!PinHasFeature(p, PIN_OPEN_DRAIN)) pin->openDrain = 0;
+    if (!PinHasFeature(p, PIN_DEBOUNCE)) pin->debounce = 0;
+  }
+  return true;
+}
+
+bool CDev_Folvin08::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
+    // Eight trigger options; a larger value would reach ADCCRH's other bits.
+    adcTrigger = ClampIndex(adcTrigger, 8, 0);
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
+  return true;
+}
+
+bool CDev_Folvin08::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Folvin08::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Folvin08::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod")) {
+    ScanRecord(*rest, "%d %d %d", {bodLvrenEnable, bodResetLevel, bodIndicatorLevel});
+    bodResetLevel = ClampIndex(bodResetLevel, 15, 1);
+    bodIndicatorLevel = ClampIndex(bodIndicatorLevel, 14, 0);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d\n", bodLvrenEnable, bodResetLevel, bodIndicatorLevel);
+  return true;
+}
+
+bool CDev_Folvin08::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
+  return true;
+}
+
+bool CDev_Folvin08::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
+  return true;
+}
+
+bool CDev_Folvin08::ReadDAC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("DAC")) ScanRecord(*rest, "%d %d", {dacUse, dacInterrupt});
+  return true;
+}
+
+bool CDev_Folvin08::WriteDAC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("DAC %d %d\n", dacUse, dacInterrupt);
+  return true;
+}
+
+bool CDev_Folvin08::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 19) return;
+    extIntStruct& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Folvin08::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 20; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Folvin08::ReadFADPCM(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("FADPCM")) {
+    int control = fadpcmDecoderCtrl, voice = fadpcmVoiceCtrl;
+    ScanRecord(*rest, "%d %d %d", {fadpcmUse, control, voice});
+    fadpcmDecoderCtrl = static_cast<uint8_t>(control & 0xFF);
+    fadpcmVoiceCtrl = static_cast<uint8_t>(voice & 0xFF);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WriteFADPCM(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("FADPCM %d %d %d\n", fadpcmUse, fadpcmDecoderCtrl, fadpcmVoiceCtrl);
+  return true;
+}
+
+bool CDev_Folvin08::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    common::I2cChannel& c = i2c[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
+    // Even and eight bits, as the edit stores it.
+    c.address &= 0xFE;
+    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Folvin08::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const common::I2cChannel& c = i2c[n];
+    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d",
+               {lcdDisplay, lcdExtBias, lcdIntBiasResistor, lcdDutyBias, lcdClockDivider, lcdContrast, lcdVlcd0, lcdAutoBias,
+                lcdBiasTimeRate, lcdBiasAResistor, lcdBiasBResistor});
+    lcdIntBiasResistor = ClampIndex(lcdIntBiasResistor, 4, 0);
+    lcdDutyBias = ClampIndex(lcdDutyBias, 7, 0);
+    lcdClockDivider = ClampIndex(lcdClockDivider, 4, 0);
+    lcdVlcd0 = ClampIndex(lcdVlcd0, 16, 0);
+    lcdBiasTimeRate = ClampIndex(lcdBiasTimeRate, 8, 0);
+    lcdBiasAResistor = ClampIndex(lcdBiasAResistor, 4, 0);
+    lcdBiasBResistor = ClampIndex(lcdBiasBResistor, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdIntBiasResistor, lcdDutyBias, lcdClockDivider,
+              lcdContrast, lcdVlcd0, lcdAutoBias, lcdBiasTimeRate, lcdBiasAResistor, lcdBiasBResistor);
+  return true;
+}
+
+bool CDev_Folvin08::ReadPWMout(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("PWM")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+               {pwmOutUse, pwmOutIntOverflow, pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA, pwmOutDataB,
+                pwmOutDelay, pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2], pwmOutClock, pwmOutLowFirst, pwmOutMode,
+                pwmOutTrig});
+    pwmOutDataA &= 0x3FF;
+    pwmOutDataB &= 0x3FF;
+    pwmOutDelay &= 0xFF;
+    pwmOutFilter &= 0xFF;
+    for (int& e : pwmOutExtsp) e = ClampIndex(e, 3, 0);
+    pwmOutClock = ClampIndex(pwmOutClock, 8, 0);
+    pwmOutMode = ClampIndex(pwmOutMode, 3, 0);
+    pwmOutTrig = ClampIndex(pwmOutTrig, 3, 0);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WritePWMout(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PWM %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", pwmOutUse, pwmOutIntOverflow, pwmOutIntEmergencyStop,
+              pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA, pwmOutDataB, pwmOutDelay, pwmOutFilter, pwmOutExtsp[0],
+              pwmOutExtsp[1], pwmOutExtsp[2], pwmOutClock, pwmOutLowFirst, pwmOutMode, pwmOutTrig);
+  return true;
+}
+
+bool CDev_Folvin08::ReadSPovf(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("SPovf")) {
+    ScanRecord(*rest, "%d %d %d", {spOvfInterrupt, spOvfWatch16, spOvfWatchValue});
+    spOvfWatchValue &= 0xFFFF;
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WriteSPovf(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPovf %d %d %d\n", spOvfInterrupt, spOvfWatch16, spOvfWatchValue);
+  return true;
+}
+
+bool CDev_Folvin08::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    spiStruct& s = spi[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edgeMode, s.speedIndex, s.reserved1, s.ssPin,
+                s.reserved2, s.reserved3, s.speedHz});
+    if (n < 2) s.interrupt = ClampIndex(s.interrupt, 4, 0);
+    else if (n == 2) s.interrupt &= 7;
+    else s.interrupt = s.interrupt != 0 ? 1 : 0;
+    s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
+    s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
+  });
+  return true;
+}
+
+bool CDev_Folvin08::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const spiStruct& s = spi[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edgeMode,
+                s.speedIndex, s.reserved1, s.ssPin, s.reserved2, s.reserved3, s.speedHz);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 8) return;
+    timerStruct& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]});
+    t.function = ClampIndex(t.function, n == 7 ? 2 : 3, 0);
+    // Timers 0..2 count 8 bits; timer 7's TDR is typed and kept in 16 bits.
+    t.tdr &= n < 3 ? 0xFF : 0xFFFF;
+    t.pwmDutyPercent[0] = ClampReal(t.pwmDutyPercent[0], 0.0, 100.0);
+    t.pwmDutyPercent[1] = ClampReal(t.pwmDutyPercent[1], 0.0, 100.0);
+    t.pwmDutyPercent[2] = ClampReal(t.pwmDutyPercent[2], 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Folvin08::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 9; ++n) {
+    const timerStruct& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput,
+                t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
+    common::UartChannel& u = uart[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  });
+  return true;
+}
+
+bool CDev_Folvin08::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 5; ++n) {
+    const common::UartChannel& u = uart[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Folvin08::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
+    // Eight bits, and 0 is no period: the same cut as the grid's edit.
+    wdtCount &= 0xFF;
+    if (wdtCount == 0) wdtCount = 1;
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  return true;
+}
+
+bool CDev_Folvin08::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d",
+               {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wtPeriod = ClampIndex(wtPeriod, 4, 0);
+    wtClockSource = ClampIndex(wtClockSource, 4, 0);
+    wtCount &= 0x7F;
+    if (wtCount == 0) wtCount = 1;
+  }
+  return true;
+}
+
+bool CDev_Folvin08::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource,
+              wtCount);
+  return true;
+}
+
+double CDev_Folvin08::GetSystemClock() {
+  switch (clockSource) {
+    case 0:
+      return (intRcIndex >= 0 && intRcIndex <= 5) ? kIntFreqMHz[intRcIndex] * 1000000
+                                                                   : 1000000.0;
+    case 1:
+      return extClockHz;
+    case 2:
+      return (pllIndex >= 0 && pllIndex <= 12) ? kPllHz[pllIndex] : 1000000.0;
+    default:
+      return 1000000.0;
+  }
+}
+
+bool CDev_Folvin08::PinHasFeature(int pin, int feature) {
+  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
+  if (feature != PIN_DEBOUNCE) return false;
+  static const char* const kDebounce[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15",
+                                          "P14", "P13", "P12", "P11", "P10", "P45", "P44", "P43", "P62",
+                                          "P61", "P90"};
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  for (const char* n : kDebounce)
+    if (name == n) return true;
+  return false;
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Folvin08::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
+                   "One of: Internal RC or External, PLL");
+  AddComboProperty(g, ClampIndex(intRcIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
+                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  AddComboProperty(g, ClampIndex(pllIndex, 13, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Folvin08::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildDACProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildFADPCMProperties(grid);
+  BuildI2CProperties(grid);
+  BuildLCDProperties(grid);
+  BuildPWMoutProperties(grid);
+  BuildSPOverflowProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Folvin08::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 8, 0), kAdcTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Folvin08::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Folvin08::BuildBODProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  AddComboProperty(g, bodLvrenEnable ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
+  AddComboProperty(g, ClampIndex(bodResetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
+  AddComboProperty(g, ClampIndex(bodIndicatorLevel, 14, 0), kLvIndicator, "L.V. indicator",
+                   "Select Low voltage detection level");
+  return true;
+}
+
+bool CDev_Folvin08::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzzerUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Folvin08::BuildDACProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "DAC");
+  AddUseProperty(g, dacUse);
+  AddEnableProperty("Interrupt", g, dacInterrupt);
+  return true;
+}
+
+bool CDev_Folvin08::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 20; ++n) {
+    const std::string name = ExtIntName(n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Folvin08::BuildFADPCMProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "FADPCM");
+  AddUseProperty(g, fadpcmUse);
+  AddEnableProperty("FIFO empty INT.", g, (fadpcmDecoderCtrl & 0x80) != 0);
+  AddEnableProperty("decoder match INT.", g, (fadpcmDecoderCtrl & 0x40) != 0);
+  AddEnableProperty("voice prompt end INT.", g, (fadpcmVoiceCtrl & 0x80) != 0);
+  AddEnableProperty("voice receive end INT.", g, (fadpcmVoiceCtrl & 0x40) != 0);
+  AddComboProperty(g, fadpcmDecoderCtrl & 3, kDecoderClock, "decoder Clock", "One of: fx/16 ~ fx/2");
+  return true;
+}
+
+bool CDev_Folvin08::BuildI2CProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
+    const common::I2cChannel& c = i2c[n];
+    AddUseProperty(s, c.use);
+    AddEnableProperty("Interrupt", s, c.interrupt);
+    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
+    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
+    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  return true;
+}
+
+bool CDev_Folvin08::BuildLCDProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddYesNoProperty("Use Ext. bias resistor", g, lcdExtBias);
+  AddComboProperty(g, ClampIndex(lcdIntBiasResistor, 4, 0), kBiasResistor, "INT. bias resistor", "One of: Low ~ Highest");
+  AddComboProperty(g, ClampIndex(lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
+                   "Select one of duty & bias set from the list");
+  AddComboProperty(g, ClampIndex(lcdClockDivider, 4, 0), kLcdFreq, "LCD frequency", "Select one of LCD frequency list");
+  AddEnableProperty("Contrast", g, lcdContrast);
+  std::vector<std::string> vlcd;
+  for (int d = 31; d >= 16; --d) vlcd.push_back(Fmt("VDD x 16/%d", d));
+  AddComboProperty(g, ClampIndex(lcdVlcd0, 16, 0), vlcd, "VLCD0", "Select one of VLCD0 voltage list");
+  AddOnOffProperty("Auto bias", g, lcdAutoBias);
+  AddComboProperty(g, ClampIndex(lcdBiasTimeRate, 8, 0), kBiasTime, "Bias A/B time rate", "Select one of table");
+  AddComboProperty(g, ClampIndex(lcdBiasAResistor, 4, 0), kBiasResistor, "Bias A resistor", "One of: Low ~ Highest");
+  AddComboProperty(g, ClampIndex(lcdBiasBResistor, 4, 0), kBiasResistor, "Bias B resistor", "One of: Low ~ Highest");
+  CGridProperty* frame =
+      AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
+  if (frame) frame->Enable(false);
+  return true;
+}
+
+bool CDev_Folvin08::BuildPWMoutProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("PWMout") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "PWMout");
+  AddUseProperty(g, pwmOutUse);
+  AddEnableProperty("INT. Overflow", g, pwmOutIntOverflow);
+  AddEnableProperty("INT. Emergency stop", g, pwmOutIntEmergencyStop);
+  AddEnableProperty("INT. Shot stop", g, pwmOutIntShotStop);
+  AddEnableProperty("INT. TRIG", g, pwmOutIntTrig);
+  for (int k = 0; k < 2; ++k)
+    AddTextProperty(g, Fmt("PWM data %c", 'A' + k), Fmt("0x%03X", (k == 0 ? pwmOutDataA : pwmOutDataB) & 0x3FF),
+                    Fmt("Specifies the value of PWM %c : 0 ~ 3FF", 'A' + k));
+  AddTextProperty(g, "PWM delay", Fmt("0x%02X", pwmOutDelay & 0xFF), "Specifies PWM delay : 0 ~ FF");
+  AddTextProperty(g, "PWM filter", Fmt("0x%02X", pwmOutFilter & 0xFF), "Specifies PWM filter : 0 ~ FF");
+  for (int k = 0; k < 3; ++k)
+    AddComboProperty(g, ClampIndex(pwmOutExtsp[k], 3, 0), kExtsp, Fmt("Ext. EXTSP%d", k),
+                     "One of: Disable, Shot stop, Emergency stop");
+  AddComboProperty(g, ClampIndex(pwmOutClock, 8, 0), kPwmClock, "Clock source", "Specifies clock source");
+  AddComboProperty(g, pwmOutLowFirst ? 0 : 1, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddComboProperty(g, ClampIndex(pwmOutMode, 3, 0), kPwmMode, "PWM mode", "Specifies PWM mode");
+  AddComboProperty(g, ClampIndex(pwmOutTrig, 3, 0), kTrig, "TRIG", "Specifies TRIG property");
+  return true;
+}
+
+bool CDev_Folvin08::BuildSPOverflowProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SP overflow");
+  AddEnableProperty("Interrupt", g, spOvfInterrupt);
+  AddEnableProperty("Watch 16bit", g, spOvfWatch16);
+  AddTextProperty(g, "Watch value", Fmt("0x%02X", spOvfWatchValue), "Specifies SP watch SFR value");
+  return true;
+}
+
+bool CDev_Folvin08::BuildSPIProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  for (int n = 0; n < 4; ++n) {
+    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
+    const spiStruct& c = spi[n];
+    AddUseProperty(s, c.use);
+    if (n < 2) {
+      AddComboProperty(s, ClampIndex(c.interrupt, 4, 0), kUsiSpiInterrupt, "Interrupt", "Select interrupt source");
+    } else if (n == 2) {
+      AddEnableProperty("Interrupt", s, (c.interrupt & 1) != 0);
+      AddEnableProperty("Tx FiFo empty INT", s, (c.interrupt & 2) != 0);
+      AddEnableProperty("Rx FiFo full INT", s, (c.interrupt & 4) != 0);
+    } else {
+      AddEnableProperty("Interrupt", s, c.interrupt != 0);
+    }
+    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(s, ClampIndex(c.edgeMode, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    if (n < 2)
+      AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", c.speedHz), "Specifies the I/F frequency");
+    else
+      AddComboProperty(s, ClampIndex(c.speedIndex, 7, 0), kSpiSpeed, "Speed",
+                       "Select interface speed, fx is system clock");
+  }
+  return true;
+}
+
+bool CDev_Folvin08::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 9; ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
+    timerStruct& t = timer[n];
+    AddUseProperty(s, t.use);
+    AddEnableProperty("Interrupt", s, t.interrupt);
+    if (n == 7) {
+      AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
+      AddComboProperty(s, t.bit16 ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
+    } else {
+      AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+    }
+    if (n != 8) AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+    if (n < 3) AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+    else if (n < 7) AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+    else if (n == 7)
+      AddTextProperty(s, "TDR (CDR)", Fmt(t.bit16 ? "0x%04X" : "0x%02X", t.tdr),
+                      "Specifies the TDR (CDR) register value");
+    if (n >= 3 && n != 7) AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+    if (n < 3) {
+      // The 8-bit timers have no polarity choice.
+      t.polarityHigh = false;
+      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    } else if (n < 7) {
+      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      AddOneShotProperty(s, n);
+    } else if (n == 8) {
+      const double duties[] = {t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]};
+      for (int k = 0; k < 3; ++k)
+        AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]),
+                        "Specifies the PWM duty. 20 means -> 20 vs 80");
+    }
+  }
+  return true;
+}
+
+bool CDev_Folvin08::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < 5; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
+    const common::UartChannel& u = uart[n];
+    AddUseProperty(s, u.use);
+    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddSpinItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+    AddSpinItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  }
+  return true;
+}
+
+bool CDev_Folvin08::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  if (wdtCount < 1) wdtCount = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, WdtOnWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Folvin08::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  if (wtCount < 1) wtCount = 1;
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  const bool second = index == 1;
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+  int k = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clockSource = index;
+    else if (is("Int. Freq. (MHz)")) intRcIndex = index;
+    else if (is("PLL Freq. (MHz)")) pllIndex = index;
+    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
+      extClockHz = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = second;
+    else if (is("Interrupt")) adcInterrupt = second;
+    else if (is("External trigger")) adcTrigger = index;
+    else if (is("Data align (12bit)")) adcAlign = second;
+    else if (is("Sampling Freq.")) adcSampling = index;
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = second;
+    else if (is("Interrupt")) bitInterrupt = second;
+    else if (is("Period (ms)") && ParseLeadingDouble(text, v)) bitPeriodMs = v;
+  } else if (EqualsNoCase(group, "BOD control")) {
+    if (is("L.V. mode")) bodLvrenEnable = second;
+    else if (is("L.V. reset")) bodResetLevel = index;
+    else if (is("L.V. indicator")) bodIndicatorLevel = index;
+  } else if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzzerUse = second;
+    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, v)) buzzerFreqHz = v;
+  } else if (EqualsNoCase(group, "DAC")) {
+    if (is("Use or not")) dacUse = second;
+    else if (is("Interrupt")) dacInterrupt = second;
+  } else if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
+    int n = -1;
+    const char c = group[4];
+    if (EqualsNoCase(group.substr(4), "A")) n = 19;
+    else if (std::isalpha(static_cast<unsigned char>(c)) || ScanRecord(std::string_view(group).substr(4), "%d", {n}) != 1)
+      n = -1;
+    if (n >= 0 && n < 20) {
+      if (is("Use or not")) extInt[n].use = second;
+      else if (is("Interrupt")) extInt[n].interrupt = second;
+      else if (is("Detection")) extInt[n].detection = index;
+    }
+  } else if (EqualsNoCase(group, "FADPCM")) {
+    if (is("Use or not")) fadpcmUse = second;
+    else if (is("FIFO empty INT.")) SetBit(fadpcmDecoderCtrl, 7, second);
+    else if (is("decoder match INT.")) SetBit(fadpcmDecoderCtrl, 6, second);
+    else if (is("voice prompt end INT.")) SetBit(fadpcmVoiceCtrl, 7, second);
+    else if (is("voice receive end INT.")) SetBit(fadpcmVoiceCtrl, 6, second);
+    else if (is("decoder Clock")) fadpcmDecoderCtrl = static_cast<uint8_t>((fadpcmDecoderCtrl & ~3) | (index & 3));
+  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
+    const int n = ChannelDigit(group, 3, 2);
+    common::I2cChannel& c = i2c[n];
+    if (is("Use or not")) {
+      if (second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
+      else c.use = false;
+    } else if (is("Interrupt")) {
+      c.interrupt = second;
+    } else if (is("Mode")) {
+      c.master = second;
+    } else if (is("Address (even only)") && ReadHexItem(prop, k)) {
+      c.address = k & 0xFE;
+    } else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
+      c.sclHz = v;
+    } else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
+      c.highDuty = ClampReal(v, 0.0, 100.0);
+    }
+  } else if (EqualsNoCase(group, "LCD driver")) {
+    if (is("Display")) lcdDisplay = second;
+    else if (is("Use Ext. bias resistor")) lcdExtBias = second;
+    else if (is("Contrast")) lcdContrast = second;
+    else if (is("Auto bias")) lcdAutoBias = second;
+    else if (is("INT. bias resistor")) lcdIntBiasResistor = index;
+    else if (is("Duty & Bias")) lcdDutyBias = index;
+    else if (is("LCD frequency")) lcdClockDivider = index;
+    else if (is("VLCD0")) lcdVlcd0 = index;
+    else if (is("Bias A/B time rate")) lcdBiasTimeRate = index;
+    else if (is("Bias A resistor")) lcdBiasAResistor = index;
+    else if (is("Bias B resistor")) lcdBiasBResistor = index;
+  } else if (EqualsNoCase(group, "PWMout")) {
+    if (is("Use or not")) pwmOutUse = second;
+    else if (is("INT. Overflow")) pwmOutIntOverflow = second;
+    else if (is("INT. Emergency stop")) pwmOutIntEmergencyStop = second;
+    else if (is("INT. Shot stop")) pwmOutIntShotStop = second;
+    else if (is("INT. TRIG")) pwmOutIntTrig = second;
+    else if (is("PWM data A") && ReadHexItem(prop, k)) pwmOutDataA = k & 0x3FF;
+    else if (is("PWM data B") && ReadHexItem(prop, k)) pwmOutDataB = k & 0x3FF;
+    else if (is("PWM delay") && ReadHexItem(prop, k)) pwmOutDelay = k & 0xFF;
+    else if (is("PWM filter") && ReadHexItem(prop, k)) pwmOutFilter = k & 0xFF;
+    else if (is("Ext. EXTSP0")) pwmOutExtsp[0] = index;
+    else if (is("Ext. EXTSP1")) pwmOutExtsp[1] = index;
+    else if (is("Ext. EXTSP2")) pwmOutExtsp[2] = index;
+    else if (is("Clock source")) pwmOutClock = index;
+    else if (is("PWM polarity")) pwmOutLowFirst = index == 0;
+    else if (is("PWM mode")) pwmOutMode = index;
+    else if (is("TRIG")) pwmOutTrig = index;
+  } else if (EqualsNoCase(group, "SP overflow")) {
+    if (is("Interrupt")) spOvfInterrupt = second;
+    else if (is("Watch 16bit")) spOvfWatch16 = second;
+    else if (is("Watch value") && ReadHexItem(prop, k)) spOvfWatchValue = k & 0xFFFF;
+  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
+    const int n = ChannelDigit(group, 3, 4);
+    spiStruct& s = spi[n];
+    if (is("Use or not")) {
+      if (n < 2 && second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 1, n);
+      else s.use = second;
+    } else if (n == 2 && is("Interrupt")) {
+      s.interrupt = second ? (s.interrupt | 1) : (s.interrupt & ~1);
+    } else if (n == 2 && is("Tx FiFo empty INT")) {
+      s.interrupt = second ? (s.interrupt | 2) : (s.interrupt & ~2);
+    } else if (n == 2 && is("Rx FiFo full INT")) {
+      s.interrupt = second ? (s.interrupt | 4) : (s.interrupt & ~4);
+    } else if (is("Interrupt")) {
+      s.interrupt = index;
+    } else if (is("Mode")) {
+      s.master = second;
+    } else if (is("Bit order")) {
+      s.msbFirst = second;
+    } else if (is("Leading/Trailing edge")) {
+      s.edgeMode = index;
+    } else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) {
+      s.speedHz = v;
+    } else if (is("Speed")) {
+      s.speedIndex = index;
+    }
+  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
+    const int n = ChannelDigit(group, 5, 9);
+    StoreTimerEdit(n, prop);
+    StoreOneShotProperty(prop->GetName(), n, prop);
+  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
+    const int n = ChannelDigit(group, 4, 5);
+    common::UartChannel& u = uart[n];
+    if (is("Use or not")) {
+      if (n < 2 && second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
+      else u.use = second;
+    } else if (is("Rx interrupt")) {
+      u.rxInterrupt = second;
+    } else if (is("Tx interrupt")) {
+      u.txInterrupt = second;
+    } else if (is("Operation")) {
+      u.sync = second;
+    } else if (is("Baudrate") && ParseLeadingDouble(text, v)) {
+      u.baud = v;
+    } else if (is("Parity")) {
+      u.parity = index;
+    } else if (is("Data bit count") && ParseLeadingInt(text, k)) {
+      u.dataBits = ClampInt(k, 5, 9);
+    } else if (is("Stop bit count") && ParseLeadingInt(text, k)) {
+      u.stopBits = ClampInt(k, 1, 2);
+    }
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = second;
+    else if (is("Action")) wdtReset = second;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, k)) wdtCount = (k & 0xFF) ? (k & 0xFF) : 1;
+    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  } else if (EqualsNoCase(group, "Watch timer")) {
+    if (is("Use or not")) wtUse = second;
+    else if (is("Interrupt")) wtInterrupt = second;
+    else if (is("Period")) wtPeriod = index;
+    else if (is("Clock source")) wtClockSource = index;
+    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, k)) wtCount = (k & 0x7F) ? (k & 0x7F) : 1;
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Folvin08::StoreTimerEdit(int n, const CGridProperty* prop) {
+  timerStruct& t = timer[n];
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  double v = 0;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = 0;
+    if (EqualsNoCase(text, "Capture")) t.function = 1;
+    if (EqualsNoCase(text, "PWM")) {
+      t.function = 2;
+      t.externalInput = false;
+    }
+  } else if (IsNamed(prop, "bit count")) {
+    t.bit16 = second;
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = second;
+  } else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(text, v)) {
+    t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
+    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
+    t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.polarityHigh = second;
+  } else if ((IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) && ParseLeadingDouble(text, v)) {
+    t.pwmDutyPercent[0] = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty B (%)") && ParseLeadingDouble(text, v)) {
+    t.pwmDutyPercent[1] = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty C (%)") && ParseLeadingDouble(text, v)) {
+    t.pwmDutyPercent[2] = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void CDev_Folvin08::ComputeSettings() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  ComputeLcdFrameFrequency(fx);
+  for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
+  for (int n = 0; n < 9; ++n) {
+    timerStruct& t = timer[n];
+    if (n < 3) t.polarityHigh = false;
+    // A PWM of timers 0..6 runs on the clock.
+    if (n < 7 && t.function == 2) t.externalInput = false;
+    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (n < 3) BestFitTimer012(fx, n);
+    else if (n < 7) BestFitTimer3456(fx, n);
+    else if (n == 7) BestFitTimer7(fx);
+    else BestFitTimer8(fx);
+  }
+  // Timer 7 counting 16 bits takes timer 8's registers.
+  if (timer[7].use && timer[7].bit16) timer[8].use = false;
+  for (int n = 0; n < 5; ++n) BestFitBaud(fx, n);
+}
+
+bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      if (clockSource >= 0 && clockSource <= 2) {
+        ShowItem(g, 1, clockSource == 0);
+        ShowItem(g, 2, clockSource == 2);
+        ShowItem(g, 3, clockSource == 1);
+      }
+      SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = ChannelDigit(s->GetName(), 3, 2);
+        if (n < 0) continue;
+        const common::I2cChannel& c = i2c[n];
+        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, c.use ? 1 : 0);
+        SetItemText(s, 3, Fmt("0x%02X", c.address));
+        SetItemText(s, 4, Fmt("%.6lf", c.sclHz));
+        SetItemText(s, 5, Fmt("%.6lf", c.highDuty));
+        ShowItem(s, 3, !c.master);
+        ShowItem(s, 4, c.master);
+        ShowItem(s, 5, c.master);
+      }
+    } else if (StartsWithNoCase(name, "LCD")) {
+      ShowItem(g, 2, !lcdExtBias);
+      SetItemText(g, 11, Fmt("%.6lf", lcdFrameHz));
+    } else if (EqualsNoCase(name, "PWMout")) {
+      SetItemText(g, 5, Fmt("0x%03X", pwmOutDataA & 0x3FF));
+      SetItemText(g, 6, Fmt("0x%03X", pwmOutDataB & 0x3FF));
+      SetItemText(g, 7, Fmt("0x%02X", pwmOutDelay & 0xFF));
+      SetItemText(g, 8, Fmt("0x%02X", pwmOutFilter & 0xFF));
+    } else if (EqualsNoCase(name, "SP overflow")) {
+      ShowItem(g, 1, spOvfInterrupt);
+      ShowItem(g, 2, spOvfInterrupt);
+      if (spOvfInterrupt)
+        SetItemText(g, 2, spOvfWatch16 ? Fmt("0x%04X", spOvfWatchValue & 0xFFFF)
+                                             : Fmt("0x%02X", spOvfWatchValue & 0xFF));
+    } else if (StartsWithNoCase(name, "SPI")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = ChannelDigit(s->GetName(), 3, 4);
+        if (n < 0) continue;
+        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, spi[n].use ? 1 : 0);
+        const int speed = n == 2 ? 7 : 5;
+        ShowItem(s, speed, spi[n].master);
+        if (n < 2) SetItemText(s, speed, Fmt("%.6lf", spi[n].speedHz));
+      }
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = ChannelDigit(s->GetName(), 5, 9);
+        if (n >= 0) ShowTimerGroup(s, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = ChannelDigit(s->GetName(), 4, 5);
+        if (n < 0) continue;
+        if (n >= 2) ShowItem(s, 3, false);
+        SetItemText(s, 4, Fmt("%.6lf", uart[n].baud));
+        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, uart[n].use ? 1 : 0);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+    }
+  }
+  return true;
+}
+
+void CDev_Folvin08::ShowTimerGroup(CGridProperty* s, int n) {
+  const timerStruct& t = timer[n];
+  const bool pwm = t.function == 2;
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  if (n == 8) {
+    const bool taken = timer[7].use && timer[7].bit16;
+    if (taken)
+      if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, 0);
+    for (int k = 0; k < s->GetSubItemsCount(); ++k) EnableItem(s, k, !taken);
+    for (int k = 5; k <= 8; ++k) ShowItem(s, k, pwm);
+    SetItemText(s, 3, period);
+    SetItemText(s, 4, freq);
+    SetItemText(s, 6, Fmt("%.6lf", t.pwmDutyPercent[0]));
+    SetItemText(s, 7, Fmt("%.6lf", t.pwmDutyPercent[1]));
+    SetItemText(s, 8, Fmt("%.6lf", t.pwmDutyPercent[2]));
+    return;
+  }
+  if (n == 7) {
+    ShowItem(s, 5, !t.externalInput);
+    ShowItem(s, 6, !t.externalInput);
+    ShowItem(s, 7, t.externalInput);
+    SetItemText(s, 5, period);
+    SetItemText(s, 6, freq);
+    SetItemText(s, 7, t.bit16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+    return;
+  }
+  CGridProperty* input = SubItem(s, 3);
+  const bool wide = n >= 3;
+  if (pwm) {
+    if (input) {
+      ShowOption(input, 0);
+      input->Enable(false);
+    }
+    ShowItem(s, 4, true);
+    ShowItem(s, 5, true);
+    ShowItem(s, 6, false);
+    ShowItem(s, 7, true);
+    if (wide) {
+      ShowItem(s, 8, true);
+      ShowItem(s, 9, true);
+    }
+  } else {
+    if (input) input->Enable(true);
+    ShowItem(s, 4, !t.externalInput);
+    ShowItem(s, 5, !t.externalInput);
+    ShowItem(s, 6, t.externalInput);
+    ShowItem(s, 7, false);
+    if (wide) {
+      ShowItem(s, 8, false);
+      ShowItem(s, 9, false);
+    }
+  }
+  SetItemText(s, 4, period);
+  SetItemText(s, 5, freq);
+  SetItemText(s, 6, wide ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(s, wide ? 8 : 7, Fmt("%.6lf", t.pwmDutyPercent[0]));
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Folvin08::BestFitBit(double fx) {
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
+  bitPrescalerSelect = r.prescalerIndex;
+  bitCounterSelect = r.multiplierIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Folvin08::BestFitScl(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  common::I2cChannel& c = i2c[n];
+  common::SclFit r = common::FitScl(fx, c.sclHz, c.highDuty);
+  c.sclHz = r.sclHz;
+  c.lowCount = r.lowCount;
+  c.highCount = r.highCount;
+  c.highDuty = r.highDuty;
+}
+
+void CDev_Folvin08::ComputeLcdFrameFrequency(double fx) {
+  const double source = wtClockSource == 0   ? 32768.0
+                        : wtClockSource == 1 ? fx / 256
+                        : wtClockSource == 2 ? fx / 128
+                                                : fx / 64;
+  lcdFrameHz = source / kLcdDivider[ClampIndex(lcdClockDivider, 4, 0)] / kDutyDivisor[ClampIndex(lcdDutyBias, 7, 0)];
+}
+
+void CDev_Folvin08::BestFitSpi(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  common::SpiFit r = common::FitUsiSpi(fx, spi[n].speedHz);
+  spi[n].baudValue = r.divider;
+  spi[n].speedHz = r.speedHz;
+}
+
+void CDev_Folvin08::BestFitTimer012(double fx, int n) {
+  if (n < 0 || n > 2) return;
+  timerStruct& t = timer[n];
+  if (t.function == 2) {
+    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent[0]);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount[0] = r.duty.dutyCount;
+    t.pwmDutyPercent[0] = r.duty.dutyPercent;
+  } else if (t.externalInput) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdr;
+  } else {
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256,
+                                          common::CandidateOrder::QuotientFirst);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void CDev_Folvin08::BestFitTimer3456(double fx, int n) {
+  if (n < 3 || n > 6) return;
+  timerStruct& t = timer[n];
+  const bool pwm = t.function == 2;
+  if (!pwm && t.externalInput) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdr;
+    return;
+  }
+  common::ClockFit r =
+      common::FitClock(fx, t.periodMs, kTimer3456Prescalers, false, 4, 65536, common::CandidateOrder::QuotientFirst);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    common::DutyFit d = common::FitDuty(r.counts, t.pwmDutyPercent[0]);
+    t.dutyCount[0] = d.dutyCount;
+    t.pwmDutyPercent[0] = d.dutyPercent;
+  }
+}
+
+void CDev_Folvin08::BestFitTimer7(double fx) {
+  timerStruct& t = timer[7];
+  if (t.function == 2) return;
+  if (t.externalInput) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdr;
+    return;
+  }
+  const int last = t.bit16 ? 65536 : 256;
+  common::ClockFit r =
+      common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, last, common::CandidateOrder::QuotientFirst);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void CDev_Folvin08::BestFitTimer8(double fx) {
+  timerStruct& t = timer[8];
+  const bool pwm = t.function == 2;
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256,
+                                        common::CandidateOrder::QuotientFirst);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    common::DutyFit a = common::FitDuty(r.counts, t.pwmDutyPercent[0]);
+    common::DutyFit b = common::FitDuty(r.counts, t.pwmDutyPercent[1]);
+    common::DutyFit c = common::FitDuty(r.counts, t.pwmDutyPercent[2]);
+    t.dutyCount[0] = a.dutyCount;
+    t.pwmDutyPercent[0] = a.dutyPercent;
+    t.dutyCount[1] = b.dutyCount;
+    t.pwmDutyPercent[1] = b.dutyPercent;
+    t.dutyCount[2] = c.dutyCount;
+    t.pwmDutyPercent[2] = c.dutyPercent;
+  }
+}
+
+void CDev_Folvin08::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 4) return;
+  common::UartChannel& u = uart[n];
+  // UART2..UART4 are asynchronous only. The synchronous divider has no double speed, so the
+  // bit is cleared with it.
+  if (n >= 2) u.sync = false;
+  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
+  u.baudValue = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
+}
+
+void CDev_Folvin08::BestFitBuzzer(double fx) {
+  // Searched once more on the frequency it reached, so the registers stay put on the next
+  // refresh (that frequency can sit on the lower edge of an earlier pair).
+  common::BuzzerPairFit r =
+      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 7); }, buzzerFreqHz);
+  buzzerCount = r.count;
+  buzzerPrescaler = r.clockIndex;
+  buzzerDivider = r.countHigh;
+  buzzerFreqHz = r.frequency;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_Folvin08::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
+  AddVector("INT_UART3_Tx()", "UART3 Tx interrupt");
+  AddVector("INT_UART4_Tx()", "UART4 Tx interrupt");
+  AddVector("INT_USI1_Rx()", "USI1 Rx interrupt");
+  AddVector("INT_USI1_Tx_I2C()", "USI1 Tx/I2C interrupt");
+  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
+  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
+  AddVector("INT_UART3_Rx()", "UART3 Rx interrupt");
+  AddVector("INT_UART4_Rx()", "UART4 Rx interrupt");
+  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
+  AddVector("INT_USI0_Tx_I2C()", "USI0 Tx/I2C interrupt");
+  AddVector("INT_SPI2_Rx_FIFO_full()", "SPI2 Rx FIFO Full interrupt");
+  AddVector("INT_Timer0_2()", "Timer0 ~ 2 match interrupt");
+  AddVector("INT_Timer3_6()", "Timer3 ~ 6 match interrupt");
+  AddVector("INT_Timer7_8_EmergencyStop()", "Timer7 ~ 8, Emergency Stop interrupt");
+  AddVector("INT_FADPCM_DAC()", "FADPCM Decoder, DAC interrupt");
+  AddVector("INT_Ext8_9_18()", "External interrupt 8,9,18");
+  AddVector("INT_SPI2_Tx_FIFO_empty()", "SPI2 Tx FIFO Emptyinterrupt");
+  AddVector("INT_SPI2()", "SPI2 interrupt");
+  AddVector("INT_SPI3()", "SPI3 interrupt");
+  AddVector("INT_WT_PWM_ShotStop_Trig()", "Watch timer, PWM, Shot Stop, TRIG interrupt");
+  AddVector("INT_ExtA()", "External interrupt A");
+  AddVector("INT_BIT_WDT_ADC_SPoverflow()", "BIT, WDT, ADC, SP overflow interrupt");
+  AddVector("INT_Ext10_17()", "External interrupt 10 ~ 17");
+}
+
+bool CDev_Folvin08::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  struct Clear {
+    const char* reg;
+    int mask;
+    const char* text;
+  };
+  // The shared vectors clear the flag of whichever source raised them.
+  static const Clear k5[] = {{"EIFLAG0", 0x80, "Ext. INT7"}, {"EIFLAG0", 0x40, "Ext. INT6"},
+                             {"EIFLAG0", 0x20, "Ext. INT5"}, {"EIFLAG0", 0x10, "Ext. INT4"},
+                             {"EIFLAG0", 0x08, "Ext. INT3"}, {"EIFLAG0", 0x04, "Ext. INT2"},
+                             {"EIFLAG0", 0x02, "Ext. INT1"}, {"EIFLAG0", 0x01, "Ext. INT0"}};
+  static const Clear k12[] = {{"TIFLAG", 0x20, "Timer2 Overflow INT"}, {"TIFLAG", 0x10, "Timer2 Match INT"},
+                              {"TIFLAG", 0x08, "Timer1 Overflow INT"}, {"TIFLAG", 0x04, "Timer1 Match INT"},
+                              {"TIFLAG", 0x02, "Timer0 Overflow INT"}, {"TIFLAG", 0x01, "Timer0 Match INT"}};
+  static const Clear k13[] = {{"EIFLAG1", 0x40, "TImer6 INT"}, {"EIFLAG1", 0x20, "TImer5 INT"},
+                              {"EIFLAG1", 0x10, "TImer4 INT"}, {"EIFLAG1", 0x08, "TImer3 INT"}};
+  static const Clear k14[] = {{"EIFLAG1", 0x80, "TImer7 INT"}, {"PGIFLAG", 0x04, "Emengency Stop INT"},
+                              {"T8ISR", 0x80, "IOVR"},         {"T8ISR", 0x40, "IBTM"},
+                              {"T8ISR", 0x20, "ICMA"},         {"T8ISR", 0x10, "ICMB"},
+                              {"T8ISR", 0x08, "ICMC"}};
+  static const Clear k15[] = {{"FAFLAG", 0x08, "Voice prompt end INT"},
+                              {"FAFLAG", 0x04, "Voice prompt table data receive end INT"},
+                              {"FAFLAG", 0x02, "FADPCM decoder FIFO empty INT"},
+                              {"FAFLAG", 0x01, "FADPCM decoder match INT"},
+                              {"DACCR", 0x40, "DAC INT"}};
+  static const Clear k16[] = {{"EIFLAG1", 0x04, "Ext. INT18"}, {"EIFLAG1", 0x02, "Ext. INT9"},
+                              {"EIFLAG1", 0x01, "Ext. INT8"}};
+  static const Clear k20[] = {{"WTCR", 0x10, "Watch Timer INT"}, {"PGIFLAG", 0x08, "PWM Overflow INT"},
+                              {"PGIFLAG", 0x02, "Shot Stop INT"}, {"PGIFLAG", 0x01, "TRIG INT"}};
+  static const Clear k22[] = {{"BITCR", 0x80, "BIT INT"}, {"WDTCR", 0x01, "Watch Dog TImer INT"},
+                              {"ADCCRH", 0x40, "ADC INT"}, {"SINTCR", 0x01, "SP Overflow INT"}};
+  static const Clear k23[] = {{"EIFLAG2", 0x80, "Ext. INT17"}, {"EIFLAG2", 0x40, "Ext. INT16"},
+                              {"EIFLAG2", 0x20, "Ext. INT15"}, {"EIFLAG2", 0x10, "Ext. INT14"},
+                              {"EIFLAG2", 0x08, "Ext. INT13"}, {"EIFLAG2", 0x04, "Ext. INT12"},
+                              {"EIFLAG2", 0x02, "Ext. INT11"}, {"EIFLAG2", 0x01, "Ext. INT10"}};
+  std::span<const Clear> lines;
+  switch (vector) {
+    case 5: lines = k5; break;
+    case 12: lines = k12; break;
+    case 13: lines = k13; break;
+    case 14: lines = k14; break;
+    case 15: lines = k15; break;
+    case 16: lines = k16; break;
+    case 20: lines = k20; break;
+    case 21:
+      // A single source: the flag is cleared without testing it.
+      AddSectionFunctionLine("\tEIFLAG3 &= ~0x01;\t// clear Ext. INTA", SECTION_INTERRUPTS,
+                             FuncHeader(GetInterruptRoutineHeader(vector)));
+      return true;
+    case 22: lines = k22; break;
+    case 23: lines = k23; break;
+    default: return true;
+  }
+  const std::string header = GetInterruptRoutineHeader(vector);
+  for (const Clear& c : lines) {
+    // T8ISR is cleared by writing its other bits.
+    const char* op = std::string_view(c.reg) == "T8ISR" ? " = ~0x" : " &= ~0x";
+    AddSectionFunctionLine(Fmt("\tif (%s & 0x%02X) %s%s%02X;\t// clear %s", c.reg, c.mask, c.reg, op, c.mask, c.text),
+                           SECTION_INTERRUPTS, FuncHeader(header));
+  }
+  return true;
+}
+
+bool CDev_Folvin08::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBODInit();
+  EmitBUZInit();
+  EmitDACInit();
+  EmitExINTInit();
+  EmitFADPCMInit();
+  EmitI2CInit();
+  EmitLCDInit();
+  EmitPWMoutInit();
+  EmitSPOvfInit();
+  EmitSPIInit();
+  EmitTimer012Init();
+  EmitTimer3456Init();
+  EmitTimer7Init();
+  EmitTimer8Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Folvin08::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[10];
+  for (int i = 0; i < 10; ++i) m[i] = PortMasksOf(*this, i);
+  for (int i = 0; i < 10; ++i) {
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, m[i].direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, m[i].pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, m[i].openDrain));
+    if (i == 0) AddCodeLine("P0 debounce", h, Fmt("P0DB = 0x%02X;", m[0].debounce));
+    if (i == 1) AddCodeLine("bit7~6(debounce clock), bit5~0=P1[5..0]", h, Fmt("P1DB = 0x%02X;", m[1].debounce));
+    if (i == 4)
+      AddCodeLine("P4, P6 debounce", h,
+                  Fmt("P46DB = 0x%02X;", ((m[4].debounce >> 3) & 0x07) | (((m[6].debounce >> 1) & 0x03) << 3)));
+    if (i == 9) AddCodeLine("P90 debounce", h, Fmt("P9DB = 0x%02X;", m[9].debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Folvin08::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  struct Select {
+    const char* statement;
+    const char* comment;
+    std::vector<const char*> names;
+    std::vector<int> values;  // empty: by position
+  };
+  // Second pins of a function carry its name in parentheses; the three upper LCD segments
+  // of port 2 are listed under both of their spellings.
+  static const Select kSelects[] = {
+      {"P0FSR = 0x%02X;", "P0 selection", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
+      {"P1FSRH = 0x%02X;", "P1 selection High", {"Xout", "Xin", "SEG50", "SEG49"}, {0x04, 0x04, 0x02, 0x01}},
+      {"P1FSRL = 0x%02X;",
+       "P1 selection Low",
+       {"T6o", "PWM6o", "SEG48", "T5o", "PWM5o", "SEG47", "T4o", "PWM4o", "SEG46", "T3o", "PWM3o", "EXTSP2",
+        "SEG45"},
+       {0x40, 0x40, 0x80, 0x10, 0x10, 0x20, 0x04, 0x04, 0x08, 0x01, 0x01, 0x02, 0x03}},
+      {"P2FSRH = 0x%02X;",
+       "P2 selection High",
+       {"COM7", "SE44", "SEG44", "COM6", "SE43", "SEG43", "COM5", "SE42", "SEG42", "COM4", "SEG41", "PWMOUT"},
+       {0x10, 0x10, 0x10, 0x08, 0x08, 0x08, 0x04, 0x04, 0x04, 0x01, 0x01, 0x02}},
+      {"P2FSRL = 0x%02X;",
+       "P2 selection Low",
+       {"SEG40", "(T3o)", "(PWM3o)", "(EXTSP2)", "SEG39", "SEG38", "SCK3", "SEG37", "MoSi3"},
+       {0x20, 0x40, 0x40, 0x60, 0x10, 0x04, 0x08, 0x01, 0x02}},
+      {"//P2FSRL |= 0x80;", "3V I/F input for SPI3", {}, {}},
+      {"P3FSRH = 0x%02X;",
+       "P3 selection High",
+       {"SEG36", "MiSo3", "SEG35", "SEG34", "SCK2", "SEG33", "MoSi2"},
+       {0x20, 0x40, 0x10, 0x04, 0x08, 0x01, 0x02}},
+      {"//P3FSRH |= 0x80;", "3V I/F input for SPI2", {}, {}},
+      {"P3FSRL = 0x%02X;",
+       "P3 selection Low",
+       {"SEG32", "MiSo2", "SEG31", "RxD0", "SCL0", "MiSo0", "SEG30", "TxD0", "SDA0", "MoSi0", "SEG29", "SCK0"},
+       {0x40, 0x80, 0x10, 0x20, 0x20, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02}},
+      {"P4FSRH = 0x%02X;",
+       "P4 selection High",
+       {"SEG28", "SEG27", "BUZo", "SEG26", "T2o", "PWM2o", "SEG25", "T1o", "PWM1o"},
+       {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x01, 0x02, 0x02}},
+      {"P4FSRL = 0x%02X;",
+       "P4 selection Low",
+       {"SEG24", "T0o", "PWM0o", "SEG23", "SEG22", "SEG21"},
+       {0x08, 0x10, 0x10, 0x04, 0x02, 0x01}},
+      {"P5FSRH = 0x%02X;",
+       "P5 selection High",
+       {"SEG20", "RxD1", "SCL1", "MiSo1", "SEG19", "TxD1", "SDA1", "MoSi1", "SEG18", "SCK1", "SEG17"},
+       {0x20, 0x40, 0x40, 0x40, 0x08, 0x10, 0x10, 0x10, 0x02, 0x04, 0x01}},
+      {"P5FSRL = 0x%02X;",
+       "P5 selection Low",
+       {"SEG16", "TxD3", "SEG15", "SEG14", "TxD4", "SEG13"},
+       {0x10, 0x20, 0x08, 0x02, 0x04, 0x01}},
+      {"P6FSRH = 0x%02X;", "P6 selection High", {"AN11", "AN10", "TxD2"}, {0x04, 0x01, 0x02}},
+      {"P6FSRL = 0x%02X;",
+       "P6 selection Low",
+       {"AN9", "DAC", "AN8", "T7o", "T8o", "PWM8AA", "SEG0", "PWM8AB"},
+       {0x40, 0x80, 0x10, 0x20, 0x08, 0x08, 0x01, 0x02}},
+      {"P7FSRH = 0x%02X;", "P7 selection High", {"COM0", "COM1", "COM2", "COM3"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P7FSRL = 0x%02X;",
+       "P7 selection Low",
+       {"VLC0", "PWM8CB", "SEG4", "VLC1", "PWM8CA", "SEG3", "VLC2", "PWM8BB", "SEG2", "VLC3", "PWM8BA", "SEG1"},
+       {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
+      {"P8FSR = 0x%02X;", "P8 selection", {"SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6", "SEG5"}, {}},
+      {"P9FSR = 0x%02X;", "P9 selection", {"VREG", "SXOUT", "SXIN", "AN12"}, {0x02, 0x02, 0x02, 0x01}},
+  };
+  AddCodeLine("Set port functions", h, nullptr);
+  for (const Select& s : kSelects) {
+    if (s.names.empty()) {
+      AddCodeLine(s.comment, h, s.statement);
+      continue;
+    }
+    const int value = s.values.empty() ? PinFunctionMask(s.names) : PinFunctionMask(s.names, s.values);
+    AddCodeLine(s.comment, h, Fmt(s.statement, value));
+  }
+}
+
+void CDev_Folvin08::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (clockSource) {
+    case 0: {
+      const int index = ClampIndex(intRcIndex, 6, 1);
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      if (index == 1) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+        return;
+      }
+      AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
+      AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+      return;
+    }
+    case 1:
+      AddCodeLine("external clock", h, nullptr);
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      return;
+    case 2: {
+      const int index = ClampIndex(pllIndex, 13, 0);
+      AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
+      RequirePinFunction("SXIN", "OSC");
+      RequirePinFunction("SXOUT", "OSC");
+      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllControl[index]));
+      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CDev_Folvin08::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, "ADCCRL = 0x80;");
+  AddCodeLine("trigger source, alignment, frequency", h,
+              Fmt("ADCCRH = 0x%02X;", ((adcTrigger & 7) * 8) | (adcAlign ? 0x04 : 0x00) | (adcSampling & 3)));
+  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "enable ADC interrupt");
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
+  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
+  if (!adcAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Folvin08::EmitBITInit() {
+  if (!bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  const int bitcr = ((bitPrescalerSelect & 3) * 32) | (bitCounterSelect & 7) | (bitInterrupt ? 0x10 : 0x00);
+  AddCodeLine(Fmt("period = %lfmS", bitPeriodMs), h, Fmt("BITCR = 0x%02X;", bitcr));
+  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
+  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
+  if (bitInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BIT interrupt");
+}
+
+void CDev_Folvin08::EmitBODInit() {
+  if (!bodLvrenEnable && bodResetLevel == 1 && bodIndicatorLevel == 0) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  int lvr = bodLvrenEnable ? 0x80 : 0x00;
+  lvr |= bodResetLevel == 0 ? 0x01 : ((2 * bodResetLevel - 1) & 0x1E);
+  AddCodeLine("Set LVR level", h, Fmt("LVRCR = 0x%02X;", lvr));
+  const int lvi = bodIndicatorLevel <= 0 ? 0x00 : (((bodIndicatorLevel - 1) & 0x0F) | 0x10);
+  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lvi));
+}
+
+void CDev_Folvin08::EmitBUZInit() {
+  if (!buzzerUse) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzerFreqHz), h, nullptr);
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzzerPrescaler & 0x7F) * 2));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzerDivider * 64) | (buzzerCount & 0x3F)) & 0xFF));
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
+  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+}
+
+void CDev_Folvin08::EmitDACInit() {
+  if (!dacUse) return;
+  const FuncHeader h("void DAC_init()");
+  OpenInitFunction(h, "initialize DAC");
+  AddCodeLine("TODO: add your code here", h, nullptr);
+  if (dacInterrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Enable interrupt", h, "IE2 |= 0x08;");
+    AddCodeLine("Enable DAC interrupt", h, "DACCR |= 0x80;");
+    EmitInterruptRoutine(15);
+  }
+}
+
+void CDev_Folvin08::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInt) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  bool group0 = false, group8 = false, groupA = false, group10 = false;
+  auto visit = [&](int n, bool& flag) {
+    const extIntStruct& e = extInt[n];
+    if (!e.use) return;
+    const std::string name = ExtIntName(n);
+    if (FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+    if (e.interrupt) flag = true;
+  };
+  for (int k = 0; k < 8; ++k) {
+    visit(k, group0);
+    visit(k + 10, group10);
+  }
+  for (int n : {8, 9, 18}) visit(n, group8);
+  visit(19, groupA);
+  AddCodeLine("set interrupt polarity", h, nullptr);
+  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
+  auto pack = [&](std::initializer_list<int> inputs) {
+    int v = 0, shift = 0;
+    for (int n : inputs) {
+      v |= code(n) << shift;
+      shift += 2;
+    }
+    return v;
+  };
+  const int pol0 = pack({0, 1, 2, 3, 4, 5, 6, 7});
+  const int pol1 = pack({8, 9, 18});
+  const int pol2 = pack({10, 11, 12, 13, 14, 15, 16, 17});
+  const int pol3 = code(19);
+  AddCodeLine(nullptr, h, Fmt("EIPOL0H = 0x%02X;", pol0 >> 8));
+  AddCodeLine(nullptr, h, Fmt("EIPOL0L = 0x%02X;", pol0 & 0xFF));
+  AddCodeLine(nullptr, h, Fmt("EIPOL1 = 0x%02X;", pol1));
+  AddCodeLine(nullptr, h, Fmt("EIPOL2H = 0x%02X;", pol2 >> 8));
+  AddCodeLine(nullptr, h, Fmt("EIPOL2L = 0x%02X;", pol2 & 0xFF));
+  AddCodeLine(nullptr, h, Fmt("EIPOL3 = 0x%02X;", pol3));
+  if (group0 || group8 || groupA || group10) AddCodeLine(nullptr, h, nullptr);
+  if (group0) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+  if (group8) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18");
+  if (groupA) EmitIrqEnable(*this, h, {"IE3", 0x08, 21}, "Enable Ext.INT.A");
+  if (group10) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
+}
+
+void CDev_Folvin08::EmitFADPCMInit() {
+  if (!fadpcmUse) return;
+  const FuncHeader h("void FADPCM_init()");
+  OpenInitFunction(h, "initialize FADPCM");
+  AddCodeLine("TODO: add your code here", h, nullptr);
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("set FADPCM INT. & decoder clock", h, Fmt("DECCR = (DECCR & 0x3C) | 0x%02X;", fadpcmDecoderCtrl));
+  AddCodeLine("set FADPCM INT.", h, Fmt("VPCR = (VPCR & 0x3F) | 0x%02X;", fadpcmVoiceCtrl & 0xC0));
+  if ((fadpcmDecoderCtrl | fadpcmVoiceCtrl) & 0xC0) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Enable interrupt", h, "IE2 |= 0x08;");
+    EmitInterruptRoutine(15);
+  }
+}
+
+void CDev_Folvin08::EmitI2CInit() {
+  static const IrqEnable kIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  common::EmitI2CInit(*this, i2c, kIrqs);
+}
+
+void CDev_Folvin08::EmitLCDInit() {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
+  const int high = ((lcdIntBiasResistor & 3) * 8) | (lcdExtBias ? 0x02 : 0) | (lcdDisplay ? 0x01 : 0);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", high));
+  const int low = (ClampIndex(lcdDutyBias, 7, 0) * 4) | (lcdClockDivider & 3);
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", low));
+  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdVlcd0 & 0x0F) | (lcdContrast ? 0x80 : 0)));
+  const int bias = ((lcdBiasTimeRate & 7) * 16) | ((lcdBiasBResistor & 3) * 4) | (lcdBiasAResistor & 3) | (lcdAutoBias ? 0x80 : 0);
+  AddCodeLine("LCD Automatic bias control", h, Fmt("LCDBCR = 0x%02X;", bias));
+}
+
+void CDev_Folvin08::EmitPWMoutInit() {
+  if (!pwmOutUse) return;
+  const FuncHeader h("void PWMout_init()");
+  OpenInitFunction(h, "initialize PWMout");
+  const int a = pwmOutDataA & 0x3FF, b = pwmOutDataB & 0x3FF;
+  AddCodeLine("set PWM A high", h, Fmt("PWMADRH = 0x%02X;", a >> 8));
+  AddCodeLine("set PWM A low", h, Fmt("PWMADRL = 0x%02X;", a & 0xFF));
+  AddCodeLine("set PWM B high", h, Fmt("PWMBDRH = 0x%02X;", b >> 8));
+  AddCodeLine("set PWM B low", h, Fmt("PWMBDRL = 0x%02X;", b & 0xFF));
+  AddCodeLine("set PWM delay", h, Fmt("PWMDLYDR = 0x%02X;", pwmOutDelay & 0xFF));
+  AddCodeLine("set PWM filter", h, Fmt("NFILDR = 0x%02X;", pwmOutFilter & 0xFF));
+  AddCodeLine("set EXPSP2,1,0", h,
+              Fmt("PWMCRH = 0x%02X;", (pwmOutExtsp[2] & 3) * 64 + (pwmOutExtsp[1] & 3) * 16 + (pwmOutExtsp[0] & 3) * 4));
+  const int low = ((pwmOutClock & 7) * 32) | (pwmOutLowFirst ? 0x10 : 0) | ((pwmOutMode & 3) * 4) | (pwmOutTrig & 3);
+  AddCodeLine("PWM control Low", h, Fmt("PWMCRL = 0x%02X;", low));
+  const int mask = (pwmOutIntOverflow ? 0x08 : 0) | (pwmOutIntEmergencyStop ? 0x04 : 0) | (pwmOutIntShotStop ? 0x02 : 0) |
+                   (pwmOutIntTrig ? 0x01 : 0);
+  if (mask) {
+    AddCodeLine("enable each interrupts", h, Fmt("PGINTCR = 0x%02X;", mask));
+    if (mask & 0x04) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable emergency stop interrupt");
+    if (mask & 0x0B) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "Enable interrupts");
+  }
+  AddCodeLine("clear and start", h, "//PWMCRH |= 0x01;");
+}
+
+void CDev_Folvin08::EmitSPOvfInit() {
+  if (!spOvfInterrupt) return;
+  const FuncHeader h("void SP_ovf_init()");
+  OpenInitFunction(h, "initialize SP overflow interrupt");
+  AddCodeLine("------------------------------------", h, nullptr);
+  AddCodeLine("You must set value of SP, XSP, XSPCR", h, nullptr);
+  AddCodeLine("within a file \"startup.a51\"", h, nullptr);
+  const int w = spOvfWatchValue & 0xFFFF;
+  AddCodeLine("SP watch Low", h, Fmt("SPWRL = 0x%02X;", w & 0xFF));
+  if (spOvfWatch16) AddCodeLine("SP watch High", h, Fmt("SPWRH = 0x%02X;", w >> 8));
+  AddCodeLine("Enable SP overflow interrupt", h, "SINTCR = 0x10;");
+  EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable interrupt");
+}
+
+void CDev_Folvin08::EmitSPIInit() {
+  bool any = false;
+  for (const auto& s : spi) any = any || s.use;
+  if (!any) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  bool first = true;
+  for (int n = 0; n < 4; ++n) {
+    const spiStruct& s = spi[n];
+    if (!s.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const std::string owner = Fmt("SPI%d", n);
+    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    for (const char* pin : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", pin, n), owner);
+    if (n < 2) {
+      common::UsiSpiLines v;
+      v.interrupt = ClampInt(s.interrupt, 0, 3);
+      v.master = s.master;
+      v.msbFirst = s.msbFirst;
+      v.edge = s.edgeMode;
+      v.ssPin = s.ssPin;
+      v.divider = s.baudValue;
+      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      continue;
+    }
+    const int control = common::SpiControlValue(s.msbFirst, s.edgeMode, s.master, s.speedIndex);
+    const int status = s.ssPin ? 0x04 : 0x00;
+    if (n == 2) {
+      AddCodeLine("setting", h, Fmt("SPI2CRH = 0x%02X;", control));
+      AddCodeLine("pin enable", h, Fmt("SPI2SRH = 0x%02X;", status));
+      AddCodeLine("exchange : MiSo2 <-> MoSi2", h, "//SPI2SRH |= 0x08;");
+      if (s.interrupt & 1) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "enable SPI2 interrupt");
+      if (s.interrupt & 2) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "enable SPI2 Tx FiFo empty interrupt");
+      if (s.interrupt & 4) EmitIrqEnable(*this, h, {"IE1", 0x20, 11}, "enable SPI2 Rx FiFo full interrupt");
+    } else {
+      AddCodeLine("setting", h, Fmt("SPI3CR = 0x%02X;", control));
+      AddCodeLine("pin enable", h, Fmt("SPI3SR = 0x%02X;", status));
+      AddCodeLine("exchange : MiSo3 <-> MoSi3", h, "//SPI3SR |= 0x08;");
+      if (s.interrupt != 0) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "enable SPI3 interrupt");
+    }
+  }
+}
+
+void CDev_Folvin08::CaptureCheck(int n) {
+  const int input = n + 10;
+  if (!(extInt[input].use && extInt[input].interrupt))
+    AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, input), false);
+}
+
+void CDev_Folvin08::EmitTimer012Init() {
+  bool any = false;
+  for (int n = 0; n < 3; ++n) any = any || timer[n].use;
+  if (!any) return;
+  const FuncHeader h("void Timer012_init()");
+  OpenInitFunction(h, "initialize Timer0~2");
+  int tintcr = 0;
+  bool first = true;
+  for (int n = 0; n < 3; ++n) {
+    const timerStruct& t = timer[n];
+    if (!t.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    if (t.externalInput) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    const int c = (t.externalInput ? 0x0E : 2 * (t.prescalerIndex & 7)) | 0x01;
+    switch (t.function) {
+      case 0:
+        AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                                    : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, c));
+        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
+        break;
+      case 1:
+        AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                                    : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x20));
+        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
+        CaptureCheck(n);
+        break;
+      case 2:
+        AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+        AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDutyPercent[0]), h, nullptr);
+        AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x10));
+        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount[0] & 0xFF));
+        break;
+      default:
+        break;
+    }
+    if (t.interrupt) {
+      tintcr |= 0x08 << n;
+      if (t.function == 2) tintcr |= 0x01 << n;
+    }
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("interrupt enable setting", h, Fmt("TINTCR = 0x%02X;", tintcr));
+  if (tintcr) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0~2 interrupt");
+  AddCodeLine(nullptr, h, nullptr);
+  for (int n = 0; n < 3; ++n)
+    if (timer[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCR |= 0x80;", n));
+}
+
+void CDev_Folvin08::EmitTimer3456Init() {
+  bool any = false;
+  for (int n = 3; n < 7; ++n) any = any || timer[n].use;
+  if (!any) return;
+  const FuncHeader h("void Timer3456_init()");
+  OpenInitFunction(h, "initialize Timer3~5");
+  bool interrupts = false;
+  bool first = true;
+  for (int n = 3; n < 7; ++n) {
+    const timerStruct& t = timer[n];
+    if (!t.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    if (t.externalInput) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    const int low = t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32;
+    const int high = t.interrupt ? 0x40 : 0x00;
+    interrupts = interrupts || t.interrupt;
+    switch (t.function) {
+      case 0:
+        AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                                    : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
+        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+        break;
+      case 1:
+        AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                                    : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
+                    h, nullptr);
+        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
+        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+        CaptureCheck(n);
+        break;
+      case 2:
+        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+        AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDutyPercent[0]), h, nullptr);
+        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
+        if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.polarityHigh ? 0x00 : 0x04)));
+        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount[0] >> 8) & 0xFF));
+        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount[0] & 0xFF));
+        break;
+      default:
+        break;
+    }
+    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF));
+  }
+  if (interrupts) {
+    AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer3~6 interrupt");
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  for (int n = 3; n < 7; ++n)
+    if (timer[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCRH |= 0x80;", n));
+}
+
+void CDev_Folvin08::EmitTimer7Init() {
+  const timerStruct& t = timer[7];
+  if (!t.use) return;
+  const FuncHeader h("void Timer7_init()");
+  OpenInitFunction(h, "initialize Timer7");
+  int c;
+  if (t.externalInput) {
+    RequirePinFunction("EC7", "Timer7");
+    c = 0x1C;
+  } else {
+    c = (t.prescalerIndex & 7) * 4;
+  }
+  c |= 0x82;
+  const int width = t.bit16 ? 16 : 8;
+  auto counts = [&](int t8cr) {
+    if (t.bit16) {
+      AddCodeLine("16bit", h, Fmt("T8CR = 0x%02X;", t8cr));
+      // The high byte goes to timer 8's data register; only its eight bits exist.
+      AddCodeLine("period count High", h, Fmt("T8DR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("T7DR = 0x%02X;", t.periodCount & 0xFF));
+    } else {
+      AddCodeLine("period count", h, Fmt("T7DR = 0x%02X;", t.periodCount & 0xFF));
+    }
+  };
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.externalInput ? Fmt("%dbit timer, use external input EC7", width)
+                                  : Fmt("%dbit timer, period = %lfmS", width, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T7CR = 0x%02X;", c));
+      counts(0xBF);
+      break;
+    case 1:
+      AddCodeLine(t.externalInput ? Fmt("%dbit capture, use external input EC7", width)
+                                  : Fmt("%dbit capture, period = %lfmS", width, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", c | 0x20));
+      counts(0xFF);
+      if (!(extInt[17].use && extInt[17].interrupt))
+        AddWarning("Capture7 : You have to enable Ext.interrupt 17", false);
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("clear counter", h, "T7CR |= 0x01;");
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+}
+
+void CDev_Folvin08::EmitTimer8Init() {
+  const timerStruct& t = timer[8];
+  if (!t.use) return;
+  const FuncHeader h("void Timer8_init()");
+  OpenInitFunction(h, "initialize Timer8");
+  const int c = (t.prescalerIndex & 0x0F) | 0x20;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T8CR = 0x%02X;", c));
+      AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.periodCount & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", c | 0x40));
+      AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.periodCount & 0xFF));
+      if (!(extInt[18].use && extInt[18].interrupt))
+        AddWarning("Capture8 : You have to enable Ext.interrupt 18", false);
+      break;
+    case 2: {
+      AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      const double duties[] = {t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]};
+      const int counts[] = {t.dutyCount[0], t.dutyCount[1], t.dutyCount[2]};
+      for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", 'A' + k, duties[k]), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T8CR = 0x%02X;", c));
+      AddCodeLine("enable PWM", h, "T8PCR1 = 0x80;");
+      AddCodeLine("period Low", h, Fmt("T8PPRL = 0x%02X;", t.periodCount & 0xFF));
+      AddCodeLine("period High", h, Fmt("T8PPRH = 0x%02X;", (t.periodCount >> 8) & 3));
+      for (int k = 0; k < 3; ++k) {
+        AddCodeLine("duty Low", h, Fmt("T8%cDRL = 0x%02X;", 'A' + k, counts[k] & 0xFF));
+        AddCodeLine("duty High", h, Fmt("T8%cDRH = 0x%02X;", 'A' + k, (counts[k] >> 8) & 3));
+      }
+      static const char* const kOutputs[] = {"PWM8AA", "PWM8AB", "PWM8BA", "PWM8BB", "PWM8CA", "PWM8CB"};
+      static const int kOutputBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+      AddCodeLine("enable PWM output", h, Fmt("T8PCR2 = 0x%02X;", PinFunctionMask(kOutputs, kOutputBits)));
+      AddCodeLine("set PWM output polarity", h, Fmt("T8PCR3 = 0x%02X;", t.polarityHigh ? 0x00 : 0x2A));
+      AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T8DLYA = 0x00;");
+      AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T8DLYB = 0x00;");
+      AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T8DLYC = 0x00;");
+      break;
+    }
+    default:
+      break;
+  }
+  AddCodeLine("clear counter", h, "T8CR |= 0x10;");
+  if (t.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    for (const char* note : {"set Timer8 INT. mask", "- T8MSK.7 : OVRMSK, Overflow INT.", "- T8MSK.6 : BTMMSK, Bottom INT.",
+                             "- T8MSK.5 : CMAMSK, Compare / PWM-A Match INT.", "- T8MSK.4 : CMBMSK, PWM-B Match INT.",
+                             "- T8MSK.3 : CMCMSK, PWM-C Match INT."})
+      AddCodeLine(note, h, nullptr);
+    AddCodeLine("TODO: do yourself, interrupt masking", h, "T8MSK = 0xF8;");
+    AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+  }
+}
+
+void CDev_Folvin08::EmitUARTInit() {
+  bool any = false;
+  for (const auto& u : uart) any = any || u.use;
+  if (!any) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  // Receive and transmit enables by channel: (IE or IE1 bit, vector).
+  struct Enable {
+    bool ie1;
+    int bit;
+    int vector;
+  };
+  static const Enable kRx[] = {{true, 0x08, 9}, {false, 0x08, 3}, {true, 0x01, 6}, {true, 0x02, 7}, {true, 0x04, 8}};
+  static const Enable kTx[] = {{true, 0x10, 10}, {false, 0x10, 4}, {false, 0x01, 0}, {false, 0x02, 1}, {false, 0x04, 2}};
+  int r = 0, t = 0;
+  bool first = true;
+  for (int n = 0; n < 5; ++n) {
+    const common::UartChannel& u = uart[n];
+    if (!u.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    common::EmitUsiUartChannelLines(*this, h, n, u);
+    for (const auto& [on, e] : {std::pair{u.rxInterrupt, kRx[n]}, std::pair{u.txInterrupt, kTx[n]}}) {
+      if (!on) continue;
+      (e.ie1 ? t : r) |= e.bit;
+      EmitInterruptRoutine(e.vector);
+    }
+  }
+  if (r || t) {
+    AddCodeLine(nullptr, h, nullptr);
+    if (r) AddCodeLine("enable UART0~4 Rx interrupt", h, Fmt("IE |= 0x%02X;", r));
+    if (t) AddCodeLine("enable UART0~4 Tx interrupt", h, Fmt("IE1 |= 0x%02X;", t));
+  }
+  common::EmitUartAccessFunctions(uart);
+}
+
+void CDev_Folvin08::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x90));
+  if (WdtOnWdtrc()) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!wdtReset) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
+}
+
+void CDev_Folvin08::EmitWTInit() {
+  if (wtUse)
+    common::EmitWatchTimerInit(*this, wtInterrupt, wtPeriod, wtClockSource, wtCount,
+                               IrqEnable{"IE3", 0x04, 20});
+}
