@@ -62,6 +62,7 @@
 #include "devices/hastel_jorval/Jorval03.h"
 #include "devices/hastel_jorval/Jorval04.h"
 #include "devices/early/Orvan01.h"
+#include "devices/morvel_nistra/Morvel06.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ const FactoryRow kFactory[] = {
     {"Morvel03.h", nullptr, Variant::None, 0},
     {"Morvel04.h", nullptr, Variant::None, 0},
     {"Morvel05.h", nullptr, Variant::None, 0},
-    {"Morvel06.h", nullptr, Variant::None, 0},
+    {"Morvel06.h", &Make<CDev_Morvel06>, Variant::None, 0},
     {"Nistra01.h", nullptr, Variant::None, 0},
     {"Yarro01.h", &Make<CDev_Wiskel01>, Variant::None, 0},
     {"Imbra01.h", &Make<CDev_Hastel01>, Variant::None, 0},

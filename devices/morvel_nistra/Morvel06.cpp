@@ -1,0 +1,1740 @@
+#include "devices/morvel_nistra/Morvel06.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "SubXin", "LSIRC(128KHz)"};
+const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
+const double kIntFreqHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
+const double kIntFreqMHz[] = {0.5, 1, 2, 4, 8, 16};
+const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~3",
+                                   "Ext. INT8"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kBitClock[] = {"fx", "LSIRC", "Temp.Sensor"};
+const char* const kBitOverflow[] = {"2^1", "2^2", "2^3", "2^4", "2^5", "2^6", "2^7", "2^8"};
+const char* const kLvReset[] = {"Not use", "1.62V", "1.68V", "1.77V", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V",
+                                "2.67V",   "2.80V", "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
+const char* const kLvIndicator[] = {"Not use", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V", "2.67V",
+                                    "2.80V",   "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@16MHz", "12us@16MHz",
+                                "9us@16MHz",  "6us@16MHz",  "3us@16MHz",  "fCLK / 2"};
+const char* const kLedMode[] = {"LED Auto mode", "Handshake mode", "LED Stop count mode", "Smart share mode",
+                                "LED Alone mode"};
+const char* const kMasterSlave[] = {"Slave", "Master"};
+const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "BIT OV / 8"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// Timer1, 3, 5 count 2048 .. 1 by clock-select code; Timer2 and 4 count 512 .. 1.
+const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
+constexpr int kExternalCode = 7;
+
+// What a period of 0 or below becomes: a typed one 1e-8 ms, one met at the refresh 1e-4 ms, both
+// as the nearest single-precision numbers (the shown frequency carries their last digits).
+const double kTypedPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+// The touch block's register image as a new part holds it.
+constexpr int32_t kTouchDefaults[10] = {65536, 1948254208, 18874887, 41943552, 16, 0, 0, 0, 0, 0};
+
+// LED image bytes.
+constexpr int kPresd = 3, kComPwid = 5, kComDimm = 6, kStpd = 10, kLedCon3 = 14, kLedCon2 = 15, kLedCon1 = 16;
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+CGridProperty* AddNumberItem(CGridProperty* group, const std::string& name, int value, int lo, int hi,
+                             const std::string& help) {
+  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
+  if (item) item->AllowEdit(false);
+  return item;
+}
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullptr, h, statement); }
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+// The USI0/UART1 register values both UARTs write.
+int UartControl1(const CDev_Morvel06::uartSetting& u) {
+  return (u.synchronous ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits);
+}
+int UartControl2(const CDev_Morvel06::uartSetting& u) {
+  int v = 0x0C;
+  if (u.rxInterrupt || u.txInterrupt) v |= 0x80;
+  if (u.txInterrupt) v |= 0x40;
+  if (u.rxInterrupt) v |= 0x20;
+  if (u.doubleSpeed != 0) v |= 0x01;
+  return v;
+}
+
+}  // namespace
+
+CDev_Morvel06::CDev_Morvel06() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Morvel06::~CDev_Morvel06() = default;
+
+// ---- Settings, records, clock and pin features -------------------------------------------------
+
+void CDev_Morvel06::InitDefaults() {
+  clockSource = 0;
+  intRcFreqIndex = 5;
+  touchIrc = false;
+  adcUse = adcInterrupt = adcRightAlign = false;
+  adcTrigger = adcSampling = 0;
+  bitUse = bitInterrupt = false;
+  bitClockSource = 1;
+  bitOverflow = 0;
+  bitPeriodMs = 0.0;
+  bitDividerExp = 1;
+  bitPrescalerIndex = 0;
+  bodUse = bodInterrupt = false;
+  bodResetLevel = 1;
+  bodIndicatorLevel = 0;
+  buzUse = false;
+  buzFrequency = 0.0;
+  buzCount = buzPrescaler = 0;
+  for (auto& e : extInts) e = extIntSetting{};
+  for (auto& t : timers) t = timerSetting{};
+  wdtUse = wdtResetAction = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+  i2cUse = i2cInterrupt = i2cMaster = false;
+  i2cAddress = 0;
+  i2cSclHighDuty = 50.0;
+  i2cSclFrequency = 10000.0;
+  i2cSclLowCount = i2cSclHighCount = 0;
+  spiUse = spiMaster = spiMsbFirst = false;
+  spiInterrupt = spiEdge = spiReserved = 0;
+  spiSpeed = 0.0;
+  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
+  spiBaudIndex = 0;
+  for (auto& u : uarts) u = uartSetting{};
+  ledSettings = settingStruct{};
+  ledSettings.values[3] = 256;  // image byte 13
+  touchSettings = settingStruct{};
+  for (int k = 0; k < 10; ++k) touchSettings.values[k] = kTouchDefaults[k];
+}
+
+int CDev_Morvel06::LedByte(int k) const {
+  if (k < 0 || k >= 40) return 0;
+  return static_cast<int>((static_cast<uint32_t>(ledSettings.values[k / 4]) >> (8 * (k % 4))) & 0xFF);
+}
+
+void CDev_Morvel06::SetLedByte(int k, int value) {
+  if (k < 0 || k >= 40) return;
+  const int shift = 8 * (k % 4);
+  uint32_t v = static_cast<uint32_t>(ledSettings.values[k / 4]);
+  v = (v & ~(0xFFu << shift)) | (static_cast<uint32_t>(value & 0xFF) << shift);
+  ledSettings.values[k / 4] = static_cast<int32_t>(v);
+}
+
+// Values read from a file (or left by an edit) are cut to what the registers and option lists
+// hold, so the emitters never shift an unchecked value into a register.
+void CDev_Morvel06::MakeSettingsSafe() {
+  clockSource = ClampIndex(clockSource, 3, 0);
+  intRcFreqIndex = ClampIndex(intRcFreqIndex, 6, 5);
+  adcTrigger = ClampIndex(adcTrigger, 5, 0);
+  adcSampling = ClampIndex(adcSampling, 4, 0);
+  bitClockSource = ClampIndex(bitClockSource, 3, 1);
+  bitOverflow = ClampIndex(bitOverflow, 8, 0);
+  bodResetLevel = ClampIndex(bodResetLevel, 17, 1);
+  bodIndicatorLevel = ClampIndex(bodIndicatorLevel, 14, 0);
+  for (auto& e : extInts) e.detection = ClampIndex(e.detection, 3, 0);
+  for (int n = 0; n < 6; ++n) {
+    timerSetting& t = timers[n];
+    t.function = ClampIndex(t.function, 3, 0);
+    t.tdrValue &= n == 0 ? 0xFF : 0xFFFF;
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  }
+  // The data registers hold 8 and 7 bits, and a count of 0 is no period.
+  wdtCount &= 0xFF;
+  if (wdtCount == 0) wdtCount = 1;
+  wtCount &= 0x7F;
+  if (wtCount == 0) wtCount = 1;
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  i2cAddress &= 0xFE;
+  i2cSclHighDuty = ClampReal(i2cSclHighDuty, 0.0, 100.0);
+  spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
+  spiEdge = ClampIndex(spiEdge, 4, 0);
+  for (auto& u : uarts) {
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  }
+  // The LED option fields: an overlap index past the list shows (and now is) the first, a mode
+  // index past the list the last; the mode byte holds nothing else.
+  int con2 = LedByte(kLedCon2) & 0xF8;
+  if ((con2 >> 4) > 8) con2 &= 0x0F;
+  SetLedByte(kLedCon2, con2);
+  SetLedByte(kLedCon1, std::min((LedByte(kLedCon1) >> 2) & 7, 4) * 4);
+}
+
+// The LED widths are stored in seconds with six decimals, coarser than one LED or system clock
+// at the faster clocks; the counts found with them are stored whole in the image. When the
+// stored widths are those counts' widths to the file's precision, they are taken exactly, so
+// reopening a project finds the same counts again.
+void CDev_Morvel06::SettleLedOnStoredCounts() {
+  const double fclk = GetSystemClock();
+  BestFitLedClock(fclk);
+  constexpr double kFilePrecision = 5.0000001e-7;
+  const double x = 1 / ledSettings.reals[0];
+  const double com = (LedByte(kComPwid) + 1) * x;
+  if (std::fabs(ledSettings.reals[1] - com) <= kFilePrecision) ledSettings.reals[1] = com;
+  const int stop = LedByte(kStpd) | LedByte(kStpd + 1) << 8 | (LedByte(kStpd + 2) & 0x0F) << 16;
+  const double stopWidth = (stop + 1) * (1 / fclk);
+  if (std::fabs(ledSettings.reals[2] - stopWidth) <= kFilePrecision) ledSettings.reals[2] = stopWidth;
+}
+
+bool CDev_Morvel06::LoadProject() {
+  bool ok = LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBod(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadWT(in);
+    ReadSettingRecord(ledSettings, in, "LED");
+    return ReadSettingRecord(touchSettings, in, "Touch");
+  });
+  if (ok) {
+    MakeSettingsSafe();
+    SettleLedOnStoredCounts();
+  }
+  return ok;
+}
+
+bool CDev_Morvel06::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBod(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteWT(out);
+    WriteSettingRecord(ledSettings, out, "LED");
+    return WriteSettingRecord(touchSettings, out, "Touch");
+  });
+}
+
+bool CDev_Morvel06::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d %d", {clockSource, intRcFreqIndex, touchIrc});
+  return true;
+}
+
+bool CDev_Morvel06::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d %d\n", clockSource, intRcFreqIndex, touchIrc);
+  return true;
+}
+
+bool CDev_Morvel06::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+  return true;
+}
+
+bool CDev_Morvel06::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
+  return true;
+}
+
+bool CDev_Morvel06::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT"))
+    ScanRecord(*rest, "%d %d %d %d %lf", {bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Morvel06::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d %d %lf\n", bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Morvel06::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod"))
+    ScanRecord(*rest, "%d %d %d %d", {bodUse, bodInterrupt, bodResetLevel, bodIndicatorLevel});
+  return true;
+}
+
+bool CDev_Morvel06::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d %d\n", bodUse, bodInterrupt, bodResetLevel, bodIndicatorLevel);
+  return true;
+}
+
+bool CDev_Morvel06::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
+  return true;
+}
+
+bool CDev_Morvel06::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
+  return true;
+}
+
+bool CDev_Morvel06::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
+    extIntSetting& e = extInts[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+  });
+  return true;
+}
+
+bool CDev_Morvel06::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 13; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
+  return true;
+}
+
+bool CDev_Morvel06::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %lf %lf",
+               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cSclHighDuty, i2cSclFrequency});
+  });
+  return true;
+}
+
+bool CDev_Morvel06::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cSclHighDuty,
+              i2cSclFrequency);
+  return true;
+}
+
+bool CDev_Morvel06::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiReserved, spiTwoPin, spiSsPin, spiTxEnable,
+                spiRxEnable, spiSpeed});
+  });
+  return true;
+}
+
+bool CDev_Morvel06::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
+              spiReserved, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable, spiSpeed);
+  return true;
+}
+
+bool CDev_Morvel06::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.tdrValue, t.pwmHighFirst,
+                t.pwmDuty});
+  });
+  return true;
+}
+
+bool CDev_Morvel06::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 6; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
+                t.tdrValue, t.pwmHighFirst, t.pwmDuty);
+  }
+  return true;
+}
+
+bool CDev_Morvel06::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    uartSetting& u = uarts[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits});
+  });
+  return true;
+}
+
+bool CDev_Morvel06::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const uartSetting& u = uarts[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous,
+                u.baudRate, u.parity, u.dataBits, u.stopBits);
+  }
+  return true;
+}
+
+bool CDev_Morvel06::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
+  return true;
+}
+
+bool CDev_Morvel06::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
+  return true;
+}
+
+bool CDev_Morvel06::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  return true;
+}
+
+bool CDev_Morvel06::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  return true;
+}
+
+double CDev_Morvel06::GetSystemClock() {
+  switch (clockSource) {
+    case 0:
+      return intRcFreqIndex >= 0 && intRcFreqIndex < 6 ? kIntFreqHz[intRcFreqIndex] : 1000000.0;
+    case 1:
+      return 32768.0;
+    case 2:
+      return 128000.0;
+    default:
+      return 1000000.0;
+  }
+}
+
+bool CDev_Morvel06::PinHasFeature(int pin, int feature) {
+  // The first names are compared with their letter case: "p25" is no debounce pin.
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+      return true;
+    case PIN_OPEN_DRAIN:
+      return name.size() >= 2 && name[0] == 'P' && (name[1] == '0' || name[1] == '1' || name[1] == '2');
+    case PIN_DEBOUNCE:
+      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P12", "P11", "P26", "P25", "P31"})
+        if (name == n) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups ------------------------------------------------------------------------
+
+bool CDev_Morvel06::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC, SubXin, LSIRC");
+  AddComboProperty(g, intRcFreqIndex, kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
+  AddEnableProperty("Touch IRC", g, touchIrc);
+  return true;
+}
+
+bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildLEDProperties(grid);
+  BuildI2CProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Morvel06::BuildADCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcRightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return true;
+}
+
+bool CDev_Morvel06::BuildBITProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddComboProperty(g, bitClockSource, kBitClock, "Clock source", "Select clock source");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  AddComboProperty(g, bitOverflow & 7, kBitOverflow, "OverFlow", "Select overflow");
+  return true;
+}
+
+bool CDev_Morvel06::BuildBODProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  AddUseProperty(g, bodUse);
+  AddEnableProperty("Interrupt", g, bodInterrupt);
+  AddComboProperty(g, bodResetLevel, kLvReset, "L.V. reset", "Select Low voltage reset level");
+  AddComboProperty(g, bodIndicatorLevel, kLvIndicator, "L.V. indicator", "Select Low voltage detection level");
+  return true;
+}
+
+bool CDev_Morvel06::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Morvel06::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 13; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInts[n].use);
+    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
+    AddComboProperty(s, extInts[n].detection, kDetection, "Detection", "One of: level or edge");
+  }
+  return true;
+}
+
+bool CDev_Morvel06::BuildLEDProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LED");
+  AddUseProperty(g, ledSettings.flags[0]);
+  AddEnableProperty("Interrupt", g, ledSettings.flags[1]);
+  AddTextProperty(g, "LED freq.(MHz)", "0.0", "Specifies the LED frequency (prescaler)");
+  AddTextProperty(g, "COM Width (us)", "0.0", "Specifies the COM pulse width");
+  AddTextProperty(g, "STOP Width (us)", "0.0", "Specifies the STOP duration width");
+  for (int k = 0; k < 4; ++k) {
+    const int dimm = LedByte(kComDimm + k);
+    AddNumberItem(g, Fmt("COMDIMM%d", 2 * k), dimm & 0x0F, 0, 15, Fmt("Specifies Dimmed COM%d[3~0] Width", 2 * k));
+    AddNumberItem(g, Fmt("COMDIMM%d", 2 * k + 1), dimm >> 4, 0, 15,
+                  Fmt("Specifies Dimmed COM%d[7~4] Width", 2 * k + 1));
+  }
+  AddNumberItem(g, "SEG GND Clear count", LedByte(kLedCon3) & 0x0F, 0, 15, "Specifies SEG GND Clear time");
+  AddNumberItem(g, "SEG GND Set count", LedByte(kLedCon3) >> 4, 0, 15, "Specifies SEG GND Set time");
+  const int overlap = LedByte(kLedCon2) >> 4;
+  AddComboProperty(g, overlap > 8 ? 0 : overlap, kOverlap, "Overlap time", "One of: Overlap time list");
+  AddYesNoProperty("SEG GND Select", g, (LedByte(kLedCon2) & 0x08) != 0);
+  AddComboProperty(g, std::min((LedByte(kLedCon1) >> 2) & 7, 4), kLedMode, "Mode", "One of: Mode list");
+  return true;
+}
+
+bool CDev_Morvel06::BuildI2CProperties(CPropertyGrid* grid) {
+  if (FindPinByName("SCL0") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  CGridProperty* s = AddCollapsedSubGroup(g, "I2C0");
+  AddUseProperty(s, i2cUse);
+  AddEnableProperty("Interrupt", s, i2cInterrupt);
+  AddComboProperty(s, i2cMaster ? 1 : 0, kMasterSlave, "Mode", "One of: Slave or Master");
+  AddTextProperty(s, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
+  AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclFrequency), "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", i2cSclHighDuty),
+                  "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return true;
+}
+
+bool CDev_Morvel06::BuildSPIProperties(CPropertyGrid* grid) {
+  if (FindPinByName("MiSo0") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  CGridProperty* s = AddCollapsedSubGroup(g, "SPI0");
+  AddUseProperty(s, spiUse);
+  AddComboProperty(s, spiInterrupt, kSpiInterrupt, "Interrupt", "Select interrupt source");
+  AddComboProperty(s, spiMaster ? 1 : 0, kMasterSlave, "Mode", "One of: Slave or Master");
+  AddComboProperty(s, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  AddComboProperty(s, spiEdge, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", spiSpeed), "Specifies the I/F frequency");
+  AddEnableProperty("2pin in master mode", s, spiTwoPin);
+  AddEnableProperty("SS pin", s, spiSsPin);
+  AddEnableProperty("Tx) transmission", s, spiTxEnable);
+  AddEnableProperty("Rx) reception", s, spiRxEnable);
+  return true;
+}
+
+bool CDev_Morvel06::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 6; ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
+    if (n == 0) BuildTimer0Properties(s);
+    else if (n % 2 == 1) BuildOddTimerProperties(s, n);
+    else BuildEvenTimerProperties(s, n);
+  }
+  return true;
+}
+
+void CDev_Morvel06::AddTimerItems(CGridProperty* g, int n, const char* second, const char* help,
+                                  const char* tdrFormat) {
+  const timerSetting& t = timers[n];
+  const char* const input[] = {"Clock", second};
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.externalInput ? 1 : 0, input, "input source", help);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt(tdrFormat, t.tdrValue), "Specifies the TDR (CDR) register value");
+  if (n > 0) AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  if (n > 0) AddOneShotProperty(g, n);
+}
+
+void CDev_Morvel06::BuildTimer0Properties(CGridProperty* g) {
+  // Timer0 has no polarity choice; its record carries 0 there from the first grid load on.
+  timers[0].pwmHighFirst = false;
+  AddTimerItems(g, 0, "External", "One of: clock or external input", "0x%02X");
+}
+
+void CDev_Morvel06::BuildOddTimerProperties(CGridProperty* g, int n) {
+  if (n == 5) AddTimerItems(g, n, "HSIRC(16MHz)", "One of: clock or HSIRC input", "0x%04X");
+  else AddTimerItems(g, n, "External", "One of: clock or external input", "0x%04X");
+}
+
+void CDev_Morvel06::BuildEvenTimerProperties(CGridProperty* g, int n) {
+  if (n == 2) AddTimerItems(g, n, "Timer1 match", "One of: clock or Timer1 match", "0x%4X");
+  else AddTimerItems(g, n, "Timer3 match", "One of: clock or Timer3 match", "0x%4X");
+}
+
+bool CDev_Morvel06::BuildUARTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    const uartSetting& u = uarts[n];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
+    AddUseProperty(s, u.use);
+    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    AddComboProperty(s, u.synchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
+    AddComboProperty(s, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddNumberItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+    AddNumberItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  }
+  return true;
+}
+
+bool CDev_Morvel06::BuildWDTProperties(CPropertyGrid* grid) {
+  if (wdtCount < 1) wdtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Morvel06::BuildWTProperties(CPropertyGrid* grid) {
+  if (wtCount < 1) wtCount = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------------
+
+bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = index == 1;
+  const std::string& text = prop->GetValue();
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double real = 0;
+  int hex = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clockSource = index;
+    else if (is("Int. Freq. (MHz)")) intRcFreqIndex = index;
+    else if (is("Touch IRC")) touchIrc = on;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = on;
+    else if (is("Interrupt")) adcInterrupt = on;
+    else if (is("External trigger")) adcTrigger = index;
+    else if (is("Data align (12bit)")) adcRightAlign = on;
+    else if (is("Sampling Freq.")) adcSampling = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (is("Use or not")) bitUse = on;
+    else if (is("Interrupt")) bitInterrupt = on;
+    else if (is("Clock source")) bitClockSource = index;
+    else if (is("Period (ms)") && ParseLeadingDouble(text, real)) bitPeriodMs = real;
+    else if (is("OverFlow")) bitOverflow = index;
+  }
+  if (EqualsNoCase(group, "BOD control")) {
+    if (is("Use or not")) bodUse = on;
+    else if (is("Interrupt")) bodInterrupt = on;
+    else if (is("L.V. reset")) bodResetLevel = index;
+    else if (is("L.V. indicator")) bodIndicatorLevel = index;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (is("Use or not")) buzUse = on;
+    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, real)) buzFrequency = real;
+  }
+  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 13) {
+      if (is("Use or not")) extInts[n].use = on;
+      else if (is("Interrupt")) extInts[n].interrupt = on;
+      else if (is("Detection")) extInts[n].detection = index;
+    }
+  }
+  StoreSerialEdit(group, prop);
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 6);
+    if (n >= 0) StoreTimerEdit(n, prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (is("Use or not")) wdtUse = on;
+    else if (is("Action")) wdtResetAction = on;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    if (is("Use or not")) wtUse = on;
+    else if (is("Interrupt")) wtInterrupt = on;
+    else if (is("Period")) wtPeriod = index;
+    else if (is("Clock source")) wtClockSource = index;
+    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  }
+  if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
+  RefreshAll();
+  return true;
+}
+
+// I2C, SPI and UART0 share USI0: switching one on switches the other two off, with a beep.
+void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const int index = GetComboIndex(prop);
+  const bool on = index == 1;
+  const std::string& text = prop->GetValue();
+  double v = 0;
+  int whole = 0;
+  auto switchOff = [](bool& use, const char* warning) {
+    if (!use) return;
+    use = false;
+    AddWarning(warning, true);
+  };
+  if (StartsWithNoCase(group, "I2C")) {
+    if (is("Use or not")) {
+      i2cUse = on;
+      if (on) {
+        switchOff(uarts[0].use, "UART0 is disabled");
+        switchOff(spiUse, "SPI0 is disabled");
+      }
+    } else if (is("Interrupt")) {
+      i2cInterrupt = on;
+    } else if (is("Mode")) {
+      i2cMaster = on;
+    } else if (is("Address (even only)") && ReadHexItem(prop, whole)) {
+      i2cAddress = whole & 0xFE;
+    } else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
+      i2cSclFrequency = v;
+    } else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
+      i2cSclHighDuty = ClampReal(v, 0.0, 100.0);
+    }
+  } else if (StartsWithNoCase(group, "SPI")) {
+    if (is("Use or not")) {
+      spiUse = on;
+      if (on) {
+        switchOff(i2cUse, "I2C0 is disabled");
+        switchOff(uarts[0].use, "UART0 is disabled");
+      }
+    } else if (is("Interrupt")) {
+      spiInterrupt = index;
+    } else if (is("Mode")) {
+      spiMaster = on;
+    } else if (is("Bit order")) {
+      spiMsbFirst = on;
+    } else if (is("Leading/Trailing edge")) {
+      spiEdge = index;
+    } else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) {
+      spiSpeed = v;
+    } else if (is("2pin in master mode")) {
+      spiTwoPin = on;
+    } else if (is("SS pin")) {
+      spiSsPin = on;
+    } else if (is("Tx) transmission")) {
+      spiTxEnable = on;
+    } else if (is("Rx) reception")) {
+      spiRxEnable = on;
+    }
+  } else if (StartsWithNoCase(group, "UART")) {
+    const int n = ChannelDigit(group, 4, 2);
+    if (n < 0) return;
+    uartSetting& u = uarts[n];
+    if (is("Use or not")) {
+      u.use = on;
+      if (on && n == 0) {
+        switchOff(i2cUse, "I2C0 is disabled");
+        switchOff(spiUse, "SPI0 is disabled");
+      }
+    } else if (is("Rx interrupt")) {
+      u.rxInterrupt = on;
+    } else if (is("Tx interrupt")) {
+      u.txInterrupt = on;
+    } else if (is("Operation")) {
+      u.synchronous = on;
+    } else if (is("Baudrate") && ParseLeadingDouble(text, v)) {
+      u.baudRate = v;
+    } else if (is("Parity")) {
+      u.parity = index;
+    } else if (is("Data bit count") && ParseLeadingInt(text, whole)) {
+      u.dataBits = ClampInt(whole, 5, 9);
+    } else if (is("Stop bit count") && ParseLeadingInt(text, whole)) {
+      u.stopBits = ClampInt(whole, 1, 2);
+    }
+  }
+}
+
+void CDev_Morvel06::StoreTimerEdit(int n, const CGridProperty* prop) {
+  timerSetting& t = timers[n];
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const std::string& text = prop->GetValue();
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  int hex = 0;
+  if (is("Use or not")) {
+    t.use = on;
+  } else if (is("Interrupt")) {
+    t.interrupt = on;
+  } else if (is("Function")) {
+    t.function = GetComboIndex(prop);
+    if (t.function == 2) t.externalInput = false;
+  } else if (is("input source")) {
+    t.externalInput = on;
+  } else if (is("Period (ms)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
+  } else if (is("Frequency (Hz)")) {
+    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
+  } else if (is("TDR (CDR)")) {
+    // Cut to the data register's width here as on reading the file, so a save and reopen keep it.
+    if (ReadHexItem(prop, hex)) t.tdrValue = hex & (n == 0 ? 0xFF : 0xFFFF);
+  } else if (is("PWM polarity")) {
+    t.pwmHighFirst = on;
+  } else if (is("PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+  StoreOneShotProperty(prop->GetName(), n, prop);
+}
+
+void CDev_Morvel06::StoreLedEdit(const CGridProperty* prop) {
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  double v = 0;
+  int whole = 0;
+  if (is("Use or not")) {
+    ledSettings.flags[0] = index == 1;
+  } else if (is("Interrupt")) {
+    ledSettings.flags[1] = index == 1;
+  } else if (is("LED freq.(MHz)")) {
+    if (ParseLeadingDouble(text, v)) ledSettings.reals[0] = v * 1000000;
+  } else if (is("COM Width (us)")) {
+    if (ParseLeadingDouble(text, v)) ledSettings.reals[1] = v / 1000000;
+  } else if (is("STOP Width (us)")) {
+    if (ParseLeadingDouble(text, v)) ledSettings.reals[2] = v / 1000000;
+  } else if (StartsWithNoCase(prop->GetName(), "COMDIMM")) {
+    const int k = ChannelDigit(prop->GetName(), 7, 8);
+    if (k < 0 || !ParseLeadingInt(text, whole)) return;
+    const int byte = kComDimm + k / 2;
+    const int shift = (k % 2) * 4;
+    SetLedByte(byte, (LedByte(byte) & ~(0x0F << shift)) | (whole & 0x0F) << shift);
+  } else if (is("SEG GND Clear count")) {
+    if (ParseLeadingInt(text, whole)) SetLedByte(kLedCon3, (LedByte(kLedCon3) & 0xF0) | (whole & 0x0F));
+  } else if (is("SEG GND Set count")) {
+    if (ParseLeadingInt(text, whole)) SetLedByte(kLedCon3, (LedByte(kLedCon3) & 0x0F) | (whole & 0x0F) << 4);
+  } else if (is("Overlap time")) {
+    SetLedByte(kLedCon2, (LedByte(kLedCon2) & 0x0F) | (index & 0x0F) << 4);
+  } else if (is("SEG GND Select")) {
+    SetLedByte(kLedCon2, (LedByte(kLedCon2) & ~0x08) | (index & 1) << 3);
+  } else if (is("Mode")) {
+    SetLedByte(kLedCon1, index * 4);
+  }
+}
+
+void CDev_Morvel06::ComputeSettings() {
+  MakeSettingsSafe();
+  const double fclk = GetSystemClock();
+  if (bitClockSource == 0) BestFitBit(fclk);
+  else if (bitClockSource == 1) BestFitBitLsirc();
+  BestFitBuzzer(fclk);
+  BestFitLedClock(fclk);
+  BestFitComWidth();
+  BestFitStopWidth(fclk);
+  BestFitScl(fclk);
+  BestFitSpi(fclk);
+  for (int n = 0; n < 6; ++n) {
+    timerSetting& t = timers[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // A PWM runs from the clock; the refresh shows the input as "Clock".
+    if (t.function == 2) t.externalInput = false;
+    BestFitTimer(fclk, n);
+  }
+  for (int n = 0; n < 2; ++n) BestFitBaud(fclk, n);
+}
+
+bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowItem(g, 1, clockSource == 0);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      const bool sensor = bitClockSource == 2;
+      ShowItem(g, 3, !sensor);
+      ShowItem(g, 4, sensor);
+      if (!sensor) SetItemText(g, 3, Fmt("%.6lf", bitPeriodMs));
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+    } else if (EqualsNoCase(name, "LED")) {
+      SetItemText(g, 2, Fmt("%.6lf", ledSettings.reals[0] / 1000000));
+      SetItemText(g, 3, Fmt("%.6lf", ledSettings.reals[1] * 1000000));
+      SetItemText(g, 4, Fmt("%.6lf", ledSettings.reals[2] * 1000000));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      CGridProperty* s = SubItem(g, 0);
+      ShowOption(SubItem(s, 0), i2cUse ? 1 : 0);
+      SetItemText(s, 3, Fmt("0x%02X", i2cAddress));
+      SetItemText(s, 4, Fmt("%.6lf", i2cSclFrequency));
+      SetItemText(s, 5, Fmt("%.6lf", i2cSclHighDuty));
+      ShowItem(s, 3, !i2cMaster);
+      ShowItem(s, 4, i2cMaster);
+      ShowItem(s, 5, i2cMaster);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      CGridProperty* s = SubItem(g, 0);
+      ShowOption(SubItem(s, 0), spiUse ? 1 : 0);
+      ShowItem(s, 5, spiMaster);
+      SetItemText(s, 5, Fmt("%.6lf", spiSpeed));
+      for (int k : {6, 8, 9}) ShowItem(s, k, false);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 6) : -1;
+        if (n >= 0) ShowTimerGroup(s, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+        CGridProperty* s = g->GetSubItem(k);
+        const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 4, 2) : -1;
+        if (n < 0) continue;
+        SetItemText(s, 4, Fmt("%.6lf", uarts[n].baudRate));
+        ShowOption(SubItem(s, 0), uarts[n].use ? 1 : 0);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+    }
+  }
+  return true;
+}
+
+void CDev_Morvel06::ShowTimerGroup(CGridProperty* g, int n) {
+  const timerSetting& t = timers[n];
+  const bool pwm = t.function == 2;
+  const bool ext = t.externalInput;
+  const int dutyItem = n == 0 ? 7 : 8;
+  ShowOption(SubItem(g, 3), ext ? 1 : 0);
+  EnableItem(g, 3, !pwm);
+  // Timer2 and Timer4 know their period unless both they and the timer below count an input.
+  const bool known = (n == 2 || n == 4) ? (!ext || !timers[n - 1].externalInput) : !ext;
+  ShowItem(g, 4, pwm || known);
+  ShowItem(g, 5, pwm || known);
+  ShowItem(g, 6, !pwm && !known);
+  ShowItem(g, dutyItem, pwm);
+  if (n > 0) {
+    ShowItem(g, 7, pwm);
+    ShowItem(g, 9, pwm);
+  }
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdrValue & 0xFF) : Fmt("0x%04X", t.tdrValue & 0xFFFF));
+  SetItemText(g, dutyItem, Fmt("%.6lf", t.pwmDuty));
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Morvel06::BestFitBit(double fclk) {
+  const common::BitPrescaledFit r = common::FitBitPrescaled(fclk, bitPeriodMs);
+  bitDividerExp = r.multiplierIndex;
+  bitPrescalerIndex = r.prescalerIndex;
+  bitPeriodMs = r.periodMs;
+}
+
+void CDev_Morvel06::BestFitBitLsirc() {
+  const double t = ClampReal(bitPeriodMs / 1000, 0.0005, 0.064);
+  NearestFit fit;
+  fit.bestError = t;
+  int best = 0;
+  for (int n = 0; n <= 7; ++n)
+    if (fit.Offer(std::fabs(t - (2 << n) * 0.00025))) best = n;
+  bitDividerExp = best;
+  bitPrescalerIndex = 4;
+  bitPeriodMs = (2 << best) * 0.25;
+}
+
+void CDev_Morvel06::BestFitBuzzer(double fclk) {
+  const common::BuzzerFit r = common::FitBuzzer(fclk, buzFrequency);
+  buzCount = r.count;
+  buzPrescaler = r.prescaler;
+  buzFrequency = r.frequency;
+}
+
+void CDev_Morvel06::BestFitLedClock(double fclk) {
+  const double f = ClampReal(ledSettings.reals[0], fclk / 256, fclk);
+  NearestFit fit;
+  fit.bestError = f - fclk / 256;
+  int best = 255;
+  for (int i = 0; i <= 255; ++i)
+    if (fit.Offer(std::fabs(f - fclk / (i + 1)))) best = i;
+  SetLedByte(kPresd, best);
+  ledSettings.reals[0] = fclk / (best + 1);
+}
+
+void CDev_Morvel06::BestFitComWidth() {
+  const double x = 1 / ledSettings.reals[0];
+  const double width = ClampReal(ledSettings.reals[1], x, 256 * x);
+  const int a = static_cast<int>(width / x + 0.5);
+  SetLedByte(kComPwid, a - 1);
+  ledSettings.reals[1] = a * x;
+}
+
+void CDev_Morvel06::BestFitStopWidth(double fclk) {
+  const double x = 1 / fclk;
+  const double width = ClampReal(ledSettings.reals[2], x, 1048576 * x);
+  const int b = static_cast<int>(width / x + 0.5);
+  const int count = b - 1;
+  SetLedByte(kStpd, count & 0xFF);
+  SetLedByte(kStpd + 1, (count >> 8) & 0xFF);
+  SetLedByte(kStpd + 2, (count >> 16) & 0x0F);
+  ledSettings.reals[2] = b * x;
+}
+
+void CDev_Morvel06::BestFitScl(double fclk) {
+  const common::SclFit r =
+      common::FitScl(fclk, i2cSclFrequency, i2cSclHighDuty, common::SplitOrder::QuotientFirst);
+  i2cSclFrequency = r.sclHz;
+  i2cSclLowCount = r.lowCount;
+  i2cSclHighCount = r.highCount;
+  i2cSclHighDuty = r.highDuty;
+}
+
+void CDev_Morvel06::BestFitSpi(double fclk) {
+  const common::SpiFit r = common::FitUsiSpi(fclk, spiSpeed);
+  spiBaudIndex = r.divider;
+  spiSpeed = r.speedHz;
+}
+
+void CDev_Morvel06::BestFitTimer(double fclk, int n) {
+  if (n == 0) BestFitTimer0(fclk);
+  else if (n == 1 || n == 3 || n == 5) BestFitOddTimer(fclk, n);
+  else if (n == 2 || n == 4) BestFitEvenTimer(fclk, n);
+}
+
+void CDev_Morvel06::BestFitTimer0(double fclk) {
+  timerSetting& t = timers[0];
+  if (t.function == 2) {
+    const common::Timer0PwmFit r = common::FitTimer0Pwm(fclk, t.periodMs, t.pwmDuty);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDuty = r.duty.dutyPercent;
+  } else if (t.externalInput) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdrValue;
+  } else {
+    const common::ClockFit r = common::FitClock(fclk, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void CDev_Morvel06::BestFitOddTimer(double fclk, int n) {
+  timerSetting& t = timers[n];
+  if (t.function != 2 && t.externalInput) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdrValue;
+    return;
+  }
+  const common::ClockFit r = common::FitClock(fclk, t.periodMs, kOddPrescalers, false, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function != 2) return;
+  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
+  t.dutyCount = d.dutyCount;
+  t.pwmDuty = d.dutyPercent;
+}
+
+void CDev_Morvel06::BestFitEvenTimer(double fclk, int n) {
+  timerSetting& t = timers[n];
+  if (t.function != 2 && t.externalInput) {
+    t.prescalerIndex = kExternalCode;
+    const timerSetting& below = timers[n - 1];
+    if (below.externalInput) {
+      t.periodCount = t.tdrValue;
+      return;
+    }
+    // Counting the matches of the timer below, whose own search ran just before.
+    const common::MultipleFit r = common::FitMultiple(below.periodMs, t.periodMs, 4, 65536);
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  const common::ClockFit r = common::FitClock(fclk, t.periodMs, kEvenPrescalers, false, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function != 2) return;
+  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
+  t.dutyCount = d.dutyCount;
+  t.pwmDuty = d.dutyPercent;
+}
+
+void CDev_Morvel06::BestFitBaud(double fclk, int n) {
+  if (n < 0 || n > 1) return;
+  uartSetting& u = uarts[n];
+  // The double-speed bit belongs to the asynchronous divider; the synchronous mode clears it,
+  // since it is not stored and a reopened project could not bring it back.
+  const common::UartFit r = u.synchronous ? common::FitUartSync(fclk, u.baudRate) : common::FitUartAsync(fclk, u.baudRate);
+  u.baudCount = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baudRate = r.baud;
+}
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Morvel06::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext10()", "External interrupt 10");
+  AddVector("INT_Ext11()", "External interrupt 11");
+  AddVector("INT_LED()", "LED interrupt");
+  AddVector("INT_Touch()", "Touch interrupt");
+  AddVector("", "");
+  AddVector("INT_Ext0_5()", "External interrupt 0 ~ 5");
+  AddVector("INT_Ext8()", "External interrupt 8");
+  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
+  AddVector("INT_USI0_I2C()", "USI0 I2C interrupt");
+  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
+  AddVector("INT_USI0_Tx()", "USI0 Tx interrupt");
+  AddVector("INT_Ext12()", "External interrupt 12");
+  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_Timer3()", "Timer3 interrupt");
+  AddVector("INT_Timer4_5()", "Timer4, 5 interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_SPI2()", "USART1 Rx interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+}
+
+bool CDev_Morvel06::EmitInterruptRoutine(int vector) {
+  const bool written = CDev_Parent::EmitInterruptRoutine(vector);
+  if (written && vector == 17) {
+    const std::string header = GetInterruptRoutineHeader(17);
+    const FuncHeader h(header);
+    AddSectionFunctionLine("\tif (T4CRL & 0x10) T4CRL = (T4CRL & 0xe4);\t// Timer4", SECTION_INTERRUPTS, h);
+    AddSectionFunctionLine("\tif (T5CRL & 0x10) T5CRL = (T5CRL & 0xe4);\t// Timer5", SECTION_INTERRUPTS, h);
+  }
+  return written;
+}
+
+bool CDev_Morvel06::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBODInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitLEDInit();
+  EmitSPIInit();
+  EmitTimer0Init();
+  EmitOddTimerInit(1);
+  EmitEvenTimerInit(2);
+  EmitOddTimerInit(3);
+  EmitEvenTimerInit(4);
+  EmitOddTimerInit(5);
+  EmitUART0Init();
+  EmitUART1Init();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Morvel06::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[4];
+  for (int x = 0; x < 4; ++x) m[x] = PortMasksOf(*this, x);
+  for (int x = 0; x < 4; ++x) {
+    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
+    if (x <= 2) Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
+    if (x == 0)
+      Line(h, Fmt("P0DB = 0x%02X;", (m[0].debounce >> 3) & 0x1F), "bit7~6(debounce clock), bit4~0=P07~03 debounce");
+    if (x == 1) {
+      const int db1 = m[1].debounce, db2 = m[2].debounce, db3 = m[3].debounce;
+      const int p123 = ((db3 >> 1) & 1) << 4 | ((db2 >> 6) & 1) << 3 | (((db2 >> 5) | (db2 >> 4)) & 1) << 2 |
+                       ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
+      Line(h, Fmt("P123DB = 0x%02X;", p123), "debounce : P31, 26, 25, 12, 11");
+    }
+    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
+    Empty(h);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Morvel06::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  Comment(h, "Set port functions");
+  static const char* const p0h[] = {"PWM5o", "T5o", "AN3", "PWM4o", "T4o", "AN2", "EC3", "PWM3o", "T3o", "AN1",
+                                    "SS0",   "AN0"};
+  static const int p0hv[] = {0xC0, 0xC0, 0x80, 0x30, 0x30, 0x20, 0x10, 0x0C, 0x0C, 0x08, 0x03, 0x02};
+  Line(h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(p0h, p0hv)), "P0 selection High");
+  // A function name holds no blank: these are compared as the names they stand for.
+  static const char* const p0l[] = {"SCK0", "AN7", "AVREF", "BUZ0", "TXD0", "MoSi0", "SDA0",
+                                    "T3o",  "PWM3O", "RXD0", "MiSo0", "SCL0", "TXD1", "MoSi1"};
+  static const int p0lv[] = {0xC0, 0x80, 0x80, 0x40, 0x30, 0x30, 0x30, 0x10, 0x10, 0x0C, 0x0C, 0x0C, 0x03, 0x03};
+  Line(h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(p0l, p0lv)), "P0 selection Low");
+  static const char* const p1h[] = {"(TXD1)", "(MoSi1)", "(RXD1)", "(MiSo1)", "SCK1", "SS1"};
+  static const int p1hv[] = {0xC0, 0xC0, 0x30, 0x30, 0x0C, 0x03};
+  Line(h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(p1h, p1hv)), "P1 selection High");
+  static const char* const p1l[] = {"T2o",    "PWM2o", "AN6", "(TXD0)",  "(MoSi0)", "(SDA0)", "AN5",
+                                    "T1o",    "PWM1o", "(RXD0)", "(MiSo0)", "(SCL0)", "AN4"};
+  static const int p1lv[] = {0x30, 0x30, 0x20, 0x0C, 0x0C, 0x0C, 0x08, 0x04, 0x04, 0x03, 0x03, 0x03, 0x02};
+  Line(h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(p1l, p1lv)), "P1 selection Low");
+  static const char* const p2h[] = {"T0o", "PWM0o", "SXin", "SXout", "EC0"};
+  static const int p2hv[] = {0x80, 0x80, 0x40, 0x10, 0x04};
+  Line(h, Fmt("P2FSRH = 0x%02X;", PinFunctionMask(p2h, p2hv)), "P2 selection High");
+  static const char* const p2l[] = {"EC1"};
+  static const int p2lv[] = {0x40};
+  Line(h, Fmt("P2FSRL = 0x%02X;", PinFunctionMask(p2l, p2lv)), "P2 selection Low");
+  static const char* const p3[] = {"RXD1", "MiSo1"};
+  static const int p3v[] = {0x0C, 0x0C};
+  Line(h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(p3, p3v)), "P3 selection");
+}
+
+void CDev_Morvel06::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  switch (clockSource) {
+    case 0: {
+      const int index = ClampIndex(intRcFreqIndex, 6, 5);
+      Comment(h, Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]));
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      Line(h, "unsigned char tmp;", "variable for HIRC");
+      Empty(h);
+      Line(h, "tmp = OSCCR;", "get default");
+      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
+      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
+      Line(h, "OSCCR = tmp;", "Set HIRC");
+      Line(h, "SCCR = 0x00;", "Use HIRC");
+      break;
+    }
+    case 1:
+      RequirePinFunction("SXin", "OSC");
+      RequirePinFunction("SXout", "OSC");
+      Comment(h, "fSub clock 32,768Hz");
+      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
+      Empty(h);
+      common::EmitStabilizingWait("fSub OSC stabilizing time");
+      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    case 2:
+      Comment(h, "LSIRC clock 128KHz");
+      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
+      Empty(h);
+      common::EmitStabilizingWait("LSIRC stabilizing time");
+      Line(h, "SCCR = 0x03;", "Change to LSIRC");
+      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      break;
+    default:
+      break;
+  }
+  if (touchIrc) Line(h, "OSCCR |= 0x80;", "Enable Touch IRC");
+}
+
+void CDev_Morvel06::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  Line(h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") > 0 ? 0xA0 : 0x80), "setting");
+  Line(h, Fmt("ADCCRH = 0x%02X;", (adcTrigger & 7) * 8 | (adcRightAlign ? 0x04 : 0x00) | (adcSampling & 3)),
+       "trigger source, alignment, frequency");
+  if (adcInterrupt) {
+    Line(h, "IE3 |= 0x01;", "enable ADC interrupt");
+    EmitInterruptRoutine(18);
+  }
+  common::EmitAdccrlStartRead(adcRightAlign);
+}
+
+void CDev_Morvel06::EmitBITInit() {
+  if (!bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  if (bitClockSource == 2) {
+    Line(h, Fmt("BITCR = 0x%02X;", (bitOverflow & 7) | 0x70), Fmt("count = 2^%d, Use Temp.Sensor", bitOverflow + 1));
+  } else {
+    Line(h, Fmt("BITCR = 0x%02X;", (bitPrescalerIndex & 7) * 16 | (bitDividerExp & 7)),
+         Fmt("period = %lfmS, Use %s", bitPeriodMs, bitClockSource == 0 ? "fx" : "LSIRC"));
+  }
+  Line(h, "BITCR |= 0x08;", "clear counter");
+  Line(h, "BITCR &= 0x7F;", "clear BIT interrupt flag");
+  if (bitInterrupt) {
+    Line(h, "IE3 |= 0x10;", "Enable BIT interrupt");
+    EmitInterruptRoutine(22);
+  }
+}
+
+void CDev_Morvel06::EmitBODInit() {
+  if (!bodUse) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  Line(h, Fmt("LVRCR = 0x%02X;", bodResetLevel == 0 ? 0x01 : (2 * bodResetLevel - 1) & 0x1E), "Set LVR level");
+  Line(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel < 1 ? 0x00 : ((bodIndicatorLevel + 2) & 0x0F) | 0x10),
+       "Set LVI level");
+  if (bodInterrupt) {
+    Line(h, "IE3 |= 0x20;", "Enable LVI interrupt");
+    EmitInterruptRoutine(23);
+  }
+}
+
+void CDev_Morvel06::EmitBUZInit() {
+  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
+}
+
+void CDev_Morvel06::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  // EINT9 has no pin test: its pin carries no function selection of its own.
+  for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
+    const std::string name = Fmt("EINT%d", n);
+    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+  auto code = [&](int n) { return extInts[n].detection + 1; };
+  auto enabled = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
+  int low = 0;
+  bool anyLow = false;
+  for (int n = 0; n < 8; ++n) {
+    if (extInts[n].use) low |= code(n) << (2 * n);
+    anyLow = anyLow || enabled(n);
+  }
+  Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
+  Line(h, Fmt("EIPOL0L = 0x%02X;", low & 0xFF), "edge : external INT.3~0");
+  // Written from the four inputs' detections whether they are used or not.
+  const int high = (code(12) * 64 | code(11) * 16 | code(10) * 4 | code(8)) & 0xFF;
+  Line(h, Fmt("EIPOL1 = 0x%02X;", high), "edge : external INT.12, 11, 10, 8");
+  if (enabled(10)) {
+    Line(h, "IE |= 0x01;", "Enable Ext.INT.10");
+    EmitInterruptRoutine(0);
+  }
+  if (enabled(11)) {
+    Line(h, "IE |= 0x02;", "Enable Ext.INT.11");
+    EmitInterruptRoutine(1);
+  }
+  if (anyLow) {
+    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~5");
+    EmitInterruptRoutine(5);
+  }
+  if (enabled(8)) {
+    Line(h, "IE1 |= 0x01;", "Enable Ext.INT.8");
+    EmitInterruptRoutine(6);
+  }
+  if (enabled(12)) {
+    Line(h, "IE1 |= 0x20;", "Enable Ext.INT.12");
+    EmitInterruptRoutine(11);
+  }
+}
+
+// One of the two pin pairs (plain or bracketed) must be selected, not both and not neither.
+bool CDev_Morvel06::PairSelected(const char* a, const char* b) const {
+  const bool plain = FindPinBySelectedFunction(a) > 0 && FindPinBySelectedFunction(b) > 0;
+  const bool bracketed =
+      FindPinBySelectedFunction(Fmt("(%s)", a)) > 0 && FindPinBySelectedFunction(Fmt("(%s)", b)) > 0;
+  return plain != bracketed;
+}
+
+void CDev_Morvel06::EmitI2CInit() {
+  if (!i2cUse) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  Line(h, "USI0CR2 = 0x02;", "activate USI0");
+  if (i2cMaster) {
+    Comment(h, Fmt("Master : Frequency(Hz) = %lf", i2cSclFrequency));
+    Comment(h, Fmt("High duty = %lf(%%)", i2cSclHighDuty));
+    Line(h, Fmt("USI0SCLR = 0x%02X;", i2cSclLowCount & 0xFF), "low count");
+    Line(h, Fmt("USI0SCHR = 0x%02X;", i2cSclHighCount & 0xFF), "high count");
+  } else {
+    Comment(h, "Slave");
+    Line(h, Fmt("USI0SAR = 0x%02X;", i2cAddress & 0xFE), "I2C address");
+  }
+  Line(h, "USI0CR1 = 0x80;", "select I2C");
+  if (!PairSelected("SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
+  if (i2cInterrupt) {
+    Line(h, "USI0CR4 = 0x18;", "Enable INT and ACK");
+    Line(h, "IE1 |= 0x04;", "Enable I2C0 interrupt");
+    EmitInterruptRoutine(8);
+  }
+}
+
+void CDev_Morvel06::EmitLEDInit() {
+  if (!ledSettings.flags[0]) return;
+  const FuncHeader h("void LED_init()");
+  OpenInitFunction(h, "initialize LED");
+  EmitLEDPinSelect();
+  Empty(h);
+  const double* r = ledSettings.reals;
+  Line(h, Fmt("PRESD = 0x%02X;", LedByte(kPresd)), Fmt("fLED = %.6lfMHz", r[0] / 1000000));
+  Line(h, Fmt("COMPWID = 0x%02X;", LedByte(kComPwid)), Fmt("COM pulse width = %.6lfus", r[1] * 1000000));
+  Line(h, Fmt("STPD0 = 0x%02X;", LedByte(kStpd)), Fmt("STOP duration = %.6lfus", r[2] * 1000000));
+  Bare(h, Fmt("STPD1 = 0x%02X;", LedByte(kStpd + 1)));
+  Bare(h, Fmt("STPD2 = 0x%02X;", LedByte(kStpd + 2)));
+  Empty(h);
+  for (int k = 0; k < 4; ++k) Bare(h, Fmt("COMDIMM%d = 0x%02X;", k, LedByte(kComDimm + k)));
+  Empty(h);
+  Bare(h, Fmt("LEDCON3 = 0x%02X;", LedByte(kLedCon3)));
+  Bare(h, Fmt("LEDCON2 = 0x%02X;", LedByte(kLedCon2)));
+  Bare(h, Fmt("LEDCON1 = 0x%02X;", LedByte(kLedCon1) | 0x02));
+  if (ledSettings.flags[1]) {
+    Empty(h);
+    Bare(h, "LEDSR = 0x02;");
+    Line(h, "IE |= 0x04;", "enable LED interrupt");
+    EmitInterruptRoutine(2);
+  }
+}
+
+void CDev_Morvel06::EmitLEDPinSelect() {
+  const FuncHeader h("void LED_init()");
+  static const char* const com[] = {"COM7", "COM6", "COM5", "COM4", "COM3", "COM2", "COM1", "COM0"};
+  static const char* const seg1[] = {"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"};
+  static const char* const seg2[] = {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"};
+  const int comMask = PinFunctionMask(com);
+  Line(h, Fmt("COMOE = 0x%02X;", comMask), "COM7 ~ 0");
+  Line(h, Fmt("SEGOE1 = 0x%02X;", PinFunctionMask(seg1)), "SEG7 ~ 0");
+  Line(h, Fmt("SEGOE2 = 0x%02X;", PinFunctionMask(seg2)), "SEG15 ~ 8");
+  Line(h, Fmt("CSER = 0x%02X;", comMask), "COM/SEG7 ~ 0");
+}
+
+void CDev_Morvel06::EmitSPIInit() {
+  if (!spiUse) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (FindPinBySelectedFunction("SS0") < 0) AddWarning("SPI0 : SS0 is not selected yet", false);
+  if (FindPinBySelectedFunction("SCK0") < 0) AddWarning("SPI0 : SCK0 is not selected yet", false);
+  if (!PairSelected("MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
+  Line(h, "USI0CR2 = 0x02;", "activate USI0");
+  int cr2 = (spiInterrupt & 1) ? 0xAC : 0x0C;
+  if (spiInterrupt > 1) cr2 |= 0xC0;
+  Line(h, Fmt("USI0CR2 |= 0x%02X;", cr2), "interrupt");
+  Line(h, Fmt("USI0CR1 = 0x%02X;", (spiMsbFirst ? 0xC4 : 0xC0) | (spiEdge & 3)), "bit order, edge");
+  Line(h, Fmt("USI0CR3 |= 0x%02X;", (spiMaster ? 0x80 : 0x00) | (spiSsPin ? 0x10 : 0x00)), "SCLK, SS control");
+  Line(h, Fmt("USI0BD = 0x%02X;", spiBaudIndex & 0xFF), "communication speed");
+  int bits = 0;
+  if (spiInterrupt & 1) {
+    EmitInterruptRoutine(9);
+    bits |= 0x08;
+  }
+  if (spiInterrupt > 1) {
+    EmitInterruptRoutine(10);
+    bits |= 0x10;
+  }
+  if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable SPI0 interrupt");
+}
+
+void CDev_Morvel06::EmitTimer0Init() {
+  const timerSetting& t = timers[0];
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  int k;
+  if (t.externalInput) {
+    RequirePinFunction("EC0", "Timer0");
+    k = 0x0E;
+  } else {
+    k = (t.prescalerIndex & 7) * 2;
+  }
+  k |= 0x80;
+  switch (t.function) {
+    case 0:
+      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
+                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", k), "timer setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      break;
+    case 1:
+      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
+                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
+      Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+      if (!(extInts[10].use && extInts[10].interrupt))
+        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      break;
+    case 2:
+      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+      Line(h, Fmt("T0CR = 0x%02X;", k | 0x10), "PWM setting");
+      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
+      if (t.interrupt) {
+        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
+        EmitInterruptRoutine(12);
+      }
+      break;
+    default:
+      break;
+  }
+  Line(h, "T0CR |= 0x01;", "clear counter");
+  if (t.interrupt) {
+    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
+    EmitInterruptRoutine(13);
+  }
+}
+
+void CDev_Morvel06::EmitOddTimerInit(int n) {
+  if (n == 1 || n == 3 || n == 5) EmitSixteenBitTimer(n, true);
+}
+
+void CDev_Morvel06::EmitEvenTimerInit(int n) {
+  if (n == 2 || n == 4) EmitSixteenBitTimer(n, false);
+}
+
+void CDev_Morvel06::EmitSixteenBitTimer(int n, bool odd) {
+  const timerSetting& t = timers[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, "initialize Timer");
+  const bool ext = t.externalInput;
+  int low = ext ? 0xE0 : (t.prescalerIndex & 7) * 32;
+  if (odd && ext && n == 1) RequirePinFunction("EC1", "Timer1");
+  if (odd && ext && n == 3) RequirePinFunction("EC3", "Timer3");
+  auto title = [&](const char* kind) {
+    if (!ext) return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
+    if (!odd) return Fmt("16bit %s, period = %lfmS use Timer%d match", kind, t.periodMs, n - 1);
+    if (n == 5) return Fmt("16bit %s, use HSIRC", kind);
+    return Fmt("16bit %s, use external input EC%d", kind, n);
+  };
+  switch (t.function) {
+    case 0:
+      Comment(h, title("timer"));
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x00), "timer setting High");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "timer setting Low");
+      if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
+      break;
+    case 1: {
+      Comment(h, title("capture"));
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x10), "capture setting High");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "capture setting Low");
+      if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
+      static const int kCaptureInput[] = {0, 11, 12, 3, 4, -1};
+      const int e = kCaptureInput[n];
+      if (e >= 0 && !(extInts[e].use && extInts[e].interrupt))
+        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, e), false);
+      break;
+    }
+    case 2:
+      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
+      if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+      Line(h, Fmt("T%dCRL = 0x%02X;", n, t.pwmHighFirst ? low : low | 0x04), "PWM setting Low");
+      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
+      break;
+    default:
+      break;
+  }
+  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
+  if (t.interrupt) {
+    static const int kBit[] = {0, 0x04, 0x08, 0x10, 0x20, 0x20};
+    static const int kVector[] = {0, 14, 15, 16, 17, 17};
+    Line(h, Fmt("IE2 |= 0x%02X;", kBit[n]), Fmt("Enable Timer%d interrupt", n));
+    EmitInterruptRoutine(kVector[n]);
+  }
+  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
+}
+
+namespace {
+
+// The registers of one UART: USI0 (as UART0) or the UART1 block.
+struct UartRegisters {
+  int n;
+  const char* cr;      // control register prefix, "USI0CR" or "UCTRL"
+  const char* active;  // comment of the activating line
+  const char* baud;    // rate register
+  const char* status;
+  const char* data;
+};
+
+void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
+  Line(h, Fmt("%s2 = 0x02;", r.cr), r.active);
+  Line(h, Fmt("%s1 = 0x%02X;", r.cr, UartControl1(u)), "Async/Sync, bit count, parity");
+  Line(h, Fmt("%s2 |= 0x%02X;", r.cr, UartControl2(u)), "interrupt, speed");
+  Line(h, Fmt("%s3 = 0x%02X;", r.cr, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (u.dataBits == 9) {
+    Line(h, Fmt("//%s3 |= 0x02;", r.cr), "enable line when you want to set Tx 9th bit");
+    Line(h, Fmt("//%s3 |= 0x01;", r.cr), "enable line when you want to set Rx 9th bit");
+  }
+  Line(h, Fmt("%s = 0x%02X;", r.baud, u.baudCount & 0xFF), "baud rate");
+}
+
+void EmitUartAccess(const UartRegisters& r) {
+  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", r.n);
+  const std::string readHeader = Fmt("unsigned char UART%d_read()", r.n);
+  const FuncHeader write(writeHeader);
+  const FuncHeader read(readHeader);
+  DeclareFunction(write.text(), Fmt("write UART%d", r.n));
+  DeclareFunction(read.text(), Fmt("read UART%d", r.n));
+  Line(write, Fmt("while(!(%s & 0x80));", r.status), "wait");
+  Line(write, Fmt("%s = dat;", r.data), "write");
+  Bare(read, "unsigned char dat;");
+  Bare(read, "");
+  Line(read, Fmt("while(!(%s & 0x20));", r.status), "wait");
+  Line(read, Fmt("dat = %s;", r.data), "read");
+  Bare(read, "return\tdat;");
+}
+
+std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
+  return Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+             common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
+}
+
+}  // namespace
+
+void CDev_Morvel06::EmitUART0Init() {
+  const uartSetting& u = uarts[0];
+  if (!u.use) return;
+  const FuncHeader h("void UART0_init()");
+  OpenInitFunction(h, "initialize UART0 interface");
+  Comment(h, UartTitle(0, u));
+  if (!PairSelected("RxD0", "TxD0")) AddWarning("UART0 : Select pair of RxD0, TxD0 or (RxD0), (TxD0)", false);
+  const UartRegisters r{0, "USI0CR", "activate USI0", "USI0BD", "USI0ST1", "USI0DR"};
+  EmitUartCommon(r, u, h);
+  int bits = 0;
+  if (u.rxInterrupt) {
+    EmitInterruptRoutine(9);
+    bits |= 0x08;
+  }
+  if (u.txInterrupt) {
+    EmitInterruptRoutine(10);
+    bits |= 0x10;
+  }
+  if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable UART0 interrupt");
+  EmitUartAccess(r);
+}
+
+void CDev_Morvel06::EmitUART1Init() {
+  const uartSetting& u = uarts[1];
+  if (!u.use) return;
+  const FuncHeader h("void UART1_init()");
+  OpenInitFunction(h, "initialize UART1 interface");
+  Comment(h, UartTitle(1, u));
+  if (!PairSelected("RxD1", "TxD1")) AddWarning("UART1 : Select pair of RxD1, TxD1 or (RxD1), (TxD1)", false);
+  const UartRegisters r{1, "UCTRL", "activate UART", "UBAUD", "USTAT", "UDATA"};
+  EmitUartCommon(r, u, h);
+  if (u.rxInterrupt) {
+    Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
+    EmitInterruptRoutine(19);
+  }
+  if (u.txInterrupt) {
+    // Vector 7 is bit 1 of IE1, which holds vectors 6 to 11.
+    Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
+    EmitInterruptRoutine(7);
+  }
+  EmitUartAccess(r);
+}
+
+void CDev_Morvel06::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  Line(h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF), "period");
+  Line(h, Fmt("WDTCR = 0x%02X;", wdtResetAction ? 0xC0 : 0x80), "setting");
+  if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use BIT OV / 8");
+  Bare(h, "WDT_clear();");
+  if (!wdtResetAction) {
+    Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
+    EmitInterruptRoutine(21);
+  }
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  Line(clear, "WDTCR |= 0x20;", "Clear Watch-dog timer");
+}
+
+void CDev_Morvel06::EmitWTInit() {
+  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+}

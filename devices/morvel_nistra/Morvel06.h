@@ -1,0 +1,226 @@
+// The Morvel06 device: an LED-driver and touch part with internal RC, sub crystal or low-speed RC
+// clock, four ports, A/D converter, basic interval timer, brown-out detector, buzzer, thirteen
+// external interrupts, LED driver, USI0 (I2C, SPI or UART0), UART1, six timers, watchdog and
+// watch timer. Its touch block is only carried through the working data file.
+#pragma once
+
+#include "framework/Device.h"
+
+class CDev_Morvel06 : public CDev_Parent {
+ public:
+  struct extIntSetting {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // 0 rising, 1 falling, 2 both edges
+  };
+
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    // The second input: pin EC0/EC1/EC3 (Timer0, 1, 3), the HSIRC (Timer5), the match of the
+    // timer below (Timer2, 4).
+    bool externalInput = false;
+    int function = 0;  // 0 timer, 1 capture, 2 PWM
+    double periodMs = 1.0;
+    int tdrValue = 0;
+    bool pwmHighFirst = true;
+    double pwmDuty = 50.0;
+    // Computed by the searches at every refresh.
+    int prescalerIndex = 0;  // 7: external input
+    int periodCount = 0;
+    int dutyCount = 0;
+  };
+
+  struct uartSetting {
+    bool use = false;
+    bool rxInterrupt = false;
+    bool txInterrupt = false;
+    bool synchronous = false;
+    double baudRate = 9600.0;
+    int parity = 0;  // 0 none, 1 even, 2 odd
+    int dataBits = 8;
+    int stopBits = 1;
+    int baudCount = 0;    // computed
+    int doubleSpeed = 0;  // computed
+  };
+
+  CDev_Morvel06();
+  ~CDev_Morvel06() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+  virtual bool BuildLEDProperties(CPropertyGrid* grid);
+
+  // Searches; every one runs at every refresh and writes the achieved value back.
+  void BestFitBit(double fclk);
+  void BestFitBitLsirc();
+  void BestFitBuzzer(double fclk);
+  void BestFitLedClock(double fclk);
+  void BestFitComWidth();
+  void BestFitStopWidth(double fclk);
+  void BestFitScl(double fclk);
+  void BestFitSpi(double fclk);
+  void BestFitTimer(double fclk, int n);
+  void BestFitTimer0(double fclk);
+  void BestFitOddTimer(double fclk, int n);
+  void BestFitEvenTimer(double fclk, int n);
+  void BestFitBaud(double fclk, int n);
+
+  // The LED register image: byte k of the 40 bytes the ten values of `ledSettings` hold.
+  int LedByte(int k) const;
+  void SetLedByte(int k, int value);
+
+  // ---- Settings ----
+  int clockSource = 0;  // 0 internal RC, 1 SubXin, 2 LSIRC
+  int intRcFreqIndex = 5;
+  bool touchIrc = false;
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcRightAlign = false;
+  int adcTrigger = 0;
+  int adcSampling = 0;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitClockSource = 1;  // 0 fx, 1 LSIRC, 2 temperature sensor
+  int bitOverflow = 0;
+  double bitPeriodMs = 0.0;
+  int bitDividerExp = 1;
+  int bitPrescalerIndex = 0;
+
+  bool bodUse = false;
+  bool bodInterrupt = false;
+  int bodResetLevel = 1;
+  int bodIndicatorLevel = 0;
+
+  bool buzUse = false;
+  double buzFrequency = 0.0;
+  int buzCount = 0;
+  int buzPrescaler = 0;
+
+  extIntSetting extInts[13];
+  timerSetting timers[6];
+
+  bool wdtUse = false;
+  bool wdtResetAction = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  bool i2cUse = false;
+  bool i2cInterrupt = false;
+  bool i2cMaster = false;
+  int i2cAddress = 0;
+  double i2cSclHighDuty = 50.0;
+  double i2cSclFrequency = 10000.0;
+  int i2cSclLowCount = 0;
+  int i2cSclHighCount = 0;
+
+  bool spiUse = false;
+  int spiInterrupt = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
+  bool spiMaster = false;
+  bool spiMsbFirst = false;
+  int spiEdge = 0;
+  double spiSpeed = 0.0;
+  int spiReserved = 0;
+  bool spiTwoPin = false;
+  bool spiSsPin = false;
+  bool spiTxEnable = false;
+  bool spiRxEnable = false;
+  int spiBaudIndex = 0;
+
+  uartSetting uarts[2];
+  settingStruct ledSettings;
+  settingStruct touchSettings;
+
+ protected:
+  void BuildTimer0Properties(CGridProperty* group);
+  void BuildOddTimerProperties(CGridProperty* group, int n);
+  void BuildEvenTimerProperties(CGridProperty* group, int n);
+
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBODInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitLEDInit();
+  void EmitLEDPinSelect();
+  void EmitSPIInit();
+  void EmitTimer0Init();
+  void EmitOddTimerInit(int n);
+  void EmitEvenTimerInit(int n);
+  void EmitUART0Init();
+  void EmitUART1Init();
+  void EmitWDTInit();
+  void EmitWTInit();
+
+ private:
+  void MakeSettingsSafe();
+  void SettleLedOnStoredCounts();
+  void ComputeSettings();
+  void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void StoreLedEdit(const CGridProperty* prop);
+  void ShowTimerGroup(CGridProperty* group, int n);
+  void AddTimerItems(CGridProperty* group, int n, const char* second, const char* help, const char* tdrFormat);
+  void EmitSixteenBitTimer(int n, bool odd);
+  bool PairSelected(const char* a, const char* b) const;
+};

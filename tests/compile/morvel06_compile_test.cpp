@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "devices/morvel_nistra/Morvel06.h"
+#include "tests/devices/Morvel06Pins.h"
+#include "tests/support/CompileCheck.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+// The defaults and the configurations the device tests use, generated and compiled.
+TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
+  DeviceFixture f(std::make_unique<CDev_Morvel06>(), "Morvel06", "SOP", Morvel06LibraryPins());
+  f.Load();
+  ExpectCurrentDeviceCompiles("Morvel06.h");
+  if (HasFatalFailure() || IsSkipped()) return;
+
+  auto& d = static_cast<CDev_Morvel06&>(f.dev());
+  d.touchIrc = true;
+  d.adcUse = d.adcInterrupt = true;
+  d.bitUse = d.bitInterrupt = true;
+  d.bodUse = d.bodInterrupt = true;
+  d.bodIndicatorLevel = 3;
+  d.buzUse = true;
+  for (auto& e : d.extInts) e = {true, true, 2};
+  d.ledSettings.flags[0] = d.ledSettings.flags[1] = true;
+  for (int n = 0; n < 6; ++n) {
+    d.timers[n].use = d.timers[n].interrupt = true;
+    d.timers[n].function = n % 3;
+    d.pwmMode[n] = 1;
+  }
+  d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
+  d.uarts[1] = {true, true, true, false, 9600.0, 2, 9, 2};
+  d.wdtUse = d.wtUse = d.wtInterrupt = true;
+  d.sp_SFR0.values[0] = 1;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Morvel06.h");
+
+  d.clockSource = 1;
+  d.bitClockSource = 2;
+  d.adcRightAlign = true;
+  d.i2cUse = false;
+  d.spiUse = true;
+  d.spiInterrupt = 3;
+  d.spiMaster = d.spiSsPin = true;
+  for (int n = 0; n < 6; ++n) {
+    d.timers[n].function = 1;
+    d.timers[n].externalInput = true;
+  }
+  d.uarts[1].synchronous = true;
+  d.wdtResetAction = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Morvel06.h");
+
+  d.clockSource = 2;
+  d.spiUse = false;
+  d.uarts[0] = {true, true, true, false, 115200.0, 1, 8, 1};
+  d.i2cUse = true;  // a file may hold all three; each init is written
+  d.i2cMaster = false;
+  d.spiUse = true;
+  f.Refresh();
+  ExpectCurrentDeviceCompiles("Morvel06.h");
+}
+
+}  // namespace
