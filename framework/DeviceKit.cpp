@@ -1,6 +1,8 @@
 #include "framework/DeviceKit.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/Text.h"
 
@@ -163,6 +165,16 @@ CGridProperty* AddCollapsedSubGroup(CGridProperty* parent, std::string_view name
   auto g = CGridProperty::MakeGroup(std::string(name));
   g->Expand(false);
   return parent->AddSubItem(std::move(g));
+}
+
+double AsSaved(double x) {
+  if (!std::isfinite(x)) return x;
+  char text[512];
+  std::snprintf(text, sizeof text, "%lf", x);
+  const double saved = std::strtod(text, nullptr);
+  // A value the file would round to zero stays: the device raises a zero read from a file to
+  // its own stand-in, which is not this value's business.
+  return saved == 0 ? x : saved;
 }
 
 IrqEnable IeOfVector(int vector) {

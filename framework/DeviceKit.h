@@ -42,6 +42,12 @@ inline double SnapToWhole(double x) {
   return x;
 }
 
+// The value a working data file keeps of `x` ("%lf": six decimals), as reading it back gives.
+// A typed value that no search re-derives (a period of a timer counting an external input, a
+// frequency shown from it) is kept in this form, so a reopened project shows what was shown
+// before saving. A value below the file's last decimal is returned unchanged.
+double AsSaved(double x);
+
 // True when two achieved values are the same within the tolerance the search can produce.
 inline bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 

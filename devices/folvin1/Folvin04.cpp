@@ -856,6 +856,7 @@ void CDev_Folvin04::BestFitTimer0123(int n, double fx) {
   } else if (t.externalInput) {
     t.prescalerIndex = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.prescalerIndex = r.index;
@@ -871,6 +872,7 @@ void CDev_Folvin04::BestFitTimer456789(int n, double fx) {
   if (!pwm && t.externalInput) {
     t.prescalerIndex = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);

@@ -1256,6 +1256,7 @@ void CDev_Folvin05::BestFitTimer012(int n, double fx) {
   } else if (t.externalInput) {
     t.prescalerIndex = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256,
                                           common::CandidateOrder::QuotientFirst);
@@ -1272,6 +1273,7 @@ void CDev_Folvin05::BestFitTimer3456(int n, double fx) {
   if (!pwm && t.externalInput) {
     t.prescalerIndex = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::ClockFit r =
@@ -1292,6 +1294,7 @@ void CDev_Folvin05::BestFitTimer7(double fx) {
   if (t.externalInput) {
     t.prescalerIndex = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   const int last = t.sixteenBit ? 65536 : 256;

@@ -366,9 +366,10 @@ void ShowTimerGroup(CGridProperty* g, const TimerSettings& s, int timerCount) {
     const timerSetting& t = s.timers[n];
     CGridProperty* trigger = sub->GetSubItem(3);
     if (t.mode == 2) {
-      // A PWM always runs on the clock; the stored trigger stays for the other modes.
+      // A PWM always runs on the clock; the stored trigger stays for the other modes. The full
+      // list is shown, as a reopened project builds it.
       if (trigger) {
-        ShowOption(trigger, 0);
+        ReplaceOptions(trigger, std::span(kTrigger), 0);
         trigger->Enable(false);
       }
       ShowItem(sub, 4, true);
@@ -502,6 +503,7 @@ void BestFitTimer(timerSetting& t, double fx) {
   const bool pwm = t.mode == 2;
   if (!pwm && t.triggerSource != 0) {
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent);

@@ -445,7 +445,8 @@ void CDev_Folvin09::ShowTimerGroup(CGridProperty* g, int n) {
     ShowItem(g, 7, false);
     ShowItem(g, 8, false);
   } else if (t.function == 2) {
-    ShowOption(trigger, 0);
+    // The full list, as a reopened project builds it; the stored source waits for the other modes.
+    ReplaceOptions(trigger, std::span(kTriggers), 0);
     if (trigger) trigger->Enable(false);
     ShowItem(g, 4, true);
     ShowItem(g, 5, true);
@@ -464,8 +465,10 @@ void CDev_Folvin09::BestFitTimer(int n, double fx) {
   Folvin09Timer& t = timer[n];
   const bool pwm = t.function == 2;
   if (!pwm && t.triggerSource != 0) {
-    // Counting an external input: the typed count is the period.
+    // Counting an external input: the typed count is the period, and no search re-derives the
+    // period in ms.
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);
     return;
   }
   common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.pwmDutyPercent);

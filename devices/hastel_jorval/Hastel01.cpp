@@ -31,6 +31,13 @@ const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"
 const char* const kInput2[] = {"Clock", "External"};
 const char* const kInput3[] = {"Clock", "External", "HFO(32MHz)"};
 const char* const kPolarity[] = {"Low first", "High first"};
+
+// A new project's PWM output starts "Low first" when its grid is first built; a polarity read
+// from the working data file or chosen in the grid stays through later builds.
+void StartPolarity(Hastel01Timer& t) {
+  if (!t.polarityChosen) t.polarity = false;
+  t.polarityChosen = true;
+}
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kPowerRef[] = {"LDO 2.5V", "AVDD"};
@@ -284,6 +291,7 @@ bool CDev_Hastel01::ReadTMR(const CDataReader* in) {
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
                {n, t.use, t.interrupt, t.extraFlag, t.source, t.mode, t.periodMs, t.tdr, t.polarity, t.dutyPercent,
                 t.cMatchMs, t.dMatchMs});
+    t.polarityChosen = true;
   });
   return true;
 }
@@ -418,9 +426,7 @@ void CDev_Hastel01::BuildTimer0Properties(CGridProperty* g) {
 
 void CDev_Hastel01::BuildTimer1Properties(CGridProperty* g) {
   Hastel01Timer& t = timer[1];
-  // Every build starts the PWM output "Low first": a polarity chosen in the grid lasts until
-  // the project is next loaded into the grid.
-  t.polarity = false;
+  StartPolarity(t);
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, t.mode, kFunction4, "Function", "One of: Timer, Capture, PWM");
@@ -428,7 +434,7 @@ void CDev_Hastel01::BuildTimer1Properties(CGridProperty* g) {
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddComboProperty(g, t.polarity ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   for (char c : {'C', 'D'})
     AddTextProperty(g, Fmt("%c match (ms)", c), Fmt("%.6lf", c == 'C' ? t.cMatchMs : t.dMatchMs),
@@ -438,7 +444,7 @@ void CDev_Hastel01::BuildTimer1Properties(CGridProperty* g) {
 
 void CDev_Hastel01::BuildTimer2Properties(CGridProperty* g) {
   Hastel01Timer& t = timer[2];
-  t.polarity = false;
+  StartPolarity(t);
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, t.mode, kFunction3, "Function", "One of: Timer, Capture, PWM");
@@ -446,7 +452,7 @@ void CDev_Hastel01::BuildTimer2Properties(CGridProperty* g) {
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddComboProperty(g, t.polarity ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   AddOneShotProperty(g, 2);
 }
@@ -806,6 +812,7 @@ void CDev_Hastel01::BestFitTimer0(double fx) {
   } else if (t.source == 1) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.prescalerIndex = r.index;
@@ -836,6 +843,7 @@ void CDev_Hastel01::BestFitTimer1(double fx) {
   if (t.mode < 2 && t.source == 1) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   SixteenBitSearch(1, fx, t.mode >= 2);
@@ -857,6 +865,7 @@ void CDev_Hastel01::BestFitTimer2(double fx) {
   if (t.mode != 2 && t.source == 1) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   SixteenBitSearch(2, fx, t.mode == 2);

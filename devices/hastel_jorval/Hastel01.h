@@ -22,6 +22,9 @@ struct Hastel01Timer {
   double periodMs = 1.0;
   int tdr = 0;
   bool polarity = false;   // false "Low first"
+  // Until the grid is first built or a stored record is read, the PWM polarity is the new
+  // project's: the first grid build starts it "Low first".
+  bool polarityChosen = false;
   double dutyPercent = 50.0;
   // Computed by the searches at every refresh.
   int prescalerIndex = 0;

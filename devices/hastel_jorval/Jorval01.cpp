@@ -832,6 +832,7 @@ void CDev_Jorval01::BestFitTimer(double fx, int n) {
     } else if (t.externalInput) {
       t.prescalerIndex = kExternalCode;
       t.periodCount = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     } else {
       common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
       t.prescalerIndex = r.index;
@@ -845,6 +846,7 @@ void CDev_Jorval01::BestFitTimer(double fx, int n) {
     t.prescalerIndex = kExternalCode;
     if (!even || timer[n - 1].externalInput) {
       t.periodCount = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     // Counting the matches of the timer below, solved just before.

@@ -369,6 +369,7 @@ void FitTimer(TimerSetting& t, double fx) {
   if (t.externalInput) {
     t.prescalerIndex = 7;
     t.periodCount = t.tdrValue & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   TimerFit r = FitTimerPeriod(fx, t.periodMs);

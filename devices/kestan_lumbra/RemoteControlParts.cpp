@@ -583,6 +583,7 @@ void FitTimers(RemoteSettings& s, double fsys) {
   if (t0.inputSource != 0) {
     t0.prescalerIndex = 7;
     t0.periodCount = t0.tdrValue;
+    t0.periodMs = AsSaved(t0.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fsys, t0.periodMs, kTimer0Prescalers, false, 4, t0.bitCount ? 65536 : 256);
     t0.prescalerIndex = r.index;
@@ -604,6 +605,7 @@ void FitTimers(RemoteSettings& s, double fsys) {
     t1.prescalerIndex = 3;
     if (t0.inputSource != 0) {
       t1.periodCount = t1.tdrValue;
+      t1.periodMs = AsSaved(t1.periodMs);  // no search re-derives it
     } else {
       const int p[] = {kTimer0Prescalers[ClampIndex(t0.prescalerIndex, 7, 0)]};
       common::ClockFit r = common::FitClock(fsys, t1.periodMs, p, false, 4, 256);
@@ -624,6 +626,7 @@ void FitTimers(RemoteSettings& s, double fsys) {
     if (x.inputSource == 1 || x.inputSource == 2) {
       x.prescalerIndex = x.inputSource == 1 ? 0 : 7;
       x.periodCount = x.tdrValue;
+      x.periodMs = AsSaved(x.periodMs);  // no search re-derives it
       continue;
     }
     common::ClockFit r = common::FitClock(fsys, x.periodMs, kTimer23Prescalers, pwm, 4, 65536);

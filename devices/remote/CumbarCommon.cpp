@@ -92,6 +92,10 @@ void StoreClockFit(TimerSettings& t, const common::ClockFit& r) {
   t.period = r.periodMs;
 }
 
+// No search re-derives the period of a timer counting an external input: keep it as the
+// working data file holds it, so a reopened project computes and shows the same.
+void KeepUnsearchedPeriod(TimerSettings& t) { t.period = AsSaved(t.period); }
+
 void StoreDuty(TimerSettings& t) {
   common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
   t.dutyCount = d.dutyCount;
@@ -104,6 +108,7 @@ void FitTimer0(double fx, TimerSettings& t) {
   if (t.inputSource != 0) {
     t.prescaler = 7;
     t.count = t.tdr;
+    KeepUnsearchedPeriod(t);
     return;
   }
   const int maxCount = t.sixteenBit ? 65536 : 256;
@@ -118,6 +123,7 @@ void FitTimer1(double fx, TimerSettings& t, const TimerSettings& timer0) {
     t.prescaler = 3;
     if (timer0.inputSource != 0) {
       t.count = t.tdr;
+      KeepUnsearchedPeriod(t);
       return;
     }
     const int tick[] = {kTimer0Prescalers[ClampIndex(timer0.prescaler, 7, 0)]};
@@ -133,6 +139,7 @@ void FitTimer2(double fx, TimerSettings& t) {
   if (t.inputSource == 1 || t.inputSource == 2) {
     t.prescaler = t.inputSource == 1 ? 0 : 7;
     t.count = t.tdr;
+    KeepUnsearchedPeriod(t);
     return;
   }
   StoreClockFit(t, common::FitClock(fx, t.period, kWideTimerPrescalers, false, 4, 65536));

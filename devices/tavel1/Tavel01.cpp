@@ -513,8 +513,10 @@ void CDev_Tavel01::ShowTimerUnit(int n, CGridProperty* unit) {
     polarity->Show(false);
     duty->Show(false);
   } else if (t.function == FN_PWM) {
-    // PWM always counts the clock; the stored source waits for a return to Timer/Capture.
-    ShowOption(trigger, 0);
+    // PWM always counts the clock; the stored source waits for a return to Timer/Capture. The
+    // full list is shown, as a reopened project builds it, so the grid does not depend on
+    // which function the timer had before.
+    ReplaceOptions(trigger, std::span(kTrigger), 0);
     trigger->Enable(false);
     period->Show(true);
     frequency->Show(true);
@@ -600,6 +602,7 @@ void CDev_Tavel01::BestFitTimer(int n, double fx, std::span<const tavel01::Timer
   if (t.function != FN_PWM && t.trigger != 0) {
     // An external input counts its own events: the count is the typed TDR value.
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   tavel01::PeriodFit fit;

@@ -1076,6 +1076,7 @@ void CDev_Tavel02::BestFitTimer0(double fx) {
   if (t.external) {
     t.prescaler = 7;
     t.count = t.tdr;
+    t.period = AsSaved(t.period);  // no search re-derives it
     return;
   }
   const int top = t.wide ? 0xFFFF : 0xFF;
@@ -1108,6 +1109,7 @@ void CDev_Tavel02::BestFitTimer1(double fx) {
     const TimerSettings& t0 = timer[0];
     if (t0.external) {
       t.count = t.tdr;
+      t.period = AsSaved(t.period);  // no search re-derives it
       return;
     }
     const int p = kTimer0Divisors[IndexOr(t0.prescaler, 7)];
@@ -1148,6 +1150,7 @@ void CDev_Tavel02::BestFitTimer(int n, double fx) {
   if (t.external) {
     t.prescaler = 0;
     t.count = t.tdr;
+    t.period = AsSaved(t.period);  // no search re-derives it
     return;
   }
   Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer2Divisors, 4, 65536);

@@ -857,6 +857,9 @@ void CDev_Tavel05::Compute() {
     if (t.periodMs <= 0) t.periodMs = kShownMinimum;
     // PWM has no external input; the grid shows "Clock" for it.
     if (n <= 2 && t.function == 2) t.external = false;
+    // No search re-derives the period of a timer counting an external input: keep it as the
+    // working data file holds it, so a reopened project computes and shows the same.
+    if (t.external) t.periodMs = AsSaved(t.periodMs);
   }
   BestFitTimer0(fx);
   BestFitTimer1(fx);

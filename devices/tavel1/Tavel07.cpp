@@ -471,6 +471,7 @@ void CDev_Tavel07::BestFitTimer0(double fx) {
   if (t.inputSource == 1) {
     t.prescalerCode = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   int limit = t.bits16 ? 65535 : 255;
@@ -507,6 +508,7 @@ void CDev_Tavel07::BestFitTimer2(double fx) {
     case 1:
       t.prescalerCode = 7;
       t.count = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       break;
     case 2: {
       t.prescalerCode = 0;

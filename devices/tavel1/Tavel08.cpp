@@ -602,6 +602,7 @@ void CDev_Tavel08::BestFitTimer0(double fx) {
   if (t.inputSource == 1) {
     t.prescalerCode = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   int limit = t.bits16 ? 65535 : 255;
@@ -638,6 +639,7 @@ void CDev_Tavel08::BestFitTimer2(double fx) {
     case 1:
       t.prescalerCode = 7;
       t.count = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       break;
     case 2: {
       t.prescalerCode = 0;
@@ -674,6 +676,7 @@ void CDev_Tavel08::BestFitTimer4(double fx) {
   if (t.function != 2 && t.inputSource != 0) {
     t.prescalerCode = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitTimer(t, fx, kTimer4Prescaler, 7, 65535, 4 / fx, 33554432 / fx, 0);

@@ -837,6 +837,7 @@ void CDev_Tavel09::BestFitTimer0(double fx) {
   } else if (t.inputSource) {
     t.clockSelect = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     TakeClock(t, common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256), 0);
   }
@@ -869,6 +870,7 @@ void CDev_Tavel09::BestFitTimer2(double fx) {
   t.clockSelect = 0;
   if (timers[1].inputSource) {
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
@@ -895,6 +897,7 @@ void CDev_Tavel09::BestFitTimer3(double fx) {
   } else if (t.inputSource) {
     t.clockSelect = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     TakeClock(t, common::FitClock(fx, t.periodMs, kTimer3Prescalers, false, 4, 65536), 0);
   }

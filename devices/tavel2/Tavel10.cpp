@@ -1153,6 +1153,7 @@ void CDev_Tavel10::BestFitTimer01(int n, double fx) {
   } else if (t.inputSource == 1) {
     t.clockSelect = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else if (t.inputSource == 2) {
     TakeSubClock(t, 256);
   } else {
@@ -1169,6 +1170,7 @@ void CDev_Tavel10::BestFitTimer234(int n, double fx) {
   } else if (t.inputSource == 1) {
     t.clockSelect = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else if (t.inputSource == 2) {
     TakeSubClock(t, 65536);
   } else {
@@ -1184,12 +1186,14 @@ void CDev_Tavel10::BestFitTimer5(double fx) {
   } else if (t.inputSource == 1) {
     t.clockSelect = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else if (t.inputSource == 2) {
     TakeSubClock(t, 65536);
   } else if (t.inputSource == 3) {
     t.clockSelect = 7;
     if (timers[4].inputSource == 1) {
       t.count = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     common::MultipleFit r = common::FitMultiple(timers[4].periodMs, t.periodMs, 4, 65536);

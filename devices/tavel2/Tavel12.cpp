@@ -841,6 +841,7 @@ void CDev_Tavel12::BestFitTimer0(double fx) {
   } else if (t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.clockSelect = r.index;
@@ -872,6 +873,7 @@ void CDev_Tavel12::BestFitTimer2(double fx) {
   if (t.function != 2 && t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
@@ -891,6 +893,7 @@ void CDev_Tavel12::BestFitTimer3(double fx) {
     t.clockSelect = 7;
     if (timers[1].extInput) {
       t.count = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);

@@ -1119,6 +1119,7 @@ void CDev_Tavel13::BestFitTimer0(double f) {
   } else if (t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr & 0xFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     SetClockFit(t, common::FitClock(f, t.periodMs, common::kTimer0Prescalers, false, 4, 256));
   }
@@ -1187,6 +1188,7 @@ void CDev_Tavel13::BestFitTimer2(double f) {
   if (t.function != 2 && t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
@@ -1201,6 +1203,7 @@ void CDev_Tavel13::BestFitTimer3(double f) {
   t.clockSelect = 7;
   if (timers[1].extInput) {
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
@@ -1214,6 +1217,7 @@ void CDev_Tavel13::BestFitTimer45(double f, int n) {
   if (t.function != 2 && t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   SolveSixteenBitTimer(t, f, kTimer45Prescalers, t.function == 2);

@@ -1140,6 +1140,7 @@ void CDev_Tavel14::BestFitTimer012(int n, double f) {
   } else if (t.extInput) {
     t.clockSelect = kExternalCode;
     t.count = t.tdr & 0xFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     SetClockFit(t, common::FitClock(f, t.periodMs, kTimer012Prescalers, false, 4, 256));
   }
@@ -1150,6 +1151,7 @@ void CDev_Tavel14::BestFitTimer3456(int n, double f) {
   if (t.function != kFunctionPwm && t.extInput) {
     t.clockSelect = kExternalCode;
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   SetClockFit(t, common::FitClock(f, t.periodMs, kTimer3456Prescalers, false, 4, 65536));
@@ -1166,6 +1168,7 @@ void CDev_Tavel14::BestFitTimer7(double f) {
   if (t.extInput) {
     t.clockSelect = kExternalCode;
     t.count = t.tdr & (t.sixteenBit ? 0xFFFF : 0xFF);
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   SetClockFit(t, common::FitClock(f, t.periodMs, kTimer012Prescalers, false, 4, t.sixteenBit ? 65536 : 256));

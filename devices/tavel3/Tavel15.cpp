@@ -658,6 +658,7 @@ void CDev_Tavel15::BestFitTimer(int n, double fx) {
   if (t.function != kFunctionPwm && t.inputSource != 0) {
     t.prescaler = kExternalInputCode;
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536,

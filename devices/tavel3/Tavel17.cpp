@@ -811,6 +811,7 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
   if (t.inputSource != 0) {
     t.prescaler = kExternalCode;
     t.count = t.tdr & 0xFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
@@ -842,6 +843,7 @@ void CDev_Tavel17::BestFitTimer1(double fx) {
   if (t.function != kFunctionPwm && t.inputSource != 0) {
     t.prescaler = kExternalCode;
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitSixteenBit(t, fx, kTimer1Prescalers);
@@ -852,12 +854,14 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
   if (t.function != kFunctionPwm && t.inputSource == 1) {
     t.prescaler = kExternalCode;
     t.count = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   if (t.function != kFunctionPwm && t.inputSource == kInputTimer1Match) {
     t.prescaler = kExternalCode;
     if (timers[1].inputSource != 0) {
       t.count = t.tdr & 0xFFFF;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     // Counts Timer1's matches, at the period Timer1's search found in this refresh.

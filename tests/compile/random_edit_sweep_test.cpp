@@ -171,8 +171,8 @@ class DeviceSweep {
   std::string CheckStable() {
     const std::string code = SectionsText(), values = GridText(*grid_);
     RefreshAll();
-    if (SectionsText() != code) return "a second refresh changed the generated code";
-    if (GridText(*grid_) != values) return "a second refresh changed the grid";
+    if (SectionsText() != code) return "a second refresh changed the generated code:\n" + FirstDifference(code, SectionsText());
+    if (GridText(*grid_) != values) return "a second refresh changed the grid:\n" + FirstDifference(values, GridText(*grid_));
     return "";
   }
 
@@ -183,7 +183,7 @@ class DeviceSweep {
     CurrentDevice()->SaveProject();
     const std::string saved = ReadFile(workDataFilePath);
     if (!Open()) return "the device is gone after a rescan";
-    if (SectionsText() != code) return "save and reopen changed the generated code";
+    if (SectionsText() != code) return "save and reopen changed the generated code:\n" + FirstDifference(code, SectionsText());
     if (GridText(*grid_) != values) return "save and reopen changed the grid:\n" + FirstDifference(values, GridText(*grid_));
     std::filesystem::remove(workDataFilePath, ec);
     CurrentDevice()->SaveProject();

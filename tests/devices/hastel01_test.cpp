@@ -229,15 +229,35 @@ TEST(Hastel01Groups, OnlyThePackagesExternalInterruptsGetASubGroup) {
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (Lines{"EINT0", "EINT2", "EINT12"}));
 }
 
-TEST_F(Hastel01Test, BuildingTheGridStartsThePwmLowFirst) {
-  WriteWorkFile("TMR1 1 0 1 0 2 1.0 0 1 50.0 0 0\nTMR2 1 0 1 0 2 1.0 0 1 50.0 0 0\n");
+TEST_F(Hastel01Test, ANewProjectsPwmStartsLowFirstAndAStoredPolarityIsKept) {
   f.Load();
-  EXPECT_FALSE(dev().timer[1].polarity);
-  EXPECT_FALSE(dev().timer[2].polarity);
   EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer1", "Polarity"})->GetValue(), "Low first");
-  f.Edit({"Timer/Capture/PWM", "Timer1", "Polarity"}, "High first");
-  EXPECT_TRUE(dev().timer[1].polarity);
-  EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer1", "Polarity"})->GetValue(), "High first");
+  EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer2", "Polarity"})->GetValue(), "Low first");
+  f.Edit({"Timer/Capture/PWM", "Timer2", "Polarity"}, "High first");
+  f.dev().LoadDeviceIntoGrid(&f.grid());
+  EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer2", "Polarity"})->GetValue(), "High first");
+
+  DeviceFixture g(std::make_unique<CDev_Hastel01>(), "Hastel01", "SOP", {"P00", "VDD", "VSS"});
+  {
+    std::ofstream out(g.workFile(), std::ios::binary);
+    out << "TMR1 1 0 1 0 2 1.0 0 1 50.0 0 0\nTMR2 1 0 1 0 2 1.0 0 0 50.0 0 0\n";
+  }
+  g.Load();
+  auto& dev = static_cast<CDev_Hastel01&>(g.dev());
+  EXPECT_TRUE(dev.timer[1].polarity);
+  EXPECT_FALSE(dev.timer[2].polarity);
+  EXPECT_EQ(g.Item({"Timer/Capture/PWM", "Timer1", "Polarity"})->GetValue(), "High first");
+  EXPECT_EQ(g.Item({"Timer/Capture/PWM", "Timer2", "Polarity"})->GetValue(), "Low first");
+  // Reopening the saved project keeps the choice and the polarity bit.
+  const std::string sections = g.AllText(), saved = g.SavedText();
+  DeviceFixture h(std::make_unique<CDev_Hastel01>(), "Hastel01", "SOP", {"P00", "VDD", "VSS"});
+  {
+    std::ofstream out(h.workFile(), std::ios::binary);
+    out << saved;
+  }
+  h.Load();
+  EXPECT_EQ(h.AllText(), sections);
+  EXPECT_EQ(h.Item({"Timer/Capture/PWM", "Timer1", "Polarity"})->GetValue(), "High first");
 }
 
 // ---- Searches --------------------------------------------------------------------------------

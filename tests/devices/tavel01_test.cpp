@@ -696,6 +696,26 @@ TEST_F(Tavel01Test, SavedRecordsAndRoundTrip) {
   EXPECT_EQ(g.SavedText(), saved);
 }
 
+TEST_F(Tavel01Test, PwmTriggerListIsTheSameAfterReopening) {
+  f.Load();
+  Timer(1, "Use or not", "Use");
+  Timer(1, "Function", "Capture");
+  Timer(1, "Function", "Timer");
+  Timer(1, "Function", "PWM");
+  const Lines before = TimerItem(1, "Trigger source")->GetOptions();
+  EXPECT_EQ(TimerItem(1, "Trigger source")->GetValue(), "Clock");
+  const std::string saved = f.SavedText();
+  DeviceFixture g(MakeTavel01(), "Tavel01", "SOP", kPins);
+  {
+    std::ofstream out(g.workFile(), std::ios::binary);
+    out << saved;
+  }
+  g.Load();
+  CGridProperty* reopened = g.Item({"Timer/Capture/PWM", "Timer1", "Trigger source"});
+  EXPECT_EQ(reopened->GetOptions(), before);
+  EXPECT_EQ(reopened->GetValue(), "Clock");
+}
+
 TEST_F(Tavel01Test, ValuesFromFilesAreMadeSafe) {
   WriteWorkFile(
       "CLK 0 7 8000000.0\n"

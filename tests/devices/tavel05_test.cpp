@@ -154,6 +154,46 @@ TEST_F(Tavel05Test, SaveLoadSaveAndRefreshAreIdempotent) {
   EXPECT_EQ(g.AllText(), sections);
 }
 
+// A timer switched to an external input keeps the period its search last achieved; no search
+// re-derives it, so it must be what the file holds, or the reopened project shows another
+// frequency.
+TEST(Tavel05Reopen, ExternallyClockedPeriodsShowTheSameAfterReopening) {
+  const char* const frequencies[] = {"3000", "1500000", "0.26218", "977"};
+  for (const char* hz : frequencies) {
+    SCOPED_TRACE(hz);
+    std::string text, sections;
+    std::vector<std::string> shown;
+    {
+      DeviceFixture x(NewTavel05(), "Tavel05", "LQFP", Tavel05Pins());
+      x.dev().headerName = "Tavel05.h";
+      x.Load();
+      // A crystal whose periods have no end in decimals.
+      x.Edit({"System clock", "Clock source"}, "External");
+      x.Edit({"System clock", "Ext. Freq. (MHz)"}, "11.0592");
+      for (int n : {0, 1, 3}) {
+        const std::string group = Fmt("Timer%d", n);
+        x.Edit({"Timer/Capture/PWM", group, "Use or not"}, "Use");
+        x.Edit({"Timer/Capture/PWM", group, "Frequency (Hz)"}, hz);
+        x.Edit({"Timer/Capture/PWM", group, "input source"}, "External");
+        for (const char* item : {"Period (ms)", "Frequency (Hz)"})
+          shown.push_back(x.Item({"Timer/Capture/PWM", group, item})->GetValue());
+      }
+      text = x.SavedText();
+      sections = x.AllText();
+    }
+    DeviceFixture y(NewTavel05(), "Tavel05", "LQFP", Tavel05Pins());
+    y.dev().headerName = "Tavel05.h";
+    { std::ofstream(y.workFile()) << text; }
+    y.Load();
+    EXPECT_EQ(y.AllText(), sections);
+    std::vector<std::string> reopened;
+    for (int n : {0, 1, 3})
+      for (const char* item : {"Period (ms)", "Frequency (Hz)"})
+        reopened.push_back(y.Item({"Timer/Capture/PWM", Fmt("Timer%d", n), item})->GetValue());
+    EXPECT_EQ(reopened, shown);
+  }
+}
+
 TEST_F(Tavel05Test, VectorTableAndPinFeatures) {
   ASSERT_EQ(d().vectors.size(), 23u);
   EXPECT_EQ(std::string(d().vectors[7].routineName), "");
