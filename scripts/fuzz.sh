@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time.
+# The sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer): runs each libFuzzer
+# target for a bounded time, then the random-edit sweep over every device and the Qt tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" \
-  -DBRENLO_FUZZ=ON -DBRENLO_GUI=OFF -DBRENLO_TESTS=OFF -DBRENLO_BENCH=OFF > /dev/null
+  -DBRENLO_FUZZ=ON -DBRENLO_GUI=ON -DBRENLO_TESTS=ON -DBRENLO_SANITIZER_SUBSET=ON -DBRENLO_BENCH=OFF > /dev/null
 cmake --build build-fuzz -j"$(nproc)"
 status=0
 for fuzzer in build-fuzz/fuzz/*_fuzz; do
@@ -18,4 +19,12 @@ for fuzzer in build-fuzz/fuzz/*_fuzz; do
   fi
 done
 [ $status -eq 0 ] && echo "fuzz: all targets passed"
+# Any sanitizer report ends the process with a failure. Leaks are not checked: the system's
+# Qt and font libraries keep allocations for the life of the process.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export QT_QPA_PLATFORM=offscreen
+if ! ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)"; then
+  echo "sanitizer build: the sweep or the Qt tests failed"; status=1
+fi
 exit $status
