@@ -63,6 +63,7 @@
 #include "devices/hastel_jorval/Jorval04.h"
 #include "devices/early/Orvan01.h"
 #include "devices/morvel_nistra/Morvel06.h"
+#include "devices/early/Pelda01.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ namespace {
 // In the order the names are tested. A row per part number; `make` names the class.
 const FactoryRow kFactory[] = {
     {"Orvan01.h", &Make<CDev_Orvan01>, Variant::None, 0},
-    {"Pelda01.h", nullptr, Variant::None, 0},
+    {"Pelda01.h", &Make<CDev_Pelda01>, Variant::None, 0},
     {"Quist01.h", &Make<CDev_Quist01>, Variant::None, 0},
     {"Quist02.h", &Make<CDev_Quist02>, Variant::None, 0},
     {"Rusko01.h", &Make<CDev_Rusko01>, Variant::None, 0},

@@ -251,6 +251,43 @@ ClockFit FitClockBrute(double fx, double periodMs, std::span<const int> prescale
   return FitClockImpl<true>(fx, periodMs, prescalers, descending, minCount, maxCount, order);
 }
 
+namespace {
+template <bool Brute>
+ClockFit FitTicksImpl(std::span<const double> ticks, double periodMs, double lowerS, double upperS, bool descending,
+                      int minCount, int maxCount) {
+  const double e = ClampReal(periodMs / 1000, lowerS, upperS);
+  NearestFit fit;
+  fit.bestError = e;
+  const int n = static_cast<int>(ticks.size());
+  ClockFit best;
+  best.index = descending ? n - 1 : 0;
+  best.counts = minCount;
+  for (int step = 0; step < n; ++step) {
+    const int idx = descending ? n - 1 - step : step;
+    const double tick = ticks[static_cast<size_t>(idx)];
+    int first = minCount, last = maxCount;
+    if (!Brute) CountWindow(e / tick, minCount, maxCount, first, last);
+    for (int N = first; N <= last; ++N)
+      if (fit.Offer(std::fabs(e - tick * N))) {
+        best.index = idx;
+        best.counts = N;
+      }
+  }
+  best.periodMs = n > 0 ? ticks[static_cast<size_t>(best.index)] * best.counts * 1000 : 0.0;
+  return best;
+}
+}  // namespace
+
+ClockFit FitTicks(std::span<const double> ticks, double periodMs, double lowerS, double upperS, bool descending,
+                  int minCount, int maxCount) {
+  return FitTicksImpl<false>(ticks, periodMs, lowerS, upperS, descending, minCount, maxCount);
+}
+
+ClockFit FitTicksBrute(std::span<const double> ticks, double periodMs, double lowerS, double upperS,
+                       bool descending, int minCount, int maxCount) {
+  return FitTicksImpl<true>(ticks, periodMs, lowerS, upperS, descending, minCount, maxCount);
+}
+
 MultipleFit FitMultiple(double basePeriodMs, double periodMs, int minCount, int maxCount) {
   MultipleFit best;
   best.counts = minCount;

@@ -107,6 +107,15 @@ ClockFit FitClock(double fx, double periodMs, std::span<const int> prescalers, b
 ClockFit FitClockBrute(double fx, double periodMs, std::span<const int> prescalers, bool descending, int minCount,
                        int maxCount, CandidateOrder order = CandidateOrder::ProductFirst);
 
+// The same search over clock choices given as tick lengths (seconds per count) rather than as
+// prescalers of fx, for a timer with a fixed clock among its choices: candidates tick * N
+// (quotient first), N minCount..maxCount, the ticks tried from index 0 up or from the last down;
+// the request is first clamped to [lowerS, upperS] seconds. `index` is the position in `ticks`.
+ClockFit FitTicks(std::span<const double> ticks, double periodMs, double lowerS, double upperS, bool descending,
+                  int minCount, int maxCount);
+ClockFit FitTicksBrute(std::span<const double> ticks, double periodMs, double lowerS, double upperS,
+                       bool descending, int minCount, int maxCount);
+
 // Period as a whole number of a base period (Timer1 matches): N * base, N minCount..maxCount.
 struct MultipleFit {
   int counts = 1;

@@ -71,3 +71,9 @@ inline std::vector<std::string> Orvan01TestPins() {
           "P24/PWM4/HSYNC_o",    "P25/PWM5/VSYNC_o",    "P26",                 "P27",
           "VDD",                 "VSS",                 "RESETB",              "AVDD"};
 }
+
+inline std::vector<std::string> Pelda01TestPins() {
+  return {"P00/AN0/EC0", "P01/AN1", "P02/AN2/EINT0", "P03/AN3", "P04/AN4",  "P05/AN5",
+          "P06/AN6",     "P07",     "P10/AN7",       "P11/AN8", "P12/AN9",  "P13/AN10/PWM1",
+          "P14/AN11/PWM0", "P15/AN12", "P16/AN13/AVref/EINT1/EC1", "P17", "VDD", "VSS", "RESETB", "AVDD"};
+}

@@ -1,0 +1,715 @@
+#include "devices/early/Pelda01.h"
+
+#include <cmath>
+
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/Searches.h"
+#include "devices/common/UnlockKeys.h"
+#include "devices/early/EarlyBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC"};
+const char* const kIntFreq[] = {"1.0", "4.0", "8.0", "16.0"};
+const double kIntFreqMHz[] = {1.0, 4.0, 8.0, 16.0};
+const int kSccr[] = {0x03, 0x02, 0x00, 0x01};
+constexpr int kDefaultClkMode = 2;
+const char* const kAdcTrigger[] = {"Not use", "Ext. INT0", "Ext. INT1", "PCI", "Timer0 interrupt", "Timer1 interrupt"};
+const int kAdcTriggerCode[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0};
+const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kAdcFreq[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+const char* const kBodAction[] = {"Reset", "Interrupt"};
+const char* const kBodLevel[] = {"2.1V", "2.5V", "3.6V"};
+const int kBodLevelCode[] = {0x01, 0x03, 0x05};
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kTimer2Function[] = {"Timer"};
+const char* const kPolarity[] = {"Low first", "High first"};
+
+// Timer0 and Timer1 divide fx by these (clock-select codes 0..7); Timer0's code 8 is a fixed
+// 32 MHz clock, tried before the others. Timer2 has prescalers of its own.
+const int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+constexpr double kFixedTick = 3.125e-8;
+constexpr int kFixedClockCode = 8;
+const int kTimer2Prescalers[] = {4, 8, 16, 64, 256, 1024, 2048, 4096};
+
+// The watchdog's own clocks in the order they are tried, with their WDTMR codes.
+struct WdtClock {
+  double hz;
+  int code;
+};
+const WdtClock kWdtClocks[] = {{8000000.0, 0}, {4000000.0, 1}, {1000000.0, 2}, {250000.0, 3}, {62500.0, 4},
+                               {15625.0, 5},   {8000.0, 8},    {4000.0, 9},    {3906.25, 6},  {2000.0, 10},
+                               {976.5625, 7},  {500.0, 11},    {125.0, 12},    {62.5, 13},    {31.25, 14},
+                               {15.625, 15}};
+
+constexpr int kVecPci = 2, kVecTimer0 = 3, kVecAdc = 5, kVecWdt = 6, kVecBod = 7, kVecTimer2 = 8;
+
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+int PinOfGroup(std::string_view name) {
+  int pin = 0;
+  if (name.size() < 2 || ScanRecord(name.substr(1, 3), "%d", {pin}) != 1) return 0;
+  return pin;
+}
+
+// How many trigger sources a function offers: the clock and the two counter inputs for a
+// timer, also the two external interrupts for a capture.
+int TriggerCount(int function) { return function == 1 ? 5 : 3; }
+
+}  // namespace
+
+CDev_Pelda01::CDev_Pelda01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Pelda01::~CDev_Pelda01() = default;
+
+// ---- Settings, records, clock -----------------------------------------------------------
+
+void CDev_Pelda01::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClkMode;
+  clkFreq = 8000000.0;
+  adcUse = adcInterrupt = adcAlignLow = false;
+  adcTrigger = adcSamplingFreq = 0;
+  lvrOff = bodUse = bodInterrupt = bodDebounce = bodInStop = false;
+  bodLevel = 0;
+  for (auto& e : extInt) e = extIntSetting{};
+  for (auto& t : timers) t = timerSetting{};
+  wdt = early::WdtPeriodSettings{};
+  wdt.use = true;
+  wdt.reset = true;
+  wdt.periodMs = 262.144;
+  pciMask = 0;
+}
+
+void CDev_Pelda01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_PCI()", "Pin change interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BOD()", "BOD interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+}
+
+double CDev_Pelda01::GetSystemClock() { return kIntFreqMHz[clkMode & 3] * 1000000; }
+
+bool CDev_Pelda01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // Only the low two bits choose the RC frequency; the clock, the grid and SCCR all read them.
+    clkMode &= 3;
+    ReadADC(in);
+    ReadBod(in);
+    ReadEXTINT(in);
+    ReadTMR(in);
+    ReadWDT(in);
+    return ReadPCI(in);
+  });
+}
+
+bool CDev_Pelda01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBod(out);
+    WriteEXTINT(out);
+    WriteTMR(out);
+    WriteWDT(out);
+    return WritePCI(out);
+  });
+}
+
+bool CDev_Pelda01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq});
+    // The record keeps the trigger's three register bits; the two codes beyond the list mean none.
+    adcTrigger = ClampIndex(adcTrigger & 7, 6, 0);
+    adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Pelda01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq);
+  return true;
+}
+
+bool CDev_Pelda01::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel});
+    bodLevel = ClampIndex(bodLevel, 3, 0);
+  }
+  return true;
+}
+
+bool CDev_Pelda01::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Bod %d %d %d %d %d %d\n", lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel);
+  return true;
+}
+
+bool CDev_Pelda01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    extIntSetting& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 3, 0);
+  });
+  return true;
+}
+
+bool CDev_Pelda01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  return true;
+}
+
+bool CDev_Pelda01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+               {n, t.use, t.interrupt, t.trigger, t.function, t.tdr, t.highFirst, t.periodMs, t.dutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.trigger = ClampIndex(t.trigger, 5, 0);
+    t.tdr &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Pelda01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.trigger, t.function, t.tdr,
+                t.highFirst, t.periodMs, t.dutyPercent);
+  }
+  return true;
+}
+
+bool CDev_Pelda01::ReadWDT(const CDataReader* in) { return early::ReadWdtPeriodRecord(wdt, in); }
+
+bool CDev_Pelda01::WriteWDT(CDataWriter* out) { return early::WriteWdtPeriodRecord(wdt, out); }
+
+bool CDev_Pelda01::ReadPCI(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("PCI")) {
+    ScanRecord(*rest, "%d", {pciMask});
+    pciMask &= 0xFF;
+  }
+  return true;
+}
+
+bool CDev_Pelda01::WritePCI(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("PCI %d\n", pciMask);
+  return true;
+}
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool CDev_Pelda01::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
+  AddComboProperty(g, clkMode & 3, kIntFreq, "Int. Freq. (MHz)", "One of: 1MHz, 4MHz, 8MHz, 16MHz");
+  return true;
+}
+
+void CDev_Pelda01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  // Only port 1 has pin change interrupts.
+  const int portBit = GetPortBit(pin);
+  if (portBit < 0 || (portBit >> 4) != 1) return;
+  AddEnableProperty("Pin change INT.", pinGroup, (pciMask >> (portBit & 7)) & 1);
+}
+
+bool CDev_Pelda01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildADCProperties(grid);
+  BuildBODProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Pelda01::BuildADCProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 6, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adcAlignLow ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcFreq, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+  return true;
+}
+
+bool CDev_Pelda01::BuildBODProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  AddEnableProperty("LVR", g, !lvrOff);
+  AddEnableProperty("BOD", g, bodUse);
+  AddComboProperty(g, bodInterrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
+  AddEnableProperty("BOD debounce", g, bodDebounce);
+  AddEnableProperty("BOD in STOP", g, bodInStop);
+  AddComboProperty(g, ClampIndex(bodLevel, 3, 0), kBodLevel, "BOD level", "One of: BOD level list");
+  return true;
+}
+
+bool CDev_Pelda01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 2; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, extInt[n].use);
+    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
+    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection",
+                     "One of: edge (rising, falling, both)");
+  }
+  return true;
+}
+
+bool CDev_Pelda01::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  BuildTimer01Properties(0, AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer01Properties(1, AddCollapsedSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+  return true;
+}
+
+void CDev_Pelda01::BuildTimer01Properties(int n, CGridProperty* g) {
+  const timerSetting& t = timers[n];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, ClampIndex(t.trigger, 5, 0), triggerSources, "Trigger source", "One of: clock and other inputs");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void CDev_Pelda01::BuildTimer2Properties(CGridProperty* g) {
+  const timerSetting& t = timers[2];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, 0, kTimer2Function, "Function", "Timer function only");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+}
+
+bool CDev_Pelda01::BuildWDTProperties(CPropertyGrid* grid) {
+  return early::BuildWdtPeriodGroup(*this, grid, wdt) != nullptr;
+}
+
+// ---- Edits -------------------------------------------------------------------------------
+
+bool CDev_Pelda01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int k = GetComboIndex(prop);
+  const bool on = IsSecondChoice(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Int. Freq. (MHz)")) clkMode = k & 3;
+  }
+  if (!group.empty() && group[0] == '#') {
+    if (!StoreIoPortProperty(prop) && is("Pin change INT.")) {
+      const int portBit = GetPortBit(PinOfGroup(group));
+      if (portBit >= 0) {
+        const int bit = 1 << (portBit & 7);
+        pciMask = on ? (pciMask | bit) : (pciMask & ~bit);
+      }
+    }
+  }
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (is("Use or not")) adcUse = on;
+    else if (is("Interrupt")) adcInterrupt = on;
+    else if (is("External trigger")) adcTrigger = k;
+    else if (is("Data align (12bit)")) adcAlignLow = on;
+    else if (is("Sampling Freq.")) adcSamplingFreq = k;
+  }
+  if (EqualsNoCase(group, "BOD control")) {
+    if (is("LVR")) lvrOff = !on;
+    else if (is("BOD")) bodUse = on;
+    else if (is("BOD Action")) bodInterrupt = on;
+    else if (is("BOD debounce")) bodDebounce = on;
+    else if (is("BOD in STOP")) bodInStop = on;
+    else if (is("BOD level")) bodLevel = k;
+  }
+  if (StartsWithNoCase(group, "EINT")) {
+    const int n = ChannelDigit(group, 4, 2);
+    if (n >= 0) {
+      if (is("Use or not")) extInt[n].use = on;
+      else if (is("Interrupt")) extInt[n].interrupt = on;
+      else if (is("Detection")) extInt[n].detection = k;
+    }
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) {
+      timerSetting& t = timers[n];
+      int hex = 0;
+      if (is("Use or not")) t.use = on;
+      else if (is("Interrupt")) t.interrupt = on;
+      else if (is("Function")) t.function = n == 2 ? 0 : k;
+      else if (is("Trigger source")) t.trigger = n == 2 ? 0 : k;
+      else if (is("Period (ms)") && readReal()) t.periodMs = v <= 0 ? early::kTypedPeriodFloor : v;
+      else if (is("Frequency (Hz)") && readReal()) t.periodMs = 1000 / (v <= 0 ? early::kTypedPeriodFloor : v);
+      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
+      else if (is("PWM polarity")) t.highFirst = on;
+      else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+    }
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) early::StoreWdtPeriodEdit(wdt, prop);
+  RefreshAll();
+  return true;
+}
+
+// ---- Refresh -----------------------------------------------------------------------------
+
+void CDev_Pelda01::ComputeSettings() {
+  clkMode &= 3;
+  // A trigger the timer's function does not offer goes back to the clock before the search,
+  // so the count always comes from what the refresh shows.
+  for (int n = 0; n < 2; ++n) {
+    timerSetting& t = timers[n];
+    if (t.function != 2 && t.trigger >= TriggerCount(t.function)) t.trigger = 0;
+  }
+  const double fx = GetSystemClock();
+  for (timerSetting& t : timers)
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitTimer2(fx);
+  BestFitWdt();
+}
+
+bool CDev_Pelda01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowOption(SubItem(g, 1), clkMode & 3);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (EqualsNoCase(name, "BOD control")) {
+      for (int item = 2; item <= 5; ++item) EnableItem(g, item, bodUse);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 3);
+        if (!sub->IsGroup() || n < 0) continue;
+        const timerSetting& t = timers[n];
+        if (n == 2) {
+          EnableItem(sub, 2, false);
+          SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+          SetItemText(sub, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+          continue;
+        }
+        ShowOption(SubItem(sub, 2), t.function);
+        const bool pwm = t.function == 2;
+        if (pwm) {
+          ShowOption(SubItem(sub, 3), 0);
+        } else {
+          ReplaceOptions(SubItem(sub, 3), std::span(triggerSources, TriggerCount(t.function)), t.trigger);
+        }
+        EnableItem(sub, 3, !pwm);
+        ShowItem(sub, 4, pwm || t.trigger == 0);
+        ShowItem(sub, 5, pwm || t.trigger == 0);
+        ShowItem(sub, 6, !pwm && t.trigger != 0);
+        ShowItem(sub, 7, pwm);
+        ShowItem(sub, 8, pwm);
+        SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
+        SetItemText(sub, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+        SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+        SetItemText(sub, 8, Fmt("%.6lf", t.dutyPercent));
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      early::ShowWdtPeriodGroup(g, wdt);
+    }
+  }
+  return true;
+}
+
+// ---- Searches ---------------------------------------------------------------------------
+
+void CDev_Pelda01::BestFitTimer0(double fx) { BestFitTimer(0, fx); }
+
+void CDev_Pelda01::BestFitTimer1(double fx) { BestFitTimer(1, fx); }
+
+void CDev_Pelda01::BestFitTimer(int n, double fx) {
+  timerSetting& t = timers[n];
+  const bool pwm = t.function == 2;
+  if (!pwm && t.trigger != 0) {
+    // An input clocks the timer: the count is the typed TDR, the period stays as entered.
+    t.countReg = t.tdr & 0xFFFF;
+    return;
+  }
+  // Timer0 tries the fixed 32 MHz clock first, then fx / prescaler; both in table order, or
+  // from the last down for a PWM. Every tick is a power-of-two multiple of the shortest, so
+  // equal periods are equal doubles and the tie rule alone decides between them.
+  double ticks[9];
+  int codes[9];
+  int count = 0;
+  if (n == 0) {
+    ticks[count] = kFixedTick;
+    codes[count++] = kFixedClockCode;
+  }
+  for (int code = 0; code < 8; ++code) {
+    ticks[count] = kTimerPrescalers[code] / fx;
+    codes[count++] = code;
+  }
+  const double lower = n == 0 ? 1.25e-7 : 4 / fx;
+  const common::ClockFit r =
+      common::FitTicks(std::span(ticks, count), t.periodMs, lower, 134217728.0 / fx, pwm, 4, 65536);
+  t.clockSelect = codes[r.index];
+  t.countReg = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (!pwm) return;
+  const common::DutyFit d = common::FitDuty(t.countReg + 1, t.dutyPercent);
+  t.dutyReg = d.dutyCount;
+  t.dutyPercent = d.dutyPercent;
+}
+
+void CDev_Pelda01::BestFitTimer2(double fx) {
+  timerSetting& t = timers[2];
+  const common::ClockFit r =
+      common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
+  t.clockSelect = r.index;
+  t.countReg = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void CDev_Pelda01::BestFitWdt() {
+  double t = wdt.periodMs / 1000;
+  if (t < 5e-7) t = 5e-7;
+  else if (t > 16.384) t = 16.384;
+  NearestFit fit;
+  fit.bestError = t;
+  WdtClock best = kWdtClocks[0];
+  int bestCount = 4;
+  for (const WdtClock& clock : kWdtClocks)
+    for (int c = 4; c <= 256; ++c)
+      // c / clock in one division: the clocks are not all power-of-two steps apart, and only so
+      // do two clocks that reach the same period give the same double (the later one wins).
+      if (fit.Offer(std::fabs(t - c / clock.hz))) {
+        best = clock;
+        bestCount = c;
+      }
+  wdt.clockSelect = best.code;
+  wdt.countReg = bestCount - 1;
+  wdt.periodMs = bestCount / best.hz * 1000;
+}
+
+// ---- Code generation ------------------------------------------------------------------
+
+bool CDev_Pelda01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBODInit();
+  EmitExINTInit();
+  EmitTimerInit(0);
+  EmitTimerInit(1);
+  EmitTimer2Init();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Pelda01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  early::EmitPortRegisters(*this, 0);
+  early::EmitPortRegisters(*this, 1);
+  AddCodeLine("Set port functions", h, nullptr);
+  AddCodeLine("set port's debounce time", h, "//DBTSR = 0xXX;");
+  static const char* const kP0H[] = {"AN6", "AN5", "AN4", ""};
+  static const int kP0HValues[] = {0x30, 0x0C, 0x03, -1};
+  static const char* const kP0L[] = {"AN3", "EINT0", "AN2", "AN1", "EC0", "AN0", ""};
+  static const int kP0LValues[] = {0xC0, 0x10, 0x30, 0x0C, 0x02, 0x03, -1};
+  static const char* const kP1H[] = {"EINT1", "EC1", "AN13", "Avref", "AN12", "PWM0", "AN11", ""};
+  static const int kP1HValues[] = {0x10, 0x20, 0x30, 0x30, 0x0C, 0x02, 0x03, -1};
+  static const char* const kP1L[] = {"PWM1", "AN10", "AN9", "AN8", "AN7", ""};
+  static const int kP1LValues[] = {0x80, 0xC0, 0x30, 0x0C, 0x03, -1};
+  AddCodeLine("P0 selection High", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(kP0H, kP0HValues)));
+  AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(kP0L, kP0LValues)));
+  AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1H, kP1HValues)));
+  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1L, kP1LValues)));
+  if (pciMask & 0xFF) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("Set pin change interrupt", h, nullptr);
+    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
+    EmitIrqEnable(*this, h, IrqEnable{"IE", 0x04, kVecPci}, "enable PCI interrupt");
+  }
+}
+
+void CDev_Pelda01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[clkMode & 3]), h, nullptr);
+  for (const char* note : {"You have to care SCCR register.", "  bit7   : N.C.", "  bit6   : 1=WDTRCON",
+                           "  bit5~3 : STOP release time", "  bit2   : N.C.", "  bit1~0 : system clock selector"})
+    AddCodeLine(note, h, nullptr);
+  AddCodeLine("Enable permission to access SCCR", h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconAccessKey & 0xFF));
+  AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", kSccr[clkMode & 3]));
+  AddCodeLine("Disable permission", h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconRelock & 0xFF));
+}
+
+void CDev_Pelda01::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00));
+  const int trigger = (adcTrigger >= 0 && adcTrigger < 6) ? kAdcTriggerCode[adcTrigger] : 0x00;
+  AddCodeLine("trigger source, alignment, frequency", h,
+              Fmt("ADCM1 = 0x%02X;", trigger | (adcAlignLow ? 0x04 : 0) | (adcSamplingFreq & 3)));
+  if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE", 0x20, kVecAdc}, "enable ADC interrupt");
+  common::EmitAdcmStartRead(adcAlignLow, common::AdcReadSpacer::EmptyStatement);
+}
+
+void CDev_Pelda01::EmitBODInit() {
+  int v = 0;
+  if (bodUse) {
+    v = (bodLevel >= 0 && bodLevel < 3) ? kBodLevelCode[bodLevel] : 0x00;
+    if (bodInterrupt) v |= 0x40;
+    if (bodDebounce) v |= 0x20;
+    if (bodInStop) v |= 0x08;
+  }
+  if (lvrOff) v |= 0x80;
+  if (v == 0) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  AddCodeLine("Set BODR", h, Fmt("BODR = 0x%02X;", v));
+  if (bodUse && bodInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x02, kVecBod}, "Enable BOD interrupt");
+}
+
+void CDev_Pelda01::EmitExINTInit() {
+  if (!extInt[0].use && !extInt[1].use) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int positive = 0, negative = 0, interrupts = 0;
+  for (int n = 0; n < 2; ++n) {
+    const extIntSetting& e = extInt[n];
+    if (!e.use) continue;
+    const std::string pin = Fmt("EINT%d", n);
+    if (FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+    if (e.detection == 0 || e.detection == 2) positive |= 1 << n;
+    if (e.detection == 1 || e.detection == 2) negative |= 1 << n;
+    if (e.interrupt) {
+      interrupts |= 1 << n;
+      EmitInterruptRoutine(n);
+    }
+  }
+  AddCodeLine("set positive edge", h, Fmt("EIEDGEP = 0x%02X;", positive));
+  AddCodeLine("set negative edge", h, Fmt("EIEDGEN = 0x%02X;", negative));
+  if (interrupts) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", interrupts));
+}
+
+void CDev_Pelda01::EmitTimerInit(int n) {
+  if (n < 0 || n > 1) return;
+  const timerSetting& t = timers[n];
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int k = t.clockSelect & 7;
+  const int x = (n == 0 && (t.clockSelect & 0x08)) ? 0x40 : 0;
+  // The compute step has already put the trigger within what the function offers.
+  const int trigger = ClampIndex(t.trigger, 5, 0);
+  int cr = 0, cr1 = 0;
+  if (t.function == 2) {
+    AddCodeLine("Set PWM", h, nullptr);
+    cr = (k << 2) | 0x40;
+    cr1 = (t.highFirst ? 0x03 : 0x02) | x;
+  } else {
+    const bool capture = t.function == 1;
+    AddCodeLine(capture ? "Set Capture" : "Set Timer", h, nullptr);
+    const int mode = capture ? 0x20 : 0x80;
+    if (trigger == 0) {
+      cr = (k << 2) | mode;
+      cr1 = x;
+    } else {
+      cr = mode;
+      cr1 = ((trigger - 1) << 3) | 0x04;
+      RequirePinFunction(triggerSources[trigger], Fmt(capture ? "Capture%d" : "Timer%d", n));
+    }
+  }
+  AddCodeLine("set mode", h, Fmt("T%dCR = 0x%02X;", n, cr));
+  AddCodeLine("set event", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("You must set high byte first", h, nullptr);
+  if (t.function == 2) {
+    AddCodeLine("set period HIGH", h, Fmt("PWM%dPRH = 0x%02X;", n, (t.countReg >> 8) & 0xFF));
+    AddCodeLine("set period LOW", h, Fmt("PWM%dPRL = 0x%02X;", n, t.countReg & 0xFF));
+    AddCodeLine("set dury HIGH", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyReg >> 8) & 0xFF));
+    AddCodeLine("set duty LOW", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyReg & 0xFF));
+  } else {
+    AddCodeLine("set count HIGH", h, Fmt("T%dDRH = 0x%02X;", n, (t.countReg >> 8) & 0xFF));
+    AddCodeLine("set count LOW", h, Fmt("T%dDRL = 0x%02X;", n, t.countReg & 0xFF));
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  if (t.interrupt)
+    EmitIrqEnable(*this, h, IrqEnable{"IE", 1 << (n + 3), kVecTimer0 + n}, Fmt("Enable INT. (Timer/Capture/PWM%d)", n));
+  AddCodeLine("clear", h, Fmt("T%dCR |= 0x03;", n));
+  AddCodeLine("start", h, Fmt("T%dCR |= 0x80;", n));
+}
+
+void CDev_Pelda01::EmitTimer2Init() {
+  const timerSetting& t = timers[2];
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer2");
+  AddCodeLine("Set Timer", h, nullptr);
+  AddCodeLine("set mode", h, Fmt("T2CR = 0x%02X;", ((t.clockSelect & 7) << 2) | 0x80));
+  AddCodeLine("set count", h, Fmt("T2DR = 0x%02X;", t.countReg & 0xFF));
+  AddCodeLine(nullptr, h, nullptr);
+  if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x04, kVecTimer2}, "Enable INT. (Timer2)");
+  AddCodeLine("clear", h, "T2CR |= 0x03;");
+  AddCodeLine("start", h, "T2CR |= 0x80;");
+}
+
+void CDev_Pelda01::EmitWDTInit() {
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize WDT");
+  if (!wdt.use) {
+    AddCodeLine("disable WDT", h, "WDTMR &= 0xFE;");
+    return;
+  }
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.countReg & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", ((wdt.clockSelect & 0x0F) << 4) | (wdt.reset ? 7 : 5)));
+  if (!wdt.reset) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x01, kVecWdt}, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x04;");
+}

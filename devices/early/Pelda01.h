@@ -1,0 +1,112 @@
+// The Pelda01 part: internal RC of four frequencies, 12-bit A/D converter, brown-out detector
+// with low-voltage reset, two external interrupts, pin change interrupts on port 1, Timer0 and
+// Timer1 (16-bit, with capture and PWM, clocked or counting an input), the 8-bit Timer2 and the
+// watchdog on its own clock.
+#pragma once
+
+#include "devices/early/WdtPeriodBlock.h"
+#include "framework/Device.h"
+
+class CDev_Pelda01 : public CDev_Parent {
+ public:
+  struct extIntSetting {
+    bool use = false;
+    bool interrupt = false;
+    int detection = 0;  // edge RISING, FALLING, BOTH
+  };
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    int trigger = 0;   // index into triggerSources; a timer offers the first three, a capture all five
+    int function = 0;  // 0 timer, 1 capture, 2 PWM (Timer2: timer only)
+    double periodMs = 1.0;
+    int tdr = 0;       // TDR (CDR), the count when an input clocks the timer
+    bool highFirst = false;
+    double dutyPercent = 50.0;
+    // Computed.
+    int clockSelect = 0;
+    int countReg = 0;
+    int dutyReg = 0;
+  };
+
+  // The clock and event sources of Timer0 and Timer1, in register order.
+  static constexpr const char* const triggerSources[] = {"Clock", "EC0", "EC1", "EINT0", "EINT1"};
+
+  CDev_Pelda01();
+  ~CDev_Pelda01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+
+  // Searches (run at every refresh by the compute step; fx in Hz).
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitWdt();
+
+  // ---- Settings (the clock is the base record: clkMode & 3 picks 1, 4, 8 or 16 MHz) ----
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcAlignLow = false;  // "0x0NNN"
+  int adcTrigger = 0;        // none, Ext. INT0, Ext. INT1, PCI, Timer0, Timer1
+  int adcSamplingFreq = 0;   // fx/2, fx/4, fx/8, fx/32
+
+  bool lvrOff = false;
+  bool bodUse = false;
+  bool bodInterrupt = false;
+  bool bodDebounce = false;
+  bool bodInStop = false;
+  int bodLevel = 0;  // 2.1 V, 2.5 V, 3.6 V
+
+  extIntSetting extInt[2];
+  timerSetting timers[3];
+  early::WdtPeriodSettings wdt;
+  int pciMask = 0;  // bit b: pin change interrupt of P1b
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+  void BuildTimer01Properties(int n, CGridProperty* group);
+  void BuildTimer2Properties(CGridProperty* group);
+  void BestFitTimer(int n, double fx);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBODInit();
+  void EmitExINTInit();
+  void EmitTimerInit(int n);
+  void EmitTimer2Init();
+  void EmitWDTInit();
+
+ private:
+  void ComputeSettings();
+};
