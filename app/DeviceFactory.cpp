@@ -51,6 +51,7 @@
 #include "devices/touch/Dravik05.h"
 #include "devices/touch/Ebrel01.h"
 #include "devices/touch/Ebrel02.h"
+#include "devices/touch/Dravik06.h"
 #include "devices/hastel_jorval/Hastel01.h"
 #include "devices/hastel_jorval/Jorval01.h"
 #include "devices/tavel3/Tavel14.h"
@@ -123,7 +124,7 @@ const FactoryRow kFactory[] = {
     {"Dravik01.h", &Make<CDev_Dravik01>, Variant::None, 0},
     {"Dravik02.h", &Make<CDev_Dravik02>, Variant::None, 0},
     {"Dravik05.h", &Make<CDev_Dravik05>, Variant::None, 0},
-    {"Dravik06.h", nullptr, Variant::None, 0},
+    {"Dravik06.h", &Make<CDev_Dravik06>, Variant::None, 0},
     {"Dravik03.h", &Make<CDev_Dravik03>, Variant::None, 0},
     {"Dravik04.h", &Make<CDev_Dravik04>, Variant::None, 0},
     {"Tavel12.h", &Make<CDev_Tavel12>, Variant::After, 1},
