@@ -65,6 +65,7 @@
 #include "devices/early/Orvan01.h"
 #include "devices/morvel_nistra/Morvel06.h"
 #include "devices/early/Pelda01.h"
+#include "devices/morvel_nistra/Morvel01.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ const FactoryRow kFactory[] = {
     {"Lumbra03.h", &Make<CDev_Lumbra03>, Variant::None, 0},
     {"Lumbra04.h", &Make<CDev_Lumbra04>, Variant::None, 0},
     {"Lumbra05.h", &Make<CDev_Lumbra05>, Variant::None, 0},
-    {"Morvel01.h", nullptr, Variant::None, 0},
+    {"Morvel01.h", &Make<CDev_Morvel01>, Variant::None, 0},
     {"Morvel02.h", nullptr, Variant::None, 0},
     {"Morvel03.h", nullptr, Variant::None, 0},
     {"Morvel04.h", nullptr, Variant::None, 0},

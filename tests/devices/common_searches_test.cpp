@@ -66,6 +66,8 @@ TEST(CommonSearches, WindowedClockSearchOnTheDevicesLists) {
       {"Lumbra Timer3 PWM", {1, 2, 4, 8, 16, 64, 256}, true, 4, 65536, {12000000.0, 8000000.0}},
       {"Lumbra watch timer", {32, 64, 128, 256}, false, 4, 2097152, {12000000.0, 8000000.0}, 1.7, 24},
       {"Lumbra IR time base", {1, 2, 3, 4}, false, 4, 16384, {12000000.0, 6000000.0}},
+      {"Morvel timers", {1, 4, 8, 16, 64, 256, 1024, 2048}, false, 4, 65536, {16000000.0, 128000.0}, 1.3, 60},
+      {"Morvel PWM", {1, 4, 8, 16, 64, 256, 1024, 2048}, true, 4, 65536, {16000000.0, 32768.0}, 1.3, 60},
   };
   for (const Row& r : rows) {
     for (double fx : r.clocks) {

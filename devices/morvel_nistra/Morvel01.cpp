@@ -1,0 +1,848 @@
+#include "devices/morvel_nistra/Morvel01.h"
+
+#include <cctype>
+#include <string>
+
+#include "devices/common/Searches.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Int. RC 16MHz", "Ring OSC 128KHz", "Sub OSC 32768"};
+const double kSourceHz[] = {16000000.0, 128000.0, 32768.0};
+const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
+const char* const kAdcTrigger[] = {"Not use",    "Ext0 INT",   "Ext1 INT", "I2C INT",  "USART RX INT",
+                                   "Timer0 INT", "Timer1 INT", "WDT INT",  "Touch INT"};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
+const char* const kLedDuty[] = {"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// Bits of the LED register images that the LED group and emitter use.
+constexpr int kLedconBits = 0xB7;  // no overlap, full count, LED on, duty index
+constexpr int kLedsrBits = 0xE0;   // interrupt, overlap time
+
+// Where the UART interrupts are enabled.
+const IrqEnable kUartRx[] = {{"IE", 0x04, 2}, {"IE1", 0x10, 10}};
+const IrqEnable kUartTx[] = {{"IE", 0x08, 3}, {"IE1", 0x20, 11}};
+const morvel::UartEnableLine kUartEnables[] = {{"IE", "enable UART0 interrupt"}, {"IE1", "enable UART1 interrupt"}};
+
+}  // namespace
+
+CDev_Morvel01::CDev_Morvel01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Morvel01::~CDev_Morvel01() = default;
+
+// ---- Settings, records and clock ----------------------------------------------------------
+
+void CDev_Morvel01::InitDefaults() {
+  clockSource = clockDivider = 0;
+  adcUse = adcInterrupt = adcRightAlign = false;
+  adcTrigger = 0;
+  adcSampling = 2;
+  bitUse = bitInterrupt = false;
+  bitPeriod = 5;
+  for (auto& b : buzzers) b = buzzerSetting{};
+  for (auto& e : extInts) e = morvel::ExtIntSetting{};
+  frcUse = frcInterrupt = false;
+  i2c = common::I2cSettings{};
+  for (auto& t : timers) t = morvel::Timer16{};
+  for (auto& b : touchRegisters) b = 0;
+  for (auto& u : uarts) u = morvel::UartSetting{};
+  wdtUse = wdtResetAction = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+  ledSettings = settingStruct{};
+  lviSettings = settingStruct{};
+  lviSettings.values[0] = 9;
+}
+
+double CDev_Morvel01::GetSystemClock() {
+  const int source = ClampIndex(clockSource, 3, 0);
+  const int divider = ClampIndex(clockDivider, 4, 0);
+  return kSourceHz[source] / (1 << divider);
+}
+
+bool CDev_Morvel01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadFRC(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadTouch(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadWT(in);
+    ReadSettingRecord(ledSettings, in, "LED");
+    const bool last = ReadSettingRecord(lviSettings, in, "LVI");
+    CutImages();
+    return last;
+  });
+}
+
+bool CDev_Morvel01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteFRC(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteTouch(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteWT(out);
+    WriteSettingRecord(ledSettings, out, "LED");
+    return WriteSettingRecord(lviSettings, out, "LVI");
+  });
+}
+
+void CDev_Morvel01::CutImages() {
+  // The emitters print these images with "0x%02X": only the bits the registers have are kept.
+  ledSettings.values[0] &= kLedconBits;
+  ledSettings.values[1] &= 0xFF;
+  ledSettings.values[2] &= 0xFF;
+  ledSettings.values[3] &= 0xFF;
+  ledSettings.values[4] &= 0xFFFF;
+  ledSettings.values[6] &= kLedsrBits;
+  lviSettings.values[0] &= morvel::kBodrBits;
+}
+
+bool CDev_Morvel01::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d", {clockSource, clockDivider});
+  clockSource = ClampIndex(clockSource, 3, 0);
+  clockDivider = ClampIndex(clockDivider, 4, 0);
+  return true;
+}
+
+bool CDev_Morvel01::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d\n", clockSource, clockDivider);
+  return true;
+}
+
+bool CDev_Morvel01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+  adcTrigger = ClampIndex(adcTrigger, 9, 0);
+  adcSampling = ClampIndex(adcSampling, 6, 2);
+  return true;
+}
+
+bool CDev_Morvel01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
+  return true;
+}
+
+bool CDev_Morvel01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriod});
+  bitPeriod = ClampIndex(bitPeriod, 8, 5);
+  return true;
+}
+
+bool CDev_Morvel01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriod);
+  return true;
+}
+
+bool CDev_Morvel01::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("BUZ", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    ScanRecord(rest, "%d %d %lf", {n, buzzers[n].use, buzzers[n].frequency});
+  });
+  return true;
+}
+
+bool CDev_Morvel01::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) out->Printf("BUZ%d %d %lf\n", n, buzzers[n].use, buzzers[n].frequency);
+  return true;
+}
+
+bool CDev_Morvel01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  return true;
+}
+
+bool CDev_Morvel01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  return true;
+}
+
+bool CDev_Morvel01::ReadFRC(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("FRC", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d %d", {frcUse, frcInterrupt}); });
+  return true;
+}
+
+bool CDev_Morvel01::WriteFRC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("FRC %d %d\n", frcUse, frcInterrupt);
+  return true;
+}
+
+bool CDev_Morvel01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(i2c, in);
+  return true;
+}
+
+bool CDev_Morvel01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(i2c, out);
+  return true;
+}
+
+bool CDev_Morvel01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadTimerRecords(in, timers);
+  return true;
+}
+
+bool CDev_Morvel01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteTimerRecords(out, timers);
+  return true;
+}
+
+bool CDev_Morvel01::ReadTouch(const CDataReader* in) {
+  if (!in) return false;
+  auto rest = in->FindFirst("Touch");
+  if (!rest) return true;
+  // The first piece of the line is the tag (with whatever follows it up to the blank); each
+  // later piece is one byte in hexadecimal. A short line, or a piece that does not read,
+  // leaves the bytes it does not give as they were.
+  const std::string_view line = *rest;
+  size_t pos = 0;
+  while (pos < line.size() && !std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+  int index = 0;
+  while (pos < line.size() && index < 64) {
+    while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+    if (pos >= line.size()) break;
+    size_t end = pos;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+    unsigned value = 0;
+    if (ScanRecord(line.substr(pos, end - pos), "%x", {value}) == 1)
+      touchRegisters[index] = static_cast<uint8_t>(value & 0xFF);
+    ++index;
+    pos = end;
+  }
+  return true;
+}
+
+bool CDev_Morvel01::WriteTouch(CDataWriter* out) {
+  if (!out) return false;
+  std::string line = "Touch";
+  for (uint8_t b : touchRegisters) line += Fmt(" %02X", b);
+  out->Line(line);
+  return true;
+}
+
+bool CDev_Morvel01::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadUartChannels(in, uarts);
+  return true;
+}
+
+bool CDev_Morvel01::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteUartChannels(out, uarts);
+  return true;
+}
+
+bool CDev_Morvel01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
+  wdtCount = ClampInt(wdtCount, 1, 255);
+  return true;
+}
+
+bool CDev_Morvel01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
+  return true;
+}
+
+bool CDev_Morvel01::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  wtCount = ClampInt(wtCount, 1, 127);
+  return true;
+}
+
+bool CDev_Morvel01::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  return true;
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return false;
+  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source", "One of: Int. RC, Ring OSC, Sub OSC");
+  AddComboProperty(g, ClampIndex(clockDivider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
+  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
+  return true;
+}
+
+bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildFRCProperties(grid);
+  BuildI2CProperties(grid);
+  BuildLEDProperties(grid);
+  BuildLVIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Morvel01::BuildADCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  if (!g) return false;
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adcRightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcSampling, 6, 0), kSampling, "Sampling Freq.", "One of: fx/2, 4, 8, 16, 32, 64");
+  return true;
+}
+
+bool CDev_Morvel01::BuildBITProperties(CPropertyGrid* grid) {
+  morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
+  return true;
+}
+
+bool CDev_Morvel01::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) {
+    const std::string name = Fmt("BUZ%d", n);
+    if (FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    AddUseProperty(s, buzzers[n].use);
+    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", buzzers[n].frequency), "Specifies the buzzer clock frequency");
+  }
+  return true;
+}
+
+bool CDev_Morvel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  if (!g) return false;
+  for (int n = 0; n < 8; ++n) {
+    const std::string name = Fmt("INT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInts[n]);
+  }
+  return true;
+}
+
+bool CDev_Morvel01::BuildFRCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Free run counter");
+  if (!g) return false;
+  AddUseProperty(g, frcUse);
+  AddEnableProperty("Interrupt", g, frcInterrupt);
+  return true;
+}
+
+bool CDev_Morvel01::BuildI2CProperties(CPropertyGrid* grid) {
+  common::BuildI2cGroup(*this, grid, i2c);
+  return true;
+}
+
+bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LED");
+  if (!g) return false;
+  const int* v = ledSettings.values;
+  AddUseProperty(g, ledSettings.flags[0]);
+  AddEnableProperty("Overlap", g, (v[0] & 0x80) == 0);
+  AddEnableProperty("Full count", g, (v[0] & 0x20) != 0);
+  AddYesNoProperty("LED ON", g, (v[0] & 0x10) != 0);
+  const int duty = v[0] & 0x07;
+  AddComboProperty(g, duty == 7 ? 6 : duty, kLedDuty, "Duty", "Select duty");
+  AddTextProperty(g, "LEDCCR", Fmt("0x%02X", v[1] & 0xFF), "Specifies divisor for LED clock");
+  AddTextProperty(g, "LEDCOM", Fmt("0x%02X", v[2] & 0xFF), "Specifies divisor for LED width");
+  AddTextProperty(g, "DIMM", Fmt("0x%02X", v[3] & 0xFF), "Specifies COM pulse width");
+  AddTextProperty(g, "Count", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies count value high(8) & low(8)");
+  AddEnableProperty("Interrupt", g, (v[6] & 0x80) != 0);
+  AddSpinProperty(g, "Overlap time", (v[6] >> 5) & 3, 0, 3, "Specifies overlap time");
+  return true;
+}
+
+bool CDev_Morvel01::BuildLVIProperties(CPropertyGrid* grid) {
+  morvel::BuildLviGroup(*this, grid, lviSettings.values[0]);
+  return true;
+}
+
+bool CDev_Morvel01::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!g) return false;
+  for (int n = 0; n < 3; ++n) morvel::AddTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timers[n]);
+  return true;
+}
+
+bool CDev_Morvel01::BuildTouchProperties(CPropertyGrid*) { return true; }
+
+bool CDev_Morvel01::BuildUARTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) {
+    const std::string name = Fmt("RxD%d", n);
+    if (FindPinByName(name) < 1) continue;
+    morvel::AddUartItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uarts[n]);
+  }
+  return true;
+}
+
+bool CDev_Morvel01::BuildWDTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  if (!g) return false;
+  if (wdtCount < 1) wdtCount = 1;
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  return true;
+}
+
+bool CDev_Morvel01::BuildWTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  if (!g) return false;
+  if (wtCount < 1) wtCount = 1;
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = index == 1;
+  double real = 0;
+  int hex = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clockSource = index;
+    else if (IsNamed(prop, "Divider")) clockDivider = index;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (IsNamed(prop, "Use or not")) adcUse = on;
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
+    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+    else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = on;
+    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
+  if (StartsWithNoCase(group, "BUZ")) {
+    const int n = ChannelDigit(group, 3, 2);
+    if (n >= 0) {
+      if (IsNamed(prop, "Use or not")) buzzers[n].use = on;
+      else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzers[n].frequency = real;
+    }
+  }
+  if (StartsWithNoCase(group, "INT")) {
+    const int n = ChannelDigit(group, 3, 8);
+    if (n >= 0) morvel::StoreExtIntEdit(extInts[n], prop);
+  }
+  if (EqualsNoCase(group, "Free run counter")) {
+    if (IsNamed(prop, "Use or not")) frcUse = on;
+    else if (IsNamed(prop, "Interrupt")) frcInterrupt = on;
+  }
+  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 3);
+    if (n >= 0) morvel::StoreTimerEdit(timers[n], prop);
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    const int n = ChannelDigit(group, 4, 2);
+    if (n >= 0) morvel::StoreUartEdit(uarts[n], prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (IsNamed(prop, "Use or not")) wdtUse = on;
+    else if (IsNamed(prop, "Action")) wdtResetAction = on;
+    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    if (IsNamed(prop, "Use or not")) wtUse = on;
+    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
+    else if (IsNamed(prop, "Period")) wtPeriod = index;
+    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
+    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  }
+  if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
+  if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSettings.values[0], prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Morvel01::StoreLedEdit(const CGridProperty* prop) {
+  int* v = ledSettings.values;
+  const int bit = GetComboIndex(prop) & 1;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) ledSettings.flags[0] = bit == 1;
+  else if (IsNamed(prop, "Overlap")) v[0] = (v[0] & ~0x80) | (bit ? 0 : 0x80);
+  else if (IsNamed(prop, "Full count")) v[0] = (v[0] & ~0x20) | (bit << 5);
+  else if (IsNamed(prop, "LED ON")) v[0] = (v[0] & ~0x10) | (bit << 4);
+  else if (IsNamed(prop, "Duty")) v[0] = (v[0] & ~0x07) | (GetComboIndex(prop) & 7);
+  else if (IsNamed(prop, "LEDCCR") && ReadHexItem(prop, x)) v[1] = x & 0xFF;
+  else if (IsNamed(prop, "LEDCOM") && ReadHexItem(prop, x)) v[2] = x & 0xFF;
+  else if (IsNamed(prop, "DIMM") && ReadHexItem(prop, x)) v[3] = x & 0xFF;
+  else if (IsNamed(prop, "Count") && ReadHexItem(prop, x)) v[4] = x & 0xFFFF;
+  else if (IsNamed(prop, "Interrupt")) v[6] = (v[6] & ~0x80) | (bit << 7);
+  else if (IsNamed(prop, "Overlap time") && ParseLeadingInt(prop->GetValue(), x)) v[6] = (v[6] & ~0x60) | ((x & 3) << 5);
+}
+
+void CDev_Morvel01::ComputeSettings() {
+  clockSource = ClampIndex(clockSource, 3, 0);
+  clockDivider = ClampIndex(clockDivider, 4, 0);
+  adcTrigger = ClampIndex(adcTrigger, 9, 0);
+  adcSampling = ClampIndex(adcSampling, 6, 2);
+  bitPeriod = ClampIndex(bitPeriod, 8, 5);
+  for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
+  for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);
+  for (auto& u : uarts) morvel::NormaliseUart(u);
+  wdtCount = ClampInt(wdtCount, 1, 255);
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  wtCount = ClampInt(wtCount, 1, 127);
+  CutImages();
+  const double fx = GetSystemClock();
+  for (int n = 0; n < 2; ++n) BestFitBuzzer(fx, n);
+  BestFitScl(fx);
+  for (int n = 0; n < 3; ++n) BestFitTimer(n, fx);
+  for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
+}
+
+bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  RefreshIoPortProperties(grid);
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 3, 2);
+        if (sub->IsGroup() && n >= 0) SetItemText(sub, 1, Fmt("%.6lf", buzzers[n].frequency));
+      }
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      common::ShowI2cGroup(g, i2c);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 3);
+        if (sub->IsGroup() && n >= 0) morvel::ShowTimerItems(sub, timers[n]);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 4, 2);
+        if (sub->IsGroup() && n >= 0) SetItemText(sub, 4, Fmt("%.6lf", uarts[n].baudRate));
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+    } else if (EqualsNoCase(name, "LED")) {
+      SetItemText(g, 5, Fmt("0x%02X", ledSettings.values[1]));
+      SetItemText(g, 6, Fmt("0x%02X", ledSettings.values[2]));
+      SetItemText(g, 7, Fmt("0x%02X", ledSettings.values[3]));
+      SetItemText(g, 8, Fmt("0x%04X", ledSettings.values[4]));
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Morvel01::BestFitBuzzer(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  const common::BuzzerFit r = common::FitBuzzer(fx, buzzers[n].frequency);
+  buzzers[n].countValue = r.count;
+  buzzers[n].prescaler = r.prescaler;
+  buzzers[n].frequency = r.frequency;
+}
+
+void CDev_Morvel01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
+
+void CDev_Morvel01::BestFitTimer(int n, double fx) {
+  if (n < 0 || n > 2) return;
+  morvel::FitTimer16(timers[n], fx);
+}
+
+void CDev_Morvel01::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  morvel::FitUartBaud(uarts[n], fx);
+}
+
+// ---- Vectors and generated code -------------------------------------------------------------
+
+void CDev_Morvel01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
+  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_TouchSync()", "TSYNC interrupt");
+  AddVector("INT_LED()", "LED interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_FreeRunCnt()", "Free count interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
+  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_Timer2()", "Timer2 interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+  for (int n = 2; n <= 7; ++n) AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+}
+
+bool CDev_Morvel01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod);
+  EmitBUZInit();
+  EmitExINTInit();
+  morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt);
+  EmitI2CInit();
+  EmitLEDInit();
+  EmitLVIInit();
+  for (int n = 0; n < 3; ++n) morvel::EmitTimer16Init(*this, n, timers[n]);
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  return true;
+}
+
+void CDev_Morvel01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p <= 4; ++p) {
+    const PortMasks m = PortMasksOf(*this, p);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Morvel01::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  static const char* const kSeg1[] = {"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"};
+  static const char* const kSeg2[] = {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"};
+  static const char* const kSeg3[] = {"SEG20", "SEG19", "SEG18", "SEG17", "SEG16"};
+  static const int kSeg3Bits[] = {0x10, 0x08, 0x04, 0x02, 0x01};
+  static const char* const kCom[] = {"COM7", "COM6", "COM5", "COM4", "COM3", "COM2", "COM1", "COM0"};
+  AddCodeLine("Set port function", h, nullptr);
+  AddCodeLine("P0 Ports leakage prevent Register", h, "//PSR0 = 0x??;");
+  AddCodeLine("P2 Ports leakage prevent Register", h, "//PSR2 = 0x??;");
+  AddCodeLine("P3 Ports leakage prevent Register", h, "//PSR3 = 0x??;");
+  AddCodeLine("P1,P4 Ports leakage prevent Register", h, "//PSR4 = 0x??;");
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("USART, I2C port selection", h, "//PSR1 = 0x??;");
+  AddCodeLine("PWM output port selection", h, "//PSRPWM = 0x??;");
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("Set SEG & COM port functions", h, nullptr);
+  AddCodeLine("SEG7~0", h, Fmt("SEG1S = 0x%02X;", PinFunctionMask(kSeg1)));
+  AddCodeLine("SEG15~8", h, Fmt("SEG2S = 0x%02X;", PinFunctionMask(kSeg2)));
+  AddCodeLine("SEG20~16", h, Fmt("SEG3S = 0x%02X;", PinFunctionMask(kSeg3, kSeg3Bits)));
+  AddCodeLine("COM7~0", h, Fmt("COMR = 0x%02X;", PinFunctionMask(kCom)));
+}
+
+void CDev_Morvel01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const double mhz = GetSystemClock() / 1000000;
+  int source;
+  if (clockSource == 0) {
+    AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
+    if (clockDivider == 1) {
+      AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      return;
+    }
+    source = 0;
+  } else if (clockSource == 1) {
+    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
+    source = 3;
+  } else {
+    AddCodeLine("Sub OSC. 32768", h, nullptr);
+    source = 2;
+  }
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9c) | 0x%02X;", ((clockDivider & 3) << 5) | source));
+}
+
+void CDev_Morvel01::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", 0));
+  int mode = adcTrigger != 0 ? 0x80 | (((adcTrigger - 1) & 7) << 4) : 0;
+  if (adcRightAlign) mode |= 0x08;
+  mode |= adcSampling & 7;
+  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", mode));
+  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE1", 0x02, 7}, "enable ADC interrupt");
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
+  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
+  if (!adcRightAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Morvel01::EmitBUZInit() {
+  if (!buzzers[0].use && !buzzers[1].use) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const buzzerSetting& b = buzzers[n];
+    if (!b.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const int code = b.prescaler == 32 ? 0 : b.prescaler == 64 ? 1 : b.prescaler == 128 ? 2 : 3;
+    AddCodeLine(Fmt("Buzzer%d Frequency (Hz) = %lf", n, b.frequency), h, nullptr);
+    AddCodeLine("clock source", h, Fmt("BUZCR%d = 0x%02X;", n, 2 * code));
+    AddCodeLine("count value", h, Fmt("BUZDR%d = 0x%02X;", n, b.countValue & 0xFF));
+  }
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char index, unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
+  AddCodeLine("ON / OFF", onOff, "if (index == 0) BUZCR0 = (On)? (BUZCR0 | 1) : (BUZCR0 & (~1));");
+  AddCodeLine("ON / OFF", onOff, "else BUZCR1 = (On)? (BUZCR1 | 1) : (BUZCR1 & (~1));");
+}
+
+void CDev_Morvel01::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  morvel::ExtIntBytes bytes;
+  int ie = 0, ie3 = 0;
+  for (int n = 0; n < 8; ++n) {
+    const morvel::ExtIntSetting& e = extInts[n];
+    if (!e.use) continue;
+    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
+    morvel::AddExtIntBits(bytes, e.detection, 1 << n);
+    if (!e.interrupt) continue;
+    if (n < 2) {
+      ie |= 1 << n;
+      EmitInterruptRoutine(n);
+    } else {
+      ie3 |= 1 << (n - 2);
+      EmitInterruptRoutine(n + 16);
+    }
+  }
+  morvel::EmitExtIntByteLines(h, bytes);
+  if (ie) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", ie));
+  if (ie3) AddCodeLine("INT. 7~2", h, Fmt("IE3 |= 0x%02X;", ie3));
+  morvel::EmitExtIntEnableLine(h, bytes);
+}
+
+void CDev_Morvel01::EmitI2CInit() { morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9}); }
+
+void CDev_Morvel01::EmitLEDInit() {
+  if (!ledSettings.flags[0]) return;
+  const int* v = ledSettings.values;
+  const FuncHeader h("void LED_init()");
+  OpenInitFunction(h, "initialize LED");
+  AddCodeLine("set LED control", h, Fmt("LEDCON = 0x%02X;", v[0] & 0xFF));
+  AddCodeLine("set LED clock", h, Fmt("LEDCCR = 0x%02X;", v[1] & 0xFF));
+  AddCodeLine("set COM scan width", h, Fmt("LEDCOM = 0x%02X;", v[2] & 0xFF));
+  AddCodeLine("set Dimming", h, Fmt("DIMM = 0x%02X;", v[3] & 0xFF));
+  AddCodeLine("set Full count LOW", h, Fmt("FULLREG1 = 0x%02X;", v[4] & 0xFF));
+  AddCodeLine("set Full count HIGH", h, Fmt("FULLREG2 = 0x%02X;", (v[4] >> 8) & 0xFF));
+  AddCodeLine("set LED status", h, Fmt("LEDSR = 0x%02X;", v[6] & 0xFF));
+  if (v[6] & 0x80) EmitIrqEnable(*this, h, {"IE1", 0x01, 6}, "Enable LED interrupt");
+}
+
+void CDev_Morvel01::EmitLVIInit() { morvel::EmitLviInit(*this, lviSettings.values[0], {"IE2", 0x20, 17}); }
+
+void CDev_Morvel01::EmitUARTInit() { morvel::EmitUartChannels(*this, uarts, kUartRx, kUartTx, kUartEnables); }
+
+void CDev_Morvel01::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", wdtResetAction ? 0xC0 : 0x80));
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!wdtResetAction) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
+}
+
+void CDev_Morvel01::EmitWTInit() {
+  if (!wtUse) return;
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wtPeriod & 3) << 2) | (wtClockSource & 3)));
+  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wtCount & 0x7F));
+  AddCodeLine("clear WT", h, "WTR |= 0x80;");
+  if (wtInterrupt) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "Enable WT interrupt");
+}

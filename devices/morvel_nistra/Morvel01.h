@@ -1,0 +1,144 @@
+// The Morvel01 device: internal RC, ring or sub oscillator with a divider, five ports with
+// SEG/COM selection, A/D converter, basic interval timer, two buzzers, eight external
+// interrupts, free-run counter, I2C, LED driver, low-voltage indicator, three 16-bit timers
+// (timer, capture or PWM), two UARTs, watch-dog timer and watch timer. The touch-sensing
+// registers are kept in the working data file only.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/common/I2cBlock.h"
+#include "devices/morvel_nistra/MorvelBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Morvel01 : public CDev_Parent {
+ public:
+  struct buzzerSetting {
+    bool use = false;
+    double frequency = 0.0;  // Hz; requested, then achieved
+    int countValue = 0;      // BUZDR, found by the search
+    int prescaler = 0;       // 32, 64, 128 or 256, found by the search
+  };
+
+  CDev_Morvel01();
+  ~CDev_Morvel01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadFRC(const CDataReader* in);
+  virtual bool WriteFRC(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadTouch(const CDataReader* in);
+  virtual bool WriteTouch(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // ---- Property groups ----
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildFRCProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  // The touch registers have no group; kept in its place, never called.
+  virtual bool BuildTouchProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+  virtual bool BuildLEDProperties(CPropertyGrid* grid);
+  virtual bool BuildLVIProperties(CPropertyGrid* grid);
+
+  // ---- Searches (every one runs at every refresh) ----
+  void BestFitBuzzer(double fx, int n);
+  void BestFitScl(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx, int n);
+
+  // ---- Settings ----
+  int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz, 2 sub oscillator 32768 Hz
+  int clockDivider = 0;  // 1, 2, 4, 8
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcRightAlign = false;
+  int adcTrigger = 0;   // 0 none, 1..8
+  int adcSampling = 2;  // fx/2 .. fx/64
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitPeriod = 5;
+
+  buzzerSetting buzzers[2];
+  morvel::ExtIntSetting extInts[8];
+
+  bool frcUse = false;
+  bool frcInterrupt = false;
+
+  common::I2cSettings i2c;
+  morvel::Timer16 timers[3];
+  uint8_t touchRegisters[64] = {};
+  morvel::UartSetting uarts[2];
+
+  bool wdtUse = false;
+  bool wdtResetAction = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  // LED driver: flag 0 use; value 0 LEDCON, 1 LEDCCR, 2 LEDCOM, 3 DIMM, 4 full count, 6 LEDSR.
+  settingStruct ledSettings;
+  // Value 0 is the BODR image.
+  settingStruct lviSettings;
+
+ protected:
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitLEDInit();
+  void EmitLVIInit();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+
+ private:
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  void StoreLedEdit(const CGridProperty* prop);
+  void CutImages();
+};

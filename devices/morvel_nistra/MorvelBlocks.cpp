@@ -1,0 +1,424 @@
+#include "devices/morvel_nistra/MorvelBlocks.h"
+
+#include <vector>
+
+#include "devices/common/I2cBlock.h"
+#include "devices/common/Searches.h"
+#include "framework/Device.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace morvel {
+
+namespace {
+const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kLviAction[] = {"Reset", "Interrupt"};
+const char* const kLviVolt[] = {"Not use", "2.3V", "3.6V", "4.2V"};
+const char* const kBitPeriod[] = {"0.5", "1", "2", "4", "8", "16", "32", "64"};
+}  // namespace
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+// ---- External interrupts ---------------------------------------------------------------------
+
+void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs) {
+  if (!in) return;
+  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(inputs.size())) return;
+    ExtIntSetting& e = inputs[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, 6, 0);
+  });
+}
+
+void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs) {
+  if (!out) return;
+  for (size_t n = 0; n < inputs.size(); ++n)
+    out->Printf("%s%d %d %d %d\n", tag, static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
+}
+
+void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input) {
+  if (!group) return;
+  dev.AddUseProperty(group, input.use);
+  dev.AddEnableProperty("Interrupt", group, input.interrupt);
+  dev.AddComboProperty(group, ClampIndex(input.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+}
+
+void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) input.use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) input.interrupt = index == 1;
+  else if (IsNamed(prop, "Detection")) input.detection = index;
+}
+
+void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit) {
+  bytes.enable |= bit;
+  if (detection == 3 || detection == 4 || detection == 5) bytes.edge |= bit;
+  if (detection == 1 || detection == 4) bytes.polarity |= bit;
+  if (detection == 2 || detection == 5) bytes.both |= bit;
+}
+
+void EmitExtIntByteLines(FuncHeader h, const ExtIntBytes& bytes) {
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", bytes.edge & 0xFF));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", bytes.polarity & 0xFF));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", bytes.both & 0xFF));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+}
+
+void EmitExtIntEnableLine(FuncHeader h, const ExtIntBytes& bytes) {
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", bytes.enable & 0xFF));
+}
+
+// ---- I2C --------------------------------------------------------------------------------------
+
+void RequireSdaScl(CDev_Parent& dev) {
+  if (dev.FindPinBySelectedFunction("SDA") < 1 || dev.FindPinBySelectedFunction("SCL") < 1)
+    AddWarning("I2C : Select one pair of SDA/SCL", false);
+}
+
+void EmitI2cLines(CDev_Parent& dev, const common::I2cSettings& s, IrqEnable irq) {
+  common::EmitI2cInit(dev, s, irq, RequireSdaScl);
+}
+
+// ---- 16-bit timers ----------------------------------------------------------------------------
+
+void ReadTimerRecords(const CDataReader* in, std::span<Timer16> timers) {
+  if (!in) return;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(timers.size())) return;
+    Timer16& t = timers[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d %lf %d %lf", {n, t.use, t.interrupt, t.function, t.periodMs, t.pwmHighFirst, t.pwmDuty});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  });
+}
+
+void WriteTimerRecords(CDataWriter* out, std::span<const Timer16> timers) {
+  if (!out) return;
+  for (size_t n = 0; n < timers.size(); ++n) {
+    const Timer16& t = timers[n];
+    out->Printf("TMR%d %d %d %d %lf %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.function, t.periodMs,
+                t.pwmHighFirst, t.pwmDuty);
+  }
+}
+
+void AddTimerItems(CDev_Parent& dev, CGridProperty* g, const Timer16& t) {
+  if (!g) return;
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void StoreTimerEdit(Timer16& t, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) t.use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
+  else if (IsNamed(prop, "Function")) t.function = index;
+  else if (IsNamed(prop, "PWM polarity")) t.pwmHighFirst = index == 1;
+  else if (IsNamed(prop, "Period (ms)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kTimeFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTimeFloor : v);
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ReadItemLeadingDouble(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void ShowTimerItems(CGridProperty* g, const Timer16& t) {
+  if (!g) return;
+  const bool pwm = t.function == 2;
+  ShowItem(g, 5, pwm);
+  ShowItem(g, 6, pwm);
+  SetItemText(g, 6, Fmt("%.6lf", t.pwmDuty));
+  SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+}
+
+namespace {
+template <bool Brute>
+void FitTimer16Impl(Timer16& t, double fx) {
+  const bool pwm = t.function == 2;
+  const common::ClockFit r = Brute ? common::FitClockBrute(fx, t.periodMs, kTimerPrescalers, pwm, 4, 65536)
+                                   : common::FitClock(fx, t.periodMs, kTimerPrescalers, pwm, 4, 65536);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (!pwm) return;
+  const common::DutyFit d = Brute ? common::FitDutyBrute(r.counts, t.pwmDuty) : common::FitDuty(r.counts, t.pwmDuty);
+  t.dutyCount = d.dutyCount;
+  t.pwmDuty = d.dutyPercent;
+}
+}  // namespace
+
+void FitTimer16(Timer16& t, double fx) { FitTimer16Impl<false>(t, fx); }
+void FitTimer16Brute(Timer16& t, double fx) { FitTimer16Impl<true>(t, fx); }
+
+void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t) {
+  if (!t.use) return;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  int cr1 = 0;
+  if (dev.FindPinBySelectedFunction(Fmt("T%d", n)) >= 1) cr1 |= 0x02;
+  if (dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1) cr1 |= 0x02;
+  const int cr = ((t.prescalerIndex & 7) << 2) | 0x82;
+  const int low = t.periodCount & 0xFF, high = (t.periodCount >> 8) & 0xFF;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
+      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
+      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
+      break;
+    case 1:
+      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
+      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
+      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, FrequencyOf(t.periodMs)), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
+      if (t.pwmHighFirst) cr1 |= 0x01;
+      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, low));
+      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, high));
+      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
+  if (t.interrupt) EmitIrqEnable(dev, h, {"IE2", 1 << n, 12 + n}, Fmt("Enable Timer%d interrupt", n));
+}
+
+// ---- UART channels ----------------------------------------------------------------------------
+
+void NormaliseUart(UartSetting& u) {
+  u.parity = ClampIndex(u.parity, 3, 0);
+  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+}
+
+void ReadUartChannels(const CDataReader* in, std::span<UartSetting> uarts) {
+  if (!in) return;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(uarts.size())) return;
+    UartSetting& u = uarts[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits});
+    NormaliseUart(u);
+  });
+}
+
+void WriteUartChannels(CDataWriter* out, std::span<const UartSetting> uarts) {
+  if (!out) return;
+  for (size_t n = 0; n < uarts.size(); ++n) {
+    const UartSetting& u = uarts[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt,
+                u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits);
+  }
+}
+
+void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSetting& u) {
+  if (!g) return;
+  dev.AddUseProperty(g, u.use);
+  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
+  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
+  dev.AddComboProperty(g, u.synchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
+  dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
+  AddSpinProperty(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+}
+
+void StoreUartEdit(UartSetting& u, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  double v = 0;
+  int k = 0;
+  if (IsNamed(prop, "Use or not")) u.use = index == 1;
+  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = index == 1;
+  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = index == 1;
+  else if (IsNamed(prop, "Operation")) u.synchronous = index == 1;
+  else if (IsNamed(prop, "Parity")) u.parity = index;
+  else if (IsNamed(prop, "Baudrate")) {
+    if (ReadItemLeadingDouble(prop, v)) u.baudRate = v;
+  } else if (IsNamed(prop, "Data bit count")) {
+    if (ParseLeadingInt(prop->GetValue(), k)) u.dataBits = ClampInt(k, 5, 9);
+  } else if (IsNamed(prop, "Stop bit count")) {
+    if (ParseLeadingInt(prop->GetValue(), k)) u.stopBits = ClampInt(k, 1, 2);
+  }
+}
+
+void FitUartBaud(UartSetting& u, double fx) {
+  const common::UartFit r = u.synchronous ? common::FitUartSync(fx, u.baudRate) : common::FitUartAsync(fx, u.baudRate);
+  u.baudCount = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baudRate = r.baud;
+}
+
+int UartMode(const UartSetting& u) {
+  int mode = u.synchronous ? 0x40 : 0x00;
+  if (u.parity == 1) mode |= 0x20;
+  else if (u.parity == 2) mode |= 0x30;
+  switch (u.dataBits) {
+    case 6: mode |= 0x02; break;
+    case 7: mode |= 0x04; break;
+    case 8: mode |= 0x06; break;
+    case 9: mode |= 0x0E; break;
+    default: break;
+  }
+  return mode;
+}
+
+int UartControl(const UartSetting& u) {
+  int v = (u.txInterrupt || u.rxInterrupt) ? 0x8C : 0x0C;
+  if (u.txInterrupt) v |= 0x40;
+  if (u.rxInterrupt) v |= 0x20;
+  if (u.doubleSpeed != 0) v |= 0x01;
+  return v;
+}
+
+void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
+                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables) {
+  bool any = false;
+  for (const UartSetting& u : uarts) any = any || u.use;
+  if (!any) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  std::vector<int> bits(enables.size(), 0);
+  auto mark = [&](const IrqEnable& irq) {
+    for (size_t k = 0; k < enables.size(); ++k)
+      if (EqualsNoCase(enables[k].reg, irq.reg)) bits[k] |= irq.bit;
+    dev.EmitInterruptRoutine(irq.vector);
+  };
+  bool first = true;
+  for (size_t i = 0; i < uarts.size(); ++i) {
+    const UartSetting& u = uarts[i];
+    if (!u.use) continue;
+    const int n = static_cast<int>(i);
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+                    parity, u.dataBits, u.stopBits),
+                h, nullptr);
+    dev.RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
+    dev.RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
+    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
+    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, UartMode(u)));
+    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, UartControl(u)));
+    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
+    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00));
+    if (u.dataBits == 9) {
+      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
+      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
+    }
+    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudCount & 0xFF));
+    if (u.rxInterrupt && i < rx.size()) mark(rx[i]);
+    if (u.txInterrupt && i < tx.size()) mark(tx[i]);
+  }
+  bool anyBits = false;
+  for (int b : bits) anyBits = anyBits || b != 0;
+  if (anyBits) {
+    AddCodeLine(nullptr, h, nullptr);
+    for (size_t k = 0; k < enables.size(); ++k)
+      if (bits[k]) AddCodeLine(enables[k].comment, h, Fmt("%s |= 0x%02X;", enables[k].reg, bits[k] & 0xFF));
+  }
+
+  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  for (size_t i = 0; i < uarts.size(); ++i) {
+    if (!uarts[i].use) continue;
+    const int n = static_cast<int>(i);
+    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%d & 0x80));", n));
+    AddCodeLine("write", write, Fmt("\tUDATA%d = dat;", n));
+    AddCodeLine(nullptr, write, "}");
+    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%d & 0x20));", n));
+    AddCodeLine("read", read, Fmt("\tdat = UDATA%d;", n));
+    AddCodeLine(nullptr, read, "}");
+  }
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+// ---- Low-voltage indicator --------------------------------------------------------------------
+
+void BuildLviGroup(CDev_Parent& dev, CPropertyGrid* grid, int bodr) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LVI");
+  if (!g) return;
+  dev.AddEnableProperty("BOD", g, (bodr & 0x01) != 0);
+  dev.AddComboProperty(g, (bodr >> 3) & 1, kLviAction, "LVI action", "Select Reset or interrupt");
+  dev.AddComboProperty(g, (bodr >> 1) & 3, kLviVolt, "LVI Volt", "One of: Not use or voltage");
+}
+
+void StoreLviEdit(int& bodr, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "BOD")) bodr = (bodr & ~0x01) | (index & 1);
+  else if (IsNamed(prop, "LVI action")) bodr = (bodr & ~0x08) | ((index & 1) << 3);
+  else if (IsNamed(prop, "LVI Volt")) bodr = (bodr & ~0x06) | ((index & 3) << 1);
+}
+
+void EmitLviInit(CDev_Parent& dev, int bodr, IrqEnable irq) {
+  const FuncHeader h("void LVI_init()");
+  OpenInitFunction(h, "initialize LVI, BOD");
+  AddCodeLine("set LVI & BOD", h, Fmt("BODR = 0x%02X;", bodr & 0xFF));
+  if ((bodr & 0x06) != 0 && (bodr & 0x08) != 0) EmitIrqEnable(dev, h, irq, "Enable LVI interrupt");
+}
+
+// ---- Basic interval timer and free-run counter --------------------------------------------------
+
+void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int period) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  if (!g) return;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(period, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+}
+
+void StoreBitEdit(bool& use, bool& interrupt, int& period, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
+  else if (IsNamed(prop, "Period (ms)")) period = index;
+}
+
+void EmitBitInit(CDev_Parent& dev, bool use, bool interrupt, int period) {
+  if (!use) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", period & 0xFF));
+  if (interrupt) EmitIrqEnable(dev, h, {"IE2", 0x10, 16}, "Enable BIT interrupt");
+}
+
+void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt) {
+  if (!use) return;
+  const FuncHeader h("void FreeRunCnt_init()");
+  OpenInitFunction(h, "initialize Free run counter");
+  AddCodeLine("enable & clear", h, "FCMR = 0xC0;");
+  if (interrupt) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "Enable Free run counter interrupt");
+}
+
+}  // namespace morvel

@@ -1,0 +1,168 @@
+// What the Morvel and Nistra parts share: the level/edge external interrupts (record, items,
+// the EIEDGE/EIPOLA/EIBOTH bytes), the 16-bit timers that work as timer, capture or PWM, the
+// UART channels with their "UCTRL<n>x" registers and the channel-selecting UART_write/UART_read,
+// the I2C pin check, the low-voltage indicator and the one-byte blocks (basic interval timer,
+// free-run counter). Each device owns the settings and passes in what differs (enable
+// registers, vectors, texts).
+//
+// The I2C interface itself is the shared block of devices/common/I2cBlock.h (record "I2C", the
+// group "I2C interface", the I2CSAR/I2CSCLxR/I2CMR lines with 0x48/0x58 | 0x04 for a master);
+// its SCL search is common::FitSclQuad, the (4h + 3) / 4(k + 1) duty form, which maps a duty it
+// wrote back to the same counts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "framework/DeviceKit.h"
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace common {
+struct I2cSettings;
+}
+
+namespace morvel {
+
+// ---- External interrupts ---------------------------------------------------------------------
+struct ExtIntSetting {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
+};
+// "<tag>%d %d %d %d": every line is read, the number selects the input (a number outside the
+// inputs is skipped), the last line of an input wins; a detection outside the list reads as 0.
+void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs);
+void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs);
+// "Use or not", "Interrupt", "Detection" in the input's sub-group.
+void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input);
+void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop);
+
+// The pin bytes of the external interrupt block.
+struct ExtIntBytes {
+  int edge = 0;
+  int polarity = 0;
+  int both = 0;
+  int enable = 0;
+};
+// Adds one used input at `bit`: edge for detections 3..5, polarity for LOW and FALLING, both
+// for the two BOTH choices.
+void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit);
+// "EIEDGE", "EIPOLA", "EIBOTH" and "EIFLAG = 0x00;" in `header`'s function.
+void EmitExtIntByteLines(FuncHeader header, const ExtIntBytes& bytes);
+// "EIENAB = 0x%02X;", the last line of the block.
+void EmitExtIntEnableLine(FuncHeader header, const ExtIntBytes& bytes);
+
+// ---- I2C --------------------------------------------------------------------------------------
+// The pin check of a part with one SDA/SCL pair: "I2C : Select one pair of SDA/SCL".
+void RequireSdaScl(CDev_Parent& dev);
+// "void I2C_init()" with the master or slave lines, the pin check above and `irq`.
+void EmitI2cLines(CDev_Parent& dev, const common::I2cSettings& s, IrqEnable irq);
+
+// ---- 16-bit timers ----------------------------------------------------------------------------
+// Prescalers of the timers' clock-select field (index 0..7).
+inline constexpr int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+
+struct Timer16 {
+  bool use = false;
+  bool interrupt = false;
+  int function = 0;  // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;  // requested, then achieved
+  bool pwmHighFirst = false;
+  double pwmDuty = 50.0;  // per cent; requested, then achieved
+  // Found by the search at every refresh.
+  int prescalerIndex = 0;
+  int periodCount = 0;  // counts - 1
+  int dutyCount = 0;    // duty counts - 1
+};
+// "TMR%d %d %d %d %lf %d %lf": every line, the number selects the timer (outside: skipped).
+// A function outside 0..2 reads as 0, the duty is kept within 0..100.
+void ReadTimerRecords(const CDataReader* in, std::span<Timer16> timers);
+void WriteTimerRecords(CDataWriter* out, std::span<const Timer16> timers);
+// The items of one "Timer<n>" sub-group (positions 0..6).
+void AddTimerItems(CDev_Parent& dev, CGridProperty* group, const Timer16& t);
+void StoreTimerEdit(Timer16& t, const CGridProperty* prop);
+// Achieved period, frequency and duty; the PWM items show for the PWM function only.
+void ShowTimerItems(CGridProperty* group, const Timer16& t);
+// Prescaler and count nearest the period (ascending prescalers, descending for PWM; 4..65536
+// counts), then for PWM the duty count.
+void FitTimer16(Timer16& t, double fx);
+// Brute-force twin of FitTimer16 (every count tried), for the equivalence tests.
+void FitTimer16Brute(Timer16& t, double fx);
+// "void Timer<n>_init()": timer, capture or PWM lines, the port and clear lines, and the
+// interrupt "IE2 |= 1 << n" with vector 12 + n.
+void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t);
+
+// ---- UART channels ----------------------------------------------------------------------------
+struct UartSetting {
+  bool use = false;
+  bool rxInterrupt = false;
+  bool txInterrupt = false;
+  bool synchronous = false;
+  double baudRate = 9600.0;  // requested, then achieved
+  int parity = 0;    // none, even, odd
+  int dataBits = 8;  // 5..9
+  int stopBits = 1;  // 1..2
+  // Found by the search at every refresh.
+  int baudCount = 0;
+  int doubleSpeed = 0;
+};
+// Out-of-range values read from a file: parity 0, data bits 8, stop bits 1.
+void NormaliseUart(UartSetting& u);
+// "UART%d %d %d %d %d %lf %d %d %d": every line, the number selects the channel.
+void ReadUartChannels(const CDataReader* in, std::span<UartSetting> uarts);
+void WriteUartChannels(CDataWriter* out, std::span<const UartSetting> uarts);
+// The items of one UART (positions 0..7).
+void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSetting& u);
+void StoreUartEdit(UartSetting& u, const CGridProperty* prop);
+// Synchronous: fx / 2(v + 1); asynchronous: fx (s + 1) / 16(v + 1). A synchronous channel has
+// no double-speed bit, so it is cleared (the search result is not stored in the file and a
+// reopened project would otherwise write another UCTRL2 value).
+void FitUartBaud(UartSetting& u, double fx);
+// "UCTRL<ch>1" value: mode, parity and data bits.
+int UartMode(const UartSetting& u);
+// "UCTRL<ch>2 |=" value: interrupts and speed.
+int UartControl(const UartSetting& u);
+
+// Where the interrupt enables of the UARTs go: one line per register, in the order given, for
+// the registers that received a bit.
+struct UartEnableLine {
+  const char* reg;
+  const char* comment;
+};
+// "void UART_init()" over the channels (channel n's registers carry the digit n), and the
+// functions UART_write(ch, dat) and UART_read(ch) that pick the channel.
+void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
+                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables);
+
+// ---- Low-voltage indicator and brown-out detector ------------------------------------------------
+// The BODR image: bit 0 BOD on, bits 2..1 LVI voltage (0 none), bit 3 action interrupt.
+inline constexpr int kBodrBits = 0x0F;
+// The group "LVI": "BOD", "LVI action", "LVI Volt".
+void BuildLviGroup(CDev_Parent& dev, CPropertyGrid* grid, int bodr);
+void StoreLviEdit(int& bodr, const CGridProperty* prop);
+// "void LVI_init()" (always): BODR, and the interrupt when a voltage is chosen with action
+// interrupt.
+void EmitLviInit(CDev_Parent& dev, int bodr, IrqEnable irq);
+
+// ---- Basic interval timer and free-run counter --------------------------------------------------
+// The group "Basic interval timer": "Use or not", "Interrupt", "Period (ms)" (index 0..7).
+void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int period);
+void StoreBitEdit(bool& use, bool& interrupt, int& period, const CGridProperty* prop);
+// "void BIT_init()" with "BCCR = period;" and the interrupt IE2 0x10, vector 16.
+void EmitBitInit(CDev_Parent& dev, bool use, bool interrupt, int period);
+// "void FreeRunCnt_init()" with "FCMR = 0xC0;" and the interrupt IE1 0x04, vector 8.
+void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt);
+
+// ---- Small helpers --------------------------------------------------------------------------------
+// 1000 / period, or 1.0 for a period of 0, as the frequency items show.
+double FrequencyOf(double periodMs);
+// The stand-in the grid stores for a typed period or frequency of 0 or below.
+inline constexpr double kTimeFloor = 9.99999993922529e-9;
+
+}  // namespace morvel
