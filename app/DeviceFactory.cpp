@@ -66,6 +66,8 @@
 #include "devices/morvel_nistra/Morvel06.h"
 #include "devices/early/Pelda01.h"
 #include "devices/morvel_nistra/Morvel01.h"
+#include "devices/morvel_nistra/Morvel02.h"
+#include "devices/morvel_nistra/Morvel03.h"
 
 namespace {
 
@@ -157,8 +159,8 @@ const FactoryRow kFactory[] = {
     {"Lumbra04.h", &Make<CDev_Lumbra04>, Variant::None, 0},
     {"Lumbra05.h", &Make<CDev_Lumbra05>, Variant::None, 0},
     {"Morvel01.h", &Make<CDev_Morvel01>, Variant::None, 0},
-    {"Morvel02.h", nullptr, Variant::None, 0},
-    {"Morvel03.h", nullptr, Variant::None, 0},
+    {"Morvel02.h", &Make<CDev_Morvel02>, Variant::None, 0},
+    {"Morvel03.h", &Make<CDev_Morvel03>, Variant::None, 0},
     {"Morvel04.h", nullptr, Variant::None, 0},
     {"Morvel05.h", nullptr, Variant::None, 0},
     {"Morvel06.h", &Make<CDev_Morvel06>, Variant::None, 0},

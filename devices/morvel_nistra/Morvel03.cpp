@@ -1,0 +1,546 @@
+#include "devices/morvel_nistra/Morvel03.h"
+
+#include <cstring>
+#include <string>
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace {
+
+// The touch-sensing register image as the part comes out of reset, four bytes a value, low byte
+// first (TS_CON, TS_MODE, TS_CLK_CFG, TS_SUM_CNT; ...; TWR).
+const int kTouchDefaults[7] = {17829888, 16777216, -1207894222, 537134132, 50529027, 538973204, 16};
+
+}  // namespace
+
+// Only non-virtual helpers here: a derived part is not yet itself while this runs.
+CDev_Morvel03::CDev_Morvel03() {
+  SetDefaults();
+  FillVectors();
+}
+
+CDev_Morvel03::~CDev_Morvel03() = default;
+
+// ---- Settings, records and clock ----------------------------------------------------------
+
+void CDev_Morvel03::InitDefaults() { SetDefaults(); }
+
+void CDev_Morvel03::SetDefaults() {
+  clockSource = clockDivider = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriod = 5;
+  for (auto& e : extInt) e = morvel::ExtIntSetting{};
+  frcUse = frcInterrupt = false;
+  i2c = common::I2cSettings{};
+  for (auto& t : timer) t = morvel::Timer16{};
+  uart = morvel::UartSetting{};
+  wdtUse = wdtReset = wdtClockDivided = false;
+  wdtCount = 0;
+  adcSetting = settingStruct{};
+  touchSetting = settingStruct{};
+  for (int k = 0; k < 7; ++k) touchSetting.values[k] = kTouchDefaults[k];
+  lviSetting = settingStruct{};
+  lviSetting.values[0] = 9;
+}
+
+double CDev_Morvel03::GetSystemClock() { return morvel::TouchPartClockHz(clockSource, clockDivider); }
+
+bool CDev_Morvel03::PinHasFeature(int pin, int feature) {
+  // P12..P14 have no pull-up and no open drain; every pin has debounce.
+  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) {
+    const std::string first = GetPinFunctionName(NameIndex(0), pin);
+    if (first == "P14" || first == "P13" || first == "P12") return false;
+  }
+  return true;
+}
+
+bool CDev_Morvel03::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadFRC(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadSettingRecord(adcSetting, in, "ADC");
+    ReadSettingRecord(touchSetting, in, "Touch");
+    ReadSettingRecord(lviSetting, in, "LVI");
+    // BODR is an 8-bit register.
+    lviSetting.values[0] &= 0xFF;
+    return true;
+  });
+}
+
+bool CDev_Morvel03::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteFRC(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteSettingRecord(adcSetting, out, "ADC");
+    WriteSettingRecord(touchSetting, out, "Touch");
+    return WriteSettingRecord(lviSetting, out, "LVI");
+  });
+}
+
+bool CDev_Morvel03::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadTouchPartClock(in, clockSource, clockDivider);
+  return true;
+}
+
+bool CDev_Morvel03::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteTouchPartClock(out, clockSource, clockDivider);
+  return true;
+}
+
+bool CDev_Morvel03::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriod});
+  bitPeriod = ClampIndex(bitPeriod, 8, 5);
+  return true;
+}
+
+bool CDev_Morvel03::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriod);
+  return true;
+}
+
+bool CDev_Morvel03::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadExtIntRecords(in, "EXTINT", extInt);
+  return true;
+}
+
+bool CDev_Morvel03::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteExtIntRecords(out, "EXTINT", extInt);
+  return true;
+}
+
+bool CDev_Morvel03::ReadFRC(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("FRC", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d %d", {frcUse, frcInterrupt}); });
+  return true;
+}
+
+bool CDev_Morvel03::WriteFRC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("FRC %d %d\n", frcUse, frcInterrupt);
+  return true;
+}
+
+bool CDev_Morvel03::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(i2c, in);
+  return true;
+}
+
+bool CDev_Morvel03::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(i2c, out);
+  return true;
+}
+
+bool CDev_Morvel03::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadTimerRecords(in, timer);
+  return true;
+}
+
+bool CDev_Morvel03::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteTimerRecords(out, timer);
+  return true;
+}
+
+bool CDev_Morvel03::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("UART"))
+    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous, uart.baudRate, uart.parity,
+                uart.dataBits, uart.stopBits});
+  morvel::NormaliseUart(uart);
+  return true;
+}
+
+bool CDev_Morvel03::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous,
+              uart.baudRate, uart.parity, uart.dataBits, uart.stopBits);
+  return true;
+}
+
+bool CDev_Morvel03::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadWdtRecord(in, Wdt());
+  return true;
+}
+
+bool CDev_Morvel03::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteWdtRecord(out, Wdt());
+  return true;
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Morvel03::BuildClockProperties(CPropertyGrid* grid) {
+  return morvel::BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider) != nullptr;
+}
+
+bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildFreeRunCounterProperties(grid);
+  BuildI2CProperties(grid);
+  BuildLVIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Morvel03::BuildADCProperties(CPropertyGrid* grid) {
+  morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
+  return true;
+}
+
+bool CDev_Morvel03::BuildBITProperties(CPropertyGrid* grid) {
+  morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
+  return true;
+}
+
+bool CDev_Morvel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) {
+    const std::string name = Fmt("INT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
+  }
+  return true;
+}
+
+bool CDev_Morvel03::BuildFreeRunCounterProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Free run counter");
+  if (!g) return false;
+  AddUseProperty(g, frcUse);
+  AddEnableProperty("Interrupt", g, frcInterrupt);
+  return true;
+}
+
+bool CDev_Morvel03::BuildI2CProperties(CPropertyGrid* grid) {
+  common::BuildI2cGroup(*this, grid, i2c);
+  return true;
+}
+
+bool CDev_Morvel03::BuildLVIProperties(CPropertyGrid* grid) {
+  morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
+  return true;
+}
+
+bool CDev_Morvel03::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) morvel::AddTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
+  return true;
+}
+
+bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {
+  // The receive pin is spelled both ways in the part's documents.
+  if (!grid || (FindPinByName("RXD1") < 1 && FindPinByName("RxD") < 1)) return false;
+  morvel::AddUartItems(*this, AddCollapsedGroup(grid, "UART interface"), uart);
+  return true;
+}
+
+bool CDev_Morvel03::BuildWDTProperties(CPropertyGrid* grid) {
+  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
+  return true;
+}
+
+bool CDev_Morvel03::BuildTouchProperties(CPropertyGrid*) { return true; }
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Morvel03::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = index == 1;
+
+  if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
+  if (StartsWithNoCase(group, "INT")) {
+    const int n = ChannelDigit(group, 3, 2);
+    if (n >= 0) morvel::StoreExtIntEdit(extInt[n], prop);
+  }
+  if (EqualsNoCase(group, "Free run counter")) {
+    if (IsNamed(prop, "Use or not")) frcUse = on;
+    else if (IsNamed(prop, "Interrupt")) frcInterrupt = on;
+  }
+  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 2);
+    if (n >= 0) morvel::StoreTimerEdit(timer[n], prop);
+  }
+  if (StartsWithNoCase(group, "UART")) morvel::StoreUartEdit(uart, prop);
+  if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
+  morvel::StoreTouchAdcEdit(adcSetting, prop);
+  if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSetting.values[0], prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Morvel03::ComputeSettings() {
+  clockSource = ClampIndex(clockSource, 2, 0);
+  clockDivider = ClampIndex(clockDivider, 4, 0);
+  bitPeriod = ClampIndex(bitPeriod, 8, 5);
+  for (auto& e : extInt) e.detection = ClampIndex(e.detection, 6, 0);
+  for (auto& t : timer) t.function = ClampIndex(t.function, 3, 0);
+  morvel::NormaliseUart(uart);
+  wdtCount = ClampInt(wdtCount, 1, 255);
+  lviSetting.values[0] &= 0xFF;
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  for (int n = 0; n < 2; ++n) BestFitTimer(n, fx);
+  BestFitBaud(fx);
+}
+
+bool CDev_Morvel03::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  RefreshIoPortProperties(grid);
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      common::ShowI2cGroup(g, i2c);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 2);
+        if (sub->IsGroup() && n >= 0) morvel::ShowTimerItems(sub, timer[n]);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 3, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "A/D convertor")) {
+      morvel::ShowTouchAdcGroup(g, adcSetting);
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Morvel03::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
+
+void CDev_Morvel03::BestFitTimer(int n, double fx) {
+  if (n < 0 || n > 1) return;
+  morvel::FitTimer16(timer[n], fx);
+}
+
+void CDev_Morvel03::BestFitBaud(double fx) { morvel::FitUartBaud(uart, fx); }
+
+// ---- Vectors and generated code -------------------------------------------------------------
+
+void CDev_Morvel03::InitVectorTable() { FillVectors(); }
+
+void CDev_Morvel03::FillVectors() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  for (int k = 2; k <= 4; ++k) AddVector("", "");
+  AddVector("INT_TouchSync()", "TSYNC interrupt");
+  AddVector("", "");
+  AddVector("", "");
+  AddVector("INT_FreeRunCnt()", "Free count interrupt");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_USART_Rx()", "USART1 Rx interrupt");
+  AddVector("INT_USART_Tx()", "USART1 Tx interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_Timer1()", "Timer1 interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+const char* CDev_Morvel03::TouchFlagClearLine() const {
+  return "\tif (TS_CON & 0x04) TS_CON &= 0x04;\t// clear ADC/Touch INT.";
+}
+
+bool CDev_Morvel03::EmitInterruptRoutine(int vector) {
+  const bool made = CDev_Parent::EmitInterruptRoutine(vector);
+  if (made && vector == 5) {
+    const std::string header = GetInterruptRoutineHeader(5);
+    AddSectionFunctionLine(TouchFlagClearLine(), SECTION_INTERRUPTS, FuncHeader(header));
+  }
+  return made;
+}
+
+bool CDev_Morvel03::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitFreeRunCntInit();
+  EmitI2CInit();
+  EmitLVIInit();
+  for (int n = 0; n < 2; ++n) EmitTimerInit(n);
+  EmitUARTInit();
+  EmitWDTInit();
+  return true;
+}
+
+void CDev_Morvel03::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p <= 2; ++p) {
+    const PortMasks m = PortMasksOf(*this, p);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortSelectInit();
+}
+
+void CDev_Morvel03::EmitPortSelectInit() {
+  const FuncHeader h("void port_init()");
+  // A port pin with a second function selected leaves digital input mode; P07's first
+  // alternative is still digital, so it needs the one after it.
+  auto selectMask = [&](int port) {
+    int mask = 0;
+    for (int b = 0; b < 8; ++b) {
+      const int pin = FindPinByName(Fmt("P%d%d", port, b));
+      if (pin < 1) continue;
+      const pinStruct* p = GetPin(pin);
+      const int needed = (port == 0 && b == 7) ? 1 : 0;
+      if (p && std::strchr(p->functionNames, '/') && p->selectedFunction > needed) mask |= 1 << b;
+    }
+    return mask;
+  };
+  AddCodeLine("Set port function", h, nullptr);
+  AddCodeLine("Enable digital input mode of P0 Ports", h, Fmt("PSR0 = 0x%02X;", selectMask(0)));
+  AddCodeLine("Enable digital input mode of P2 Ports", h, Fmt("PSR2 = 0x%02X;", selectMask(2)));
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("VIH, USART, I2C selection", h, "//PSR1 = 0x??;");
+  AddCodeLine("PWM output port selection", h, "//PSRPWM = 0x??;");
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("Enable P03~01 dimming", h, "//DIMME = 0x??;");
+  AddCodeLine("selection", h, "//DIMM1 = 0x??;");
+  AddCodeLine("selection", h, "//DIMM2 = 0x??;");
+  AddCodeLine("selection", h, "//DIMM3 = 0x??;");
+}
+
+void CDev_Morvel03::EmitClockInit() { morvel::EmitTouchPartClockInit(clockSource, clockDivider); }
+
+void CDev_Morvel03::EmitADCInit() { morvel::EmitTouchAdcInit(*this, adcSetting); }
+
+void CDev_Morvel03::EmitTouchInit() {}
+
+void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
+
+void CDev_Morvel03::EmitExINTInit() {
+  if (!extInt[0].use && !extInt[1].use) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  morvel::ExtIntBytes bytes;
+  int ie = 0;
+  for (int n = 0; n < 2; ++n) {
+    if (!extInt[n].use) continue;
+    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
+    morvel::AddExtIntBits(bytes, extInt[n].detection, 1 << n);
+    if (extInt[n].interrupt) {
+      ie |= 1 << n;
+      EmitInterruptRoutine(n);
+    }
+  }
+  morvel::EmitExtIntByteLines(h, bytes);
+  if (ie) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", ie));
+  morvel::EmitExtIntEnableLine(h, bytes);
+}
+
+void CDev_Morvel03::EmitFreeRunCntInit() { morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt); }
+
+void CDev_Morvel03::EmitI2CInit() { morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9}); }
+
+void CDev_Morvel03::EmitLVIInit() { morvel::EmitLviInit(*this, lviSetting.values[0], {"IE2", 0x04, 14}); }
+
+void CDev_Morvel03::EmitTimerInit(int n) {
+  if (n < 0 || n > 1) return;
+  morvel::EmitTimer16Init(*this, n, timer[n]);
+}
+
+void CDev_Morvel03::EmitUARTInit() {
+  if (!uart.use) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  const char parity = uart.parity == 1 ? 'E' : uart.parity == 2 ? 'O' : 'N';
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.synchronous ? "Sync." : "ASync.", static_cast<int>(uart.baudRate),
+                  parity, uart.dataBits, uart.stopBits),
+              h, nullptr);
+  // Either spelling of each pin counts; the warning names the one the documents use.
+  if (FindPinBySelectedFunction("RxD") < 1 && FindPinBySelectedFunction("RXD1") < 1)
+    AddWarning("UART : Select pin function as RxD", false);
+  if (FindPinBySelectedFunction("TxD") < 1 && FindPinBySelectedFunction("TXD1") < 1)
+    AddWarning("UART : Select pin function as TxD", false);
+  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", morvel::UartMode(uart)));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", morvel::UartControl(uart)));
+  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
+  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.stopBits == 2 ? 0x04 : 0x00));
+  if (uart.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
+  }
+  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudCount & 0xFF));
+  int ie = 0;
+  if (uart.rxInterrupt) {
+    EmitInterruptRoutine(10);
+    ie = 0x10;
+  }
+  if (uart.txInterrupt) {
+    EmitInterruptRoutine(11);
+    ie |= 0x20;
+  }
+  if (ie) {
+    AddCodeLine(nullptr, h, nullptr);
+    AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", ie));
+  }
+  const FuncHeader write("void UART_write(unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
+  AddCodeLine("read", read, "dat = UDATA;");
+  AddCodeLine(nullptr, read, "return\tdat;");
+  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
+  AddCodeLine("write", write, "UDATA = dat;");
+}
+
+void CDev_Morvel03::EmitWDTInit() { morvel::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount); }

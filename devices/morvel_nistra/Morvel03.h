@@ -1,0 +1,121 @@
+// The Morvel03 device: internal RC or ring oscillator with a divider, three ports with digital
+// input selection, an A/D converter driven through the touch-sensing block, basic interval
+// timer, two external interrupts, free-run counter, I2C, low-voltage indicator, two 16-bit
+// timers (timer, capture or PWM), one UART and the watch-dog timer. The touch-sensing registers
+// are kept in the working data file only. CDev_Morvel02 is this device without the A/D converter.
+#pragma once
+
+#include "devices/common/I2cBlock.h"
+#include "devices/morvel_nistra/MorvelBlocks.h"
+#include "devices/morvel_nistra/TouchPartBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Morvel03 : public CDev_Parent {
+ public:
+  CDev_Morvel03();
+  ~CDev_Morvel03() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  // The routine of vector 5 (A/D converter and touch sensor) also clears the shared flag.
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadFRC(const CDataReader* in);
+  virtual bool WriteFRC(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+
+  // ---- Property groups and the emitters a derived part replaces ----
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildFreeRunCounterProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual void EmitADCInit();
+  // The touch sensor has neither a group nor code; both keep their places and are never called.
+  virtual bool BuildTouchProperties(CPropertyGrid* grid);
+  virtual void EmitTouchInit();
+  virtual bool BuildLVIProperties(CPropertyGrid* grid);
+
+  // ---- Searches (every one runs at every refresh) ----
+  void BestFitScl(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx);
+
+  // ---- Settings ----
+  int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz
+  int clockDivider = 0;  // 1, 2, 4, 8
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitPeriod = 5;
+
+  morvel::ExtIntSetting extInt[2];
+
+  bool frcUse = false;
+  bool frcInterrupt = false;
+
+  common::I2cSettings i2c;
+  morvel::Timer16 timer[2];
+  morvel::UartSetting uart;
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  bool wdtClockDivided = false;
+  int wdtCount = 0;
+
+  // flags[0] use, flags[1] interrupt; values[0] the TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC bytes.
+  settingStruct adcSetting;
+  // The touch-sensing register image, stored only.
+  settingStruct touchSetting;
+  // values[0] is the BODR image.
+  settingStruct lviSetting;
+
+ protected:
+  // The comment the flag-clear line of vector 5 carries names what shares the vector.
+  virtual const char* TouchFlagClearLine() const;
+
+  void EmitPortInit();
+  void EmitPortSelectInit();
+  void EmitClockInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitFreeRunCntInit();
+  void EmitI2CInit();
+  void EmitLVIInit();
+  void EmitTimerInit(int n);
+  void EmitUARTInit();
+  void EmitWDTInit();
+
+ private:
+  void SetDefaults();
+  void FillVectors();
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
+};

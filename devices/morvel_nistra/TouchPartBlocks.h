@@ -1,0 +1,64 @@
+// What the small touch-sensing Morvel parts repeat: the clock (internal RC or ring oscillator
+// with a divider: "CLK" record, "System clock" group, SCCR line), the A/D converter driven
+// through the touch block (a four-byte register image in a settingStruct: group with its four
+// register sub-groups, edits, "void ADC_init()") and the watch-dog timer with its clock choice.
+// Free functions over the fields each device owns; no device calls another.
+#pragma once
+
+#include <string_view>
+
+#include "framework/DeviceKit.h"
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+struct settingStruct;
+
+namespace morvel {
+
+// ---- Clock ----------------------------------------------------------------------------------------
+// 16 MHz internal RC (source 0) or the 128 kHz ring oscillator (any other source), divided by
+// 1, 2, 4 or 8; a divider outside 0..3 counts as 0.
+double TouchPartClockHz(int clockSource, int clockDivider);
+// "CLK %d %d", first line; the source is cut to 0..1 and the divider to 0..3 (else 0).
+void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider);
+void WriteTouchPartClock(CDataWriter* out, int clockSource, int clockDivider);
+// "System clock": "Clock source", "Divider", "Sys. Freq. (MHz)" (shown at refresh).
+CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider);
+void StoreTouchPartClockEdit(int& clockSource, int& clockDivider, const CGridProperty* prop);
+// "void clock_init()": the clock comment and the SCCR line (nothing more for the 1/2 default).
+void EmitTouchPartClockInit(int clockSource, int clockDivider);
+
+// ---- A/D converter through the touch block --------------------------------------------------------
+// flags[0] use, flags[1] interrupt; values[0] bytes TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC.
+// The group "A/D convertor" with its four register sub-groups.
+void BuildTouchAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const settingStruct& adc);
+// Stores an edit of the group or of one of its sub-groups; false when the item is not theirs.
+bool StoreTouchAdcEdit(settingStruct& adc, const CGridProperty* prop);
+// The trim value shown again after the refresh.
+void ShowTouchAdcGroup(CGridProperty* group, const settingStruct& adc);
+// Channels AN0..AN15 selected on some pin, bit n for ANn.
+int TouchAdcChannelMask(const CDev_Parent& dev);
+// "void ADC_init()" when used; the interrupt enables IE 0x20 and requests vector 5.
+void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc);
+
+// ---- Watch-dog timer with a clock choice --------------------------------------------------------------
+struct WdtFields {
+  bool& use;
+  bool& reset;         // action on time-out: reset; else interrupt
+  bool& clockDivided;  // BIT overflow divided
+  int& count;          // WDTR, 1..255
+};
+// "WDT %d %d %d %d", first line; the count is kept within 1..255.
+void ReadWdtRecord(const CDataReader* in, WdtFields w);
+void WriteWdtRecord(CDataWriter* out, WdtFields w);
+// "Watch-dog timer": "Use or not", "Action", "Clock source" (options "BIT OVF" and
+// `dividedOption`), "WDTR (8bit Hex)". A count below 1 is raised to 1 first.
+void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtFields w, const char* dividedOption);
+void StoreWdtEdit(WdtFields w, const CGridProperty* prop);
+// "void WDT_init()" with WDT_clear(); the interrupt (action interrupt) IE2 0x08, vector 15.
+void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count);
+
+}  // namespace morvel
