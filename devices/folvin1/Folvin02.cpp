@@ -369,7 +369,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin02::SplitBitDivider() { folvin::SplitBitDivider(*this); }
+void CDev_Folvin02::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
 
 void CDev_Folvin02::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);

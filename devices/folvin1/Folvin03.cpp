@@ -387,7 +387,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin03::SplitBitDivider() { folvin::SplitBitDivider(*this); }
+void CDev_Folvin03::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
 
 void CDev_Folvin03::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);

@@ -495,7 +495,7 @@ void CDev_Folvin06::StoreTimerEdit(int n, const CGridProperty* prop) {
   else if (IsNamed(prop, "PWM duty (%)") && ParseLeadingDouble(prop->GetValue(), v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
 }
 
-void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDivider(*this); }
+void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
 
 void CDev_Folvin06::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
 

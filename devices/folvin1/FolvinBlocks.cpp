@@ -487,7 +487,7 @@ void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int pciMask
 
 // ---- Searches -------------------------------------------------------------------------------
 
-void SplitBitDivider(BitSettings& s) {
+void SplitBitDividerInto(BitSettings& s) {
   common::BitDividerSplit r = common::SplitBitDivider(s.bitPeriod);
   s.bitPeriod = r.period;
   s.bitPrescalerSelect = r.prescalerSelect;

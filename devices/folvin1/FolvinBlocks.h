@@ -169,7 +169,7 @@ void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int pciMask
 
 // ---- Searches -----------------------------------------------------------------------------
 
-void SplitBitDivider(BitSettings& s);
+void SplitBitDividerInto(BitSettings& s);
 // Normalises the trigger source for the timer's mode, raises a period of 0 or below to the
 // refresh's floor, and searches the prescaler and count (and the PWM duty).
 void BestFitTimer(timerSetting& t, double fx);

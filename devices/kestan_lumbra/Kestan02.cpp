@@ -222,7 +222,7 @@ bool CDev_Kestan02::OnPropertyChanged(CGridProperty* prop) {
   }
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, kestan::kTimers);
-    if (n >= 0) kestan::StoreTimerItem(*this, timers[n], n, prop);
+    if (n >= 0) kestan::StoreTimerChannelItem(*this, timers[n], n, prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   RefreshAll();

@@ -303,7 +303,7 @@ bool CDev_Kestan03::OnPropertyChanged(CGridProperty* prop) {
   }
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, kestan::kTimers);
-    if (n >= 0) kestan::StoreTimerItem(*this, timers[n], n, prop);
+    if (n >= 0) kestan::StoreTimerChannelItem(*this, timers[n], n, prop);
   }
   if (StartsWithNoCase(group, "UART")) {
     int v = 0;

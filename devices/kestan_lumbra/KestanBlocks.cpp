@@ -324,7 +324,7 @@ void BuildTimerChannel(CDev_Parent& dev, CGridProperty* g, int n, const TimerSet
   dev.AddOneShotProperty(g, n);
 }
 
-void StoreTimerItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop) {
+void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop) {
   double v = 0;
   int hex = 0;
   if (IsNamed(prop, "Use or not")) {
@@ -351,7 +351,7 @@ void StoreTimerItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridPropert
   dev.StoreOneShotProperty(prop->GetName(), n, prop);
 }
 
-TimerFit FitTimerPeriod(double fx, double periodMs) {
+TimerFit FitTimerChannelPeriod(double fx, double periodMs) {
   common::ClockFit c = common::FitClock(fx, periodMs, kTimerPrescalers, false, 4, 65536);
   TimerFit r;
   r.prescalerIndex = c.index;
@@ -372,7 +372,7 @@ void FitTimer(TimerSetting& t, double fx) {
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
-  TimerFit r = FitTimerPeriod(fx, t.periodMs);
+  TimerFit r = FitTimerChannelPeriod(fx, t.periodMs);
   t.prescalerIndex = r.prescalerIndex;
   t.periodCount = r.periodCount;
   t.periodMs = r.periodMs;

@@ -96,7 +96,7 @@ inline constexpr int kTimers = 2;
 bool ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in);
 bool WriteTimers(const TimerSetting (&t)[kTimers], CDataWriter* out);
 void BuildTimerChannel(CDev_Parent& dev, CGridProperty* group, int n, const TimerSetting& t);
-void StoreTimerItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop);
+void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop);
 // Normalises the channel (a period of 0 or less, PWM on the clock) and runs its search.
 void FitTimer(TimerSetting& t, double fx);
 void ShowTimerChannel(CGridProperty* group, const TimerSetting& t);
@@ -110,7 +110,7 @@ struct TimerFit {
   double periodMs = 0.0;
 };
 inline constexpr int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-TimerFit FitTimerPeriod(double fx, double periodMs);
+TimerFit FitTimerChannelPeriod(double fx, double periodMs);
 
 // ---- Watch-dog timer: "WDT %d %d %d"; its clock in the low byte of sp_SFR0 value 0 ---------
 struct WdtBlock {

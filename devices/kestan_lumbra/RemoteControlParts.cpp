@@ -509,11 +509,11 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
 
 // ---- Searches ---------------------------------------------------------------------------------
 
-BitFit FitBit(double fsys, double periodMs) {
+BitPrescalerIntervalFit FitBitPrescalerInterval(double fsys, double periodMs) {
   const double t = ClampReal(periodMs / 1000, 32 / fsys, 524288 / fsys);
   NearestFit fit;
   fit.bestError = t;
-  BitFit best;
+  BitPrescalerIntervalFit best;
   for (int p = 0; p < 8; ++p)
     for (int k = 0; k < 8; ++k)
       if (fit.Offer(std::fabs(t - static_cast<double>(16 << p) * (2 << k) / fsys))) {
@@ -645,7 +645,7 @@ void FitTimers(RemoteSettings& s, double fsys) {
 
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   const double fsys = SystemClock(dev);
-  BitFit bit = FitBit(fsys, s.bitPeriodMs);
+  BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bitPeriodMs);
   s.bitPrescalerSelect = bit.prescalerSelect;
   s.bitIntervalSelect = bit.intervalSelect;
   s.bitPeriodMs = bit.periodMs;
@@ -909,7 +909,7 @@ void EmitClockInit(CDev_Parent& dev) {
   }
 }
 
-void EmitBITInit(CDev_Parent& dev, const RemoteSettings& s) {
+void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
   if (!s.bitUse) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
@@ -964,7 +964,7 @@ void EmitExINTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits
   Line(h, Fmt("EIENAB = 0x%02X;", enab), "enable INT pin");
 }
 
-void EmitI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
+void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
   if (!s.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
@@ -1213,7 +1213,7 @@ void EmitTimer3Init(CDev_Parent& dev, const RemoteSettings& s) {
   }
 }
 
-void EmitUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
+void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
   if (dev.FindPinByName("MiSo") < 1 || !s.uartUse) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
@@ -1323,10 +1323,10 @@ void EmitWTInit(CDev_Parent& dev, const RemoteSettings& s) {
 void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
   EmitPortInit(dev, s, t);
   EmitClockInit(dev);
-  EmitBITInit(dev, s);
+  EmitRemoteBITInit(dev, s);
   EmitBODInit(dev, s);
   EmitExINTInit(dev, s, t);
-  EmitI2CInit(dev, s, t);
+  EmitRemoteI2CInit(dev, s, t);
   EmitIRInit(dev, s, t);
   EmitKeyScanInit(dev, s, t);
   EmitRemoconInit(dev, s);
@@ -1334,7 +1334,7 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
   EmitTimer1Init(dev, s);
   EmitTimer2Init(dev, s);
   EmitTimer3Init(dev, s);
-  EmitUARTInit(dev, s, t);
+  EmitRemoteUARTInit(dev, s, t);
   EmitWDTInit(dev, s, t);
   EmitWTInit(dev, s);
 }

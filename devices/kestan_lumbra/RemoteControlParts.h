@@ -154,12 +154,12 @@ void InitVectors(CDev_Parent& dev);
 void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t);
 
 // ---- Searches on their own, for tests and benchmarks ------------------------------------------
-struct BitFit {
+struct BitPrescalerIntervalFit {
   int prescalerSelect = 0;
   int intervalSelect = 0;
   double periodMs = 0.0;
 };
-BitFit FitBit(double fsys, double periodMs);
+BitPrescalerIntervalFit FitBitPrescalerInterval(double fsys, double periodMs);
 
 struct CarrierFit {
   int divider = 0;  // index: 1, 2, 3, 4

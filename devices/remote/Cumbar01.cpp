@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -200,13 +201,13 @@ bool CDev_Cumbar01::WriteEXTINT(CDataWriter* out) {
 
 bool CDev_Cumbar01::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  cumbar::ReadI2cRecord(in, i2c);
+  cumbar::ReadI2cInterfaceRecord(in, i2c);
   return true;
 }
 
 bool CDev_Cumbar01::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  cumbar::WriteI2cRecord(out, i2c);
+  cumbar::WriteI2cInterfaceRecord(out, i2c);
   return true;
 }
 
@@ -448,7 +449,7 @@ bool CDev_Cumbar01::BuildExtInterruptProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Cumbar01::BuildI2CProperties(CPropertyGrid* grid) {
-  cumbar::BuildI2cGroup(*this, grid, i2c);
+  cumbar::BuildI2cInterfaceGroup(*this, grid, i2c);
   return grid != nullptr;
 }
 
@@ -577,7 +578,7 @@ bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("OpenDrain TR")) remout.openDrain = second;
     else if (is("OpenDrain TR strength")) remout.openDrainStrength = index;
     else if (is("PullUp IR strength")) remout.pullUpStrength = index;
-  } else if (cumbar::StoreBodEdit(bod, prop) || cumbar::StoreI2cEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
+  } else if (cumbar::StoreBodEdit(bod, prop) || cumbar::StoreI2cInterfaceEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
              cumbar::StoreRemoconEdit(rem, prop) || cumbar::StoreTimerEdit(timer, prop) ||
              cumbar::StoreUartEdit(uart, prop) || cumbar::StoreWdtEdit(wdt, prop) || cumbar::StoreWtEdit(wt, prop)) {
     // stored by the family's block
@@ -596,7 +597,7 @@ void CDev_Cumbar01::BestFitBit(double fx) {
   bit.period = r.periodMs;
 }
 
-void CDev_Cumbar01::BestFitScl(double fx) { cumbar::FitScl(fx, i2c); }
+void CDev_Cumbar01::BestFitScl(double fx) { cumbar::FitSclInto(fx, i2c); }
 
 void CDev_Cumbar01::BestFitCarrier(double fx) { cumbar::FitCarrierInto(fx, rem); }
 
@@ -629,7 +630,7 @@ bool CDev_Cumbar01::UpdatePropertyValues(CPropertyGrid* grid) {
   }
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 3, Fmt("%.6lf", bit.period));
-  cumbar::ShowI2cGroup(grid, i2c);
+  cumbar::ShowI2cInterfaceGroup(grid, i2c);
   if (CGridProperty* g = grid->FindProperty("IR capture")) ShowItem(g, 10, irc.irAmp);
   cumbar::ShowKeyScanGroup(*this, grid);
   cumbar::ShowRemoconGroup(grid, rem);
@@ -687,8 +688,8 @@ bool CDev_Cumbar01::GenerateCode() {
   cumbar::EmitTimer2(*this, timer, c);
   cumbar::EmitTimer3(*this, timer, c);
   EmitUARTInit();
-  cumbar::EmitWdt(*this, wdt, kVectorWdt);
-  cumbar::EmitWt(*this, wt, irc.use, kVectorWt);
+  cumbar::EmitWdtOnWdtmr(*this, wdt, kVectorWdt);
+  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, kVectorWt);
   return true;
 }
 
@@ -825,7 +826,7 @@ void CDev_Cumbar01::EmitUARTInit() {
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
   AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.synchronous ? "Sync." : "ASync.",
-                  static_cast<int>(uart.baudRate), cumbar::UartParityLetter(uart.parity), uart.dataBits,
+                  static_cast<int>(uart.baudRate), common::UartParityLetter(uart.parity), uart.dataBits,
                   uart.stopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");

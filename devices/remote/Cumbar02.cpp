@@ -144,13 +144,13 @@ bool CDev_Cumbar02::WriteEXTINT(CDataWriter* out) {
 
 bool CDev_Cumbar02::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  cumbar::ReadI2cRecord(in, i2c);
+  cumbar::ReadI2cInterfaceRecord(in, i2c);
   return true;
 }
 
 bool CDev_Cumbar02::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  cumbar::WriteI2cRecord(out, i2c);
+  cumbar::WriteI2cInterfaceRecord(out, i2c);
   return true;
 }
 
@@ -333,7 +333,7 @@ bool CDev_Cumbar02::BuildExtInterruptProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Cumbar02::BuildI2CProperties(CPropertyGrid* grid) {
-  cumbar::BuildI2cGroup(*this, grid, i2c);
+  cumbar::BuildI2cInterfaceGroup(*this, grid, i2c);
   return grid != nullptr;
 }
 
@@ -413,7 +413,7 @@ bool CDev_Cumbar02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Timer3 edge")) irc.timer3Edge = index;
   } else if (cumbar::StoreDividedClockEdit(clock, prop, kMaxExtMHz) || cumbar::StoreBitEdit(bit, prop) ||
              cumbar::StoreBodEdit(bod, prop) || cumbar::StoreExtIntEdit(extInt, prop) ||
-             cumbar::StoreI2cEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
+             cumbar::StoreI2cInterfaceEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
              cumbar::StoreRemoconEdit(rem, prop) || cumbar::StoreTimerEdit(timer, prop) ||
              cumbar::StoreUartChannelEdit(uart, prop) || cumbar::StoreWdtEdit(wdt, prop) ||
              cumbar::StoreWtEdit(wt, prop)) {
@@ -428,7 +428,7 @@ bool CDev_Cumbar02::OnPropertyChanged(CGridProperty* prop) {
 void CDev_Cumbar02::ComputeSettings() {
   const double fx = GetSystemClock();
   cumbar::FitBitInto(fx, bit);
-  cumbar::FitScl(fx, i2c);
+  cumbar::FitSclInto(fx, i2c);
   cumbar::FitCarrierInto(fx, rem);
   cumbar::FitTimers(fx, timer);
   cumbar::FitBaud(fx, uart[0]);
@@ -443,7 +443,7 @@ bool CDev_Cumbar02::UpdatePropertyValues(CPropertyGrid* grid) {
   RefreshIoPortProperties(grid);
   cumbar::ShowBitGroup(grid, bit);
   cumbar::ShowRemoconGroup(grid, rem);
-  cumbar::ShowI2cGroup(grid, i2c);
+  cumbar::ShowI2cInterfaceGroup(grid, i2c);
   cumbar::ShowKeyScanGroup(*this, grid);
   cumbar::ShowTimerGroup(grid, timer);
   cumbar::ShowUartChannelGroup(grid, uart);
@@ -467,7 +467,7 @@ int CDev_Cumbar02::GetPortSelection() const { return cumbar::PortSelection(*this
 bool CDev_Cumbar02::GenerateCode() {
   EmitPortInit();
   cumbar::EmitDividedClock(clock);
-  cumbar::EmitBit(*this, bit);
+  cumbar::EmitBitOnBccr(*this, bit);
   cumbar::EmitBod(*this, bod, cumbar::kPsVectorBod);
   cumbar::EmitExtInts(*this, extInt);
   cumbar::EmitI2c(*this, i2c, cumbar::kPsVectorI2c);
@@ -485,8 +485,8 @@ bool CDev_Cumbar02::GenerateCode() {
   cumbar::EmitTimer2(*this, timer, c);
   cumbar::EmitTimer3(*this, timer, c);
   cumbar::EmitUartChannels(*this, uart);
-  cumbar::EmitWdt(*this, wdt, cumbar::kPsVectorWdt);
-  cumbar::EmitWt(*this, wt, irc.use, cumbar::kPsVectorWt);
+  cumbar::EmitWdtOnWdtmr(*this, wdt, cumbar::kPsVectorWdt);
+  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, cumbar::kPsVectorWt);
   return true;
 }
 

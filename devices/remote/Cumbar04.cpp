@@ -1,5 +1,6 @@
 #include "devices/remote/Cumbar04.h"
 
+#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -166,13 +167,13 @@ bool CDev_Cumbar04::WriteEXTINT(CDataWriter* out) {
 
 bool CDev_Cumbar04::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  cumbar::ReadI2cRecord(in, i2c);
+  cumbar::ReadI2cInterfaceRecord(in, i2c);
   return true;
 }
 
 bool CDev_Cumbar04::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  cumbar::WriteI2cRecord(out, i2c);
+  cumbar::WriteI2cInterfaceRecord(out, i2c);
   return true;
 }
 
@@ -358,7 +359,7 @@ bool CDev_Cumbar04::BuildExtInterruptProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Cumbar04::BuildI2CProperties(CPropertyGrid* grid) {
-  cumbar::BuildI2cGroup(*this, grid, i2c);
+  cumbar::BuildI2cInterfaceGroup(*this, grid, i2c);
   return grid != nullptr;
 }
 
@@ -463,7 +464,7 @@ bool CDev_Cumbar04::OnPropertyChanged(CGridProperty* prop) {
     else if (is("IR AMP")) irc.irAmp = second;
     else if (is("Filter count") && ReadHexItem(prop, hex)) irc.filterCount = hex & 0x1F;
     else if (is("Pullup latency") && ReadHexItem(prop, hex)) irc.pullupLatency = hex & 0x1F;
-  } else if (cumbar::StoreBodEdit(bod, prop) || cumbar::StoreI2cEdit(i2c, prop) ||
+  } else if (cumbar::StoreBodEdit(bod, prop) || cumbar::StoreI2cInterfaceEdit(i2c, prop) ||
              cumbar::StoreKeyScanEdit(key, prop) || cumbar::StoreRemoconEdit(rem, prop) ||
              cumbar::StoreTimerEdit(timer, prop) || cumbar::StoreUartEdit(uart, prop) ||
              cumbar::StoreWdtEdit(wdt, prop) || cumbar::StoreWtEdit(wt, prop)) {
@@ -482,7 +483,7 @@ void CDev_Cumbar04::BestFitBit(double fx) {
   bit.period = r.periodMs;
 }
 
-void CDev_Cumbar04::BestFitScl(double fx) { cumbar::FitScl(fx, i2c); }
+void CDev_Cumbar04::BestFitScl(double fx) { cumbar::FitSclInto(fx, i2c); }
 void CDev_Cumbar04::BestFitCarrier(double fx) { cumbar::FitCarrierInto(fx, rem); }
 void CDev_Cumbar04::BestFitTimers(double fx) { cumbar::FitTimers(fx, timer); }
 void CDev_Cumbar04::BestFitBaud(double fx) { cumbar::FitBaud(fx, uart); }
@@ -509,7 +510,7 @@ bool CDev_Cumbar04::UpdatePropertyValues(CPropertyGrid* grid) {
   }
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bit.period));
-  cumbar::ShowI2cGroup(grid, i2c);
+  cumbar::ShowI2cInterfaceGroup(grid, i2c);
   if (CGridProperty* g = grid->FindProperty("IR capture")) {
     ShowItem(g, 10, irc.irAmp);
     SetItemText(g, 11, Fmt("0x%02X", irc.filterCount & 0x1F));
@@ -565,8 +566,8 @@ bool CDev_Cumbar04::GenerateCode() {
   cumbar::EmitTimer2(*this, timer, c);
   cumbar::EmitTimer3(*this, timer, c);
   EmitUARTInit();
-  cumbar::EmitWdt(*this, wdt, kVectorWdt);
-  cumbar::EmitWt(*this, wt, irc.use, kVectorWt);
+  cumbar::EmitWdtOnWdtmr(*this, wdt, kVectorWdt);
+  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, kVectorWt);
   return true;
 }
 
@@ -688,7 +689,7 @@ void CDev_Cumbar04::EmitUARTInit() {
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
   AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.synchronous ? "Sync." : "ASync.",
-                  static_cast<int>(uart.baudRate), cumbar::UartParityLetter(uart.parity), uart.dataBits,
+                  static_cast<int>(uart.baudRate), common::UartParityLetter(uart.parity), uart.dataBits,
                   uart.stopBits),
               h, nullptr);
   RequirePinFunction("MiSo", "UART");

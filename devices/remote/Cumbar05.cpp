@@ -461,7 +461,7 @@ int CDev_Cumbar05::GetPortSelection() const { return cumbar::PortSelection(*this
 bool CDev_Cumbar05::GenerateCode() {
   EmitPortInit();
   cumbar::EmitDividedClock(clock);
-  cumbar::EmitBit(*this, bit);
+  cumbar::EmitBitOnBccr(*this, bit);
   cumbar::EmitBod(*this, bod, cumbar::kPsVectorBod);
   cumbar::EmitExtInts(*this, extInt);
   EmitIRInit();
@@ -478,8 +478,8 @@ bool CDev_Cumbar05::GenerateCode() {
   cumbar::EmitTimer2(*this, timer, c);
   cumbar::EmitTimer3(*this, timer, c);
   cumbar::EmitUartChannels(*this, uart);
-  cumbar::EmitWdt(*this, wdt, cumbar::kPsVectorWdt);
-  cumbar::EmitWt(*this, wt, irc.use, cumbar::kPsVectorWt);
+  cumbar::EmitWdtOnWdtmr(*this, wdt, cumbar::kPsVectorWdt);
+  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, cumbar::kPsVectorWt);
   return true;
 }
 

@@ -378,8 +378,6 @@ int UartSpeedBits(const UartSettings& u) {
   return bits;
 }
 
-char UartParityLetter(int parity) { return parity == 1 ? 'E' : (parity == 2 ? 'O' : 'N'); }
-
 void EmitUartChannelLines(FuncHeader h, int x, const UartSettings& u, const std::string& activateComment) {
   AddCodeLine(activateComment, h, Fmt("UCTRL%d2 = 0x02;", x));
   AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", x, UartControlBits(u)));
@@ -393,7 +391,7 @@ void EmitUartChannelLines(FuncHeader h, int x, const UartSettings& u, const std:
   AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", x, u.baudCount & 0xFF));
 }
 
-void EmitWdt(CDev_Parent& dev, const WdtSettings& wdt, int vector) {
+void EmitWdtOnWdtmr(CDev_Parent& dev, const WdtSettings& wdt, int vector) {
   if (!wdt.use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
@@ -406,7 +404,7 @@ void EmitWdt(CDev_Parent& dev, const WdtSettings& wdt, int vector) {
   AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }
 
-void EmitWt(CDev_Parent& dev, const WtSettings& wt, bool irCaptureUsed, int vector) {
+void EmitWtOrIrCapture(CDev_Parent& dev, const WtSettings& wt, bool irCaptureUsed, int vector) {
   if (!wt.use) return;
   const FuncHeader h("void WT_init()");
   OpenInitFunction(h, "initialize Watch timer");

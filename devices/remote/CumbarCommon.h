@@ -158,13 +158,12 @@ void EmitTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
 // "activate" to the rate; `activateComment` is the part's comment of the first line.
 int UartControlBits(const UartSettings& u);
 int UartSpeedBits(const UartSettings& u);
-char UartParityLetter(int parity);
 void EmitUartChannelLines(FuncHeader h, int channel, const UartSettings& u, const std::string& activateComment);
 
-// Watch-dog timer with its clear function.
-void EmitWdt(CDev_Parent& dev, const WdtSettings& wdt, int vector);
+// Watch-dog timer with its clear function, on this family's WDTR/WDTMR pair.
+void EmitWdtOnWdtmr(CDev_Parent& dev, const WdtSettings& wdt, int vector);
 
 // Watch timer, or the IR capture period when the IR capture block is used.
-void EmitWt(CDev_Parent& dev, const WtSettings& wt, bool irCaptureUsed, int vector);
+void EmitWtOrIrCapture(CDev_Parent& dev, const WtSettings& wt, bool irCaptureUsed, int vector);
 
 }  // namespace cumbar

@@ -89,7 +89,7 @@ void WriteTimerRecords(CDataWriter* out, const TimerSettings* timers) {
   }
 }
 
-void ReadI2cRecord(const CDataReader* in, I2cSettings& i2c) {
+void ReadI2cInterfaceRecord(const CDataReader* in, I2cSettings& i2c) {
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %lf %lf",
                {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
@@ -99,7 +99,7 @@ void ReadI2cRecord(const CDataReader* in, I2cSettings& i2c) {
   });
 }
 
-void WriteI2cRecord(CDataWriter* out, const I2cSettings& i2c) {
+void WriteI2cInterfaceRecord(CDataWriter* out, const I2cSettings& i2c) {
   out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
               i2c.highDuty, i2c.sclFreq);
 }
@@ -209,7 +209,7 @@ void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings*
   }
 }
 
-void BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c) {
+void BuildI2cInterfaceGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c) {
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
   if (!g) return;
   dev.AddUseProperty(g, i2c.use);
@@ -322,7 +322,7 @@ bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop) {
   return true;
 }
 
-bool StoreI2cEdit(I2cSettings& i2c, const CGridProperty* prop) {
+bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop) {
   if (!ParentIs(prop, "I2C interface")) return false;
   const bool second = IsSecondChoice(prop);
   int x = 0;
@@ -408,7 +408,7 @@ bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop) {
 
 // ---- Searches of the shared blocks -------------------------------------------------------------
 
-void FitScl(double fx, I2cSettings& i2c) {
+void FitSclInto(double fx, I2cSettings& i2c) {
   common::SclFit r = common::FitSclQuad(fx, i2c.sclFreq, i2c.highDuty);
   i2c.sclFreq = r.sclHz;
   i2c.sclLowCount = r.lowCount;
@@ -503,7 +503,7 @@ void ShowTimerGroup(CPropertyGrid* grid, const TimerSettings* timers) {
   }
 }
 
-void ShowI2cGroup(CPropertyGrid* grid, const I2cSettings& i2c) {
+void ShowI2cInterfaceGroup(CPropertyGrid* grid, const I2cSettings& i2c) {
   CGridProperty* g = grid ? grid->FindProperty("I2C interface") : nullptr;
   if (!g) return;
   SetItemText(g, 3, Fmt("0x%02X", i2c.address0));

@@ -34,8 +34,8 @@ void ReadBodRecord(const CDataReader* in, BodSettings& bod);
 void WriteBodRecord(CDataWriter* out, const BodSettings& bod);
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers);
 void WriteTimerRecords(CDataWriter* out, const TimerSettings* timers);
-void ReadI2cRecord(const CDataReader* in, I2cSettings& i2c);
-void WriteI2cRecord(CDataWriter* out, const I2cSettings& i2c);
+void ReadI2cInterfaceRecord(const CDataReader* in, I2cSettings& i2c);
+void WriteI2cInterfaceRecord(CDataWriter* out, const I2cSettings& i2c);
 void ReadKeyRecord(const CDataReader* in, KeySettings& key);
 void WriteKeyRecord(CDataWriter* out, const KeySettings& key);
 void ReadRemRecord(const CDataReader* in, RemSettings& rem);
@@ -50,7 +50,7 @@ void WriteWtRecord(CDataWriter* out, const WtSettings& wt);
 // ---- Groups ----------------------------------------------------------------------------------
 void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings* timers);
-void BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c);
+void BuildI2cInterfaceGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c);
 void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
 void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem);
 void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart);
@@ -65,7 +65,7 @@ void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
 // ---- Edits: true when the edited item belongs to the block -----------------------------------
 bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop);
 bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop);
-bool StoreI2cEdit(I2cSettings& i2c, const CGridProperty* prop);
+bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop);
 bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop);
 bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop);
 bool StoreUartEdit(UartSettings& uart, const CGridProperty* prop);
@@ -73,14 +73,14 @@ bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop);
 bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop);
 
 // ---- Searches of the shared blocks -------------------------------------------------------------
-void FitScl(double fx, I2cSettings& i2c);
+void FitSclInto(double fx, I2cSettings& i2c);
 void FitCarrierInto(double fx, RemSettings& rem);
 void FitTimers(double fx, TimerSettings* timers);
 void FitBaud(double fx, UartSettings& uart);
 
 // ---- Refresh of the computed items -----------------------------------------------------------
 void ShowTimerGroup(CPropertyGrid* grid, const TimerSettings* timers);
-void ShowI2cGroup(CPropertyGrid* grid, const I2cSettings& i2c);
+void ShowI2cInterfaceGroup(CPropertyGrid* grid, const I2cSettings& i2c);
 void ShowKeyScanGroup(const CDev_Parent& dev, CPropertyGrid* grid);
 void ShowRemoconGroup(CPropertyGrid* grid, const RemSettings& rem);
 void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart);

@@ -1,5 +1,6 @@
 #include "devices/remote/CumbarPortSelect.h"
 
+#include "devices/common/SerialBlocks.h"
 #include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -171,7 +172,7 @@ void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit) {
   if (g) SetItemText(g, 2, Fmt("%.6lf", bit.period));
 }
 
-void EmitBit(CDev_Parent& dev, const BitSettings& bit, bool selectFsys) {
+void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, bool selectFsys) {
   if (!bit.use) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
@@ -305,7 +306,7 @@ void EmitUartChannels(CDev_Parent& dev, const UartSettings* uart) {
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", x, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
-                    UartParityLetter(u.parity), u.dataBits, u.stopBits),
+                    common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
                 h, nullptr);
     for (const char* pin : {"MiSo", "MoSi"})
       if (dev.FindPinBySelectedFunction(Fmt("%s%d", pin, x)) < 1)

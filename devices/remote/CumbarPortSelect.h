@@ -63,7 +63,7 @@ void FitBitInto(double fx, BitSettings& bit);
 void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit);
 // `selectFsys`: the part can also run the timer from its ring oscillator, so BIT_init first
 // selects the system clock.
-void EmitBit(CDev_Parent& dev, const BitSettings& bit, bool selectFsys = false);
+void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, bool selectFsys = false);
 
 // ---- External interrupts INT0..INT3 ------------------------------------------------------------
 struct ExtIntSettings {

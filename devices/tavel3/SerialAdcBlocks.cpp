@@ -13,7 +13,7 @@ namespace tavel3 {
 
 // ---- I2C --------------------------------------------------------------------------------
 
-void BestFitScl(I2cSettings& s, double fx) {
+void FitSclInto(I2cSettings& s, double fx) {
   common::SclFit r = common::FitScl(fx, s.sclFrequency, s.highDuty);
   s.sclFrequency = r.sclHz;
   s.sclLow = r.lowCount;
@@ -21,7 +21,7 @@ void BestFitScl(I2cSettings& s, double fx) {
   s.highDuty = r.highDuty;
 }
 
-void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, int masterBits, IrqEnable irq) {
+void EmitI2cInitOnI2ccr(CDev_Parent& dev, const I2cSettings& s, int masterBits, IrqEnable irq) {
   if (!s.use) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");

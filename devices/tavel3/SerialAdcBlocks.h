@@ -26,11 +26,11 @@ struct I2cSettings {
 
 // The SCL search: fx / (4(j+1)), j 0..510, split into high and low counts by the high duty.
 // Writes the achieved frequency and duty back.
-void BestFitScl(I2cSettings& s, double fx);
+void FitSclInto(I2cSettings& s, double fx);
 
 // "void I2C_init()". `masterBits` are ORed into I2CCR in master mode only (the parts differ
 // there); the SDA/SCL pair check warns unless exactly one of the two pin pairs is selected.
-void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, int masterBits, IrqEnable irq);
+void EmitI2cInitOnI2ccr(CDev_Parent& dev, const I2cSettings& s, int masterBits, IrqEnable irq);
 
 // ---- UART -------------------------------------------------------------------------------
 struct UartSettings {

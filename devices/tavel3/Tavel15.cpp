@@ -641,7 +641,7 @@ void CDev_Tavel15::BestFitBit(double fx) {
   bitPeriodMs = r.periodMs;
 }
 
-void CDev_Tavel15::BestFitScl(double fx) { tavel3::BestFitScl(i2c, fx); }
+void CDev_Tavel15::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
 void CDev_Tavel15::BestFitTimer0(double fx) {
   Tavel15TimerSettings& t = timers[0];
@@ -841,7 +841,7 @@ void CDev_Tavel15::EmitExINTInit() {
   }
 }
 
-void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInit(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
+void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInitOnI2ccr(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
 
 void CDev_Tavel15::EmitTimer0Init() {
   const Tavel15TimerSettings& t = timers[0];

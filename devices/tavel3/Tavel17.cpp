@@ -795,7 +795,7 @@ void CDev_Tavel17::BestFitBuzzer(double fx) {
   buzFrequency = r.frequency;
 }
 
-void CDev_Tavel17::BestFitScl(double fx) { tavel3::BestFitScl(i2c, fx); }
+void CDev_Tavel17::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
 void CDev_Tavel17::BestFitTimer0(double fx) {
   Tavel17TimerSettings& t = timers[0];
@@ -1082,7 +1082,7 @@ void CDev_Tavel17::EmitExINTInit() {
 }
 
 void CDev_Tavel17::EmitI2CInit() {
-  tavel3::EmitI2cInit(*this, i2c, i2cConditions & 0x03, IrqEnable{"IE1", 0x04, 8});
+  tavel3::EmitI2cInitOnI2ccr(*this, i2c, i2cConditions & 0x03, IrqEnable{"IE1", 0x04, 8});
 }
 
 void CDev_Tavel17::EmitSPIInit() {

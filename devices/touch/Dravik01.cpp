@@ -607,7 +607,7 @@ void CDev_Dravik01::EmitADCInit() {
 }
 
 void CDev_Dravik01::EmitBITInit() {
-  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(22));
+  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(22));
 }
 
 void CDev_Dravik01::EmitExINTInit() {
@@ -653,7 +653,7 @@ void CDev_Dravik01::EmitExtLVDInit() {
 }
 
 void CDev_Dravik01::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
 }
 
 void CDev_Dravik01::EmitSPIInit() {
@@ -684,7 +684,7 @@ void CDev_Dravik01::EmitUARTInit() {
   if (FindPinByName("RxD") < 1 || !uart.use) return;
   const dravik::UartPins pins{kRxNames, kTxNames, "UART : Select pin function as RX",
                               "UART : Select pin function as TX"};
-  dravik::EmitUARTInit(*this, uart, pins, IeOfVector(10), IeOfVector(11));
+  dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
 }
 
 void CDev_Dravik01::EmitWDTInit() {

@@ -354,7 +354,7 @@ void CDev_Dravik02::EmitPortInit() {
 void CDev_Dravik02::EmitClockInit() { dravik::EmitRingClockInit(Clock(), 0x9c, 0x03); }
 
 void CDev_Dravik02::EmitBITInit() {
-  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(22));
+  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(22));
 }
 
 void CDev_Dravik02::EmitExINTInit() {
@@ -362,7 +362,7 @@ void CDev_Dravik02::EmitExINTInit() {
 }
 
 void CDev_Dravik02::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
 }
 
 void CDev_Dravik02::EmitTimerInit() {
@@ -376,7 +376,7 @@ void CDev_Dravik02::EmitUARTInit() {
   if (FindPinByName("RxD") < 1 || !uart.use) return;
   const dravik::UartPins pins{kRxNames, kTxNames, "UART : Select pin function as RX",
                               "UART : Select pin function as TX"};
-  dravik::EmitUARTInit(*this, uart, pins, IeOfVector(10), IeOfVector(11));
+  dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
 }
 
 void CDev_Dravik02::EmitWDTInit() {

@@ -416,7 +416,7 @@ void CDev_Dravik03::EmitPortInit() {
 void CDev_Dravik03::EmitClockInit() { dravik::EmitStopClockInit(Clock()); }
 
 void CDev_Dravik03::EmitBITInit() {
-  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(16));
+  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(16));
 }
 
 void CDev_Dravik03::EmitExINTInit() {
@@ -424,7 +424,7 @@ void CDev_Dravik03::EmitExINTInit() {
 }
 
 void CDev_Dravik03::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
 }
 
 void CDev_Dravik03::EmitTimerInit(int n) {
@@ -439,7 +439,7 @@ void CDev_Dravik03::EmitUARTInit() {
   if (!uart.use) return;
   const dravik::UartPins pins{kRxNames, kTxNames, "UART : Select pin function as RxD",
                               "UART : Select pin function as TxD", true};
-  dravik::EmitUARTInit(*this, uart, pins, IeOfVector(10), IeOfVector(11));
+  dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
 }
 
 void CDev_Dravik03::EmitWDTInit() {

@@ -402,11 +402,11 @@ void CDev_Dravik04::EmitPortInit() {
 void CDev_Dravik04::EmitClockInit() { dravik::EmitStopClockInit(Clock()); }
 
 void CDev_Dravik04::EmitBITInit() {
-  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(16));
+  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(16));
 }
 
 void CDev_Dravik04::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
 }
 
 void CDev_Dravik04::EmitTimer0Init() {
@@ -417,7 +417,7 @@ void CDev_Dravik04::EmitTimer0Init() {
 void CDev_Dravik04::EmitUARTInit() {
   if (!uart.use) return;
   const dravik::UartPins pins{{}, {}, nullptr, nullptr, true};
-  dravik::EmitUARTInit(*this, uart, pins, IeOfVector(10), IeOfVector(11));
+  dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
 }
 
 void CDev_Dravik04::EmitWDTInit() {

@@ -599,7 +599,7 @@ void CDev_Dravik05::EmitADCInit() {
 }
 
 void CDev_Dravik05::EmitBITInit() {
-  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(16));
+  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(16));
 }
 
 void CDev_Dravik05::EmitExINTInit() {
@@ -607,7 +607,7 @@ void CDev_Dravik05::EmitExINTInit() {
 }
 
 void CDev_Dravik05::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
 }
 
 void CDev_Dravik05::EmitTimerInit(int n) {

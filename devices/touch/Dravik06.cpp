@@ -612,7 +612,7 @@ void CDev_Dravik06::EmitADCInit() {
 }
 
 void CDev_Dravik06::EmitBITInit() {
-  if (bit.use) dravik::EmitBITInit(*this, bit, IeOfVector(16));
+  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(16));
 }
 
 void CDev_Dravik06::EmitBUZInit() {
@@ -646,7 +646,7 @@ void CDev_Dravik06::EmitFreeRunCntInit() {
 }
 
 void CDev_Dravik06::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInit(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
+  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
 }
 
 void CDev_Dravik06::EmitTimerInit(int n) {
@@ -661,7 +661,7 @@ void CDev_Dravik06::EmitUARTInit() {
   if (!uart.use) return;
   const dravik::UartPins pins{kRxNames, kTxNames, "UART : Select pin function as RxD",
                               "UART : Select pin function as TxD", true};
-  dravik::EmitUARTInit(*this, uart, pins, IeOfVector(10), IeOfVector(11));
+  dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
 }
 
 void CDev_Dravik06::EmitWDTInit() {

@@ -100,8 +100,8 @@ void FitI2C(I2cSettings& s, double fx) {
   s.highDuty = r.highDuty;
 }
 
-void EmitI2CInit(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
-                 std::span<const char* const> sclNames, IrqEnable irq) {
+void EmitI2CInitByPinNames(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
+                           std::span<const char* const> sclNames, IrqEnable irq) {
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   if (s.master) {
@@ -266,7 +266,7 @@ void FitUART(UartSettings& u, double fx) {
   u.baud = r.baud;
 }
 
-void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx) {
+void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx) {
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
   const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
@@ -350,7 +350,7 @@ bool StoreBITEdit(BitSettings& b, const CGridProperty* prop) {
   return true;
 }
 
-void EmitBITInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq) {
+void EmitBccrBitInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq) {
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
   AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", b.period & 0x07));

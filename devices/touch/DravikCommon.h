@@ -43,8 +43,8 @@ void ShowI2C(CGridProperty* group, const I2cSettings& s);
 void FitI2C(I2cSettings& s, double fx);
 // "void I2C_init()". The pair check passes when one of `sdaNames` and one of `sclNames` is
 // selected on some pin.
-void EmitI2CInit(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
-                 std::span<const char* const> sclNames, IrqEnable irq);
+void EmitI2CInitByPinNames(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
+                           std::span<const char* const> sclNames, IrqEnable irq);
 
 // ---- 16-bit timer / capture / PWM channel ---------------------------------------------------
 // Prescalers by their register index.
@@ -109,7 +109,7 @@ struct UartPins {
   bool oneEnableLine = false;
 };
 // "void UART_init()" with UART_write/UART_read.
-void EmitUARTInit(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);
+void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);
 
 // ---- Basic interval timer and watchdog ------------------------------------------------------
 struct BitSettings {
@@ -122,7 +122,7 @@ void MakeSafe(BitSettings& b);
 void AddBITItems(CDev_Parent& dev, CGridProperty* group, const BitSettings& b);
 bool StoreBITEdit(BitSettings& b, const CGridProperty* prop);
 // "void BIT_init()": BCCR takes the period option.
-void EmitBITInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq);
+void EmitBccrBitInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq);
 
 struct WdtSettings {
   bool use = false;
