@@ -1,7 +1,5 @@
 #include "devices/tavel1/Tavel07.h"
 
-#include <cmath>
-
 #include "devices/common/ClockRecords.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -30,34 +28,17 @@ constexpr double kMaxExtMHz = 12.0;
 const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
                                  "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
                                  "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD", ""};
-const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
-const int kLcdClockDivider[] = {256, 128, 64, 32};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
 const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
 const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
-
-const char* const kTimerCapture[] = {"Timer", "Capture", ""};
-const char* const kTimerPwm[] = {"Timer", "PWM", ""};
-const char* const kTimerOnly[] = {"Timer", ""};
-const char* const kBitCount[] = {"8bit", "16bit", ""};
-const char* const kInput0[] = {"Clock", "External", ""};
-const char* const kInput2[] = {"Clock", "External", "Timer1 match", ""};
-const char* const kPolarity[] = {"Low first", "High first", ""};
+const common::QuadTimerTables kTimerTables{kTimer0Prescaler, kTimer1Prescaler, kTimer2Prescaler, kTimer3Prescaler};
 
 // Smallest periods the change handler and the value update put in place of non-positive ones.
 constexpr double kTypedMinimum = static_cast<double>(1e-8f);
 constexpr double kShownMinimum = static_cast<double>(0.0001f);
-
-
-int TimerNumber(const std::string& name) {
-  // "Timer%d": the sixth character is the number.
-  if (name.size() < 6) return -1;
-  int n = name[5] - '0';
-  return (n >= 0 && n <= 3) ? n : -1;
-}
 
 }  // namespace
 
@@ -80,7 +61,7 @@ void CDev_Tavel07::InitDefaults() {
   lcdDisplay = lcdContrastOn = lcdBias2R = false;
   lcdDutyBias = lcdClock = lcdContrast = 0;
   lcdFrameHz = 0.0;
-  for (auto& t : timers) t = Tavel07TimerSettings{};
+  for (auto& t : timers) t = common::QuadTimerSettings{};
 }
 
 bool CDev_Tavel07::LoadProject() {
@@ -144,43 +125,9 @@ bool CDev_Tavel07::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel07::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    Tavel07TimerSettings v;
-    int got = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-                         {n, v.use, v.interrupt, v.bits16, v.inputSource, v.function, v.periodMs, v.tdr,
-                          v.pwmHighFirst, v.pwmDuty});
-    if (got < 1 || n < 0 || n > 3) return;
-    Tavel07TimerSettings& t = timers[n];
-    // Only the values the line holds change the timer.
-    if (got >= 2) t.use = v.use;
-    if (got >= 3) t.interrupt = v.interrupt;
-    if (got >= 4) t.bits16 = v.bits16;
-    if (got >= 5) t.inputSource = ClampIndex(v.inputSource, n == 2 ? 3 : 2, 0);
-    if (got >= 6) {
-      // Timer1 offers Timer and PWM only, Timer3 Timer only.
-      bool known = n == 1 ? (v.function == 0 || v.function == 2) : n == 3 ? v.function == 0 : (v.function == 0 || v.function == 1);
-      t.function = known ? v.function : 0;
-    }
-    if (got >= 7) t.periodMs = v.periodMs;
-    if (got >= 8) t.tdr = v.tdr & 0xFFFF;
-    if (got >= 9) t.pwmHighFirst = v.pwmHighFirst;
-    if (got >= 10) t.pwmDuty = ClampReal(v.pwmDuty, 0.0, 100.0);
-  });
-  return true;
-}
+bool CDev_Tavel07::ReadTMR(const CDataReader* in) { return common::ReadQuadTimers(in, timers); }
 
-bool CDev_Tavel07::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const Tavel07TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bits16, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDuty);
-  }
-  return true;
-}
+bool CDev_Tavel07::WriteTMR(CDataWriter* out) { return common::WriteQuadTimers(out, timers); }
 
 // ---- Property groups -----------------------------------------------------------------------
 
@@ -229,44 +176,7 @@ bool CDev_Tavel07::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel07::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
-  for (int n = 0; n < 4; ++n) {
-    const Tavel07TimerSettings& t = timers[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    std::string period = Fmt("%.6lf", t.periodMs);
-    std::string freq = Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs);
-    const char* periodHelp = "Specifies the timer or PWM period";
-    const char* freqHelp = "Specifies the timer or PWM frequency";
-    std::string tdr = t.bits16 ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr);
-    const char* tdrHelp = "Specifies the TDR (CDR) register value";
-    if (n == 0 || n == 2) {
-      AddComboProperty(s, t.function, kTimerCapture, "Function", "One of: Timer or Capture");
-      AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
-      if (n == 0)
-        AddComboProperty(s, t.inputSource, kInput0, "input source", "One of: clock or external input");
-      else
-        AddComboProperty(s, t.inputSource, kInput2, "input source",
-                         "One of: clock or external or Timer1 match input");
-      AddTextProperty(s, "Period (ms)", period, periodHelp);
-      AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-      AddTextProperty(s, "TDR (CDR)", tdr, tdrHelp);
-    } else if (n == 1) {
-      AddComboProperty(s, t.function != 0, kTimerPwm, "Function", "One of: Timer, PWM");
-      AddTextProperty(s, "Period (ms)", period, periodHelp);
-      AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-      AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      AddOneShotProperty(s, 1);
-    } else {
-      AddComboProperty(s, 0, kTimerOnly, "Function", "Timer function only");
-      AddTextProperty(s, "Period (ms)", period, periodHelp);
-      AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-    }
-    s->Expand(false);
-  }
-  g->Expand(false);
+  common::BuildQuadTimerGroup(*this, grid, timers);
   return true;
 }
 
@@ -309,17 +219,12 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
-  if (StartsWithNoCase(parent, "Timer")) StoreTimer(prop);
+  if (StartsWithNoCase(parent, "Timer")) common::StoreQuadTimerItem(*this, timers, prop, kTypedMinimum);
   if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
   if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
   RefreshAll();
   return true;
-}
-
-void CDev_Tavel07::StoreTimer(const CGridProperty* prop) {
-  int n = TimerNumber(prop->GetParent()->GetName());
-  if (n >= 0) common::StoreTimerItem(*this, timers[n], n, prop, kTypedMinimum);
 }
 
 double CDev_Tavel07::GetSystemClock() {
@@ -344,18 +249,7 @@ void CDev_Tavel07::Compute() {
   buz.BestFit(fx);
   LcdFrameFrequency(fx);
   sio.BestFit(fx);
-  for (int n = 0; n < 4; ++n) {
-    Tavel07TimerSettings& t = timers[n];
-    if (t.periodMs <= 0) t.periodMs = kShownMinimum;
-    switch (n) {
-      case 0: BestFitTimer0(fx); break;
-      case 1: BestFitTimer1(fx); break;
-      case 2: BestFitTimer2(fx); break;
-      default: BestFitTimer3(fx); break;
-    }
-    // A timer paired with its 16-bit partner cannot run on its own.
-    if ((n == 1 || n == 3) && timers[n - 1].use && timers[n - 1].bits16) t.use = false;
-  }
+  common::FitQuadTimers(timers, fx, kTimerTables, kShownMinimum);
   uart.BestFit(fx);
 }
 
@@ -383,7 +277,7 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
       if (CGridProperty* frame = g->GetSubItem(6)) frame->SetValue(Fmt("%.6lf", lcdFrameHz));
     }
     if (StartsWithNoCase(name, "SIO")) sio.Show(g);
-    if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
+    if (StartsWithNoCase(name, "Timer")) common::ShowQuadTimers(g, timers);
     if (StartsWithNoCase(name, "UART")) uart.Show(g);
     if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
     if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
@@ -391,154 +285,16 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Tavel07::ShowTimers(CGridProperty* group) {
-  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
-    CGridProperty* sub = group->GetSubItem(s);
-    int n = TimerNumber(sub->GetName());
-    if (n < 0) continue;
-    const Tavel07TimerSettings& t = timers[n];
-    double f = 1000 / t.periodMs;
-    auto item = [&](int no) { return sub->GetSubItem(no - 1); };
-    auto text = [&](int no, const std::string& v) {
-      if (CGridProperty* p = item(no)) p->SetValue(v);
-    };
-    auto show = [&](int no, bool on) {
-      if (CGridProperty* p = item(no)) p->Show(on);
-    };
-    if (n == 1 || n == 3) {
-      bool paired = timers[n - 1].use && timers[n - 1].bits16;
-      if (paired) ShowOption(item(1), 0);
-      for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
-    }
-    std::string tdr = t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF);
-    switch (n) {
-      case 0:
-      case 2: {
-        bool clocked = n == 0 ? t.inputSource == 0 : t.inputSource != 1;
-        show(6, clocked);
-        show(7, clocked);
-        show(8, !clocked);
-        text(6, Fmt("%.6lf", t.periodMs));
-        text(7, Fmt("%.6lf", f));
-        text(8, tdr);
-        break;
-      }
-      case 1:
-        show(6, t.function == 2);
-        show(7, t.function == 2);
-        show(8, t.function == 2);
-        text(4, Fmt("%.6lf", t.periodMs));
-        text(5, Fmt("%.6lf", f));
-        text(7, Fmt("%.6lf", t.pwmDuty));
-        break;
-      default:
-        if (CGridProperty* p = item(3)) p->Enable(false);
-        text(4, Fmt("%.6lf", t.periodMs));
-        text(5, Fmt("%.6lf", f));
-        break;
-    }
-  }
-}
-
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_Tavel07::LcdFrameFrequency(double fx) {
-  double wtIn = wt.wtClockSource == 0 ? 32768.0 : wt.wtClockSource == 1 ? fx / 256 : wt.wtClockSource == 2 ? fx / 128 : fx / 64;
-  int clockIndex = ClampIndex(lcdClock, 4, 0);
-  int dutyIndex = ClampIndex(lcdDutyBias, 9, 0);
-  lcdFrameHz = wtIn / kLcdClockDivider[clockIndex] / kDutyDivider[dutyIndex];
+  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
 }
 
-namespace {
-
-// Applies the common timer-mode search to one timer: clamps, searches, writes back.
-void FitTimer(Tavel07TimerSettings& t, double fx, const int* prescalers, int count, int limit, double lower,
-              double upper, int codeOffset) {
-  double period = t.periodMs / 1000;
-  if (period < lower) period = lower;
-  if (period > upper) period = upper;
-  common::TimerPeriodFit fit = common::FitTimerPeriod(period, fx, prescalers, count, limit);
-  if (fit.index < 0) return;
-  t.prescalerCode = fit.index + codeOffset;
-  t.count = fit.count;
-  t.periodMs = static_cast<double>(fit.count + 1) * prescalers[fit.index] / fx * 1000;
-}
-
-}  // namespace
-
-void CDev_Tavel07::BestFitTimer0(double fx) {
-  Tavel07TimerSettings& t = timers[0];
-  if (t.inputSource == 1) {
-    t.prescalerCode = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  int limit = t.bits16 ? 65535 : 255;
-  FitTimer(t, fx, kTimer0Prescaler, 7, limit, 8 / fx, (static_cast<double>(limit) + 1) * 2048 / fx, 0);
-}
-
-void CDev_Tavel07::BestFitTimer1(double fx) {
-  Tavel07TimerSettings& t = timers[1];
-  if (t.function != 2) {
-    FitTimer(t, fx, kTimer1Prescaler, 8, 255, 4 / fx, 262144 / fx, 0);
-    t.dutyTyped = false;
-    return;
-  }
-  double period = t.periodMs / 1000;
-  if (period < 8 / fx) period = 8 / fx;
-  if (period > 524288 / fx) period = 524288 / fx;
-  common::PwmTwoPartFit fit = common::FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, kTimer1Prescaler, 8);
-  t.dutyTyped = false;
-  if (fit.index < 0) return;
-  t.prescalerCode = fit.index;
-  t.periodMs = static_cast<double>(fit.span + 2) * kTimer1Prescaler[fit.index] / fx * 1000;
-  t.count = fit.span - fit.first;
-  t.pwmFirstCount = fit.first;
-  t.pwmDuty = static_cast<double>(fit.first + 1) / (fit.span + 2) * 100;
-}
-
-void CDev_Tavel07::BestFitTimer2(double fx) {
-  Tavel07TimerSettings& t = timers[2];
-  int limit = t.bits16 ? 65535 : 255;
-  switch (t.inputSource) {
-    case 0:
-      FitTimer(t, fx, kTimer2Prescaler, 6, limit, 16 / fx, (static_cast<double>(limit) + 1) * 4096 / fx, 1);
-      break;
-    case 1:
-      t.prescalerCode = 7;
-      t.count = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      break;
-    case 2: {
-      t.prescalerCode = 0;
-      double e = timers[1].periodMs / 1000;
-      double period = t.periodMs / 1000;
-      if (period < 4 * e) period = 4 * e;
-      if (period > (static_cast<double>(limit) + 1) * e) period = (static_cast<double>(limit) + 1) * e;
-      double best = period;
-      int chosen = -1;
-      for (int k = 3; k <= limit; ++k) {
-        double err = std::fabs(period - e * (k + 1));
-        if (err <= best) {
-          best = err;
-          chosen = k;
-        }
-      }
-      if (chosen >= 0) {
-        t.count = chosen;
-        t.periodMs = e * (chosen + 1) * 1000;
-      }
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-void CDev_Tavel07::BestFitTimer3(double fx) {
-  FitTimer(timers[3], fx, kTimer3Prescaler, 8, 255, 4 / fx, 524288 / fx, 0);
-}
+void CDev_Tavel07::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
+void CDev_Tavel07::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
+void CDev_Tavel07::BestFitTimer2(double fx) { common::FitQuadTimer2(timers[2], timers[1], fx, kTimerTables); }
+void CDev_Tavel07::BestFitTimer3(double fx) { common::FitQuadTimer3(timers[3], fx, kTimerTables); }
 
 // ---- Code generation ------------------------------------------------------------------------------
 
@@ -586,14 +342,11 @@ bool CDev_Tavel07::GenerateCode() {
   bit.Emit(*this, kVecBit);
   bod.Emit();
   buz.Emit();
-  EmitExINTInit();
+  common::EmitExtInt10And12(*this, ext, kVecExt10, kVecExt12);
   ext.EmitKey(*this, kVecKey);
   EmitLCDInit();
   sio.Emit(*this, kVecSio);
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
-  EmitTimer3Init();
+  common::EmitQuadTimers(*this, timers, ext, kVecTimer0);
   uart.Emit(*this, kVecUartRx, kVecUartTx);
   wdt.Emit(*this, kVecWdt);
   wt.Emit(*this, kVecWt);
@@ -700,28 +453,6 @@ void CDev_Tavel07::EmitClockInit() {
   }
 }
 
-void CDev_Tavel07::EmitExINTInit() {
-  if (!ext.AnyUsed(0, 12)) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  const common::ExtIntBlock::Entry& e10 = ext.extInt[10];
-  const common::ExtIntBlock::Entry& e12 = ext.extInt[12];
-  for (const char* name : {"EINT10", "EINT12"}) {
-    const common::ExtIntBlock::Entry& e = name[5] == '0' ? e10 : e12;
-    if (e.use && FindPinBySelectedFunction(name) == -1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name), false);
-  }
-  AddCodeLine("edge : external INT.12, 10", h, Fmt("EIPOL = 0x%02X;", ((e12.detection + 1) * 4) | (e10.detection + 1)));
-  if (e10.use && e10.interrupt) {
-    AddCodeLine("Enable Ext.INT.10", h, "IE |= 0x02;");
-    EmitInterruptRoutine(kVecExt10);
-  }
-  if (e12.use && e12.interrupt) {
-    AddCodeLine("Enable Ext.INT.12", h, "IE |= 0x04;");
-    EmitInterruptRoutine(kVecExt12);
-  }
-}
-
 void CDev_Tavel07::EmitLCDInit() {
   const FuncHeader h("void LCD_init()");
   OpenInitFunction(h, "initialize LCD");
@@ -730,122 +461,4 @@ void CDev_Tavel07::EmitLCDInit() {
   int crl = (lcdBias2R ? 0x80 : 0) | (lcdDutyBias > 8 ? 0 : lcdDutyBias * 4) | (lcdClock & 3);
   AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl));
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
-}
-
-void CDev_Tavel07::EmitTimer0Init() {
-  const Tavel07TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.inputSource == 1) {
-    RequirePinFunction("EC0", "Timer0");
-    c = 0x1C;
-  } else {
-    c = t.prescalerCode * 4;
-  }
-  int cr = c | 0x82;
-  int b = t.bits16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(t.inputSource == 1 ? Fmt("%dbit timer, use external input EC0", b)
-                                   : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-  } else if (t.function == 1) {
-    AddCodeLine(t.inputSource == 1 ? Fmt("%dbit capture, use external input EC0", b)
-                                   : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
-    if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-  }
-  if (t.bits16) {
-    AddCodeLine("16bit", h, "T1CR = 0x40;");
-    AddCodeLine("period count High", h, Fmt("T1DRH = 0x%02X;", (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  } else {
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
-}
-
-void CDev_Tavel07::EmitTimer1Init() {
-  const Tavel07TimerSettings& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int cr = (t.prescalerCode * 4) | 0x82;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.pwmFirstCount & 0xFF));
-    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-    cr |= 0x20;
-    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0));
-    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
-    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
-  }
-  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecTimer0 + 1);
-  }
-}
-
-void CDev_Tavel07::EmitTimer2Init() {
-  const Tavel07TimerSettings& t = timers[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  if (t.inputSource == 1) RequirePinFunction("EC2", "Timer2");
-  int cr = (t.prescalerCode * 4) | 0x82;
-  int b = t.bits16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(t.inputSource == 1 ? Fmt("%dbit timer, use external input EC2", b)
-                                   : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T2CR = 0x%02X;", cr));
-  } else if (t.function == 1) {
-    AddCodeLine(t.inputSource == 1 ? Fmt("%dbit capture, use external input EC2", b)
-                                   : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T2CR = 0x%02X;", cr | 0x20));
-    if (!(ext.extInt[12].use && ext.extInt[12].interrupt))
-      AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-  }
-  if (t.bits16) {
-    AddCodeLine("16bit", h, "T3CR = 0x40;");
-    AddCodeLine("period count High", h, Fmt("T3DR = 0x%02X;", (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
-  } else {
-    AddCodeLine("period count", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T2CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
-    EmitInterruptRoutine(kVecTimer0 + 2);
-  }
-}
-
-void CDev_Tavel07::EmitTimer3Init() {
-  const Tavel07TimerSettings& t = timers[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-  AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
-  AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", (t.prescalerCode * 4) | 0x82));
-  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
-    EmitInterruptRoutine(kVecTimer0 + 3);
-  }
 }

@@ -7,26 +7,10 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel07TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool bits16 = false;
-  int inputSource = 0;  // 0 clock, 1 external input, 2 Timer1 match (Timer2 only)
-  int function = 0;     // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool pwmHighFirst = true;
-  double pwmDuty = 50.0;
-  int prescalerCode = 0;
-  int count = 0;
-  int pwmFirstCount = 0;
-  // Set when the duty was typed: only a typed duty goes through the rounding of the search;
-  // a duty the search wrote (or a file holds) maps back to the same counts.
-  bool dutyTyped = false;
-};
 
 class CDev_Tavel07 : public CDev_Parent {
  public:
@@ -85,17 +69,10 @@ class CDev_Tavel07 : public CDev_Parent {
   int lcdContrast = 0;
   double lcdFrameHz = 0.0;
   // Timers
-  Tavel07TimerSettings timers[4];
+  common::QuadTimerSettings timers[4];
 
  private:
-  void ShowTimers(CGridProperty* group);
-  void StoreTimer(const CGridProperty* prop);
   void EmitPortInit();
   void EmitClockInit();
-  void EmitExINTInit();
   void EmitLCDInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer3Init();
 };

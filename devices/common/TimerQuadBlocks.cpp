@@ -1,0 +1,425 @@
+#include "devices/common/TimerQuadBlocks.h"
+
+#include <cmath>
+#include <string>
+
+#include "devices/common/Searches.h"
+#include "devices/common/TimerBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace common {
+
+namespace {
+
+const char* const kTimerCapture[] = {"Timer", "Capture", ""};
+const char* const kTimerPwm[] = {"Timer", "PWM", ""};
+const char* const kTimerOnly[] = {"Timer", ""};
+const char* const kBitCount[] = {"8bit", "16bit", ""};
+const char* const kInput0[] = {"Clock", "External", ""};
+const char* const kInput2[] = {"Clock", "External", "Timer1 match", ""};
+const char* const kPolarity[] = {"Low first", "High first", ""};
+
+const int kLcdClockDivider[] = {256, 128, 64, 32};
+const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
+
+int TimerNumber(const std::string& name) {
+  // "Timer%d": the sixth character is the number.
+  if (name.size() < 6) return -1;
+  int n = name[5] - '0';
+  return (n >= 0 && n <= 3) ? n : -1;
+}
+
+int CountLimit(const QuadTimerSettings& t) { return t.bits16 ? 65535 : 255; }
+
+// The timer-mode search of one timer: clamps the request, searches, writes back.
+void FitTimer(QuadTimerSettings& t, double fx, std::span<const int> prescalers, int limit, double lower, double upper,
+              int codeOffset) {
+  double period = t.periodMs / 1000;
+  if (period < lower) period = lower;
+  if (period > upper) period = upper;
+  TimerPeriodFit fit = FitTimerPeriod(period, fx, prescalers.data(), static_cast<int>(prescalers.size()), limit);
+  if (fit.index < 0) return;
+  t.prescalerCode = fit.index + codeOffset;
+  t.count = fit.count;
+  t.periodMs = static_cast<double>(fit.count + 1) * prescalers[fit.index] / fx * 1000;
+}
+
+// Reach of a table: 4 counts of its first prescaler .. (limit + 1) counts of its last.
+double Lowest(std::span<const int> prescalers, double fx) { return static_cast<double>(prescalers.front()) * 4 / fx; }
+double Highest(std::span<const int> prescalers, int limit, double fx) {
+  return (static_cast<double>(limit) + 1) * prescalers.back() / fx;
+}
+
+// The external input counts the typed TDR; no search re-derives the period.
+void CountExternal(QuadTimerSettings& t) {
+  t.prescalerCode = 7;
+  t.count = t.tdr;
+  t.periodMs = AsSaved(t.periodMs);
+}
+
+}  // namespace
+
+// ---- Records ---------------------------------------------------------------------------------
+
+bool ReadQuadTimers(const CDataReader* in, QuadTimers timers) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    QuadTimerSettings v;
+    int got = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                         {n, v.use, v.interrupt, v.bits16, v.inputSource, v.function, v.periodMs, v.tdr,
+                          v.pwmHighFirst, v.pwmDuty});
+    if (got < 1 || n < 0 || n > 3) return;
+    QuadTimerSettings& t = timers[n];
+    // Only the values the line holds change the timer.
+    if (got >= 2) t.use = v.use;
+    if (got >= 3) t.interrupt = v.interrupt;
+    if (got >= 4) t.bits16 = v.bits16;
+    if (got >= 5) t.inputSource = ClampIndex(v.inputSource, n == 2 ? 3 : 2, 0);
+    if (got >= 6) {
+      // Timer1 offers Timer and PWM only, Timer3 Timer only.
+      bool known = n == 1 ? (v.function == 0 || v.function == 2)
+                   : n == 3 ? v.function == 0
+                            : (v.function == 0 || v.function == 1);
+      t.function = known ? v.function : 0;
+    }
+    if (got >= 7) t.periodMs = v.periodMs;
+    if (got >= 8) t.tdr = v.tdr & 0xFFFF;
+    if (got >= 9) t.pwmHighFirst = v.pwmHighFirst;
+    if (got >= 10) t.pwmDuty = ClampReal(v.pwmDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool WriteQuadTimers(CDataWriter* out, ConstQuadTimers timers) {
+  if (!out) return false;
+  for (int n = 0; n < 4; ++n) {
+    const QuadTimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bits16, t.inputSource, t.function,
+                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDuty);
+  }
+  return true;
+}
+
+// ---- Property group --------------------------------------------------------------------------
+
+void BuildQuadTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ConstQuadTimers timers) {
+  if (!grid) return;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
+  for (int n = 0; n < 4; ++n) {
+    const QuadTimerSettings& t = timers[n];
+    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
+    dev.AddUseProperty(s, t.use);
+    dev.AddEnableProperty("Interrupt", s, t.interrupt);
+    std::string period = Fmt("%.6lf", t.periodMs);
+    std::string freq = Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs);
+    const char* periodHelp = "Specifies the timer or PWM period";
+    const char* freqHelp = "Specifies the timer or PWM frequency";
+    std::string tdr = t.bits16 ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr);
+    const char* tdrHelp = "Specifies the TDR (CDR) register value";
+    if (n == 0 || n == 2) {
+      dev.AddComboProperty(s, t.function, kTimerCapture, "Function", "One of: Timer or Capture");
+      dev.AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
+      if (n == 0)
+        dev.AddComboProperty(s, t.inputSource, kInput0, "input source", "One of: clock or external input");
+      else
+        dev.AddComboProperty(s, t.inputSource, kInput2, "input source",
+                             "One of: clock or external or Timer1 match input");
+      AddTextProperty(s, "Period (ms)", period, periodHelp);
+      AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
+      AddTextProperty(s, "TDR (CDR)", tdr, tdrHelp);
+    } else if (n == 1) {
+      dev.AddComboProperty(s, t.function != 0, kTimerPwm, "Function", "One of: Timer, PWM");
+      AddTextProperty(s, "Period (ms)", period, periodHelp);
+      AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
+      dev.AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      dev.AddOneShotProperty(s, 1);
+    } else {
+      dev.AddComboProperty(s, 0, kTimerOnly, "Function", "Timer function only");
+      AddTextProperty(s, "Period (ms)", period, periodHelp);
+      AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
+    }
+    s->Expand(false);
+  }
+  g->Expand(false);
+}
+
+void StoreQuadTimerItem(CDev_Parent& dev, QuadTimers timers, const CGridProperty* prop, double typedMinimum) {
+  if (!prop || !prop->GetParent()) return;
+  int n = TimerNumber(prop->GetParent()->GetName());
+  if (n >= 0) StoreTimerItem(dev, timers[n], n, prop, typedMinimum);
+}
+
+// ---- Searches ----------------------------------------------------------------------------------
+
+void FitQuadTimer0(QuadTimerSettings& t, double fx, const QuadTimerTables& tables) {
+  if (t.inputSource == 1) {
+    CountExternal(t);
+    return;
+  }
+  int limit = CountLimit(t);
+  FitTimer(t, fx, tables.timer0, limit, Lowest(tables.timer0, fx), Highest(tables.timer0, limit, fx), 0);
+}
+
+void FitQuadTimer1(QuadTimerSettings& t, double fx, const QuadTimerTables& tables) {
+  std::span<const int> p = tables.timer1;
+  if (t.function != 2) {
+    FitTimer(t, fx, p, 255, Lowest(p, fx), Highest(p, 255, fx), 0);
+    t.dutyTyped = false;
+    return;
+  }
+  double period = t.periodMs / 1000;
+  const double lower = static_cast<double>(p.front()) * 8 / fx;
+  const double upper = static_cast<double>(p.back()) * 512 / fx;
+  if (period < lower) period = lower;
+  if (period > upper) period = upper;
+  PwmTwoPartFit fit = FitPwmTwoPart(period, t.pwmDuty / 100, t.dutyTyped, fx, p.data(), static_cast<int>(p.size()));
+  t.dutyTyped = false;
+  if (fit.index < 0) return;
+  t.prescalerCode = fit.index;
+  t.periodMs = static_cast<double>(fit.span + 2) * p[fit.index] / fx * 1000;
+  t.count = fit.span - fit.first;
+  t.pwmFirstCount = fit.first;
+  t.pwmDuty = static_cast<double>(fit.first + 1) / (fit.span + 2) * 100;
+}
+
+void FitQuadTimer2(QuadTimerSettings& t, const QuadTimerSettings& timer1, double fx, const QuadTimerTables& tables) {
+  int limit = CountLimit(t);
+  switch (t.inputSource) {
+    case 0:
+      FitTimer(t, fx, tables.timer2, limit, Lowest(tables.timer2, fx), Highest(tables.timer2, limit, fx), 1);
+      break;
+    case 1:
+      CountExternal(t);
+      break;
+    case 2: {
+      t.prescalerCode = 0;
+      double e = timer1.periodMs / 1000;
+      double period = t.periodMs / 1000;
+      if (period < 4 * e) period = 4 * e;
+      if (period > (static_cast<double>(limit) + 1) * e) period = (static_cast<double>(limit) + 1) * e;
+      double best = period;
+      int chosen = -1;
+      for (int k = 3; k <= limit; ++k) {
+        double err = std::fabs(period - e * (k + 1));
+        if (err <= best) {
+          best = err;
+          chosen = k;
+        }
+      }
+      if (chosen >= 0) {
+        t.count = chosen;
+        t.periodMs = e * (chosen + 1) * 1000;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void FitQuadTimer3(QuadTimerSettings& t, double fx, const QuadTimerTables& tables) {
+  FitTimer(t, fx, tables.timer3, 255, Lowest(tables.timer3, fx), Highest(tables.timer3, 255, fx), 0);
+}
+
+void FitQuadTimers(QuadTimers timers, double fx, const QuadTimerTables& tables, double shownMinimum) {
+  for (int n = 0; n < 4; ++n) {
+    QuadTimerSettings& t = timers[n];
+    if (t.periodMs <= 0) t.periodMs = shownMinimum;
+    switch (n) {
+      case 0: FitQuadTimer0(t, fx, tables); break;
+      case 1: FitQuadTimer1(t, fx, tables); break;
+      case 2: FitQuadTimer2(t, timers[1], fx, tables); break;
+      default: FitQuadTimer3(t, fx, tables); break;
+    }
+    // A timer paired with its 16-bit partner cannot run on its own.
+    if ((n == 1 || n == 3) && timers[n - 1].use && timers[n - 1].bits16) t.use = false;
+  }
+}
+
+void ShowQuadTimers(CGridProperty* group, ConstQuadTimers timers) {
+  if (!group) return;
+  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+    CGridProperty* sub = group->GetSubItem(s);
+    int n = TimerNumber(sub->GetName());
+    if (n < 0) continue;
+    const QuadTimerSettings& t = timers[n];
+    double f = 1000 / t.periodMs;
+    auto item = [&](int no) { return sub->GetSubItem(no - 1); };
+    auto text = [&](int no, const std::string& v) {
+      if (CGridProperty* p = item(no)) p->SetValue(v);
+    };
+    auto show = [&](int no, bool on) {
+      if (CGridProperty* p = item(no)) p->Show(on);
+    };
+    if (n == 1 || n == 3) {
+      bool paired = timers[n - 1].use && timers[n - 1].bits16;
+      if (paired) ShowOption(item(1), 0);
+      for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
+    }
+    std::string tdr = t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF);
+    switch (n) {
+      case 0:
+      case 2: {
+        bool clocked = n == 0 ? t.inputSource == 0 : t.inputSource != 1;
+        show(6, clocked);
+        show(7, clocked);
+        show(8, !clocked);
+        text(6, Fmt("%.6lf", t.periodMs));
+        text(7, Fmt("%.6lf", f));
+        text(8, tdr);
+        break;
+      }
+      case 1:
+        show(6, t.function == 2);
+        show(7, t.function == 2);
+        show(8, t.function == 2);
+        text(4, Fmt("%.6lf", t.periodMs));
+        text(5, Fmt("%.6lf", f));
+        text(7, Fmt("%.6lf", t.pwmDuty));
+        break;
+      default:
+        if (CGridProperty* p = item(3)) p->Enable(false);
+        text(4, Fmt("%.6lf", t.periodMs));
+        text(5, Fmt("%.6lf", f));
+        break;
+    }
+  }
+}
+
+// ---- Code generation ------------------------------------------------------------------------------
+
+namespace {
+
+// Timer0 and Timer2 share their shape: `pair` is the timer whose registers hold the high byte.
+struct WideTimer {
+  int n;
+  const char* input;     // external input pin
+  const char* highReg;   // high byte of the 16-bit count
+  int pair;
+  int extInt;            // external interrupt a capture needs
+  int enableBit;
+};
+
+void EmitWideTimer(CDev_Parent& dev, const QuadTimerSettings& t, const ExtIntBlock& ext, const WideTimer& w,
+                   int vector) {
+  if (!t.use) return;
+  const std::string name = Fmt("Timer%d", w.n);
+  const std::string header = Fmt("void Timer%d_init()", w.n);  // FuncHeader keeps a view of it
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize %s", name.c_str()));
+  if (t.inputSource == 1) dev.RequirePinFunction(w.input, name);
+  // Timer0's clock field takes the external input as code 7; Timer2's search writes it itself.
+  int code = w.n == 0 && t.inputSource == 1 ? 7 : t.prescalerCode;
+  int cr = (code * 4) | 0x82;
+  int b = t.bits16 ? 16 : 8;
+  if (t.function == 0) {
+    AddCodeLine(t.inputSource == 1 ? Fmt("%dbit timer, use external input %s", b, w.input)
+                                   : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", w.n, cr));
+  } else if (t.function == 1) {
+    AddCodeLine(t.inputSource == 1 ? Fmt("%dbit capture, use external input %s", b, w.input)
+                                   : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
+                h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", w.n, cr | 0x20));
+    if (!(ext.extInt[w.extInt].use && ext.extInt[w.extInt].interrupt))
+      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", w.n, w.extInt), false);
+  }
+  if (t.bits16) {
+    AddCodeLine("16bit", h, Fmt("T%dCR = 0x40;", w.pair));
+    AddCodeLine("period count High", h, Fmt("%s = 0x%02X;", w.highReg, (t.count >> 8) & 0xFF));
+    AddCodeLine("period count Low", h, Fmt("T%dDR = 0x%02X;", w.n, t.count & 0xFF));
+  } else {
+    AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", w.n, t.count & 0xFF));
+  }
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", w.n));
+  if (t.interrupt) {
+    AddCodeLine(Fmt("Enable %s interrupt", name.c_str()), h, Fmt("IE2 |= 0x%02X;", w.enableBit));
+    dev.EmitInterruptRoutine(vector);
+  }
+}
+
+void EmitTimer1(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int cr = (t.prescalerCode * 4) | 0x82;
+  if (t.function == 0) {
+    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
+    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.pwmFirstCount & 0xFF));
+    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+    cr |= 0x20;
+    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0));
+    if (dev.pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
+    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
+  }
+  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
+    dev.EmitInterruptRoutine(vector);
+  }
+}
+
+void EmitTimer3(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer3_init()");
+  OpenInitFunction(h, "initialize Timer3");
+  AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+  AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
+  AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", (t.prescalerCode * 4) | 0x82));
+  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
+  if (t.interrupt) {
+    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
+    dev.EmitInterruptRoutine(vector);
+  }
+}
+
+}  // namespace
+
+void EmitQuadTimers(CDev_Parent& dev, ConstQuadTimers timers, const ExtIntBlock& ext, int timer0Vector) {
+  EmitWideTimer(dev, timers[0], ext, {0, "EC0", "T1DRH", 1, 10, 0x02}, timer0Vector);
+  EmitTimer1(dev, timers[1], timer0Vector + 1);
+  EmitWideTimer(dev, timers[2], ext, {2, "EC2", "T3DR", 3, 12, 0x08}, timer0Vector + 2);
+  EmitTimer3(dev, timers[3], timer0Vector + 3);
+}
+
+void EmitExtInt10And12(CDev_Parent& dev, const ExtIntBlock& ext, int vector10, int vector12) {
+  if (!ext.AnyUsed(0, 12)) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  const ExtIntBlock::Entry& e10 = ext.extInt[10];
+  const ExtIntBlock::Entry& e12 = ext.extInt[12];
+  for (const char* name : {"EINT10", "EINT12"}) {
+    const ExtIntBlock::Entry& e = name[5] == '0' ? e10 : e12;
+    if (e.use && dev.FindPinBySelectedFunction(name) == -1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name), false);
+  }
+  AddCodeLine("edge : external INT.12, 10", h, Fmt("EIPOL = 0x%02X;", ((e12.detection + 1) * 4) | (e10.detection + 1)));
+  if (e10.use && e10.interrupt) {
+    AddCodeLine("Enable Ext.INT.10", h, "IE |= 0x02;");
+    dev.EmitInterruptRoutine(vector10);
+  }
+  if (e12.use && e12.interrupt) {
+    AddCodeLine("Enable Ext.INT.12", h, "IE |= 0x04;");
+    dev.EmitInterruptRoutine(vector12);
+  }
+}
+
+double LcdFrameHz(double fx, int wtClockSource, int lcdClock, int dutyBias) {
+  double wtIn = wtClockSource == 0 ? 32768.0 : wtClockSource == 1 ? fx / 256 : wtClockSource == 2 ? fx / 128 : fx / 64;
+  int clockIndex = ClampIndex(lcdClock, 4, 0);
+  int dutyIndex = ClampIndex(dutyBias, 9, 0);
+  return wtIn / kLcdClockDivider[clockIndex] / kDutyDivider[dutyIndex];
+}
+
+}  // namespace common
