@@ -51,6 +51,7 @@
 #include "devices/touch/Dravik05.h"
 #include "devices/touch/Ebrel01.h"
 #include "devices/touch/Ebrel02.h"
+#include "devices/touch/Ebrel03.h"
 #include "devices/touch/Dravik06.h"
 #include "devices/hastel_jorval/Hastel01.h"
 #include "devices/hastel_jorval/Jorval01.h"
@@ -101,7 +102,7 @@ const FactoryRow kFactory[] = {
     {"Selmo01.h", &Make<CDev_Selmo01>, Variant::None, 0},
     {"Ebrel01.h", &Make<CDev_Ebrel01>, Variant::None, 0},
     {"Ebrel02.h", &Make<CDev_Ebrel02>, Variant::None, 0},
-    {"Ebrel03.h", nullptr, Variant::None, 0},
+    {"Ebrel03.h", &Make<CDev_Ebrel03>, Variant::None, 0},
     {"Tavel01.h", &Make<CDev_Tavel01>, Variant::None, 0},
     {"Tavel02.h", &Make<CDev_Tavel02>, Variant::None, 0},
     {"Tavel03.h", &Make<CDev_Tavel03>, Variant::After, 0},

@@ -1,0 +1,577 @@
+#include "devices/touch/Ebrel03.h"
+
+#include "devices/common/ClockRecords.h"
+#include "devices/touch/EbrelCommon.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecKey = 5, kVecSio = 11, kVecTimer0 = 13, kVecWt = 20,
+              kVecWdt = 21, kVecBit = 22;
+
+const char* const kClockSource[] = {"Internal RC", "External", "PLL", ""};
+const char* const kInternalFreq[] = {"1.0", "2.0", "4.0", "8.0", ""};
+const double kInternalHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0};
+const char* const kPllFreq[] = {"19.988", "18.022", "14.025", "11.993", "9.994", "9.011", "7.012", "5.997",
+                                "4.997",  "4.506",  "3.506",  "2.998",  "2.499", "2.253", "1.753", "1.499", ""};
+const double kPllHz[] = {19988000.0, 18022000.0, 14025000.0, 11993000.0, 9994000.0, 9011000.0,
+                         7012000.0,  5997000.0,  4997000.0,  4506000.0,  3506000.0, 2998000.0,
+                         2499000.0,  2253000.0,  1753000.0,  1499000.0};
+// PLLCR takes twice the code of the chosen frequency.
+const int kPllCode[] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+constexpr double kMinExtMHz = 1.0;
+constexpr double kMaxExtMHz = 12.0;
+
+const char* const kLvIndicator[] = {"Not use", "2.4V", "2.8V", "3.2V", "3.9V", ""};
+// The code PORCR needs before the chip lets its power-on reset be switched off. Placeholder:
+// the value must be confirmed against the chip's documentation before a generated project
+// relies on disabling the power-on reset.
+constexpr int kPorDisableCode = 0x5A;
+
+const char* const kDutyBias[] = {"1/8, 1/4, 80K", "1/6, 1/4, 80K", "1/5, 1/3, 80K",
+                                 "1/4, 1/3, 80K", "1/3, 1/3, 80K", "1/3, 1/2, 80K",
+                                 "1/3, 1/2, 160K", "1/2, 1/2, 80K", "1/2, 1/2, 160K", ""};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
+
+const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
+const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
+const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
+const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
+const common::QuadTimerTables kTimerTables{kTimer0Prescaler, kTimer1Prescaler, kTimer2Prescaler, kTimer3Prescaler};
+
+}  // namespace
+
+CDev_Ebrel03::CDev_Ebrel03() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Ebrel03::~CDev_Ebrel03() = default;
+
+// ---- Settings and records -----------------------------------------------------------------
+
+void CDev_Ebrel03::InitDefaults() {
+  clockSource = 0;
+  internalClockIndex = 0;
+  pllClockIndex = 0;
+  externalClockHz = 8000000.0;
+  bit = common::BitBlock{};
+  bitDivider = 1;
+  porEnable = true;
+  lviLevel = 0;
+  buz = common::BuzzerBlock{};
+  ext = common::ExtIntBlock{};
+  ext.entryCount = 13;
+  lcdDisplay = lcdExtBias = lcdPtrBias = false;
+  lcdDutyBias = lcdClock = 0;
+  lcdFrameHz = 0.0;
+  sio = common::SioBlock{};
+  for (auto& t : timers) t = timerSetting{};
+  wdt = common::WdtBlock{};
+  wdt.clockChoice = "WDTRC";
+  wt = common::WtBlock{};
+}
+
+bool CDev_Ebrel03::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadBIT(in);
+    ReadBod(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadLCD(in);
+    ReadSIO(in);
+    ReadTMR(in);
+    ReadWDT(in);
+    return ReadWT(in);
+  });
+}
+
+bool CDev_Ebrel03::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteBIT(out);
+    WriteBod(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteLCD(out);
+    WriteSIO(out);
+    WriteTMR(out);
+    WriteWDT(out);
+    return WriteWT(out);
+  });
+}
+
+bool CDev_Ebrel03::ReadGeneral(const CDataReader* in) {
+  if (!CDev_Parent::ReadGeneral(in)) return false;
+  // Timer1's "One Shot/Repeat" is a two-choice item; the code tests the value for non-zero.
+  if (pwmMode[1] != 0 && pwmMode[1] != 1) pwmMode[1] = 0;
+  return true;
+}
+
+bool CDev_Ebrel03::ReadClock(const CDataReader* in) {
+  if (!common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
+  clockSource = ClampIndex(clockSource, 3, 0);
+  internalClockIndex = ClampIndex(internalClockIndex, 4, 0);
+  // The index picks the PLLCR code as well as the frequency.
+  pllClockIndex = ClampIndex(pllClockIndex, 16, 0);
+  externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  return true;
+}
+
+bool CDev_Ebrel03::WriteClock(CDataWriter* out) {
+  return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+}
+
+bool CDev_Ebrel03::ReadBIT(const CDataReader* in) { return bit.Read(in); }
+bool CDev_Ebrel03::WriteBIT(CDataWriter* out) { return bit.Write(out); }
+
+bool CDev_Ebrel03::ReadBod(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("Bod")) {
+    ScanRecord(*rest, "%d %d", {porEnable, lviLevel});
+    lviLevel = ClampIndex(lviLevel, 5, 0);
+  }
+  return true;
+}
+
+bool CDev_Ebrel03::WriteBod(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("Bod %d %d\n", porEnable, lviLevel);
+  return true;
+}
+
+bool CDev_Ebrel03::ReadBUZ(const CDataReader* in) { return buz.Read(in); }
+bool CDev_Ebrel03::WriteBUZ(CDataWriter* out) { return buz.Write(out); }
+bool CDev_Ebrel03::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
+bool CDev_Ebrel03::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
+
+bool CDev_Ebrel03::ReadLCD(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {lcdDisplay, lcdExtBias, lcdPtrBias, lcdDutyBias, lcdClock});
+    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
+    lcdClock = ClampIndex(lcdClock, 4, 0);
+  }
+  return true;
+}
+
+bool CDev_Ebrel03::WriteLCD(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdPtrBias, lcdDutyBias, lcdClock);
+  return true;
+}
+
+bool CDev_Ebrel03::ReadSIO(const CDataReader* in) { return sio.Read(in); }
+bool CDev_Ebrel03::WriteSIO(CDataWriter* out) { return sio.Write(out); }
+bool CDev_Ebrel03::ReadTMR(const CDataReader* in) { return common::ReadQuadTimers(in, timers); }
+bool CDev_Ebrel03::WriteTMR(CDataWriter* out) { return common::WriteQuadTimers(out, timers); }
+bool CDev_Ebrel03::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
+bool CDev_Ebrel03::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
+bool CDev_Ebrel03::ReadWT(const CDataReader* in) { return wt.Read(in); }
+bool CDev_Ebrel03::WriteWT(CDataWriter* out) { return wt.Write(out); }
+
+double CDev_Ebrel03::GetSystemClock() {
+  switch (clockSource) {
+    case 0:
+      if (internalClockIndex >= 0 && internalClockIndex < 4) return kInternalHz[internalClockIndex];
+      break;
+    case 1:
+      return externalClockHz;
+    case 2:
+      if (pllClockIndex >= 0 && pllClockIndex < 16) return kPllHz[pllClockIndex];
+      break;
+    default:
+      break;
+  }
+  return 1000000.0;
+}
+
+bool CDev_Ebrel03::PinHasFeature(int pin, int feature) {
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  switch (feature) {
+    case PIN_PULLUP:
+    case PIN_OPEN_DRAIN:
+      return name != "P72";
+    case PIN_DEBOUNCE:
+      for (const char* n : {"P00", "P01", "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"})
+        if (name == n) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Ebrel03::BuildClockProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return false;
+  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
+                   "One of: Internal RC or External, PLL");
+  AddComboProperty(g, ClampIndex(internalClockIndex, 4, 0), kInternalFreq, "Int. Freq. (MHz)",
+                   "One of: 1MHz, 2MHz, 4MHz, 8MHz");
+  AddComboProperty(g, ClampIndex(pllClockIndex, 16, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000),
+                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Ebrel03::BuildPeripheralProperties(CPropertyGrid* grid) {
+  BuildBITProperties(grid);
+  BuildBODProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildKeyInterruptProperties(grid);
+  BuildLCDProperties(grid);
+  BuildSIOProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildBITProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  bit.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildBODProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  if (!g) return false;
+  AddEnableProperty("Power On Reset", g, porEnable);
+  AddComboProperty(g, ClampIndex(lviLevel, 5, 0), kLvIndicator, "L.V. indicator", "Select Low voltage detection level");
+  return true;
+}
+
+bool CDev_Ebrel03::BuildBuzzerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  buz.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  ext.BuildExt(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildKeyInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  ext.BuildKey(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildLCDProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
+  if (!g) return false;
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddYesNoProperty("Use ext. bias", g, lcdExtBias);
+  AddYesNoProperty("Use P-TR bias", g, lcdPtrBias);
+  AddComboProperty(g, ClampIndex(lcdDutyBias, 9, 0), kDutyBias, "Duty Bias R",
+                   "Select one of duty & bias set from the list");
+  AddComboProperty(g, ClampIndex(lcdClock, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
+      ->Enable(false);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildSIOProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  sio.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  common::BuildQuadTimerGroup(*this, grid, timers);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildWDTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  wdt.Build(*this, grid);
+  return true;
+}
+
+bool CDev_Ebrel03::BuildWTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  wt.Build(*this, grid);
+  return true;
+}
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Ebrel03::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) {
+      clockSource = GetComboIndex(prop);
+    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
+      internalClockIndex = GetComboIndex(prop);
+    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
+      double mhz;
+      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
+    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
+      pllClockIndex = GetComboIndex(prop);
+    }
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    bit.Store(prop);
+  } else if (EqualsNoCase(group, "BOD control")) {
+    if (IsNamed(prop, "Power On Reset")) porEnable = IsSecondChoice(prop);
+    else if (IsNamed(prop, "L.V. indicator")) lviLevel = GetComboIndex(prop);
+  } else if (EqualsNoCase(group, "Buzzer")) {
+    buz.Store(prop);
+  } else if (StartsWithNoCase(group, "EINT") || StartsWithNoCase(group, "KEY")) {
+    ext.Store(prop);
+  } else if (EqualsNoCase(group, "LCD driver")) {
+    if (IsNamed(prop, "Display")) lcdDisplay = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Use ext. bias")) lcdExtBias = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Use P-TR bias")) lcdPtrBias = IsSecondChoice(prop);
+    else if (IsNamed(prop, "Duty Bias R")) lcdDutyBias = GetComboIndex(prop);
+    else if (IsNamed(prop, "LCD frequency")) lcdClock = GetComboIndex(prop);
+  } else if (StartsWithNoCase(group, "SIO")) {
+    sio.Store(prop);
+  } else if (StartsWithNoCase(group, "Timer")) {
+    common::StoreQuadTimerItem(*this, timers, prop, ebrel::kTypedMinimumMs);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    wdt.Store(*this, prop);
+  } else if (EqualsNoCase(group, "Watch timer")) {
+    wt.Store(prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_Ebrel03::Compute() {
+  const double fx = GetSystemClock();
+  BestFitBit(fx);
+  BestFitBuzzer(fx);
+  CalcLcdFrameHz(fx);
+  BestFitSioBaud(fx);
+  common::FitQuadTimers(timers, fx, kTimerTables, ebrel::kShownMinimumMs);
+}
+
+bool CDev_Ebrel03::UpdatePropertyValues(CPropertyGrid* grid) {
+  Compute();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      if (clockSource >= 0 && clockSource <= 2) {
+        ShowItem(g, 1, clockSource == 0);
+        ShowItem(g, 2, clockSource == 2);
+        ShowItem(g, 3, clockSource == 1);
+      }
+      SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      bit.Show(g);
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      buz.Show(g);
+    } else if (StartsWithNoCase(name, "LCD")) {
+      SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
+    } else if (StartsWithNoCase(name, "SIO")) {
+      sio.Show(g);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      common::ShowQuadTimers(g, timers);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      wdt.Show(g);
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      wt.Show(g);
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Ebrel03::BestFitBit(double fx) {
+  // The clock code waits for the crystal with "BITCR = 0x09" as 16 ms at 1 MHz, so BITCR
+  // counts 2^(n+1) x 4096 clocks here as on the other Ebrel parts.
+  const ebrel::BitPeriodFit r = ebrel::FitBitPeriod(fx, bit.bitPeriodMs);
+  bitDivider = r.divider;
+  bit.bitPeriodMs = r.periodMs;
+}
+
+void CDev_Ebrel03::BestFitBuzzer(double fx) { buz.BestFit(fx); }
+
+void CDev_Ebrel03::CalcLcdFrameHz(double fx) {
+  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
+}
+
+void CDev_Ebrel03::BestFitSioBaud(double fx) { sio.BestFit(fx); }
+void CDev_Ebrel03::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
+void CDev_Ebrel03::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
+void CDev_Ebrel03::BestFitTimer2(double fx) { common::FitQuadTimer2(timers[2], timers[1], fx, kTimerTables); }
+void CDev_Ebrel03::BestFitTimer3(double fx) { common::FitQuadTimer3(timers[3], fx, kTimerTables); }
+
+// ---- Vectors and code generation ----------------------------------------------------------
+
+void CDev_Ebrel03::InitVectorTable() {
+  vectors.clear();
+  const char* const table[23][2] = {
+      {"", ""},
+      {"INT_Ext10()", "External interrupt 10"},
+      {"INT_Ext12()", "External interrupt 12"},
+      {"", ""},
+      {"", ""},
+      {"INT_KEY()", "KEY interrupt"},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"INT_SIO()", "SIO interrupt"},
+      {"", ""},
+      {"INT_Timer0()", "Timer0 interrupt"},
+      {"INT_Timer1()", "Timer1 interrupt"},
+      {"INT_Timer2()", "Timer2 interrupt"},
+      {"INT_Timer3()", "Timer3 interrupt"},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"INT_WT()", "Watch timer interrupt"},
+      {"INT_WDT()", "Watch-dog timer interrupt"},
+      {"INT_BIT()", "BIT interrupt"},
+  };
+  for (const auto& v : table) AddVector(v[0], v[1]);
+}
+
+bool CDev_Ebrel03::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitBITInit();
+  EmitBODInit();
+  buz.Emit();
+  common::EmitExtInt10And12(*this, ext, kVecExt10, kVecExt12);
+  ext.EmitKey(*this, kVecKey);
+  EmitLCDInit();
+  sio.Emit(*this, kVecSio);
+  common::EmitQuadTimers(*this, timers, ext, kVecTimer0);
+  wdt.Emit(*this, kVecWdt);
+  wt.Emit(*this, kVecWt);
+  return true;
+}
+
+void CDev_Ebrel03::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int x = 0; x < 8; ++x) {
+    PortMasks m = PortMasksOf(*this, x);
+    // Of port 7 only P72 exists as a port bit.
+    if (x == 7) {
+      m.direction &= 0x04;
+      m.pullUp &= 0x04;
+      m.openDrain &= 0x04;
+    }
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    if (x == 0)
+      AddCodeLine("bit7~6(debounce clock), bit1~0=P01~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x03));
+    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+  // Pairs such as COM3/SEG1 share one selection bit: either name selects the pin's LCD use.
+  const char* const p0[] = {"REM", "BUZo", "T2o", "So", "SCK", "T0o", ""};
+  const int p0v[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01, -1};
+  const char* const p2[] = {"COM3", "SEG1", "COM2", "SEG0", "COM1", "COM0", "VLC3", "VLC2", "VLC1", "VLC0", ""};
+  const int p2v[] = {0x80, 0x80, 0x40, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, -1};
+  const char* const p3[] = {"SEG9", "SEG8", "SEG7", "SEG6", "SEG5", "COM7", "SEG4",
+                            "COM6", "SEG3", "COM5", "SEG2", "COM4", ""};
+  const int p3v[] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01, -1};
+  const char* const p4[] = {"SEG17", "SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", ""};
+  const char* const p5[] = {"SEG25", "SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", ""};
+  const char* const p6[] = {"SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", ""};
+  const int p6v[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01, -1};
+  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(p0, p0v)));
+  AddCodeLine("P2 selection", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(p2, p2v)));
+  AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(p3, p3v)));
+  AddCodeLine("P4 selection", h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(p4)));
+  AddCodeLine("P5 selection", h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5)));
+  AddCodeLine("P6 selection", h, Fmt("P6FSR = 0x%02X;", PinFunctionMask(p6, p6v)));
+}
+
+void CDev_Ebrel03::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction("void clock_init()", "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (clockSource) {
+    case 0: {
+      const int idx = ClampIndex(internalClockIndex, 4, 0);
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
+      if (idx == 0) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      } else {
+        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
+        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+      }
+      break;
+    }
+    case 1:
+      AddCodeLine("external clock", h, nullptr);
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      break;
+    case 2: {
+      const int idx = ClampIndex(pllClockIndex, 16, 0);
+      AddCodeLine(Fmt("PLL clock (%lfMHz)", kPllHz[idx] / 1000000), h, nullptr);
+      RequirePinFunction("SXIN", "OSC");
+      RequirePinFunction("SXOUT", "OSC");
+      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllCode[idx] * 2));
+      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+      AddCodeLine("Use fSub", h, "SCCR = 0x03;");
+      AddCodeLine("Change to PLL", h, "PLLCR |= 0x80;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+      break;
+    }
+    default:
+      // An empty body still belongs to the declared function.
+      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
+      break;
+  }
+}
+
+void CDev_Ebrel03::EmitBITInit() {
+  if (bit.bitUse) common::EmitBit(*this, bitDivider, bit.bitPeriodMs, bit.bitInterrupt);
+}
+
+void CDev_Ebrel03::EmitBODInit() {
+  if (porEnable && lviLevel == 0) return;
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  AddCodeLine(porEnable ? "Enable POR" : "Disable POR", h,
+              Fmt("PORCR = 0x%02X;", porEnable ? 0x00 : kPorDisableCode));
+  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lviLevel <= 0 ? 0 : 0x10 | ((lviLevel - 1) & 3)));
+}
+
+void CDev_Ebrel03::EmitLCDInit() {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
+  const int crh = (lcdDisplay ? 0x01 : 0) | (lcdExtBias ? 0x02 : 0) | (lcdPtrBias ? 0x08 : 0);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", crh));
+  const int crl = ((lcdDutyBias > 8 || lcdDutyBias < 0 ? 0 : lcdDutyBias) * 4) | (lcdClock & 3);
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl));
+}

@@ -1,0 +1,108 @@
+// The Ebrel03 part: internal RC (1 to 8 MHz), external or PLL clock, ports P0..P7 (of port 7
+// only P72), the basic interval timer, power-on reset and low-voltage indicator, buzzer,
+// external interrupts 10 and 12 with eight key inputs, LCD driver, SIO, Timer0..Timer3
+// (capture, 16-bit pairs, Timer1 PWM), watch-dog timer and watch timer.
+#pragma once
+
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerQuadBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Ebrel03 : public CDev_Parent {
+ public:
+  using timerSetting = common::QuadTimerSettings;
+
+  CDev_Ebrel03();
+  ~CDev_Ebrel03() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadGeneral(const CDataReader* in) override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Records.
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadLCD(const CDataReader* in);
+  virtual bool WriteLCD(CDataWriter* out);
+  virtual bool ReadSIO(const CDataReader* in);
+  virtual bool WriteSIO(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // Property groups.
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBODProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildKeyInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildLCDProperties(CPropertyGrid* grid);
+  virtual bool BuildSIOProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+
+  // Searches (fx in Hz). Public so tests can tabulate them.
+  void BestFitBit(double fx);
+  void BestFitBuzzer(double fx);
+  void CalcLcdFrameHz(double fx);
+  void BestFitSioBaud(double fx);
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
+  // Every search on the settings alone, in the grid's order (Timer1 before Timer2).
+  void Compute();
+
+  // ---- Settings ----
+  int clockSource = 0;          // 0 internal RC, 1 external, 2 PLL
+  int internalClockIndex = 0;   // 1, 2, 4, 8 MHz
+  int pllClockIndex = 0;        // 0..15
+  double externalClockHz = 8000000.0;
+  common::BitBlock bit;
+  int bitDivider = 1;           // computed: BITCR
+  bool porEnable = true;
+  int lviLevel = 0;             // 0 not used, 1..4 2.4V .. 3.9V
+  common::BuzzerBlock buz;
+  common::ExtIntBlock ext;      // entries 0..7 keys, 10 and 12 external interrupts
+  bool lcdDisplay = false;
+  bool lcdExtBias = false;
+  bool lcdPtrBias = false;
+  int lcdDutyBias = 0;
+  int lcdClock = 0;
+  double lcdFrameHz = 0.0;      // computed
+  common::SioBlock sio;
+  timerSetting timers[4];
+  common::WdtBlock wdt;
+  common::WtBlock wt;
+
+ protected:
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitBITInit();
+  void EmitBODInit();
+  void EmitLCDInit();
+};
