@@ -69,6 +69,7 @@
 #include "devices/morvel_nistra/Morvel01.h"
 #include "devices/morvel_nistra/Morvel02.h"
 #include "devices/morvel_nistra/Morvel03.h"
+#include "devices/morvel_nistra/Morvel04.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ const FactoryRow kFactory[] = {
     {"Morvel01.h", &Make<CDev_Morvel01>, Variant::None, 0},
     {"Morvel02.h", &Make<CDev_Morvel02>, Variant::None, 0},
     {"Morvel03.h", &Make<CDev_Morvel03>, Variant::None, 0},
-    {"Morvel04.h", nullptr, Variant::None, 0},
+    {"Morvel04.h", &Make<CDev_Morvel04>, Variant::None, 0},
     {"Morvel05.h", nullptr, Variant::None, 0},
     {"Morvel06.h", &Make<CDev_Morvel06>, Variant::None, 0},
     {"Nistra01.h", nullptr, Variant::None, 0},

@@ -167,14 +167,15 @@ void FitTimer16Impl(Timer16& t, double fx) {
 void FitTimer16(Timer16& t, double fx) { FitTimer16Impl<false>(t, fx); }
 void FitTimer16Brute(Timer16& t, double fx) { FitTimer16Impl<true>(t, fx); }
 
-void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t) {
+namespace {
+void EmitTimer16Lines(CDev_Parent& dev, int n, const Timer16& t, bool portBits, IrqEnable irq) {
   if (!t.use) return;
   const std::string header = Fmt("void Timer%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
   int cr1 = 0;
-  if (dev.FindPinBySelectedFunction(Fmt("T%d", n)) >= 1) cr1 |= 0x02;
-  if (dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1) cr1 |= 0x02;
+  if (portBits && dev.FindPinBySelectedFunction(Fmt("T%d", n)) >= 1) cr1 |= 0x02;
+  if (portBits && dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1) cr1 |= 0x02;
   const int cr = ((t.prescalerIndex & 7) << 2) | 0x82;
   const int low = t.periodCount & 0xFF, high = (t.periodCount >> 8) & 0xFF;
   switch (t.function) {
@@ -205,7 +206,16 @@ void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t) {
   }
   AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitIrqEnable(dev, h, {"IE2", 1 << n, 12 + n}, Fmt("Enable Timer%d interrupt", n));
+  if (t.interrupt) EmitIrqEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+}
+}  // namespace
+
+void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t) {
+  EmitTimer16Lines(dev, n, t, true, {"IE2", 1 << n, 12 + n});
+}
+
+void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEnable irq) {
+  EmitTimer16Lines(dev, n, t, false, irq);
 }
 
 // ---- UART channels ----------------------------------------------------------------------------

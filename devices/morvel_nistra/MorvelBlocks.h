@@ -97,6 +97,9 @@ void FitTimer16Brute(Timer16& t, double fx);
 // "void Timer<n>_init()": timer, capture or PWM lines, the port and clear lines, and the
 // interrupt "IE2 |= 1 << n" with vector 12 + n.
 void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t);
+// The same lines for a part whose timer output needs no port bit: T<n>CR1 starts at 0 whatever
+// the pins select (only the PWM polarity sets bit 0), and the interrupt goes through `irq`.
+void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEnable irq);
 
 // ---- UART channels ----------------------------------------------------------------------------
 struct UartSetting {

@@ -60,5 +60,7 @@ void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtFields w, const cha
 void StoreWdtEdit(WdtFields w, const CGridProperty* prop);
 // "void WDT_init()" with WDT_clear(); the interrupt (action interrupt) IE2 0x08, vector 15.
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count);
+// The same with the interrupt enabled through `irq`.
+void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count, IrqEnable irq);
 
 }  // namespace morvel

@@ -1,0 +1,488 @@
+#include "devices/morvel_nistra/Morvel04.h"
+
+#include <cstring>
+#include <string>
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace {
+
+// The touch-sensing register image as the part comes out of reset, four bytes a value, low byte
+// first (TS_CON, TS_MODE, TS_CLK_CFG, TS_SUM_CNT; ...; TINT, TD).
+const int kTouchDefaults[5] = {-15724544, -13500160, 70563840, 50536452, 8212};
+
+const char* const kBitClock[] = {"4KHz", "8KHz"};
+const char* const kBitPeriod[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", "32.0", "64.0"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kPolarity[] = {"Low first", "High first"};
+
+// A stored period of 0 or below is searched as this, the single-precision 0.1 us the part's
+// tables were made with (then clamped up to the shortest period).
+const double kPeriodFloorMs = static_cast<double>(0.0001f);
+
+int AdcByte(const settingStruct& s, int k) { return (static_cast<unsigned>(s.values[0]) >> (8 * k)) & 0xFF; }
+
+// Either pin pair serves the interface, so only a part with neither pair complete is warned.
+void RequireEitherI2cPair(CDev_Parent& dev) {
+  const bool first = dev.FindPinBySelectedFunction("SDA") >= 1 && dev.FindPinBySelectedFunction("SCL") >= 1;
+  const bool second = dev.FindPinBySelectedFunction("(SDA)") >= 1 && dev.FindPinBySelectedFunction("(SCL)") >= 1;
+  if (!first && !second) AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
+}
+
+}  // namespace
+
+// Only non-virtual helpers here: a derived part is not yet itself while this runs.
+CDev_Morvel04::CDev_Morvel04() {
+  SetDefaults();
+  FillVectors();
+}
+
+CDev_Morvel04::~CDev_Morvel04() = default;
+
+// ---- Settings, records and clock ----------------------------------------------------------
+
+void CDev_Morvel04::InitDefaults() { SetDefaults(); }
+
+void CDev_Morvel04::SetDefaults() {
+  clockSource = clockDivider = 0;
+  bitUse = bitInterrupt = bitClock8k = false;
+  bitPeriod = 5;
+  extInt0Use = false;
+  i2c = common::I2cSettings{};
+  timer0 = TimerRecord{};
+  wdtUse = wdtReset = wdtClockDivided = false;
+  wdtCount = 0;
+  adcSetting = settingStruct{};
+  touchSetting = settingStruct{};
+  for (int k = 0; k < 5; ++k) touchSetting.values[k] = kTouchDefaults[k];
+}
+
+// The divider acts on the internal RC only: the ring oscillator runs at 128 kHz whatever it says.
+double CDev_Morvel04::GetSystemClock() {
+  return clockSource != 0 ? 128000.0 : morvel::TouchPartClockHz(0, clockDivider);
+}
+
+bool CDev_Morvel04::PinHasFeature(int pin, int feature) {
+  // No pin has open drain or debounce; P12..P14 have no pull-up either.
+  if (feature == PIN_OPEN_DRAIN || feature == PIN_DEBOUNCE) return false;
+  if (feature == PIN_PULLUP) {
+    const std::string first = GetPinFunctionName(NameIndex(0), pin);
+    if (first == "P14" || first == "P13" || first == "P12") return false;
+  }
+  return true;
+}
+
+bool CDev_Morvel04::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadBIT(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadTMR(in);
+    ReadWDT(in);
+    ReadSettingRecord(adcSetting, in, "ADC");
+    return ReadSettingRecord(touchSetting, in, "Touch");
+  });
+}
+
+bool CDev_Morvel04::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteBIT(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteTMR(out);
+    WriteWDT(out);
+    WriteSettingRecord(adcSetting, out, "ADC");
+    return WriteSettingRecord(touchSetting, out, "Touch");
+  });
+}
+
+bool CDev_Morvel04::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadTouchPartClock(in, clockSource, clockDivider);
+  return true;
+}
+
+bool CDev_Morvel04::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteTouchPartClock(out, clockSource, clockDivider);
+  return true;
+}
+
+bool CDev_Morvel04::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %d", {bitUse, bitInterrupt, bitClock8k, bitPeriod});
+  bitPeriod = ClampIndex(bitPeriod, 8, 5);
+  return true;
+}
+
+bool CDev_Morvel04::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %d %d\n", bitUse, bitInterrupt, bitClock8k, bitPeriod);
+  return true;
+}
+
+bool CDev_Morvel04::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {extInt0Use}); });
+  return true;
+}
+
+bool CDev_Morvel04::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("EXTINT %d\n", extInt0Use);
+  return true;
+}
+
+bool CDev_Morvel04::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadI2cRecord(i2c, in);
+  return true;
+}
+
+bool CDev_Morvel04::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  common::WriteI2cRecord(i2c, out);
+  return true;
+}
+
+bool CDev_Morvel04::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  TimerRecord& t = timer0;
+  if (auto rest = in->FindFirst("TMR"))
+    ScanRecord(*rest, "%d %d %d %d %lf %d %d %lf",
+               {t.use, t.interrupt, t.spare, t.function, t.periodMs, t.tdrValue, t.pwmHighFirst, t.pwmDuty});
+  t.function = ClampIndex(t.function, 3, 0);
+  t.tdrValue &= 0xFFFF;
+  t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  return true;
+}
+
+bool CDev_Morvel04::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  const TimerRecord& t = timer0;
+  out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spare, t.function, t.periodMs, t.tdrValue,
+              t.pwmHighFirst, t.pwmDuty);
+  return true;
+}
+
+bool CDev_Morvel04::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadWdtRecord(in, Wdt());
+  return true;
+}
+
+bool CDev_Morvel04::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteWdtRecord(out, Wdt());
+  return true;
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Morvel04::BuildClockProperties(CPropertyGrid* grid) {
+  return morvel::BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider) != nullptr;
+}
+
+bool CDev_Morvel04::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildTimerProperties(grid);
+  BuildWDTProperties(grid);
+  return true;
+}
+
+bool CDev_Morvel04::BuildADCProperties(CPropertyGrid* grid) {
+  morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
+  return true;
+}
+
+bool CDev_Morvel04::BuildBITProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  if (!g) return false;
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddComboProperty(g, bitClock8k ? 1 : 0, kBitClock, "Clock source", "One of: 4KHz or 8KHz");
+  AddComboProperty(g, ClampIndex(bitPeriod, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  return true;
+}
+
+bool CDev_Morvel04::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName("INT0") < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  AddUseProperty(AddCollapsedSubGroup(g, "INT0"), extInt0Use);
+  return true;
+}
+
+bool CDev_Morvel04::BuildI2CProperties(CPropertyGrid* grid) {
+  common::BuildI2cGroup(*this, grid, i2c);
+  return true;
+}
+
+bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!top) return false;
+  CGridProperty* g = AddCollapsedSubGroup(top, "Timer0");
+  const TimerRecord& t = timer0;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
+  AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return true;
+}
+
+bool CDev_Morvel04::BuildWDTProperties(CPropertyGrid* grid) {
+  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 8");
+  return true;
+}
+
+bool CDev_Morvel04::BuildTouchProperties(CPropertyGrid*) { return true; }
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Morvel04::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = index == 1;
+
+  if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (IsNamed(prop, "Use or not")) bitUse = on;
+    else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
+    else if (IsNamed(prop, "Clock source")) bitClock8k = on;
+    else if (IsNamed(prop, "Period (ms)")) bitPeriod = index;
+  }
+  if (EqualsNoCase(group, "INT0") && IsNamed(prop, "Use or not")) extInt0Use = on;
+  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
+  if (EqualsNoCase(group, "Timer0")) {
+    int hex = 0;
+    if (IsNamed(prop, "TDR (CDR)")) {
+      if (ReadHexItem(prop, hex)) timer0.tdrValue = hex & 0xFFFF;
+    } else {
+      morvel::StoreTimerEdit(timer0, prop);
+    }
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
+  morvel::StoreTouchAdcEdit(adcSetting, prop);
+  RefreshAll();
+  return true;
+}
+
+void CDev_Morvel04::ComputeSettings() {
+  clockSource = ClampIndex(clockSource, 2, 0);
+  clockDivider = ClampIndex(clockDivider, 4, 0);
+  bitPeriod = ClampIndex(bitPeriod, 8, 5);
+  timer0.function = ClampIndex(timer0.function, 3, 0);
+  timer0.tdrValue &= 0xFFFF;
+  wdtCount = ClampInt(wdtCount, 1, 255);
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  BestFitTimer(fx);
+}
+
+bool CDev_Morvel04::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  const double fx = GetSystemClock();
+  RefreshIoPortProperties(grid);
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      // The divider acts on the internal RC only.
+      ShowItem(g, 1, clockSource == 0);
+      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      common::ShowI2cGroup(g, i2c);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        if (!sub->IsGroup() || ChannelDigit(sub->GetName(), 5, 1) != 0) continue;
+        const TimerRecord& t = timer0;
+        const bool pwm = t.function == 2;
+        ShowItem(sub, 5, false);
+        ShowItem(sub, 6, pwm);
+        ShowItem(sub, 7, pwm);
+        SetItemText(sub, 7, Fmt("%.6lf", t.pwmDuty));
+        SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+        SetItemText(sub, 4, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
+        SetItemText(sub, 5, Fmt("0x%04X", t.tdrValue & 0xFFFF));
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 3, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "A/D convertor")) {
+      morvel::ShowTouchAdcGroup(g, adcSetting);
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Morvel04::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
+
+void CDev_Morvel04::BestFitTimer(double fx) {
+  if (!(timer0.periodMs > 0)) timer0.periodMs = kPeriodFloorMs;
+  morvel::FitTimer16(timer0, fx);
+}
+
+// ---- Vectors and generated code -------------------------------------------------------------
+
+void CDev_Morvel04::InitVectorTable() { FillVectors(); }
+
+void CDev_Morvel04::FillVectors() {
+  vectors.clear();
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_I2C()", "I2C interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_Timer0()", "Timer0 interrupt");
+  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
+  for (int k = 6; k <= 10; ++k) AddVector("", "");
+  AddVector("INT_EEPROM()", "EEPROM interrupt");
+}
+
+bool CDev_Morvel04::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitBITInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitTimer0Init();
+  EmitWDTInit();
+  EmitADCInit();
+  return true;
+}
+
+void CDev_Morvel04::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p <= 1; ++p) {
+    if (!HasPort(*this, p)) continue;
+    const PortMasks m = PortMasksOf(*this, p);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitPortSelectInit(h);
+}
+
+int CDev_Morvel04::AlternativeSelectMask(std::span<const char* const> names) const {
+  int mask = 0;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const int pin = FindPinByName(names[k]);
+    const pinStruct* p = pin >= 1 ? GetPin(pin) : nullptr;
+    if (p && std::strchr(p->functionNames, '/') && p->selectedFunction > 0) mask |= 1 << k;
+  }
+  return mask;
+}
+
+void CDev_Morvel04::EmitPortSelectPsr1(FuncHeader h) {
+  if (FindPinBySelectedFunction("(SCL)") >= 1 && FindPinBySelectedFunction("(SDA)") >= 1)
+    AddCodeLine("Exchange SCL, SDA", h, "PSR1 = 0x10;");
+  else
+    AddCodeLine("Default", h, "PSR1 = 0x00;");
+  AddCodeLine("Set P14, P13 Vih to 1.8V", h, "//PSR1 |= 0x08;");
+  AddCodeLine("Set P12 Vih to 1.8V", h, "//PSR1 |= 0x04;");
+  AddCodeLine("Set P11 Vih to 1.8V", h, "//PSR1 |= 0x02;");
+  AddCodeLine("Set P10 Vih to 1.8V", h, "//PSR1 |= 0x01;");
+}
+
+void CDev_Morvel04::EmitPortSelectInit(FuncHeader h) {
+  static const char* const kPsr0Pins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07"};
+  AddCodeLine("Set port functions", h, nullptr);
+  AddCodeLine("Enable/Disable P0x ports", h, Fmt("PSR0 = 0x%02X;", AlternativeSelectMask(kPsr0Pins)));
+  EmitPortSelectPsr1(h);
+  AddCodeLine("Set DIMM1", h, "//DIMM1 = 0x??;");
+  AddCodeLine("Set DIMM2", h, "//DIMM2 = 0x??;");
+  AddCodeLine("Set DIMM3", h, "//DIMM3 = 0x??;");
+}
+
+void CDev_Morvel04::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  const double mhz = GetSystemClock() / 1000000;
+  int value;
+  if (clockSource == 0) {
+    AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
+    value = ClampIndex(clockDivider, 4, 0) * 32;
+  } else {
+    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
+    value = 1;
+  }
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x98) | 0x%02X;", value));
+}
+
+void CDev_Morvel04::EmitBITInit() {
+  if (!bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", (bitPeriod & 0x07) | (bitClock8k ? 0x40 : 0x00)));
+  if (bitInterrupt) EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable BIT interrupt");
+}
+
+void CDev_Morvel04::EmitExINTInit() {
+  if (!extInt0Use || FindPinByName("INT0") < 1) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  AddCodeLine("Enable INT0", h, "EIENAB = 0x01;");
+  EmitIrqEnable(*this, h, {"IE", 0x01, 0}, "Enable INT0 interrupt");
+}
+
+void CDev_Morvel04::EmitI2CInit() { common::EmitI2cInit(*this, i2c, {"IE", 0x02, 1}, RequireEitherI2cPair); }
+
+void CDev_Morvel04::EmitTimer0Init() { morvel::EmitTimer16InitNoPortBits(*this, 0, timer0, {"IE", 0x10, 4}); }
+
+void CDev_Morvel04::EmitWDTInit() {
+  morvel::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
+}
+
+int CDev_Morvel04::TouchChannelMask(int channels) const {
+  int mask = 0;
+  for (int k = 0; k < channels; ++k)
+    if (FindPinBySelectedFunction(Fmt("CS%d", k)) >= 1) mask |= 1 << k;
+  return mask;
+}
+
+void CDev_Morvel04::EmitADCHead(FuncHeader h) {
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("set control", h, Fmt("TS_CON = 0x%02X;", AdcByte(adcSetting, 0)));
+  AddCodeLine("set mode", h, Fmt("TS_MODE = 0x%02X;", AdcByte(adcSetting, 1) | 0x20));
+}
+
+void CDev_Morvel04::EmitADCTail(FuncHeader h) {
+  AddCodeLine("set clock configuration", h, Fmt("TS_CLK_CFG = 0x%02X;", (AdcByte(adcSetting, 2) & 0x7F) | 0x80));
+  AddCodeLine("set trimming", h, Fmt("TRIM_A_OSC = 0x%02X;", AdcByte(adcSetting, 3)));
+  if (adcSetting.flags[1]) {
+    AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "enable ADC interrupt");
+  }
+}
+
+void CDev_Morvel04::EmitADCInit() {
+  if (!adcSetting.flags[0]) return;
+  const FuncHeader h("void ADC_init()");
+  EmitADCHead(h);
+  const int mask = TouchChannelMask(9);
+  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELH = 0x%02X;", (mask >> 8) & 0xFF));
+  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", mask & 0xFF));
+  EmitADCTail(h);
+}
+
+void CDev_Morvel04::EmitTouchInit() {}

@@ -1,0 +1,121 @@
+// The Morvel04 device: a small touch-sensing part with the internal RC or ring oscillator and a
+// divider, two ports, basic interval timer with a 4 or 8 kHz clock, one external interrupt
+// (INT0), I2C on either of two pin pairs, one 16-bit timer (timer, capture or PWM), the
+// watch-dog timer and an A/D converter driven through the touch-sensing block. The touch
+// registers are kept in the working data file only. CDev_Morvel05 is this device with other
+// port-selection pins and eight converter channels in one register.
+#pragma once
+
+#include "devices/common/I2cBlock.h"
+#include "devices/morvel_nistra/MorvelBlocks.h"
+#include "devices/morvel_nistra/TouchPartBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Morvel04 : public CDev_Parent {
+ public:
+  CDev_Morvel04();
+  ~CDev_Morvel04() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+
+  // ---- Property groups and the emitters a derived part replaces ----
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  // Called by EmitPortInit with "void port_init()".
+  virtual void EmitPortSelectInit(FuncHeader header);
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual void EmitADCInit();
+  // The touch sensor has neither a group nor code; both keep their places and are never called.
+  virtual bool BuildTouchProperties(CPropertyGrid* grid);
+  virtual void EmitTouchInit();
+
+  // ---- Searches (every one runs at every refresh) ----
+  void BestFitScl(double fx);
+  void BestFitTimer(double fx);
+
+  // ---- Settings ----
+  int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz
+  int clockDivider = 0;  // internal RC divided by 1, 2, 4, 8
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  bool bitClock8k = false;  // BIT clock 8 kHz, else 4 kHz
+  int bitPeriod = 5;
+
+  bool extInt0Use = false;
+
+  common::I2cSettings i2c;
+
+  struct TimerRecord : morvel::Timer16 {
+    // Kept in the "TMR" record only; nothing reads or changes it.
+    bool spare = true;
+    // The "TDR (CDR)" value: loaded, shown hidden and saved back, never written to a register.
+    int tdrValue = 0;
+  };
+  TimerRecord timer0;
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  bool wdtClockDivided = false;  // BIT overflow / 8
+  int wdtCount = 0;
+
+  // flags[0] use, flags[1] interrupt; values[0] the TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC bytes.
+  settingStruct adcSetting;
+  // The touch-sensing register image, stored only.
+  settingStruct touchSetting;
+
+ protected:
+  // "PSR1", exchanging SCL and SDA when the second pair is selected, and the commented Vih
+  // choices; both parts write these after their PSR0 line.
+  void EmitPortSelectPsr1(FuncHeader header);
+  // Bit k set when pin `names[k]` exists, has alternatives and one of them is selected.
+  int AlternativeSelectMask(std::span<const char* const> names) const;
+  // The converter channels that are touch channels: bit k for "CS<k>" selected on some pin.
+  int TouchChannelMask(int channels) const;
+  // "void ADC_init()" up to its channel lines, and from the clock configuration to its end; the
+  // parts differ in the channel registers between them.
+  void EmitADCHead(FuncHeader header);
+  void EmitADCTail(FuncHeader header);
+
+  void EmitPortInit();
+  void EmitClockInit();
+  void EmitBITInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitTimer0Init();
+  void EmitWDTInit();
+
+ private:
+  void SetDefaults();
+  void FillVectors();
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
+};
