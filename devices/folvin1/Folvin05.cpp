@@ -4,6 +4,9 @@
 
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/FadpcmPartVectors.h"
+#include "devices/common/LcdPwmFadpcmBlocks.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/SpiControl.h"
@@ -17,17 +20,6 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
-const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
-const double kIntFreqMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
-const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144", "4.9152", "4.096",
-                                "3.072",  "2.4567", "2.048",  "1.536", "1.2288", "1.024"};
-const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
-                         3072000,  2456700,  2048000, 1536000, 1228800, 1024000};
-// The clock comment prints the PLL frequencies as the single-precision values they are kept in.
-const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
-                         3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
-const int kPllControl[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C, 0x0E, 0x16, 0x1E};
 const char* const kAdcTrigger[] = {"ADST",
                                    "Timer 3 match signal",
                                    "Timer 4 match signal",
@@ -179,10 +171,7 @@ bool CDev_Folvin05::SaveProject() {
 bool CDev_Folvin05::ReadClock(const CDataReader* in) {
   if (!in) return false;
   common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-  clockSource = ClampIndex(clockSource, 3, 0);
-  internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
-  pllClockIndex = ClampIndex(pllClockIndex, 13, 0);
-  externalClockHz = ClampReal(externalClockHz, static_cast<double>(0.4f) * 1000000, 12000000.0);
+  common::ClampRcPllClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz);
   return true;
 }
 
@@ -518,17 +507,7 @@ bool CDev_Folvin05::WriteWT(CDataWriter* out) {
 }
 
 double CDev_Folvin05::GetSystemClock() {
-  switch (clockSource) {
-    case 0:
-      return (internalClockIndex >= 0 && internalClockIndex <= 5) ? kIntFreqMHz[internalClockIndex] * 1000000
-                                                                   : 1000000.0;
-    case 1:
-      return externalClockHz;
-    case 2:
-      return (pllClockIndex >= 0 && pllClockIndex <= 12) ? kPllHz[pllClockIndex] : 1000000.0;
-    default:
-      return 1000000.0;
-  }
+  return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz);
 }
 
 bool CDev_Folvin05::PinHasFeature(int pin, int feature) {
@@ -548,14 +527,7 @@ bool CDev_Folvin05::PinHasFeature(int pin, int feature) {
 
 bool CDev_Folvin05::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source",
-                   "One of: Internal RC or External, PLL");
-  AddComboProperty(g, ClampIndex(internalClockIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddComboProperty(g, ClampIndex(pllClockIndex, 13, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  common::BuildRcPllClockGroup(*this, grid, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
   return true;
 }
 
@@ -1353,94 +1325,19 @@ void CDev_Folvin05::BestFitBuzzer(double fx) {
 
 void CDev_Folvin05::InitVectorTable() {
   vectors.clear();
-  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
-  AddVector("INT_UART3_Tx()", "UART3 Tx interrupt");
-  AddVector("INT_UART4_Tx()", "UART4 Tx interrupt");
-  AddVector("INT_USI1_Rx()", "USI1 Rx interrupt");
-  AddVector("INT_USI1_Tx_I2C()", "USI1 Tx/I2C interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
-  AddVector("INT_UART3_Rx()", "UART3 Rx interrupt");
-  AddVector("INT_UART4_Rx()", "UART4 Rx interrupt");
-  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
-  AddVector("INT_USI0_Tx_I2C()", "USI0 Tx/I2C interrupt");
-  AddVector("INT_SPI2_Rx_FIFO_full()", "SPI2 Rx FIFO Full interrupt");
-  AddVector("INT_Timer0_2()", "Timer0 ~ 2 match interrupt");
-  AddVector("INT_Timer3_6()", "Timer3 ~ 6 match interrupt");
-  AddVector("INT_Timer7_8_EmergencyStop()", "Timer7 ~ 8, Emergency Stop interrupt");
-  AddVector("INT_FADPCM_DAC()", "FADPCM Decoder, DAC interrupt");
-  AddVector("INT_Ext8_9_18()", "External interrupt 8,9,18");
-  AddVector("INT_SPI2_Tx_FIFO_empty()", "SPI2 Tx FIFO Emptyinterrupt");
-  AddVector("INT_SPI2()", "SPI2 interrupt");
-  AddVector("INT_SPI3()", "SPI3 interrupt");
-  AddVector("INT_WT_PWM_ShotStop_Trig()", "Watch timer, PWM, Shot Stop, TRIG interrupt");
-  AddVector("INT_ExtA_J()", "External interrupt A ~ J");
-  AddVector("INT_BIT_WDT_ADC_SPoverflow()", "BIT, WDT, ADC, SP overflow interrupt");
-  AddVector("INT_Ext10_17()", "External interrupt 10 ~ 17");
+  common::AddFadpcmPartVectors(*this, "INT_ExtA_J()", "External interrupt A ~ J");
 }
 
 bool CDev_Folvin05::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
-  struct Clear {
-    const char* reg;
-    int mask;
-    const char* text;
-  };
-  // The shared vectors clear the flag of whichever source raised them.
-  static const Clear k5[] = {{"EIFLAG0", 0x80, "Ext. INT7"}, {"EIFLAG0", 0x40, "Ext. INT6"},
-                             {"EIFLAG0", 0x20, "Ext. INT5"}, {"EIFLAG0", 0x10, "Ext. INT4"},
-                             {"EIFLAG0", 0x08, "Ext. INT3"}, {"EIFLAG0", 0x04, "Ext. INT2"},
-                             {"EIFLAG0", 0x02, "Ext. INT1"}, {"EIFLAG0", 0x01, "Ext. INT0"}};
-  static const Clear k12[] = {{"TIFLAG", 0x20, "Timer2 Overflow INT"}, {"TIFLAG", 0x10, "Timer2 Match INT"},
-                              {"TIFLAG", 0x08, "Timer1 Overflow INT"}, {"TIFLAG", 0x04, "Timer1 Match INT"},
-                              {"TIFLAG", 0x02, "Timer0 Overflow INT"}, {"TIFLAG", 0x01, "Timer0 Match INT"}};
-  static const Clear k13[] = {{"EIFLAG1", 0x40, "TImer6 INT"}, {"EIFLAG1", 0x20, "TImer5 INT"},
-                              {"EIFLAG1", 0x10, "TImer4 INT"}, {"EIFLAG1", 0x08, "TImer3 INT"}};
-  static const Clear k14[] = {{"EIFLAG1", 0x80, "TImer7 INT"}, {"PGIFLAG", 0x04, "Emengency Stop INT"},
-                              {"T8ISR", 0x80, "IOVR"},         {"T8ISR", 0x40, "IBTM"},
-                              {"T8ISR", 0x20, "ICMA"},         {"T8ISR", 0x10, "ICMB"},
-                              {"T8ISR", 0x08, "ICMC"}};
-  static const Clear k15[] = {{"FAFLAG", 0x08, "Voice prompt end INT"},
-                              {"FAFLAG", 0x04, "Voice prompt table data receive end INT"},
-                              {"FAFLAG", 0x02, "FADPCM decoder FIFO empty INT"},
-                              {"FAFLAG", 0x01, "FADPCM decoder match INT"},
-                              {"DACCR", 0x40, "DAC INT"}};
-  static const Clear k16[] = {{"EIFLAG1", 0x04, "Ext. INT18"}, {"EIFLAG1", 0x02, "Ext. INT9"},
-                              {"EIFLAG1", 0x01, "Ext. INT8"}};
-  static const Clear k20[] = {{"WTCR", 0x10, "Watch Timer INT"}, {"PGIFLAG", 0x08, "PWM Overflow INT"},
-                              {"PGIFLAG", 0x02, "Shot Stop INT"}, {"PGIFLAG", 0x01, "TRIG INT"}};
-  static const Clear k21[] = {{"EIFLAG3", 0x10, "Ext. INTE"}, {"EIFLAG3", 0x08, "Ext. INTD"},
-                              {"EIFLAG3", 0x04, "Ext. INTC"}, {"EIFLAG3", 0x02, "Ext. INTB"},
-                              {"EIFLAG3", 0x01, "Ext. INTA"}, {"EIFLAG4", 0x10, "Ext. INTJ"},
-                              {"EIFLAG4", 0x08, "Ext. INTI"}, {"EIFLAG4", 0x04, "Ext. INTH"},
-                              {"EIFLAG4", 0x02, "Ext. INTG"}, {"EIFLAG4", 0x01, "Ext. INTF"}};
-  static const Clear k22[] = {{"BITCR", 0x80, "BIT INT"}, {"WDTCR", 0x01, "Watch Dog TImer INT"},
-                              {"ADCCRH", 0x40, "ADC INT"}, {"SINTCR", 0x01, "SP Overflow INT"}};
-  static const Clear k23[] = {{"EIFLAG2", 0x80, "Ext. INT17"}, {"EIFLAG2", 0x40, "Ext. INT16"},
-                              {"EIFLAG2", 0x20, "Ext. INT15"}, {"EIFLAG2", 0x10, "Ext. INT14"},
-                              {"EIFLAG2", 0x08, "Ext. INT13"}, {"EIFLAG2", 0x04, "Ext. INT12"},
-                              {"EIFLAG2", 0x02, "Ext. INT11"}, {"EIFLAG2", 0x01, "Ext. INT10"}};
-  std::span<const Clear> lines;
-  switch (vector) {
-    case 5: lines = k5; break;
-    case 12: lines = k12; break;
-    case 13: lines = k13; break;
-    case 14: lines = k14; break;
-    case 15: lines = k15; break;
-    case 16: lines = k16; break;
-    case 20: lines = k20; break;
-    case 21: lines = k21; break;
-    case 22: lines = k22; break;
-    case 23: lines = k23; break;
-    default: return true;
-  }
-  const std::string header = GetInterruptRoutineHeader(vector);
-  for (const Clear& c : lines) {
-    // T8ISR is cleared by writing its other bits.
-    const char* op = std::string_view(c.reg) == "T8ISR" ? " = ~0x" : " &= ~0x";
-    AddSectionFunctionLine(Fmt("\tif (%s & 0x%02X) %s%s%02X;\t// clear %s", c.reg, c.mask, c.reg, op, c.mask, c.text),
-                           SECTION_INTERRUPTS, FuncHeader(header));
-  }
+  // The part's external interrupts A to J share vector 21.
+  static const common::FlagClear k21[] = {{"EIFLAG3", 0x10, "Ext. INTE"}, {"EIFLAG3", 0x08, "Ext. INTD"},
+                                          {"EIFLAG3", 0x04, "Ext. INTC"}, {"EIFLAG3", 0x02, "Ext. INTB"},
+                                          {"EIFLAG3", 0x01, "Ext. INTA"}, {"EIFLAG4", 0x10, "Ext. INTJ"},
+                                          {"EIFLAG4", 0x08, "Ext. INTI"}, {"EIFLAG4", 0x04, "Ext. INTH"},
+                                          {"EIFLAG4", 0x02, "Ext. INTG"}, {"EIFLAG4", 0x01, "Ext. INTF"}};
+  common::EmitFlagClears(*this, vector, vector == 21 ? std::span<const common::FlagClear>(k21)
+                                                     : common::FadpcmPartVectorFlags(vector));
   return true;
 }
 
@@ -1576,52 +1473,7 @@ void CDev_Folvin05::EmitPortFunctionSelect() {
   }
 }
 
-void CDev_Folvin05::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (clockSource) {
-    case 0: {
-      const int index = ClampIndex(internalClockIndex, 6, 1);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (index == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-        return;
-      }
-      AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
-      AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      return;
-    }
-    case 1:
-      AddCodeLine("external clock", h, nullptr);
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      return;
-    case 2: {
-      const int index = ClampIndex(pllClockIndex, 13, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
-      RequirePinFunction("SXIN", "OSC");
-      RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllControl[index]));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-      return;
-    }
-    default:
-      return;
-  }
-}
+void CDev_Folvin05::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex); }
 
 void CDev_Folvin05::EmitADCInit() {
   if (!adc.use) return;
@@ -1747,63 +1599,16 @@ void CDev_Folvin05::EmitExINTInit() {
   if (group10) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
 }
 
-void CDev_Folvin05::EmitFADPCMInit() {
-  if (!fadpcm.use) return;
-  const FuncHeader h("void FADPCM_init()");
-  OpenInitFunction(h, "initialize FADPCM");
-  AddCodeLine("TODO: add your code here", h, nullptr);
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("set FADPCM INT. & decoder clock", h, Fmt("DECCR = (DECCR & 0x3C) | 0x%02X;", fadpcm.control));
-  AddCodeLine("set FADPCM INT.", h, Fmt("VPCR = (VPCR & 0x3F) | 0x%02X;", fadpcm.voiceControl & 0xC0));
-  if ((fadpcm.control | fadpcm.voiceControl) & 0xC0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Enable interrupt", h, "IE2 |= 0x08;");
-    EmitInterruptRoutine(15);
-  }
-}
+void CDev_Folvin05::EmitFADPCMInit() { common::EmitFadpcmInit(*this, fadpcm); }
 
 void CDev_Folvin05::EmitI2CInit() {
   static const IrqEnable kIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
   common::EmitI2CInit(*this, i2c, kIrqs);
 }
 
-void CDev_Folvin05::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcd.frameHz), h, nullptr);
-  const int high = ((lcd.intBias & 3) * 8) | (lcd.extBias ? 0x02 : 0) | (lcd.display ? 0x01 : 0);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", high));
-  const int low = (ClampIndex(lcd.dutyBias, 7, 0) * 4) | (lcd.clock & 3);
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", low));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcd.vlcd0 & 0x0F) | (lcd.contrast ? 0x80 : 0)));
-  const int bias = ((lcd.biasTime & 7) * 16) | ((lcd.biasB & 3) * 4) | (lcd.biasA & 3) | (lcd.autoBias ? 0x80 : 0);
-  AddCodeLine("LCD Automatic bias control", h, Fmt("LCDBCR = 0x%02X;", bias));
-}
+void CDev_Folvin05::EmitLCDInit() { common::EmitLcdDriverInit(lcd); }
 
-void CDev_Folvin05::EmitPWMoutInit() {
-  if (!pwm.use) return;
-  const FuncHeader h("void PWMout_init()");
-  OpenInitFunction(h, "initialize PWMout");
-  const int a = pwm.data[0] & 0x3FF, b = pwm.data[1] & 0x3FF;
-  AddCodeLine("set PWM A high", h, Fmt("PWMADRH = 0x%02X;", a >> 8));
-  AddCodeLine("set PWM A low", h, Fmt("PWMADRL = 0x%02X;", a & 0xFF));
-  AddCodeLine("set PWM B high", h, Fmt("PWMBDRH = 0x%02X;", b >> 8));
-  AddCodeLine("set PWM B low", h, Fmt("PWMBDRL = 0x%02X;", b & 0xFF));
-  AddCodeLine("set PWM delay", h, Fmt("PWMDLYDR = 0x%02X;", pwm.delay & 0xFF));
-  AddCodeLine("set PWM filter", h, Fmt("NFILDR = 0x%02X;", pwm.filter & 0xFF));
-  AddCodeLine("set EXPSP2,1,0", h,
-              Fmt("PWMCRH = 0x%02X;", (pwm.extsp[2] & 3) * 64 + (pwm.extsp[1] & 3) * 16 + (pwm.extsp[0] & 3) * 4));
-  const int low = ((pwm.clock & 7) * 32) | (pwm.lowFirst ? 0x10 : 0) | ((pwm.mode & 3) * 4) | (pwm.trig & 3);
-  AddCodeLine("PWM control Low", h, Fmt("PWMCRL = 0x%02X;", low));
-  const int mask = (pwm.overflowInt ? 0x08 : 0) | (pwm.emergencyStopInt ? 0x04 : 0) | (pwm.shotStopInt ? 0x02 : 0) |
-                   (pwm.trigInt ? 0x01 : 0);
-  if (mask) {
-    AddCodeLine("enable each interrupts", h, Fmt("PGINTCR = 0x%02X;", mask));
-    if (mask & 0x04) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable emergency stop interrupt");
-    if (mask & 0x0B) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "Enable interrupts");
-  }
-  AddCodeLine("clear and start", h, "//PWMCRH |= 0x01;");
-}
+void CDev_Folvin05::EmitPWMoutInit() { common::EmitPwmOutInit(*this, pwm); }
 
 void CDev_Folvin05::EmitSP_ovfInit() {
   if (!spOverflow.interrupt) return;

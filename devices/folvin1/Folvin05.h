@@ -4,8 +4,7 @@
 // stack-pointer overflow watch, nine timers, watch-dog timer and watch timer.
 #pragma once
 
-#include <cstdint>
-
+#include "devices/common/LcdPwmFadpcmBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 
@@ -46,40 +45,9 @@ class CDev_Folvin05 : public CDev_Parent {
     bool interrupt = false;
     int detection = 0;  // edge RISING, edge FALLING, edge BOTH
   };
-  struct FadpcmSetting {
-    bool use = false;
-    uint8_t control = 0;       // bit 7 FIFO empty INT, bit 6 match INT, bits 1..0 decoder clock
-    uint8_t voiceControl = 0;  // bit 7 prompt end INT, bit 6 receive end INT
-  };
-  struct LcdSetting {
-    bool display = false;
-    bool extBias = false;
-    int intBias = 0;
-    int dutyBias = 0;
-    int clock = 0;
-    bool contrast = false;
-    int vlcd0 = 0;
-    bool autoBias = false;
-    int biasTime = 0;
-    int biasA = 0;
-    int biasB = 0;
-    double frameHz = 0.0;  // computed
-  };
-  struct PwmOutSetting {
-    bool use = false;
-    bool overflowInt = false;
-    bool emergencyStopInt = false;
-    bool shotStopInt = false;
-    bool trigInt = false;
-    int data[2] = {0, 0};
-    int delay = 0;
-    int filter = 0;
-    int extsp[3] = {0, 0, 0};
-    int clock = 0;
-    bool lowFirst = false;
-    int mode = 0;
-    int trig = 0;
-  };
+  using FadpcmSetting = common::FadpcmSettings;
+  using LcdSetting = common::LcdDriverSettings;
+  using PwmOutSetting = common::PwmOutSettings;
   struct SpOverflowSetting {
     bool interrupt = false;
     bool watch16 = false;

@@ -1,0 +1,106 @@
+#include "devices/common/RcPllClock.h"
+
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/Source.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace common {
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
+const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
+const double kIntFreqMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144", "4.9152", "4.096",
+                                "3.072",  "2.4567", "2.048",  "1.536", "1.2288", "1.024"};
+const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
+                         3072000,  2456700,  2048000, 1536000, 1228800, 1024000};
+// The clock comment prints the PLL frequencies as the single-precision values they are kept in.
+const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
+                         3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
+const int kPllControl[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C, 0x0E, 0x16, 0x1E};
+
+}  // namespace
+
+void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz) {
+  source = ClampIndex(source, 3, 0);
+  rcIndex = ClampIndex(rcIndex, 6, 1);
+  pllIndex = ClampIndex(pllIndex, 13, 0);
+  externalHz = ClampReal(externalHz, static_cast<double>(0.4f) * 1000000, 12000000.0);
+}
+
+double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz) {
+  switch (source) {
+    case 0:
+      return (rcIndex >= 0 && rcIndex <= 5) ? kIntFreqMHz[rcIndex] * 1000000 : 1000000.0;
+    case 1:
+      return externalHz;
+    case 2:
+      return (pllIndex >= 0 && pllIndex <= 12) ? kPllHz[pllIndex] : 1000000.0;
+    default:
+      return 1000000.0;
+  }
+}
+
+void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
+                          double externalHz) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, ClampIndex(source, 3, 0), kClockSource, "Clock source",
+                       "One of: Internal RC or External, PLL");
+  dev.AddComboProperty(g, ClampIndex(rcIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
+                       "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  dev.AddComboProperty(g, ClampIndex(pllIndex, 13, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+}
+
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (source) {
+    case 0: {
+      const int index = ClampIndex(rcIndex, 6, 1);
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
+      dev.ForbidPinFunction("Xin");
+      dev.ForbidPinFunction("Xout");
+      if (index == 1) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+        return;
+      }
+      AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
+      AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+      return;
+    }
+    case 1:
+      AddCodeLine("external clock", h, nullptr);
+      dev.RequirePinFunction("Xin", "OSC");
+      dev.RequirePinFunction("Xout", "OSC");
+      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      return;
+    case 2: {
+      const int index = ClampIndex(pllIndex, 13, 0);
+      AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
+      dev.RequirePinFunction("SXIN", "OSC");
+      dev.RequirePinFunction("SXOUT", "OSC");
+      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllControl[index]));
+      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace common
