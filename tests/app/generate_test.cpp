@@ -32,8 +32,10 @@ class Generation : public ::testing::Test {
  protected:
   void SetUp() override {
     lib.CopySampleLibrary();
-    lib.Write("Library/dev_Base/default.Uv2", kTemplate);
     ASSERT_TRUE(lib.Scan().empty());
+    // The first device's own group folder holds the templates these tests rewrite and compare.
+    base = "Library/" + fs::path(deviceTable[0]->libraryFolder).filename().string() + "/";
+    lib.Write(base + "default.Uv2", kTemplate);
     auto d = std::make_unique<FillingDevice>();
     CDev_Parent& old = *deviceTable[0];
     d->headerName = old.headerName;
@@ -57,6 +59,7 @@ class Generation : public ::testing::Test {
   LibraryFixture lib;
   CPropertyGrid grid;
   std::string out;
+  std::string base;
 };
 
 TEST(Generate, WarningGateTexts) {
@@ -164,8 +167,8 @@ TEST_F(Generation, SingleFileSetEqualsThePreviewsAndTheTemplateIsRewritten) {
   for (const char* f : {"func_def.h", "main.c"}) EXPECT_EQ(lib.Read(std::string("out/") + f), GeneratedFileText(f)) << f;
   EXPECT_EQ(lib.Read("out/interrupt.c"), "stale");
   EXPECT_FALSE(lib.Exists("out/peripheral.c"));
-  EXPECT_EQ(lib.Read("out/startup.a51"), lib.Read("Library/dev_Base/startup.a51"));
-  EXPECT_EQ(lib.Read("out/" + dev().headerName), lib.Read("Library/dev_Base/" + dev().headerName));
+  EXPECT_EQ(lib.Read("out/startup.a51"), lib.Read(base + "startup.a51"));
+  EXPECT_EQ(lib.Read("out/" + dev().headerName), lib.Read(base + dev().headerName));
 }
 
 TEST_F(Generation, SingleFileMainHoldsEverySectionInOrder) {
@@ -202,7 +205,7 @@ TEST_F(Generation, MultiFileSetSplitsTheSections) {
 }
 
 TEST_F(Generation, MissingTemplateIsReportedAndNothingWritten) {
-  fs::remove(lib.Path("Library/dev_Base/default.Uv2"));
+  fs::remove(lib.Path(base + "default.Uv2"));
   host().saveAnswers.push_back(out + "/p.Uv2");
   EXPECT_FALSE(GenerateProject());
   ASSERT_EQ(host().messages.size(), 1u);
@@ -227,13 +230,13 @@ TEST_F(Generation, WriteFailuresAreReportedInsteadOfSuccess) {
 }
 
 TEST_F(Generation, WritingIntoTheLibraryFolderKeepsItsFiles) {
-  std::string header = lib.Read("Library/dev_Base/" + dev().headerName);
+  std::string header = lib.Read(base + dev().headerName);
   host().saveAnswers.push_back(dev().libraryFolder + "/default.Uv2");
   EXPECT_TRUE(GenerateProject());
   EXPECT_TRUE(host().messages.empty());
-  EXPECT_EQ(lib.Read("Library/dev_Base/" + dev().headerName), header);
+  EXPECT_EQ(lib.Read(base + dev().headerName), header);
   // The project named "default" replaced its template whole, never a truncated copy.
-  EXPECT_EQ(lib.Read("Library/dev_Base/default.Uv2"), "Target (T)\n" + kSingleList + " OutName (default)\n");
+  EXPECT_EQ(lib.Read(base + "default.Uv2"), "Target (T)\n" + kSingleList + " OutName (default)\n");
 }
 
 TEST_F(Generation, CallKeilOpensTheWrittenProject) {

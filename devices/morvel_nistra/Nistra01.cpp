@@ -1,0 +1,1588 @@
+#include "devices/morvel_nistra/Nistra01.h"
+
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "devices/common/Searches.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char* const kClockSource[] = {"Internal RC", "Xin", "SXin", "Ring 256KHz"};
+const char* const kRcFreq[] = {"1MHz", "2MHz", "4MHz", "8MHz", "16MHz"};
+const double kRcHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
+const char* const kAdcTrigger[] = {"Not use",          "Ext. INT0",        "Ext. INT1",
+                                   "Comparator",       "Timer2 interrupt", "Timer3 interrupt",
+                                   "Timer4 interrupt", "Timer5 interrupt", "Timer6 interrupt"};
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
+const char* const kMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)", "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const char* const kInput[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC / 16384"};
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+const char* const kDetectPoint[] = {"Not use", "Overflow", "Underflow", "Over/Underflow"};
+const char* const kCompClock[] = {"SCLK", "Ring 256K"};
+const char* const kRefV[] = {"0.348", "0.377", "0.406", "0.435", "0.464", "0.493", "0.522", "0.551", "0.580"};
+const char* const kBypass[] = {"Debounce", "Bypass"};
+const char* const kLviAction[] = {"Reset", "Interrupt"};
+const char* const kLviVolt[] = {"Not use", "2.5V", "2.9V", "3.6V"};
+const char* const kStopMode[] = {"LVR disable", "LVR enable"};
+const char* const kRtcPeriod[] = {"Not use", "0.5sec", "1sec", "1Min", "1hour", "1day", "1Month"};
+const char* const kHour[] = {"12hour", "24hour"};
+
+// Timer2..Timer6 clock-select codes 0..6.
+const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
+// SPICR clock codes of the speeds fx/2 .. fx/128.
+const int kSpiSpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
+
+// The protected registers (SCCR, BCCR, LVIR) take a write only between these two writes to
+// AUTHORITY. Placeholders until the part's documentation gives the codes; generated code and
+// tests take them from here.
+constexpr int kAuthorityUnlock = 0xA5;
+constexpr int kAuthorityRelock = 0x5A;
+
+// The period a timer stores for a typed period of 0 or below before the refresh: the float
+// nearest 0.0001 ms, as the working data files of this part hold it.
+constexpr double kPeriodFloor = 9.999999747378752e-5;
+
+// The bits each register image has; the emitters print the images as they are.
+constexpr int kSpmucrBits = 0x1F;
+constexpr int kPcAddressBits = 0x1FFFF;
+constexpr int kCompconBits = 0x77;
+constexpr int kCompDebounceBits = 0x77;
+constexpr int kLvirBits = 0x3F;
+constexpr int kRtcc0Bits = 0x0F;
+constexpr int kRtcc1Bits = 0x60;
+constexpr int kCrcConBits = 0x60;
+
+void Line(FuncHeader h, const std::string& statement, const char* comment) { AddCodeLine(comment, h, statement); }
+void Line(FuncHeader h, const std::string& statement, const std::string& comment) { AddCodeLine(comment, h, statement); }
+void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
+
+void Unlock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityUnlock & 0xFF), "Enable authority"); }
+void Relock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityRelock & 0xFF), "Disable authority"); }
+
+// The number after a sub-group's letters ("EINT12" gives 12), or -1 when none follows.
+int NumberAfter(const std::string& name, size_t pos) {
+  if (pos >= name.size() || name[pos] < '0' || name[pos] > '9') return -1;
+  int n = 0;
+  for (size_t i = pos; i < name.size() && name[i] >= '0' && name[i] <= '9' && n < 1000; ++i) n = n * 10 + (name[i] - '0');
+  return n;
+}
+
+int SetBits(int value, int mask, int shift, int bits) { return (value & ~(mask << shift)) | ((bits & mask) << shift); }
+
+}  // namespace
+
+CDev_Nistra01::CDev_Nistra01() {
+  InitDefaults();
+  InitVectorTable();
+}
+
+CDev_Nistra01::~CDev_Nistra01() = default;
+
+// ---- Settings, records and clock ----------------------------------------------------------
+
+void CDev_Nistra01::InitDefaults() {
+  clockSource = 0;
+  intRcFreqIndex = 3;
+  extClockFreq = 8000000.0;
+  adcUse = adcInterrupt = adcRightAlign = false;
+  adcTrigger = 0;
+  adcSampling = 2;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitIntervalSelect = 3;
+  bitPrescalerSelect = 0;
+  buzzerUse = false;
+  buzzerFrequency = 0.0;
+  buzzerCount = buzzerPrescaler = 0;
+  for (auto& e : extInts) e = morvel::ExtIntSetting{};
+  for (auto& i : i2cs) i = i2cSetting{};
+  for (auto& s : spis) s = spiSetting{};
+  for (int n = 0; n < 7; ++n) {
+    timers[n] = timerSetting{};
+    timers[n].bitCount = n >= 2;
+    timers[n].pwmHighFirst = n >= 2;
+  }
+  for (auto& u : uarts) u = morvel::UartSetting{};
+  wdtUse = wdtResetAction = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriod = wtClockSource = wtCount = 0;
+  irSettings = cecSettings = spSettings = compSettings = settingStruct{};
+  lviSettings = rtcSettings = crcSettings = settingStruct{};
+}
+
+double CDev_Nistra01::GetSystemClock() {
+  switch (clockSource) {
+    case 0: return (intRcFreqIndex >= 0 && intRcFreqIndex <= 4) ? kRcHz[intRcFreqIndex] : 8000000.0;
+    case 1: return extClockFreq;
+    case 2: return 32768.0;
+    case 3: return 256000.0;
+    default: return 8000000.0;
+  }
+}
+
+bool CDev_Nistra01::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    ReadADC(in);
+    ReadBIT(in);
+    ReadBUZ(in);
+    ReadEXTINT(in);
+    ReadI2C(in);
+    ReadSPI(in);
+    ReadTMR(in);
+    ReadUART(in);
+    ReadWDT(in);
+    ReadWT(in);
+    ReadSettingRecord(irSettings, in, "IR");
+    ReadSettingRecord(cecSettings, in, "CEC");
+    ReadSettingRecord(spSettings, in, "SP_ov");
+    ReadSettingRecord(compSettings, in, "Comp");
+    ReadSettingRecord(lviSettings, in, "LVI");
+    ReadSettingRecord(rtcSettings, in, "RTC");
+    const bool last = ReadSettingRecord(crcSettings, in, "CRC");
+    CutImages();
+    return last;
+  });
+}
+
+bool CDev_Nistra01::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteADC(out);
+    WriteBIT(out);
+    WriteBUZ(out);
+    WriteEXTINT(out);
+    WriteI2C(out);
+    WriteSPI(out);
+    WriteTMR(out);
+    WriteUART(out);
+    WriteWDT(out);
+    WriteWT(out);
+    WriteSettingRecord(irSettings, out, "IR");
+    WriteSettingRecord(cecSettings, out, "CEC");
+    WriteSettingRecord(spSettings, out, "SP_ov");
+    WriteSettingRecord(compSettings, out, "Comp");
+    WriteSettingRecord(lviSettings, out, "LVI");
+    WriteSettingRecord(rtcSettings, out, "RTC");
+    return WriteSettingRecord(crcSettings, out, "CRC");
+  });
+}
+
+void CDev_Nistra01::CutImages() {
+  // The emitters print these images with "0x%02X" and the address items show their own
+  // widths: only the bits the registers have are kept.
+  spSettings.values[0] &= kSpmucrBits;
+  spSettings.values[2] &= kPcAddressBits;
+  spSettings.values[3] &= 0xFFFF;
+  spSettings.values[4] &= 0xFFFF;
+  compSettings.values[0] &= kCompconBits;
+  compSettings.values[1] &= 0xFF;
+  compSettings.values[3] &= kCompDebounceBits;
+  lviSettings.values[0] &= kLvirBits;
+  rtcSettings.values[0] &= kRtcc0Bits;
+  rtcSettings.values[1] &= kRtcc1Bits;
+  crcSettings.values[0] &= kCrcConBits;
+}
+
+bool CDev_Nistra01::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d%lf", {clockSource, intRcFreqIndex, extClockFreq});
+  clockSource = ClampIndex(clockSource, 4, 0);
+  intRcFreqIndex = ClampIndex(intRcFreqIndex, 5, 3);
+  extClockFreq = ClampReal(extClockFreq, 1000000.0, 16000000.0);
+  return true;
+}
+
+bool CDev_Nistra01::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("CLK %d %d %lf\n", clockSource, intRcFreqIndex, extClockFreq);
+  return true;
+}
+
+bool CDev_Nistra01::ReadADC(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+  adcTrigger = ClampIndex(adcTrigger, 9, 0);
+  adcSampling = ClampIndex(adcSampling, 6, 2);
+  return true;
+}
+
+bool CDev_Nistra01::WriteADC(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
+  return true;
+}
+
+bool CDev_Nistra01::ReadBIT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  return true;
+}
+
+bool CDev_Nistra01::WriteBIT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  return true;
+}
+
+bool CDev_Nistra01::ReadBUZ(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFrequency});
+  return true;
+}
+
+bool CDev_Nistra01::WriteBUZ(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFrequency);
+  return true;
+}
+
+bool CDev_Nistra01::ReadEXTINT(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  return true;
+}
+
+bool CDev_Nistra01::WriteEXTINT(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  return true;
+}
+
+bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    i2cSetting& s = i2cs[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+               {n, s.use, s.interrupt, s.master, s.sdaHold, s.address0, s.address1, s.sclHighDuty, s.sclFrequency});
+    s.address0 &= 0xFE;
+    s.address1 &= 0xFE;
+    s.sclHighDuty = ClampReal(s.sclHighDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Nistra01::WriteI2C(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const i2cSetting& s = i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.use, s.interrupt, s.master, s.sdaHold, s.address0,
+                s.address1, s.sclHighDuty, s.sclFrequency);
+  }
+  return true;
+}
+
+bool CDev_Nistra01::ReadSPI(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    spiSetting& s = spis[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d",
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.txEnable,
+                s.rxEnable});
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speed = ClampIndex(s.speed, 7, 0);
+  });
+  return true;
+}
+
+bool CDev_Nistra01::WriteSPI(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 2; ++n) {
+    const spiSetting& s = spis[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
+                s.twoPin, s.ssPin, s.txEnable, s.rxEnable);
+  }
+  return true;
+}
+
+bool CDev_Nistra01::ReadTMR(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs, t.tdrValue,
+                t.pwmHighFirst, t.pwmDuty});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.tdrValue &= 0xFFFF;
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  });
+  return true;
+}
+
+bool CDev_Nistra01::WriteTMR(CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 7; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
+                t.periodMs, t.tdrValue, t.pwmHighFirst, t.pwmDuty);
+  }
+  return true;
+}
+
+bool CDev_Nistra01::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  morvel::ReadUartChannels(in, uarts);
+  return true;
+}
+
+bool CDev_Nistra01::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  morvel::WriteUartChannels(out, uarts);
+  return true;
+}
+
+bool CDev_Nistra01::ReadWDT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
+  wdtCount &= 0xFF;
+  return true;
+}
+
+bool CDev_Nistra01::WriteWDT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
+  return true;
+}
+
+bool CDev_Nistra01::ReadWT(const CDataReader* in) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("WT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  wtCount &= 0x7F;
+  return true;
+}
+
+bool CDev_Nistra01::WriteWT(CDataWriter* out) {
+  if (!out) return false;
+  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  return true;
+}
+
+// ---- Property groups ----------------------------------------------------------------------
+
+bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return false;
+  AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClockSource, "Clock source",
+                   "One of: Internal RC, Xin, SXin, Ring");
+  AddComboProperty(g, ClampIndex(intRcFreqIndex, 5, 0), kRcFreq, "Int. RC Freq.", "One of: Low ~ High Freq. RC");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockFreq / 1000000),
+                  "Specifies the external clock frequency : 1 ~ 12MHz");
+  return true;
+}
+
+bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildADCProperties(grid);
+  BuildBITProperties(grid);
+  BuildBuzzerProperties(grid);
+  BuildExtInterruptProperties(grid);
+  BuildI2CProperties(grid);
+  BuildSPIProperties(grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  BuildWDTProperties(grid);
+  BuildWTProperties(grid);
+  BuildIRProperties(grid);
+  BuildCECProperties(grid);
+  BuildStackPointerProperties(grid);
+  BuildComparatorProperties(grid);
+  BuildLVIProperties(grid);
+  BuildRTCProperties(grid);
+  BuildCRCProperties(grid);
+  return true;
+}
+
+bool CDev_Nistra01::BuildADCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  if (!g) return false;
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adcRightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, ClampIndex(adcSampling, 6, 0), kSampling, "Sampling Freq.", "One of: fx/divider");
+  return true;
+}
+
+bool CDev_Nistra01::BuildBITProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  if (!g) return false;
+  AddUseProperty(g, bitUse);
+  AddEnableProperty("Interrupt", g, bitInterrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  return true;
+}
+
+bool CDev_Nistra01::BuildBuzzerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  if (!g) return false;
+  AddUseProperty(g, buzzerUse);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFrequency), "Specifies the buzzer clock frequency");
+  return true;
+}
+
+bool CDev_Nistra01::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  if (!g) return false;
+  for (int n = 0; n < 8; ++n) {
+    const std::string name = Fmt("EINT%d", n);
+    if (FindPinByName(name) < 1) continue;
+    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInts[n]);
+  }
+  return true;
+}
+
+bool CDev_Nistra01::BuildI2CProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("SDA%d", n)) < 1) continue;
+    const i2cSetting& s = i2cs[n];
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
+    AddUseProperty(sub, s.use);
+    AddEnableProperty("Interrupt", sub, s.interrupt);
+    AddComboProperty(sub, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddTextProperty(sub, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
+    AddTextProperty(sub, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
+    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFrequency), "Specifies the timer or PWM frequency");
+    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.sclHighDuty),
+                    "Specifies the PWM duty. 20 means -> 20 vs 80");
+    AddEnableProperty("SDA hold time", sub, s.sdaHold);
+  }
+  return true;
+}
+
+bool CDev_Nistra01::BuildSPIProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    const spiSetting& s = spis[n];
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
+    AddUseProperty(sub, s.use);
+    AddEnableProperty("Interrupt", sub, s.interrupt);
+    AddComboProperty(sub, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddComboProperty(sub, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(sub, ClampIndex(s.edge, 4, 0), kEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    AddComboProperty(sub, ClampIndex(s.speed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+    AddEnableProperty("2pin in master mode", sub, s.twoPin);
+    AddEnableProperty("SS pin", sub, s.ssPin);
+    AddEnableProperty("Tx) transmission", sub, s.txEnable);
+    AddEnableProperty("Rx) reception", sub, s.rxEnable);
+  }
+  return true;
+}
+
+bool CDev_Nistra01::BuildTimerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!g) return false;
+  for (int n = 0; n < 7; ++n) BuildTimerChannelProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+  return true;
+}
+
+void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
+  if (!s || n < 0 || n > 6) return;
+  timerSetting& t = timers[n];
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  t.bitCount = n >= 2;
+  AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdrValue), "Specifies the TDR (CDR) register value");
+  // Every build starts the PWM outputs "Low first".
+  t.pwmHighFirst = false;
+  AddComboProperty(s, 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  if (n >= 2) AddOneShotProperty(s, n);
+}
+
+bool CDev_Nistra01::BuildUARTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  if (!g) return false;
+  for (int n = 0; n < 2; ++n) {
+    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    morvel::AddUartItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uarts[n]);
+  }
+  return true;
+}
+
+bool CDev_Nistra01::BuildWDTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  if (!g) return false;
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  if (wdtCount < 1) wdtCount = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  return true;
+}
+
+bool CDev_Nistra01::BuildWTProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  if (!g) return false;
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
+                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  if (wtCount < 1) wtCount = 1;
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  return true;
+}
+
+bool CDev_Nistra01::BuildIRProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "IR");
+  if (!g) return false;
+  AddUseProperty(g, irSettings.flags[0]);
+  AddEnableProperty("Interrupt", g, irSettings.flags[1]);
+  return true;
+}
+
+bool CDev_Nistra01::BuildCECProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "CEC");
+  if (!g) return false;
+  AddUseProperty(g, cecSettings.flags[0]);
+  AddEnableProperty("Interrupt", g, cecSettings.flags[1]);
+  return true;
+}
+
+bool CDev_Nistra01::BuildStackPointerProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Stack pointer");
+  if (!g) return false;
+  const int* v = spSettings.values;
+  AddUseProperty(g, spSettings.flags[0]);
+  AddEnableProperty("Interrupt", g, spSettings.flags[1]);
+  AddComboProperty(g, (v[0] >> 3) & 3, kDetectPoint, "Ext.SP", "One of: detection point");
+  AddComboProperty(g, (v[0] >> 1) & 3, kDetectPoint, "SP", "One of: detection point");
+  AddEnableProperty("PC monit", g, (v[0] & 1) != 0);
+  AddTextProperty(g, "SP OVF addr", Fmt("0x%04X", v[3] & 0xFFFF), "Specifies SP overflow address");
+  AddTextProperty(g, "SP UDF addr", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies SP underflow address");
+  AddTextProperty(g, "PC OVF addr", Fmt("0x%05X", v[2] & kPcAddressBits), "Specifies PC overflow address");
+  return true;
+}
+
+bool CDev_Nistra01::BuildComparatorProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
+  if (!g) return false;
+  const int* v = compSettings.values;
+  AddEnableProperty("Interrupt", g, compSettings.flags[1]);
+  for (int n = 1; n <= 2; ++n) {
+    const int s = 4 * (n - 1);
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Comp%d", n));
+    AddUseProperty(sub, ((v[0] >> s) & 1) != 0);
+    AddEnableProperty("Debounce", sub, ((v[0] >> (s + 1)) & 1) != 0);
+    AddComboProperty(sub, (v[0] >> (s + 2)) & 1, kCompClock, "Clock", "One of: SCLK or Ring 256K");
+    const int ref = (v[1] >> s) & 0xF;
+    AddComboProperty(sub, ref > 8 ? 0 : ref, kRefV, "Ref.V(Vcc x)", "One of: Vcc x value list");
+    AddSpinProperty(sub, "Debounce length", (v[3] >> s) & 7, 0, 7, "Specifies the debounce length");
+  }
+  return true;
+}
+
+bool CDev_Nistra01::BuildLVIProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LVI/LVR");
+  if (!g) return false;
+  const int v = lviSettings.values[0];
+  AddComboProperty(g, (v >> 5) & 1, kBypass, "LVI bypass", "One of: Debounce or Bypass");
+  AddComboProperty(g, (v >> 3) & 1, kLviAction, "LVI action", "One of: Reset or interrupt");
+  AddComboProperty(g, (v >> 1) & 3, kLviVolt, "LVI Volt", "One of: Not use or voltage");
+  AddComboProperty(g, (v >> 4) & 1, kBypass, "LVR bypass", "One of: Debounce or Bypass");
+  AddComboProperty(g, v & 1, kStopMode, "STOP mode", "One of: LVR disable or enable");
+  return true;
+}
+
+bool CDev_Nistra01::BuildRTCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "RTC");
+  if (!g) return false;
+  const int* v = rtcSettings.values;
+  AddUseProperty(g, rtcSettings.flags[0]);
+  const int period = v[0] & 7;
+  AddComboProperty(g, period > 6 ? 0 : period, kRtcPeriod, "Interrupt", "One of: Not use or period");
+  AddComboProperty(g, (v[0] >> 3) & 1, kHour, "Hour", "One of: 12 or 24hour");
+  AddEnableProperty("SubX(Stop mode)", g, ((v[1] >> 6) & 1) != 0);
+  AddEnableProperty("Alarm", g, ((v[1] >> 5) & 1) != 0);
+  return true;
+}
+
+bool CDev_Nistra01::BuildCRCProperties(CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
+  if (!g) return false;
+  AddUseProperty(g, crcSettings.flags[0]);
+  AddEnableProperty("Interrupt", g, ((crcSettings.values[0] >> 6) & 1) != 0);
+  AddEnableProperty("Reset", g, ((crcSettings.values[0] >> 5) & 1) != 0);
+  return true;
+}
+
+// ---- Edits and refresh --------------------------------------------------------------------
+
+bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const int index = GetComboIndex(prop);
+  const bool on = index == 1;
+  double real = 0;
+  int hex = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (IsNamed(prop, "Clock source")) clockSource = index;
+    else if (IsNamed(prop, "Int. RC Freq.")) intRcFreqIndex = index;
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
+      extClockFreq = ClampReal(real, 1.0, 16.0) * 1000000;
+  }
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) {
+    if (IsNamed(prop, "Use or not")) adcUse = on;
+    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
+    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+    else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = on;
+    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+  }
+  if (EqualsNoCase(group, "Basic interval timer")) {
+    if (IsNamed(prop, "Use or not")) bitUse = on;
+    else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
+    else if (IsNamed(prop, "Period (ms)") && ReadItemLeadingDouble(prop, real)) bitPeriodMs = real;
+  }
+  if (EqualsNoCase(group, "Buzzer")) {
+    if (IsNamed(prop, "Use or not")) buzzerUse = on;
+    else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFrequency = real;
+  }
+  if (StartsWithNoCase(group, "EINT")) {
+    const int n = NumberAfter(group, 4);
+    if (n >= 0 && n < 8) morvel::StoreExtIntEdit(extInts[n], prop);
+  }
+  if (StartsWithNoCase(group, "I2C")) {
+    const int n = ChannelDigit(group, 3, 2);
+    if (n >= 0) {
+      i2cSetting& s = i2cs[n];
+      if (IsNamed(prop, "Use or not")) s.use = on;
+      else if (IsNamed(prop, "Interrupt")) s.interrupt = on;
+      else if (IsNamed(prop, "Mode")) s.master = on;
+      else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, hex)) s.address0 = hex & 0xFE;
+      else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, hex)) s.address1 = hex & 0xFE;
+      else if (IsNamed(prop, "SCLK Freq. (Hz)") && ReadItemLeadingDouble(prop, real)) s.sclFrequency = real;
+      else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemLeadingDouble(prop, real))
+        s.sclHighDuty = ClampReal(real, 0.0, 100.0);
+      else if (IsNamed(prop, "SDA hold time")) s.sdaHold = on;
+    }
+  }
+  if (StartsWithNoCase(group, "SPI")) {
+    const int n = ChannelDigit(group, 3, 2);
+    if (n >= 0) {
+      spiSetting& s = spis[n];
+      if (IsNamed(prop, "Use or not")) s.use = on;
+      else if (IsNamed(prop, "Interrupt")) s.interrupt = on;
+      else if (IsNamed(prop, "Mode")) s.master = on;
+      else if (IsNamed(prop, "Bit order")) s.msbFirst = on;
+      else if (IsNamed(prop, "Leading/Trailing edge")) s.edge = index;
+      else if (IsNamed(prop, "Speed")) s.speed = index;
+      else if (IsNamed(prop, "2pin in master mode")) s.twoPin = on;
+      else if (IsNamed(prop, "SS pin")) s.ssPin = on;
+      else if (IsNamed(prop, "Tx) transmission")) s.txEnable = on;
+      else if (IsNamed(prop, "Rx) reception")) s.rxEnable = on;
+    }
+  }
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, 7);
+    if (n >= 0) {
+      timerSetting& t = timers[n];
+      if (IsNamed(prop, "Use or not")) t.use = on;
+      else if (IsNamed(prop, "Interrupt")) t.interrupt = on;
+      else if (IsNamed(prop, "Function")) {
+        t.function = index;
+        if (index == 2) t.externalInput = false;
+      } else if (IsNamed(prop, "input source")) t.externalInput = on;
+      else if (IsNamed(prop, "Period (ms)") && ReadItemLeadingDouble(prop, real))
+        t.periodMs = real <= 0 ? morvel::kTimeFloor : real;
+      else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real))
+        t.periodMs = 1000 / (real <= 0 ? morvel::kTimeFloor : real);
+      else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, hex)) t.tdrValue = hex & 0xFFFF;
+      else if (IsNamed(prop, "PWM polarity")) t.pwmHighFirst = on;
+      else if (IsNamed(prop, "PWM duty (%)") && ReadItemLeadingDouble(prop, real))
+        t.pwmDuty = ClampReal(real, 0.0, 100.0);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  }
+  if (StartsWithNoCase(group, "UART")) {
+    const int n = ChannelDigit(group, 4, 2);
+    if (n >= 0) morvel::StoreUartEdit(uarts[n], prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) {
+    if (IsNamed(prop, "Use or not")) wdtUse = on;
+    else if (IsNamed(prop, "Action")) wdtResetAction = on;
+    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+  }
+  if (EqualsNoCase(group, "Watch timer")) {
+    if (IsNamed(prop, "Use or not")) wtUse = on;
+    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
+    else if (IsNamed(prop, "Period")) wtPeriod = index;
+    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
+    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  }
+  StoreBlockEdit(group, prop);
+  RefreshAll();
+  return true;
+}
+
+// The edits of the blocks kept as register images.
+void CDev_Nistra01::StoreBlockEdit(const std::string& group, const CGridProperty* prop) {
+  const int index = GetComboIndex(prop);
+  const int bit = index & 1;
+  int hex = 0;
+  if (EqualsNoCase(group, "IR") || EqualsNoCase(group, "CEC")) {
+    settingStruct& r = EqualsNoCase(group, "IR") ? irSettings : cecSettings;
+    if (IsNamed(prop, "Use or not")) r.flags[0] = bit == 1;
+    else if (IsNamed(prop, "Interrupt")) r.flags[1] = bit == 1;
+  } else if (EqualsNoCase(group, "Stack pointer")) {
+    int* v = spSettings.values;
+    if (IsNamed(prop, "Use or not")) spSettings.flags[0] = bit == 1;
+    else if (IsNamed(prop, "Interrupt")) spSettings.flags[1] = bit == 1;
+    else if (IsNamed(prop, "Ext.SP")) v[0] = SetBits(v[0], 3, 3, index);
+    else if (IsNamed(prop, "SP")) v[0] = SetBits(v[0], 3, 1, index);
+    else if (IsNamed(prop, "PC monit")) v[0] = SetBits(v[0], 1, 0, bit);
+    else if (IsNamed(prop, "SP OVF addr") && ReadHexItem(prop, hex)) v[3] = SetBits(v[3], 0xFFFF, 0, hex);
+    else if (IsNamed(prop, "SP UDF addr") && ReadHexItem(prop, hex)) v[4] = SetBits(v[4], 0xFFFF, 0, hex);
+    else if (IsNamed(prop, "PC OVF addr") && ReadHexItem(prop, hex)) v[2] = SetBits(v[2], kPcAddressBits, 0, hex);
+  } else if (EqualsNoCase(group, "Comparator")) {
+    if (IsNamed(prop, "Interrupt")) compSettings.flags[1] = bit == 1;
+  } else if (StartsWithNoCase(group, "Comp") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
+    const int s = 4 * (group[4] - '1');
+    int* v = compSettings.values;
+    int length = 0;
+    if (IsNamed(prop, "Use or not")) v[0] = SetBits(v[0], 1, s, bit);
+    else if (IsNamed(prop, "Debounce")) v[0] = SetBits(v[0], 1, s + 1, bit);
+    else if (IsNamed(prop, "Clock")) v[0] = SetBits(v[0], 1, s + 2, bit);
+    else if (IsNamed(prop, "Ref.V(Vcc x)")) v[1] = SetBits(v[1], 0xF, s, index);
+    else if (IsNamed(prop, "Debounce length") && ParseLeadingInt(prop->GetValue(), length))
+      v[3] = SetBits(v[3], 7, s, length);
+  } else if (EqualsNoCase(group, "LVI/LVR")) {
+    int& v = lviSettings.values[0];
+    if (IsNamed(prop, "LVI bypass")) v = SetBits(v, 1, 5, bit);
+    else if (IsNamed(prop, "LVI action")) v = SetBits(v, 1, 3, bit);
+    else if (IsNamed(prop, "LVI Volt")) v = SetBits(v, 3, 1, index);
+    else if (IsNamed(prop, "LVR bypass")) v = SetBits(v, 1, 4, bit);
+    else if (IsNamed(prop, "STOP mode")) v = SetBits(v, 1, 0, bit);
+  } else if (EqualsNoCase(group, "RTC")) {
+    int* v = rtcSettings.values;
+    if (IsNamed(prop, "Use or not")) rtcSettings.flags[0] = bit == 1;
+    else if (IsNamed(prop, "Interrupt")) v[0] = SetBits(v[0], 7, 0, index);
+    else if (IsNamed(prop, "Hour")) v[0] = SetBits(v[0], 1, 3, bit);
+    else if (IsNamed(prop, "SubX(Stop mode)")) v[1] = SetBits(v[1], 1, 6, bit);
+    else if (IsNamed(prop, "Alarm")) v[1] = SetBits(v[1], 1, 5, bit);
+  } else if (EqualsNoCase(group, "CRC")) {
+    if (IsNamed(prop, "Use or not")) crcSettings.flags[0] = bit == 1;
+    else if (IsNamed(prop, "Interrupt")) crcSettings.values[0] = SetBits(crcSettings.values[0], 1, 6, bit);
+    else if (IsNamed(prop, "Reset")) crcSettings.values[0] = SetBits(crcSettings.values[0], 1, 5, bit);
+  }
+}
+
+void CDev_Nistra01::ComputeSettings() {
+  clockSource = ClampIndex(clockSource, 4, 0);
+  intRcFreqIndex = ClampIndex(intRcFreqIndex, 5, 3);
+  extClockFreq = ClampReal(extClockFreq, 1000000.0, 16000000.0);
+  adcTrigger = ClampIndex(adcTrigger, 9, 0);
+  adcSampling = ClampIndex(adcSampling, 6, 2);
+  for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
+  for (auto& s : spis) {
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speed = ClampIndex(s.speed, 7, 0);
+  }
+  for (int n = 0; n < 7; ++n) {
+    timerSetting& t = timers[n];
+    t.function = ClampIndex(t.function, 3, 0);
+    t.bitCount = n >= 2;
+    if (t.function == 2) t.externalInput = false;
+    if (t.periodMs <= 0) t.periodMs = kPeriodFloor;
+    if (n >= 2) pwmMode[n] &= 1;
+  }
+  for (auto& u : uarts) morvel::NormaliseUart(u);
+  if ((wdtCount & 0xFF) == 0) wdtCount = 1;
+  wdtCount &= 0xFF;
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  if ((wtCount & 0x7F) == 0) wtCount = 1;
+  wtCount &= 0x7F;
+  CutImages();
+
+  const double fx = GetSystemClock();
+  BestFitBit();
+  BestFitBuzzer(fx);
+  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  for (int n = 0; n < 2; ++n) BestFitTimer01(n, fx);
+  for (int n = 2; n < 7; ++n) BestFitTimer23456(n, fx);
+  for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
+}
+
+void CDev_Nistra01::ShowTimerChannel(CGridProperty* sub, int n) {
+  const timerSetting& t = timers[n];
+  const bool pwm = t.function == 2;
+  const bool ext = t.externalInput;
+  if (pwm) ShowOption(SubItem(sub, 3), 0);
+  EnableItem(sub, 3, !pwm);
+  ShowItem(sub, 4, pwm || !ext);
+  ShowItem(sub, 5, pwm || !ext);
+  ShowItem(sub, 6, !pwm && ext);
+  ShowItem(sub, 7, pwm && n >= 2);
+  ShowItem(sub, 8, pwm);
+  if (n >= 2) ShowItem(sub, 9, pwm);
+  SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(sub, 5, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
+  SetItemText(sub, 6, n < 2 ? Fmt("0x%02X", t.tdrValue & 0xFF) : Fmt("0x%04X", t.tdrValue & 0xFFFF));
+  SetItemText(sub, 8, Fmt("%.6lf", t.pwmDuty));
+}
+
+bool CDev_Nistra01::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  RefreshIoPortProperties(grid);
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowItem(g, 1, clockSource == 0);
+      ShowItem(g, 2, clockSource == 1);
+      SetItemText(g, 2, Fmt("%.6lf", extClockFreq / 1000000));
+    } else if (StartsWithNoCase(name, "Basic")) {
+      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      SetItemText(g, 1, Fmt("%.6lf", buzzerFrequency));
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 3, 2);
+        if (!sub->IsGroup() || n < 0) continue;
+        const i2cSetting& c = i2cs[n];
+        SetItemText(sub, 3, Fmt("0x%02X", c.address0));
+        SetItemText(sub, 4, Fmt("0x%02X", c.address1));
+        SetItemText(sub, 5, Fmt("%.6lf", c.sclFrequency));
+        SetItemText(sub, 6, Fmt("%.6lf", c.sclHighDuty));
+        ShowItem(sub, 3, !c.master);
+        ShowItem(sub, 4, !c.master);
+        ShowItem(sub, 5, c.master);
+        ShowItem(sub, 6, c.master);
+        ShowItem(sub, 7, c.master);
+      }
+    } else if (StartsWithNoCase(name, "SPI")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 3, 2);
+        if (!sub->IsGroup() || n < 0) continue;
+        ShowOption(SubItem(sub, 0), spis[n].use ? 1 : 0);
+        ShowItem(sub, 5, spis[n].master);
+      }
+    } else if (StartsWithNoCase(name, "Timer")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 5, 7);
+        if (sub->IsGroup() && n >= 0) ShowTimerChannel(sub, n);
+      }
+    } else if (StartsWithNoCase(name, "UART")) {
+      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+        CGridProperty* sub = g->GetSubItem(s);
+        const int n = ChannelDigit(sub->GetName(), 4, 2);
+        if (!sub->IsGroup() || n < 0) continue;
+        SetItemText(sub, 4, Fmt("%.6lf", uarts[n].baudRate));
+        if (n == 0) ShowOption(SubItem(sub, 0), uarts[0].use ? 1 : 0);
+      }
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+    } else if (EqualsNoCase(name, "Stack pointer")) {
+      SetItemText(g, 5, Fmt("0x%04X", spSettings.values[3] & 0xFFFF));
+      SetItemText(g, 6, Fmt("0x%04X", spSettings.values[4] & 0xFFFF));
+      SetItemText(g, 7, Fmt("0x%05X", spSettings.values[2] & kPcAddressBits));
+    }
+  }
+  return true;
+}
+
+// ---- Searches -----------------------------------------------------------------------------
+
+void CDev_Nistra01::BestFitBit() {
+  // The BIT runs from the 256 kHz ring oscillator whatever the system clock is.
+  const double t = ClampReal(bitPeriodMs / 1000, 7.8125e-6, 0.256);
+  NearestFit fit;
+  fit.bestError = t;
+  int bestP = 1, bestK = 0;
+  for (int p = 0; p <= 1; ++p) {
+    const double v = p == 0 ? 256 : 1;
+    for (int k = 0; k <= 7; ++k)
+      if (fit.Offer(std::fabs(t - v * (2 << k) / 256000))) {
+        bestP = p;
+        bestK = k;
+      }
+  }
+  bitPrescalerSelect = bestP;
+  bitIntervalSelect = bestK;
+  bitPeriodMs = static_cast<double>(2 << bestK) * (bestP == 0 ? 256 : 1) / 256000 * 1000;
+}
+
+void CDev_Nistra01::BestFitBuzzer(double fx) {
+  const common::BuzzerFit r = common::FitBuzzer(fx, buzzerFrequency);
+  buzzerCount = r.count;
+  buzzerPrescaler = r.prescaler == 32 ? 0 : r.prescaler == 64 ? 1 : r.prescaler == 128 ? 2 : 3;
+  buzzerFrequency = r.frequency;
+}
+
+void CDev_Nistra01::BestFitScl(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  i2cSetting& s = i2cs[n];
+  const common::SclFit r = common::FitSclQuad(fx, s.sclFrequency, s.sclHighDuty);
+  s.sclFrequency = r.sclHz;
+  s.sclLowCount = r.lowCount;
+  s.sclHighCount = r.highCount;
+  s.sclHighDuty = r.highDuty;
+}
+
+void CDev_Nistra01::BestFitTimer01(int n, double fx) {
+  if (n < 0 || n > 1) return;
+  timerSetting& t = timers[n];
+  if (t.function == 2) {
+    const common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDuty);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDuty = r.duty.dutyPercent;
+  } else if (t.externalInput) {
+    // No search reaches this period: it is kept as the working data file holds it, so a
+    // reopened project shows the same period and frequency.
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdrValue;
+    t.periodMs = AsSaved(t.periodMs);
+  } else {
+    const common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256,
+                                                common::CandidateOrder::QuotientFirst);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void CDev_Nistra01::BestFitTimer23456(int n, double fx) {
+  if (n < 2 || n > 6) return;
+  timerSetting& t = timers[n];
+  const bool pwm = t.function == 2;
+  if (!pwm && t.externalInput) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdrValue;
+    t.periodMs = AsSaved(t.periodMs);
+    return;
+  }
+  const common::ClockFit r =
+      common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536, common::CandidateOrder::QuotientFirst);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (!pwm) return;
+  const common::DutyFit d = common::FitDuty(r.counts, t.pwmDuty);
+  t.dutyCount = d.dutyCount;
+  t.pwmDuty = d.dutyPercent;
+}
+
+void CDev_Nistra01::BestFitBaud(double fx, int n) {
+  if (n < 0 || n > 1) return;
+  morvel::FitUartBaud(uarts[n], fx);
+}
+
+// ---- Vectors and generated code -------------------------------------------------------------
+
+void CDev_Nistra01::InitVectorTable() {
+  vectors.clear();
+  AddVector("INT_IR()", "IR interrupt");
+  AddVector("INT_Ext0()", "External interrupt 0");
+  AddVector("INT_I2C1()", "I2C1 interrupt");
+  AddVector("INT_SPI1()", "SPI1 interrupt");
+  AddVector("INT_Ext1()", "External interrupt 1");
+  AddVector("INT_CEC()", "CEC interrupt");
+  AddVector("INT_UART0_Rx()", "UART0 Rx interrupt");
+  AddVector("INT_UART0_Tx()", "UART0 Tx interrupt");
+  AddVector("INT_SPI0()", "SPI0 interrupt");
+  AddVector("INT_I2C0()", "I2C0 interrupt");
+  AddVector("INT_UART1_Rx()", "UART1 Rx interrupt");
+  AddVector("INT_UART1_Tx()", "UART1 Tx interrupt");
+  AddVector("INT_Ext5_7()", "External interrupt 5 ~ 7");
+  AddVector("INT_Ext2_4()", "External interrupt 2 ~ 4");
+  AddVector("INT_Timer2()", "Timer2 match interrupt");
+  AddVector("INT_Timer3()", "Timer3 match interrupt");
+  AddVector("INT_Timer4_6()", "Timer4 ~ 6 match interrupt");
+  AddVector("", "");  // keeps the numbers after it
+  AddVector("INT_Timer0_1()", "Timer0 ~ 1 match interrupt");
+  AddVector("INT_Timer0_1_OVF()", "Timer0 ~ 1 overflow interrupt");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+  AddVector("INT_SP_OVF()", "SP overflow interrupt");
+  AddVector("INT_COMP()", "Comparator interrupt");
+  AddVector("INT_LVI()", "LVI interrupt");
+  AddVector("INT_RTC()", "RTC interrupt");
+  AddVector("INT_CRC()", "CRC interrupt");
+}
+
+bool CDev_Nistra01::EmitInterruptRoutine(int vector) {
+  const bool written = CDev_Parent::EmitInterruptRoutine(vector);
+  if (!written) return written;
+  static const char* const kTimer46[] = {"\tif (TIFLAG0 & 0x40) TIFLAG0 &= ~0x40;\t// clear T6 match",
+                                         "\tif (TIFLAG0 & 0x20) TIFLAG0 &= ~0x20;\t// clear T5 match",
+                                         "\tif (TIFLAG0 & 0x10) TIFLAG0 &= ~0x10;\t// clear T4 match"};
+  static const char* const kTimer01[] = {"\tif (TIFLAG0 & 0x04) TIFLAG0 &= ~0x04;\t// clear T1 match",
+                                         "\tif (TIFLAG0 & 0x01) TIFLAG0 &= ~0x01;\t// clear T0 match"};
+  static const char* const kTimer01Ovf[] = {"\tif (TIFLAG0 & 0x08) TIFLAG0 &= ~0x08;\t// clear T1 overflow",
+                                            "\tif (TIFLAG0 & 0x02) TIFLAG0 &= ~0x02;\t// clear T0 overflow"};
+  static const char* const kSp[] = {"\tif (SPMUSR & 0x10) SPMUSR &= ~0x10;\t// clear Ext. SP underflow",
+                                    "\tif (SPMUSR & 0x08) SPMUSR &= ~0x08;\t// clear Ext. SP overflow",
+                                    "\tif (SPMUSR & 0x04) SPMUSR &= ~0x04;\t// clear SP underflow",
+                                    "\tif (SPMUSR & 0x02) SPMUSR &= ~0x02;\t// clear SP overflow",
+                                    "\tif (SPMUSR & 0x01) SPMUSR &= ~0x01;\t// clear PC overflow"};
+  static const char* const kComp[] = {"\tif (COMPCON & 0x10) COMPCON |= 0x10;\t// clear Comp2 INT.",
+                                      "\tif (COMPCON & 0x01) COMPCON |= 0x01;\t// clear Comp1 INT."};
+  std::span<const char* const> lines;
+  switch (vector) {
+    case 16: lines = kTimer46; break;
+    case 18: lines = kTimer01; break;
+    case 19: lines = kTimer01Ovf; break;
+    case 25: lines = kSp; break;
+    case 26: lines = kComp; break;
+    default: return written;
+  }
+  const std::string header = GetInterruptRoutineHeader(vector);
+  for (const char* l : lines) AddSectionFunctionLine(l, SECTION_INTERRUPTS, FuncHeader(header));
+  return written;
+}
+
+bool CDev_Nistra01::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitADCInit();
+  EmitBITInit();
+  EmitBUZInit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  EmitTimer01Init();
+  EmitTimer23456Init();
+  EmitUARTInit();
+  EmitWDTInit();
+  EmitWTInit();
+  EmitIRInit();
+  EmitCECInit();
+  EmitStackPointerInit();
+  EmitCOMPInit();
+  EmitLVIInit();
+  EmitRTCInit();
+  EmitCRCInit();
+  return true;
+}
+
+void CDev_Nistra01::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  for (int p = 0; p <= 5; ++p) {
+    PortMasks m = PortMasksOf(*this, p);
+    if (p == 5) {
+      // The crystal pins carry no pull-up or debounce.
+      const int crystal = clockSource == 1 ? 0x30 : clockSource == 2 ? 0x03 : 0;
+      m.pullUp &= ~crystal;
+      m.debounce &= ~crystal;
+    }
+    Line(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
+    Line(h, Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
+    Line(h, Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
+    Line(h, Fmt("P%XDB = 0x%02X;", p, m.debounce), "debounce");
+    Line(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
+    Empty(h);
+  }
+  EmitPortFunctionSelect();
+}
+
+void CDev_Nistra01::EmitPortFunctionSelect() {
+  const FuncHeader h("void port_init()");
+  static const char* const kAnalog[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
+  static const char* const kAnalogHigh[] = {"AN8", "AN9"};
+  static const int kAnalogHighBits[] = {0x02, 0x01};
+  Comment(h, "Set port functions");
+  Line(h, Fmt("PSR1 = 0x%02X;", PinFunctionMask(kAnalog)), "P27~20");
+  int psr2 = PinFunctionMask(kAnalogHigh, kAnalogHighBits);
+  if (FindPinBySelectedFunction("(RXD1)") >= 1 && FindPinBySelectedFunction("(TXD1)") >= 1) psr2 |= 0x10;
+  Line(h, Fmt("PSR2 = 0x%02X;", psr2), "PSR2");
+  Line(h, "//PSR2 |= 0x04;", "bit2 : enable ADC input mux");
+  Line(h, "//PSR2 |= 0x??;", "bit6,5 : debounce clock");
+  Line(h, "//IODBCNT |= 0x??;", "bit2~0 : debounce length");
+}
+
+void CDev_Nistra01::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  const char* stabilizing = nullptr;
+  int change = 0, enable = 0x69;
+  switch (clockSource) {
+    case 0: {
+      const int index = ClampIndex(intRcFreqIndex, 5, 3);
+      // The unit is printed as the part's tools always printed it.
+      Comment(h, Fmt("internal RC clock (%.1lfKHz)", kRcHz[index] / 1000000));
+      Unlock(h);
+      Line(h, Fmt("SCCR = 0x%02X;", (4 - index) | 0x78), "Set Int. OSC");
+      Line(h, "SCCR &= ~0x20;", "Clear CBYS");
+      Relock(h);
+      return;
+    }
+    case 1:
+      Comment(h, Fmt("external clock (%lfMHz)", extClockFreq / 1000000));
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
+      enable = 0x61;
+      stabilizing = "Xin stabilizing time";
+      change = 0x65;
+      break;
+    case 2:
+      Comment(h, "external SXin");
+      RequirePinFunction("SXi", "OSC");
+      RequirePinFunction("SXo", "OSC");
+      stabilizing = "SXin stabilizing time";
+      change = 0x66;
+      break;
+    case 3:
+      Comment(h, "Ring 256KHz");
+      stabilizing = "fRING stabilizing time";
+      change = 0x67;
+      break;
+    default: return;
+  }
+  Unlock(h);
+  Line(h, Fmt("SCCR = 0x%02X;", enable), enable == 0x61 ? "Enable IRC 8MHz and Xin" : "Enable IRC 8MHz");
+  Line(h, "BCCR = 0x0B;", "Set waiting time : 16ms");
+  Line(h, "while((BCCR & 0x80) == 0);", stabilizing);
+  Line(h, Fmt("SCCR = 0x%02X;", change),
+       change == 0x65 ? "Change to Xin" : change == 0x66 ? "Change to SXin" : "Change to fRING");
+  Line(h, "SCCR &= ~0x40;", "Disable Int. OSC");
+  Line(h, "SCCR &= ~0x20;", "Clear CBYS");
+  Relock(h);
+}
+
+void CDev_Nistra01::EmitADCInit() {
+  if (!adcUse) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  Line(h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00), "setting");
+  const int t = ClampIndex(adcTrigger, 9, 0);
+  int mode = t == 0 ? 0 : 0x80 | ((t - 1) * 16);
+  if (adcRightAlign) mode |= 0x08;
+  mode |= ClampIndex(adcSampling, 6, 2);
+  Line(h, Fmt("ADCM2 = 0x%02X;", mode), "trigger source, alignment, frequency");
+  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "enable ADC interrupt");
+
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  Comment(start, "start A/D convertor");
+  Line(start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
+  Line(start, "ADCM |= 0x40;", "start ADC");
+
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  Comment(read, "read A/D convertor");
+  AddCodeLine(nullptr, read, "unsigned int adcVal;");
+  AddCodeLine(nullptr, read, "");
+  Line(read, "while(!(ADCM & 0x10));", "wait ADC busy");
+  Line(read, "adcVal = (ADCRH << 8) | ADCRL;", "read ADC");
+  if (!adcRightAlign) Line(read, "adcVal >>= 4;", "data alignment");
+  Line(read, "ADCM &= ~0x40;", "stop ADC");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+void CDev_Nistra01::EmitBITInit() {
+  if (!bitUse) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  Unlock(h);
+  Line(h, Fmt("BCCR = 0x%02X;", ((bitPrescalerSelect & 1) * 16) | (bitIntervalSelect & 7)),
+       Fmt("period = %lfmS", bitPeriodMs));
+  Line(h, "BCCR |= 0x08;", "clear counter");
+  Line(h, "BCCR &= 0x7F;", "clear BIT interrupt flag");
+  Relock(h);
+  if (bitInterrupt) EmitIrqEnable(*this, h, {"IE4", 0x01, 24}, "Enable BIT interrupt");
+}
+
+void CDev_Nistra01::EmitBUZInit() {
+  if (!buzzerUse) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  Comment(h, Fmt("Frequency (Hz) = %lf", buzzerFrequency));
+  Line(h, Fmt("BUZCR = 0x%02X;", (buzzerPrescaler & 3) * 2), "clock source");
+  Line(h, Fmt("BUZDR = 0x%02X;", buzzerCount & 0xFF), "count value");
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  Comment(onOff, "Buzzer ON(On=1) / OFF(On=0)");
+  Line(onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
+}
+
+void CDev_Nistra01::EmitExINTInit() {
+  bool any = false;
+  for (const auto& e : extInts) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  morvel::ExtIntBytes bytes;
+  bool int0 = false, int1 = false, group24 = false, group57 = false;
+  for (int n = 0; n < 8; ++n) {
+    const morvel::ExtIntSetting& e = extInts[n];
+    if (!e.use) continue;
+    RequirePinFunction(Fmt("EINT%d", n), "Ext. interrupt");
+    morvel::AddExtIntBits(bytes, e.detection, 1 << n);
+    if (!e.interrupt) continue;
+    if (n == 0) int0 = true;
+    else if (n == 1) int1 = true;
+    else if (n <= 4) group24 = true;
+    else group57 = true;
+  }
+  morvel::EmitExtIntByteLines(h, bytes);
+  if (int0) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "INT. 0");
+  if (int1) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "INT. 1");
+  if (group24) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");
+  if (group57) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "INT. 5, 6, 7");
+  morvel::EmitExtIntEnableLine(h, bytes);
+}
+
+void CDev_Nistra01::EmitI2CInit() {
+  if (!i2cs[0].use && !i2cs[1].use) return;
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const i2cSetting& s = i2cs[n];
+    if (!s.use) continue;
+    if (!first) Empty(h);
+    first = false;
+    if (s.master) {
+      Comment(h, Fmt("I2C%d Master : Frequency(Hz) = %lf", n, s.sclFrequency));
+      Comment(h, Fmt("High duty = %lf(%%)", s.sclHighDuty));
+      Line(h, Fmt("I2CSCLLR%d = 0x%02X;", n, s.sclLowCount & 0xFF), "low count");
+      Line(h, Fmt("I2CSCLHR%d = 0x%02X;", n, s.sclHighCount & 0xFF), "high count");
+    } else {
+      Comment(h, Fmt("I2C%d Slave", n));
+      Line(h, Fmt("I2CSAR%d0 = 0x%02X;", n, s.address0 & 0xFE), "I2C address 0");
+      Line(h, Fmt("I2CSAR%d1 = 0x%02X;", n, s.address1 & 0xFE), "I2C address 1");
+    }
+    Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.interrupt ? 0x58 : 0x48) | (s.master ? 0x04 : 0)), "setting");
+    Line(h, Fmt("I2CMR%d1 = 0x%02X;", n, s.sdaHold ? 0 : 1), "if 0, enable SDA hold time");
+    if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
+      AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", n, n, n), false);
+    if (s.interrupt) {
+      if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x08, 9}, "Enable I2C0 interrupt");
+      else EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable I2C1 interrupt");
+    }
+  }
+}
+
+void CDev_Nistra01::EmitSPIInit() {
+  if (!spis[0].use && !spis[1].use) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const spiSetting& s = spis[n];
+    if (!s.use) continue;
+    if (!first) Empty(h);
+    first = false;
+    // The pins are checked under the channel's name and again under the interface's name
+    // for each enabled pin.
+    const std::string owner = Fmt("SPI%d", n);
+    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    RequirePinFunction(Fmt("MiSo%d", n), owner);
+    RequirePinFunction(Fmt("MoSi%d", n), owner);
+    RequirePinFunction(Fmt("SCK%d", n), owner);
+    int control = s.msbFirst ? 0x80 : 0xC0;
+    control |= (s.edge & 3) * 8;
+    if (s.master) control |= 0x20 | (s.speed >= 0 && s.speed <= 6 ? kSpiSpeedCode[s.speed] : 0);
+    Line(h, Fmt("SPICR%d = 0x%02X;", n, control & 0xFF), "setting");
+    int pins = 0;
+    if (s.twoPin) pins |= 0x08;
+    if (s.ssPin) {
+      pins |= 0x04;
+      RequirePinFunction(Fmt("SS%d", n), "SPI");
+    }
+    if (s.txEnable) {
+      pins |= 0x02;
+      RequirePinFunction(Fmt("MiSo%d", n), "SPI");
+    }
+    if (s.rxEnable) {
+      pins |= 0x01;
+      RequirePinFunction(Fmt("MoSi%d", n), "SPI");
+    }
+    RequirePinFunction(Fmt("SCK%d", n), "SPI");
+    Line(h, Fmt("SPISR%d = 0x%02X;", n, pins), "pin enable");
+    if (s.interrupt) {
+      if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x04, 8}, "Enable SPI0 interrupt");
+      else EmitIrqEnable(*this, h, {"IE", 0x08, 3}, "Enable SPI1 interrupt");
+    }
+  }
+}
+
+void CDev_Nistra01::EmitTimer01Init() {
+  if (!timers[0].use && !timers[1].use) return;
+  const FuncHeader h("void Timer01_init()");
+  OpenInitFunction(h, "initialize Timer0~3");
+  int tintcr = 0;
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const timerSetting& t = timers[n];
+    if (!t.use) continue;
+    if (!first) Empty(h);
+    first = false;
+    int b;
+    if (t.externalInput) {
+      b = 0x0E;
+      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    } else {
+      b = (t.prescalerIndex & 7) * 2;
+    }
+    b |= 0x01;
+    switch (t.function) {
+      case 0:
+        Comment(h, t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                                   : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs));
+        Line(h, Fmt("T%dCR = 0x%02X;", n, b), "timer setting");
+        Line(h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF), "period count");
+        break;
+      case 1:
+        // A capture would name an external interrupt this part does not have: no check.
+        Comment(h, t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                                   : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs));
+        Line(h, Fmt("T%dCR = 0x%02X;", n, b | 0x20), "capture setting");
+        Line(h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF), "period count");
+        break;
+      case 2: {
+        Comment(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
+        Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+        const int pwmPin = FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x40 : 0;
+        Line(h, Fmt("T%dCR = 0x%02X;", n, b | 0x10 | pwmPin), "PWM setting");
+        Line(h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF), "period count");
+        break;
+      }
+      default: break;
+    }
+    if (t.interrupt) {
+      tintcr |= 1 << (4 + n);
+      if (t.function == 2) tintcr |= 1 << n;
+    }
+  }
+  Empty(h);
+  Line(h, Fmt("TINTCR = 0x%02X;", tintcr), "interrupt enable setting");
+  if (tintcr & 0xF0) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "Enable Timer interrupt");
+  if (tintcr & 0x0F) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "Enable Overflow interrupt");
+  Empty(h);
+  for (int n = 0; n < 2; ++n)
+    if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
+}
+
+void CDev_Nistra01::EmitTimer23456Init() {
+  bool any = false;
+  for (int n = 2; n < 7; ++n) any = any || timers[n].use;
+  if (!any) return;
+  const FuncHeader h("void Timer23456_init()");
+  OpenInitFunction(h, "initialize Timer4~9");
+  bool first = true;
+  for (int n = 2; n < 7; ++n) {
+    const timerSetting& t = timers[n];
+    if (!t.use) continue;
+    if (!first) Empty(h);
+    first = false;
+    int c;
+    if (t.externalInput && t.function != 2) {
+      c = 0xE0;
+      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    } else {
+      c = (t.prescalerIndex & 7) * 32;
+    }
+    c |= 0x01;
+    switch (t.function) {
+      case 0:
+        Comment(h, t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                                   : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs));
+        Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x00), "timer setting High");
+        Line(h, Fmt("T%dCRL = 0x%02X;", n, c), "timer setting Low");
+        if (t.externalInput) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
+        break;
+      case 1:
+        Comment(h, t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                                   : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs));
+        Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x10), "capture setting High");
+        Line(h, Fmt("T%dCRL = 0x%02X;", n, c), "capture setting Low");
+        if (t.externalInput) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
+        break;
+      case 2:
+        Comment(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
+        Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+        Line(h, Fmt("T%dCRH = 0x%02X;", n, FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x22 : 0x20),
+             "PWM setting High, 1 shot mode");
+        if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+        if (!t.pwmHighFirst) c |= 0x04;
+        Line(h, Fmt("T%dCRL = 0x%02X;", n, c), "PWM setting Low");
+        Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+        Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
+        break;
+      default: break;
+    }
+    Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
+  }
+  Empty(h);
+  auto irq = [&](int n) { return timers[n].use && timers[n].interrupt; };
+  if (irq(2)) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer2 interrupt");
+  if (irq(3)) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer3 interrupt");
+  if (irq(4) || irq(5) || irq(6)) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Timer4~6 interrupt");
+  for (int n = 2; n < 7; ++n)
+    if (timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("start %d", n));
+}
+
+void CDev_Nistra01::EmitUARTInit() {
+  static const IrqEnable kRx[] = {{"IE1", 0x01, 6}, {"IE1", 0x10, 10}};
+  static const IrqEnable kTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
+  static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
+  morvel::EmitUartChannels(*this, uarts, kRx, kTx, kEnables);
+}
+
+void CDev_Nistra01::EmitWDTInit() {
+  if (!wdtUse) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  Line(h, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF), "period");
+  Line(h, Fmt("WDTMR = 0x%02X;", wdtResetAction ? 0xC0 : 0x80), "setting");
+  if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTMR |= 0x02;", "Use WDTRC / 16384");
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!wdtResetAction) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
+}
+
+void CDev_Nistra01::EmitWTInit() {
+  if (!wtUse) return;
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) << 2) | (wtClockSource & 3)), "setting");
+  Line(h, Fmt("WTR = 0x%02X;", wtCount & 0x7F), "set duty");
+  Line(h, Fmt("WTR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
+  if (wtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable WT interrupt");
+}
+
+void CDev_Nistra01::EmitIRInit() {
+  if (!irSettings.flags[0]) return;
+  const FuncHeader h("void IR_init()");
+  OpenInitFunction(h, "initialize IR");
+  Comment(h, "TODO : do your self!");
+  Comment(h, "Too complex to init");
+  if (irSettings.flags[1]) EmitIrqEnable(*this, h, {"IE", 0x01, 0}, "Enable IR interrupt");
+}
+
+void CDev_Nistra01::EmitCECInit() {
+  if (!cecSettings.flags[0]) return;
+  const FuncHeader h("void CEC_init()");
+  OpenInitFunction(h, "initialize CEC");
+  Comment(h, "TODO : do your self!");
+  Comment(h, "Too complex to init");
+  if (cecSettings.flags[1]) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable CEC interrupt");
+}
+
+void CDev_Nistra01::EmitStackPointerInit() {
+  if (!spSettings.flags[0]) return;
+  const int* v = spSettings.values;
+  const FuncHeader h("void StackPointer_init()");
+  OpenInitFunction(h, "initialize Stack pointer");
+  Line(h, Fmt("SPMUCR = 0x%02X;", v[0] & 0xFF), "set SP management SFR");
+  Line(h, Fmt("STPTR_OVFH = 0x%02X;", (v[3] >> 8) & 0xFF), "set Stack overflow High");
+  Line(h, Fmt("STPTR_OVFL = 0x%02X;", v[3] & 0xFF), "set Stack overflow Low");
+  Line(h, Fmt("STPTR_UDFH = 0x%02X;", (v[4] >> 8) & 0xFF), "set Stack underflow High");
+  Line(h, Fmt("STPTR_UDFL = 0x%02X;", v[4] & 0xFF), "set Stack underflow Low");
+  Line(h, Fmt("PADDR_OVFH = 0x%02X;", (v[2] >> 16) & 0xFF), "set PC High");
+  Line(h, Fmt("PADDR_OVFM = 0x%02X;", (v[2] >> 8) & 0xFF), "set PC Middle");
+  Line(h, Fmt("PADDR_OVFL = 0x%02X;", v[2] & 0xFF), "set PC Low");
+  if (spSettings.flags[1]) EmitIrqEnable(*this, h, {"IE4", 0x02, 25}, "Enable SP interrupt");
+}
+
+void CDev_Nistra01::EmitCOMPInit() {
+  const int* v = compSettings.values;
+  if ((v[0] & 0x11) == 0) return;
+  const FuncHeader h("void COMP_init()");
+  OpenInitFunction(h, "initialize Comparator");
+  Line(h, Fmt("COMPCON = 0x%02X;", v[0] & 0xFF), "set Comparator");
+  Line(h, Fmt("COMPVREFSEL = 0x%02X;", v[1] & 0xFF), "set referance Voltage");
+  Line(h, Fmt("COMPDBCNT = 0x%02X;", v[3] & 0xFF), "set debounce count");
+  if (compSettings.flags[1]) EmitIrqEnable(*this, h, {"IE4", 0x04, 26}, "Enable COMP interrupt");
+}
+
+void CDev_Nistra01::EmitLVIInit() {
+  const int v = lviSettings.values[0];
+  const FuncHeader h("void LVI_init()");
+  OpenInitFunction(h, "initialize LVI, LVR");
+  Unlock(h);
+  Line(h, Fmt("LVIR = 0x%02X;", v & 0xFF), "set LVI & LVR");
+  Relock(h);
+  if (v & 0x08) EmitIrqEnable(*this, h, {"IE4", 0x08, 27}, "Enable LVI interrupt");
+}
+
+void CDev_Nistra01::EmitRTCInit() {
+  if (!rtcSettings.flags[0]) return;
+  const int* v = rtcSettings.values;
+  const FuncHeader h("void RTC_init()");
+  OpenInitFunction(h, "initialize RTC");
+  const int rtcc0 = v[0] | 0x80 | (FindPinBySelectedFunction("RTC1Hz") >= 1 ? 0x20 : 0);
+  Line(h, Fmt("RTCC0 = 0x%02X;", rtcc0 & 0xFF), "set RTC control #0");
+  Line(h, Fmt("RTCC1 = 0x%02X;", (v[1] | 0x80) & 0xFF), "set RTC control #1");
+  Line(h, "//ERRCOR = 0x00", "watch error correction");
+  Empty(h);
+  Comment(h, "Set following RTC SFRs as you want");
+  Line(h, "SEC = 0x00;", "second : BCD 0 ~ 59");
+  Line(h, "MIN = 0x00;", "minute : BCD 0 ~ 59");
+  Line(h, "HOUR = 0x12;", "hour : BCD (AM/PM or 24hour)");
+  Line(h, "DAY = 0x01;", "day : BCD 1 ~ (28~31)");
+  Line(h, "WEEK = 0x01;", "week : BCD 0 ~ 6");
+  Line(h, "MONTH = 0x01;", "month : BCD 0 ~ 6");
+  Line(h, "YEAR = 0x18;", "year : BCD 0 ~ 99");
+  Line(h, "ALARMWM = 0x00;", "Alarm minute : BCD 0 ~ 59");
+  Line(h, "ALARMWH = 0x00;", "Alarm hour : BCD (AM/PM or 24hour)");
+  Line(h, "ALARMWW = 0x00;", "Alarm week : BCD 0 ~ 6");
+  if (v[0] & 7) {
+    Empty(h);
+    EmitIrqEnable(*this, h, {"IE4", 0x10, 28}, "Enable RTC interrupt");
+  }
+}
+
+void CDev_Nistra01::EmitCRCInit() {
+  if (!crcSettings.flags[0]) return;
+  const int v = crcSettings.values[0];
+  const FuncHeader h("void CRC_init()");
+  OpenInitFunction(h, "initialize CRC");
+  Line(h, Fmt("CRC_CON = 0x%02X;", v & 0xFF), "set CRC control");
+  if (v & 0x40) EmitIrqEnable(*this, h, {"IE4", 0x20, 29}, "Enable CRC interrupt");
+}

@@ -1,0 +1,196 @@
+// The Nistra01 device: internal RC of five frequencies, Xin or SXin crystal or the 256 kHz ring
+// oscillator; six ports, A/D converter, basic interval timer, buzzer, eight external
+// interrupts, two I2C and two SPI interfaces, two 8-bit and five 16-bit timers (timer, capture
+// or PWM), two UARTs, watch-dog and watch timer, and the register-image blocks: IR, CEC,
+// stack-pointer monitor, two comparators, LVI/LVR, RTC and CRC.
+#pragma once
+
+#include "devices/morvel_nistra/MorvelBlocks.h"
+#include "framework/Device.h"
+
+class CDev_Nistra01 : public CDev_Parent {
+ public:
+  struct i2cSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool master = false;
+    bool sdaHold = true;
+    int address0 = 0;  // even
+    int address1 = 0;  // even
+    double sclHighDuty = 50.0;     // per cent; requested, then achieved
+    double sclFrequency = 10000.0;  // Hz; requested, then achieved
+    int sclLowCount = 0;   // found by the search
+    int sclHighCount = 0;  // found by the search
+  };
+  struct spiSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool master = false;
+    bool msbFirst = false;
+    int edge = 0;   // 0..3
+    int speed = 0;  // fx/2 .. fx/128
+    bool twoPin = false;
+    bool ssPin = false;
+    bool txEnable = false;
+    bool rxEnable = false;
+  };
+  struct timerSetting {
+    bool use = false;
+    bool interrupt = false;
+    bool bitCount = false;  // 16-bit timer (Timer2..Timer6)
+    bool externalInput = false;
+    int function = 0;  // 0 timer, 1 capture, 2 PWM
+    double periodMs = 1.0;  // requested, then achieved
+    int tdrValue = 0;
+    bool pwmHighFirst = false;
+    double pwmDuty = 50.0;  // per cent; requested, then achieved
+    // Found by the search at every refresh.
+    int prescalerIndex = 0;  // 7 for the external input
+    int periodCount = 0;
+    int dutyCount = 0;
+  };
+
+  CDev_Nistra01();
+  ~CDev_Nistra01() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Records ----
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBUZ(const CDataReader* in);
+  virtual bool WriteBUZ(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadI2C(const CDataReader* in);
+  virtual bool WriteI2C(CDataWriter* out);
+  virtual bool ReadSPI(const CDataReader* in);
+  virtual bool WriteSPI(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadUART(const CDataReader* in);
+  virtual bool WriteUART(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadWT(const CDataReader* in);
+  virtual bool WriteWT(CDataWriter* out);
+
+  // ---- Property groups ----
+  virtual bool BuildADCProperties(CPropertyGrid* grid);
+  virtual bool BuildBITProperties(CPropertyGrid* grid);
+  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
+  virtual bool BuildI2CProperties(CPropertyGrid* grid);
+  virtual bool BuildSPIProperties(CPropertyGrid* grid);
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+  virtual bool BuildWDTProperties(CPropertyGrid* grid);
+  virtual bool BuildWTProperties(CPropertyGrid* grid);
+  virtual bool BuildIRProperties(CPropertyGrid* grid);
+  virtual bool BuildCECProperties(CPropertyGrid* grid);
+  virtual bool BuildStackPointerProperties(CPropertyGrid* grid);
+  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
+  virtual bool BuildLVIProperties(CPropertyGrid* grid);
+  virtual bool BuildRTCProperties(CPropertyGrid* grid);
+  virtual bool BuildCRCProperties(CPropertyGrid* grid);
+
+  void BuildTimerChannelProperties(CGridProperty* group, int n);
+
+  // ---- Searches (every one runs at every refresh) ----
+  void BestFitBit();
+  void BestFitBuzzer(double fx);
+  void BestFitScl(double fx, int n);
+  void BestFitTimer01(int n, double fx);
+  void BestFitTimer23456(int n, double fx);
+  void BestFitBaud(double fx, int n);
+
+  // ---- Settings ----
+  int clockSource = 0;     // 0 internal RC, 1 Xin, 2 SXin, 3 ring 256 kHz
+  int intRcFreqIndex = 3;  // 1, 2, 4, 8, 16 MHz
+  double extClockFreq = 8000000.0;
+
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcRightAlign = false;
+  int adcTrigger = 0;
+  int adcSampling = 2;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitIntervalSelect = 3;
+  int bitPrescalerSelect = 0;
+
+  bool buzzerUse = false;
+  double buzzerFrequency = 0.0;
+  int buzzerCount = 0;
+  int buzzerPrescaler = 0;  // index of 32, 64, 128, 256
+
+  morvel::ExtIntSetting extInts[8];
+  i2cSetting i2cs[2];
+  spiSetting spis[2];
+  timerSetting timers[7];
+  morvel::UartSetting uarts[2];
+
+  bool wdtUse = false;
+  bool wdtResetAction = false;
+  int wdtCount = 0;
+
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriod = 0;
+  int wtClockSource = 0;
+  int wtCount = 0;
+
+  settingStruct irSettings;
+  settingStruct cecSettings;
+  settingStruct spSettings;    // values 0 SPMUCR, 2 PC overflow, 3 SP overflow, 4 SP underflow
+  settingStruct compSettings;  // values 0 COMPCON, 1 COMPVREFSEL, 3 COMPDBCNT
+  settingStruct lviSettings;   // value 0 LVIR
+  settingStruct rtcSettings;   // values 0 RTCC0 bits, 1 RTCC1 bits
+  settingStruct crcSettings;   // value 0 CRC_CON
+
+ protected:
+  void EmitPortInit();
+  void EmitPortFunctionSelect();
+  void EmitClockInit();
+  void EmitADCInit();
+  void EmitBITInit();
+  void EmitBUZInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitSPIInit();
+  void EmitTimer01Init();
+  void EmitTimer23456Init();
+  void EmitUARTInit();
+  void EmitWDTInit();
+  void EmitWTInit();
+  void EmitIRInit();
+  void EmitCECInit();
+  void EmitStackPointerInit();
+  void EmitCOMPInit();
+  void EmitLVIInit();
+  void EmitRTCInit();
+  void EmitCRCInit();
+
+ private:
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+  void CutImages();
+  void StoreBlockEdit(const std::string& group, const CGridProperty* prop);
+  void ShowTimerChannel(CGridProperty* sub, int n);
+};
