@@ -1,5 +1,6 @@
 #include "devices/common/RcPllClock.h"
 
+#include "devices/common/SystemBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -75,14 +76,7 @@ void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex)
       return;
     }
     case 1:
-      AddCodeLine("external clock", h, nullptr);
-      dev.RequirePinFunction("Xin", "OSC");
-      dev.RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      EmitExternalOscSwitch(dev, h);
       return;
     case 2: {
       const int index = ClampIndex(pllIndex, 13, 0);

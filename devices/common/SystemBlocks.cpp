@@ -25,6 +25,17 @@ void EmitStabilizingWait(std::string_view comment) {
   AddCodeLine(nullptr, FuncHeader(h), nullptr);
 }
 
+void EmitExternalOscSwitch(CDev_Parent& dev, FuncHeader h) {
+  AddCodeLine("external clock", h, nullptr);
+  dev.RequirePinFunction("Xin", "OSC");
+  dev.RequirePinFunction("Xout", "OSC");
+  AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
+  AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+  AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
+  AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+  AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+}
+
 void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt) {
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");

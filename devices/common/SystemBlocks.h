@@ -18,6 +18,11 @@ namespace common {
 // "BITCR" wait for an oscillator to settle, in "void clock_init()".
 void EmitStabilizingWait(std::string_view comment);
 
+// The switch to an external oscillator on Xin/Xout, in `h`: "external clock", the two pins taken
+// for the oscillator, the internal 1 MHz and the oscillator enabled (OSCCR), the BITCR settling
+// wait, SCCR set to the oscillator and the internal RC switched off.
+void EmitExternalOscSwitch(CDev_Parent& dev, FuncHeader h);
+
 void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt);
 // The buzzer init with its on/off helper (prescaler 32, 64, 128 or 256).
 void EmitBuzzer(int prescaler, int count, double frequency);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/SystemBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -855,14 +856,7 @@ void CDev_Tavel08::EmitClockInit() {
       break;
     }
     case 1:
-      AddCodeLine("external clock", h, nullptr);
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      common::EmitExternalOscSwitch(*this, h);
       break;
     case 2: {
       int idx = ClampIndex(pllClockIndex, 10, 0);

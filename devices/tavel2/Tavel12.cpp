@@ -1040,14 +1040,7 @@ void CDev_Tavel12::EmitClockInit() {
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clkFlag) {
-    AddCodeLine("external clock", h, nullptr);
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    common::EmitExternalOscSwitch(*this, h);
     return;
   }
   static const double kMHz[] = {0.5, 1.0, 2.0, 4.0};

@@ -1422,14 +1422,7 @@ void CDev_Tavel14::EmitClockInit() {
     AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
     AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
   } else if (clockSource == 1) {
-    AddCodeLine("external clock", h, nullptr);
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    common::EmitExternalOscSwitch(*this, h);
   } else if (clockSource == 2) {
     const int index = ClampIndex(pllIndex, kPllCount, 0);
     AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);

@@ -7,6 +7,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UnlockKeys.h"
 #include "framework/DeviceKit.h"
@@ -1057,14 +1058,7 @@ void CDev_Wiskel01::EmitClockInit() {
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clkFlag) {
-    AddCodeLine("external clock", h, nullptr);
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+    common::EmitExternalOscSwitch(*this, h);
     return;
   }
   const int mode = ClockModeOf(clkMode);
