@@ -627,6 +627,20 @@ TEST_F(Nistra01Test, ImageBitsBeyondTheirListsShowTheFirstOption) {
   EXPECT_EQ(f.Item({"RTC", "Interrupt"})->GetValue(), "Not use");
 }
 
+// Every build of the grid starts the PWM outputs "Low first" (a reopened project included); the
+// bit 0x04 of TnCRL follows.
+TEST_F(Nistra01Test, GridBuildStartsPwmLowFirst) {
+  for (auto& t : d().timers) t.pwmHighFirst = true;
+  d().timers[4].use = true;
+  d().timers[4].function = 2;
+  f.Load();
+  for (const auto& t : d().timers) EXPECT_FALSE(t.pwmHighFirst);
+  EXPECT_TRUE(Contains(f.Body("void Timer23456_init()"), L("T4CRL = 0xC5;", "PWM setting Low")));
+  f.Edit({"Timer/Capture/PWM", "Timer4", "PWM polarity"}, "High first");
+  EXPECT_TRUE(Contains(f.Body("void Timer23456_init()"), L("T4CRL = 0xC1;", "PWM setting Low")));
+  EXPECT_NE(f.SavedText().find("TMR4 1 0 1 0 2 1.000000 0 1 "), std::string::npos);
+}
+
 // ---- Generated code -------------------------------------------------------------------------------
 
 TEST_F(Nistra01Test, DefaultsCallPortClockAndLviOnly) {
