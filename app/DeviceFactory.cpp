@@ -70,6 +70,7 @@
 #include "devices/morvel_nistra/Morvel02.h"
 #include "devices/morvel_nistra/Morvel03.h"
 #include "devices/morvel_nistra/Morvel04.h"
+#include "devices/morvel_nistra/Morvel05.h"
 #include "devices/morvel_nistra/Nistra01.h"
 
 namespace {
@@ -165,7 +166,7 @@ const FactoryRow kFactory[] = {
     {"Morvel02.h", &Make<CDev_Morvel02>, Variant::None, 0},
     {"Morvel03.h", &Make<CDev_Morvel03>, Variant::None, 0},
     {"Morvel04.h", &Make<CDev_Morvel04>, Variant::None, 0},
-    {"Morvel05.h", nullptr, Variant::None, 0},
+    {"Morvel05.h", &Make<CDev_Morvel05>, Variant::None, 0},
     {"Morvel06.h", &Make<CDev_Morvel06>, Variant::None, 0},
     {"Nistra01.h", &Make<CDev_Nistra01>, Variant::None, 0},
     {"Yarro01.h", &Make<CDev_Wiskel01>, Variant::None, 0},

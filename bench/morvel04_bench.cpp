@@ -1,4 +1,4 @@
-// A full refresh of the Morvel04 device with Timer0 searching its prescaler and count on the
+// A full refresh of the Morvel04 and Morvel05 devices with Timer0 searching its prescaler and count on the
 // clock and the I2C clock search.
 #include <benchmark/benchmark.h>
 
@@ -30,5 +30,8 @@ void Refresh(benchmark::State& state, const char* part) {
 
 void BM_RefreshMorvel04(benchmark::State& state) { Refresh(state, "Morvel04"); }
 BENCHMARK(BM_RefreshMorvel04);
+
+void BM_RefreshMorvel05(benchmark::State& state) { Refresh(state, "Morvel05"); }
+BENCHMARK(BM_RefreshMorvel05);
 
 }  // namespace

@@ -56,5 +56,6 @@ void CompileConfigurations(const char* part) {
 }
 
 TEST(Morvel04Compile, DefaultsAndTestedConfigurations) { CompileConfigurations("Morvel04"); }
+TEST(Morvel05Compile, DefaultsAndTestedConfigurations) { CompileConfigurations("Morvel05"); }
 
 }  // namespace

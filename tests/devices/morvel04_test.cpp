@@ -7,6 +7,7 @@
 
 #include "app/DeviceFactory.h"
 #include "devices/morvel_nistra/Morvel04.h"
+#include "devices/morvel_nistra/Morvel05.h"
 #include "platform/Text.h"
 #include "tests/devices/KestanLumbraPins.h"
 #include "tests/support/DeviceFixture.h"
@@ -543,6 +544,79 @@ TEST_F(Morvel04Test, RefreshAndReopenChangeNothing) {
   EXPECT_EQ(f.AllText(), first);
 }
 
+// ---- Morvel05 -----------------------------------------------------------------------------------------
+
+class Morvel05Test : public Morvel04Test {
+ protected:
+  Morvel05Test() : Morvel04Test("Morvel05") {}
+};
+
+TEST_F(Morvel05Test, Morvel04ModelGroupsAndVectors) {
+  ASSERT_NE(dynamic_cast<CDev_Morvel05*>(&f.dev()), nullptr);
+  ASSERT_EQ(d().vectors.size(), 12u);
+  EXPECT_STREQ(d().vectors[4].routineName, "INT_Timer0()");
+  EXPECT_STREQ(d().vectors[11].routineName, "INT_EEPROM()");
+  f.Load();
+  EXPECT_EQ(TopGroups(f.grid()), (Lines{"System clock", "I/O ports", "A/D convertor", "Basic interval timer",
+                                        "Ext. interrupt", "I2C interface", "Timer/Capture/PWM", "Watch-dog timer"}));
+  EXPECT_EQ(OwnRecords(), (Lines{"CLK 0 0", "BIT 0 0 0 5", "EXTINT 0", "I2C 0 0 0 0 0 50.187500 10000.000000",
+                                 "TMR 0 0 1 0 1.000000 0 0 50.000000", "WDT 0 0 0 1",
+                                 "ADC 0 0 0 0 0 0 0 0 0 0 0 0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000",
+                                 kTouchRecord}));
+}
+
+TEST_F(Morvel05Test, PortSelectionFromP10P11AndP15WithoutDimming) {
+  f.Load();
+  EXPECT_EQ(PortLines(),
+            (Lines{L("P0IO = 0xFF;", "direction"), L("P0PU = 0x00;", "pullup"), L("P0   = 0x00;", "port initial value"),
+                   "", L("P1IO = 0xFF;", "direction"), L("P1PU = 0x00;", "pullup"),
+                   L("P1   = 0x00;", "port initial value"), "", C("Set port functions"),
+                   L("PSR0 = 0x00;", "Enable/Disable P0x ports"), L("PSR1 = 0x00;", "Default"),
+                   L("//PSR1 |= 0x08;", "Set P14, P13 Vih to 1.8V"), L("//PSR1 |= 0x04;", "Set P12 Vih to 1.8V"),
+                   L("//PSR1 |= 0x02;", "Set P11 Vih to 1.8V"), L("//PSR1 |= 0x01;", "Set P10 Vih to 1.8V")}));
+  struct Row {
+    std::vector<const char*> selected;
+    const char* psr0;
+    const char* psr1;
+  } rows[] = {
+      {{"PWM0"}, "PSR0 = 0x04;", "PSR1 = 0x00;"},
+      {{"CS0", "CS3", "CS7"}, "PSR0 = 0x00;", "PSR1 = 0x00;"},
+      {{"(SDA)"}, "PSR0 = 0x01;", "PSR1 = 0x00;"},
+      {{"(SDA)", "(SCL)", "PWM0"}, "PSR0 = 0x07;", "PSR1 = 0x10;"},
+  };
+  for (const Row& r : rows) {
+    ClearSelections();
+    for (const char* fn : r.selected) Select(fn);
+    f.Refresh();
+    EXPECT_EQ(PortLine("PSR0 ="), L(r.psr0, "Enable/Disable P0x ports")) << r.selected.front();
+    EXPECT_EQ(PortLine("PSR1 ="), L(r.psr1, std::string(r.psr1) == "PSR1 = 0x10;" ? "Exchange SCL, SDA" : "Default"));
+  }
+  // P15 with its first name selected leaves the bit clear.
+  ClearSelections();
+  Select("P15");
+  f.Refresh();
+  EXPECT_EQ(PortLine("PSR0 ="), L("PSR0 = 0x00;", "Enable/Disable P0x ports"));
+}
+
+TEST_F(Morvel05Test, AdcWithOneChannelRegister) {
+  f.Load();
+  d().adcSetting.flags[0] = d().adcSetting.flags[1] = true;
+  d().adcSetting.values[0] = static_cast<int>(0x5A120311u);
+  Select("CS3");
+  Select("CS7");
+  f.Refresh();
+  EXPECT_EQ(f.Body("void ADC_init()"),
+            (Lines{C("initialize A/D convertor"), L("TS_CON = 0x11;", "set control"), L("TS_MODE = 0x23;", "set mode"),
+                   L("ADC_CH_SEL = 0x88;", "enable channels"), L("TS_CLK_CFG = 0x92;", "set clock configuration"),
+                   L("TRIM_A_OSC = 0x5A;", "set trimming"), "", L("IE |= 0x20;", "enable ADC interrupt")}));
+  EXPECT_TRUE(HasRoutine("void INT_TouchSync() interrupt 5"));
+  // An eighth-and-above channel does not count on this part.
+  d().SetPinNames(d().FindPinByName("P17"), "P17/CS8");
+  Select("CS8");
+  f.Refresh();
+  EXPECT_EQ(f.Body("void ADC_init()")[3], L("ADC_CH_SEL = 0x88;", "enable channels"));
+}
+
 void Leaves(CGridProperty* item, std::vector<CGridProperty*>& out) {
   if (!item->IsGroup()) {
     out.push_back(item);
@@ -555,7 +629,7 @@ void Leaves(CGridProperty* item, std::vector<CGridProperty*>& out) {
 // then saving and reopening changes neither the settings nor a generated line.
 TEST(Morvel04Sweep, RandomEditsKeepRefreshAndReopenIdempotent) {
   const char* const texts[] = {"0", "1", "-5", "abc", "1e9", "0.001", "FF", "12345", "nan", "", "3.3", "100", "7.77"};
-  for (const char* part : {"Morvel04"}) {
+  for (const char* part : {"Morvel04", "Morvel05"}) {
     const std::string header = std::string(part) + ".h";
     SCOPED_TRACE(part);
     std::mt19937 rng(9);
