@@ -438,7 +438,9 @@ bool CDev_Pelda01::UpdatePropertyValues(CPropertyGrid* grid) {
         ShowOption(SubItem(sub, 2), t.function);
         const bool pwm = t.function == 2;
         if (pwm) {
-          ShowOption(SubItem(sub, 3), 0);
+          // A PWM counts the clock; the stored trigger waits for the other functions. The full
+          // list is shown, as a reopened project builds it, whatever the function was before.
+          ReplaceOptions(SubItem(sub, 3), std::span(triggerSources), 0);
         } else {
           ReplaceOptions(SubItem(sub, 3), std::span(triggerSources, TriggerCount(t.function)), t.trigger);
         }
@@ -472,6 +474,7 @@ void CDev_Pelda01::BestFitTimer(int n, double fx) {
   if (!pwm && t.trigger != 0) {
     // An input clocks the timer: the count is the typed TDR, the period stays as entered.
     t.countReg = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   // Timer0 tries the fixed 32 MHz clock first, then fx / prescaler; both in table order, or

@@ -1104,9 +1104,8 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "SP overflow")) {
       ShowItem(g, 1, spOvfInterrupt);
       ShowItem(g, 2, spOvfInterrupt);
-      if (spOvfInterrupt)
-        SetItemText(g, 2, spOvfWatch16 ? Fmt("0x%04X", spOvfWatchValue & 0xFFFF)
-                                             : Fmt("0x%02X", spOvfWatchValue & 0xFF));
+      // Written while hidden too, so the item holds what a reopened grid shows there.
+      SetItemText(g, 2, spOvfWatch16 ? Fmt("0x%04X", spOvfWatchValue & 0xFFFF) : Fmt("0x%02X", spOvfWatchValue & 0xFF));
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -1247,6 +1246,7 @@ void CDev_Folvin08::BestFitTimer012(double fx, int n) {
   } else if (t.externalInput) {
     t.prescalerIndex = 7;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256,
                                           common::CandidateOrder::QuotientFirst);
@@ -1263,6 +1263,7 @@ void CDev_Folvin08::BestFitTimer3456(double fx, int n) {
   if (!pwm && t.externalInput) {
     t.prescalerIndex = 7;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::ClockFit r =
@@ -1283,6 +1284,7 @@ void CDev_Folvin08::BestFitTimer7(double fx) {
   if (t.externalInput) {
     t.prescalerIndex = 7;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   const int last = t.bit16 ? 65536 : 256;

@@ -782,6 +782,7 @@ void CDev_Grenal01::FitLowerTimer(int n, double fx) {
     // Counting the EC pin: the typed count is the period, the clock code is the pin's.
     t.prescalerIndex = 7;
     t.periodCount = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   const std::span<const int> table = n == 0 ? std::span<const int>(kTimer0Table) : std::span<const int>(kTimer2Table);
@@ -818,6 +819,7 @@ void CDev_Grenal01::FitUpperTimer(int n, double fx) {
   t.prescalerIndex = n == 1 ? 15 : 3;
   if (lower.externalInput) {
     t.periodCount = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   const int* lowerTable = n == 1 ? kTimer0Table : kTimer2Table;

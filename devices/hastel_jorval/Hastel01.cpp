@@ -873,7 +873,9 @@ void CDev_Hastel01::BestFitTimer2(double fx) {
 
 void CDev_Hastel01::BestFitBaud(double fx) {
   if (uartSync) {
-    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    // The synchronous divider has no double speed. The bit is not stored, so the last
+    // asynchronous choice would not come back with a reopened project: it is cleared.
+    uartDoubleSpeed = 0;
     common::UartFit r = common::FitUartSync(fx, uartBaud);
     uartBaudDivider = r.value;
     uartBaud = r.baud;

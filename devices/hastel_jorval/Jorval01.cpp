@@ -894,7 +894,9 @@ void CDev_Jorval01::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 2) return;
   jorval::uartStruct& u = uart[n];
   if (u.sync) {
-    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    // The synchronous divider has no double speed. The bit is not stored, so the last
+    // asynchronous choice would not come back with a reopened project: it is cleared.
+    u.doubleSpeed = 0;
     common::UartFit r = common::FitUartSync(fx, u.baudRate);
     u.baudCount = r.value;
     u.baudRate = r.baud;

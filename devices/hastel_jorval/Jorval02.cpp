@@ -105,6 +105,9 @@ void CDev_Jorval02::InitDefaults() {
 
 void CDev_Jorval02::MakeSettingsSafe() {
   clock.MakeSafe();
+  // The file keeps this part's single-precision floor as 400000.005960; raised back to the floor
+  // an edit sets, a reopened project runs on the same clock.
+  clock.extFreqHz = ClampReal(clock.extFreqHz, kExtFreqFloorMHz * 1000000, 12000000.0);
   adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
   adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
   bod.MakeSafe();
@@ -849,6 +852,7 @@ void CDev_Jorval02::BestFitTimer0(double fx) {
   } else if (t.inputSource != 0) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.prescalerIndex = r.index;
@@ -862,6 +866,7 @@ void CDev_Jorval02::BestFitTimer1(double fx) {
   if (t.function < 2 && t.inputSource == 1) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   if (t.inputSource != 0 && t.inputSource != 2) return;
@@ -894,6 +899,7 @@ void CDev_Jorval02::BestFitTimer2(double fx) {
     // Counting Timer1's matches: Timer1's achieved period is known unless Timer1 counts EC1.
     if (t.inputSource == 1 || timer[1].inputSource == 1) {
       t.periodCount = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     common::MultipleFit r = common::FitMultiple(timer[1].periodMs, t.periodMs, 4, 65536);
@@ -922,7 +928,9 @@ void CDev_Jorval02::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 1) return;
   jorval::uartStruct& u = uart[n];
   if (u.sync) {
-    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    // The synchronous divider has no double speed. The bit is not stored, so the last
+    // asynchronous choice would not come back with a reopened project: it is cleared.
+    u.doubleSpeed = 0;
     common::UartFit r = common::FitUartSync(fx, u.baudRate);
     u.baudCount = r.value;
     u.baudRate = r.baud;

@@ -379,7 +379,9 @@ void CDev_Jorval03::BestFitSpi(double fx) {
 void CDev_Jorval03::BestFitBaud(double fx) {
   jorval::uartStruct& u = uart;
   if (u.sync) {
-    // The double-speed bit belongs to the asynchronous divider and keeps its last choice.
+    // The synchronous divider has no double speed. The bit is not stored, so the last
+    // asynchronous choice would not come back with a reopened project: it is cleared.
+    u.doubleSpeed = 0;
     common::UartFit r = common::FitUartSync(fx, u.baudRate);
     u.baudCount = r.value;
     u.baudRate = r.baud;

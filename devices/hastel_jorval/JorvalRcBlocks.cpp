@@ -553,6 +553,7 @@ void BestFitRcTimer0(RcPartSettings& s, double fx, RcTimerOrder order) {
   } else if (t.inputSource != 0) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256, order.order);
     t.prescalerIndex = r.index;
@@ -566,6 +567,7 @@ void BestFitRcTimer1(RcPartSettings& s, double fx, RcTimerOrder order) {
   if (t.function < 2 && t.inputSource == 1) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   if (t.inputSource != 0 && t.inputSource != 2) return;
@@ -598,6 +600,7 @@ void BestFitRcTimer2(RcPartSettings& s, double fx, RcTimerOrder order) {
     // Counting Timer1's matches: Timer1's achieved period is known unless Timer1 counts EC1.
     if (s.timer[1].inputSource == 1) {
       t.periodCount = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     common::MultipleFit r = common::FitMultiple(s.timer[1].periodMs, t.periodMs, 4, 65536);

@@ -578,6 +578,7 @@ void TimerBlock::BestFitTimer2(double fx) {
   if (t.function != 2 && t.externalInput) {
     t.prescalerIndex = 7;
     t.periodCount = t.tdrValue;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitWideOnClock(t, fx);
@@ -589,6 +590,7 @@ void TimerBlock::BestFitTimer3(double fx) {
     t.prescalerIndex = 7;
     if (timers[1].externalInput) {
       t.periodCount = t.tdrValue;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
@@ -951,6 +953,7 @@ void BestFitTimer0(TimerSetting& t, double fx) {
   } else if (t.externalInput) {
     t.prescalerIndex = 7;
     t.periodCount = t.tdrValue;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.prescalerIndex = r.index;

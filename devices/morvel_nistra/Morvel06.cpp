@@ -1102,6 +1102,7 @@ void CDev_Morvel06::BestFitTimer0(double fclk) {
   } else if (t.externalInput) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdrValue;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     const common::ClockFit r = common::FitClock(fclk, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.prescalerIndex = r.index;
@@ -1115,6 +1116,7 @@ void CDev_Morvel06::BestFitOddTimer(double fclk, int n) {
   if (t.function != 2 && t.externalInput) {
     t.prescalerIndex = kExternalCode;
     t.periodCount = t.tdrValue;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   const common::ClockFit r = common::FitClock(fclk, t.periodMs, kOddPrescalers, false, 4, 65536);
@@ -1134,6 +1136,7 @@ void CDev_Morvel06::BestFitEvenTimer(double fclk, int n) {
     const timerSetting& below = timers[n - 1];
     if (below.externalInput) {
       t.periodCount = t.tdrValue;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     // Counting the matches of the timer below, whose own search ran just before.

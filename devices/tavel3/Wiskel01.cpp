@@ -288,6 +288,9 @@ bool CDev_Wiskel01::ReadTMR(const CDataReader* in) {
     t.inputSource = ClampIndex(t.inputSource, 2, 0);
     t.timerFunction = ClampIndex(t.timerFunction, 3, 0);
     t.tdr &= 0xFFFF;
+    // Timer3's spare value carries the channel mode, which no other field keeps, so a reopened
+    // project shows the mode it was saved with; 0, as every earlier file holds it, is "6-CH".
+    if (n == 3) t.channelMode = t.spareValue != 0;
     t.dutyA = ClampReal(t.dutyA, 0.0, 100.0);
     t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
     t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
@@ -299,8 +302,9 @@ bool CDev_Wiskel01::WriteTMR(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 4; ++n) {
     const Wiskel01TimerSettings& t = timers[n];
+    const int spare = n == 3 ? (t.channelMode ? 1 : 0) : t.spareValue;
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.spareFlag, t.inputSource,
-                t.timerFunction, t.periodMs, t.tdr, t.polarityA, t.polarityB, t.spareValue, t.dutyA, t.dutyB, t.dutyC);
+                t.timerFunction, t.periodMs, t.tdr, t.polarityA, t.polarityB, spare, t.dutyA, t.dutyB, t.dutyC);
   }
   return true;
 }
@@ -935,6 +939,7 @@ void CDev_Wiskel01::BestFitTimer12(double fx, int n) {
     // The external input counts to the engineer's TDR value; the period is not the clock's.
     t.prescalerIndex = kExternalInputCode;
     t.countRegister = t.tdr & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitPeriodAndDuties(t, fx, kTimer12Prescalers, 1);

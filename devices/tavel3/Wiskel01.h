@@ -28,7 +28,7 @@ struct Wiskel01TimerSettings {
   double dutyA = 50.0;
   double dutyB = 50.0;
   double dutyC = 50.0;
-  bool channelMode = false;  // Timer3: true "A-CH"; kept in memory only
+  bool channelMode = false;  // Timer3: true "A-CH"; stored as Timer3's spare value
   // Computed by the searches at every refresh.
   int prescalerIndex = 0;  // Timers 1, 2: 7 = external input
   int countRegister = 0;

@@ -764,6 +764,7 @@ void CDev_Zelbo02::BestFitTimer(int n, double fx) {
     // The external input counts to the engineer's TDR value; the period is not the clock's.
     t.prescalerSelect = kExternalInputCode;
     t.periodCount = t.captureCount & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   common::ClockFit r = common::FitClock(fx, t.periodMs, kTimerPrescalers, false, 4, 65536,

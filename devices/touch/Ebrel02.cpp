@@ -244,7 +244,10 @@ void CDev_Ebrel02::Compute() {
   const double fx = GetSystemClock();
   BestFitBit(fx);
   BestFitPwm(fx);
-  if (timer0PeriodMs <= 0) timer0PeriodMs = ebrel::kShownMinimumMs;
+  // Below the stand-in a period would not survive the file's six decimals (a typed 0 keeps
+  // 1e-8, saved as 0, which a reopened project raises to the stand-in). The clock's search
+  // never goes below it, so only a period kept for the external input is raised.
+  if (!(timer0PeriodMs >= ebrel::kShownMinimumMs)) timer0PeriodMs = ebrel::kShownMinimumMs;
   BestFitTimer0(fx);
 }
 
@@ -291,6 +294,7 @@ void CDev_Ebrel02::BestFitTimer0(double fx) {
   if (timer0External) {
     timer0Prescaler = 6;
     timer0Count = t0drValue;
+    timer0PeriodMs = AsSaved(timer0PeriodMs);  // no search re-derives it
     return;
   }
   double period = timer0PeriodMs / 1000;

@@ -354,13 +354,15 @@ TEST_F(Hastel01Test, SclAndBaudSearches) {
     EXPECT_EQ(dev().uartDoubleSpeed, c.doubleSpeed);
     EXPECT_DOUBLE_EQ(dev().uartBaud, c.achieved);
   }
-  // The synchronous search keeps the last asynchronous double-speed choice.
+  // The synchronous search clears the last asynchronous double-speed choice: no record keeps
+  // it, so a reopened project would generate the line without it.
   dev().uartSync = false;
   dev().uartBaud = 1e9;
   dev().UpdatePropertyValues(nullptr);
+  EXPECT_EQ(dev().uartDoubleSpeed, 1);
   dev().uartSync = true;
   dev().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(dev().uartDoubleSpeed, 1);
+  EXPECT_EQ(dev().uartDoubleSpeed, 0);
 }
 
 TEST_F(Hastel01Test, TimerSearches) {

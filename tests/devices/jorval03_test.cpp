@@ -290,7 +290,7 @@ TEST_F(Jorval03Test, Searches) {
   dev().UpdatePropertyValues(nullptr);
   EXPECT_EQ(dev().uart.baudCount, 79);
   EXPECT_DOUBLE_EQ(dev().uart.baudRate, 100000.0);
-  EXPECT_EQ(dev().uart.doubleSpeed, 1);  // the synchronous search leaves the double-speed choice
+  EXPECT_EQ(dev().uart.doubleSpeed, 0);  // cleared: no record keeps the asynchronous choice
 
   // Complementary PWM on a 0.5 us tick (60001 counts of prescaler 8): a C match of 0.0007 ms is
   // raised to 4 ticks; a D match beyond 65536 ticks is lowered.

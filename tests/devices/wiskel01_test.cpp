@@ -137,7 +137,7 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
   EXPECT_TRUE(o.timers[3].polarityB);
   EXPECT_DOUBLE_EQ(o.timers[3].dutyC, 12.5);
-  EXPECT_FALSE(o.timers[3].channelMode);  // kept in memory only
+  EXPECT_TRUE(o.timers[3].channelMode);  // in Timer3's spare value
   EXPECT_EQ(o.uart.parity, 2);
   EXPECT_EQ(o.wdtOverflow, 7);
   // Loading the file into the fixture's device and saving again writes the same file.
