@@ -4,6 +4,7 @@
 // stack-pointer overflow watch, nine timers, watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/LcdPwmFadpcmBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
@@ -64,24 +65,7 @@ class CDev_Folvin05 : public CDev_Parent {
     double speedHz = 0.0;
     int baudDivider = 0;  // computed
   };
-  struct TimerSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool sixteenBit = false;
-    bool externalInput = false;
-    int function = 0;
-    double periodMs = 1.0;
-    int tdr = 0;
-    bool highFirst = true;
-    double duty = 50.0;
-    double dutyB = 50.0;
-    double dutyC = 50.0;
-    int prescalerIndex = 0;  // computed
-    int count = 0;           // computed
-    int dutyCount = 0;       // computed
-    int dutyCountB = 0;      // computed
-    int dutyCountC = 0;      // computed
-  };
+  using TimerSetting = common::FadpcmPartTimer;
   struct WdtSetting {
     bool use = false;
     bool reset = false;
@@ -229,7 +213,7 @@ class CDev_Folvin05 : public CDev_Parent {
  private:
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* group, int n);
-  void CaptureCheck(int n);
+  void CaptureInputsOn(bool (&on)[9]) const;
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

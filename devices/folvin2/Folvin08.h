@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 
@@ -242,7 +243,7 @@ class CDev_Folvin08 : public CDev_Parent {
  private:
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* group, int n);
-  void CaptureCheck(int n);
+  void SharedTimerLines(common::FadpcmPartTimer (&lines)[9], bool (&capturesOn)[9]) const;
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };
