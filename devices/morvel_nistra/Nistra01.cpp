@@ -321,12 +321,13 @@ bool CDev_Nistra01::ReadTMR(const CDataReader* in) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
     timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs, t.tdrValue,
-                t.pwmHighFirst, t.pwmDuty});
+    const int fields = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                                  {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs,
+                                   t.tdrValue, t.pwmHighFirst, t.pwmDuty});
     t.function = ClampIndex(t.function, 3, 0);
     t.tdrValue &= 0xFFFF;
     t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+    if (fields >= 9) t.polarityChosen = true;
   });
   return true;
 }
@@ -516,9 +517,11 @@ void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
   AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
                   "Specifies the timer or PWM frequency");
   AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdrValue), "Specifies the TDR (CDR) register value");
-  // Every build starts the PWM outputs "Low first".
-  t.pwmHighFirst = false;
-  AddComboProperty(s, 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  // A new project's PWM outputs start "Low first" at the first grid build; a polarity read from
+  // the working data file or chosen in the grid stays through later builds.
+  if (!t.polarityChosen) t.pwmHighFirst = false;
+  t.polarityChosen = true;
+  AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (n >= 2) AddOneShotProperty(s, n);
 }

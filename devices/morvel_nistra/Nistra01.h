@@ -43,6 +43,8 @@ class CDev_Nistra01 : public CDev_Parent {
     double periodMs = 1.0;  // requested, then achieved
     int tdrValue = 0;
     bool pwmHighFirst = false;
+    // Set once the polarity came from the working data file or a grid build: later builds keep it.
+    bool polarityChosen = false;
     double pwmDuty = 50.0;  // per cent; requested, then achieved
     // Found by the search at every refresh.
     int prescalerIndex = 0;  // 7 for the external input

@@ -126,14 +126,13 @@ TEST_F(Nistra01Test, SavedRecordsBeforeAndAfterTheFirstRefresh) {
   EXPECT_EQ(OwnRecords(), expected);
   EXPECT_NE(f.SavedText().find("CLK 0 3 8000000.000000\n"), std::string::npos);
 
-  // The first refresh writes the achieved values back; the build clears the PWM polarities and
-  // raises the two watch counts to 1.
+  // The first refresh writes the achieved values back and raises the two watch counts to 1; the
+  // PWM polarities the working data file now holds are kept.
   f.Load();
   expected[1] = "BIT 0 0 " + Fmt("%lf", 0.0078125);
   expected[2] = "BUZ 0 " + Fmt("%lf", 8000000.0 / 131072);
   expected[11] = "I2C0 0 0 0 1 0 0 50.375000 10000.000000";
   expected[12] = "I2C1 0 0 0 1 0 0 50.375000 10000.000000";
-  for (int n = 2; n < 7; ++n) expected[15 + n] = Fmt("TMR%d 0 0 1 0 0 1.000000 0 0 50.000000", n);
   expected[22] = "UART0 0 0 0 0 9615.384615 0 8 1";
   expected[23] = "UART1 0 0 0 0 9615.384615 0 8 1";
   expected[24] = "WDT 0 0 1";
@@ -627,10 +626,10 @@ TEST_F(Nistra01Test, ImageBitsBeyondTheirListsShowTheFirstOption) {
   EXPECT_EQ(f.Item({"RTC", "Interrupt"})->GetValue(), "Not use");
 }
 
-// Every build of the grid starts the PWM outputs "Low first" (a reopened project included); the
-// bit 0x04 of TnCRL follows.
-TEST_F(Nistra01Test, GridBuildStartsPwmLowFirst) {
-  for (auto& t : d().timers) t.pwmHighFirst = true;
+// A new project's PWM outputs start "Low first" at the first grid build (bit 0x04 of TnCRL set);
+// a polarity chosen afterwards, or read back from the working data file, stays through later
+// builds, so a saved and reopened project generates what it did before.
+TEST_F(Nistra01Test, ANewProjectsPwmStartsLowFirstAndAChosenPolarityIsKept) {
   d().timers[4].use = true;
   d().timers[4].function = 2;
   f.Load();
@@ -638,7 +637,17 @@ TEST_F(Nistra01Test, GridBuildStartsPwmLowFirst) {
   EXPECT_TRUE(Contains(f.Body("void Timer23456_init()"), L("T4CRL = 0xC5;", "PWM setting Low")));
   f.Edit({"Timer/Capture/PWM", "Timer4", "PWM polarity"}, "High first");
   EXPECT_TRUE(Contains(f.Body("void Timer23456_init()"), L("T4CRL = 0xC1;", "PWM setting Low")));
-  EXPECT_NE(f.SavedText().find("TMR4 1 0 1 0 2 1.000000 0 1 "), std::string::npos);
+  f.dev().LoadDeviceIntoGrid(&f.grid());
+  f.Refresh();
+  EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer4", "PWM polarity"})->GetValue(), "High first");
+  const std::string sections = f.AllText(), saved = f.SavedText();
+  EXPECT_NE(saved.find("TMR4 1 0 1 0 2 1.000000 0 1 "), std::string::npos);
+
+  Reload(saved);
+  f.Load();
+  EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer4", "PWM polarity"})->GetValue(), "High first");
+  EXPECT_EQ(f.AllText(), sections);
+  EXPECT_EQ(f.SavedText(), saved);
 }
 
 // ---- Generated code -------------------------------------------------------------------------------
