@@ -80,8 +80,8 @@ TEST(CompileCheck, ByteComplementsPassAndOverflowsFail) {
     bool ok;
   };
   for (const Row& r : {Row{"P0 = ~0x40;", true}, Row{"if (P0 & 0x40) P0 = ~0x40;", true}, Row{"P0 = 0x1FF;", false}}) {
-    DeviceFixture f(std::make_unique<ComplementDevice>(r.statement), "Nistra01", "SOP", {"VDD", "P00", "P01", "VSS"});
-    f.dev().headerName = "Nistra01.h";
+    DeviceFixture f(std::make_unique<ComplementDevice>(r.statement), "Template", "SOP", {"VDD", "P00", "P01", "VSS"});
+    f.dev().headerName = "Template.h";
     f.dev().libraryFolder = std::string(BRENLO_SOURCE_DIR) + "/Library/dev_Base";
     f.Load();
     CompileOutcome out = CompileCurrentDeviceProject();
@@ -91,8 +91,8 @@ TEST(CompileCheck, ByteComplementsPassAndOverflowsFail) {
 }
 
 TEST(CompileCheck, AnUndeclaredRegisterFails) {
-  DeviceFixture f(std::make_unique<UndeclaredRegisterDevice>(), "Nistra01", "SOP", {"VDD", "P00", "P01", "VSS"});
-  f.dev().headerName = "Nistra01.h";
+  DeviceFixture f(std::make_unique<UndeclaredRegisterDevice>(), "Template", "SOP", {"VDD", "P00", "P01", "VSS"});
+  f.dev().headerName = "Template.h";
   f.dev().libraryFolder = std::string(BRENLO_SOURCE_DIR) + "/Library/dev_Base";
   f.Load();
   CompileOutcome r = CompileCurrentDeviceProject();

@@ -1,7 +1,7 @@
 // Brenlo sample register header: sample data, not a vendor file; the addresses are placeholders.
 // Keil C51 syntax. Copy it for a new part and declare every register its generated code writes.
-#ifndef NISTRA01_H
-#define NISTRA01_H
+#ifndef TEMPLATE_H
+#define TEMPLATE_H
 
 // ---- core registers ----------------------------------------------------------------------
 sfr P0      = 0x80;
