@@ -4,6 +4,7 @@
 
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/LcdPwmFadpcmBlocks.h"
@@ -21,59 +22,7 @@
 
 namespace {
 
-const char* const kAdcTrigger[] = {"ADST",
-                                   "Timer 3 match signal",
-                                   "Timer 4 match signal",
-                                   "Timer 5 match signal",
-                                   "Timer 8 overflow signal",
-                                   "Timer 8A match signal",
-                                   "Timer 8B match signal",
-                                   "Timer 8C match signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit"};
-const char* const kLvReset[] = {"Not use", "1.60V", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
-                                "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
-const char* const kLvIndicator[] = {"Not use", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
-                                    "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kDecoderClock[] = {"fx/16", "fx/8", "fx/4", "fx/2"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBiasResistor[] = {"High", "Low", "Mid", "Highest"};
-const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
-const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 2};
-const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const int kLcdDivider[] = {256, 128, 64, 32};
-const char* const kBiasTime[] = {"1 : 63", "2 : 62", "3 : 61", "4 : 60", "5 : 59", "6 : 58", "7 : 57", "8 : 56"};
-const char* const kExtsp[] = {"Disable", "Shot stop", "Emergency stop"};
-const char* const kPwmClock[] = {"fx/128", "fx/64", "fx/32", "fx/16", "fx/8", "fx/4", "fx/2", "fx"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kPwmMode[] = {"1 shot", "1 shot & auto enable", "repeat mode"};
-const char* const kTrig[] = {"Disable", "Enable, No delay", "Enable, Delay"};
-const char* const kUsiSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kFunction2[] = {"Timer", "Capture"};
-const char* const kBitCount[] = {"8bit", "16bit"};
-const char* const kInput[] = {"Clock", "External"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
-
-// Timer prescalers by clock-select code.
-const int kTimer3456Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
-const int kTimer8Prescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
-
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+using namespace common::fadpcm_part;
 
 std::string ExtIntName(int n) { return n < 19 ? Fmt("EINT%d", n) : Fmt("EINT%c", 'A' + (n - 19)); }
 

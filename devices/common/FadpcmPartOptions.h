@@ -1,0 +1,64 @@
+// The option lists and search constants that the parts with a FADPCM decoder share item by item:
+// converter, low-voltage, external interrupt, FADPCM, I2C, LCD, PWMout, SPI,
+// timer, UART, watch-dog and watch timer choices, the timer prescalers and the period floors.
+#pragma once
+
+namespace common::fadpcm_part {
+
+inline constexpr const char* kAdcTrigger[] = {"ADST",
+                                              "Timer 3 match signal",
+                                              "Timer 4 match signal",
+                                              "Timer 5 match signal",
+                                              "Timer 8 overflow signal",
+                                              "Timer 8A match signal",
+                                              "Timer 8B match signal",
+                                              "Timer 8C match signal"};
+inline constexpr const char* kDataAlign[] = {"0xNNN0", "0x0NNN"};
+inline constexpr const char* kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+inline constexpr const char* kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit"};
+inline constexpr const char* kLvReset[] = {"Not use", "1.60V", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
+                                           "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
+inline constexpr const char* kLvIndicator[] = {"Not use", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
+                                               "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
+inline constexpr const char* kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+inline constexpr const char* kDecoderClock[] = {"fx/16", "fx/8", "fx/4", "fx/2"};
+inline constexpr const char* kMode[] = {"Slave", "Master"};
+inline constexpr const char* kBiasResistor[] = {"High", "Low", "Mid", "Highest"};
+inline constexpr const char* kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3",
+                                            "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
+inline constexpr int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 2};
+inline constexpr const char* kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+inline constexpr int kLcdDivider[] = {256, 128, 64, 32};
+inline constexpr const char* kBiasTime[] = {"1 : 63", "2 : 62", "3 : 61", "4 : 60",
+                                            "5 : 59", "6 : 58", "7 : 57", "8 : 56"};
+inline constexpr const char* kExtsp[] = {"Disable", "Shot stop", "Emergency stop"};
+inline constexpr const char* kPwmClock[] = {"fx/128", "fx/64", "fx/32", "fx/16", "fx/8", "fx/4", "fx/2", "fx"};
+inline constexpr const char* kPolarity[] = {"Low first", "High first"};
+inline constexpr const char* kPwmMode[] = {"1 shot", "1 shot & auto enable", "repeat mode"};
+inline constexpr const char* kTrig[] = {"Disable", "Enable, No delay", "Enable, Delay"};
+inline constexpr const char* kUsiSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
+inline constexpr const char* kBitOrder[] = {"LSB first", "MSB first"};
+inline constexpr const char* kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                           "Setup(F), Sample(R)"};
+inline constexpr const char* kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
+inline constexpr const char* kFunction3[] = {"Timer", "Capture", "PWM"};
+inline constexpr const char* kFunction2[] = {"Timer", "Capture"};
+inline constexpr const char* kBitCount[] = {"8bit", "16bit"};
+inline constexpr const char* kInput[] = {"Clock", "External"};
+inline constexpr const char* kOperation[] = {"Async. UART", "Sync. UART"};
+inline constexpr const char* kParity[] = {"Nothing", "Even", "Odd"};
+inline constexpr const char* kWdtAction[] = {"Interrupt", "Reset"};
+inline constexpr const char* kWdtClock[] = {"BIT OV", "WDTRC"};
+inline constexpr const char* kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
+inline constexpr const char* kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+// Timer prescalers by clock-select code.
+inline constexpr int kTimer3456Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+inline constexpr int kTimer8Prescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
+
+// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
+// both as the single-precision constants stored projects carry.
+inline constexpr double kEditPeriodFloor = static_cast<double>(1e-8f);
+inline constexpr double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+}  // namespace common::fadpcm_part
