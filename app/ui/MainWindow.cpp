@@ -404,10 +404,15 @@ void MainWindow::RepaintViews() {
 }
 
 void MainWindow::ShowOutput(const std::vector<std::string>& lines) {
-  warnings_->setUpdatesEnabled(false);
-  warnings_->clear();
-  for (const std::string& line : lines) warnings_->addItem(ToQ(line));
-  warnings_->setUpdatesEnabled(true);
+  // The list keeps its rows and changes only the texts that differ: a refresh usually leaves
+  // most warnings as they were, and refilling the list would lay it out and paint it anew.
+  int count = static_cast<int>(lines.size());
+  for (int i = 0; i < count && i < warnings_->count(); ++i) {
+    QString text = ToQ(lines[static_cast<size_t>(i)]);
+    if (warnings_->item(i)->text() != text) warnings_->item(i)->setText(text);
+  }
+  while (warnings_->count() > count) delete warnings_->takeItem(warnings_->count() - 1);
+  for (int i = warnings_->count(); i < count; ++i) warnings_->addItem(ToQ(lines[static_cast<size_t>(i)]));
 }
 
 void MainWindow::FillFileView(const TreeItem& root) {

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QHash>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
@@ -41,26 +45,56 @@ QFont TitleFont(int rowHeight) {
 // The widest character a label may hold, in the label font on the device drawn on: a
 // "fixed" font may still fall back to one with unequal widths.
 int LabelCharWidth(int rowHeight, QPaintDevice* device) {
-  QFontMetricsF fm(LabelFont(rowHeight), device);
+  // Asked on every paint; the answer depends on the font and the device's resolution only.
+  static QHash<QString, int> measured;
+  QFont font = LabelFont(rowHeight);
+  QString key = font.key() + QLatin1Char(' ') + QString::number(device->devType()) + QLatin1Char(' ') +
+                QString::number(device->logicalDpiX()) + QLatin1Char(' ') + QString::number(device->logicalDpiY());
+  auto it = measured.constFind(key);
+  if (it != measured.constEnd()) return *it;
+  QFontMetricsF fm(font, device);
   qreal widest = 1;
   for (char c = '!'; c <= '~'; ++c) widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(c)));
-  return static_cast<int>(std::ceil(widest));
+  int width = static_cast<int>(std::ceil(widest));
+  if (measured.size() > 256) measured.clear();
+  measured.insert(key, width);
+  return width;
 }
 
 QRect Shifted(const PkgRect& r, int offset) {
   return QRect(QPoint(r.left, r.top - offset), QPoint(r.right, r.bottom - offset));
 }
 
-// One pin's label: its names from the pin outwards, the selected one in red. Returns the y
-// the label ends at.
-int DrawLabel(QPainter& p, const PackageLayout& layout, int pin) {
+// Label widths by font and text: the same few names are measured on every paint, and a
+// label outside the painted area is still measured for where the pin table starts.
+int LabelWidth(const QFontMetrics& fm, const QFont& font, int dpi, const QString& text) {
+  static QHash<QString, int> widths;
+  if (widths.size() > 8192) widths.clear();
+  QString key = font.key() + QLatin1Char(' ') + QString::number(dpi) + QLatin1Char('\n') + text;
+  auto it = widths.constFind(key);
+  if (it != widths.constEnd()) return *it;
+  int w = fm.horizontalAdvance(text);
+  widths.insert(key, w);
+  return w;
+}
+
+// One pin's label: its names from the pin outwards, the selected one in red; measured only
+// when `draw` is false. Returns the y the label ends at.
+int DrawLabel(QPainter& p, const PackageLayout& layout, int pin, bool draw = true) {
   LabelPlacement at = layout.LabelStart(pin);
   if (!at.valid) return INT_MIN;
-  QFontMetrics fm(p.font());
+  // A label across the row ends where it starts.
+  if (!draw && at.angleTenths != 900) return at.y;
+  QFont font = p.font();
+  QFontMetrics fm(font);
   int x = at.x, y = at.y;
   for (const LabelPiece& piece : layout.LabelPieces(pin)) {
     QString text = ToQ(piece.text);
-    int w = fm.horizontalAdvance(text);
+    int w = LabelWidth(fm, font, p.device() ? p.device()->logicalDpiY() : 0, text);
+    if (!draw) {
+      y += at.dy * w;
+      continue;
+    }
     p.setPen(ToColour(piece.selected ? kSelectedNameColour : kTextColour));
     if (at.angleTenths == 900) {
       // Turned to read upwards; the text's start lies at its bottom.
@@ -80,12 +114,15 @@ int DrawLabel(QPainter& p, const PackageLayout& layout, int pin) {
 }
 }  // namespace
 
-void DrawPackage(QPainter& p, const PackageLayout& layout) {
+void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
   const CDev_Parent* d = layout.device();
   if (!d) return;
   const int h = layout.rowHeight();
   const int w = layout.charWidth();
   const int off = layout.printOffset();
+  // Whether a part drawn within `r` (with a row's room around it for text) reaches the area.
+  auto reaches = [&](const QRect& r) { return !area || r.adjusted(-h, -h, h, h).intersects(*area); };
+  auto rowReaches = [&](int top, int height) { return !area || (top + height + h > area->top() && top - h <= area->bottom()); };
   p.save();
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setBackgroundMode(Qt::TransparentMode);
@@ -93,7 +130,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout) {
   QFont title = TitleFont(h);
   p.setFont(title);
   p.setPen(ToColour(kTextColour));
-  p.drawText(4 * w, h - off + QFontMetrics(title).ascent(), ToQ(layout.TitleText()));
+  if (rowReaches(-off, 3 * h)) p.drawText(4 * w, h - off + QFontMetrics(title).ascent(), ToQ(layout.TitleText()));
 
   QFont numbers = FixedFont(h * 6 / 10);
   p.setFont(numbers);
@@ -101,16 +138,20 @@ void DrawPackage(QPainter& p, const PackageLayout& layout) {
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect r = layout.PinRect(n);
     if (r.left == -1 && r.right == -1) continue;
+    QRect shown = Shifted(r, off);
+    if (!reaches(shown)) continue;
     p.setPen(Qt::black);
     p.setBrush(ToColour(layout.PinColour(n)));
-    p.drawRect(Shifted(r, off));
+    p.drawRect(shown);
     p.drawText(r.left + 2, r.top - off + 4 + numberAscent, QString::number(n));
   }
 
   p.setFont(LabelFont(h));
   int lowest = -off;
   for (int n = 1; n <= d->pinCount; ++n) {
-    int end = DrawLabel(p, layout, n);
+    PkgRect text = layout.PinTextRect(n);
+    bool draw = text.left == -1 && text.right == -1 ? !area : reaches(Shifted(text, off));
+    int end = DrawLabel(p, layout, n, draw);
     if (end != INT_MIN) lowest = std::max(lowest, end);
     PkgRect r = layout.PinRect(n);
     if (r.bottom != -1) lowest = std::max(lowest, r.bottom - off);
@@ -118,8 +159,14 @@ void DrawPackage(QPainter& p, const PackageLayout& layout) {
 
   p.setPen(Qt::black);
   p.setBrush(ToColour(kBodyFill));
-  p.drawRect(Shifted(layout.ChipRect(), off));
+  if (reaches(Shifted(layout.ChipRect(), off))) p.drawRect(Shifted(layout.ChipRect(), off));
 
+  int y = lowest + 3 * h;
+  // The table starts below everything else; when the area ends above it, nothing of it shows.
+  if (area && y - h > area->bottom()) {
+    p.restore();
+    return;
+  }
   PinTable table = layout.Table();
   if (table.drawn) {
     QFont tf = TableFont(h);
@@ -127,44 +174,92 @@ void DrawPackage(QPainter& p, const PackageLayout& layout) {
     QFontMetrics tfm(tf, p.device());
     int asc = tfm.ascent();
     p.setPen(ToColour(kTableColour));
-    int y = lowest + 3 * h;
     // Columns by the table font's own width, so "Function" and "in/out" stay apart.
     std::vector<int> cols = PackageLayout::TableColumns(tfm.horizontalAdvance(QLatin1Char('M')));
-    p.drawText(40, y + asc, ToQ(table.heading));
-    for (size_t c = 0; c < cols.size() && c < table.columns.size(); ++c)
-      p.drawText(cols[c], y + 2 * h + asc, ToQ(table.columns[c]));
-    p.drawText(40, y + 3 * h + asc, ToQ(table.rule));
+    if (rowReaches(y, h)) p.drawText(40, y + asc, ToQ(table.heading));
+    if (rowReaches(y + 2 * h, h))
+      for (size_t c = 0; c < cols.size() && c < table.columns.size(); ++c)
+        p.drawText(cols[c], y + 2 * h + asc, ToQ(table.columns[c]));
+    if (rowReaches(y + 3 * h, h)) p.drawText(40, y + 3 * h + asc, ToQ(table.rule));
     int row = y + 4 * h;
     for (const PinTableRow& r : table.rows) {
-      const std::string* cells[4] = {&r.number, &r.function, &r.direction, &r.comment};
-      for (int c = 0; c < 4; ++c) p.drawText(cols[static_cast<size_t>(c)], row + asc, ToQ(*cells[c]));
+      if (rowReaches(row, h)) {
+        const std::string* cells[4] = {&r.number, &r.function, &r.direction, &r.comment};
+        for (int c = 0; c < 4; ++c) p.drawText(cols[static_cast<size_t>(c)], row + asc, ToQ(*cells[c]));
+      }
       row += h;
     }
   }
   p.restore();
 }
 
-// The canvas paints the current device at the view's zoom; the scroll area moves it.
+namespace {
+// Everything the drawing shows, as one text: two paints with the same key draw the same pixels.
+std::string DrawingKey(const PackageLayout& layout) {
+  const CDev_Parent* d = layout.device();
+  if (!d) return std::string();
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(d)) + ' ' + std::to_string(layout.rowHeight()) + ' ' +
+                    std::to_string(layout.charWidth()) + ' ' + std::to_string(layout.printOffset()) + '\n' +
+                    layout.TitleText() + '\n';
+  for (int n = 1; n <= d->pinCount; ++n) {
+    PkgColour c = layout.PinColour(n);
+    key += std::to_string(n) + ':' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b);
+    for (const LabelPiece& piece : layout.LabelPieces(n)) {
+      key += piece.selected ? '*' : ' ';
+      key += piece.text;
+    }
+    key += '\n';
+  }
+  PinTable table = layout.Table();
+  if (table.drawn) {
+    key += table.heading + '\n';
+    for (const PinTableRow& r : table.rows)
+      key += r.number + '\t' + r.function + '\t' + r.direction + '\t' + r.comment + '\n';
+  }
+  return key;
+}
+}  // namespace
+
+// The canvas paints the current device at the view's zoom; the scroll area moves it. What it
+// shows on screen is kept as an image: a refresh that changes nothing in the drawing (most
+// edits touch no pin) repaints from the image instead of drawing every label again.
 class PackageCanvas : public QWidget {
  public:
   explicit PackageCanvas(PackageView* view) : QWidget(view), view_(view) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    // Every paint covers its whole area with the white of the drawing.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     // Every paint follows the current device and its pins as the last refresh left them.
     view_->SyncLayout(this);
     ++view_->paints_;
+    QRect area = e->rect();
+    std::string key = DrawingKey(view_->layout_);
+    if (key != shownKey_ || !shownRect_.contains(area)) {
+      // Only the part on screen: the canvas is several screens large.
+      QRect visible = visibleRegion().boundingRect() | area;
+      qreal ratio = devicePixelRatioF();
+      shown_ = QImage((QSizeF(visible.size()) * ratio).toSize(), QImage::Format_RGB32);
+      shown_.setDevicePixelRatio(ratio);
+      shown_.fill(Qt::white);
+      QPainter p(&shown_);
+      p.translate(-visible.topLeft());
+      DrawPackage(p, view_->layout_, &visible);
+      shownKey_ = std::move(key);
+      shownRect_ = visible;
+    }
     QPainter p(this);
-    DrawPackage(p, view_->layout_);
+    p.drawImage(area.topLeft(), shown_, QRectF(QPointF(area.topLeft() - shownRect_.topLeft()) * shown_.devicePixelRatio(),
+                                              QSizeF(area.size()) * shown_.devicePixelRatio()));
   }
 
  private:
   PackageView* view_;
+  QImage shown_;
+  QRect shownRect_;
+  std::string shownKey_;
 };
 
 PackageView::PackageView(QWidget* parent) : QScrollArea(parent) {

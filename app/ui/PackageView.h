@@ -12,8 +12,10 @@ class QPaintDevice;
 class QPainter;
 class QPrinter;
 
-// Draws what the layout describes (device, zoom, print offset) with the painter.
-void DrawPackage(QPainter& painter, const PackageLayout& layout);
+// Draws what the layout describes (device, zoom, print offset) with the painter. With an area
+// given, only what reaches into it is drawn (a screen paint exposes a small part of the canvas);
+// the result inside the area is the same as drawing everything.
+void DrawPackage(QPainter& painter, const PackageLayout& layout, const QRect* area = nullptr);
 
 class PackageView : public QScrollArea {
   Q_OBJECT

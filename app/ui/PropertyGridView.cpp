@@ -233,7 +233,7 @@ void PropertyGridView::AddRows(CGridProperty* item, QTreeWidgetItem* parentRow) 
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
   }
   rowIndex_[item] = rows_.size();
-  rows_.push_back({item, row, item->IsExpanded()});
+  rows_.push_back({item, row, item->IsExpanded(), {}, {}, false, true, true});
   for (int i = 0; i < item->GetSubItemsCount(); ++i) AddRows(item->GetSubItem(i), row);
 }
 
@@ -241,19 +241,30 @@ void PropertyGridView::ApplyRow(Row& r, bool force) {
   CGridProperty* p = r.item;
   QTreeWidgetItem* row = r.row;
   if (!p->IsGroup()) {
-    QString value = ToQ(p->GetValue());
-    if (force || row->text(1) != value) row->setText(1, value);
-    bool bold = p->IsModified();
-    if (force || row->font(1).bold() != bold) {
+    if (force || r.value != p->GetValue()) {
+      r.value = p->GetValue();
+      row->setText(1, ToQ(r.value));
+    }
+    if (force || r.modified != p->IsModified()) {
+      r.modified = p->IsModified();
       QFont f = row->font(1);
-      f.setBold(bold);
+      f.setBold(r.modified);
       row->setFont(1, f);
     }
-    QString tip = ToQ(p->GetDescription());
-    if (force || row->toolTip(0) != tip) row->setToolTip(0, tip);
+    if (force || r.tip != p->GetDescription()) {
+      r.tip = p->GetDescription();
+      row->setToolTip(0, ToQ(r.tip));
+    }
   }
-  if (force || row->isHidden() == p->IsVisible()) row->setHidden(!p->IsVisible());
-  if (force || row->isDisabled() == p->IsEnabled()) row->setDisabled(!p->IsEnabled());
+  // Hiding or showing a row lays the whole tree out again: only when it really changes.
+  if (force || r.visible != p->IsVisible()) {
+    r.visible = p->IsVisible();
+    row->setHidden(!r.visible);
+  }
+  if (force || r.enabled != p->IsEnabled()) {
+    r.enabled = p->IsEnabled();
+    row->setDisabled(!r.enabled);
+  }
   if (force || r.expanded != p->IsExpanded()) {
     r.expanded = p->IsExpanded();
     row->setExpanded(r.expanded);
@@ -315,7 +326,13 @@ void PropertyGridView::QueueEdit(CGridProperty* item, const QString& text) {
   QTimer::singleShot(0, this, [self, item, value, structure] {
     if (!self || !self->model_ || self->model_->StructureVersion() != structure) return;
     item->SetValue(value);
-    if (QTreeWidgetItem* row = self->RowOf(item)) row->setText(1, ToQ(value));
+    // The row shows the new text at once, whatever the refresh does next.
+    auto it = self->rowIndex_.find(item);
+    if (it != self->rowIndex_.end()) {
+      Row& r = self->rows_[it->second];
+      r.value = value;
+      r.row->setText(1, ToQ(value));
+    }
     emit self->propertyEdited(item);
     self->Sync();
   });
@@ -340,11 +357,12 @@ QString PropertyGridView::DescriptionText() const { return description_->text();
 
 void PropertyGridView::ShowDescription() {
   CGridProperty* p = ItemOf(tree_->currentItem());
-  if (!p || rowIndex_.find(p) == rowIndex_.end()) {
-    descriptionName_->clear();
-    description_->clear();
-    return;
-  }
-  descriptionName_->setText(ToQ(p->GetName()));
-  description_->setText(ToQ(p->GetDescription()));
+  bool shown = p && rowIndex_.find(p) != rowIndex_.end();
+  // A label whose text is set, even to the same text, asks its pane for a new layout; the
+  // texts change only with the current row, so a refresh normally leaves them alone.
+  auto show = [](QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+  };
+  show(descriptionName_, shown ? ToQ(p->GetName()) : QString());
+  show(description_, shown ? ToQ(p->GetDescription()) : QString());
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -59,10 +60,17 @@ class PropertyGridView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the row last showed, kept beside it: a refresh compares the model with these plain
+  // values and touches the row (and so the view's layout and paint) only where one differs.
   struct Row {
     CGridProperty* item;
     QTreeWidgetItem* row;
     bool expanded;  // the model's expansion last applied to the row
+    std::string value;
+    std::string tip;
+    bool modified = false;
+    bool visible = true;
+    bool enabled = true;
   };
   void Rebuild();
   void UpdateRows();

@@ -1,10 +1,28 @@
 // Edit -> refresh -> repaint through the real windows, offscreen.
+//
+// The measured turn is what the engineer waits for: the edit reaches the device, the global
+// refresh runs, and the window paints what the refresh asked it to repaint. The benchmark paints
+// nothing itself; it lets the event loop deliver the program's own update requests and counts
+// the paints of the grid, the source preview and the package drawing, so a view the program
+// forgets to repaint shows as zero paints instead of being painted by the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTreeWidget>
 
 #include <memory>
+
+// Under callgrind (--collect-atstart=no) only the measured turns are counted: instruction counts
+// per turn do not depend on what else the machine runs, as CPU times on a shared machine do.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BRENLO_COUNT_START() CALLGRIND_START_INSTRUMENTATION; CALLGRIND_TOGGLE_COLLECT
+#define BRENLO_COUNT_STOP() CALLGRIND_TOGGLE_COLLECT; CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define BRENLO_COUNT_START()
+#define BRENLO_COUNT_STOP()
+#endif
 
 #include "app/ui/DocumentArea.h"
 #include "app/ui/MainWindow.h"
@@ -24,6 +42,15 @@ int CountItems(const CGridProperty* p) {
   return n;
 }
 
+int GridItems(int device) {
+  CPropertyGrid grid;
+  currentDevice = device;
+  deviceTable[static_cast<size_t>(device)]->LoadDeviceIntoGrid(&grid);
+  int items = 0;
+  for (int g = 0; g < grid.GetPropertyCount(); ++g) items += CountItems(grid.GetProperty(g));
+  return items;
+}
+
 // The first enabled item outside "I/O ports" that offers at least two options.
 std::vector<std::string> FindToggle(const CPropertyGrid& grid) {
   for (int g = 0; g < grid.GetPropertyCount(); ++g) {
@@ -38,21 +65,36 @@ std::vector<std::string> FindToggle(const CPropertyGrid& grid) {
   return {};
 }
 
-void BM_GridEditRefreshRepaint(benchmark::State& state) {
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// `part` names the device; empty: the device of the sample library with the largest grid.
+void BM_GridEditRefreshRepaint(benchmark::State& state, const char* part) {
   LibraryFixture lib;
   lib.CopySampleLibrary();
   lib.Scan();
-  // The largest device: the one whose grid has the most items.
-  int best = -1, bestItems = 0;
+  int chosen = -1, items = 0;
   for (int i = 0; i < DeviceCount(); ++i) {
-    CPropertyGrid grid;
-    currentDevice = i;
-    deviceTable[static_cast<size_t>(i)]->LoadDeviceIntoGrid(&grid);
-    int items = 0;
-    for (int g = 0; g < grid.GetPropertyCount(); ++g) items += CountItems(grid.GetProperty(g));
-    if (items > bestItems) bestItems = items, best = i;
+    if (*part) {
+      if (deviceTable[static_cast<size_t>(i)]->deviceName == part) chosen = i, items = GridItems(i);
+      continue;
+    }
+    int n = GridItems(i);
+    if (n > items) items = n, chosen = i;
   }
-  currentDevice = best;
+  if (chosen < 0) {
+    state.SkipWithError("device not in the sample library");
+    return;
+  }
+  currentDevice = chosen;
   projectFilePath = lib.Path("bench.QGX");
   workDataFilePath = lib.Path("bench.QGW");
 
@@ -60,38 +102,78 @@ void BM_GridEditRefreshRepaint(benchmark::State& state) {
   window->resize(1400, 1000);
   window->show();
   window->FinishStartUp();
-  window->OpenGeneratedFileView("func_def.h");
+  // As the window opens: the device header on the left, the package drawing on the right. The
+  // preview of "main.c" opens next to the header, so preview and drawing are both on screen.
+  DocumentArea* docs = window->Documents();
+  if (!docs->Documents().empty()) docs->Activate(docs->Documents().front());
   window->OpenGeneratedFileView("main.c");
   QApplication::processEvents();
   std::vector<std::string> path = FindToggle(*window->GridModel());
-  if (path.empty()) {
-    state.SkipWithError("no option item to edit");
-    return;
-  }
   PackageView* package = window->FindPackageView();
   GeneratedSourceView* main = window->FindGeneratedFileView("main.c");
+  if (path.empty() || !package || !main) {
+    state.SkipWithError("no option item to edit, or a view did not open");
+    return;
+  }
+  QTreeWidget* tree = window->Grid()->Tree();
+  tree->scrollToItem(window->Grid()->RowOf(window->GridModel()->FindPath({path[0], path[1]})));
+  QApplication::processEvents();
+  if (!tree->viewport()->isVisible() || !main->viewport()->isVisible() || !package->widget()->isVisible()) {
+    state.SkipWithError("grid, preview or drawing not on screen");
+    return;
+  }
+  PaintCounter gridPaints, previewPaints, drawingPaints;
+  tree->viewport()->installEventFilter(&gridPaints);
+  main->viewport()->installEventFilter(&previewPaints);
+  package->widget()->installEventFilter(&drawingPaints);
+
   int rebuildsBefore = window->Grid()->RebuildCount();
-  int k = 0;
+  BRENLO_COUNT_START();
   for (auto _ : state) {
     CGridProperty* item = window->GridModel()->FindPath({path[0], path[1]});
-    window->Grid()->QueueEdit(item, QString::fromStdString(item->GetOptions()[static_cast<size_t>(k++ % 2)]));
-    QApplication::processEvents();  // the edit reaches the device; refresh; rows and previews follow
-    window->Grid()->Tree()->viewport()->repaint();
-    main->viewport()->repaint();
-    package->widget()->repaint();
+    // Every turn changes the value: the first two options in turn.
+    size_t next = item->GetValue() == item->GetOptions()[0] ? 1 : 0;
+    window->Grid()->QueueEdit(item, QString::fromStdString(item->GetOptions()[next]));
+    // The edit reaches the device on a later turn of the loop; the refresh asks the views to
+    // repaint; the window paints them. The loop turns until all three have painted (a bounded
+    // number of times: a view the program does not repaint ends the run with an error).
+    int grid = gridPaints.paints, preview = previewPaints.paints, drawing = drawingPaints.paints;
+    for (int turn = 0; turn < 20 && (gridPaints.paints == grid || previewPaints.paints == preview ||
+                                     drawingPaints.paints == drawing);
+         ++turn)
+      QApplication::processEvents();
   }
-  state.SetLabel(deviceTable[static_cast<size_t>(best)]->deviceName + ", " + std::to_string(bestItems) +
-                 " grid items, grid rebuilds " + std::to_string(window->Grid()->RebuildCount() - rebuildsBefore));
+  BRENLO_COUNT_STOP();
+  int64_t n = state.iterations();
+  if (n > 0 && (gridPaints.paints < n || previewPaints.paints < n || drawingPaints.paints < n))
+    state.SkipWithError(("a view was not repainted after every edit: " + std::to_string(n) + " edits, paints " +
+                         std::to_string(gridPaints.paints) + "/" + std::to_string(previewPaints.paints) + "/" +
+                         std::to_string(drawingPaints.paints))
+                            .c_str());
+  state.SetLabel(deviceTable[static_cast<size_t>(chosen)]->deviceName + ", " + std::to_string(items) +
+                 " grid items, grid rebuilds " + std::to_string(window->Grid()->RebuildCount() - rebuildsBefore) +
+                 ", paints grid/preview/drawing " + std::to_string(gridPaints.paints) + "/" +
+                 std::to_string(previewPaints.paints) + "/" + std::to_string(drawingPaints.paints));
+  tree->viewport()->removeEventFilter(&gridPaints);
+  main->viewport()->removeEventFilter(&previewPaints);
+  package->widget()->removeEventFilter(&drawingPaints);
   window.reset();
   QApplication::processEvents();
 }
-BENCHMARK(BM_GridEditRefreshRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // BRENLO_UI_BENCH_TURNS=n runs exactly n edits (for counting instructions under callgrind,
+  // where one turn takes seconds); otherwise as many as fit in a second.
+  int turns = qEnvironmentVariableIntValue("BRENLO_UI_BENCH_TURNS");
+  for (const char* part : {"", "Tavel10"}) {
+    std::string name = std::string("BM_GridEditRefreshRepaint/") + (*part ? part : "largest");
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_GridEditRefreshRepaint, part)->Unit(benchmark::kMillisecond);
+    if (turns > 0) b->Iterations(turns);
+    else b->MinTime(1.0);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -193,6 +193,19 @@ TEST(MainWindow, PinChangeRepaintsThePackageDrawing) {
   EXPECT_GT(v->PaintCount(), paints);
 }
 
+// The warning list keeps its rows across refreshes and shows exactly the lines of the last one.
+TEST(MainWindow, WarningListFollowsEachRefresh) {
+  UiFixture f;
+  const std::vector<std::vector<std::string>> steps = {
+      {"a", "b"}, {"a", "b"}, {"a", "c", "d"}, {"x"}, {}, {"y", "z"}};
+  for (const auto& lines : steps) {
+    f.window->ShowOutput(lines);
+    QStringList expected;
+    for (const std::string& l : lines) expected << QString::fromStdString(l);
+    EXPECT_EQ(Items(f.window->WarningList()), expected);
+  }
+}
+
 TEST(MainWindow, NewOrLoadCancelledKeepsTheProject) {
   UiFixture f;
   // The default scripted answer is Cancel, which clears the current device inside the dialog.

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,55 @@ TEST(PackageView, DrawingShowsTheSelectionInRedAndYellow) {
 
 // Every label, measured in the font it is drawn with, lies inside the room the layout gave it
 // and so inside the canvas, at every zoom.
+// A paint of part of the canvas draws there exactly what the whole drawing has there, however
+// the parts cut through pins, labels and the pin table.
+TEST(PackageView, PartsOfTheCanvasDrawAsTheWhole) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  f.dev().GetPin(2)->selectedFunction = 1;  // a used pin: the table is drawn too
+  QImage whole = v->Render();
+  for (int step : {23, 97, 250}) {
+    QImage tiled(whole.size(), whole.format());
+    tiled.fill(Qt::white);
+    for (int y = 0; y < whole.height(); y += step)
+      for (int x = 0; x < whole.width(); x += step) {
+        QRect area(x, y, step, step);
+        QPainter p(&tiled);
+        p.setClipRect(area);
+        DrawPackage(p, v->Layout(), &area);
+      }
+    EXPECT_TRUE(tiled == whole) << "tiles of " << step << " px";
+  }
+}
+
+// The window shows what the drawing draws, after a pin change too: what it keeps of the last
+// paint never outlives a change.
+TEST(PackageView, ScreenFollowsEveryPinChange) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  f.window->Documents()->Activate(v);
+  QApplication::processEvents();
+  auto screen = [&] {
+    v->RepaintDrawing();
+    QApplication::processEvents();
+    return v->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  QImage before = screen();
+  EXPECT_TRUE(before == v->Render());
+  int chosen = f.dev().GetPin(2)->selectedFunction;
+  f.dev().GetPin(2)->selectedFunction = chosen == 1 ? 0 : 1;
+  RefreshAll();
+  QImage after = screen();
+  EXPECT_FALSE(after == before);
+  EXPECT_TRUE(after == v->Render());
+  f.dev().GetPin(2)->selectedFunction = chosen;
+  RefreshAll();
+  EXPECT_TRUE(screen() == before);
+  // A zoom changes the drawing as well.
+  v->Wheel(Qt::ControlModifier, 120);
+  EXPECT_TRUE(screen() == v->Render());
+}
+
 TEST(PackageView, LabelsFitTheRoomMeasuredForThem) {
   UiFixture f;
   PackageView* v = f.window->FindPackageView();

@@ -182,6 +182,55 @@ TEST(PropertyGridView, ValueChangesUpdateRowsInPlace) {
   EXPECT_FALSE(row->font(1).bold());
 }
 
+// A refresh touches only the rows whose text, state or visibility changed: the others are not
+// written to (no model signal, no repaint or layout of them), and the engineer's current row
+// and open groups stay.
+TEST(PropertyGridView, RefreshTouchesOnlyTheRowsThatChanged) {
+  GridFixture f;
+  QTreeWidget* tree = f.view.Tree();
+  tree->setCurrentItem(f.view.RowOf(f.name));
+  f.view.RowOf(f.other)->setExpanded(true);
+  QSignalSpy changed(tree->model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy layouts(tree->model(), &QAbstractItemModel::layoutChanged);
+  // Changed and changed back before the refresh: nothing to show.
+  f.count->SetValue("42");
+  f.count->SetValue("10");
+  f.hidden->Show(true);
+  f.hidden->Show(false);
+  f.view.Sync();
+  EXPECT_EQ(changed.count(), 0);
+
+  f.count->SetValue("42");
+  f.view.Sync();
+  ASSERT_GT(changed.count(), 0);
+  for (const QList<QVariant>& args : changed) {
+    QModelIndex from = args.at(0).value<QModelIndex>(), to = args.at(1).value<QModelIndex>();
+    EXPECT_EQ(tree->itemFromIndex(from), f.view.RowOf(f.count));
+    EXPECT_EQ(tree->itemFromIndex(to), f.view.RowOf(f.count));
+  }
+  EXPECT_EQ(layouts.count(), 0);
+  EXPECT_EQ(tree->currentItem(), f.view.RowOf(f.name));
+  EXPECT_TRUE(f.view.RowOf(f.other)->isExpanded());
+
+  // A row the refresh shows appears on screen in its place; a new help text reaches the tip
+  // and the description of the current row.
+  f.hidden->Show(true);
+  f.name->SetDescription("Changed help");
+  f.view.Sync();
+  QApplication::processEvents();
+  QRect shown = tree->visualItemRect(f.view.RowOf(f.hidden));
+  EXPECT_TRUE(shown.isValid());
+  EXPECT_TRUE(tree->viewport()->rect().intersects(shown));
+  EXPECT_LT(shown.top(), tree->visualItemRect(f.view.RowOf(f.disabled)).top());
+  EXPECT_EQ(f.view.RowOf(f.name)->toolTip(0), "Changed help");
+  EXPECT_EQ(f.view.DescriptionText(), "Changed help");
+  // Hidden again, it leaves the screen.
+  f.hidden->Show(false);
+  f.view.Sync();
+  QApplication::processEvents();
+  EXPECT_FALSE(tree->visualItemRect(f.view.RowOf(f.hidden)).isValid());
+}
+
 TEST(PropertyGridView, StructureChangesRebuild) {
   GridFixture f;
   int rebuilds = f.view.RebuildCount();
