@@ -1,5 +1,6 @@
 #include "app/ui/SourceView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -7,6 +8,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <cmath>
 
 #include "framework/Colour.h"
 #include "framework/Refresh.h"
@@ -141,20 +144,52 @@ bool GeneratedSourceView::RefreshText() {
   }
   if (lines_.empty()) {
     setPlainText(middle);
-  } else {
-    // Each line is stored as a block followed by a final empty block; replace lines
-    // [head, lines_.size() - tail) with the new middle.
-    QTextCursor c(document());
-    c.beginEditBlock();
-    QTextBlock from = document()->findBlockByNumber(static_cast<int>(head));
-    QTextBlock to = document()->findBlockByNumber(static_cast<int>(lines_.size() - tail));
-    c.setPosition(from.position());
-    c.setPosition(to.isValid() ? to.position() : document()->characterCount() - 1, QTextCursor::KeepAnchor);
-    c.insertText(middle);
-    c.endEditBlock();
+    lines_ = next;
+    verticalScrollBar()->setValue(firstVisible);
+    horizontalScrollBar()->setValue(hscroll);
+    return true;
   }
+  // The text layout asks for the whole window to be repainted whenever the number of lines
+  // changes. Lines above the first changed one stay where they are, so its requests are held
+  // back during the edit and only the changed lines (and, when lines came or went, those
+  // below them) are repainted.
+  QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  bool blocked = layout->blockSignals(true);
+  // Each line is stored as a block followed by a final empty block; replace lines
+  // [head, lines_.size() - tail) with the new middle.
+  QTextCursor c(document());
+  c.beginEditBlock();
+  QTextBlock from = document()->findBlockByNumber(static_cast<int>(head));
+  QTextBlock to = document()->findBlockByNumber(static_cast<int>(lines_.size() - tail));
+  c.setPosition(from.position());
+  c.setPosition(to.isValid() ? to.position() : document()->characterCount() - 1, QTextCursor::KeepAnchor);
+  c.insertText(middle);
+  c.endEditBlock();
+  layout->blockSignals(blocked);
+  bool moved = next.size() != lines_.size();
   lines_ = next;
+  emit layout->documentSizeChanged(layout->documentSize());
   verticalScrollBar()->setValue(firstVisible);
   horizontalScrollBar()->setValue(hscroll);
+  if (verticalScrollBar()->value() != firstVisible || horizontalScrollBar()->value() != hscroll) {
+    viewport()->update();
+    return true;
+  }
+  int last = moved ? document()->blockCount() - 1 : static_cast<int>(next.size() - tail) - 1;
+  QTextBlock block = firstVisibleBlock();
+  if (block.blockNumber() < static_cast<int>(head)) block = document()->findBlockByNumber(static_cast<int>(head));
+  int bottom = viewport()->height();
+  for (; block.isValid() && block.blockNumber() <= last; block = block.next()) {
+    QRectF r = blockBoundingGeometry(block).translated(contentOffset());
+    if (r.top() > bottom) break;
+    // The whole width: a shorter new line leaves the rest of the old one to be cleared.
+    viewport()->update(QRect(0, static_cast<int>(r.top()), viewport()->width(), static_cast<int>(std::ceil(r.height())) + 1));
+  }
+  if (moved) {
+    // Below the last line, where removed lines were drawn before.
+    QTextBlock lastBlock = document()->lastBlock();
+    qreal end = blockBoundingGeometry(lastBlock).translated(contentOffset()).bottom();
+    if (end < bottom) viewport()->update(QRect(0, static_cast<int>(end), viewport()->width(), bottom - static_cast<int>(end) + 1));
+  }
   return true;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <fstream>
@@ -111,6 +114,56 @@ TEST(SourceView, PreviewKeepsItsScrollPosition) {
   QApplication::processEvents();
   EXPECT_EQ(view.verticalScrollBar()->value(), 150);
   EXPECT_EQ(view.Lines()[3], "int changed;");
+  ResetGlobals();
+}
+
+// After a refresh the window shows exactly what a new preview of the same text shows, wherever
+// the change lies: the preview repaints only the lines that changed on screen, so a line it
+// missed would keep its old pixels.
+TEST(SourceView, RefreshedPreviewShowsWhatANewOneShows) {
+  ResetGlobals();
+  std::vector<std::string> base;
+  for (int i = 0; i < 120; ++i) base.push_back("int v" + std::to_string(i) + "; // " + std::string(static_cast<size_t>(i % 7 * 6), 'x'));
+  auto shown = [](GeneratedSourceView& v) {
+    QApplication::processEvents();
+    QImage window = v.screen()->grabWindow(v.winId()).toImage();
+    return window.copy(v.viewport()->geometry());
+  };
+  struct Case {
+    const char* what;
+    int at, removed, added, scroll;
+  } cases[] = {
+      {"one line changed in view", 5, 1, 1, 0},   {"lines added in view", 5, 0, 3, 0},
+      {"lines removed in view", 5, 4, 0, 0},      {"lines added above the view", 2, 0, 5, 40},
+      {"lines removed above the view", 2, 5, 0, 40}, {"change below the view", 110, 1, 2, 0},
+      {"last lines shortened", 100, 20, 1, 90},   {"first line longer", 0, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SetDeclarations(base);
+    GeneratedSourceView view("func_def.h");
+    view.resize(300, 200);
+    view.show();
+    view.RefreshText();
+    QApplication::processEvents();
+    view.verticalScrollBar()->setValue(c.scroll);
+    shown(view);
+    std::vector<std::string> edited = base;
+    edited.erase(edited.begin() + c.at, edited.begin() + c.at + c.removed);
+    for (int i = 0; i < c.added; ++i)
+      edited.insert(edited.begin() + c.at + i, "long new line " + std::to_string(i) + " " + std::string(40, '='));
+    SetDeclarations(edited);
+    view.RefreshText();
+    QImage refreshed = shown(view);
+
+    GeneratedSourceView fresh("func_def.h");
+    fresh.resize(300, 200);
+    fresh.show();
+    fresh.RefreshText();
+    QApplication::processEvents();
+    fresh.verticalScrollBar()->setValue(view.verticalScrollBar()->value());
+    fresh.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value());
+    EXPECT_TRUE(refreshed == shown(fresh)) << c.what;
+  }
   ResetGlobals();
 }
 
