@@ -116,6 +116,8 @@ bool CDev_Ebrel01::ReadTMR(const CDataReader* in) {
     if (got >= 3) t.interrupt = v.interrupt;
     if (got >= 4) t.matchInput = v.matchInput;
     if (got >= 5) t.mode = ClampIndex(v.mode, 3, 0);
+    // Timer1 has no capture mode: its grid and code know only the timer and PWM choices.
+    if (n == 1 && t.mode == 1) t.mode = 0;
     if (got >= 6) t.periodMs = v.periodMs;
     if (got >= 7) t.outInvert = v.outInvert;
     if (got >= 8) t.highFirst = v.highFirst;

@@ -102,9 +102,10 @@ TEST_F(Ebrel01Test, ReadersTakeFirstOrEveryLineAndMakeValuesSafe) {
   EXPECT_EQ(d().pullDownMask, 192);
   EXPECT_TRUE(d().pwm.pwmUse);
   EXPECT_DOUBLE_EQ(d().pwm.pwmPeriodMs, 2.5);  // the first PWM line
-  // Timer1: the later line, its duty cut to what the grid accepts.
+  // Timer1: the later line, its duty cut to what the grid accepts, and the capture mode it does
+  // not have read as a plain timer.
   EXPECT_FALSE(d().timers[1].use);
-  EXPECT_EQ(d().timers[1].mode, 1);
+  EXPECT_EQ(d().timers[1].mode, 0);
   EXPECT_DOUBLE_EQ(d().timers[1].periodMs, 4.0);
   EXPECT_DOUBLE_EQ(d().timers[1].dutyPercent, 100.0);
   // A short line changes only the values it holds.
