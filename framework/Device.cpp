@@ -226,9 +226,14 @@ int CDev_Parent::FindPinByName(std::string_view name) const {
 }
 
 int CDev_Parent::FindPinBySelectedFunction(std::string_view name) const {
+  // Code generation asks this for every function bit of every port register, so the selected name
+  // is looked at in place (the same name GetSelectedFunctionName gives) rather than copied.
   for (int i = 1; i <= pinCount; ++i) {
-    if (!GetPin(i)) break;
-    std::string sel = GetSelectedFunctionName(i);
+    const pinStruct* p = GetPin(i);
+    if (!p) break;
+    std::string_view sel;
+    if (std::strchr(p->functionNames, '/') == nullptr) sel = p->functionNames;
+    else if (p->selectedFunction >= 0) sel = NameAt(p->functionNames, p->selectedFunction);
     if (!sel.empty() && EqualsNoCase(sel, name)) return i;
   }
   return -1;
