@@ -35,8 +35,8 @@ int TimerNumber(const std::string& name) {
 int CountLimit(const QuadTimerSettings& t) { return t.bits16 ? 65535 : 255; }
 
 // The timer-mode search of one timer: clamps the request, searches, writes back.
-void FitTimer(QuadTimerSettings& t, double fx, std::span<const int> prescalers, int limit, double lower, double upper,
-              int codeOffset) {
+void FitQuadTimerPeriod(QuadTimerSettings& t, double fx, std::span<const int> prescalers, int limit, double lower,
+                        double upper, int codeOffset) {
   double period = t.periodMs / 1000;
   if (period < lower) period = lower;
   if (period > upper) period = upper;
@@ -162,13 +162,13 @@ void FitQuadTimer0(QuadTimerSettings& t, double fx, const QuadTimerTables& table
     return;
   }
   int limit = CountLimit(t);
-  FitTimer(t, fx, tables.timer0, limit, Lowest(tables.timer0, fx), Highest(tables.timer0, limit, fx), 0);
+  FitQuadTimerPeriod(t, fx, tables.timer0, limit, Lowest(tables.timer0, fx), Highest(tables.timer0, limit, fx), 0);
 }
 
 void FitQuadTimer1(QuadTimerSettings& t, double fx, const QuadTimerTables& tables) {
   std::span<const int> p = tables.timer1;
   if (t.function != 2) {
-    FitTimer(t, fx, p, 255, Lowest(p, fx), Highest(p, 255, fx), 0);
+    FitQuadTimerPeriod(t, fx, p, 255, Lowest(p, fx), Highest(p, 255, fx), 0);
     t.dutyTyped = false;
     return;
   }
@@ -191,7 +191,7 @@ void FitQuadTimer2(QuadTimerSettings& t, const QuadTimerSettings& timer1, double
   int limit = CountLimit(t);
   switch (t.inputSource) {
     case 0:
-      FitTimer(t, fx, tables.timer2, limit, Lowest(tables.timer2, fx), Highest(tables.timer2, limit, fx), 1);
+      FitQuadTimerPeriod(t, fx, tables.timer2, limit, Lowest(tables.timer2, fx), Highest(tables.timer2, limit, fx), 1);
       break;
     case 1:
       CountExternal(t);
@@ -223,7 +223,7 @@ void FitQuadTimer2(QuadTimerSettings& t, const QuadTimerSettings& timer1, double
 }
 
 void FitQuadTimer3(QuadTimerSettings& t, double fx, const QuadTimerTables& tables) {
-  FitTimer(t, fx, tables.timer3, 255, Lowest(tables.timer3, fx), Highest(tables.timer3, 255, fx), 0);
+  FitQuadTimerPeriod(t, fx, tables.timer3, 255, Lowest(tables.timer3, fx), Highest(tables.timer3, 255, fx), 0);
 }
 
 void FitQuadTimers(QuadTimers timers, double fx, const QuadTimerTables& tables, double shownMinimum) {
@@ -344,7 +344,7 @@ void EmitWideTimer(CDev_Parent& dev, const QuadTimerSettings& t, const ExtIntBlo
   }
 }
 
-void EmitTimer1(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
+void EmitQuadTimer1(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
@@ -370,7 +370,7 @@ void EmitTimer1(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
   }
 }
 
-void EmitTimer3(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
+void EmitQuadTimer3(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
   if (!t.use) return;
   const FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");
@@ -388,9 +388,9 @@ void EmitTimer3(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
 
 void EmitQuadTimers(CDev_Parent& dev, ConstQuadTimers timers, const ExtIntBlock& ext, int timer0Vector) {
   EmitWideTimer(dev, timers[0], ext, {0, "EC0", "T1DRH", 1, 10, 0x02}, timer0Vector);
-  EmitTimer1(dev, timers[1], timer0Vector + 1);
+  EmitQuadTimer1(dev, timers[1], timer0Vector + 1);
   EmitWideTimer(dev, timers[2], ext, {2, "EC2", "T3DR", 3, 12, 0x08}, timer0Vector + 2);
-  EmitTimer3(dev, timers[3], timer0Vector + 3);
+  EmitQuadTimer3(dev, timers[3], timer0Vector + 3);
 }
 
 void EmitExtInt10And12(CDev_Parent& dev, const ExtIntBlock& ext, int vector10, int vector12) {
