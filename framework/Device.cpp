@@ -48,6 +48,13 @@ std::string_view NameAt(std::string_view names, int k) {
   return found;
 }
 
+// The function a pin serves: its only name, or the chosen one of its alternatives (empty while
+// none is chosen).
+std::string_view SelectedName(const pinStruct& p) {
+  if (std::strchr(p.functionNames, '/') == nullptr) return p.functionNames;
+  return NameAt(p.functionNames, p.selectedFunction);
+}
+
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
 int HexValue(char c) { return IsDecDigit(c) ? c - '0' : (std::toupper(static_cast<unsigned char>(c)) - 'A' + 10); }
@@ -231,9 +238,7 @@ int CDev_Parent::FindPinBySelectedFunction(std::string_view name) const {
   for (int i = 1; i <= pinCount; ++i) {
     const pinStruct* p = GetPin(i);
     if (!p) break;
-    std::string_view sel;
-    if (std::strchr(p->functionNames, '/') == nullptr) sel = p->functionNames;
-    else if (p->selectedFunction >= 0) sel = NameAt(p->functionNames, p->selectedFunction);
+    std::string_view sel = SelectedName(*p);
     if (!sel.empty() && EqualsNoCase(sel, name)) return i;
   }
   return -1;
@@ -254,9 +259,7 @@ bool CDev_Parent::HasAlternativeFunctions(int pin) const {
 std::string CDev_Parent::GetSelectedFunctionName(int pin) const {
   const pinStruct* p = GetPin(pin);
   if (!p) return std::string();
-  if (!HasAlternativeFunctions(pin)) return p->functionNames;
-  if (p->selectedFunction < 0) return std::string();
-  return std::string(NameAt(p->functionNames, p->selectedFunction));
+  return std::string(SelectedName(*p));
 }
 
 bool CDev_Parent::IsSupplyPin(int pin) const {
