@@ -176,20 +176,20 @@ bool GeneratedSourceView::RefreshText() {
     return true;
   }
   int last = moved ? document()->blockCount() - 1 : static_cast<int>(next.size() - tail) - 1;
-  QTextBlock block = firstVisibleBlock();
-  if (block.blockNumber() < static_cast<int>(head)) block = document()->findBlockByNumber(static_cast<int>(head));
+  // Lines are walked down from the first one on screen by their heights, as the paint does:
+  // asking a line far down for its place would lay out every line above it.
   int bottom = viewport()->height();
-  for (; block.isValid() && block.blockNumber() <= last; block = block.next()) {
-    QRectF r = blockBoundingGeometry(block).translated(contentOffset());
-    if (r.top() > bottom) break;
+  QTextBlock block = firstVisibleBlock();
+  qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+  for (; block.isValid() && block.blockNumber() <= last && top <= bottom; block = block.next()) {
+    qreal height = blockBoundingRect(block).height();
     // The whole width: a shorter new line leaves the rest of the old one to be cleared.
-    viewport()->update(QRect(0, static_cast<int>(r.top()), viewport()->width(), static_cast<int>(std::ceil(r.height())) + 1));
+    if (block.blockNumber() >= static_cast<int>(head))
+      viewport()->update(QRect(0, static_cast<int>(top), viewport()->width(), static_cast<int>(std::ceil(height)) + 1));
+    top += height;
   }
-  if (moved) {
-    // Below the last line, where removed lines were drawn before.
-    QTextBlock lastBlock = document()->lastBlock();
-    qreal end = blockBoundingGeometry(lastBlock).translated(contentOffset()).bottom();
-    if (end < bottom) viewport()->update(QRect(0, static_cast<int>(end), viewport()->width(), bottom - static_cast<int>(end) + 1));
-  }
+  // Below the last line, where removed lines were drawn before.
+  if (moved && !block.isValid() && top < bottom)
+    viewport()->update(QRect(0, static_cast<int>(top), viewport()->width(), bottom - static_cast<int>(top) + 1));
   return true;
 }
