@@ -1,14 +1,19 @@
 #include "app/ui/PropertyGridView.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGlyphRun>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -82,12 +87,109 @@ class GridDelegate : public QStyledItemDelegate {
     view_->QueueEdit(p, text);
   }
 
+  // The stock painting lays each cell's text out anew on every paint, three times over (for its
+  // size, its elision and the drawing), and a row shown or hidden repaints every row below it.
+  // The grid's texts seldom change, so a cell's text is laid out once, in the same way, and its
+  // glyphs are kept; the background, colours and focus frame are still the style's.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const auto unusual = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                         QStyleOptionViewItem::WrapText;
+    if ((opt.features & unusual) || opt.direction != Qt::LeftToRight || !opt.showDecorationSelected ||
+        opt.displayAlignment != (Qt::AlignLeft | Qt::AlignVCenter) || opt.textElideMode != Qt::ElideRight ||
+        (opt.state & QStyle::State_Editing)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    const LaidOutText* text = opt.text.isEmpty() ? nullptr : &LaidOut(opt.text, opt.font, textRect.width());
+    // A text of several lines is centred and cut line by line: the style's own painting does that.
+    if (text && text->lines > 1) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    if (text) {
+      QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+      if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+      painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                      : QPalette::Text));
+      // Centred as the style centres it: each half height in whole pixels.
+      const QPointF at(textRect.left(), textRect.top() + textRect.height() / 2 - text->height / 2);
+      for (const QGlyphRun& run : text->runs) painter->drawGlyphRun(at, run);
+    }
+    if (opt.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(opt);
+      focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+      const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+      focus.backgroundColor =
+          opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+  }
+
  private:
+  struct LaidOutText {
+    QList<QGlyphRun> runs;
+    int height = 0;
+    int lines = 0;
+  };
+
+  // The text as it shows in a cell this wide: cut short with an ellipsis when it does not fit.
+  const LaidOutText& LaidOut(const QString& text, const QFont& font, int width) const {
+    QString key = text;
+    key += QChar(0);
+    key += QString::number(width);
+    key += QChar(0);
+    key += font.key();
+    auto it = laidOut_.constFind(key);
+    if (it != laidOut_.constEnd()) return *it;
+    // Widths change while a column is dragged: a bounded cache, started afresh when full.
+    if (laidOut_.size() >= 4096) laidOut_.clear();
+    auto layOut = [&](const QString& shown, QTextLayout& layout) {
+      QTextOption textOption;
+      textOption.setWrapMode(QTextOption::ManualWrap);
+      textOption.setTextDirection(Qt::LeftToRight);
+      textOption.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      layout.setText(shown);
+      layout.setFont(font);
+      layout.setTextOption(textOption);
+      layout.setCacheEnabled(true);
+      qreal top = 0;
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, top));
+        top += line.height();
+      }
+      layout.endLayout();
+    };
+    QTextLayout layout;
+    layOut(text, layout);
+    LaidOutText result;
+    result.height = layout.boundingRect().size().toSize().height();
+    result.lines = layout.lineCount();
+    if (layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > width)
+      layOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width), layout);
+    result.runs = layout.glyphRuns();
+    return *laidOut_.insert(key, result);
+  }
+
   CGridProperty* ItemAt(const QModelIndex& index) const {
     if (!view_->RowsMatchModel()) return nullptr;
     return reinterpret_cast<CGridProperty*>(index.sibling(index.row(), 0).data(kItemRole).value<quintptr>());
   }
   PropertyGridView* view_;
+  mutable QHash<QString, LaidOutText> laidOut_;
 };
 
 PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "app/ui/PropertyGridView.h"
@@ -357,6 +358,54 @@ TEST(PropertyGridView, EngineersExpansionSurvivesARefresh) {
   f.count->SetValue("11");
   f.view.Sync();
   EXPECT_FALSE(f.view.RowOf(f.timer)->isExpanded());
+}
+
+// The grid paints its cells itself (keeping each text's layout between paints); whatever the
+// font or palette, a cell must look exactly as the style's own item painting draws it: group
+// rows, plain, changed (bold), disabled and selected values, an empty value, one too long for
+// its column and one of two lines.
+TEST(PropertyGridView, CellsLookAsTheStyleDrawsThem) {
+  for (double points : {0.0, 7.5, 11.3, 14.0}) {
+    GridFixture f;
+    QTreeWidget* tree = f.view.Tree();
+    if (points == 11.3) {
+      QPalette dark(QColor(45, 45, 48), QColor(30, 30, 30));
+      dark.setColor(QPalette::Text, QColor(220, 220, 220));
+      tree->setPalette(dark);
+    }
+    if (points > 0) {
+      QFont font = tree->font();
+      font.setPointSizeF(points);
+      tree->setFont(font);
+    }
+    f.other->Expand(true);
+    f.mode->SetValue("Counter");  // changed from its first value: shown bold
+    f.name->SetValue("A value much too long to fit into the narrow value column of this grid");
+    f.count->SetValue("");
+    f.disabled->SetValue("two\nlines");
+    f.view.Sync();
+    // Rows are as high as the first one: cells in larger fonts leave an odd or even gap to centre.
+    QTreeWidgetItem* rows[] = {f.view.RowOf(f.disabled), f.view.RowOf(f.hidden)};
+    for (int i = 0; i < 2; ++i) {
+      QFont larger = rows[i]->font(0);
+      larger.setPixelSize(QFontInfo(larger).pixelSize() + 1 + i);
+      rows[i]->setFont(0, larger);
+    }
+    f.hidden->Show(true);
+    f.view.Sync();
+    tree->setColumnWidth(0, 90);
+    f.view.resize(260, 300);
+    tree->setCurrentItem(f.view.RowOf(f.count), 1);
+    tree->setFocus();
+    QApplication::processEvents();
+    QImage ours = tree->viewport()->grab().toImage();
+    QAbstractItemDelegate* own = tree->itemDelegate();
+    QStyledItemDelegate stock;
+    tree->setItemDelegate(&stock);
+    QImage styles = tree->viewport()->grab().toImage();
+    tree->setItemDelegate(own);
+    EXPECT_TRUE(ours == styles) << "font size " << points;
+  }
 }
 
 TEST(PropertyGridView, NoModelNoRows) {
