@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -123,6 +124,12 @@ class MainWindow::Frame : public ShellWindows {
 
 MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(std::move(dialogs)) {
   setObjectName("MainFrame");
+  // Qt's raster painting splits every fill taller than about a hundred pixel rows into jobs of
+  // 64 rows for the global thread pool and waits for them all. For the repaints of an edit
+  // (grid, preview, drawing, scroll bars) the hand-offs between threads cost several times the
+  // filling itself; with one pool thread a fill costs one hand-off. Nothing else of the
+  // program runs on that pool.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   // The caption names the program only; the caption bar below names device and project.
   setWindowTitle(kFrameTitle);
   {
