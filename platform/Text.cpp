@@ -1,5 +1,6 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -73,6 +74,9 @@ bool ReadInteger(std::string_view t, size_t& pos, int base, long long& out) {
   return true;
 }
 
+// Larger than any quantity of the program; a real read from text is never larger in magnitude.
+constexpr double kLargestReal = 1e18;
+
 bool ReadReal(std::string_view t, size_t& pos, double& out) {
   size_t p = pos;
   while (p < t.size() && IsBlank(t[p])) ++p;
@@ -83,16 +87,21 @@ bool ReadReal(std::string_view t, size_t& pos, double& out) {
   buf[n] = 0;
   char* end = nullptr;
   double v;
+  bool overflow;
   {
     CLocaleScope scope;
     errno = 0;
     v = std::strtod(buf, &end);
+    overflow = errno == ERANGE && std::isinf(v);
   }
   if (end == buf) return false;
-  // No quantity of this program comes near 1e18; larger values only come from damaged files
-  // and would print wider than a record line may be.
-  if (!std::isfinite(v) || std::fabs(v) > 1e18) return false;
-  out = v;
+  // "inf" and "nan" are not numbers of any item; digits too many for a double are a large one.
+  if (!std::isfinite(v) && !overflow) return false;
+  // No quantity of this program comes near 1e18, and a larger value would print wider than a
+  // record line may be. A larger number still reads as the largest value, so every item clamps
+  // it to its own maximum as it does any number above its range, instead of silently keeping
+  // the old value.
+  out = std::clamp(v, -kLargestReal, kLargestReal);
   pos = p + static_cast<size_t>(end - buf);
   return true;
 }

@@ -62,13 +62,13 @@ class ScanTarget {
 
 // A safe subset of sscanf for record lines and typed values. Conversions: %d %i %u %x %X %ld
 // %lf %f %g %e %s and %%; a blank in the format skips any blanks.
-// Integers outside the target's range, NaN, infinity and reals beyond 1e18 fail the field. Scanning stops at
-// the first field that does not read; fields before it are stored, later ones keep their
-// values. Returns the number of fields stored.
+// Integers outside the target's range, NaN and infinity fail the field; a real beyond 1e18 reads
+// as 1e18 with its sign. Scanning stops at the first field that does not read; fields before it
+// are stored, later ones keep their values. Returns the number of fields stored.
 int ScanRecord(std::string_view text, const char* format, std::initializer_list<ScanTarget> targets);
 
-// Reads a whole text as one number (leading/trailing blanks allowed). False, and the target
-// unchanged, when the text is not a finite number in range.
+// Reads a whole text as one number (leading/trailing blanks allowed; a real beyond 1e18 reads as
+// 1e18). False, and the target unchanged, when the text is not a finite number in range.
 bool ParseInt(std::string_view text, int& out);
 bool ParseLong(std::string_view text, long long& out);
 bool ParseDouble(std::string_view text, double& out);

@@ -247,6 +247,28 @@ TEST_F(Folvin05Test, Edits) {
   EXPECT_FALSE(dev().timer[8].use);
 }
 
+// A number too large for any baud rate is the largest one the item takes, as a merely large one
+// is; text that is no number keeps the rate.
+TEST_F(Folvin05Test, TypedBaudRateBeyondEveryLimitIsClampedAndNonNumbersKeepIt) {
+  f.Load();
+  CGridProperty* baud = f.Item({"UART interface", "UART0", "Baudrate"});
+  const std::string before = baud->GetValue();
+  f.Edit(baud, "999999999999");
+  const std::string largest = f.Item({"UART interface", "UART0", "Baudrate"})->GetValue();
+  ASSERT_NE(largest, before);
+  for (const char* huge : {"99999999999999999999999", "1e30", "1e999"}) {
+    f.Edit({"UART interface", "UART0", "Baudrate"}, "9600");
+    f.Edit({"UART interface", "UART0", "Baudrate"}, huge);
+    EXPECT_EQ(f.Item({"UART interface", "UART0", "Baudrate"})->GetValue(), largest) << huge;
+  }
+  f.Edit({"UART interface", "UART0", "Baudrate"}, "9600");
+  const std::string kept = f.Item({"UART interface", "UART0", "Baudrate"})->GetValue();
+  for (const char* bad : {"abc", "nan", "inf", "-inf", ""}) {
+    f.Edit({"UART interface", "UART0", "Baudrate"}, bad);
+    EXPECT_EQ(f.Item({"UART interface", "UART0", "Baudrate"})->GetValue(), kept) << bad;
+  }
+}
+
 // ---- Searches -------------------------------------------------------------------------------------
 
 TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {

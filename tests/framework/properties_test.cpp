@@ -2,6 +2,7 @@
 
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
+#include "platform/Text.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST(Properties, TypedNumbersThatDoNotReadKeepTheValue) {
     EXPECT_FALSE(ReadItemInt(item.get(), v)) << bad;
     EXPECT_EQ(v, 5);
   }
-  for (const char* bad : {"", "abc", "1e999", "nan", "-inf"}) {
+  for (const char* bad : {"", "abc", "nan", "-nan", "inf", "-inf", "infinity", "12x"}) {
     item->SetValue(bad);
     EXPECT_FALSE(ReadItemDouble(item.get(), r)) << bad;
     EXPECT_EQ(r, 1.5);
@@ -163,6 +164,34 @@ TEST(Properties, TypedNumbersThatDoNotReadKeepTheValue) {
   item->SetValue("8.5 MHz");
   EXPECT_TRUE(ReadItemLeadingDouble(item.get(), r));
   EXPECT_EQ(r, 8.5);
+}
+
+// A number larger than any quantity, even one too long for a double, reads as the largest
+// real, so the item clamps it to its own maximum as it clamps any number above its range.
+TEST(Properties, TypedNumbersTooLargeReadAsTheLargestReal) {
+  struct Case {
+    const char* text;
+    double expect;
+  };
+  constexpr double kLargestReal = 1e18;
+  const std::string longDigits(300, '9');
+  const Case cases[] = {
+      {"99999999999999999999999", kLargestReal}, {"1e18", 1e18},           {"1000000000000000001", kLargestReal},
+      {"-1e30", -kLargestReal},                 {"1e999", kLargestReal},  {"-1e999", -kLargestReal},
+      {"0x1p2000", kLargestReal},               {"5e-324", 5e-324},       {"1e-999", 0.0},
+      {longDigits.c_str(), kLargestReal},
+  };
+  for (const Case& c : cases) {
+    double whole = 1.5, leading = 1.5, scanned = 1.5;
+    EXPECT_TRUE(ParseDouble(c.text, whole)) << c.text;
+    EXPECT_EQ(whole, c.expect) << c.text;
+    EXPECT_TRUE(ParseLeadingDouble(std::string(c.text) + " Hz", leading)) << c.text;
+    EXPECT_EQ(leading, c.expect) << c.text;
+    int before = 7, after = 7;
+    EXPECT_EQ(ScanRecord(std::string("1 ") + c.text + " 2", "%d %lf %d", {before, scanned, after}), 3) << c.text;
+    EXPECT_EQ(scanned, c.expect) << c.text;
+    EXPECT_EQ(after, 2) << c.text;
+  }
 }
 
 TEST(Properties, GridVersionsTrackStructureAndValues) {
@@ -178,9 +207,23 @@ TEST(Properties, GridVersionsTrackStructureAndValues) {
   EXPECT_TRUE(item->IsModified());
   item->Show(false);
   EXPECT_EQ(g->GetSubItem(0), item);  // hidden items keep their place
+  // What only an editor shows is content: the rows stay, so a refresh that replaces option
+  // lists does not rebuild the grid.
+  c = grid.ContentVersion();
   item->SetOptions({"x", "y"});
+  item->AddOption("z");
+  item->AllowEdit(true);
+  item->EnableSpinControl(true, 0, 9);
+  EXPECT_EQ(grid.StructureVersion(), s);
+  EXPECT_GT(grid.ContentVersion(), c);
+  item->RemoveAllOptions();
+  EXPECT_EQ(grid.StructureVersion(), s);
+  item->SetName("J");
   EXPECT_GT(grid.StructureVersion(), s);
-  EXPECT_EQ(grid.FindPath({"g", "i"}), item);
+  s = grid.StructureVersion();
+  g->AddSubItem(CGridProperty::MakeItem("K", "", ""));
+  EXPECT_GT(grid.StructureVersion(), s);
+  EXPECT_EQ(grid.FindPath({"g", "j"}), item);
   EXPECT_EQ(item->GetGrid(), &grid);
 }
 
