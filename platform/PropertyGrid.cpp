@@ -48,19 +48,19 @@ void CGridProperty::SetValue(std::string_view value) {
 
 void CGridProperty::AddOption(std::string_view option) {
   options_.emplace_back(option);
-  Touch(true);
+  Touch(false);
 }
 
 void CGridProperty::RemoveAllOptions() {
   if (options_.empty()) return;
   options_.clear();
-  Touch(true);
+  Touch(false);
 }
 
 void CGridProperty::SetOptions(std::vector<std::string> options) {
   if (options == options_) return;
   options_ = std::move(options);
-  Touch(true);
+  Touch(false);
 }
 
 int CGridProperty::FindOption(std::string_view text) const {
@@ -72,7 +72,7 @@ int CGridProperty::FindOption(std::string_view text) const {
 void CGridProperty::AllowEdit(bool allow) {
   if (allowEdit_ == allow) return;
   allowEdit_ = allow;
-  Touch(true);
+  Touch(false);
 }
 
 void CGridProperty::EnableSpinControl(bool enable, int minValue, int maxValue) {
@@ -80,7 +80,7 @@ void CGridProperty::EnableSpinControl(bool enable, int minValue, int maxValue) {
   spin_ = enable;
   spinMin_ = minValue;
   spinMax_ = maxValue;
-  Touch(true);
+  Touch(false);
 }
 
 void CGridProperty::Show(bool show) {

@@ -105,8 +105,8 @@ class CPropertyGrid {
   // Finds an item by its path of names from the top, such as {"I/O ports", "P0 :", ...}.
   CGridProperty* FindPath(std::initializer_list<std::string_view> names) const;
 
-  // Counters the view compares with what it drew: the structure (items added or removed,
-  // option lists replaced) and everything else (values, visibility, enabled, expanded).
+  // Counters the view compares with what it drew: the structure (items added, removed or
+  // renamed) and everything else (values, options, visibility, enabled, expanded).
   uint64_t StructureVersion() const { return structure_; }
   uint64_t ContentVersion() const { return content_; }
 

@@ -237,13 +237,36 @@ TEST(PropertyGridView, StructureChangesRebuild) {
   int rebuilds = f.view.RebuildCount();
   f.view.Sync();
   EXPECT_EQ(f.view.RebuildCount(), rebuilds);  // nothing changed: nothing done
-  f.mode->SetOptions({"Off", "On"});
-  f.view.Sync();
-  EXPECT_EQ(f.view.RebuildCount(), rebuilds + 1);
   f.timer->AddSubItem(CGridProperty::MakeItem("Extra", "x", ""));
   f.view.Sync();
-  EXPECT_EQ(f.view.RebuildCount(), rebuilds + 2);
+  EXPECT_EQ(f.view.RebuildCount(), rebuilds + 1);
   EXPECT_EQ(f.view.Tree()->topLevelItem(0)->childCount(), 4);
+}
+
+// A refresh that replaces option lists, typing or spin ranges keeps the rows (rebuilding them
+// all costs an edit tens of milliseconds on the larger devices); the next editor offers the new ones.
+TEST(PropertyGridView, WhatOnlyTheEditorShowsChangesNoRow) {
+  GridFixture f;
+  int rebuilds = f.view.RebuildCount();
+  QTreeWidgetItem* modeRow = f.view.RowOf(f.mode);
+  f.mode->SetOptions({"Off", "On"});
+  f.mode->AllowEdit(true);
+  f.count->EnableSpinControl(true, 5, 50);
+  f.view.Sync();
+  EXPECT_EQ(f.view.RebuildCount(), rebuilds);
+  EXPECT_EQ(f.view.RowOf(f.mode), modeRow);
+  auto* combo = qobject_cast<QComboBox*>(f.OpenEditor(f.mode));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 2);
+  EXPECT_TRUE(combo->isEditable());
+  emit f.view.Tree()->itemDelegate()->closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
+  QApplication::processEvents();
+  auto* spin = qobject_cast<QSpinBox*>(f.OpenEditor(f.count));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->minimum(), 5);
+  EXPECT_EQ(spin->maximum(), 50);
+  emit f.view.Tree()->itemDelegate()->closeEditor(spin, QAbstractItemDelegate::RevertModelCache);
+  QApplication::processEvents();
 }
 
 TEST(PropertyGridView, RebuildKeepsTheSelectedItem) {
