@@ -41,6 +41,7 @@
 #include "app/Caption.h"
 #include "app/Generate.h"
 #include "app/ui/DocumentArea.h"
+#include "app/ui/Look.h"
 #include "app/ui/PackageView.h"
 #include "app/ui/PropertyGridView.h"
 #include "app/ui/SourceView.h"
@@ -87,19 +88,6 @@ QIcon ExpandAllIcon(QColor ink) {
   return QIcon(pm);
 }
 
-QPalette TintedPalette(QColor window, QColor base, QColor text, QColor highlight) {
-  QPalette p;
-  p.setColor(QPalette::Window, window);
-  p.setColor(QPalette::Button, window);
-  p.setColor(QPalette::Base, base);
-  p.setColor(QPalette::AlternateBase, window.lighter(108));
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::ButtonText, text);
-  p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::Highlight, highlight);
-  p.setColor(QPalette::HighlightedText, Qt::white);
-  return p;
-}
 }  // namespace
 
 // What the shell's flows ask of the window, answered by the main window.
@@ -132,10 +120,7 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
   QThreadPool::globalInstance()->setMaxThreadCount(1);
   // The caption names the program only; the caption bar below names device and project.
   setWindowTitle(kFrameTitle);
-  {
-    QSettings s = Profile();
-    look_ = s.value("ApplicationLook", kDefaultApplicationLook).toInt();
-  }
+  look_ = SavedApplicationLook();
 
   auto* central = new QWidget(this);
   auto* vbox = new QVBoxLayout(central);
@@ -266,7 +251,7 @@ void MainWindow::BuildMenus() {
     if (dlg.exec() != QDialog::Accepted) return;
     QWidget* doc = documents_->ActiveDocument();
     if (auto* pv = qobject_cast<PackageView*>(doc)) pv->Print(&printer);
-    else if (auto* sv = dynamic_cast<QPlainTextEdit*>(doc)) sv->print(&printer);
+    else if (auto* sv = dynamic_cast<SourceViewBase*>(doc)) sv->Print(&printer);
   });
   print->setShortcut(QKeySequence::Print);
   print->setStatusTip("Print the active document");
@@ -276,7 +261,7 @@ void MainWindow::BuildMenus() {
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
       QWidget* doc = documents_->ActiveDocument();
       if (auto* pv = qobject_cast<PackageView*>(doc)) pv->Print(p);
-      else if (auto* sv = dynamic_cast<QPlainTextEdit*>(doc)) sv->print(p);
+      else if (auto* sv = dynamic_cast<SourceViewBase*>(doc)) sv->Print(p);
     });
     dlg.exec();
   })->setStatusTip("Display full pages");
@@ -573,8 +558,8 @@ bool MainWindow::PrintActiveToPdf(const QString& pdfPath) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdfPath);
   if (auto* pv = qobject_cast<PackageView*>(doc)) return pv->Print(&printer) > 0;
-  if (auto* sv = dynamic_cast<QPlainTextEdit*>(doc)) {
-    sv->print(&printer);
+  if (auto* sv = dynamic_cast<SourceViewBase*>(doc)) {
+    sv->Print(&printer);
     return true;
   }
   return false;
@@ -582,45 +567,10 @@ bool MainWindow::PrintActiveToPdf(const QString& pdfPath) {
 
 void MainWindow::OnApplicationLook(int id) {
   look_ = id;
-  QString styleName = "Fusion";
-  QPalette palette = QApplication::style()->standardPalette();
-  switch (id) {
-    case 205:
-    case 207:
-      styleName = "Windows";
-      break;
-    case 206:
-    case 209:
-    case 210:
-      break;
-    case 208:
-      palette = TintedPalette(QColor(0xE3, 0xEF, 0xFF), Qt::white, Qt::black, QColor(0x31, 0x6A, 0xC5));
-      break;
-    case 215:
-      palette = TintedPalette(QColor(0xD5, 0xE4, 0xF2), Qt::white, Qt::black, QColor(0x3D, 0x7B, 0xC4));
-      break;
-    case 216:
-      palette = TintedPalette(QColor(0x35, 0x35, 0x35), QColor(0x25, 0x25, 0x25), QColor(0xEE, 0xEE, 0xEE),
-                              QColor(0xD0, 0x8A, 0x2E));
-      break;
-    case 217:
-      palette = TintedPalette(QColor(0xE4, 0xE7, 0xEC), Qt::white, Qt::black, QColor(0x6E, 0x7B, 0x8C));
-      break;
-    case 218:
-      palette = TintedPalette(QColor(0xD8, 0xEE, 0xF0), Qt::white, Qt::black, QColor(0x1F, 0x9E, 0xA8));
-      break;
-    default:
-      break;
-  }
-  if (QStyle* s = QStyleFactory::create(styleName)) {
-    QApplication::setStyle(s);
-    if (id != 208 && id < 215) palette = s->standardPalette();
-  }
-  QApplication::setPalette(palette);
+  QPalette palette = ApplyApplicationLook(id);
   // Drawn in the look's own text colour, so it shows on light and dark panes alike.
   if (expandAll_) expandAll_->setIcon(ExpandAllIcon(palette.color(QPalette::WindowText)));
   if (lookGroup_)
     for (QAction* a : lookGroup_->actions()) a->setChecked(a->data().toInt() == id);
-  QSettings s = Profile();
-  s.setValue("ApplicationLook", id);
+  SaveApplicationLook(id);
 }

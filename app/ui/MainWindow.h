@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Shell.h"
+#include "app/ui/Look.h"
 #include "platform/PropertyGrid.h"
 
 class QAction;
@@ -34,9 +35,6 @@ struct ShellDialogs {
   std::function<bool(QWidget* parent, int pin, QPoint at)> pinDialog;
   std::function<void(QWidget* parent)> about;
 };
-
-// The application looks offered in "&Application Look", by their command ids.
-inline constexpr int kDefaultApplicationLook = 210;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT

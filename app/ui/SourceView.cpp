@@ -94,6 +94,37 @@ QStringList SourceViewBase::Lines() const {
   return out;
 }
 
+std::unique_ptr<QTextDocument> SourceViewBase::PrintDocument() const {
+  std::unique_ptr<QTextDocument> doc(document()->clone());
+  QTextOption option = document()->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  doc->setDefaultTextOption(option);
+  // The view's colours follow the look, and a dark look's classes are pale on paper: the
+  // printed text is coloured anew as on a light background.
+  ColourKind kind = ColourKind::None;
+  if (auto* h = document()->findChild<KeywordHighlighter*>()) kind = h->Kind();
+  if (kind == ColourKind::None) return doc;
+  QTextCursor cursor(doc.get());
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    QByteArray bytes = b.text().toLatin1();
+    for (const ColourRun& run : ColourRuns(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                           kind == ColourKind::Assembler)) {
+      if (run.colour == kColourPlain) continue;
+      QTextCharFormat format;
+      format.setForeground(ShownColour(run.colour, false));
+      format.setProperty(kColourClassProperty, run.colour);
+      cursor.setPosition(b.position() + static_cast<int>(run.start));
+      cursor.setPosition(b.position() + static_cast<int>(run.start + run.length), QTextCursor::KeepAnchor);
+      cursor.mergeCharFormat(format);
+    }
+  }
+  return doc;
+}
+
+void SourceViewBase::Print(QPagedPaintDevice* printer) const {
+  if (printer) PrintDocument()->print(printer);
+}
+
 TextFileView::TextFileView(QWidget* parent) : SourceViewBase(parent) {}
 
 bool TextFileView::Open(const std::string& path) {

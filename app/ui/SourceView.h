@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class KeywordHighlighter : public QSyntaxHighlighter {
 QColor ShownColour(uint32_t colour, bool darkBackground);
 bool IsDarkBackground(const QPalette& palette);
 
+class QPagedPaintDevice;
+
 class SourceViewBase : public QPlainTextEdit {
  public:
   explicit SourceViewBase(QWidget* parent);
@@ -35,6 +38,11 @@ class SourceViewBase : public QPlainTextEdit {
   // The colour that character is painted in, as the look's background asks.
   QColor ShownColourAt(int line, int column) const;
   QStringList Lines() const;
+  // Prints on paper colours whatever the look (the colour classes as on a light background,
+  // plain text black) and wraps lines longer than the page inside its margins.
+  void Print(QPagedPaintDevice* printer) const;
+  // The document Print prints.
+  std::unique_ptr<QTextDocument> PrintDocument() const;
 
  protected:
   void changeEvent(QEvent* e) override;

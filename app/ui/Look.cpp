@@ -1,0 +1,86 @@
+#include "app/ui/Look.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+QSettings Profile() { return QSettings("Yvor Dozuvevuvorev", "Brenlo"); }
+
+QColor Mix(QColor a, QColor b) {
+  return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+QPalette TintedPalette(QColor window, QColor base, QColor text, QColor highlight) {
+  QPalette p;
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::Button, window);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window.lighter(108));
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Highlight, highlight);
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  // Disabled items halfway between text and background: in a dark look the default disabled
+  // colours are the enabled ones, and a disabled label would look clickable.
+  p.setColor(QPalette::Disabled, QPalette::WindowText, Mix(text, window));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, Mix(text, window));
+  p.setColor(QPalette::Disabled, QPalette::Text, Mix(text, base));
+  p.setColor(QPalette::Disabled, QPalette::Light, window);
+  p.setColor(QPalette::Disabled, QPalette::Base, window);
+  p.setColor(QPalette::Disabled, QPalette::Highlight, Mix(highlight, window));
+  return p;
+}
+
+}  // namespace
+
+QPalette ApplyApplicationLook(int id) {
+  QString styleName = "Fusion";
+  QPalette palette = QApplication::style()->standardPalette();
+  switch (id) {
+    case 205:
+    case 207:
+      styleName = "Windows";
+      break;
+    case 206:
+    case 209:
+    case 210:
+      break;
+    case 208:
+      palette = TintedPalette(QColor(0xE3, 0xEF, 0xFF), Qt::white, Qt::black, QColor(0x31, 0x6A, 0xC5));
+      break;
+    case 215:
+      palette = TintedPalette(QColor(0xD5, 0xE4, 0xF2), Qt::white, Qt::black, QColor(0x3D, 0x7B, 0xC4));
+      break;
+    case 216:
+      palette = TintedPalette(QColor(0x35, 0x35, 0x35), QColor(0x25, 0x25, 0x25), QColor(0xEE, 0xEE, 0xEE),
+                              QColor(0xD0, 0x8A, 0x2E));
+      break;
+    case 217:
+      palette = TintedPalette(QColor(0xE4, 0xE7, 0xEC), Qt::white, Qt::black, QColor(0x6E, 0x7B, 0x8C));
+      break;
+    case 218:
+      palette = TintedPalette(QColor(0xD8, 0xEE, 0xF0), Qt::white, Qt::black, QColor(0x1F, 0x9E, 0xA8));
+      break;
+    default:
+      break;
+  }
+  if (QStyle* s = QStyleFactory::create(styleName)) {
+    QApplication::setStyle(s);
+    if (id != 208 && id < 215) palette = s->standardPalette();
+  }
+  QApplication::setPalette(palette);
+  return palette;
+}
+
+int SavedApplicationLook() { return Profile().value("ApplicationLook", kDefaultApplicationLook).toInt(); }
+
+void SaveApplicationLook(int id) {
+  QSettings s = Profile();
+  s.setValue("ApplicationLook", id);
+}
+
+void ApplySavedApplicationLook() { ApplyApplicationLook(SavedApplicationLook()); }

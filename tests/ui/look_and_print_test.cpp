@@ -1,0 +1,165 @@
+// The application look reaching every window from the first one on, and printing on paper
+// whatever the look.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPrinter>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <fstream>
+
+#include "app/StartDialog.h"
+#include "app/ui/Look.h"
+#include "app/ui/SourceView.h"
+#include "app/ui/StartDialog.h"
+#include "framework/Colour.h"
+#include "tests/support/LibraryFixture.h"
+#include "tests/ui/UiFixture.h"
+
+namespace {
+
+constexpr int kBlackStyle = 216;
+
+// Puts the default look back in the profile and on the application after a test.
+struct LookScope {
+  explicit LookScope(int saved) { SaveApplicationLook(saved); }
+  ~LookScope() {
+    SaveApplicationLook(kDefaultApplicationLook);
+    ApplyApplicationLook(kDefaultApplicationLook);
+  }
+};
+
+TEST(Look, SavedLookDressesTheProjectSelectionDialog) {
+  LookScope look(kBlackStyle);
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  // What the program does before its first window.
+  ApplySavedApplicationLook();
+  StartDialogModel model;
+  model.Init();
+  StartDialog dlg(model);
+  dlg.show();
+  EXPECT_LT(dlg.palette().color(QPalette::Window).lightness(), 128);
+  EXPECT_TRUE(IsDarkBackground(dlg.projects->palette()));
+  EXPECT_GT(dlg.lastName->palette().color(QPalette::WindowText).lightness(), 128);
+}
+
+// The brightest colour of a widget as painted, by lightness.
+int LightestPixel(QWidget* w) {
+  QImage image = w->grab().toImage();
+  int lightest = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
+  return lightest;
+}
+
+// The disabled labels of the Properties pane's bar are painted dimmer than enabled text, on the
+// dark look as on the light ones.
+TEST(Look, DisabledItemsOfThePropertiesBarUseTheDisabledColours) {
+  LookScope look(kDefaultApplicationLook);
+  UiFixture f;
+  auto* dock = f.window->findChild<QDockWidget*>("Properties");
+  ASSERT_NE(dock, nullptr);
+  auto* bar = dock->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  std::vector<QToolButton*> disabled;
+  for (QToolButton* b : bar->findChildren<QToolButton*>())
+    if (b->defaultAction() && !b->defaultAction()->isEnabled() && b->isVisible()) disabled.push_back(b);
+  ASSERT_FALSE(disabled.empty());
+  for (int id : {205, 208, 210, 215, kBlackStyle, 217, 218}) {
+    f.window->OnApplicationLook(id);
+    QApplication::processEvents();
+    QPalette p = QApplication::palette();
+    QColor window = p.color(QPalette::Window);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      QColor on = p.color(QPalette::Active, role), off = p.color(QPalette::Disabled, role);
+      EXPECT_NE(on, off) << "look " << id << " role " << role;
+      // Disabled text lies between enabled text and the background.
+      EXPECT_LT(std::abs(off.lightness() - window.lightness()), std::abs(on.lightness() - window.lightness()))
+          << "look " << id << " role " << role;
+    }
+  }
+  f.window->OnApplicationLook(kBlackStyle);
+  QApplication::processEvents();
+  const int enabledText = QApplication::palette().color(QPalette::Active, QPalette::ButtonText).lightness();
+  for (QToolButton* b : disabled) EXPECT_LT(LightestPixel(b), enabledText - 48) << b->text().toStdString();
+}
+
+std::string WriteSource(const TempDir& dir, const std::string& longLine) {
+  std::string path = dir.File("main.c");
+  std::ofstream(path, std::ios::binary) << "void f(void); // note\n"
+                                        << "int x = 0x12;\n"
+                                        << longLine << "\n";
+  return path;
+}
+
+// Printing a source in the dark look: the colour classes as on paper, plain text black, and a
+// line longer than the page wrapped inside it instead of running off the paper.
+TEST(Print, SourcePrintsInPaperColoursAndWrapsLongLines) {
+  LookScope look(kBlackStyle);
+  ApplyApplicationLook(kBlackStyle);
+  TempDir dir;
+  std::string longLine = "int y = 1;";
+  while (longLine.size() < 400) longLine += " /* a comment that runs on and on */";
+  TextFileView view;
+  ASSERT_TRUE(view.Open(WriteSource(dir, longLine)));
+  view.resize(600, 300);
+  view.show();
+  QApplication::processEvents();
+  // The view itself shows the dark look's colours.
+  ASSERT_EQ(view.ShownColourAt(0, 0), ShownColour(kColourKeyword, true));
+
+  std::unique_ptr<QTextDocument> doc = view.PrintDocument();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->toPlainText(), view.toPlainText());
+  auto formatAt = [&](int line, int column) {
+    QTextCursor c(doc.get());
+    c.setPosition(doc->findBlockByNumber(line).position() + column + 1);
+    return c.charFormat();
+  };
+  struct Case {
+    int line, column;
+    uint32_t colour;
+  } cases[] = {{0, 0, kColourKeyword}, {0, 17, kColourComment}, {1, 8, kColourNumber}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(view.ColourAt(c.line, c.column), c.colour);
+    EXPECT_EQ(formatAt(c.line, c.column).foreground().color(), ShownColour(c.colour, false)) << c.line << ":" << c.column;
+  }
+  // Plain text carries no colour of its own: the printer draws it black.
+  EXPECT_EQ(formatAt(1, 4).foreground().style(), Qt::NoBrush);
+
+  // Laid out on a page narrower than the long line, every line stays inside it.
+  const qreal pageWidth = 300;
+  doc->setPageSize(QSizeF(pageWidth, 400));
+  doc->documentLayout()->documentSize();
+  int lines = 0;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    QTextLayout* layout = b.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      EXPECT_LE(layout->lineAt(i).naturalTextWidth(), pageWidth) << "block " << b.blockNumber();
+      ++lines;
+    }
+  }
+  EXPECT_GT(doc->findBlockByNumber(2).layout()->lineCount(), 1);
+  EXPECT_GT(lines, 4);
+
+  // And the printer takes it: a PDF with the text.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir.File("out.pdf")));
+  view.Print(&printer);
+  EXPECT_GT(QFileInfo(QString::fromStdString(dir.File("out.pdf"))).size(), 500);
+}
+
+}  // namespace
