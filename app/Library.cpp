@@ -167,24 +167,56 @@ bool ReadPackageFile(const std::string& groupFolder) {
   return ReadPackageText(*text, groupFolder);
 }
 
-bool ScanDeviceLibrary() { return ScanDeviceLibrary(GetStartFolder()); }
+namespace {
 
-bool ScanDeviceLibrary(const std::string& startFolder) {
+std::string g_programFolder;
+
+// The "Library" folder of `home`, or empty text.
+std::string LibraryIn(const std::string& home) {
+  std::error_code ec;
+  if (home.empty() || !fs::is_directory(home, ec)) return std::string();
+  for (const std::string& entry : ListFolders(home))
+    if (EqualsNoCase(entry, "Library")) return (fs::path(home) / entry).string();
+  return std::string();
+}
+
+bool ScanLibraryOf(const std::vector<std::string>& homes) {
   ClearDeviceTable();
   g_tableFullShown = false;
-  std::error_code ec;
-  if (!fs::is_directory(startFolder, ec)) {
-    Host().ShowMessage("Library folder is not exist !\n", MsgIcon::Error);
-    return false;
-  }
-  for (const std::string& entry : ListFolders(startFolder)) {
-    if (!EqualsNoCase(entry, "Library")) continue;
-    std::string library = (fs::path(startFolder) / entry).string();
+  for (const std::string& home : homes) {
+    std::string library = LibraryIn(home);
+    if (library.empty()) continue;
     for (const std::string& group : ListFolders(library))
       if (StartsWithNoCase(group, "dev_")) ReadPackageFile((fs::path(library) / group).string());
     if (DeviceCount() == 0) Host().ShowMessage("No device information !\n", MsgIcon::Error);
     return true;
   }
-  Host().ShowMessage("Library folder is not exist !\n", MsgIcon::Error);
+  // The folder on the second line tells the engineer where the library was expected.
+  Host().ShowMessage("Library folder is not exist !\n" + (homes.empty() ? std::string() : homes.front()) + "\n",
+                     MsgIcon::Error);
   return false;
 }
+
+}  // namespace
+
+std::vector<std::string> LibraryHomes(const std::string& startFolder, const std::string& programFolder) {
+  std::vector<std::string> homes{startFolder};
+  if (programFolder.empty()) return homes;
+  fs::path p = fs::path(programFolder).lexically_normal();
+  if (!p.has_filename() && p.has_parent_path()) p = p.parent_path();  // a trailing separator
+  for (int up = 0; up <= 3; ++up) {
+    std::string home = p.string();
+    if (std::find(homes.begin(), homes.end(), home) == homes.end()) homes.push_back(home);
+    if (!p.has_parent_path() || p.parent_path() == p) break;
+    p = p.parent_path();
+  }
+  return homes;
+}
+
+const std::string& GetProgramFolder() { return g_programFolder; }
+
+void SetProgramFolder(std::string_view folder) { g_programFolder = std::string(folder); }
+
+bool ScanDeviceLibrary() { return ScanLibraryOf(LibraryHomes(GetStartFolder(), GetProgramFolder())); }
+
+bool ScanDeviceLibrary(const std::string& startFolder) { return ScanLibraryOf({startFolder}); }

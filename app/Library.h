@@ -6,10 +6,21 @@
 #include <string_view>
 #include <vector>
 
-// Fills the device table from the library below the start folder (GetStartFolder()).
+// Fills the device table from the library below the start folder (GetStartFolder()), or,
+// when the start folder holds none, from the one beside the program (LibraryHomes).
 // False when no "Library" folder was found. Problems are shown through the host.
 bool ScanDeviceLibrary();
+// The library below `startFolder` only.
 bool ScanDeviceLibrary(const std::string& startFolder);
+// The folders a "Library" folder is looked for in, in order: the start folder, then the
+// program's folder and the three folders above it. A program built in a build tree sits a
+// few levels below the source tree that holds the sample library ("build/app/ui/brenlo"); an
+// installed one has its library beside it. No program folder: the start folder only.
+std::vector<std::string> LibraryHomes(const std::string& startFolder, const std::string& programFolder);
+// The folder of the running program's executable, as the program was told it at start-up;
+// empty when it was not (tests, tools).
+const std::string& GetProgramFolder();
+void SetProgramFolder(std::string_view folder);
 
 // Reads the "Package.txt" of one group folder and appends its devices to the table. False
 // when the file cannot be opened or a pin-count error occurred.

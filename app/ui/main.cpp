@@ -1,11 +1,14 @@
 // The program's entry: the shell's start-up (library scan, update check, project selection),
 // then the main window.
 #include <QApplication>
+#include <QFile>
 
 #include <clocale>
 
+#include "app/Library.h"
 #include "app/Shell.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/Look.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PinDialog.h"
 #include "app/ui/QtHost.h"
@@ -19,6 +22,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Brenlo");
   QApplication::setOrganizationName("Yvor Dozuvevuvorev");
+
+  // The project selection dialog, the first window, already wears the chosen look.
+  ApplySavedApplicationLook();
+  // Started from another folder, the library of the build tree or the install is found beside
+  // or above the program.
+  SetProgramFolder(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 
   QtHost host;
   SetHost(&host);

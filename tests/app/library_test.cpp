@@ -120,9 +120,13 @@ TEST(Library, LetterCaseOfFoldersAndFileAndSortedOrder) {
 TEST(Library, MissingOrEmptyLibrary) {
   {
     LibraryFixture lib;
-    EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n"});
+    // The second line names the folder the library was looked for in.
+    const std::string missing = "Library folder is not exist !\n" + lib.start() + "\n";
+    EXPECT_EQ(lib.Scan(), std::vector<std::string>{missing});
     lib.Write("Library.txt", "a file, not the folder");
-    EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n"});
+    EXPECT_EQ(lib.Scan(), std::vector<std::string>{missing});
+    SetStartFolder(lib.Path("gone"));
+    EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n" + lib.Path("gone") + "\n"});
   }
   {
     LibraryFixture lib;
@@ -131,6 +135,47 @@ TEST(Library, MissingOrEmptyLibrary) {
     EXPECT_EQ(DeviceCount(), 0);
     EXPECT_EQ(currentDevice, -1);
   }
+}
+
+TEST(Library, HomesAreTheStartFolderThenTheProgramFolderAndThreeAboveIt) {
+  EXPECT_EQ(LibraryHomes("/work", ""), std::vector<std::string>{"/work"});
+  EXPECT_EQ(LibraryHomes("/work", "/src/build/app/ui"),
+            (std::vector<std::string>{"/work", "/src/build/app/ui", "/src/build/app", "/src/build", "/src"}));
+  EXPECT_EQ(LibraryHomes("/src/build", "/src/build/app/ui/"),
+            (std::vector<std::string>{"/src/build", "/src/build/app/ui", "/src/build/app", "/src"}));
+  EXPECT_EQ(LibraryHomes("/home/me", "/opt/brenlo"), (std::vector<std::string>{"/home/me", "/opt/brenlo", "/opt", "/"}));
+}
+
+// Started from another folder, the program finds the library of its build tree or its install;
+// the start folder's own library comes first.
+TEST(Library, StartedElsewhereTheLibraryBesideOrAboveTheProgramIsFound) {
+  struct ProgramFolderScope {
+    ~ProgramFolderScope() { SetProgramFolder(""); }
+  } restore;
+  LibraryFixture lib;
+  lib.Write("src/Library/dev_A/Package.txt", "*Tavel01.h Built 8 DIP\n");
+  fs::create_directories(lib.Path("src/build/app/ui"));
+  lib.Write("opt/brenlo/Library/dev_A/Package.txt", "*Tavel01.h Installed 8 DIP\n");
+  fs::create_directories(lib.Path("elsewhere"));
+  SetStartFolder(lib.Path("elsewhere"));
+
+  SetProgramFolder(lib.Path("src/build/app/ui"));
+  EXPECT_TRUE(lib.Scan().empty());
+  EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"Built", "DIP", 8}}));
+  EXPECT_EQ(Dev(0).libraryFolder, lib.Path("src/Library/dev_A"));
+
+  SetProgramFolder(lib.Path("opt/brenlo"));
+  EXPECT_TRUE(lib.Scan().empty());
+  EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"Installed", "DIP", 8}}));
+
+  lib.Write("elsewhere/Library/dev_A/Package.txt", "*Tavel01.h Own 8 DIP\n");
+  EXPECT_TRUE(lib.Scan().empty());
+  EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"Own", "DIP", 8}}));
+
+  SetStartFolder(lib.Path("nowhere"));
+  SetProgramFolder(lib.Path("nothing/here/at/all"));
+  EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n" + lib.Path("nowhere") + "\n"});
+  EXPECT_EQ(DeviceCount(), 0);
 }
 
 TEST(Library, MoreDevicesThanTheTableHoldsAreRefusedWithOneMessage) {
