@@ -11,7 +11,10 @@
 #include <QEvent>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Under callgrind (--collect-atstart=no) only the measured turns are counted: instruction counts
 // per turn do not depend on what else the machine runs, as CPU times on a shared machine do.
@@ -32,6 +35,7 @@
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
+#include "platform/Text.h"
 #include "tests/support/LibraryFixture.h"
 
 namespace {
@@ -51,18 +55,19 @@ int GridItems(int device) {
   return items;
 }
 
-// The first enabled item outside "I/O ports" that offers at least two options.
-std::vector<std::string> FindToggle(const CPropertyGrid& grid) {
+// The enabled items outside "I/O ports" that offer at least two options, in grid order.
+std::vector<std::vector<std::string>> FindToggles(const CPropertyGrid& grid) {
+  std::vector<std::vector<std::string>> found;
   for (int g = 0; g < grid.GetPropertyCount(); ++g) {
     const CGridProperty* group = grid.GetProperty(g);
     if (group->GetName() == "I/O ports") continue;
     for (int i = 0; i < group->GetSubItemsCount(); ++i) {
       const CGridProperty* item = group->GetSubItem(i);
       if (!item->IsGroup() && item->IsEnabled() && item->GetOptionCount() >= 2)
-        return {group->GetName(), item->GetName()};
+        found.push_back({group->GetName(), item->GetName()});
     }
   }
-  return {};
+  return found;
 }
 
 class PaintCounter : public QObject {
@@ -84,7 +89,8 @@ void BM_GridEditRefreshRepaint(benchmark::State& state, const char* part) {
   int chosen = -1, items = 0;
   for (int i = 0; i < DeviceCount(); ++i) {
     if (*part) {
-      if (deviceTable[static_cast<size_t>(i)]->deviceName == part) chosen = i, items = GridItems(i);
+      if (chosen < 0 && EqualsNoCase(deviceTable[static_cast<size_t>(i)]->deviceName, part))
+        chosen = i, items = GridItems(i);
       continue;
     }
     int n = GridItems(i);
@@ -108,29 +114,21 @@ void BM_GridEditRefreshRepaint(benchmark::State& state, const char* part) {
   if (!docs->Documents().empty()) docs->Activate(docs->Documents().front());
   window->OpenGeneratedFileView("main.c");
   QApplication::processEvents();
-  std::vector<std::string> path = FindToggle(*window->GridModel());
   PackageView* package = window->FindPackageView();
   GeneratedSourceView* main = window->FindGeneratedFileView("main.c");
-  if (path.empty() || !package || !main) {
-    state.SkipWithError("no option item to edit, or a view did not open");
+  if (!package || !main) {
+    state.SkipWithError("a view did not open");
     return;
   }
   QTreeWidget* tree = window->Grid()->Tree();
-  tree->scrollToItem(window->Grid()->RowOf(window->GridModel()->FindPath({path[0], path[1]})));
-  QApplication::processEvents();
-  if (!tree->viewport()->isVisible() || !main->viewport()->isVisible() || !package->widget()->isVisible()) {
-    state.SkipWithError("grid, preview or drawing not on screen");
-    return;
-  }
   PaintCounter gridPaints, previewPaints, drawingPaints;
   tree->viewport()->installEventFilter(&gridPaints);
   main->viewport()->installEventFilter(&previewPaints);
   package->widget()->installEventFilter(&drawingPaints);
-
-  int rebuildsBefore = window->Grid()->RebuildCount();
-  BRENLO_COUNT_START();
-  for (auto _ : state) {
-    CGridProperty* item = window->GridModel()->FindPath({path[0], path[1]});
+  // Each turn flips an item between its first two options and waits for grid, preview and
+  // drawing to repaint.
+  auto turn = [&](const std::vector<std::string>& at) {
+    CGridProperty* item = window->GridModel()->FindPath({at[0], at[1]});
     // Every turn changes the value: the first two options in turn.
     size_t next = item->GetValue() == item->GetOptions()[0] ? 1 : 0;
     window->Grid()->QueueEdit(item, QString::fromStdString(item->GetOptions()[next]));
@@ -138,11 +136,40 @@ void BM_GridEditRefreshRepaint(benchmark::State& state, const char* part) {
     // repaint; the window paints them. The loop turns until all three have painted (a bounded
     // number of times: a view the program does not repaint ends the run with an error).
     int grid = gridPaints.paints, preview = previewPaints.paints, drawing = drawingPaints.paints;
-    for (int turn = 0; turn < 20 && (gridPaints.paints == grid || previewPaints.paints == preview ||
-                                     drawingPaints.paints == drawing);
-         ++turn)
+    for (int round = 0; round < 20 && (gridPaints.paints == grid || previewPaints.paints == preview ||
+                                       drawingPaints.paints == drawing);
+         ++round)
       QApplication::processEvents();
+  };
+  // The measured item is the first whose both options change "main.c": an item that changes
+  // no code leaves the preview as it is, rightly unpainted.
+  std::vector<std::string> path;
+  for (const std::vector<std::string>& candidate : FindToggles(*window->GridModel())) {
+    tree->scrollToItem(window->Grid()->RowOf(window->GridModel()->FindPath({candidate[0], candidate[1]})));
+    QApplication::processEvents();
+    int preview = previewPaints.paints;
+    turn(candidate);
+    turn(candidate);
+    if (previewPaints.paints >= preview + 2) {
+      path = candidate;
+      break;
+    }
   }
+  if (path.empty()) {
+    state.SkipWithError("no option item whose edit changes the code");
+    return;
+  }
+  tree->scrollToItem(window->Grid()->RowOf(window->GridModel()->FindPath({path[0], path[1]})));
+  QApplication::processEvents();
+  if (!tree->viewport()->isVisible() || !main->viewport()->isVisible() || !package->widget()->isVisible()) {
+    state.SkipWithError("grid, preview or drawing not on screen");
+    return;
+  }
+  gridPaints.paints = previewPaints.paints = drawingPaints.paints = 0;
+
+  int rebuildsBefore = window->Grid()->RebuildCount();
+  BRENLO_COUNT_START();
+  for (auto _ : state) turn(path);
   BRENLO_COUNT_STOP();
   int64_t n = state.iterations();
   if (n > 0 && (gridPaints.paints < n || previewPaints.paints < n || drawingPaints.paints < n))
@@ -151,7 +178,7 @@ void BM_GridEditRefreshRepaint(benchmark::State& state, const char* part) {
                          std::to_string(drawingPaints.paints))
                             .c_str());
   state.SetLabel(deviceTable[static_cast<size_t>(chosen)]->deviceName + ", " + std::to_string(items) +
-                 " grid items, grid rebuilds " + std::to_string(window->Grid()->RebuildCount() - rebuildsBefore) +
+                 " grid items, \"" + path[1] + "\", grid rebuilds " + std::to_string(window->Grid()->RebuildCount() - rebuildsBefore) +
                  ", paints grid/preview/drawing " + std::to_string(gridPaints.paints) + "/" +
                  std::to_string(previewPaints.paints) + "/" + std::to_string(drawingPaints.paints));
   tree->viewport()->removeEventFilter(&gridPaints);
@@ -159,6 +186,39 @@ void BM_GridEditRefreshRepaint(benchmark::State& state, const char* part) {
   package->widget()->removeEventFilter(&drawingPaints);
   window.reset();
   QApplication::processEvents();
+}
+
+// The parts to measure: "--part=Nistra01,Folvin05" on the command line or BRENLO_UI_BENCH_PART
+// in the environment, "all" for every part of the sample library; without either, the part
+// with the largest grid and Tavel10.
+std::vector<std::string> PartsToMeasure(int& argc, char** argv) {
+  std::string list = qEnvironmentVariable("BRENLO_UI_BENCH_PART").toStdString();
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a.substr(0, 7) == "--part=") list = std::string(a.substr(7));
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (list.empty()) return {"", "Tavel10"};
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= list.size();) {
+    size_t comma = std::min(list.find(',', start), list.size());
+    std::string name = list.substr(start, comma - start);
+    if (EqualsNoCase(name, "all")) {
+      LibraryFixture lib;
+      lib.CopySampleLibrary();
+      lib.Scan();
+      for (int d = 0; d < DeviceCount(); ++d) {
+        const std::string& n = deviceTable[static_cast<size_t>(d)]->deviceName;
+        if (!n.empty() && std::find(parts.begin(), parts.end(), n) == parts.end()) parts.push_back(n);
+      }
+    } else if (!name.empty()) {
+      parts.push_back(name);
+    }
+    start = comma + 1;
+  }
+  return parts;
 }
 }  // namespace
 
@@ -168,9 +228,11 @@ int main(int argc, char** argv) {
   // BRENLO_UI_BENCH_TURNS=n runs exactly n edits (for counting instructions under callgrind,
   // where one turn takes seconds); otherwise as many as fit in a second.
   int turns = qEnvironmentVariableIntValue("BRENLO_UI_BENCH_TURNS");
-  for (const char* part : {"", "Tavel10"}) {
-    std::string name = std::string("BM_GridEditRefreshRepaint/") + (*part ? part : "largest");
-    auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_GridEditRefreshRepaint, part)->Unit(benchmark::kMillisecond);
+  static const std::vector<std::string> parts = PartsToMeasure(argc, argv);
+  for (const std::string& part : parts) {
+    std::string name = "BM_GridEditRefreshRepaint/" + (part.empty() ? std::string("largest") : part);
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_GridEditRefreshRepaint, part.c_str())
+                  ->Unit(benchmark::kMillisecond);
     if (turns > 0) b->Iterations(turns);
     else b->MinTime(1.0);
   }
