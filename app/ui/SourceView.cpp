@@ -36,20 +36,30 @@ QColor ShownColour(uint32_t colour, bool darkBackground) {
 
 bool IsDarkBackground(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
 
-void KeywordHighlighter::highlightBlock(const QString& text) {
-  if (kind_ == ColourKind::None) return;
+namespace {
+// Calls `use` with each coloured run of a line and the format it is shown in.
+template <class Use>
+void ForEachColouredRun(const QString& text, ColourKind kind, bool dark, Use&& use) {
+  if (kind == ColourKind::None) return;
   // Library and generated text is 8-bit; Latin-1 keeps one character per byte so the
   // framework's columns are the editor's columns.
   QByteArray bytes = text.toLatin1();
-  bool dark = IsDarkBackground(QGuiApplication::palette());
   for (const ColourRun& run : ColourRuns(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                         kind_ == ColourKind::Assembler)) {
+                                         kind == ColourKind::Assembler)) {
     if (run.colour == kColourPlain) continue;
     QTextCharFormat format;
     format.setForeground(ShownColour(run.colour, dark));
     format.setProperty(kColourClassProperty, run.colour);
-    setFormat(run.start, run.length, format);
+    use(run, format);
   }
+}
+}  // namespace
+
+void KeywordHighlighter::highlightBlock(const QString& text) {
+  ForEachColouredRun(text, kind_, IsDarkBackground(QGuiApplication::palette()),
+                     [this](const ColourRun& run, const QTextCharFormat& format) {
+                       setFormat(run.start, run.length, format);
+                     });
 }
 
 SourceViewBase::SourceViewBase(QWidget* parent) : QPlainTextEdit(parent) {
@@ -103,21 +113,13 @@ std::unique_ptr<QTextDocument> SourceViewBase::PrintDocument() const {
   // printed text is coloured anew as on a light background.
   ColourKind kind = ColourKind::None;
   if (auto* h = document()->findChild<KeywordHighlighter*>()) kind = h->Kind();
-  if (kind == ColourKind::None) return doc;
   QTextCursor cursor(doc.get());
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-    QByteArray bytes = b.text().toLatin1();
-    for (const ColourRun& run : ColourRuns(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                           kind == ColourKind::Assembler)) {
-      if (run.colour == kColourPlain) continue;
-      QTextCharFormat format;
-      format.setForeground(ShownColour(run.colour, false));
-      format.setProperty(kColourClassProperty, run.colour);
-      cursor.setPosition(b.position() + static_cast<int>(run.start));
-      cursor.setPosition(b.position() + static_cast<int>(run.start + run.length), QTextCursor::KeepAnchor);
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    ForEachColouredRun(b.text(), kind, false, [&](const ColourRun& run, const QTextCharFormat& format) {
+      cursor.setPosition(b.position() + run.start);
+      cursor.setPosition(b.position() + run.start + run.length, QTextCursor::KeepAnchor);
       cursor.mergeCharFormat(format);
-    }
-  }
+    });
   return doc;
 }
 
