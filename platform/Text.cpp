@@ -87,16 +87,14 @@ bool ReadReal(std::string_view t, size_t& pos, double& out) {
   buf[n] = 0;
   char* end = nullptr;
   double v;
-  bool overflow;
   {
     CLocaleScope scope;
     errno = 0;
     v = std::strtod(buf, &end);
-    overflow = errno == ERANGE && std::isinf(v);
   }
   if (end == buf) return false;
-  // "inf" and "nan" are not numbers of any item; digits too many for a double are a large one.
-  if (!std::isfinite(v) && !overflow) return false;
+  // NaN and infinity (also a number too large for a double, such as "1e999") are no value.
+  if (!std::isfinite(v)) return false;
   // No quantity of this program comes near 1e18, and a larger value would print wider than a
   // record line may be. A larger number still reads as the largest value, so every item clamps
   // it to its own maximum as it does any number above its range, instead of silently keeping

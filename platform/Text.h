@@ -62,9 +62,9 @@ class ScanTarget {
 
 // A safe subset of sscanf for record lines and typed values. Conversions: %d %i %u %x %X %ld
 // %lf %f %g %e %s and %%; a blank in the format skips any blanks.
-// Integers outside the target's range, NaN and infinity fail the field; a real beyond 1e18 reads
-// as 1e18 with its sign. Scanning stops at the first field that does not read; fields before it
-// are stored, later ones keep their values. Returns the number of fields stored.
+// Integers outside the target's range, NaN and infinity fail the field; a finite real larger
+// than 1e18 in size reads as 1e18 with its sign. Scanning stops at the first field that does not
+// read; fields before it are stored, later ones keep their values. Returns the fields stored.
 int ScanRecord(std::string_view text, const char* format, std::initializer_list<ScanTarget> targets);
 
 // Reads a whole text as one number (leading/trailing blanks allowed; a real beyond 1e18 reads as

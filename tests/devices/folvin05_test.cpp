@@ -256,14 +256,14 @@ TEST_F(Folvin05Test, TypedBaudRateBeyondEveryLimitIsClampedAndNonNumbersKeepIt) 
   f.Edit(baud, "999999999999");
   const std::string largest = f.Item({"UART interface", "UART0", "Baudrate"})->GetValue();
   ASSERT_NE(largest, before);
-  for (const char* huge : {"99999999999999999999999", "1e30", "1e999"}) {
+  for (const char* huge : {"99999999999999999999999", "1e30", "1e300"}) {
     f.Edit({"UART interface", "UART0", "Baudrate"}, "9600");
     f.Edit({"UART interface", "UART0", "Baudrate"}, huge);
     EXPECT_EQ(f.Item({"UART interface", "UART0", "Baudrate"})->GetValue(), largest) << huge;
   }
   f.Edit({"UART interface", "UART0", "Baudrate"}, "9600");
   const std::string kept = f.Item({"UART interface", "UART0", "Baudrate"})->GetValue();
-  for (const char* bad : {"abc", "nan", "inf", "-inf", ""}) {
+  for (const char* bad : {"abc", "nan", "inf", "-inf", "1e999", ""}) {
     f.Edit({"UART interface", "UART0", "Baudrate"}, bad);
     EXPECT_EQ(f.Item({"UART interface", "UART0", "Baudrate"})->GetValue(), kept) << bad;
   }

@@ -153,7 +153,7 @@ TEST(Properties, TypedNumbersThatDoNotReadKeepTheValue) {
     EXPECT_FALSE(ReadItemInt(item.get(), v)) << bad;
     EXPECT_EQ(v, 5);
   }
-  for (const char* bad : {"", "abc", "nan", "-nan", "inf", "-inf", "infinity", "12x"}) {
+  for (const char* bad : {"", "abc", "1e999", "nan", "-nan", "inf", "-inf", "infinity", "0x1p2000", "12x"}) {
     item->SetValue(bad);
     EXPECT_FALSE(ReadItemDouble(item.get(), r)) << bad;
     EXPECT_EQ(r, 1.5);
@@ -166,8 +166,8 @@ TEST(Properties, TypedNumbersThatDoNotReadKeepTheValue) {
   EXPECT_EQ(r, 8.5);
 }
 
-// A number larger than any quantity, even one too long for a double, reads as the largest
-// real, so the item clamps it to its own maximum as it clamps any number above its range.
+// A number larger than any quantity reads as the largest real, so the item clamps it to its own
+// maximum as it clamps any number above its range.
 TEST(Properties, TypedNumbersTooLargeReadAsTheLargestReal) {
   struct Case {
     const char* text;
@@ -177,8 +177,8 @@ TEST(Properties, TypedNumbersTooLargeReadAsTheLargestReal) {
   const std::string longDigits(300, '9');
   const Case cases[] = {
       {"99999999999999999999999", kLargestReal}, {"1e18", 1e18},           {"1000000000000000001", kLargestReal},
-      {"-1e30", -kLargestReal},                 {"1e999", kLargestReal},  {"-1e999", -kLargestReal},
-      {"0x1p2000", kLargestReal},               {"5e-324", 5e-324},       {"1e-999", 0.0},
+      {"-1e30", -kLargestReal},                 {"1e300", kLargestReal},  {"-1.7e308", -kLargestReal},
+      {"0x1p200", kLargestReal},                {"5e-324", 5e-324},       {"1e-999", 0.0},
       {longDigits.c_str(), kLargestReal},
   };
   for (const Case& c : cases) {
