@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/common/TypedPeriod.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/WorkData.h"
@@ -65,9 +66,9 @@ void StoreTimerItem(CDev_Parent& dev, TimerSettings& t, int n, const CGridProper
   } else if (named("input source")) {
     t.inputSource = CDev_Parent::GetComboIndex(prop);
   } else if (named("Period (ms)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? typedMinimum : v;
+    if (ReadItemDouble(prop, v)) t.periodMs = TypedPeriodMs(v, typedMinimum);
   } else if (named("Frequency (Hz)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? typedMinimum : v);
+    if (ReadItemDouble(prop, v)) t.periodMs = TypedFrequencyPeriodMs(v, typedMinimum);
   } else if (named("TDR (CDR)")) {
     int tdr;
     if (ReadHexItem(prop, tdr)) t.tdr = tdr & 0xFFFF;

@@ -229,7 +229,10 @@ void FitQuadTimer3(QuadTimerSettings& t, double fx, const QuadTimerTables& table
 void FitQuadTimers(QuadTimers timers, double fx, const QuadTimerTables& tables, double shownMinimum) {
   for (int n = 0; n < 4; ++n) {
     QuadTimerSettings& t = timers[n];
-    if (t.periodMs <= 0) t.periodMs = shownMinimum;
+    // Below the stand-in a period kept for a counted input would not survive the file's six
+    // decimals (and a typed 5e-324 would show an infinite frequency); every search's lower
+    // bound lies above it.
+    if (!(t.periodMs >= shownMinimum)) t.periodMs = shownMinimum;
     switch (n) {
       case 0: FitQuadTimer0(t, fx, tables); break;
       case 1: FitQuadTimer1(t, fx, tables); break;

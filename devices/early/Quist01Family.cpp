@@ -5,6 +5,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -582,9 +583,9 @@ void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
     t.function = ClampInt(CDev_Parent::GetComboIndex(prop), 0, MaxFunction(n));
     if (t.function == 2) t.externalInput = false;
   } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedPeriodMs(v, kEditPeriodFloor);
   } else if (is("Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedFrequencyPeriodMs(v, kEditPeriodFloor);
   } else if (is("TDR (CDR)")) {
     if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
   } else if (is("PWM duty (%)")) {
@@ -601,7 +602,9 @@ void Quist01Family::Compute(double fx) {
   BestFitScl(fx);
   for (int n = 0; n < 6; ++n) {
     timerSetting& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // Below the stand-in a period kept for a counted input would not survive the file's six
+    // decimals; every search's lower bound lies above it.
+    if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
     if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
     if (n == 0) BestFitTimer0(fx);
     else if (n == 1) BestFitTimer1(fx);
@@ -739,6 +742,7 @@ void Quist01Family::BestFitTimer0(double fx) {
   if (t.externalInput) {
     t.prescalerSelect = kTimer0ExternalSelect;
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitOnClock(t, fx, kTimer0Dividers, false, t.bit16 ? 65535 : 255);
@@ -756,6 +760,7 @@ void Quist01Family::BestFitTimer1(double fx) {
     t.prescalerSelect = kTimer1Timer0Select;
     if (timer[0].externalInput) {
       t.periodCount = t.captureCount;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     const int one[] = {kTimer0Dividers[ClampIndex(timer[0].prescalerSelect, 7, 0)]};
@@ -778,6 +783,7 @@ void Quist01Family::BestFitTimer(double fx, int n) {
   if (t.externalInput) {
     t.prescalerSelect = 0;
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitOnClock(t, fx, kTimerDividers, false, 65535);

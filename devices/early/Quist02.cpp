@@ -7,6 +7,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -814,9 +815,9 @@ void CDev_Quist02::StoreTimerEdit(int n, const CGridProperty* prop) {
     t.function = ClampInt(GetComboIndex(prop), 0, MaxFunction(n));
     if (t.function == 2) t.externalInput = false;
   } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedPeriodMs(v, kEditPeriodFloor);
   } else if (is("Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedFrequencyPeriodMs(v, kEditPeriodFloor);
   } else if (is("TDR (CDR)")) {
     if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
   } else if (is("PWM duty (%)") || is("PWM duty A (%)")) {
@@ -840,7 +841,9 @@ void CDev_Quist02::ComputeSettings() {
   BestFitScl(fx);
   for (int n = 0; n < 5; ++n) {
     timerSetting& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // Below the stand-in a period kept for a counted input would not survive the file's six
+    // decimals; every search's lower bound lies above it.
+    if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
     // PWM runs from the clock only.
     if (t.function == 2) t.externalInput = false;
     switch (n) {
@@ -1003,6 +1006,7 @@ void CDev_Quist02::BestFitTimer0(double fx) {
   if (t.externalInput) {
     t.prescalerSelect = kTimer02ExternalSelect;
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitOnClock(t, fx, kTimer0Prescalers, false, t.bit16 ? 65535 : 255);
@@ -1013,6 +1017,7 @@ void CDev_Quist02::BestFitTimer2(double fx) {
   if (t.externalInput) {
     t.prescalerSelect = kTimer02ExternalSelect;
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitOnClock(t, fx, kTimer2Prescalers, false, t.bit16 ? 65535 : 255);
@@ -1037,6 +1042,7 @@ void CDev_Quist02::BestFitTimer1(double fx) {
     const timerSetting& lower = timer[0];
     if (lower.externalInput) {
       t.periodCount = t.captureCount;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     FitOnLowerClock(t, fx, kTimer0Prescalers[ClampIndex(lower.prescalerSelect, 7, 0)]);
@@ -1059,6 +1065,7 @@ void CDev_Quist02::BestFitTimer3(double fx) {
     const timerSetting& lower = timer[2];
     if (lower.externalInput) {
       t.periodCount = t.captureCount;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
       return;
     }
     FitOnLowerClock(t, fx, kTimer2Prescalers[ClampIndex(lower.prescalerSelect, 7, 0)]);
@@ -1147,7 +1154,7 @@ void CDev_Quist02::EmitClockInit() {
     RequirePinFunction("Xin", "OSC");
     RequirePinFunction("Xout", "OSC");
   } else {
-    AddCodeLine(Fmt("internal RC clock (%sMHz)", kIntFreq[mode]), h, nullptr);
+    AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqHz[mode] / 1000000), h, nullptr);
     ForbidPinFunction("Xin");
     ForbidPinFunction("Xout");
     if (mode == kDefaultClkMode) {

@@ -4,6 +4,7 @@
 
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -557,9 +558,9 @@ void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
   } else if (is("input source")) {
     t.externalInput = on;
   } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedPeriodMs(v, kEditPeriodFloor);
   } else if (is("Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedFrequencyPeriodMs(v, kEditPeriodFloor);
   } else if (is("TDR (CDR)")) {
     if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
   } else if (is("PWM polarity")) {
@@ -580,7 +581,9 @@ void CDev_Rusko01::ComputeSettings() {
   // Timer0 first: Timer1 on "Timer0 input" counts with Timer0's prescaler.
   for (int n = 0; n < 4; ++n) {
     tmrSetting& t = tmr[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // Below the stand-in a period kept for a counted input would not survive the file's six
+    // decimals; every search's lower bound lies above it.
+    if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
     if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
     switch (n) {
       case 0: BestFitTimer0(fx); break;
@@ -746,6 +749,7 @@ void CDev_Rusko01::BestFitTimer0(double fx) {
   if (t.externalInput) {
     t.prescalerSelect = kAlternativeSelect;
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitOnClock(t, fx, kTimer0Prescalers, false, t.bit16 ? 65535 : 255);
@@ -765,6 +769,7 @@ void CDev_Rusko01::BestFitTimer1(double fx) {
   t.prescalerSelect = kTimer1Timer0Select;
   if (tmr[0].externalInput) {
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   const int one[] = {kTimer0Prescalers[ClampIndex(tmr[0].prescalerSelect, 7, 0)]};
@@ -778,6 +783,7 @@ void CDev_Rusko01::BestFitTimer2(double fx) {
   if (t.externalInput) {
     t.prescalerSelect = kAlternativeSelect;
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitOnClock(t, fx, kTimer23Prescalers, false, 65535);
@@ -793,6 +799,7 @@ void CDev_Rusko01::BestFitTimer3(double fx) {
   if (t.externalInput) {
     t.prescalerSelect = kAlternativeSelect;
     t.periodCount = t.captureCount;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   FitOnClock(t, fx, kTimer23Prescalers, false, 65535);

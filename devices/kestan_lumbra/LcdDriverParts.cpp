@@ -6,6 +6,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TypedPeriod.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -68,8 +69,8 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
 bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
   double v = 0;
   if (!ReadItemDouble(prop, v)) return false;
-  if (v <= 0) v = kTypedPeriodFloor;
-  periodMs = frequency ? 1000 / v : v;
+  periodMs = frequency ? common::TypedFrequencyPeriodMs(v, kTypedPeriodFloor)
+                       : common::TypedPeriodMs(v, kTypedPeriodFloor);
   return true;
 }
 

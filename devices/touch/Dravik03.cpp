@@ -438,7 +438,7 @@ void CDev_Dravik03::EmitTimerInit(int n) {
 void CDev_Dravik03::EmitUARTInit() {
   if (!uart.use) return;
   const dravik::UartPins pins{kRxNames, kTxNames, "UART : Select pin function as RxD",
-                              "UART : Select pin function as TxD", true};
+                              "UART : Select pin function as TxD", true, false};
   dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
 }
 

@@ -416,7 +416,7 @@ void CDev_Dravik04::EmitTimer0Init() {
 
 void CDev_Dravik04::EmitUARTInit() {
   if (!uart.use) return;
-  const dravik::UartPins pins{{}, {}, nullptr, nullptr, true};
+  const dravik::UartPins pins{{}, {}, nullptr, nullptr, true, false};
   dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
 }
 

@@ -326,7 +326,7 @@ void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartP
   const FuncHeader r("unsigned char UART_read()");
   DeclareFunction(r.text(), "read UART");
   AddCodeLine(nullptr, r, "unsigned char dat;");
-  AddCodeLine(nullptr, r, "");
+  AddCodeLine(nullptr, r, pins.blankStatement ? OptText("") : OptText());
   AddCodeLine("wait", r, "while(!(USTAT & 0x20));");
   AddCodeLine("read", r, "dat = UDATA;");
   AddCodeLine(nullptr, r, "return\tdat;");

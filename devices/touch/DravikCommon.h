@@ -107,6 +107,9 @@ struct UartPins {
   const char* txWarning;
   // One "IE1 |= ..." line for both enables, after an empty line, instead of one line each.
   bool oneEnableLine = false;
+  // false writes the blank line of UART_read as an empty line instead of a line holding the
+  // indenting tab.
+  bool blankStatement = true;
 };
 // "void UART_init()" with UART_write/UART_read.
 void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/Searches.h"
+#include "devices/common/TypedPeriod.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -305,9 +306,9 @@ void CDev_Ebrel01::StoreTimer(int n, const CGridProperty* prop) {
     t.matchInput = IsSecondChoice(prop);
     keepTimer1();
   } else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemDouble(prop, x)) t.periodMs = x <= 0 ? ebrel::kTypedMinimumMs : x;
+    if (ReadItemDouble(prop, x)) t.periodMs = common::TypedPeriodMs(x, ebrel::kTypedMinimumMs);
   } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemDouble(prop, x)) t.periodMs = 1000 / (x <= 0 ? ebrel::kTypedMinimumMs : x);
+    if (ReadItemDouble(prop, x)) t.periodMs = common::TypedFrequencyPeriodMs(x, ebrel::kTypedMinimumMs);
   } else if (IsNamed(prop, "PWM polarity")) {
     t.highFirst = IsSecondChoice(prop);
   } else if (IsNamed(prop, "PWM duty (%)")) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/Searches.h"
+#include "devices/common/TypedPeriod.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -228,9 +229,9 @@ void CDev_Ebrel02::StoreTimer0(const CGridProperty* prop) {
   } else if (IsNamed(prop, "input source")) {
     timer0External = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemDouble(prop, x)) timer0PeriodMs = x <= 0 ? ebrel::kTypedMinimumMs : x;
+    if (ReadItemDouble(prop, x)) timer0PeriodMs = common::TypedPeriodMs(x, ebrel::kTypedMinimumMs);
   } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemDouble(prop, x)) timer0PeriodMs = 1000 / (x <= 0 ? ebrel::kTypedMinimumMs : x);
+    if (ReadItemDouble(prop, x)) timer0PeriodMs = common::TypedFrequencyPeriodMs(x, ebrel::kTypedMinimumMs);
   } else if (IsNamed(prop, "T0DR")) {
     // Cut to the register when typed, as on reading, so a typed value survives save and reopen.
     int v;

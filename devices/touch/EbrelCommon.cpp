@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "devices/common/TypedPeriod.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -74,9 +75,9 @@ void PwmGenerator::Store(const CGridProperty* prop) {
   } else if (IsNamed(prop, "Interrupt")) {
     pwmInterrupt = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemDouble(prop, x)) pwmPeriodMs = x <= 0 ? kTypedMinimumMs : x;
+    if (ReadItemDouble(prop, x)) pwmPeriodMs = common::TypedPeriodMs(x, kTypedMinimumMs);
   } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemDouble(prop, x)) pwmPeriodMs = 1000 / (x <= 0 ? kTypedMinimumMs : x);
+    if (ReadItemDouble(prop, x)) pwmPeriodMs = common::TypedFrequencyPeriodMs(x, kTypedMinimumMs);
   } else {
     for (int c = 0; c < 2; ++c) {
       if (IsNamed(prop, Fmt("PWM%d polarity", c))) pwmLowFirst[c] = IsSecondChoice(prop);

@@ -377,6 +377,10 @@ TEST_F(Dravik03Test, PeripheralLines) {
   EXPECT_EQ(uart.back(), L("IE1 |= 0x30;", "enable UART interrupt"));
   EXPECT_TRUE(HasWarning("UART : Select pin function as RxD"));
   EXPECT_TRUE(HasWarning("UART : Select pin function as TxD"));
+  // The line after the declaration is empty here, without the indenting tab.
+  EXPECT_EQ(f.Body("unsigned char UART_read()"),
+            (Lines{"\tunsigned char dat;", "", L("while(!(USTAT & 0x20));", "wait"), L("dat = UDATA;", "read"),
+                   "\treturn\tdat;"}));
   EXPECT_TRUE(Contains(f.Body("void WDT_init()"), L("WDTMR = 0x80;", "setting")));
   EXPECT_TRUE(Contains(f.Body("void WDT_init()"), L("IE2 |= 0x08;", "Enable WDT interrupt")));
   EXPECT_TRUE(Contains(f.Body("void BIT_init()"), L("IE2 |= 0x10;", "Enable BIT interrupt")));

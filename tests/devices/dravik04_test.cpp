@@ -112,6 +112,10 @@ TEST(Dravik04Groups, UartGroupOnEveryPackage) {
   EXPECT_NE(f.grid().FindProperty("UART interface"), nullptr);
   EXPECT_TRUE(sourceSections[SECTION_PERIPHERALS].HasFunction("void UART_init()"));
   EXPECT_TRUE(f.Warnings().empty());  // no pin checks for the UART
+  // The line after the declaration is empty here, without the indenting tab.
+  EXPECT_EQ(f.Body("unsigned char UART_read()"),
+            (Lines{"\tunsigned char dat;", "", L("while(!(USTAT & 0x20));", "wait"), L("dat = UDATA;", "read"),
+                   "\treturn\tdat;"}));
 }
 
 TEST_F(Dravik04Test, SearchesAndClock) {

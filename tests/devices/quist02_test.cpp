@@ -547,7 +547,7 @@ TEST_F(Quist02Test, RefreshIsIdempotentAndShowsAchievedValues) {
 TEST_F(Quist02Test, DefaultClockHasNothingToDo) {
   f.Load();
   EXPECT_EQ(Body("void clock_init()"),
-            (std::vector<std::string>{C("initialize operation clock"), C("internal RC clock (8.0MHz)"),
+            (std::vector<std::string>{C("initialize operation clock"), C("internal RC clock (8.000000MHz)"),
                                       C("Nothing to do for the default clock")}));
   EXPECT_EQ(f.Text(SECTION_INTERRUPTS).find("INT_BIT"), std::string::npos);
   EXPECT_TRUE(f.Warnings().empty());
@@ -557,7 +557,7 @@ TEST_F(Quist02Test, ClockSwitchThroughStop1) {
   f.Load();
   f.Edit({"System clock", "Int. Freq. (MHz)"}, "2.0");
   std::vector<std::string> expected = {C("initialize operation clock"),
-                                       C("internal RC clock (2.0MHz)"),
+                                       C("internal RC clock (2.000000MHz)"),
                                        S("cli();"),
                                        L("IEN3 |= 0x10;", "Enable BIT interrupt"),
                                        S("sei();"),

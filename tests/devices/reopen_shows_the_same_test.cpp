@@ -157,6 +157,12 @@ std::vector<std::string> At(std::vector<std::string> group, const char* item) {
   return group;
 }
 
+// A timer switched on and set to count its input, then given a frequency.
+std::vector<Edit> TypedWhileCounting(const std::vector<std::string>& timer, const char* input, const char* frequency) {
+  return Set(At(timer, "Use or not"), "Use") + Set(At(timer, "input source"), input) +
+         Set(At(timer, "Frequency (Hz)"), frequency);
+}
+
 std::vector<Edit> SyncAfterDoubleSpeed(std::vector<std::string> uart, std::vector<Edit> use) {
   return use + Set(At(uart, "Baudrate"), "666666.666667") + Set(At(uart, "Operation"), "Sync. UART");
 }
@@ -192,6 +198,28 @@ const ReopenRow kRows[] = {
     {"Lumbra04.h", CountingInput(Set(P({"System clock", "Clock source"}), "Xin") +
                                      Set(P({"System clock", "Ext. Freq. (MHz)"}), "11.0592"),
                                  Timer(2), "External")},
+    // Timers counting an input in the early parts, given a frequency whose period has more
+    // decimals than the file keeps; Timer1 (Timer3) counts the pulses of a Timer0 (Timer2) that
+    // counts its input.
+    {"Quist01.h", TypedWhileCounting(Timer(0), "External", "3000") + TypedWhileCounting(Timer(1), "Timer0 input", "1024") +
+                      TypedWhileCounting(Timer(2), "External", "3000")},
+    {"Vaskel01.h", TypedWhileCounting(Timer(0), "External", "3000") + TypedWhileCounting(Timer(1), "Timer0 input", "3000") +
+                       TypedWhileCounting(Timer(5), "External", "3000")},
+    {"Quist02.h", TypedWhileCounting(Timer(0), "External", "3000") + TypedWhileCounting(Timer(1), "Timer0 input", "3000") +
+                      TypedWhileCounting(Timer(2), "External", "3000") + TypedWhileCounting(Timer(3), "Timer2 input", "3000")},
+    {"Rusko01.h", TypedWhileCounting(Timer(0), "External", "3000") + TypedWhileCounting(Timer(1), "Timer0 input", "3000") +
+                      TypedWhileCounting(Timer(2), "Carrier", "3000") + TypedWhileCounting(Timer(3), "Carrier", "3000")},
+    // A frequency typed for the input below anything a period can keep in plain decimals.
+    {"Ebrel02.h", Set(P({"Timer", "Timer0", "Use or not"}), "Use") + Set(P({"Timer", "Timer0", "input source"}), "External") +
+                      Set(P({"Timer", "Timer0", "T0out invert"}), "Yes") +
+                      Set(P({"Timer", "Timer0", "Frequency (Hz)"}), "5e-324")},
+    {"Ebrel02.h", Set(P({"Timer", "Timer0", "Use or not"}), "Use") + Set(P({"Timer", "Timer0", "input source"}), "External") +
+                      Set(P({"Timer", "Timer0", "Frequency (Hz)"}), "1e-300")},
+    {"Ebrel03.h", TypedWhileCounting(Timer(0), "External", "1e-300") + TypedWhileCounting(Timer(2), "External", "5e-324")},
+    {"Quist01.h", TypedWhileCounting(Timer(0), "External", "5e-324") + TypedWhileCounting(Timer(2), "External", "1e-300")},
+    {"Quist02.h", TypedWhileCounting(Timer(0), "External", "5e-324")},
+    {"Rusko01.h", TypedWhileCounting(Timer(2), "Carrier", "1e-300")},
+    {"Lumbra03.h", TypedWhileCounting(Timer(2), "External", "5e-324")},
     // A period typed for the external input below what the file keeps.
     {"Ebrel02.h", Set(P({"Timer", "Timer0", "Use or not"}), "Use") + Set(P({"Timer", "Timer0", "input source"}), "External") +
                       Set(P({"Timer", "Timer0", "Period (ms)"}), "0")},
