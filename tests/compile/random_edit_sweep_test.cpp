@@ -62,9 +62,11 @@ TEST_P(RandomEditSweep, EditsStayStableAndCompile) {
     if (err.empty()) err = sweep.CheckNumberTexts();
     if (err.empty() && (step + 1) % reopenEvery == 0) err = sweep.CheckReopen();
     if (!err.empty()) {
-      std::vector<EditAction> shortest = ShortenFailure(sweep, done, reopenEvery);
+      int replayReopen = reopenEvery;
+      std::vector<EditAction> shortest = ShortenFailure(sweep, done, replayReopen);
       ADD_FAILURE() << header << ": " << err << " (seed " << seed << ", step " << step + 1 << ")\n"
-                    << "shortest replay (" << sweep.Replay(shortest, reopenEvery) << "):\n"
+                    << "shortest replay, saved and reopened after every " << replayReopen << " step(s) ("
+                    << sweep.Replay(shortest, replayReopen) << "):\n"
                     << DescribeActions(shortest);
       return;
     }

@@ -155,7 +155,21 @@ std::vector<std::vector<std::string>> EditableItems(const CPropertyGrid& grid) {
 CGridProperty* FindItem(const CPropertyGrid& grid, const std::vector<std::string>& path) {
   if (path.empty()) return nullptr;
   CGridProperty* p = grid.FindProperty(path[0]);
-  for (size_t i = 1; p && i < path.size(); ++i) p = p->FindSubItem(path[i]);
+  // A group may hold two items of one name of which only one is shown at a time (a period list
+  // for each clock): the user edits the one shown.
+  for (size_t i = 1; p && i < path.size(); ++i) {
+    CGridProperty* found = nullptr;
+    for (int k = 0; k < p->GetSubItemsCount(); ++k) {
+      CGridProperty* c = p->GetSubItem(k);
+      if (!EqualsNoCase(c->GetName(), path[i])) continue;
+      if (c->IsVisible()) {
+        found = c;
+        break;
+      }
+      if (!found) found = c;
+    }
+    p = found;
+  }
   return p;
 }
 
@@ -333,8 +347,11 @@ std::string EditDriver::Replay(const std::vector<EditAction>& actions, int reope
   return "";
 }
 
-std::vector<EditAction> ShortenFailure(EditDriver& driver, std::vector<EditAction> actions, int reopenEvery) {
+std::vector<EditAction> ShortenFailure(EditDriver& driver, std::vector<EditAction> actions, int& reopenEvery) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // With a reopen after every step a failure no longer hangs on where the reopens fall, so
+  // dropping actions keeps it.
+  if (reopenEvery != 1 && !driver.Replay(actions, 1).empty()) reopenEvery = 1;
   // Runs of actions first, halving their length down to single actions.
   for (size_t run = std::max<size_t>(actions.size() / 2, 1); run >= 1; run /= 2) {
     for (size_t i = 0; i < actions.size() && std::chrono::steady_clock::now() < until;) {

@@ -91,5 +91,7 @@ class EditDriver {
   std::unique_ptr<CPropertyGrid> grid_;
 };
 
-// Drops runs of actions, then single ones, while a failure stays, for at most a minute.
-std::vector<EditAction> ShortenFailure(EditDriver& driver, std::vector<EditAction> actions, int reopenEvery);
+// Drops runs of actions, then single ones, while a failure stays, for at most a minute. Sets
+// `reopenEvery` to 1 when the failure shows with a reopen after every step: the shortest list
+// is then replayed so.
+std::vector<EditAction> ShortenFailure(EditDriver& driver, std::vector<EditAction> actions, int& reopenEvery);
