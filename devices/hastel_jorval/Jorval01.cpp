@@ -17,13 +17,8 @@ const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A 
                                    "Ext. INT8"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "BIT OV / 8"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
 const char* const kI2cMode[] = {"Slave", "Master"};
@@ -38,6 +33,8 @@ const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
 constexpr int kExternalCode = 7;
+// The watch-dog's second clock choice: the BIT overflow divided by 8.
+constexpr const char* kWdtClockChoice = "BIT OV / 8";
 
 // The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms.
 constexpr double kEditPeriodFloor = 1e-8;
@@ -99,12 +96,10 @@ void CDev_Jorval01::InitDefaults() {
   buzzerUse = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerPrescaler = 0;
-  for (auto& e : extInt) e = jorval::extIntStruct{};
+  ext = common::ExtIntBlock{};
   for (auto& t : timer) t = Jorval01Timer{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = common::WdtBlock{.clockChoice = kWdtClockChoice};
+  wt = common::WtBlock{};
   for (auto& c : i2c) c = Jorval01I2c{};
   for (auto& s : spi) s = jorval::spiStruct{};
   for (auto& u : uart) u = jorval::uartStruct{};
@@ -117,7 +112,6 @@ void CDev_Jorval01::MakeSettingsSafe() {
   adc.adcTrigger = ClampIndex(adc.adcTrigger, 5, 0);
   adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
   bod.MakeSafe();
-  for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
   for (int n = 0; n < 6; ++n) {
     Jorval01Timer& t = timer[n];
     t.function = ClampIndex(t.function, 3, 0);
@@ -125,12 +119,12 @@ void CDev_Jorval01::MakeSettingsSafe() {
     t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
   }
   // The data registers hold 8 and 7 bits, and 0 is no period; the grid's edits make the same cut.
-  wdtCount &= 0xFF;
-  if (wdtCount == 0) wdtCount = 1;
-  wtCount &= 0x7F;
-  if (wtCount == 0) wtCount = 1;
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  wdt.wdtCount &= 0xFF;
+  if (wdt.wdtCount == 0) wdt.wdtCount = 1;
+  wt.wtCount &= 0x7F;
+  if (wt.wtCount == 0) wt.wtCount = 1;
+  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
+  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
   for (auto& c : i2c) {
     c.slaveAddress &= 0xFE;
     c.sclHighDutyPercent = ClampReal(c.sclHighDutyPercent, 0.0, 100.0);
@@ -154,13 +148,13 @@ bool CDev_Jorval01::LoadProject() {
     bit.Read(in);
     bod.Read(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
+    ext.Read(in);
     ReadI2C(in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
+    wdt.Read(in);
+    wt.Read(in);
     ReadUSI(in);
     return ReadUSART(in);
   });
@@ -174,13 +168,13 @@ bool CDev_Jorval01::SaveProject() {
     bit.Write(out);
     bod.Write(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
+    ext.Write(out);
     WriteI2C(out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
+    wdt.Write(out);
+    wt.Write(out);
     WriteUSI(out);
     return WriteUSART(out);
   });
@@ -198,24 +192,6 @@ bool CDev_Jorval01::ReadBUZ(const CDataReader* in) {
 bool CDev_Jorval01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
-  return true;
-}
-
-bool CDev_Jorval01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    jorval::extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
   return true;
 }
 
@@ -309,31 +285,6 @@ bool CDev_Jorval01::WriteUART(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Jorval01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-  return true;
-}
-
-bool CDev_Jorval01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Jorval01::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  return true;
-}
-
-bool CDev_Jorval01::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
-}
-
 bool CDev_Jorval01::ReadUSI(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("USI", [&](std::string_view rest, std::string_view) {
@@ -395,12 +346,12 @@ bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  ext.BuildExt(*this, grid);
   BuildTimerProperties(grid);
   BuildUSIProperties(grid);
   BuildUSART2Properties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -418,19 +369,6 @@ bool CDev_Jorval01::BuildBuzzerProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzzerUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Jorval01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 13; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
   return true;
 }
 
@@ -536,27 +474,6 @@ bool CDev_Jorval01::BuildUARTProperties(CGridProperty* group, int n) {
   return true;
 }
 
-bool CDev_Jorval01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Jorval01::BuildWTProperties(CPropertyGrid* grid) {
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------------
 
 bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
@@ -582,34 +499,13 @@ bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) buzzerUse = on;
     else if (is("Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) buzzerFreqHz = real;
   }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 13) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = index;
-    }
-  }
+  if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   if (StartsWithNoCase(group, "Timer")) {
     int n = ChannelDigit(group, 5, 6);
     if (n >= 0) StoreTimerEdit(n, prop);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    int hex = 0;
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    int hex = 0;
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = index;
-    else if (is("Clock source")) wtClockSource = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   StoreSerialEdit(group, prop);
   RefreshAll();
   return true;
@@ -734,9 +630,9 @@ bool CDev_Jorval01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (n >= 0) ShowTimerGroup(s, n);
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      wt.Show(g);
     } else if (StartsWithNoCase(name, "USART")) {
       ShowChannelGroup(g, usart2Target);
     } else if (StartsWithNoCase(name, "USI")) {
@@ -966,8 +862,8 @@ bool CDev_Jorval01::GenerateCode() {
   EmitUSIInit();
   if (usart2Target == 1) EmitUSART2SPIInit();
   else if (usart2Target == 2) EmitUSART2UARTInit();
-  EmitWDTInit();
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+  wdt.Emit(*this, 21);
+  wt.Emit(*this, 20);
   return true;
 }
 
@@ -1079,22 +975,20 @@ void CDev_Jorval01::EmitClockInit() {
 }
 
 void CDev_Jorval01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!ext.AnyUsed(0, 12)) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
     const std::string name = Fmt("EINT%d", n);
-    if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
+    if (ext.extInt[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
-  auto code = [&](int n) { return ClampIndex(extInt[n].detection, 3, 0) + 1; };
-  auto enabled = [&](int n) { return extInt[n].use && extInt[n].interrupt; };
+  auto code = [&](int n) { return ClampIndex(ext.extInt[n].detection, 3, 0) + 1; };
+  auto enabled = [&](int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; };
   int low = 0;
   bool anyLow = false;
   for (int n = 0; n < 8; ++n) {
-    if (extInt[n].use) low |= code(n) << (2 * n);
+    if (ext.extInt[n].use) low |= code(n) << (2 * n);
     anyLow = anyLow || enabled(n);
   }
   Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
@@ -1151,7 +1045,7 @@ void CDev_Jorval01::EmitTimer0Init() {
                                  : Fmt("8bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(extInt[10].use && extInt[10].interrupt))
+      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
         AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
       break;
     default:
@@ -1205,7 +1099,7 @@ void CDev_Jorval01::EmitSixteenBitTimer(int n) {
     Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "capture setting Low");
     if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
     static const int kCaptureInt[] = {0, 11, 12, 3, 4, 0};
-    if (n != 5 && !(extInt[kCaptureInt[n]].use && extInt[kCaptureInt[n]].interrupt))
+    if (n != 5 && !(this->ext.extInt[kCaptureInt[n]].use && this->ext.extInt[kCaptureInt[n]].interrupt))
       AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, kCaptureInt[n]), false);
   } else {
     Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
@@ -1397,21 +1291,4 @@ void CDev_Jorval01::EmitUSART2UARTInit() {
     EmitInterruptRoutine(7);
   }
   EmitUartAccess(2, "UDATA", "USTAT");
-}
-
-void CDev_Jorval01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF), "period");
-  Line(h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80), "setting");
-  if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use BIT OV / 8");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) {
-    Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
-    EmitInterruptRoutine(21);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  Line(clear, "WDTCR |= 0x20;", "Clear Watch-dog timer");
 }

@@ -36,8 +36,6 @@ const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
 const int kTimer2Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -96,8 +94,7 @@ void CDev_Jorval02::InitDefaults() {
   for (auto& t : timer) t = jorval::tmrStruct{};
   wdtUse = wdtInterrupt = wdtRcInStop = false;
   wdtWindowOpen = wdtOverflow = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wt = common::WtBlock{};
   for (auto& u : uart) u = jorval::uartStruct{};
   usartTarget[0] = usartTarget[1] = 0;
   crcSetting = settingStruct{};
@@ -132,10 +129,10 @@ void CDev_Jorval02::MakeSettingsSafe() {
   wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
   // Without the WDT RC running in Stop/Idle the window is always fully open.
   if (!wdtRcInStop) wdtWindowOpen = 2;
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
-  wtCount &= 0x7F;
-  if (wtCount == 0) wtCount = 1;
+  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
+  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
+  wt.wtCount &= 0x7F;
+  if (wt.wtCount == 0) wt.wtCount = 1;
   for (auto& u : uart) {
     u.parity = ClampIndex(u.parity, 3, 0);
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
@@ -157,7 +154,7 @@ bool CDev_Jorval02::LoadProject() {
     ReadTMR(in);
     ReadUART(in);
     ReadWDT(in);
-    ReadWT(in);
+    wt.Read(in);
     ReadUSART(in);
     return ReadSettingRecord(crcSetting, in, "CRC");
   });
@@ -177,7 +174,7 @@ bool CDev_Jorval02::SaveProject() {
     WriteTMR(out);
     WriteUART(out);
     WriteWDT(out);
-    WriteWT(out);
+    wt.Write(out);
     WriteUSART(out);
     return WriteSettingRecord(crcSetting, out, "CRC");
   });
@@ -309,19 +306,6 @@ bool CDev_Jorval02::WriteWDT(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Jorval02::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  return true;
-}
-
-bool CDev_Jorval02::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
-}
-
 bool CDev_Jorval02::ReadUSART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("USART", [&](std::string_view rest, std::string_view) {
@@ -377,7 +361,7 @@ bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildTimerProperties(grid);
   BuildUSARTProperties(grid);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -521,17 +505,6 @@ bool CDev_Jorval02::BuildWDTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Jorval02::BuildWTProperties(CPropertyGrid* grid) {
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------------
 
 bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
@@ -541,7 +514,6 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double real = 0;
-  int hex = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     // This part's lowest external clock is the single-precision 0.4 MHz.
@@ -589,13 +561,7 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Window open")) wdtWindowOpen = index;
     else if (is("Overflow (sec)")) wdtOverflow = index;
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = index;
-    else if (is("Clock source")) wtClockSource = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "CRC")) {
     if (is("Use or not")) crcSetting.flags[0] = on;
     else if (is("Interrupt")) crcSetting.values[0] = (crcSetting.values[0] & ~0x40) | ((index & 1) << 6);
@@ -725,7 +691,7 @@ bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       ShowOption(SubItem(g, 3), wdtWindowOpen);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      wt.Show(g);
     } else if (StartsWithNoCase(name, "USART")) {
       int n = ChannelDigit(name, 5, 2);
       if (n >= 0) ShowUsartGroup(g, n);
@@ -986,7 +952,7 @@ bool CDev_Jorval02::GenerateCode() {
   EmitTimer2Init();
   EmitUSARTInit();
   EmitWDTInit();
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+  wt.Emit(*this, 20);
   EmitCRCInit();
   return true;
 }
