@@ -22,12 +22,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
 const char* const kI2cMode[] = {"Slave", "Master"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 // Timer1, 3, 5 count 2048 .. 1 by code; Timer2 and 4 count 512 .. 1.
 const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -41,12 +35,6 @@ constexpr double kEditPeriodFloor = 1e-8;
 constexpr double kRefreshPeriodFloor = 0.0001;
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -129,15 +117,8 @@ void CDev_Jorval01::MakeSettingsSafe() {
     c.slaveAddress &= 0xFE;
     c.sclHighDutyPercent = ClampReal(c.sclHighDutyPercent, 0.0, 100.0);
   }
-  for (auto& s : spi) {
-    s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
-    s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
-  }
-  for (auto& u : uart) {
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  }
+  for (auto& s : spi) jorval::MakeSpiSafe(s);
+  for (auto& u : uart) jorval::MakeUartSafe(u);
   usart2Target = ClampIndex(usart2Target, 3, 0);
   for (int& t : usiTarget) t = ClampIndex(t, 4, 0);
 }
@@ -150,9 +131,9 @@ bool CDev_Jorval01::LoadProject() {
     ReadBUZ(in);
     ext.Read(in);
     ReadI2C(in);
-    ReadSPI(in);
+    jorval::ReadSpiRecords(spi, in);
     ReadTMR(in);
-    ReadUART(in);
+    jorval::ReadUartRecords(uart, in);
     wdt.Read(in);
     wt.Read(in);
     ReadUSI(in);
@@ -170,9 +151,9 @@ bool CDev_Jorval01::SaveProject() {
     WriteBUZ(out);
     ext.Write(out);
     WriteI2C(out);
-    WriteSPI(out);
+    jorval::WriteSpiRecords(spi, out);
     WriteTMR(out);
-    WriteUART(out);
+    jorval::WriteUartRecords(uart, out);
     wdt.Write(out);
     wt.Write(out);
     WriteUSI(out);
@@ -217,29 +198,6 @@ bool CDev_Jorval01::WriteI2C(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Jorval01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    jorval::spiStruct& s = spi[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {n, s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
-                s.txEnable, s.rxEnable, s.speedHz});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const jorval::spiStruct& s = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptSource, s.master, s.msbFirst,
-                s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  }
-  return true;
-}
-
 bool CDev_Jorval01::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -259,28 +217,6 @@ bool CDev_Jorval01::WriteTMR(CDataWriter* out) {
     const Jorval01Timer& t = timer[n];
     out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
                 t.tdr, t.polarityHigh, t.pwmDutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Jorval01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    jorval::uartStruct& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const jorval::uartStruct& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate,
-                u.parity, u.dataBits, u.stopBits);
   }
   return true;
 }
@@ -420,8 +356,8 @@ bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
     CGridProperty* g = AddCollapsedGroup(grid, Fmt("USI%d", n));
     AddComboProperty(g, usiTarget[n], kUsiTarget, "Target", "Select one of list");
     BuildI2CProperties(g, n);
-    BuildSPIProperties(g, n);
-    BuildUARTProperties(g, n);
+    jorval::BuildSpiChannel(*this, g, n, spi[n]);
+    jorval::BuildUartChannel(*this, g, n, uart[n]);
   }
   return true;
 }
@@ -429,8 +365,8 @@ bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
 bool CDev_Jorval01::BuildUSART2Properties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "USART2");
   AddComboProperty(g, usart2Target, kUsartTarget, "Target", "Select one of list");
-  BuildSPIProperties(g, 2);
-  BuildUARTProperties(g, 2);
+  jorval::BuildSpiChannel(*this, g, 2, spi[2]);
+  jorval::BuildUartChannel(*this, g, 2, uart[2]);
   return true;
 }
 
@@ -443,34 +379,6 @@ bool CDev_Jorval01::BuildI2CProperties(CGridProperty* group, int n) {
   AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclFreqHz), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", c.sclHighDutyPercent),
                   "Specifies the PWM duty. 20 means -> 20 vs 80");
-  return true;
-}
-
-bool CDev_Jorval01::BuildSPIProperties(CGridProperty* group, int n) {
-  const jorval::spiStruct& s = spi[n];
-  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("SPI%d", n));
-  AddComboProperty(g, s.interruptSource, kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(g, s.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, s.edgeMode, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
-  AddEnableProperty("SS pin", g, s.ssPin);
-  AddEnableProperty("Tx) transmission", g, s.txEnable);
-  AddEnableProperty("Rx) reception", g, s.rxEnable);
-  return true;
-}
-
-bool CDev_Jorval01::BuildUARTProperties(CGridProperty* group, int n) {
-  const jorval::uartStruct& u = uart[n];
-  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("UART%d", n));
-  AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-  AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
   return true;
 }
 
@@ -563,30 +471,8 @@ void CDev_Jorval01::StoreSerialEdit(const std::string& group, const CGridPropert
     else if (is("Address (even only)") && ReadHexItem(prop, whole)) c.slaveAddress = whole & 0xFE;
     else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) c.sclFreqHz = v;
     else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) c.sclHighDutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (StartsWithNoCase(group, "SPI")) {
-    int n = ChannelDigit(group, 3, 3);
-    if (n < 0) return;
-    jorval::spiStruct& s = spi[n];
-    if (is("Interrupt")) s.interruptSource = index;
-    else if (is("Mode")) s.master = on;
-    else if (is("Bit order")) s.msbFirst = on;
-    else if (is("Leading/Trailing edge")) s.edgeMode = index;
-    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
-    else if (is("2pin in master mode")) s.twoPinMaster = on;
-    else if (is("SS pin")) s.ssPin = on;
-    else if (is("Tx) transmission")) s.txEnable = on;
-    else if (is("Rx) reception")) s.rxEnable = on;
-  } else if (StartsWithNoCase(group, "UART")) {
-    int n = ChannelDigit(group, 4, 3);
-    if (n < 0) return;
-    jorval::uartStruct& u = uart[n];
-    if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
-    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+  } else {
+    jorval::StoreSerialChannelEdit(spi, uart, group, prop);
   }
 }
 
@@ -605,7 +491,7 @@ void CDev_Jorval01::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {
     BestFitSpi(fx, n);
-    BestFitBaud(fx, n);
+    jorval::FitUartChannel(uart[n], fx);
   }
 }
 
@@ -668,39 +554,18 @@ void CDev_Jorval01::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
-  const int count = g->GetSubItemsCount();
-  for (int i = count - 1; i >= 1; --i) {
+  jorval::ShowTargetChannels(g, target, spi, uart);
+  for (int i = 1; i < g->GetSubItemsCount(); ++i) {
     CGridProperty* s = g->GetSubItem(i);
-    if (s->GetSubItemsCount() > 0) s->Expand(false);
-  }
-  for (int i = count - 1; i >= 1; --i) {
-    CGridProperty* s = g->GetSubItem(i);
-    s->Show(i == target);
-    s->Expand(i == target);
-  }
-  for (int i = 1; i < count; ++i) {
-    CGridProperty* s = g->GetSubItem(i);
-    const std::string& name = s->GetName();
-    if (StartsWithNoCase(name, "I2C")) {
-      int n = ChannelDigit(name, 3, 2);
-      if (n < 0) continue;
-      const Jorval01I2c& c = i2c[n];
-      SetItemText(s, 2, Fmt("0x%02X", c.slaveAddress));
-      SetItemText(s, 3, Fmt("%.6lf", c.sclFreqHz));
-      SetItemText(s, 4, Fmt("%.6lf", c.sclHighDutyPercent));
-      ShowItem(s, 2, !c.master);
-      ShowItem(s, 3, c.master);
-      ShowItem(s, 4, c.master);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      int n = ChannelDigit(name, 3, 3);
-      if (n < 0) continue;
-      ShowItem(s, 4, spi[n].master);
-      SetItemText(s, 4, Fmt("%.6lf", spi[n].speedHz));
-      for (int k : {5, 7, 8}) ShowItem(s, k, false);
-    } else if (StartsWithNoCase(name, "UART")) {
-      int n = ChannelDigit(name, 4, 3);
-      if (n >= 0) SetItemText(s, 3, Fmt("%.6lf", uart[n].baudRate));
-    }
+    const int n = StartsWithNoCase(s->GetName(), "I2C") ? ChannelDigit(s->GetName(), 3, 2) : -1;
+    if (n < 0) continue;
+    const Jorval01I2c& c = i2c[n];
+    SetItemText(s, 2, Fmt("0x%02X", c.slaveAddress));
+    SetItemText(s, 3, Fmt("%.6lf", c.sclFreqHz));
+    SetItemText(s, 4, Fmt("%.6lf", c.sclHighDutyPercent));
+    ShowItem(s, 2, !c.master);
+    ShowItem(s, 3, c.master);
+    ShowItem(s, 4, c.master);
   }
 }
 
@@ -784,24 +649,6 @@ void CDev_Jorval01::BestFitSpi(double fx, int n) {
   jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, s.speedHz);
   s.baudCount = r.divider;
   s.speedHz = r.speedHz;
-}
-
-void CDev_Jorval01::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 2) return;
-  jorval::uartStruct& u = uart[n];
-  if (u.sync) {
-    // The synchronous divider has no double speed. The bit is not stored, so the last
-    // asynchronous choice would not come back with a reopened project: it is cleared.
-    u.doubleSpeed = 0;
-    common::UartFit r = common::FitUartSync(fx, u.baudRate);
-    u.baudCount = r.value;
-    u.baudRate = r.baud;
-    return;
-  }
-  common::UartFit r = common::FitUartAsync(fx, u.baudRate);
-  u.baudCount = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baudRate = r.baud;
 }
 
 // ---- Vectors and code generation ----------------------------------------------------------

@@ -60,10 +60,6 @@ class CDev_Jorval01 : public CDev_Parent {
   virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUSI(const CDataReader* in);
@@ -77,8 +73,6 @@ class CDev_Jorval01 : public CDev_Parent {
   virtual bool BuildUSART2Properties(CPropertyGrid* grid);
   virtual bool BuildUSIProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CGridProperty* group, int n);
-  virtual bool BuildSPIProperties(CGridProperty* group, int n);
-  virtual bool BuildUARTProperties(CGridProperty* group, int n);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches (every refresh; the timers in the order 0 to 5, Timer2 and Timer4 chaining on the
@@ -87,7 +81,6 @@ class CDev_Jorval01 : public CDev_Parent {
   void BestFitTimer(double fx, int n);
   void BestFitScl(double fx, int n);
   void BestFitSpi(double fx, int n);
-  void BestFitBaud(double fx, int n);
 
   // ---- Settings ----
   jorval::ClockBlock clock;

@@ -35,10 +35,6 @@ class CDev_Jorval02 : public CDev_Parent {
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
@@ -53,8 +49,6 @@ class CDev_Jorval02 : public CDev_Parent {
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUSARTProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CGridProperty* group, int n);
-  virtual bool BuildUARTProperties(CGridProperty* group, int n);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (every refresh; the timers in the order 0, 1, 2, Timer2 chaining on Timer1).
@@ -63,7 +57,6 @@ class CDev_Jorval02 : public CDev_Parent {
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
   void BestFitSpi(double fx, int n);
-  void BestFitBaud(double fx, int n);
 
   // ---- Settings ----
   jorval::ClockBlock clock;
