@@ -142,10 +142,18 @@ void StartProject(std::string_view name, bool isNew) {
   }
 }
 
+namespace {
+std::string ProjectStem(std::string_view fileName) {
+  return std::string(fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0));
+}
+}  // namespace
+
+bool IsOpenProject(std::string_view fileName) { return ProjectPath(ProjectStem(fileName), ".QGX") == projectFilePath; }
+
 bool DeleteProject(std::string_view fileName) {
-  std::string stem(fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0));
+  std::string stem = ProjectStem(fileName);
   std::string qgx = ProjectPath(stem, ".QGX");
-  if (qgx == projectFilePath) {
+  if (IsOpenProject(fileName)) {
     Host().ShowMessage("Could not delete current working project !", MsgIcon::Error);
     return false;
   }

@@ -37,6 +37,8 @@ bool OpenProject(std::string_view fileName);
 // Makes the project the open one: paths set, project file written for the current device;
 // a new project loses its old working data file.
 void StartProject(std::string_view name, bool isNew);
+// True when the file name (extension included) names the open project.
+bool IsOpenProject(std::string_view fileName);
 // Deletes both files of the project named by a file name (extension included). False when it
 // is the open project (reported).
 bool DeleteProject(std::string_view fileName);

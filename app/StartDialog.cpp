@@ -142,7 +142,15 @@ void StartDialogModel::ClickLoad() {
 
 void StartDialogModel::ClickDelete() {
   if (projects.empty() || projectIndex < 0 || projectIndex >= static_cast<int>(projects.size())) return;
-  if (DeleteProject(projects[static_cast<size_t>(projectIndex)])) {
+  const std::string& name = projects[static_cast<size_t>(projectIndex)];
+  // The button sits right under "Load project" and takes the working data with it: a slip of
+  // the mouse must not cost a project, so it asks first and Enter answers No. The open project
+  // is refused without a question.
+  if (!IsOpenProject(name) &&
+      !Host().AskYesNo(Fmt("Delete the project \"%s\" and its working data ?", name.c_str()), MsgIcon::Question,
+                       YesNoDefault::No))
+    return;
+  if (DeleteProject(name)) {
     FillProjectList();
     ShowLastProject();
   }
@@ -203,8 +211,9 @@ void StartDialogModel::Cancel() {
 }
 
 void StartDialogModel::PressEnter() {
-  done = true;
-  accepted = true;
+  // Enter means Load. Ending the dialog with nothing chosen would, at start-up, end the
+  // program without a word.
+  if (loadEnabled) ClickLoad();
 }
 
 void SetStartDialogRunner(StartDialogRunner runner) { g_runner = std::move(runner); }

@@ -34,7 +34,7 @@ class StartDialogModel {
   std::string infoLine;              // device line of the selected project
   std::string infoDate;              // its date
   bool done = false;                 // the dialog is to close
-  bool accepted = false;             // closed with a project chosen (or Enter)
+  bool accepted = false;             // closed with a project chosen
 
   // ---- what the engineer does ----
   void ClickLast();
@@ -47,7 +47,7 @@ class StartDialogModel {
   void EditProjectName(const std::string& text);
   void SelectProject(int index);
   void Cancel();                     // Cancel, Escape, closing the window
-  void PressEnter();                 // ends the dialog, keeping the current device
+  void PressEnter();                 // as ClickLoad; nothing when no project can be loaded
 
   // ---- the steps, public for the views and tests ----
   void ShowLastProject();

@@ -18,7 +18,7 @@ class HeadlessHost : public IHost {
   void ShowMessage(std::string_view text, MsgIcon) override {
     LogDebug("message: %.*s", static_cast<int>(text.size()), text.data());
   }
-  bool AskYesNo(std::string_view text, MsgIcon) override {
+  bool AskYesNo(std::string_view text, MsgIcon, YesNoDefault = YesNoDefault::Yes) override {
     LogDebug("question (answered No): %.*s", static_cast<int>(text.size()), text.data());
     return false;
   }
@@ -56,8 +56,8 @@ void ScriptedHost::ShowMessage(std::string_view text, MsgIcon icon) {
   messages.push_back({std::string(text), icon});
 }
 
-bool ScriptedHost::AskYesNo(std::string_view text, MsgIcon icon) {
-  questions.push_back({std::string(text), icon});
+bool ScriptedHost::AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset) {
+  questions.push_back({std::string(text), icon, preset});
   if (yesNoAnswers.empty()) return noAnswerDefault;
   bool a = yesNoAnswers.front();
   yesNoAnswers.pop_front();

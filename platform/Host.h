@@ -9,6 +9,8 @@
 #include <vector>
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
+// The answer a question gives when the engineer just presses Enter.
+enum class YesNoDefault { Yes, No };
 
 struct SaveDialogRequest {
   std::string title;
@@ -30,8 +32,8 @@ class IHost {
   virtual ~IHost() = default;
   // A message box with an OK button; the caption is the application title.
   virtual void ShowMessage(std::string_view text, MsgIcon icon) = 0;
-  // A Yes/No question; true for Yes.
-  virtual bool AskYesNo(std::string_view text, MsgIcon icon) = 0;
+  // A Yes/No question; true for Yes. A question whose Yes loses data presets No.
+  virtual bool AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset = YesNoDefault::Yes) = 0;
   // The save dialog; the chosen full path, or nothing when cancelled.
   virtual std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) = 0;
   // Opens a file or address with the desktop's handler; false when nothing could open it.

@@ -123,6 +123,7 @@ CGridProperty* CGridProperty::FindSubItem(std::string_view name) const {
 
 void CPropertyGrid::RemoveAll() {
   items_.clear();
+  ++generation_;
   ++structure_;
   ++content_;
 }

@@ -109,6 +109,9 @@ class CPropertyGrid {
   // renamed) and everything else (values, options, visibility, enabled, expanded).
   uint64_t StructureVersion() const { return structure_; }
   uint64_t ContentVersion() const { return content_; }
+  // Counts RemoveAll: a new generation is a new set of items (another device's grid), not a
+  // change of the items the view drew.
+  uint64_t Generation() const { return generation_; }
 
   // Kept as a view setting only; the model's order never changes.
   bool alphabetic = false;
@@ -118,4 +121,5 @@ class CPropertyGrid {
   std::vector<std::unique_ptr<CGridProperty>> items_;
   uint64_t structure_ = 1;
   uint64_t content_ = 1;
+  uint64_t generation_ = 1;
 };

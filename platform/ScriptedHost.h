@@ -12,6 +12,7 @@ class ScriptedHost : public IHost {
   struct Shown {
     std::string text;
     MsgIcon icon;
+    YesNoDefault preset = YesNoDefault::Yes;  // questions only
   };
 
   std::vector<Shown> messages;          // every ShowMessage, in order
@@ -30,7 +31,7 @@ class ScriptedHost : public IHost {
   std::time_t now = 1362492429;         // Tue, Mar 05, 2013, 14:07:09 UTC
 
   void ShowMessage(std::string_view text, MsgIcon icon) override;
-  bool AskYesNo(std::string_view text, MsgIcon icon) override;
+  bool AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset = YesNoDefault::Yes) override;
   std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) override;
   bool OpenWithDesktop(std::string_view target) override;
   HttpResult HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) override;

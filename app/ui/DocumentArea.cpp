@@ -40,10 +40,9 @@ QTabWidget* DocumentArea::NewGroup() {
   });
   splitter_->addWidget(g);
   groups_.push_back(g);
-  // Side-by-side groups share the width evenly.
-  QList<int> sizes;
-  for (size_t i = 0; i < groups_.size(); ++i) sizes << 1000;
-  splitter_->setSizes(sizes);
+  // Side-by-side groups share the width evenly. The splitter takes one size per widget it
+  // holds, in its own order: a shorter list leaves the last groups at whatever width is left.
+  splitter_->setSizes(QList<int>(splitter_->count(), 1000));
   return g;
 }
 
@@ -114,24 +113,22 @@ void DocumentArea::CloseAll() {
   DropEmptyGroups();
 }
 
+void DocumentArea::DropGroup(size_t k) {
+  QTabWidget* g = groups_[k];
+  groups_.erase(groups_.begin() + static_cast<long>(k));
+  if (active_ == g) active_ = nullptr;
+  // Out of the splitter at once, not only when the deferred delete runs: a group opened
+  // meanwhile must find the splitter holding just the groups that are still in use.
+  g->hide();
+  g->setParent(nullptr);
+  g->deleteLater();
+}
+
 void DocumentArea::DropEmptyGroups() {
   // The first group stays even when empty: there is always somewhere to open a document.
-  for (size_t k = groups_.size(); k-- > 1;) {
-    if (groups_[k]->count() == 0) {
-      QTabWidget* g = groups_[k];
-      groups_.erase(groups_.begin() + static_cast<long>(k));
-      if (active_ == g) active_ = nullptr;
-      g->deleteLater();
-      g->hide();
-    }
-  }
-  if (groups_.front()->count() == 0 && groups_.size() > 1) {
-    QTabWidget* g = groups_.front();
-    groups_.erase(groups_.begin());
-    if (active_ == g) active_ = nullptr;
-    g->deleteLater();
-    g->hide();
-  }
+  for (size_t k = groups_.size(); k-- > 1;)
+    if (groups_[k]->count() == 0) DropGroup(k);
+  if (groups_.front()->count() == 0 && groups_.size() > 1) DropGroup(0);
   if (!active_) active_ = groups_.back();
 }
 

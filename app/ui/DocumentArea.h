@@ -40,6 +40,7 @@ class DocumentArea : public QWidget {
  private:
   QTabWidget* NewGroup();
   void DropEmptyGroups();
+  void DropGroup(size_t k);
   void SetActiveGroup(QTabWidget* g);
 
   QSplitter* splitter_;

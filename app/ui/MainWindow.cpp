@@ -76,6 +76,8 @@ constexpr LookEntry kOffice2007Looks[] = {
 
 QSettings Profile() { return QSettings("Yvor Dozuvevuvorev", "Brenlo"); }
 
+constexpr const char* kIdleText = "Ready";
+
 // Two chevrons, one up and one down: open or close every group.
 QIcon ExpandAllIcon(QColor ink) {
   QPixmap pm(16, 16);
@@ -140,7 +142,13 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
 
   BuildPanes();
   BuildMenus();
-  statusBar()->showMessage("Ready");
+  // The idle text comes back whenever a message goes: a menu's status tip clears the bar
+  // when the pointer leaves it, and a timed message clears itself.
+  QStatusBar* bar = statusBar();
+  connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) {
+    if (text.isEmpty()) bar->showMessage(kIdleText);
+  });
+  bar->showMessage(kIdleText);
 
   OnApplicationLook(look_);
   gridView_->SetModel(&gridModel_);

@@ -1,18 +1,22 @@
 #include "app/ui/PinDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
 PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(parent), model_(device, pin) {
-  setWindowTitle(ToQ(model_.title));
+  FitTitle(ToQ(model_.title));
   functions_ = new QComboBox(this);
   for (const auto& f : model_.functions) functions_->addItem(ToQ(f));
   functions_->setCurrentIndex(model_.functionIndex);
@@ -41,6 +45,28 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   grid->addWidget(buttons, 4, 0, 1, 3);
+}
+
+void PinDialog::FitTitle(const QString& title) {
+  // The title names every function of the pin, and the window manager cuts a title that does
+  // not fit at its end, where the names that tell pins apart stand. The dialog is made wide
+  // enough for the title in the title bar's (bold) font beside the frame's buttons; a title
+  // wider than a reasonable dialog keeps both ends, and the whole list shows as tool tip.
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int most = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
+  const int room = std::max(most - kTitleBarButtons, 0);
+  const int wanted = metrics.horizontalAdvance(title);
+  if (wanted <= room) {
+    setWindowTitle(title);
+    setMinimumWidth(wanted + kTitleBarButtons);
+  } else {
+    setWindowTitle(metrics.elidedText(title, Qt::ElideMiddle, room));
+    setToolTip(title);
+    setMinimumWidth(most);
+  }
 }
 
 void PinDialog::accept() {

@@ -20,7 +20,11 @@ class PinDialog : public QDialog {
   // OK: the controls into the model, the model into the pin record.
   void accept() override;
 
+  // What the frame's icon and buttons take of the title bar, with a margin.
+  static constexpr int kTitleBarButtons = 160;
+
  private:
+  void FitTitle(const QString& title);
   PinDialogModel model_;
   QComboBox* functions_;
   QComboBox* directions_;

@@ -32,6 +32,32 @@ QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_
 std::string FromQ(const QString& s) { return s.toLatin1().toStdString(); }
 }  // namespace
 
+namespace {
+// The editor of an option item. A choice made in its open list is final, but stepping through
+// the options with the keys or the wheel while the list is closed only moves: Enter commits
+// that option, Escape goes back to the value as it was, Alt+Down opens the list.
+class OptionEditor : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  bool Stepping() const { return stepping_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    stepping_ = true;
+    QComboBox::keyPressEvent(e);
+    stepping_ = false;
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    stepping_ = true;
+    QComboBox::wheelEvent(e);
+    stepping_ = false;
+  }
+
+ private:
+  bool stepping_ = false;
+};
+}  // namespace
+
 // Chooses the editor by what the item offers: its options, a spin range, or plain text.
 class GridDelegate : public QStyledItemDelegate {
  public:
@@ -42,12 +68,13 @@ class GridDelegate : public QStyledItemDelegate {
     CGridProperty* p = ItemAt(index);
     if (!p || p->IsGroup() || !p->IsEnabled() || index.column() != 1) return nullptr;
     if (p->GetOptionCount() > 0) {
-      auto* combo = new QComboBox(parent);
+      auto* combo = new OptionEditor(parent);
       combo->setEditable(p->IsAllowEdit());
       for (const auto& o : p->GetOptions()) combo->addItem(ToQ(o));
       // A choice from the list is final: commit and close at once, as a drop-down grid does.
       auto* self = const_cast<GridDelegate*>(this);
       QObject::connect(combo, &QComboBox::activated, combo, [self, combo](int) {
+        if (combo->Stepping()) return;
         emit self->commitData(combo);
         emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
       });
@@ -259,6 +286,7 @@ void PropertyGridView::SetModel(CPropertyGrid* grid) {
   model_ = grid;
   drawnStructure_ = 0;
   drawnContent_ = 0;
+  drawnGeneration_ = 0;
   Sync();
 }
 
@@ -280,8 +308,10 @@ void PropertyGridView::Rebuild() {
   ++rebuilds_;
   applying_ = true;
   // Keep the engineer's place: the same item by name path stays selected across a rebuild.
+  // A new grid (another device loaded) starts with nothing selected: an item of the old one
+  // says nothing about the new one, even where a name is the same.
   std::vector<std::string> currentPath;
-  if (QTreeWidgetItem* cur = tree_->currentItem())
+  if (QTreeWidgetItem* cur = tree_->currentItem(); cur && model_->Generation() == drawnGeneration_)
     for (const QString& name : cur->data(0, kPathRole).toStringList()) currentPath.push_back(FromQ(name));
   tree_->setUpdatesEnabled(false);
   tree_->clear();
@@ -307,11 +337,12 @@ void PropertyGridView::Rebuild() {
   for (auto& r : rows_) ApplyRow(r, true);
   drawnStructure_ = model_->StructureVersion();
   drawnContent_ = model_->ContentVersion();
+  drawnGeneration_ = model_->Generation();
 
   if (!currentPath.empty()) {
     CGridProperty* p = model_->FindProperty(currentPath[0]);
     for (size_t i = 1; p && i < currentPath.size(); ++i) p = p->FindSubItem(currentPath[i]);
-    if (QTreeWidgetItem* row = RowOf(p)) tree_->setCurrentItem(row);
+    if (QTreeWidgetItem* row = RowOf(p); row && RowShown(row)) tree_->setCurrentItem(row);
   }
   tree_->setUpdatesEnabled(true);
   applying_ = false;
@@ -457,9 +488,17 @@ CGridProperty* PropertyGridView::ItemOf(const QTreeWidgetItem* row) const {
 
 QString PropertyGridView::DescriptionText() const { return description_->text(); }
 
+bool PropertyGridView::RowShown(const QTreeWidgetItem* row) {
+  for (; row; row = row->parent())
+    if (row->isHidden()) return false;
+  return true;
+}
+
 void PropertyGridView::ShowDescription() {
-  CGridProperty* p = ItemOf(tree_->currentItem());
-  bool shown = p && rowIndex_.find(p) != rowIndex_.end();
+  QTreeWidgetItem* row = tree_->currentItem();
+  CGridProperty* p = ItemOf(row);
+  // A row the refresh has hidden is not there for the engineer: no description speaks of it.
+  bool shown = p && rowIndex_.find(p) != rowIndex_.end() && RowShown(row);
   // A label whose text is set, even to the same text, asks its pane for a new layout; the
   // texts change only with the current row, so a refresh normally leaves them alone.
   auto show = [](QLabel* label, const QString& text) {

@@ -77,6 +77,8 @@ class PropertyGridView : public QWidget {
   void ApplyRow(Row& r, bool force);
   void AddRows(CGridProperty* item, QTreeWidgetItem* parentRow);
   void ShowDescription();
+  // False when the row or a row above it is hidden.
+  static bool RowShown(const QTreeWidgetItem* row);
   void OnExpansion(QTreeWidgetItem* row, bool expanded);
 
   CPropertyGrid* model_ = nullptr;
@@ -88,6 +90,7 @@ class PropertyGridView : public QWidget {
   std::unordered_map<const CGridProperty*, size_t> rowIndex_;
   uint64_t drawnStructure_ = 0;
   uint64_t drawnContent_ = 0;
+  uint64_t drawnGeneration_ = 0;
   int rebuilds_ = 0;
   bool applying_ = false;
 };

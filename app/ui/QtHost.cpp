@@ -34,20 +34,29 @@ QMessageBox::Icon ToQtIcon(MsgIcon icon) {
 }
 }  // namespace
 
+QWidget* QtHost::Owner() const {
+  // A modal dialog is the window the engineer is working in: a message it raises stays in
+  // front of it. Parented to the main window instead, the message would pull the main window
+  // up and the dialog would fall behind it.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return parent_;
+}
+
 void QtHost::ShowMessage(std::string_view text, MsgIcon icon) {
-  QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Ok, parent_);
+  QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Ok, Owner());
   box.exec();
 }
 
-bool QtHost::AskYesNo(std::string_view text, MsgIcon icon) {
-  QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Yes | QMessageBox::No, parent_);
+bool QtHost::AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset) {
+  QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Yes | QMessageBox::No, Owner());
+  box.setDefaultButton(preset == YesNoDefault::No ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<std::string> QtHost::AskSaveFile(const SaveDialogRequest& request) {
   QString start = ToQ(request.folder);
   if (!request.fileName.empty()) start = start.isEmpty() ? ToQ(request.fileName) : QDir(start).filePath(ToQ(request.fileName));
-  QFileDialog dlg(parent_, ToQ(request.title), start, ToQ(request.filter));
+  QFileDialog dlg(Owner(), ToQ(request.title), start, ToQ(request.filter));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(ToQ(request.defaultExtension));

@@ -8,11 +8,11 @@ class QWidget;
 
 class QtHost : public IHost {
  public:
-  // Dialogs are centred on `parent` while it exists.
+  // Dialogs are centred on the modal dialog in front, else on `parent` while it exists.
   void SetParentWindow(QWidget* parent) { parent_ = parent; }
 
   void ShowMessage(std::string_view text, MsgIcon icon) override;
-  bool AskYesNo(std::string_view text, MsgIcon icon) override;
+  bool AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset = YesNoDefault::Yes) override;
   std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) override;
   bool OpenWithDesktop(std::string_view target) override;
   // Without Qt's network module every request fails with an error text.
@@ -22,5 +22,7 @@ class QtHost : public IHost {
   void SleepMs(int ms) override;
 
  private:
+  // The window a dialog of the host belongs to.
+  QWidget* Owner() const;
   QWidget* parent_ = nullptr;
 };

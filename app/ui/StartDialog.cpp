@@ -47,6 +47,8 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
     b->setFont(big);
     b->setMinimumHeight(48);
   }
+  // Enter loads the selected project; no button takes the default on focus.
+  loadButton->setDefault(true);
   deleteButton = button("Delete project");
   cancelButton = button("Cancel");
   lastName = Sunken(this);
@@ -100,7 +102,14 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
   connect(loadButton, &QPushButton::clicked, this, [this] { model_.ClickLoad(); After(); });
   connect(deleteButton, &QPushButton::clicked, this, [this] { model_.ClickDelete(); After(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { model_.Cancel(); After(); });
-  connect(projects, &QListWidget::itemDoubleClicked, this, [this] { model_.ClickLoad(); After(); });
+  // The project under the mouse, whether or not the click before had selected it.
+  connect(projects, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    int row = projects->row(item);
+    if (row < 0) return;
+    if (row != model_.projectIndex) model_.SelectProject(row);
+    model_.ClickLoad();
+    After();
+  });
   connect(projects, &QListWidget::currentRowChanged, this, [this](int i) {
     if (showing_) return;
     model_.SelectProject(i);
@@ -146,10 +155,17 @@ void StartDialog::Show() {
   if (projectName->text().toLatin1().toStdString() != model_.projectName) projectName->setText(ToQ(model_.projectName));
   newButton->setEnabled(model_.newEnabled);
   {
+    // Refilled only when the names changed: a selection refills nothing, so the click that
+    // made it and a double click that follows reach the same row.
     QSignalBlocker block(projects);
-    projects->clear();
-    for (const auto& p : model_.projects) projects->addItem(ToQ(p));
-    projects->setCurrentRow(model_.projectIndex);
+    bool same = projects->count() == static_cast<int>(model_.projects.size());
+    for (int i = 0; same && i < projects->count(); ++i)
+      same = projects->item(i)->text() == ToQ(model_.projects[static_cast<size_t>(i)]);
+    if (!same) {
+      projects->clear();
+      for (const auto& p : model_.projects) projects->addItem(ToQ(p));
+    }
+    if (projects->currentRow() != model_.projectIndex) projects->setCurrentRow(model_.projectIndex);
   }
   loadButton->setEnabled(model_.loadEnabled);
   deleteButton->setEnabled(model_.deleteEnabled);
@@ -160,7 +176,7 @@ void StartDialog::Show() {
 }
 
 void StartDialog::keyPressEvent(QKeyEvent* e) {
-  // Enter ends the dialog keeping the device as it was; Escape cancels.
+  // Enter loads the selected project (nothing without one); Escape cancels.
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     model_.PressEnter();
     After();

@@ -1,9 +1,23 @@
 // The option lists and search constants that the parts with a FADPCM decoder share item by item:
 // converter, low-voltage, external interrupt, FADPCM, I2C, LCD, PWMout, SPI,
-// timer, UART, watch-dog and watch timer choices, the timer prescalers and the period floors.
+// timer, UART, watch-dog and watch timer choices, the timer prescalers and the period floors,
+// and the text of the SP overflow watch value.
 #pragma once
 
+#include <string>
+
+#include "platform/Text.h"
+
 namespace common::fadpcm_part {
+
+// "Watch value" of the "SP overflow" group: while shown, the value the watch registers take
+// (four digits with the 16-bit watch, else the low byte). While the interrupt is off the item is
+// hidden and holds the whole 16-bit value, so the grid builder and every refresh write the same
+// text and a reopened project shows what was there before saving.
+inline std::string SpWatchText(bool interrupt, bool watch16, int value) {
+  if (interrupt && !watch16) return Fmt("0x%02X", value & 0xFF);
+  return Fmt("0x%04X", value & 0xFFFF);
+}
 
 inline constexpr const char* kAdcTrigger[] = {"ADST",
                                               "Timer 3 match signal",

@@ -19,8 +19,10 @@ const char* const kMode[] = {"Slave", "Master"};
 void ReadI2cRecord(I2cSettings& s, const CDataReader* in) {
   if (!in) return;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency});
+    const int read = ScanRecord(
+        rest, "%d %d %d %d %d %lf %lf",
+        {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency});
+    if (read >= 6) s.i2cDutyTyped = false;
     s.i2cAddress0 &= 0xFE;
     s.i2cAddress1 &= 0xFE;
     s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
@@ -59,8 +61,10 @@ void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop) {
     s.i2cAddress1 = x & 0xFE;
   else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
     s.i2cSclFrequency = v;
-  else if (IsNamed(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), v))
+  else if (IsNamed(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), v)) {
     s.i2cHighDuty = ClampReal(v, 0.0, 100.0);
+    s.i2cDutyTyped = true;
+  }
 }
 
 void ShowI2cGroup(CGridProperty* g, const I2cSettings& s) {
@@ -77,11 +81,12 @@ void ShowI2cGroup(CGridProperty* g, const I2cSettings& s) {
 }
 
 void BestFitScl(I2cSettings& s, double fx) {
-  SclFit r = FitSclQuad(fx, s.i2cSclFrequency, s.i2cHighDuty);
+  SclFit r = FitSclQuad(fx, s.i2cSclFrequency, s.i2cHighDuty, s.i2cDutyTyped);
   s.i2cSclFrequency = r.sclHz;
   s.i2cLowCount = r.lowCount;
   s.i2cHighCount = r.highCount;
   s.i2cHighDuty = r.highDuty;
+  s.i2cDutyTyped = false;
 }
 
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&)) {

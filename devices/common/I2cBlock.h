@@ -23,10 +23,13 @@ struct I2cSettings {
   double i2cSclFrequency = 10000.0;  // Hz; requested, then achieved
   int i2cLowCount = 0;   // computed
   int i2cHighCount = 0;  // computed
+  // Set for the default and a typed duty: only these go through the rounding of the SCL split;
+  // a duty the search wrote back (or the file stored) keeps the high count it came from.
+  bool i2cDutyTyped = true;
 };
 
 // "I2C %d %d %d %d %d %lf %lf": every line is read, the last one wins. Addresses are made even
-// and cut to eight bits, the duty kept within 0..100.
+// and cut to eight bits, the duty kept within 0..100; a stored duty counts as written back.
 void ReadI2cRecord(I2cSettings& s, const CDataReader* in);
 void WriteI2cRecord(const I2cSettings& s, CDataWriter* out);
 

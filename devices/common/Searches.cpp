@@ -203,7 +203,7 @@ SclFit FitScl(double fx, double sclHz, double highDuty, SplitOrder order) {
   return best;
 }
 
-SclFit FitSclQuad(double fx, double sclHz, double highDuty) {
+SclFit FitSclQuad(double fx, double sclHz, double highDuty, bool dutyTyped) {
   double f = sclHz;
   if (fx / 2044 > f) f = fx / 2044;
   if (fx / 4 < f) f = fx / 4;
@@ -216,11 +216,12 @@ SclFit FitSclQuad(double fx, double sclHz, double highDuty) {
   const int hMax = std::min(i, 255);
   auto dutyOf = [&](int h) { return (4.0 * h + 3) * 100 / (4.0 * i + 4); };
   // The rounding below does not give back the count a duty came from (10.75 % would become
-  // 11.75 % on the next refresh), so a duty this search can produce keeps its own count. The
-  // tolerance covers a duty that went through the working data file's six decimals.
+  // 11.75 % on the next refresh), so a written-back duty this search can produce keeps its own
+  // count. The tolerance covers a duty that went through the working data file's six decimals.
   int h = -1;
-  for (int k = hMin; k <= hMax; ++k)
-    if (std::fabs(dutyOf(k) - highDuty) <= 1e-6) h = k;
+  if (!dutyTyped)
+    for (int k = hMin; k <= hMax; ++k)
+      if (std::fabs(dutyOf(k) - highDuty) <= 1e-6) h = k;
   int l;
   if (h >= 0) {
     l = i - h;

@@ -79,10 +79,11 @@ struct SclFit {
 SclFit FitScl(double fx, double sclHz, double highDuty, SplitOrder order = SplitOrder::ProductFirst);
 
 // I2C SCL = fx / n, n = 4, 8, .. 2044, split into a high count h and a low count l (each at most
-// 255, h + l = n / 4 - 1) with the high duty (4h + 3) / n. A duty this search can produce keeps
-// its own high count, so a written-back duty finds the same counts again; any other duty is
-// rounded to the nearest count.
-SclFit FitSclQuad(double fx, double sclHz, double highDuty);
+// 255, h + l = n / 4 - 1) with the high duty (4h + 3) / n. A typed or default duty (`dutyTyped`)
+// is rounded to the nearest count. Any other duty (written back by this search, or read from the
+// working data file) that the search can produce keeps its own high count, so a refresh and a
+// save and reopen find the same counts again; the rounding alone would move a low duty on by one.
+SclFit FitSclQuad(double fx, double sclHz, double highDuty, bool dutyTyped = false);
 
 // How a candidate's period is computed. The two forms differ in the last bit, and since ties go
 // to the later candidate, each part's search keeps the form its register tables were made with.

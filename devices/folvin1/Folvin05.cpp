@@ -641,7 +641,9 @@ bool CDev_Folvin05::BuildSPOverflowProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "SP overflow");
   AddEnableProperty("Interrupt", g, spOverflow.interrupt);
   AddEnableProperty("Watch 16bit", g, spOverflow.watch16);
-  AddTextProperty(g, "Watch value", Fmt("0x%02X", spOverflow.watchValue), "Specifies SP watch SFR value");
+  AddTextProperty(g, "Watch value",
+                  common::fadpcm_part::SpWatchText(spOverflow.interrupt, spOverflow.watch16, spOverflow.watchValue),
+                  "Specifies SP watch SFR value");
   return true;
 }
 
@@ -1035,9 +1037,9 @@ bool CDev_Folvin05::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "SP overflow")) {
       ShowItem(g, 1, spOverflow.interrupt);
       ShowItem(g, 2, spOverflow.interrupt);
-      if (spOverflow.interrupt)
-        SetItemText(g, 2, spOverflow.watch16 ? Fmt("0x%04X", spOverflow.watchValue & 0xFFFF)
-                                             : Fmt("0x%02X", spOverflow.watchValue & 0xFF));
+      // Written while hidden too, so the item holds what a reopened grid shows there.
+      SetItemText(g, 2, common::fadpcm_part::SpWatchText(spOverflow.interrupt, spOverflow.watch16,
+                                                         spOverflow.watchValue));
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);

@@ -659,7 +659,8 @@ bool CDev_Folvin08::BuildSPOverflowProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "SP overflow");
   AddEnableProperty("Interrupt", g, spOvfInterrupt);
   AddEnableProperty("Watch 16bit", g, spOvfWatch16);
-  AddTextProperty(g, "Watch value", Fmt("0x%02X", spOvfWatchValue), "Specifies SP watch SFR value");
+  AddTextProperty(g, "Watch value", common::fadpcm_part::SpWatchText(spOvfInterrupt, spOvfWatch16, spOvfWatchValue),
+                  "Specifies SP watch SFR value");
   return true;
 }
 
@@ -1055,7 +1056,7 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(g, 1, spOvfInterrupt);
       ShowItem(g, 2, spOvfInterrupt);
       // Written while hidden too, so the item holds what a reopened grid shows there.
-      SetItemText(g, 2, spOvfWatch16 ? Fmt("0x%04X", spOvfWatchValue & 0xFFFF) : Fmt("0x%02X", spOvfWatchValue & 0xFF));
+      SetItemText(g, 2, common::fadpcm_part::SpWatchText(spOvfInterrupt, spOvfWatch16, spOvfWatchValue));
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -1198,8 +1199,7 @@ void CDev_Folvin08::BestFitTimer012(double fx, int n) {
     t.periodCount = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256,
-                                          common::CandidateOrder::QuotientFirst);
+    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
     t.prescalerIndex = r.index;
     t.periodCount = r.counts - 1;
     t.periodMs = r.periodMs;
@@ -1216,8 +1216,7 @@ void CDev_Folvin08::BestFitTimer3456(double fx, int n) {
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
-  common::ClockFit r =
-      common::FitClock(fx, t.periodMs, kTimer3456Prescalers, false, 4, 65536, common::CandidateOrder::QuotientFirst);
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer3456Prescalers, false, 4, 65536);
   t.prescalerIndex = r.index;
   t.periodCount = r.counts - 1;
   t.periodMs = r.periodMs;
@@ -1238,8 +1237,7 @@ void CDev_Folvin08::BestFitTimer7(double fx) {
     return;
   }
   const int last = t.bit16 ? 65536 : 256;
-  common::ClockFit r =
-      common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, last, common::CandidateOrder::QuotientFirst);
+  common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, last);
   t.prescalerIndex = r.index;
   t.periodCount = r.counts - 1;
   t.periodMs = r.periodMs;
@@ -1248,8 +1246,7 @@ void CDev_Folvin08::BestFitTimer7(double fx) {
 void CDev_Folvin08::BestFitTimer8(double fx) {
   timerStruct& t = timer[8];
   const bool pwm = t.function == 2;
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256,
-                                        common::CandidateOrder::QuotientFirst);
+  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256);
   t.prescalerIndex = r.index;
   t.periodCount = r.counts - 1;
   t.periodMs = r.periodMs;

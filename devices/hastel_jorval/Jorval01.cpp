@@ -17,39 +17,24 @@ const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A 
                                    "Ext. INT8"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "BIT OV / 8"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
 const char* const kI2cMode[] = {"Slave", "Master"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 // Timer1, 3, 5 count 2048 .. 1 by code; Timer2 and 4 count 512 .. 1.
 const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
 constexpr int kExternalCode = 7;
+// The watch-dog's second clock choice: the BIT overflow divided by 8.
+constexpr const char* kWdtClockChoice = "BIT OV / 8";
 
 // The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms.
 constexpr double kEditPeriodFloor = 1e-8;
 constexpr double kRefreshPeriodFloor = 0.0001;
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -99,12 +84,10 @@ void CDev_Jorval01::InitDefaults() {
   buzzerUse = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerPrescaler = 0;
-  for (auto& e : extInt) e = jorval::extIntStruct{};
+  ext = common::ExtIntBlock{};
   for (auto& t : timer) t = Jorval01Timer{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = common::WdtBlock{.clockChoice = kWdtClockChoice};
+  wt = common::WtBlock{};
   for (auto& c : i2c) c = Jorval01I2c{};
   for (auto& s : spi) s = jorval::spiStruct{};
   for (auto& u : uart) u = jorval::uartStruct{};
@@ -117,7 +100,6 @@ void CDev_Jorval01::MakeSettingsSafe() {
   adc.adcTrigger = ClampIndex(adc.adcTrigger, 5, 0);
   adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
   bod.MakeSafe();
-  for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
   for (int n = 0; n < 6; ++n) {
     Jorval01Timer& t = timer[n];
     t.function = ClampIndex(t.function, 3, 0);
@@ -125,25 +107,18 @@ void CDev_Jorval01::MakeSettingsSafe() {
     t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
   }
   // The data registers hold 8 and 7 bits, and 0 is no period; the grid's edits make the same cut.
-  wdtCount &= 0xFF;
-  if (wdtCount == 0) wdtCount = 1;
-  wtCount &= 0x7F;
-  if (wtCount == 0) wtCount = 1;
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  wdt.wdtCount &= 0xFF;
+  if (wdt.wdtCount == 0) wdt.wdtCount = 1;
+  wt.wtCount &= 0x7F;
+  if (wt.wtCount == 0) wt.wtCount = 1;
+  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
+  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
   for (auto& c : i2c) {
     c.slaveAddress &= 0xFE;
     c.sclHighDutyPercent = ClampReal(c.sclHighDutyPercent, 0.0, 100.0);
   }
-  for (auto& s : spi) {
-    s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
-    s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
-  }
-  for (auto& u : uart) {
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  }
+  for (auto& s : spi) jorval::MakeSpiSafe(s);
+  for (auto& u : uart) jorval::MakeUartSafe(u);
   usart2Target = ClampIndex(usart2Target, 3, 0);
   for (int& t : usiTarget) t = ClampIndex(t, 4, 0);
 }
@@ -154,13 +129,13 @@ bool CDev_Jorval01::LoadProject() {
     bit.Read(in);
     bod.Read(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
+    ext.Read(in);
     ReadI2C(in);
-    ReadSPI(in);
+    jorval::ReadSpiRecords(spi, in);
     ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
+    jorval::ReadUartRecords(uart, in);
+    wdt.Read(in);
+    wt.Read(in);
     ReadUSI(in);
     return ReadUSART(in);
   });
@@ -174,13 +149,13 @@ bool CDev_Jorval01::SaveProject() {
     bit.Write(out);
     bod.Write(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
+    ext.Write(out);
     WriteI2C(out);
-    WriteSPI(out);
+    jorval::WriteSpiRecords(spi, out);
     WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
+    jorval::WriteUartRecords(uart, out);
+    wdt.Write(out);
+    wt.Write(out);
     WriteUSI(out);
     return WriteUSART(out);
   });
@@ -198,24 +173,6 @@ bool CDev_Jorval01::ReadBUZ(const CDataReader* in) {
 bool CDev_Jorval01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
-  return true;
-}
-
-bool CDev_Jorval01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    jorval::extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
   return true;
 }
 
@@ -241,29 +198,6 @@ bool CDev_Jorval01::WriteI2C(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Jorval01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    jorval::spiStruct& s = spi[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {n, s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
-                s.txEnable, s.rxEnable, s.speedHz});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const jorval::spiStruct& s = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptSource, s.master, s.msbFirst,
-                s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  }
-  return true;
-}
-
 bool CDev_Jorval01::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -284,53 +218,6 @@ bool CDev_Jorval01::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
                 t.tdr, t.polarityHigh, t.pwmDutyPercent);
   }
-  return true;
-}
-
-bool CDev_Jorval01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    jorval::uartStruct& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const jorval::uartStruct& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate,
-                u.parity, u.dataBits, u.stopBits);
-  }
-  return true;
-}
-
-bool CDev_Jorval01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-  return true;
-}
-
-bool CDev_Jorval01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Jorval01::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  return true;
-}
-
-bool CDev_Jorval01::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -395,12 +282,12 @@ bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  ext.BuildExt(*this, grid);
   BuildTimerProperties(grid);
   BuildUSIProperties(grid);
   BuildUSART2Properties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -418,19 +305,6 @@ bool CDev_Jorval01::BuildBuzzerProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzzerUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Jorval01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 13; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
   return true;
 }
 
@@ -482,8 +356,8 @@ bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
     CGridProperty* g = AddCollapsedGroup(grid, Fmt("USI%d", n));
     AddComboProperty(g, usiTarget[n], kUsiTarget, "Target", "Select one of list");
     BuildI2CProperties(g, n);
-    BuildSPIProperties(g, n);
-    BuildUARTProperties(g, n);
+    jorval::BuildSpiChannel(*this, g, n, spi[n]);
+    jorval::BuildUartChannel(*this, g, n, uart[n]);
   }
   return true;
 }
@@ -491,8 +365,8 @@ bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
 bool CDev_Jorval01::BuildUSART2Properties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "USART2");
   AddComboProperty(g, usart2Target, kUsartTarget, "Target", "Select one of list");
-  BuildSPIProperties(g, 2);
-  BuildUARTProperties(g, 2);
+  jorval::BuildSpiChannel(*this, g, 2, spi[2]);
+  jorval::BuildUartChannel(*this, g, 2, uart[2]);
   return true;
 }
 
@@ -505,55 +379,6 @@ bool CDev_Jorval01::BuildI2CProperties(CGridProperty* group, int n) {
   AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclFreqHz), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", c.sclHighDutyPercent),
                   "Specifies the PWM duty. 20 means -> 20 vs 80");
-  return true;
-}
-
-bool CDev_Jorval01::BuildSPIProperties(CGridProperty* group, int n) {
-  const jorval::spiStruct& s = spi[n];
-  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("SPI%d", n));
-  AddComboProperty(g, s.interruptSource, kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(g, s.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, s.edgeMode, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
-  AddEnableProperty("SS pin", g, s.ssPin);
-  AddEnableProperty("Tx) transmission", g, s.txEnable);
-  AddEnableProperty("Rx) reception", g, s.rxEnable);
-  return true;
-}
-
-bool CDev_Jorval01::BuildUARTProperties(CGridProperty* group, int n) {
-  const jorval::uartStruct& u = uart[n];
-  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("UART%d", n));
-  AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-  AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-  return true;
-}
-
-bool CDev_Jorval01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Jorval01::BuildWTProperties(CPropertyGrid* grid) {
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -582,34 +407,13 @@ bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) buzzerUse = on;
     else if (is("Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) buzzerFreqHz = real;
   }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 13) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = index;
-    }
-  }
+  if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   if (StartsWithNoCase(group, "Timer")) {
     int n = ChannelDigit(group, 5, 6);
     if (n >= 0) StoreTimerEdit(n, prop);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    int hex = 0;
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    int hex = 0;
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = index;
-    else if (is("Clock source")) wtClockSource = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   StoreSerialEdit(group, prop);
   RefreshAll();
   return true;
@@ -667,30 +471,8 @@ void CDev_Jorval01::StoreSerialEdit(const std::string& group, const CGridPropert
     else if (is("Address (even only)") && ReadHexItem(prop, whole)) c.slaveAddress = whole & 0xFE;
     else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) c.sclFreqHz = v;
     else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) c.sclHighDutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (StartsWithNoCase(group, "SPI")) {
-    int n = ChannelDigit(group, 3, 3);
-    if (n < 0) return;
-    jorval::spiStruct& s = spi[n];
-    if (is("Interrupt")) s.interruptSource = index;
-    else if (is("Mode")) s.master = on;
-    else if (is("Bit order")) s.msbFirst = on;
-    else if (is("Leading/Trailing edge")) s.edgeMode = index;
-    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
-    else if (is("2pin in master mode")) s.twoPinMaster = on;
-    else if (is("SS pin")) s.ssPin = on;
-    else if (is("Tx) transmission")) s.txEnable = on;
-    else if (is("Rx) reception")) s.rxEnable = on;
-  } else if (StartsWithNoCase(group, "UART")) {
-    int n = ChannelDigit(group, 4, 3);
-    if (n < 0) return;
-    jorval::uartStruct& u = uart[n];
-    if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
-    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+  } else {
+    jorval::StoreSerialChannelEdit(spi, uart, group, prop);
   }
 }
 
@@ -709,7 +491,7 @@ void CDev_Jorval01::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {
     BestFitSpi(fx, n);
-    BestFitBaud(fx, n);
+    jorval::FitUartChannel(uart[n], fx);
   }
 }
 
@@ -734,9 +516,9 @@ bool CDev_Jorval01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (n >= 0) ShowTimerGroup(s, n);
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      wt.Show(g);
     } else if (StartsWithNoCase(name, "USART")) {
       ShowChannelGroup(g, usart2Target);
     } else if (StartsWithNoCase(name, "USI")) {
@@ -772,39 +554,18 @@ void CDev_Jorval01::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
-  const int count = g->GetSubItemsCount();
-  for (int i = count - 1; i >= 1; --i) {
+  jorval::ShowTargetChannels(g, target, spi, uart);
+  for (int i = 1; i < g->GetSubItemsCount(); ++i) {
     CGridProperty* s = g->GetSubItem(i);
-    if (s->GetSubItemsCount() > 0) s->Expand(false);
-  }
-  for (int i = count - 1; i >= 1; --i) {
-    CGridProperty* s = g->GetSubItem(i);
-    s->Show(i == target);
-    s->Expand(i == target);
-  }
-  for (int i = 1; i < count; ++i) {
-    CGridProperty* s = g->GetSubItem(i);
-    const std::string& name = s->GetName();
-    if (StartsWithNoCase(name, "I2C")) {
-      int n = ChannelDigit(name, 3, 2);
-      if (n < 0) continue;
-      const Jorval01I2c& c = i2c[n];
-      SetItemText(s, 2, Fmt("0x%02X", c.slaveAddress));
-      SetItemText(s, 3, Fmt("%.6lf", c.sclFreqHz));
-      SetItemText(s, 4, Fmt("%.6lf", c.sclHighDutyPercent));
-      ShowItem(s, 2, !c.master);
-      ShowItem(s, 3, c.master);
-      ShowItem(s, 4, c.master);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      int n = ChannelDigit(name, 3, 3);
-      if (n < 0) continue;
-      ShowItem(s, 4, spi[n].master);
-      SetItemText(s, 4, Fmt("%.6lf", spi[n].speedHz));
-      for (int k : {5, 7, 8}) ShowItem(s, k, false);
-    } else if (StartsWithNoCase(name, "UART")) {
-      int n = ChannelDigit(name, 4, 3);
-      if (n >= 0) SetItemText(s, 3, Fmt("%.6lf", uart[n].baudRate));
-    }
+    const int n = StartsWithNoCase(s->GetName(), "I2C") ? ChannelDigit(s->GetName(), 3, 2) : -1;
+    if (n < 0) continue;
+    const Jorval01I2c& c = i2c[n];
+    SetItemText(s, 2, Fmt("0x%02X", c.slaveAddress));
+    SetItemText(s, 3, Fmt("%.6lf", c.sclFreqHz));
+    SetItemText(s, 4, Fmt("%.6lf", c.sclHighDutyPercent));
+    ShowItem(s, 2, !c.master);
+    ShowItem(s, 3, c.master);
+    ShowItem(s, 4, c.master);
   }
 }
 
@@ -890,24 +651,6 @@ void CDev_Jorval01::BestFitSpi(double fx, int n) {
   s.speedHz = r.speedHz;
 }
 
-void CDev_Jorval01::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 2) return;
-  jorval::uartStruct& u = uart[n];
-  if (u.sync) {
-    // The synchronous divider has no double speed. The bit is not stored, so the last
-    // asynchronous choice would not come back with a reopened project: it is cleared.
-    u.doubleSpeed = 0;
-    common::UartFit r = common::FitUartSync(fx, u.baudRate);
-    u.baudCount = r.value;
-    u.baudRate = r.baud;
-    return;
-  }
-  common::UartFit r = common::FitUartAsync(fx, u.baudRate);
-  u.baudCount = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baudRate = r.baud;
-}
-
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Jorval01::InitVectorTable() {
@@ -966,8 +709,8 @@ bool CDev_Jorval01::GenerateCode() {
   EmitUSIInit();
   if (usart2Target == 1) EmitUSART2SPIInit();
   else if (usart2Target == 2) EmitUSART2UARTInit();
-  EmitWDTInit();
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+  wdt.Emit(*this, 21);
+  wt.Emit(*this, 20);
   return true;
 }
 
@@ -1079,22 +822,20 @@ void CDev_Jorval01::EmitClockInit() {
 }
 
 void CDev_Jorval01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!ext.AnyUsed(0, 12)) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
     const std::string name = Fmt("EINT%d", n);
-    if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
+    if (ext.extInt[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
-  auto code = [&](int n) { return ClampIndex(extInt[n].detection, 3, 0) + 1; };
-  auto enabled = [&](int n) { return extInt[n].use && extInt[n].interrupt; };
+  auto code = [&](int n) { return ClampIndex(ext.extInt[n].detection, 3, 0) + 1; };
+  auto enabled = [&](int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; };
   int low = 0;
   bool anyLow = false;
   for (int n = 0; n < 8; ++n) {
-    if (extInt[n].use) low |= code(n) << (2 * n);
+    if (ext.extInt[n].use) low |= code(n) << (2 * n);
     anyLow = anyLow || enabled(n);
   }
   Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
@@ -1151,7 +892,7 @@ void CDev_Jorval01::EmitTimer0Init() {
                                  : Fmt("8bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(extInt[10].use && extInt[10].interrupt))
+      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
         AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
       break;
     default:
@@ -1205,7 +946,7 @@ void CDev_Jorval01::EmitSixteenBitTimer(int n) {
     Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "capture setting Low");
     if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
     static const int kCaptureInt[] = {0, 11, 12, 3, 4, 0};
-    if (n != 5 && !(extInt[kCaptureInt[n]].use && extInt[kCaptureInt[n]].interrupt))
+    if (n != 5 && !(this->ext.extInt[kCaptureInt[n]].use && this->ext.extInt[kCaptureInt[n]].interrupt))
       AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, kCaptureInt[n]), false);
   } else {
     Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
@@ -1397,21 +1138,4 @@ void CDev_Jorval01::EmitUSART2UARTInit() {
     EmitInterruptRoutine(7);
   }
   EmitUartAccess(2, "UDATA", "USTAT");
-}
-
-void CDev_Jorval01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF), "period");
-  Line(h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80), "setting");
-  if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use BIT OV / 8");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) {
-    Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
-    EmitInterruptRoutine(21);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  Line(clear, "WDTCR |= 0x20;", "Clear Watch-dog timer");
 }

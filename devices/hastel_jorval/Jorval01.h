@@ -4,6 +4,8 @@
 // UART).
 #pragma once
 
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 
@@ -56,20 +58,10 @@ class CDev_Jorval01 : public CDev_Parent {
   // Records.
   virtual bool ReadBUZ(const CDataReader* in);
   virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
   virtual bool ReadUSI(const CDataReader* in);
   virtual bool WriteUSI(CDataWriter* out);
   virtual bool ReadUSART(const CDataReader* in);
@@ -78,15 +70,10 @@ class CDev_Jorval01 : public CDev_Parent {
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildUSART2Properties(CPropertyGrid* grid);
   virtual bool BuildUSIProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CGridProperty* group, int n);
-  virtual bool BuildSPIProperties(CGridProperty* group, int n);
-  virtual bool BuildUARTProperties(CGridProperty* group, int n);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches (every refresh; the timers in the order 0 to 5, Timer2 and Timer4 chaining on the
   // timer below them).
@@ -94,7 +81,6 @@ class CDev_Jorval01 : public CDev_Parent {
   void BestFitTimer(double fx, int n);
   void BestFitScl(double fx, int n);
   void BestFitSpi(double fx, int n);
-  void BestFitBaud(double fx, int n);
 
   // ---- Settings ----
   jorval::ClockBlock clock;
@@ -107,17 +93,11 @@ class CDev_Jorval01 : public CDev_Parent {
   int buzzerCount = 0;
   int buzzerPrescaler = 0;
 
-  jorval::extIntStruct extInt[13];
+  common::ExtIntBlock ext;  // EINT0..EINT12
   Jorval01Timer timer[6];
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::WdtBlock wdt;  // clock choice "BIT OV / 8", set with the defaults
+  common::WtBlock wt;
 
   Jorval01I2c i2c[2];
   jorval::spiStruct spi[3];
@@ -141,7 +121,6 @@ class CDev_Jorval01 : public CDev_Parent {
   void EmitUARTInit(int n);
   void EmitUSART2SPIInit();
   void EmitUSART2UARTInit();
-  void EmitWDTInit();
 
  private:
   void MakeSettingsSafe();

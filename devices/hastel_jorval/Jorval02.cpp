@@ -27,17 +27,9 @@ const char* const kInput1[] = {"Clock", "External", "HFO(32MHz)"};
 const char* const kInput2[] = {"Clock", "External", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
 const int kTimer2Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -57,12 +49,6 @@ const double kExtFreqFloorMHz = static_cast<double>(0.4f);
 std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -96,8 +82,7 @@ void CDev_Jorval02::InitDefaults() {
   for (auto& t : timer) t = jorval::tmrStruct{};
   wdtUse = wdtInterrupt = wdtRcInStop = false;
   wdtWindowOpen = wdtOverflow = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wt = common::WtBlock{};
   for (auto& u : uart) u = jorval::uartStruct{};
   usartTarget[0] = usartTarget[1] = 0;
   crcSetting = settingStruct{};
@@ -115,10 +100,7 @@ void CDev_Jorval02::MakeSettingsSafe() {
   i2c.i2cAddress0 &= 0xFE;
   i2c.i2cAddress1 &= 0xFE;
   i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
-  for (auto& s : spi) {
-    s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
-    s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
-  }
+  for (auto& s : spi) jorval::MakeSpiSafe(s);
   for (int n = 0; n < 3; ++n) {
     jorval::tmrStruct& t = timer[n];
     t.inputSource = ClampIndex(t.inputSource, n == 0 ? 2 : 3, 0);
@@ -132,15 +114,11 @@ void CDev_Jorval02::MakeSettingsSafe() {
   wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
   // Without the WDT RC running in Stop/Idle the window is always fully open.
   if (!wdtRcInStop) wdtWindowOpen = 2;
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
-  wtCount &= 0x7F;
-  if (wtCount == 0) wtCount = 1;
-  for (auto& u : uart) {
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  }
+  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
+  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
+  wt.wtCount &= 0x7F;
+  if (wt.wtCount == 0) wt.wtCount = 1;
+  for (auto& u : uart) jorval::MakeUartSafe(u);
   for (int& t : usartTarget) t = ClampIndex(t, 3, 0);
   crcSetting.values[0] &= 0xFF;
 }
@@ -153,11 +131,11 @@ bool CDev_Jorval02::LoadProject() {
     ReadBUZ(in);
     ReadEXTINT(in);
     ReadI2C(in);
-    ReadSPI(in);
+    jorval::ReadSpiRecords(spi, in);
     ReadTMR(in);
-    ReadUART(in);
+    jorval::ReadUartRecords(uart, in);
     ReadWDT(in);
-    ReadWT(in);
+    wt.Read(in);
     ReadUSART(in);
     return ReadSettingRecord(crcSetting, in, "CRC");
   });
@@ -173,11 +151,11 @@ bool CDev_Jorval02::SaveProject() {
     WriteBUZ(out);
     WriteEXTINT(out);
     WriteI2C(out);
-    WriteSPI(out);
+    jorval::WriteSpiRecords(spi, out);
     WriteTMR(out);
-    WriteUART(out);
+    jorval::WriteUartRecords(uart, out);
     WriteWDT(out);
-    WriteWT(out);
+    wt.Write(out);
     WriteUSART(out);
     return WriteSettingRecord(crcSetting, out, "CRC");
   });
@@ -228,29 +206,6 @@ bool CDev_Jorval02::WriteI2C(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Jorval02::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    jorval::spiStruct& s = spi[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {n, s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
-                s.txEnable, s.rxEnable, s.speedHz});
-  });
-  return true;
-}
-
-bool CDev_Jorval02::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const jorval::spiStruct& s = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptSource, s.master, s.msbFirst,
-                s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  }
-  return true;
-}
-
 bool CDev_Jorval02::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -274,28 +229,6 @@ bool CDev_Jorval02::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Jorval02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    jorval::uartStruct& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Jorval02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const jorval::uartStruct& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate,
-                u.parity, u.dataBits, u.stopBits);
-  }
-  return true;
-}
-
 bool CDev_Jorval02::ReadWDT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT"))
@@ -306,19 +239,6 @@ bool CDev_Jorval02::ReadWDT(const CDataReader* in) {
 bool CDev_Jorval02::WriteWDT(CDataWriter* out) {
   if (!out) return false;
   out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowOpen, wdtOverflow);
-  return true;
-}
-
-bool CDev_Jorval02::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  return true;
-}
-
-bool CDev_Jorval02::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -377,7 +297,7 @@ bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildTimerProperties(grid);
   BuildUSARTProperties(grid);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -476,37 +396,9 @@ bool CDev_Jorval02::BuildUSARTProperties(CPropertyGrid* grid) {
   for (int n = 0; n < 2; ++n) {
     CGridProperty* g = AddCollapsedGroup(grid, Fmt("USART%d", n));
     AddComboProperty(g, usartTarget[n], kTarget, "Target", "Select one of list");
-    BuildSPIProperties(g, n);
-    BuildUARTProperties(g, n);
+    jorval::BuildSpiChannel(*this, g, n, spi[n]);
+    jorval::BuildUartChannel(*this, g, n, uart[n]);
   }
-  return true;
-}
-
-bool CDev_Jorval02::BuildSPIProperties(CGridProperty* group, int n) {
-  const jorval::spiStruct& s = spi[n];
-  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("SPI%d", n));
-  AddComboProperty(g, s.interruptSource, kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, s.edgeMode, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
-  AddEnableProperty("SS pin", g, s.ssPin);
-  AddEnableProperty("Tx) transmission", g, s.txEnable);
-  AddEnableProperty("Rx) reception", g, s.rxEnable);
-  return true;
-}
-
-bool CDev_Jorval02::BuildUARTProperties(CGridProperty* group, int n) {
-  const jorval::uartStruct& u = uart[n];
-  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("UART%d", n));
-  AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-  AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
   return true;
 }
 
@@ -521,17 +413,6 @@ bool CDev_Jorval02::BuildWDTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Jorval02::BuildWTProperties(CPropertyGrid* grid) {
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------------
 
 bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
@@ -541,7 +422,6 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double real = 0;
-  int hex = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     // This part's lowest external clock is the single-precision 0.4 MHz.
@@ -589,13 +469,7 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Window open")) wdtWindowOpen = index;
     else if (is("Overflow (sec)")) wdtOverflow = index;
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = index;
-    else if (is("Clock source")) wtClockSource = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "CRC")) {
     if (is("Use or not")) crcSetting.flags[0] = on;
     else if (is("Interrupt")) crcSetting.values[0] = (crcSetting.values[0] & ~0x40) | ((index & 1) << 6);
@@ -643,39 +517,11 @@ void CDev_Jorval02::StoreTimerEdit(int n, const CGridProperty* prop) {
 }
 
 void CDev_Jorval02::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const int index = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int whole = 0;
   if (StartsWithNoCase(group, "USART")) {
     int n = ChannelDigit(group, 5, 2);
-    if (n >= 0 && is("Target")) usartTarget[n] = index;
-  } else if (StartsWithNoCase(group, "SPI")) {
-    int n = ChannelDigit(group, 3, 2);
-    if (n < 0) return;
-    jorval::spiStruct& s = spi[n];
-    if (is("Interrupt")) s.interruptSource = index;
-    else if (is("Mode")) s.master = on;
-    else if (is("Bit order")) s.msbFirst = on;
-    else if (is("Leading/Trailing edge")) s.edgeMode = index;
-    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
-    else if (is("2pin in master mode")) s.twoPinMaster = on;
-    else if (is("SS pin")) s.ssPin = on;
-    else if (is("Tx) transmission")) s.txEnable = on;
-    else if (is("Rx) reception")) s.rxEnable = on;
-  } else if (StartsWithNoCase(group, "UART")) {
-    int n = ChannelDigit(group, 4, 2);
-    if (n < 0) return;
-    jorval::uartStruct& u = uart[n];
-    if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
-    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+    if (n >= 0 && IsNamed(prop, "Target")) usartTarget[n] = GetComboIndex(prop);
+  } else {
+    jorval::StoreSerialChannelEdit(spi, uart, group, prop);
   }
 }
 
@@ -696,7 +542,7 @@ void CDev_Jorval02::ComputeSettings() {
   BestFitTimer2(fx);
   for (int n = 0; n < 2; ++n) {
     BestFitSpi(fx, n);
-    BestFitBaud(fx, n);
+    jorval::FitUartChannel(uart[n], fx);
   }
 }
 
@@ -725,7 +571,7 @@ bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       ShowOption(SubItem(g, 3), wdtWindowOpen);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      wt.Show(g);
     } else if (StartsWithNoCase(name, "USART")) {
       int n = ChannelDigit(name, 5, 2);
       if (n >= 0) ShowUsartGroup(g, n);
@@ -795,28 +641,7 @@ void CDev_Jorval02::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 void CDev_Jorval02::ShowUsartGroup(CGridProperty* g, int n) {
-  const int count = g->GetSubItemsCount();
-  const int target = usartTarget[n];
-  for (int k = count - 1; k >= 1; --k)
-    if (g->GetSubItem(k)->GetSubItemsCount() > 0) g->GetSubItem(k)->Expand(false);
-  for (int k = count - 1; k >= 1; --k) {
-    g->GetSubItem(k)->Show(k == target);
-    g->GetSubItem(k)->Expand(k == target);
-  }
-  for (int k = 1; k < count; ++k) {
-    CGridProperty* s = g->GetSubItem(k);
-    const std::string& name = s->GetName();
-    if (StartsWithNoCase(name, "SPI")) {
-      int m = ChannelDigit(name, 3, 2);
-      if (m < 0) continue;
-      ShowItem(s, 4, spi[m].master);
-      SetItemText(s, 4, Fmt("%.6lf", spi[m].speedHz));
-      for (int i : {5, 7, 8}) ShowItem(s, i, false);
-    } else if (StartsWithNoCase(name, "UART")) {
-      int m = ChannelDigit(name, 4, 2);
-      if (m >= 0) SetItemText(s, 3, Fmt("%.6lf", uart[m].baudRate));
-    }
-  }
+  jorval::ShowTargetChannels(g, usartTarget[n], spi, uart);
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -924,24 +749,6 @@ void CDev_Jorval02::BestFitSpi(double fx, int n) {
   spi[n].speedHz = r.speedHz;
 }
 
-void CDev_Jorval02::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  jorval::uartStruct& u = uart[n];
-  if (u.sync) {
-    // The synchronous divider has no double speed. The bit is not stored, so the last
-    // asynchronous choice would not come back with a reopened project: it is cleared.
-    u.doubleSpeed = 0;
-    common::UartFit r = common::FitUartSync(fx, u.baudRate);
-    u.baudCount = r.value;
-    u.baudRate = r.baud;
-    return;
-  }
-  common::UartFit r = common::FitUartAsync(fx, u.baudRate);
-  u.baudCount = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baudRate = r.baud;
-}
-
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Jorval02::InitVectorTable() {
@@ -986,7 +793,7 @@ bool CDev_Jorval02::GenerateCode() {
   EmitTimer2Init();
   EmitUSARTInit();
   EmitWDTInit();
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
+  wt.Emit(*this, 20);
   EmitCRCInit();
   return true;
 }

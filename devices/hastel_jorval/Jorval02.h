@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/WatchBlocks.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 
@@ -34,16 +35,10 @@ class CDev_Jorval02 : public CDev_Parent {
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
   virtual bool ReadUSART(const CDataReader* in);
   virtual bool WriteUSART(CDataWriter* out);
 
@@ -54,10 +49,7 @@ class CDev_Jorval02 : public CDev_Parent {
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUSARTProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CGridProperty* group, int n);
-  virtual bool BuildUARTProperties(CGridProperty* group, int n);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches (every refresh; the timers in the order 0, 1, 2, Timer2 chaining on Timer1).
   void BestFitBuzzer(double fx);
@@ -65,7 +57,6 @@ class CDev_Jorval02 : public CDev_Parent {
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
   void BestFitSpi(double fx, int n);
-  void BestFitBaud(double fx, int n);
 
   // ---- Settings ----
   jorval::ClockBlock clock;
@@ -91,11 +82,7 @@ class CDev_Jorval02 : public CDev_Parent {
   bool wdtRcInStop = false;
   int wdtWindowOpen = 0;
   int wdtOverflow = 0;
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::WtBlock wt;
 
   jorval::uartStruct uart[2];
   int usartTarget[2] = {};  // 0 not used, 1 SPI, 2 UART

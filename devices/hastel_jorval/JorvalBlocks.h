@@ -5,6 +5,9 @@
 // function taking what it needs; none reaches into a device.
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -149,5 +152,31 @@ UsartSpiFit FitUsartSpi(double fx, double speedHz);
 
 // The SPI channel's pin check: owner "SPI<n>", function "<name><n>".
 void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name);
+
+// ---- Serial channels: a USI or USART used as SPI or UART ----------------------------------------
+
+// "SPI<n> ..." and "UART<n> ..." records of channels 0 .. size - 1.
+void ReadSpiRecords(std::span<spiStruct> spi, const CDataReader* in);
+void WriteSpiRecords(std::span<const spiStruct> spi, CDataWriter* out);
+void ReadUartRecords(std::span<uartStruct> uart, const CDataReader* in);
+void WriteUartRecords(std::span<const uartStruct> uart, CDataWriter* out);
+// Option indexes outside their lists become the first; a frame outside 5..9 data or 1..2 stop
+// bits becomes 8N1's.
+void MakeSpiSafe(spiStruct& s);
+void MakeUartSafe(uartStruct& u);
+
+// The "SPI<n>" and "UART<n>" sub-groups under a channel's group.
+void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiStruct& s);
+void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uartStruct& u);
+// An edit in a "SPI<n>" or "UART<n>" sub-group; other groups are left alone.
+void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart, const std::string& group,
+                            const CGridProperty* prop);
+// A channel group whose first item "Target" picks which sub-group shows (0 none, k the k-th);
+// the SPI and UART sub-groups also show their achieved speeds.
+void ShowTargetChannels(CGridProperty* group, int target, std::span<const spiStruct> spi,
+                        std::span<const uartStruct> uart);
+
+// The UART divider: asynchronous with its double-speed choice, or synchronous.
+void FitUartChannel(uartStruct& u, double fx);
 
 }  // namespace jorval

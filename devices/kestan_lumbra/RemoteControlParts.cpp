@@ -101,14 +101,16 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
     e.triggerPort = ClampIndex(e.triggerPort, t.triggerPorts, n);
   });
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int read;
     if (t.sdaHoldRegister)
-      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-                 {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cControl1,
-                  s.i2cSclHighDuty, s.i2cSclFrequency});
+      read = ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                        {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cControl1,
+                         s.i2cSclHighDuty, s.i2cSclFrequency});
     else
-      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-                 {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cSdaHold, s.i2cAddress0, s.i2cAddress1,
-                  s.i2cSclHighDuty, s.i2cSclFrequency});
+      read = ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                        {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cSdaHold, s.i2cAddress0, s.i2cAddress1,
+                         s.i2cSclHighDuty, s.i2cSclFrequency});
+    if (read >= 7) s.i2cSclDutyTyped = false;
     s.i2cAddress0 &= 0xFE;
     s.i2cAddress1 &= 0xFE;
     s.i2cControl1 &= 0x01;
@@ -440,7 +442,10 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, hex)) s.i2cAddress0 = hex & 0xFE;
     else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, hex)) s.i2cAddress1 = hex & 0xFE;
     else if (IsNamed(prop, "SCLK Freq. (Hz)")) ReadItemDouble(prop, s.i2cSclFrequency);
-    else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemDouble(prop, v)) s.i2cSclHighDuty = ClampReal(v, 0.0, 100.0);
+    else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemDouble(prop, v)) {
+      s.i2cSclHighDuty = ClampReal(v, 0.0, 100.0);
+      s.i2cSclDutyTyped = true;
+    }
     else if (IsNamed(prop, "SDA hold time") && !t.sdaHoldRegister) s.i2cSdaHold = second;
     else if (IsNamed(prop, "SDA hold (Slave)") && t.sdaHoldRegister) s.i2cControl1 = second ? 0 : 1;
   } else if (EqualsNoCase(group, "IR capture")) {
@@ -651,11 +656,12 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   s.bitPeriodMs = bit.periodMs;
 
   s.i2cSclFrequency = ClampReal(s.i2cSclFrequency, fsys / 2044, fsys / 4);
-  common::SclFit scl = common::FitSclQuad(fsys, s.i2cSclFrequency, s.i2cSclHighDuty);
+  common::SclFit scl = common::FitSclQuad(fsys, s.i2cSclFrequency, s.i2cSclHighDuty, s.i2cSclDutyTyped);
   s.i2cSclFrequency = scl.sclHz;
   s.i2cSclLowCount = scl.lowCount;
   s.i2cSclHighCount = scl.highCount;
   s.i2cSclHighDuty = scl.highDuty;
+  s.i2cSclDutyTyped = false;
 
   CarrierFit carrier = FitCarrier(fsys, s.remCarrierFreq, s.remCarrierDuty);
   s.remCarrierDivider = carrier.divider;

@@ -71,6 +71,9 @@ struct RemoteSettings {
   int i2cControl1 = 0;     // Lumbra02: I2CCR1, bit 0 set = SDA hold disabled
   int i2cSclLowCount = 0;   // computed
   int i2cSclHighCount = 0;  // computed
+  // Set for the default and a typed duty: only these go through the rounding of the SCL split;
+  // a duty the search wrote back (or the file stored) keeps the high count it came from.
+  bool i2cSclDutyTyped = true;
 
   bool ircUse = false;
   int ircInterrupt = 0;

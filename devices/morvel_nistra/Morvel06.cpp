@@ -29,7 +29,6 @@ const char* const kLvReset[] = {"Not use", "1.62V", "1.68V", "1.77V", "1.88V", "
                                 "2.67V",   "2.80V", "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
 const char* const kLvIndicator[] = {"Not use", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V", "2.67V",
                                     "2.80V",   "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@16MHz", "12us@16MHz",
                                 "9us@16MHz",  "6us@16MHz",  "3us@16MHz",  "fCLK / 2"};
 const char* const kLedMode[] = {"LED Auto mode", "Handshake mode", "LED Stop count mode", "Smart share mode",
@@ -43,10 +42,6 @@ const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "BIT OV / 8"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // Timer1, 3, 5 count 2048 .. 1 by clock-select code; Timer2 and 4 count 512 .. 1.
 const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -122,12 +117,11 @@ void CDev_Morvel06::InitDefaults() {
   buzUse = false;
   buzFrequency = 0.0;
   buzCount = buzPrescaler = 0;
-  for (auto& e : extInts) e = extIntSetting{};
+  ext = common::ExtIntBlock{};
   for (auto& t : timers) t = timerSetting{};
-  wdtUse = wdtResetAction = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  // The watch-dog's second clock choice is the BIT overflow divided by 8.
+  wdt = common::WdtBlock{.clockChoice = "BIT OV / 8"};
+  wt = common::WtBlock{};
   i2cUse = i2cInterrupt = i2cMaster = false;
   i2cAddress = 0;
   i2cSclHighDuty = 50.0;
@@ -169,7 +163,6 @@ void CDev_Morvel06::MakeSettingsSafe() {
   bitOverflow = ClampIndex(bitOverflow, 8, 0);
   bodResetLevel = ClampIndex(bodResetLevel, 17, 1);
   bodIndicatorLevel = ClampIndex(bodIndicatorLevel, 14, 0);
-  for (auto& e : extInts) e.detection = ClampIndex(e.detection, 3, 0);
   for (int n = 0; n < 6; ++n) {
     timerSetting& t = timers[n];
     t.function = ClampIndex(t.function, 3, 0);
@@ -177,12 +170,12 @@ void CDev_Morvel06::MakeSettingsSafe() {
     t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
   }
   // The data registers hold 8 and 7 bits, and a count of 0 is no period.
-  wdtCount &= 0xFF;
-  if (wdtCount == 0) wdtCount = 1;
-  wtCount &= 0x7F;
-  if (wtCount == 0) wtCount = 1;
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  wdt.wdtCount &= 0xFF;
+  if (wdt.wdtCount == 0) wdt.wdtCount = 1;
+  wt.wtCount &= 0x7F;
+  if (wt.wtCount == 0) wt.wtCount = 1;
+  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
+  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
   i2cAddress &= 0xFE;
   i2cSclHighDuty = ClampReal(i2cSclHighDuty, 0.0, 100.0);
   spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
@@ -222,13 +215,13 @@ bool CDev_Morvel06::LoadProject() {
     ReadBIT(in);
     ReadBod(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
+    ext.Read(in);
     ReadI2C(in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
+    wdt.Read(in);
+    wt.Read(in);
     ReadSettingRecord(ledSettings, in, "LED");
     return ReadSettingRecord(touchSettings, in, "Touch");
   });
@@ -245,13 +238,13 @@ bool CDev_Morvel06::SaveProject() {
     WriteBIT(out);
     WriteBod(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
+    ext.Write(out);
     WriteI2C(out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
+    wdt.Write(out);
+    wt.Write(out);
     WriteSettingRecord(ledSettings, out, "LED");
     return WriteSettingRecord(touchSettings, out, "Touch");
   });
@@ -317,24 +310,6 @@ bool CDev_Morvel06::ReadBUZ(const CDataReader* in) {
 bool CDev_Morvel06::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Morvel06::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    extIntSetting& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-  });
-  return true;
-}
-
-bool CDev_Morvel06::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
   return true;
 }
 
@@ -416,31 +391,6 @@ bool CDev_Morvel06::WriteUART(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel06::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
-  return true;
-}
-
-bool CDev_Morvel06::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
-  return true;
-}
-
-bool CDev_Morvel06::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  return true;
-}
-
-bool CDev_Morvel06::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
-}
-
 double CDev_Morvel06::GetSystemClock() {
   switch (clockSource) {
     case 0:
@@ -488,14 +438,14 @@ bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildBITProperties(grid);
   BuildBODProperties(grid);
   BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  ext.BuildExt(*this, grid);
   BuildLEDProperties(grid);
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -532,19 +482,6 @@ bool CDev_Morvel06::BuildBuzzerProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Morvel06::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 13; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, extInts[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
   return true;
 }
 
@@ -662,27 +599,6 @@ bool CDev_Morvel06::BuildUARTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel06::BuildWDTProperties(CPropertyGrid* grid) {
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Morvel06::BuildWTProperties(CPropertyGrid* grid) {
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------------
 
 bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
@@ -693,7 +609,6 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double real = 0;
-  int hex = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clockSource = index;
@@ -725,33 +640,14 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) buzUse = on;
     else if (is("Frequency (Hz)") && ParseLeadingDouble(text, real)) buzFrequency = real;
   }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 13) {
-      if (is("Use or not")) extInts[n].use = on;
-      else if (is("Interrupt")) extInts[n].interrupt = on;
-      else if (is("Detection")) extInts[n].detection = index;
-    }
-  }
+  if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   StoreSerialEdit(group, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 6);
     if (n >= 0) StoreTimerEdit(n, prop);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtResetAction = on;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = index;
-    else if (is("Clock source")) wtClockSource = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
   RefreshAll();
   return true;
@@ -980,9 +876,9 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
         ShowOption(SubItem(s, 0), uarts[n].use ? 1 : 0);
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      wt.Show(g);
     }
   }
   return true;
@@ -1226,8 +1122,8 @@ bool CDev_Morvel06::GenerateCode() {
   EmitOddTimerInit(5);
   EmitUART0Init();
   EmitUART1Init();
-  EmitWDTInit();
-  EmitWTInit();
+  wdt.Emit(*this, 21);
+  wt.Emit(*this, 20);
   return true;
 }
 
@@ -1377,23 +1273,21 @@ void CDev_Morvel06::EmitBUZInit() {
 }
 
 void CDev_Morvel06::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
+  if (!ext.AnyUsed(0, 12)) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   // EINT9 has no pin test: its pin carries no function selection of its own.
   for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
     const std::string name = Fmt("EINT%d", n);
-    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
+    if (ext.extInt[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
-  auto code = [&](int n) { return extInts[n].detection + 1; };
-  auto enabled = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
+  auto code = [&](int n) { return ext.extInt[n].detection + 1; };
+  auto enabled = [&](int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; };
   int low = 0;
   bool anyLow = false;
   for (int n = 0; n < 8; ++n) {
-    if (extInts[n].use) low |= code(n) << (2 * n);
+    if (ext.extInt[n].use) low |= code(n) << (2 * n);
     anyLow = anyLow || enabled(n);
   }
   Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
@@ -1543,7 +1437,7 @@ void CDev_Morvel06::EmitTimer0Init() {
                                  : Fmt("8bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(extInts[10].use && extInts[10].interrupt))
+      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
         AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
       break;
     case 2:
@@ -1604,7 +1498,7 @@ void CDev_Morvel06::EmitSixteenBitTimer(int n, bool odd) {
       if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
       static const int kCaptureInput[] = {0, 11, 12, 3, 4, -1};
       const int e = kCaptureInput[n];
-      if (e >= 0 && !(extInts[e].use && extInts[e].interrupt))
+      if (e >= 0 && !(this->ext.extInt[e].use && this->ext.extInt[e].interrupt))
         AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, e), false);
       break;
     }
@@ -1719,25 +1613,4 @@ void CDev_Morvel06::EmitUART1Init() {
     EmitInterruptRoutine(7);
   }
   EmitUartAccess(r);
-}
-
-void CDev_Morvel06::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF), "period");
-  Line(h, Fmt("WDTCR = 0x%02X;", wdtResetAction ? 0xC0 : 0x80), "setting");
-  if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use BIT OV / 8");
-  Bare(h, "WDT_clear();");
-  if (!wdtResetAction) {
-    Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
-    EmitInterruptRoutine(21);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  Line(clear, "WDTCR |= 0x20;", "Clear Watch-dog timer");
-}
-
-void CDev_Morvel06::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
 }

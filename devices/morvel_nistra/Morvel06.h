@@ -4,16 +4,12 @@
 // watch timer. Its touch block is only carried through the working data file.
 #pragma once
 
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Morvel06 : public CDev_Parent {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // 0 rising, 1 falling, 2 both edges
-  };
-
   struct timerSetting {
     bool use = false;
     bool interrupt = false;
@@ -71,8 +67,6 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool WriteBod(CDataWriter* out);
   virtual bool ReadBUZ(const CDataReader* in);
   virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
@@ -81,23 +75,16 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildBODProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
   virtual bool BuildLEDProperties(CPropertyGrid* grid);
 
   // Searches; every one runs at every refresh and writes the achieved value back.
@@ -148,18 +135,12 @@ class CDev_Morvel06 : public CDev_Parent {
   int buzCount = 0;
   int buzPrescaler = 0;
 
-  extIntSetting extInts[13];
+  common::ExtIntBlock ext;  // EINT0..EINT12
   timerSetting timers[6];
 
-  bool wdtUse = false;
-  bool wdtResetAction = false;
-  int wdtCount = 0;
+  common::WdtBlock wdt;  // clock choice "BIT OV / 8", set with the defaults
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::WtBlock wt;
 
   bool i2cUse = false;
   bool i2cInterrupt = false;
@@ -209,8 +190,6 @@ class CDev_Morvel06 : public CDev_Parent {
   void EmitEvenTimerInit(int n);
   void EmitUART0Init();
   void EmitUART1Init();
-  void EmitWDTInit();
-  void EmitWTInit();
 
  private:
   void MakeSettingsSafe();

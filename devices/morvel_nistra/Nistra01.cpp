@@ -271,8 +271,10 @@ bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
     i2cSetting& s = i2cs[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-               {n, s.use, s.interrupt, s.master, s.sdaHold, s.address0, s.address1, s.sclHighDuty, s.sclFrequency});
+    const int read =
+        ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                   {n, s.use, s.interrupt, s.master, s.sdaHold, s.address0, s.address1, s.sclHighDuty, s.sclFrequency});
+    if (read >= 8) s.sclDutyTyped = false;
     s.address0 &= 0xFE;
     s.address1 &= 0xFE;
     s.sclHighDuty = ClampReal(s.sclHighDuty, 0.0, 100.0);
@@ -690,8 +692,10 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
       else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, hex)) s.address0 = hex & 0xFE;
       else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, hex)) s.address1 = hex & 0xFE;
       else if (IsNamed(prop, "SCLK Freq. (Hz)") && ReadItemLeadingDouble(prop, real)) s.sclFrequency = real;
-      else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemLeadingDouble(prop, real))
+      else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemLeadingDouble(prop, real)) {
         s.sclHighDuty = ClampReal(real, 0.0, 100.0);
+        s.sclDutyTyped = true;
+      }
       else if (IsNamed(prop, "SDA hold time")) s.sdaHold = on;
     }
   }
@@ -958,11 +962,12 @@ void CDev_Nistra01::BestFitBuzzer(double fx) {
 void CDev_Nistra01::BestFitScl(double fx, int n) {
   if (n < 0 || n > 1) return;
   i2cSetting& s = i2cs[n];
-  const common::SclFit r = common::FitSclQuad(fx, s.sclFrequency, s.sclHighDuty);
+  const common::SclFit r = common::FitSclQuad(fx, s.sclFrequency, s.sclHighDuty, s.sclDutyTyped);
   s.sclFrequency = r.sclHz;
   s.sclLowCount = r.lowCount;
   s.sclHighCount = r.highCount;
   s.sclHighDuty = r.highDuty;
+  s.sclDutyTyped = false;
 }
 
 void CDev_Nistra01::BestFitTimer01(int n, double fx) {

@@ -21,6 +21,9 @@ class CDev_Nistra01 : public CDev_Parent {
     double sclFrequency = 10000.0;  // Hz; requested, then achieved
     int sclLowCount = 0;   // found by the search
     int sclHighCount = 0;  // found by the search
+    // Set for the default and a typed duty: only these go through the rounding of the SCL
+    // split; a duty the search wrote back (or the file stored) keeps the high count it came from.
+    bool sclDutyTyped = true;
   };
   struct spiSetting {
     bool use = false;

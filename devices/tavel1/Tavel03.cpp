@@ -59,13 +59,6 @@ constexpr int kVecExt2 = 5, kVecExt3 = 6, kVecTimer0 = 7, kVecAdc = 11, kVecWt =
 
 std::string Real6(double v) { return Fmt("%.6lf", v); }
 
-void SetItem(CGridProperty* item, const std::string& text) {
-  if (item) item->SetValue(text);
-}
-void ShowItem(CGridProperty* item, bool show) {
-  if (item) item->Show(show);
-}
-
 // Index 0..3 of a sub-group named "<prefix><digit>..." (case-insensitive prefix), or -1.
 int UnitIndex(std::string_view name, std::string_view prefix) {
   if (name.size() <= prefix.size() || !StartsWithNoCase(name, prefix)) return -1;
@@ -476,32 +469,32 @@ bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
     const std::string& name = group->GetName();
     if (EqualsNoCase(name, "System clock")) {
       if (clockSource >= 0 && clockSource <= 2) {
-        ShowItem(group->GetSubItem(1), clockSource == 0);
-        ShowItem(group->GetSubItem(2), clockSource == 1);
-        ShowItem(group->GetSubItem(3), clockSource == 2);
+        ShowItem(group, 1, clockSource == 0);
+        ShowItem(group, 2, clockSource == 1);
+        ShowItem(group, 3, clockSource == 2);
       }
-      SetItem(group->GetSubItem(3), Real6(externalHz / 1000000.0));
+      SetItemText(group, 3, Real6(externalHz / 1000000.0));
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItem(group->GetSubItem(3), Fmt("0x%02X", i2cAddress));
-      SetItem(group->GetSubItem(4), Real6(i2cFreq));
-      SetItem(group->GetSubItem(5), Real6(i2cDuty));
-      ShowItem(group->GetSubItem(3), !i2cMaster);
-      ShowItem(group->GetSubItem(4), i2cMaster);
-      ShowItem(group->GetSubItem(5), i2cMaster);
+      SetItemText(group, 3, Fmt("0x%02X", i2cAddress));
+      SetItemText(group, 4, Real6(i2cFreq));
+      SetItemText(group, 5, Real6(i2cDuty));
+      ShowItem(group, 3, !i2cMaster);
+      ShowItem(group, 4, i2cMaster);
+      ShowItem(group, 5, i2cMaster);
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < group->GetSubItemsCount(); ++s) {
         CGridProperty* sub = group->GetSubItem(s);
         int n = UnitIndex(sub->GetName(), "Timer");
         if (n < 0) continue;
-        SetItem(sub->GetSubItem(2), Real6(timers[n].periodMs));
-        SetItem(sub->GetSubItem(3), Real6(1000.0 / timers[n].periodMs));
+        SetItemText(sub, 2, Real6(timers[n].periodMs));
+        SetItemText(sub, 3, Real6(1000.0 / timers[n].periodMs));
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItem(group->GetSubItem(2), Real6(wdtPeriodMs));
+      SetItemText(group, 2, Real6(wdtPeriodMs));
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItem(group->GetSubItem(2), Real6(wtPeriodMs));
+      SetItemText(group, 2, Real6(wtPeriodMs));
     }
   }
   return true;

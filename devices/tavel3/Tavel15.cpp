@@ -1,6 +1,5 @@
 #include "devices/tavel3/Tavel15.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
@@ -25,17 +24,13 @@ constexpr int kDefaultClockMode = 5;
 const char* const kTrigger[] = {"ADST", "Timer 1 A match signal"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kI2cMode[] = {"Slave", "Master"};
 const char* const kFunction0[] = {"Timer", "Capture"};
 const char* const kFunctionN[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
@@ -74,11 +69,8 @@ void CDev_Tavel15::InitDefaults() {
   clkFreq = 8000000.0;
   adcUse = adcInterrupt = adcAlign = false;
   adcTrigger = adcSampling = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitInterval = 1;
-  bitPrescaler = 0;
-  for (auto& e : extInts) e = Tavel15ExtIntSettings{};
+  bit = tavel3::BitTimer{};
+  for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = tavel3::I2cSettings{};
   for (int n = 0; n < 3; ++n) {
     timers[n] = Tavel15TimerSettings{};
@@ -87,8 +79,7 @@ void CDev_Tavel15::InitDefaults() {
   uart = tavel3::UartSettings{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClock = wtCount = 0;
+  wt = tavel3::WatchTimer{};
 }
 
 bool CDev_Tavel15::LoadProject() {
@@ -98,26 +89,28 @@ bool CDev_Tavel15::LoadProject() {
     if (clkMode < 0 || clkMode > 8) clkMode = kDefaultClockMode;
     clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
     ReadADC(in);
-    ReadBIT(in);
-    ReadEXTINT(in);
+    bit.Read(in);
+    tavel3::ReadExtInts(in, extInts);
     ReadI2C(in);
     ReadTMR(in);
-    ReadUART(in);
+    tavel3::ReadUart(in, uart, false);
     ReadWDT(in);
-    return ReadWT(in);
+    wt.Read(in);
+    return true;
   });
 }
 
 bool CDev_Tavel15::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
-    WriteEXTINT(out);
+    bit.Write(out);
+    tavel3::WriteExtInts(out, extInts);
     WriteI2C(out);
     WriteTMR(out);
-    WriteUART(out);
+    tavel3::WriteUart(out, uart);
     WriteWDT(out);
-    return WriteWT(out);
+    wt.Write(out);
+    return true;
   });
 }
 
@@ -134,37 +127,6 @@ bool CDev_Tavel15::ReadADC(const CDataReader* in) {
 bool CDev_Tavel15::WriteADC(CDataWriter* out) {
   if (!out) return false;
   out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
-  return true;
-}
-
-bool CDev_Tavel15::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Tavel15::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel15::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    Tavel15ExtIntSettings& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel15::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
   return true;
 }
 
@@ -216,26 +178,6 @@ bool CDev_Tavel15::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel15::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    uart.parity = ClampIndex(uart.parity, 3, 0);
-    uart.dataBits = ClampInt(uart.dataBits, 5, 9);
-    uart.stopBits = ClampInt(uart.stopBits, 1, 2);
-  });
-  return true;
-}
-
-bool CDev_Tavel15::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
 bool CDev_Tavel15::ReadWDT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT")) {
@@ -250,24 +192,6 @@ bool CDev_Tavel15::ReadWDT(const CDataReader* in) {
 bool CDev_Tavel15::WriteWDT(CDataWriter* out) {
   if (!out) return false;
   out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Tavel15::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClock, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClock = ClampIndex(wtClock, 4, 0);
-    // Seven bits, as the grid's edit cuts them; a stored 0 stays 0 until the group raises it.
-    if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel15::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClock, wtCount);
   return true;
 }
 
@@ -305,14 +229,15 @@ bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
+  bit.Build(*this, grid);
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   BuildI2CProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  tavel3::BuildUart(*this, grid, uart);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
   return true;
 }
 
@@ -324,29 +249,6 @@ bool CDev_Tavel15::BuildADCProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(adcTrigger, 2, 0), kTrigger, "External trigger", "One of: trigger sources");
   AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return true;
-}
-
-bool CDev_Tavel15::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Tavel15::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 13; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInts[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
-  }
   return true;
 }
 
@@ -395,22 +297,6 @@ void CDev_Tavel15::BuildTimerNProperties(CGridProperty* g, int n) {
   AddOneShotProperty(g, n);
 }
 
-bool CDev_Tavel15::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uart.use);
-  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
-  AddComboProperty(g, uart.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
-  return true;
-}
-
 bool CDev_Tavel15::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
@@ -419,18 +305,6 @@ bool CDev_Tavel15::BuildWDTProperties(CPropertyGrid* grid) {
   if (wdtCount < 1) wdtCount = 1;
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
   AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Tavel15::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClock, 4, 0), kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -459,20 +333,8 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Data align (12bit)")) adcAlign = second;
     else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
   }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
-  }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 13) {
-      if (IsNamed(prop, "Use or not")) extInts[n].use = second;
-      else if (IsNamed(prop, "Interrupt")) extInts[n].interrupt = second;
-      else if (IsNamed(prop, "Detection")) extInts[n].detection = index;
-    }
-  }
+  bit.StoreEdit(group, prop);
+  tavel3::StoreExtIntEdit(extInts, group, prop);
   if (EqualsNoCase(group, "I2C interface")) {
     unsigned v = 0;
     if (IsNamed(prop, "Use or not")) i2c.use = second;
@@ -491,15 +353,8 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (StartsWithNoCase(group, "UART")) {
-    int v = 0;
     if (IsNamed(prop, "Use or not")) uart.use = second;
-    else if (IsNamed(prop, "Rx interrupt")) uart.rxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) uart.txInterrupt = second;
-    else if (IsNamed(prop, "Operation")) uart.sync = second;
-    else if (IsNamed(prop, "Baudrate") && readReal()) uart.baud = real;
-    else if (IsNamed(prop, "Parity")) uart.parity = index;
-    else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) uart.dataBits = ClampInt(v, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uart.stopBits = ClampInt(v, 1, 2);
+    else tavel3::StoreUartItem(uart, prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) {
     unsigned v = 0;
@@ -508,14 +363,7 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
     else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) wtUse = second;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = second;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClock = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHex(prop, v)) wtCount = (v & 0x7F) ? static_cast<int>(v & 0x7F) : 1;
-  }
+  wt.StoreEdit(group, prop, true);
   RefreshAll();
   return true;
 }
@@ -551,7 +399,7 @@ void CDev_Tavel15::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Tavel15::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
+  bit.Fit(fx);
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
     Tavel15TimerSettings& t = timers[n];
@@ -577,7 +425,7 @@ bool CDev_Tavel15::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  bit.Show(grid);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
     SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
     SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
@@ -601,7 +449,7 @@ bool CDev_Tavel15::UpdatePropertyValues(CPropertyGrid* grid) {
     ShowItem(g, 3, false);
   }
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+  wt.Show(grid);
   return true;
 }
 
@@ -633,13 +481,6 @@ void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Tavel15::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitInterval = r.multiplierIndex;
-  bitPrescaler = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
-}
 
 void CDev_Tavel15::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
@@ -709,15 +550,15 @@ bool CDev_Tavel15::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
+  bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitExINTInit();
   EmitI2CInit();
   EmitTimer0Init();
   EmitTimerNInit(1);
   EmitTimerNInit(2);
-  EmitUARTInit();
+  tavel3::EmitUartInit(*this, uart, "UST", tavel3::BlankLine::EmptyLine);
   EmitWDTInit();
-  EmitWTInit();
+  wt.Emit(*this);
   return true;
 }
 
@@ -798,10 +639,6 @@ void CDev_Tavel15::EmitADCInit() {
     EmitInterruptRoutine(18);
   }
   common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyLine);
-}
-
-void CDev_Tavel15::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescaler, bitInterval, IrqEnable{"IE3", 0x10, 22});
 }
 
 void CDev_Tavel15::EmitExINTInit() {
@@ -912,12 +749,7 @@ void CDev_Tavel15::EmitTimerNInit(int n) {
   AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
 }
 
-void CDev_Tavel15::EmitUARTInit() { tavel3::EmitUartInit(*this, uart, "UST", tavel3::BlankLine::EmptyLine); }
-
 void CDev_Tavel15::EmitWDTInit() {
   if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
 }
 
-void CDev_Tavel15::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClock, wtCount, wtInterrupt);
-}

@@ -4,13 +4,8 @@
 #pragma once
 
 #include "devices/tavel3/SerialAdcBlocks.h"
+#include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
-
-struct Tavel15ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 rising, 1 falling, 2 both edges
-};
 
 struct Tavel15TimerSettings {
   bool use = false;
@@ -50,33 +45,20 @@ class CDev_Tavel15 : public CDev_Parent {
   // Records.
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh).
-  void BestFitBit(double fx);
   void BestFitScl(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer(int n, double fx);
@@ -92,13 +74,9 @@ class CDev_Tavel15 : public CDev_Parent {
   int adcTrigger = 0;
   int adcSampling = 0;
 
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitInterval = 1;
-  int bitPrescaler = 0;
+  tavel3::BitTimer bit;
 
-  Tavel15ExtIntSettings extInts[13];
+  tavel3::ExtIntSettings extInts[13];
 
   tavel3::I2cSettings i2c;
 
@@ -110,11 +88,7 @@ class CDev_Tavel15 : public CDev_Parent {
   bool wdtReset = false;
   int wdtCount = 0;
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClock = 0;
-  int wtCount = 0;
+  tavel3::WatchTimer wt;
 
  private:
   void BuildTimer0Properties(CGridProperty* group);
@@ -126,12 +100,9 @@ class CDev_Tavel15 : public CDev_Parent {
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitTimer0Init();
   void EmitTimerNInit(int n);
-  void EmitUARTInit();
   void EmitWDTInit();
-  void EmitWTInit();
 };

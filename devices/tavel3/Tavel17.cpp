@@ -1,6 +1,5 @@
 #include "devices/tavel3/Tavel17.h"
 
-#include <cctype>
 #include <cmath>
 #include <span>
 #include <sstream>
@@ -26,7 +25,6 @@ const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kWakeUp[] = {"Not use", "No pullup", "150K pullup", "300K pullup", "150K & 300K"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
@@ -36,11 +34,8 @@ const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput2[] = {"Clock", "External"};
 const char* const kInput3[] = {"Clock", "External", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Free run", "Interrupt", "Reset"};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock17[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 const char* const kWtClock16[] = {"--", "fx/256", "fx/128", "fx/64"};
 
@@ -64,8 +59,6 @@ double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / period
 
 bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
 
-std::string EintName(int n) { return n == kEintA ? std::string("EINTA") : Fmt("EINT%d", n); }
-
 }  // namespace
 
 CDev_Tavel17::CDev_Tavel17() {
@@ -84,14 +77,9 @@ void CDev_Tavel17::InitDefaults() {
   adcUse = adcInterrupt = adcAlign = false;
   adcTrigger = adcSampling = 0;
   for (int& w : adcWakeUp) w = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitInterval = 1;
-  bitPrescaler = 0;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = 0;
-  for (auto& e : extInts) e = Tavel17ExtIntSettings{};
+  bit = tavel3::BitTimer{};
+  buzzer = tavel3::BuzzerGroup{};
+  for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = tavel3::I2cSettings{};
   i2cConditions = 0;
   spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
@@ -105,10 +93,8 @@ void CDev_Tavel17::InitDefaults() {
   wdtUse = false;
   wdtAction = 0;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = 0;
-  wtClock = IsTavel16Part() ? 1 : 0;
-  wtCount = 0;
+  wt = tavel3::WatchTimer{};
+  wt.clock = IsTavel16Part() ? 1 : 0;
 }
 
 bool CDev_Tavel17::LoadProject() {
@@ -118,15 +104,15 @@ bool CDev_Tavel17::LoadProject() {
     if (clkMode < 0 || clkMode > 5) clkMode = kDefaultClockMode;
     clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
     ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
+    bit.Read(in);
+    buzzer.Read(in);
+    tavel3::ReadExtInts(in, extInts);
     ReadI2C(in);
     ReadSPI(in);
     ReadTMR(in);
-    ReadUART(in);
+    tavel3::ReadUart(in, uart, false);
     ReadWDT(in);
-    ReadWT(in);
+    wt.Read(in);
     return true;
   });
 }
@@ -134,15 +120,15 @@ bool CDev_Tavel17::LoadProject() {
 bool CDev_Tavel17::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
+    bit.Write(out);
+    buzzer.Write(out);
+    tavel3::WriteExtInts(out, extInts);
     WriteI2C(out);
     WriteSPI(out);
     WriteTMR(out);
-    WriteUART(out);
+    tavel3::WriteUart(out, uart);
     WriteWDT(out);
-    WriteWT(out);
+    wt.Write(out);
     return true;
   });
 }
@@ -173,49 +159,6 @@ bool CDev_Tavel17::WriteADC(CDataWriter* out) {
   std::string line = "WakeUp";
   for (int w : adcWakeUp) line += Fmt(" %d", w);
   out->Line(line);
-  return true;
-}
-
-bool CDev_Tavel17::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Tavel17::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel17::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Tavel17::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel17::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
-    Tavel17ExtIntSettings& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 14; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
   return true;
 }
 
@@ -286,26 +229,6 @@ bool CDev_Tavel17::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel17::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    uart.parity = ClampIndex(uart.parity, 3, 0);
-    uart.dataBits = ClampInt(uart.dataBits, 5, 9);
-    uart.stopBits = ClampInt(uart.stopBits, 1, 2);
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
 bool CDev_Tavel17::ReadWDT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT")) {
@@ -321,23 +244,6 @@ bool CDev_Tavel17::ReadWDT(const CDataReader* in) {
 bool CDev_Tavel17::WriteWDT(CDataWriter* out) {
   if (!out) return false;
   out->Printf("WDT %d %d %d\n", wdtUse, wdtAction, wdtCount);
-  return true;
-}
-
-bool CDev_Tavel17::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClock, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClock = ClampIndex(wtClock, 4, 0);
-    if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel17::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClock, wtCount);
   return true;
 }
 
@@ -377,16 +283,17 @@ bool CDev_Tavel17::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12};
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  bit.Build(*this, grid);
+  buzzer.Build(*this, grid);
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder, true);
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  tavel3::BuildUart(*this, grid, uart);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wt.Build(*this, grid, IsTavel16Part() ? kWtClock16 : kWtClock17, "Select clock source");
   return true;
 }
 
@@ -402,38 +309,6 @@ bool CDev_Tavel17::BuildADCProperties(CPropertyGrid* grid) {
     if (FindPinByName(Fmt("AN%d", i)) < 1) continue;
     AddComboProperty(g, ClampIndex(adcWakeUp[i], 5, 0), kWakeUp, Fmt("AN%d : Wake up INT.", i),
                      "Select wake up condition");
-  }
-  return true;
-}
-
-bool CDev_Tavel17::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Tavel17::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Tavel17::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  static const int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12};
-  for (int n : kOrder) {
-    const std::string name = EintName(n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInts[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
   }
   return true;
 }
@@ -503,22 +378,6 @@ void CDev_Tavel17::BuildTimerSubGroup(CGridProperty* g, int n) {
   if (n == 1 || !IsTavel16Part()) AddClockEdgeProperty(g, n);
 }
 
-bool CDev_Tavel17::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uart.use);
-  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
-  AddComboProperty(g, uart.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
-  return true;
-}
-
 bool CDev_Tavel17::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
@@ -527,19 +386,6 @@ bool CDev_Tavel17::BuildWDTProperties(CPropertyGrid* grid) {
   if (wdtCount < 1) wdtCount = 1;
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
   AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Tavel17::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClock, 4, 0), IsTavel16Part() ? kWtClock16 : kWtClock17, "Clock source",
-                   "Select clock source");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -574,25 +420,9 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
       if (channel >= 0 && channel < 15) adcWakeUp[channel] = index;
     }
   }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
-  }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzUse = second;
-    else if (IsNamed(prop, "Frequency (Hz)") && readReal()) buzFrequency = real;
-  }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
-    int n = 99;
-    if (group[4] == 'A') n = kEintA;
-    else ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 14) {
-      if (IsNamed(prop, "Use or not")) extInts[n].use = second;
-      else if (IsNamed(prop, "Interrupt")) extInts[n].interrupt = second;
-      else if (IsNamed(prop, "Detection")) extInts[n].detection = index;
-    }
-  }
+  bit.StoreEdit(group, prop);
+  buzzer.StoreEdit(group, prop);
+  tavel3::StoreExtIntEdit(extInts, group, prop);
   if (EqualsNoCase(group, "I2C interface")) {
     unsigned v = 0;
     if (IsNamed(prop, "Use or not")) i2c.use = second;
@@ -626,15 +456,8 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (StartsWithNoCase(group, "UART")) {
-    int v = 0;
     if (IsNamed(prop, "Use or not")) uart.use = second;
-    else if (IsNamed(prop, "Rx interrupt")) uart.rxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) uart.txInterrupt = second;
-    else if (IsNamed(prop, "Operation")) uart.sync = second;
-    else if (IsNamed(prop, "Baudrate") && readReal()) uart.baud = real;
-    else if (IsNamed(prop, "Parity")) uart.parity = index;
-    else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) uart.dataBits = ClampInt(v, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uart.stopBits = ClampInt(v, 1, 2);
+    else tavel3::StoreUartItem(uart, prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) {
     unsigned v = 0;
@@ -643,14 +466,7 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
     else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) wtUse = second;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = second;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClock = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHex(prop, v)) wtCount = (v & 0x7F) ? static_cast<int>(v & 0x7F) : 1;
-  }
+  wt.StoreEdit(group, prop, true);
   RefreshAll();
   return true;
 }
@@ -686,8 +502,8 @@ void CDev_Tavel17::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Tavel17::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
+  bit.Fit(fx);
+  buzzer.Fit(fx);
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
     Tavel17TimerSettings& t = timers[n];
@@ -713,8 +529,8 @@ bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  bit.Show(grid);
+  buzzer.Show(grid);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
     SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
     SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
@@ -743,7 +559,7 @@ bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
     ShowItem(g, 3, false);
   }
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+  wt.Show(grid);
   return true;
 }
 
@@ -780,20 +596,6 @@ void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Tavel17::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitInterval = r.multiplierIndex;
-  bitPrescaler = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Tavel17::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
-  buzPrescaler = r.prescaler;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
-}
 
 void CDev_Tavel17::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
@@ -908,17 +710,17 @@ bool CDev_Tavel17::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
+  buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();
   EmitSPIInit();
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
-  EmitUARTInit();
+  tavel3::EmitUartInit(*this, uart, "UART", tavel3::BlankLine::EmptyStatement);
   EmitWDTInit();
-  EmitWTInit();
+  wt.Emit(*this);
   return true;
 }
 
@@ -1015,12 +817,6 @@ void CDev_Tavel17::EmitADCInit() {
   common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyStatement);
 }
 
-void CDev_Tavel17::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescaler, bitInterval, IrqEnable{"IE3", 0x10, 22});
-}
-
-void CDev_Tavel17::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
-
 void CDev_Tavel17::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInts) any = any || e.use;
@@ -1029,7 +825,7 @@ void CDev_Tavel17::EmitExINTInit() {
   OpenInitFunction(h, "initialize external interrupt");
   static const int kCheckOrder[] = {10, 11, 12, 5, 6, 0, 1, 2, 3, 4, 7, 8, 9, kEintA};
   for (int n : kCheckOrder) {
-    const std::string name = EintName(n);
+    const std::string name = tavel3::ExtIntName(n, true);
     if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
@@ -1225,15 +1021,8 @@ void CDev_Tavel17::EmitTimer2Init() {
   AddCodeLine("enable counter", h, "T2CRH |= 0x80;");
 }
 
-void CDev_Tavel17::EmitUARTInit() {
-  tavel3::EmitUartInit(*this, uart, "UART", tavel3::BlankLine::EmptyStatement);
-}
-
 void CDev_Tavel17::EmitWDTInit() {
   if (wdtUse)
     common::EmitWdt(*this, wdtCount, wdtAction == kWdtReset, UsesWdtrc(), wdtAction == kWdtInterrupt);
 }
 
-void CDev_Tavel17::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClock, wtCount, wtInterrupt);
-}

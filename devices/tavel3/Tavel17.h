@@ -5,13 +5,8 @@
 #pragma once
 
 #include "devices/tavel3/SerialAdcBlocks.h"
+#include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
-
-struct Tavel17ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 rising, 1 falling, 2 both edges
-};
 
 struct Tavel17TimerSettings {
   bool use = false;
@@ -51,40 +46,23 @@ class CDev_Tavel17 : public CDev_Parent {
   // Records.
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh in this order (Timer2 counts Timer1's achieved period).
-  void BestFitBit(double fx);
-  void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
@@ -104,18 +82,11 @@ class CDev_Tavel17 : public CDev_Parent {
   int adcSampling = 0;
   int adcWakeUp[15] = {};
 
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitInterval = 1;
-  int bitPrescaler = 0;
+  tavel3::BitTimer bit;
 
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
+  tavel3::BuzzerGroup buzzer;
 
-  Tavel17ExtIntSettings extInts[14];  // index 13 is EINTA
+  tavel3::ExtIntSettings extInts[14];  // index 13 is EINTA
 
   tavel3::I2cSettings i2c;
   int i2cConditions = 0;  // bit 0 start, bit 1 stop condition
@@ -139,11 +110,7 @@ class CDev_Tavel17 : public CDev_Parent {
   int wdtAction = 0;  // 0 Free run, 1 Interrupt, 2 Reset
   int wdtCount = 0;
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClock = 0;
-  int wtCount = 0;
+  tavel3::WatchTimer wt;
 
  private:
   void BuildTimerSubGroup(CGridProperty* group, int n);
@@ -155,15 +122,11 @@ class CDev_Tavel17 : public CDev_Parent {
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitSPIInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
-  void EmitUARTInit();
   void EmitWDTInit();
-  void EmitWTInit();
 };

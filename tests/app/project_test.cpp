@@ -233,9 +233,19 @@ TEST_F(Projects, DialogCancelAndEnter) {
   currentDevice = 2;
   StartDialogModel m;
   m.Init();
-  m.PressEnter();
-  EXPECT_TRUE(m.done);
+  m.PressEnter();  // nothing to load: the dialog stays
+  EXPECT_FALSE(m.done);
   EXPECT_EQ(currentDevice, 2);
+  Write("b.QGX", ProjectFileText({"Tavel01", "SOP", 20}), 2);
+  Write("a.QGX", ProjectFileText({"Tavel01", "DIP", 8}), 1);
+  StartDialogModel e;
+  e.Init();
+  e.SelectProject(1);
+  e.PressEnter();  // Enter is "Load project"
+  EXPECT_TRUE(e.done);
+  EXPECT_TRUE(e.accepted);
+  EXPECT_EQ(currentDevice, 1);
+  EXPECT_EQ(projectFilePath, (fs::path(folder) / "b.QGX").string());
   StartDialogModel c;
   c.Init();
   c.Cancel();
@@ -256,7 +266,10 @@ TEST_F(Projects, DialogDeleteRefillsTheLists) {
   Write("a.QGX", ProjectFileText({"Tavel01", "DIP", 8}), 1);
   StartDialogModel m;
   m.Init();
+  host().yesNoAnswers.push_back(true);
   m.ClickDelete();
+  ASSERT_EQ(host().questions.size(), 1u);
+  EXPECT_EQ(host().questions[0].preset, YesNoDefault::No);
   EXPECT_TRUE(m.projects.empty());
   EXPECT_FALSE(m.lastEnabled);
   EXPECT_FALSE(m.loadEnabled);

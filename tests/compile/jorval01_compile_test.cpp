@@ -20,7 +20,7 @@ TEST(Jorval01Compile, DefaultsAndTestedConfigurations) {
   d.bod = {true, true, 5, 1};
   d.buzzerUse = true;
   d.buzzerFreqHz = 2000.0;
-  for (auto& e : d.extInt) e = {true, true, 2};
+  for (auto& e : d.ext.extInt) e = {true, true, 2};
   for (int n = 0; n < 6; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
     d.timer[n].function = n % 3;
@@ -33,7 +33,7 @@ TEST(Jorval01Compile, DefaultsAndTestedConfigurations) {
   d.uart[1].dataBits = 9;
   d.usart2Target = 2;
   d.uart[2].rxInterrupt = d.uart[2].txInterrupt = true;
-  d.wdtUse = d.wtUse = d.wtInterrupt = true;
+  d.wdt.wdtUse = d.wt.wtUse = d.wt.wtInterrupt = true;
   d.sp_SFR0.values[0] = 1;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Jorval01.h");
@@ -49,7 +49,7 @@ TEST(Jorval01Compile, DefaultsAndTestedConfigurations) {
   d.spi[0].ssPin = true;
   d.usart2Target = 1;
   d.spi[2].interruptSource = 3;
-  d.wdtReset = true;
+  d.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Jorval01.h");
 

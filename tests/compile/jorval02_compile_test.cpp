@@ -34,7 +34,7 @@ TEST(Jorval02Compile, DefaultsAndTestedConfigurations) {
   d.uart[1].rxInterrupt = d.uart[1].txInterrupt = true;
   d.uart[1].dataBits = 9;
   d.wdtUse = d.wdtInterrupt = true;
-  d.wtUse = d.wtInterrupt = true;
+  d.wt.wtUse = d.wt.wtInterrupt = true;
   d.crcSetting.flags[0] = true;
   d.crcSetting.values[0] = 0x60;
   f.Refresh();

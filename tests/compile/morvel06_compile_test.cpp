@@ -21,7 +21,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   d.bodUse = d.bodInterrupt = true;
   d.bodIndicatorLevel = 3;
   d.buzUse = true;
-  for (auto& e : d.extInts) e = {true, true, 2};
+  for (auto& e : d.ext.extInt) e = {true, true, 2};
   d.ledSettings.flags[0] = d.ledSettings.flags[1] = true;
   for (int n = 0; n < 6; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;
@@ -30,7 +30,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   }
   d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
   d.uarts[1] = {true, true, true, false, 9600.0, 2, 9, 2};
-  d.wdtUse = d.wtUse = d.wtInterrupt = true;
+  d.wdt.wdtUse = d.wt.wtUse = d.wt.wtInterrupt = true;
   d.sp_SFR0.values[0] = 1;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Morvel06.h");
@@ -47,7 +47,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].externalInput = true;
   }
   d.uarts[1].synchronous = true;
-  d.wdtResetAction = true;
+  d.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Morvel06.h");
 

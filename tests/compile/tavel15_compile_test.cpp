@@ -17,7 +17,7 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Tavel15&>(f.dev());
   d.adcUse = d.adcInterrupt = true;
   d.adcTrigger = 1;
-  d.bitUse = d.bitInterrupt = true;
+  d.bit.use = d.bit.interrupt = true;
   for (auto& e : d.extInts) e = {true, true, 2};
   d.i2c.use = d.i2c.interrupt = true;
   for (int n = 0; n < 3; ++n) d.timers[n].use = d.timers[n].interrupt = true;
@@ -30,7 +30,7 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   d.uart.dataBits = 9;
   d.wdtUse = true;
   d.sp_SFR0.values[0] = 1;
-  d.wtUse = d.wtInterrupt = true;
+  d.wt.use = d.wt.interrupt = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Tavel15.h");
 

@@ -19,8 +19,8 @@ void CompileConfigurations(const char* header, const char* part) {
   auto& d = static_cast<CDev_Tavel17&>(f.dev());
   d.adcUse = d.adcInterrupt = true;
   d.adcWakeUp[3] = 3;
-  d.bitUse = d.bitInterrupt = true;
-  d.buzUse = true;
+  d.bit.use = d.bit.interrupt = true;
+  d.buzzer.use = true;
   for (auto& e : d.extInts) e = {true, true, 1};
   d.i2c.use = d.i2c.interrupt = true;
   d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = true;
@@ -34,7 +34,7 @@ void CompileConfigurations(const char* header, const char* part) {
   d.uart.dataBits = 9;
   d.wdtUse = true;
   d.wdtAction = 1;
-  d.wtUse = d.wtInterrupt = true;
+  d.wt.use = d.wt.interrupt = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 

@@ -497,6 +497,16 @@ TEST_F(Folvin05Test, OtherPeripherals) {
   f.Edit({"SP overflow", "Watch 16bit"}, "Enable");
   EXPECT_TRUE(HasLine("void SP_ovf_init()", L("SPWRH = 0x12;", "SP watch High")));
   EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x1234");
+  // Hidden, the item holds the whole value, as a reopened grid builds it.
+  f.Edit({"SP overflow", "Watch 16bit"}, "Disable");
+  EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x34");
+  f.Edit({"SP overflow", "Interrupt"}, "Disable");
+  EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x1234");
+  f.Edit({"SP overflow", "Interrupt"}, "Enable");
+  f.Edit({"SP overflow", "Watch 16bit"}, "Enable");
+  f.Edit({"SP overflow", "Watch value"}, "1");
+  f.Edit({"SP overflow", "Interrupt"}, "Disable");
+  EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x0001");
   f.Edit({"Watch-dog timer", "Use or not"}, "Use");
   f.Edit({"Watch-dog timer", "Action"}, "Reset");
   EXPECT_TRUE(HasLine("void WDT_init()", L("WDTCR = 0xC0;", "setting")));

@@ -266,6 +266,14 @@ TEST_F(Folvin08Test, ShownValues) {
   f.Edit({"Timer/Capture/PWM", "Timer7", "bit count"}, "8bit");
   f.Edit({"Timer/Capture/PWM", "Timer7", "TDR (CDR)"}, "2C");
   EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer7", "TDR (CDR)"})->GetValue(), "0x2C");
+  // The watch value shows the byte the register takes; hidden, it holds the whole value.
+  f.Edit({"SP overflow", "Watch 16bit"}, "Disable");
+  EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x34");
+  f.Edit({"SP overflow", "Interrupt"}, "Disable");
+  EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x1234");
+  dev().spOvfWatchValue = 1;
+  f.Load();
+  EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x0001");
 }
 
 TEST_F(Folvin08Test, Edits) {
@@ -415,7 +423,12 @@ TEST_F(Folvin08Test, SearchTable) {
     double ms;
     int index, count;
     double achieved;
-  } timers[] = {{0, 0, false, 1.0, 2, 124, 1.0},   {0, 2, false, 1.0, 1, 255, 1.024},
+  } timers[] = {// Exact ties between two periods, where prescaler * count / fx and (prescaler / fx) * count
+                // round apart: the candidate is computed in the first form.
+                {0, 0, false, 0.029, 1, 6, 0.028},  {3, 0, true, 0.0185, 6, 17, 0.018},
+                {7, 0, false, 0.029, 1, 6, 0.028},  {7, 0, true, 0.039, 0, 18, 0.038},
+                {8, 0, false, 0.0145, 1, 6, 0.014}, {8, 2, false, 0.0185, 0, 17, 0.018},
+                {0, 0, false, 1.0, 2, 124, 1.0},   {0, 2, false, 1.0, 1, 255, 1.024},
                 {3, 0, true, 1.0, 6, 999, 1.0},     {8, 2, false, 1.0, 0, 999, 1.0},
                 {8, 0, false, 1.0, 3, 124, 1.0},    {7, 0, false, 1.0, 2, 124, 1.0},
                 {7, 0, false, 1e9, 6, 255, 524.288}, {7, 0, true, 1e9, 6, 65535, 134217.728}};
@@ -446,24 +459,24 @@ TEST_F(Folvin08Test, SearchTable) {
   EXPECT_DOUBLE_EQ(dev().lcdFrameHz, 16.0);
 }
 
-TEST(Folvin08Search, QuotientFirstTablesMatchTheFullSweep) {
+TEST(Folvin08Search, FastTablesMatchTheFullSweep) {
   static const int k3456[] = {512, 128, 32, 8, 4, 2, 1};
   static const int k8[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
   for (double fx : {1e6, 4e6, 16384000.0, 2456700.0})
     for (double ms = 0.0003; ms < 100000; ms *= 1.33) {
-      auto a = common::FitClock(fx, ms, k3456, false, 4, 65536, common::CandidateOrder::QuotientFirst);
-      auto b = common::FitClockBrute(fx, ms, k3456, false, 4, 65536, common::CandidateOrder::QuotientFirst);
+      auto a = common::FitClock(fx, ms, k3456, false, 4, 65536, common::CandidateOrder::ProductFirst);
+      auto b = common::FitClockBrute(fx, ms, k3456, false, 4, 65536, common::CandidateOrder::ProductFirst);
       ASSERT_EQ(a.index, b.index) << fx << " " << ms;
       ASSERT_EQ(a.counts, b.counts) << fx << " " << ms;
       auto a7 = common::FitClock(fx, ms, common::kTimer0Prescalers, false, 4, 65536,
-                                 common::CandidateOrder::QuotientFirst);
+                                 common::CandidateOrder::ProductFirst);
       auto b7 = common::FitClockBrute(fx, ms, common::kTimer0Prescalers, false, 4, 65536,
-                                      common::CandidateOrder::QuotientFirst);
+                                      common::CandidateOrder::ProductFirst);
       ASSERT_EQ(a7.index, b7.index) << fx << " " << ms;
       ASSERT_EQ(a7.counts, b7.counts) << fx << " " << ms;
       for (bool pwm : {false, true}) {
-        auto c = common::FitClock(fx, ms, k8, pwm, 4, pwm ? 1024 : 256, common::CandidateOrder::QuotientFirst);
-        auto d = common::FitClockBrute(fx, ms, k8, pwm, 4, pwm ? 1024 : 256, common::CandidateOrder::QuotientFirst);
+        auto c = common::FitClock(fx, ms, k8, pwm, 4, pwm ? 1024 : 256, common::CandidateOrder::ProductFirst);
+        auto d = common::FitClockBrute(fx, ms, k8, pwm, 4, pwm ? 1024 : 256, common::CandidateOrder::ProductFirst);
         ASSERT_EQ(c.index, d.index) << fx << " " << ms << " " << pwm;
         ASSERT_EQ(c.counts, d.counts) << fx << " " << ms << " " << pwm;
       }

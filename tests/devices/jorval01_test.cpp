@@ -112,14 +112,14 @@ TEST_F(Jorval01Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d.timer[0].pwmDutyPercent, 100.0);
   EXPECT_EQ(d.usiTarget[0], 0);  // USI2 is ignored
   EXPECT_EQ(d.usiTarget[1], 2);
-  EXPECT_TRUE(d.extInt[12].use);
-  EXPECT_EQ(d.extInt[12].detection, 2);
-  EXPECT_TRUE(d.wtUse);  // "WT" is not taken from the "WDT" line
-  EXPECT_EQ(d.wtPeriod, 0);
-  EXPECT_EQ(d.wtClockSource, 2);
-  EXPECT_EQ(d.wtCount, 200 & 0x7F);
-  EXPECT_TRUE(d.wdtReset);
-  EXPECT_EQ(d.wdtCount, 1);  // 0 is no period
+  EXPECT_TRUE(d.ext.extInt[12].use);
+  EXPECT_EQ(d.ext.extInt[12].detection, 2);
+  EXPECT_TRUE(d.wt.wtUse);  // "WT" is not taken from the "WDT" line
+  EXPECT_EQ(d.wt.wtPeriod, 0);
+  EXPECT_EQ(d.wt.wtClockSource, 2);
+  EXPECT_EQ(d.wt.wtCount, 200 & 0x7F);
+  EXPECT_TRUE(d.wdt.wdtReset);
+  EXPECT_EQ(d.wdt.wdtCount, 1);  // 0 is no period
   EXPECT_EQ(d.spi[0].interruptSource, 0);
   EXPECT_EQ(d.spi[0].edgeMode, 0);
   EXPECT_TRUE(d.spi[0].ssPin);
@@ -357,17 +357,17 @@ TEST_F(Jorval01Test, ClockWatchdogAndBitEdits) {
     const char* group;
     const char* item;
     const char* text;
-    int CDev_Jorval01::*field;
+    int* field;
     int expected;
     const char* shown;
   };
-  for (const Hex& h : {Hex{"Watch-dog timer", "WDTR (8bit Hex)", "100", &CDev_Jorval01::wdtCount, 1, "0x01"},
-                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "ff", &CDev_Jorval01::wdtCount, 255, "0xFF"},
-                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "zz", &CDev_Jorval01::wdtCount, 255, "0xFF"},
-                       Hex{"Watch timer", "WTR (7bit Hex)", "80", &CDev_Jorval01::wtCount, 1, "0x01"},
-                       Hex{"Watch timer", "WTR (7bit Hex)", "7f", &CDev_Jorval01::wtCount, 0x7F, "0x7F"}}) {
+  for (const Hex& h : {Hex{"Watch-dog timer", "WDTR (8bit Hex)", "100", &dev().wdt.wdtCount, 1, "0x01"},
+                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "ff", &dev().wdt.wdtCount, 255, "0xFF"},
+                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "zz", &dev().wdt.wdtCount, 255, "0xFF"},
+                       Hex{"Watch timer", "WTR (7bit Hex)", "80", &dev().wt.wtCount, 1, "0x01"},
+                       Hex{"Watch timer", "WTR (7bit Hex)", "7f", &dev().wt.wtCount, 0x7F, "0x7F"}}) {
     f.Edit({h.group, h.item}, h.text);
-    EXPECT_EQ(dev().*h.field, h.expected) << h.item << " " << h.text;
+    EXPECT_EQ(*h.field, h.expected) << h.item << " " << h.text;
     EXPECT_EQ(f.Item({h.group, h.item})->GetValue(), h.shown);
   }
   dev().sp_SFR0.values[0] = 0x0A00;  // clock edges of Timer1 and Timer3
@@ -486,8 +486,8 @@ TEST_F(Jorval01Test, PortsAdcBodAndExternalInterrupts) {
 
   dev().adc = {true, false, true, 4, 3};
   dev().bod = {true, true, 5, 1};
-  dev().extInt[3] = {true, true, 2};
-  dev().extInt[0] = {true, false, 0};
+  dev().ext.extInt[3] = {true, true, 2};
+  dev().ext.extInt[0] = {true, false, 0};
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRH = 0x27;", "trigger source, alignment, frequency")));
   EXPECT_FALSE(HasLine("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));
@@ -501,8 +501,8 @@ TEST_F(Jorval01Test, PortsAdcBodAndExternalInterrupts) {
   EXPECT_TRUE(HasRoutine("void INT_Ext0_7() interrupt 5"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : You have to select port as 'EINT3'"));
   dev().bod = {true, false, 0, 0};
-  dev().extInt[12] = {true, true, 1};
-  dev().extInt[8] = {true, false, 2};
+  dev().ext.extInt[12] = {true, true, 1};
+  dev().ext.extInt[8] = {true, false, 2};
   f.Refresh();
   EXPECT_TRUE(HasLine("void BOD_init()", L("LVRCR = 0x01;", "Set LVR level")));
   EXPECT_TRUE(HasLine("void ExINT_init()", L("EIPOL1 = 0x80;", "edge : external INT.12, 11, 10, 8")));

@@ -104,9 +104,9 @@ TEST_F(Jorval02Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(d.uart[1].use);  // a "UART" line is no "USART" line and the reverse
   EXPECT_EQ(d.uart[1].dataBits, 7);
   EXPECT_EQ(d.uart[1].stopBits, 2);
-  EXPECT_TRUE(d.wtUse);        // "WT" is not taken from the "WDT" line
-  EXPECT_EQ(d.wtClockSource, 3);
-  EXPECT_EQ(d.wtCount, 1);
+  EXPECT_TRUE(d.wt.wtUse);        // "WT" is not taken from the "WDT" line
+  EXPECT_EQ(d.wt.wtClockSource, 3);
+  EXPECT_EQ(d.wt.wtCount, 1);
   EXPECT_EQ(d.wdtOverflow, 0);  // 9 is no overflow time
   EXPECT_EQ(d.wdtWindowOpen, 2);  // with the WDT RC stopped the window is fully open
   EXPECT_EQ(d.crcSetting.values[0], 0x60);
@@ -126,7 +126,7 @@ TEST_F(Jorval02Test, PinFeatures) {
 // ---- Property groups -------------------------------------------------------------------------
 
 TEST_F(Jorval02Test, GroupsAndItemsInOrder) {
-  dev().wtCount = 0;
+  dev().wt.wtCount = 0;
   f.Load();
   Lines top;
   for (int i = 0; i < f.grid().GetPropertyCount(); ++i) top.push_back(f.grid().GetProperty(i)->GetName());
@@ -159,7 +159,7 @@ TEST_F(Jorval02Test, GroupsAndItemsInOrder) {
   EXPECT_EQ(g("Watch-dog timer"),
             (Lines{"Use or not", "Interrupt", "WDTRC on Stop/Idle mode", "Window open", "Overflow (sec)"}));
   EXPECT_EQ(f.Item({"Watch timer", "WTR (7bit Hex)"})->GetValue(), "0x01");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.wtCount, 1);
 }
 
 TEST(Jorval02Groups, ExternalInterruptSubGroupsFollowThePackage) {
@@ -279,7 +279,7 @@ TEST_F(Jorval02Test, Edits) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x81");
   EXPECT_EQ(dev().i2c.i2cAddress0, 0x80);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x200");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.wtCount, 1);
   f.Edit({"Watch-dog timer", "Window open"}, "50%");
   EXPECT_EQ(dev().wdtWindowOpen, 2);
   EXPECT_EQ(f.Item({"Watch-dog timer", "Window open"})->GetValue(), "100%");
@@ -372,9 +372,9 @@ TEST_F(Jorval02Test, BuzzerExternalInterruptsWdtWtAndCrc) {
   d.buzzerUse = d.buzzerUseSxin = true;
   d.extInt[5] = {true, true, 1};
   d.extInt[13] = {true, false, 2};
-  d.wtUse = true;
-  d.wtPeriod = 3;
-  d.wtCount = 0x85;
+  d.wt.wtUse = true;
+  d.wt.wtPeriod = 3;
+  d.wt.wtCount = 0x85;
   d.crcSetting.flags[0] = true;
   d.crcSetting.values[0] = 0x60;
   d.wdtUse = d.wdtInterrupt = d.wdtRcInStop = true;

@@ -120,15 +120,15 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.timers[0].function, 0);  // 5 is no function
   EXPECT_DOUBLE_EQ(d.timers[0].periodMs, 1.0);
   EXPECT_EQ(d.timers[0].tdrValue, 300 & 0xFF);
-  EXPECT_TRUE(d.extInts[12].use);
-  EXPECT_EQ(d.extInts[12].detection, 2);
-  EXPECT_EQ(d.extInts[3].detection, 0);
-  EXPECT_TRUE(d.wdtUse);  // the first WDT line wins; 0 is no period
-  EXPECT_EQ(d.wdtCount, 1);
-  EXPECT_TRUE(d.wtUse);
-  EXPECT_EQ(d.wtPeriod, 0);
-  EXPECT_EQ(d.wtClockSource, 0);
-  EXPECT_EQ(d.wtCount, 200 & 0x7F);
+  EXPECT_TRUE(d.ext.extInt[12].use);
+  EXPECT_EQ(d.ext.extInt[12].detection, 2);
+  EXPECT_EQ(d.ext.extInt[3].detection, 0);
+  EXPECT_TRUE(d.wdt.wdtUse);  // the first WDT line wins; 0 is no period
+  EXPECT_EQ(d.wdt.wdtCount, 1);
+  EXPECT_TRUE(d.wt.wtUse);
+  EXPECT_EQ(d.wt.wtPeriod, 0);
+  EXPECT_EQ(d.wt.wtClockSource, 0);
+  EXPECT_EQ(d.wt.wtCount, 200 & 0x7F);
   EXPECT_EQ(d.spiInterrupt, 0);
   EXPECT_EQ(d.spiEdge, 0);
   EXPECT_EQ(d.spiReserved, 3);
@@ -152,7 +152,7 @@ TEST_F(Morvel06Test, RecordLinesWithFewerValuesChangeOnlyThoseValues) {
   EXPECT_DOUBLE_EQ(dev().timers[4].periodMs, 1.0);
   EXPECT_TRUE(dev().uarts[0].synchronous);
   EXPECT_DOUBLE_EQ(dev().uarts[0].baudRate, 9600.0);
-  EXPECT_TRUE(dev().wtUse);
+  EXPECT_TRUE(dev().wt.wtUse);
 }
 
 TEST_F(Morvel06Test, SystemClockAndPinFeatures) {
@@ -476,17 +476,17 @@ TEST_F(Morvel06Test, ClockBitAndCountEdits) {
     const char* group;
     const char* item;
     const char* text;
-    int CDev_Morvel06::*field;
+    int* field;
     int expected;
     const char* shown;
   };
-  for (const Hex& h : {Hex{"Watch-dog timer", "WDTR (8bit Hex)", "0x100", &CDev_Morvel06::wdtCount, 1, "0x01"},
-                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "ff", &CDev_Morvel06::wdtCount, 255, "0xFF"},
-                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "zz", &CDev_Morvel06::wdtCount, 255, "0xFF"},
-                       Hex{"Watch timer", "WTR (7bit Hex)", "0x80", &CDev_Morvel06::wtCount, 1, "0x01"},
-                       Hex{"Watch timer", "WTR (7bit Hex)", "0x85", &CDev_Morvel06::wtCount, 5, "0x05"}}) {
+  for (const Hex& h : {Hex{"Watch-dog timer", "WDTR (8bit Hex)", "0x100", &dev().wdt.wdtCount, 1, "0x01"},
+                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "ff", &dev().wdt.wdtCount, 255, "0xFF"},
+                       Hex{"Watch-dog timer", "WDTR (8bit Hex)", "zz", &dev().wdt.wdtCount, 255, "0xFF"},
+                       Hex{"Watch timer", "WTR (7bit Hex)", "0x80", &dev().wt.wtCount, 1, "0x01"},
+                       Hex{"Watch timer", "WTR (7bit Hex)", "0x85", &dev().wt.wtCount, 5, "0x05"}}) {
     f.Edit({h.group, h.item}, h.text);
-    EXPECT_EQ(dev().*h.field, h.expected) << h.item << " " << h.text;
+    EXPECT_EQ(*h.field, h.expected) << h.item << " " << h.text;
     EXPECT_EQ(f.Item({h.group, h.item})->GetValue(), h.shown);
   }
   dev().sp_SFR0.values[0] = 0x0300;
@@ -731,7 +731,7 @@ TEST_F(Morvel06Test, SystemBlocks) {
 
 TEST_F(Morvel06Test, ExternalInterrupts) {
   f.Load();
-  dev().extInts[3] = {true, true, 2};
+  dev().ext.extInt[3] = {true, true, 2};
   f.Refresh();
   EXPECT_EQ(f.Body("void ExINT_init()"),
             (Lines{C("initialize external interrupt"), L("EIPOL0H = 0x00;", "edge : external INT.7~4"),
@@ -739,13 +739,13 @@ TEST_F(Morvel06Test, ExternalInterrupts) {
                    L("EIPOL1 = 0x55;", "edge : external INT.12, 11, 10, 8"), L("IE |= 0x20;", "Enable Ext.INT.0~5")}));
   EXPECT_TRUE(HasRoutine("void INT_Ext0_5() interrupt 5"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : You have to select port as 'EINT3'"));
-  dev().extInts[3] = {};
-  dev().extInts[9].use = true;  // alone, it opens the function and adds no line
-  dev().extInts[12].detection = 2;
+  dev().ext.extInt[3] = {};
+  dev().ext.extInt[9].use = true;  // alone, it opens the function and adds no line
+  dev().ext.extInt[12].detection = 2;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ExINT_init()", L("EIPOL1 = 0xD5;", "edge : external INT.12, 11, 10, 8")));
   EXPECT_TRUE(f.Warnings().empty());
-  for (int n : {10, 11, 8, 12}) dev().extInts[n] = {true, true, 1};
+  for (int n : {10, 11, 8, 12}) dev().ext.extInt[n] = {true, true, 1};
   Select("EINT10");
   f.Refresh();
   EXPECT_EQ(f.Body("void ExINT_init()"),

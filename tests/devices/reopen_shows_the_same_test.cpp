@@ -229,6 +229,13 @@ const ReopenRow kRows[] = {
     // The SP watch value typed beyond 8 bits, then its group switched off.
     {"Folvin08.h", Set(P({"SP overflow", "Interrupt"}), "Enable") + Set(P({"SP overflow", "Watch value"}), "0x481") +
                        Set(P({"SP overflow", "Interrupt"}), "Disable")},
+    {"Folvin05.h", Set(P({"SP overflow", "Interrupt"}), "Enable") + Set(P({"SP overflow", "Watch value"}), "0x481") +
+                       Set(P({"SP overflow", "Interrupt"}), "Disable")},
+    // The same with the 16-bit watch and a value of one byte.
+    {"Folvin05.h", Set(P({"SP overflow", "Interrupt"}), "Enable") + Set(P({"SP overflow", "Watch 16bit"}), "Enable") +
+                       Set(P({"SP overflow", "Watch value"}), "0x1") + Set(P({"SP overflow", "Interrupt"}), "Disable")},
+    {"Folvin08.h", Set(P({"SP overflow", "Interrupt"}), "Enable") + Set(P({"SP overflow", "Watch 16bit"}), "Enable") +
+                       Set(P({"SP overflow", "Watch value"}), "0x1") + Set(P({"SP overflow", "Interrupt"}), "Disable")},
     // The external clock at this part's single-precision floor, an SPI at its fastest (fx / 48).
     {"Jorval02.h", kCrystal + Set(P({"System clock", "Ext. Freq. (MHz)"}), "0") + Set(P({"USART0", "Target"}), "SPI") +
                        Set(P({"USART0", "SPI0", "Mode"}), "Master") + Set(P({"USART0", "SPI0", "Speed (Hz)"}), "1e9")},

@@ -93,10 +93,10 @@ TEST_F(Tavel15Test, RecordsReadAndMadeSafe) {
   EXPECT_FALSE(dev().extInts[12].interrupt);
   EXPECT_EQ(dev().extInts[12].detection, 2);
   EXPECT_EQ(dev().extInts[3].detection, 0);
-  EXPECT_TRUE(dev().wtUse);                        // the lower-case tag is the WT record
-  EXPECT_EQ(dev().wtPeriod, 2);
-  EXPECT_EQ(dev().wtClock, 0);
-  EXPECT_EQ(dev().wtCount, 0x48);                  // seven bits of 200
+  EXPECT_TRUE(dev().wt.use);                        // the lower-case tag is the WT record
+  EXPECT_EQ(dev().wt.period, 2);
+  EXPECT_EQ(dev().wt.clock, 0);
+  EXPECT_EQ(dev().wt.count, 0x48);                  // seven bits of 200
   EXPECT_EQ(dev().wdtCount, 0x2C);
   EXPECT_EQ(dev().timers[0].function, 0);          // PWM is no Timer0 choice
   EXPECT_EQ(dev().timers[2].function, 0);
@@ -117,7 +117,7 @@ TEST_F(Tavel15Test, RecordsReadAndMadeSafe) {
 TEST_F(Tavel15Test, WatchTimerRecordIsNotTheWatchdogOne) {
   WriteWorkFile("WDT 1 1 5\n");
   ASSERT_TRUE(dev().LoadProject());
-  EXPECT_FALSE(dev().wtUse);
+  EXPECT_FALSE(dev().wt.use);
   EXPECT_TRUE(dev().wdtUse);
 }
 
@@ -243,11 +243,11 @@ TEST_F(Tavel15Test, SmallBlockSearches) {
   for (const Case& c : cases) {
     dev().clkFlag = true;
     dev().clkFreq = c.fx;
-    dev().bitPeriodMs = c.bitMs;
+    dev().bit.periodMs = c.bitMs;
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(dev().bitInterval, c.interval) << c.bitMs;
-    EXPECT_EQ(dev().bitPrescaler, c.prescaler) << c.bitMs;
-    EXPECT_DOUBLE_EQ(dev().bitPeriodMs, c.bitAchieved);
+    EXPECT_EQ(dev().bit.interval, c.interval) << c.bitMs;
+    EXPECT_EQ(dev().bit.prescaler, c.prescaler) << c.bitMs;
+    EXPECT_DOUBLE_EQ(dev().bit.periodMs, c.bitAchieved);
   }
 }
 
@@ -363,9 +363,9 @@ TEST_F(Tavel15Test, NumericEdits) {
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
   EXPECT_EQ(dev().wdtCount, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x180");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "zz");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.count, 1);
   // Zero typed as a frequency asks for the longest period.
   f.Edit({"Timer/Capture/PWM", "Timer1", "Frequency (Hz)"}, "0");
   const double longest = dev().timers[1].periodMs;
@@ -565,9 +565,9 @@ TEST_F(Tavel15Test, AdcCode) {
 }
 
 TEST_F(Tavel15Test, BitCode) {
-  dev().bitUse = true;
-  dev().bitInterrupt = true;
-  dev().bitPeriodMs = 8.192;
+  dev().bit.use = true;
+  dev().bit.interrupt = true;
+  dev().bit.periodMs = 8.192;
   f.Load();
   EXPECT_EQ(f.Body("void BIT_init()"),
             (Lines{C("initialize Basic interval timer"), L("BITCR = 0x45;", "period = 8.192000mS"),
@@ -736,10 +736,10 @@ TEST_F(Tavel15Test, WatchdogAndWatchTimerCode) {
   dev().wdtUse = true;
   dev().wdtReset = true;
   dev().wdtCount = 0x20;
-  dev().wtUse = true;
-  dev().wtPeriod = 3;
-  dev().wtClock = 1;
-  dev().wtCount = 0x7F;
+  dev().wt.use = true;
+  dev().wt.period = 3;
+  dev().wt.clock = 1;
+  dev().wt.count = 0x7F;
   f.Load();
   EXPECT_EQ(f.Body("void WDT_init()"), (Lines{C("initialize Watch-dog timer"), L("WDTDR = 0x20;", "period"),
                                              L("WDTCR = 0xC0;", "setting"), "\tWDT_clear();"}));

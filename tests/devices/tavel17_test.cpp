@@ -56,7 +56,7 @@ std::vector<std::string> Names(const CGridProperty* g) {
 
 TEST_F(Tavel17Test, DefaultsAndSavedRecords) {
   EXPECT_FALSE(dev().IsTavel16Part());
-  EXPECT_EQ(dev().wtClock, 0);
+  EXPECT_EQ(dev().wt.clock, 0);
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0);
   ASSERT_EQ(dev().vectors.size(), 23u);
   EXPECT_STREQ(dev().vectors[8].routineName, "INT_I2C()");
@@ -74,7 +74,7 @@ TEST_F(Tavel17Test, DefaultsAndSavedRecords) {
 
 TEST_F(Tavel16Test, Tavel16Defaults) {
   EXPECT_TRUE(dev().IsTavel16Part());
-  EXPECT_EQ(dev().wtClock, 1);
+  EXPECT_EQ(dev().wt.clock, 1);
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0);
 }
 
@@ -82,8 +82,8 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   dev().adcUse = true;
   dev().adcTrigger = 3;
   dev().adcWakeUp[14] = 4;
-  dev().bitPeriodMs = 2.5;
-  dev().buzFrequency = 1234.5;
+  dev().bit.periodMs = 2.5;
+  dev().buzzer.frequency = 1234.5;
   dev().extInts[13] = {true, true, 2};
   dev().i2c.address1 = 0x42;
   dev().i2cConditions = 3;
@@ -96,7 +96,7 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   dev().wdtUse = true;
   dev().wdtAction = 2;
   dev().wdtCount = 0x33;
-  dev().wtCount = 0x44;
+  dev().wt.count = 0x44;
   const std::string saved = f.SavedText();
   std::unique_ptr<CDev_Parent> other = Make("Tavel17.h");
   auto& o = static_cast<CDev_Tavel17&>(*other);
@@ -104,8 +104,8 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   EXPECT_TRUE(o.adcUse);
   EXPECT_EQ(o.adcTrigger, 3);
   EXPECT_EQ(o.adcWakeUp[14], 4);
-  EXPECT_DOUBLE_EQ(o.bitPeriodMs, 2.5);
-  EXPECT_DOUBLE_EQ(o.buzFrequency, 1234.5);
+  EXPECT_DOUBLE_EQ(o.bit.periodMs, 2.5);
+  EXPECT_DOUBLE_EQ(o.buzzer.frequency, 1234.5);
   EXPECT_TRUE(o.extInts[13].interrupt);
   EXPECT_EQ(o.i2c.address1, 0x42);
   EXPECT_EQ(o.i2cConditions, 3);
@@ -117,7 +117,7 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   EXPECT_EQ(o.uart.stopBits, 2);
   EXPECT_EQ(o.wdtAction, 2);
   EXPECT_EQ(o.wdtCount, 0x33);
-  EXPECT_EQ(o.wtCount, 0x44);
+  EXPECT_EQ(o.wt.count, 0x44);
   EXPECT_EQ(f.SavedText(), saved);
 }
 
@@ -136,8 +136,8 @@ TEST_F(Tavel17Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().adcTrigger, 0);
   EXPECT_EQ(dev().adcSampling, 2);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(dev().adcWakeUp[i], "123443211234432"[i] - '0') << i;
-  EXPECT_TRUE(dev().bitUse);  // the first BIT line stands
-  EXPECT_DOUBLE_EQ(dev().bitPeriodMs, 3.0);
+  EXPECT_TRUE(dev().bit.use);  // the first BIT line stands
+  EXPECT_DOUBLE_EQ(dev().bit.periodMs, 3.0);
   EXPECT_FALSE(dev().spiUse);  // the last SPI line stands
   EXPECT_EQ(dev().spiEdge, 3);
   EXPECT_EQ(dev().spiSpeed, 0);
@@ -254,28 +254,28 @@ TEST_F(Tavel17Test, SmallBlockSearches) {
   dev().clkFlag = true;
   dev().clkFreq = 1000000.0;
   dev().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(dev().bitPrescaler, 3);
-  EXPECT_EQ(dev().bitInterval, 0);
-  EXPECT_DOUBLE_EQ(dev().bitPeriodMs, 0.032);
+  EXPECT_EQ(dev().bit.prescaler, 3);
+  EXPECT_EQ(dev().bit.interval, 0);
+  EXPECT_DOUBLE_EQ(dev().bit.periodMs, 0.032);
 
   dev().clkFreq = 8000000.0;
-  dev().bitPeriodMs = 8.192;
-  dev().buzFrequency = 0.0;
+  dev().bit.periodMs = 8.192;
+  dev().buzzer.frequency = 0.0;
   dev().i2c.sclFrequency = 100000.0;
   dev().uart.baud = 9600.0;
   dev().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(dev().bitPrescaler, 1);
-  EXPECT_EQ(dev().bitInterval, 5);
-  EXPECT_DOUBLE_EQ(dev().buzFrequency, 61.03515625);
-  EXPECT_EQ(dev().buzPrescaler, 256);
-  EXPECT_EQ(dev().buzCount, 255);
+  EXPECT_EQ(dev().bit.prescaler, 1);
+  EXPECT_EQ(dev().bit.interval, 5);
+  EXPECT_DOUBLE_EQ(dev().buzzer.frequency, 61.03515625);
+  EXPECT_EQ(dev().buzzer.prescaler, 256);
+  EXPECT_EQ(dev().buzzer.count, 255);
   EXPECT_EQ(dev().i2c.sclHigh, 10);
   EXPECT_EQ(dev().i2c.sclLow, 9);
   EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 52.5);
   EXPECT_EQ(dev().uart.doubleSpeed, 0);
   EXPECT_EQ(dev().uart.divider, 51);
   dev().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(dev().buzCount, 255);
+  EXPECT_EQ(dev().buzzer.count, 255);
   EXPECT_EQ(dev().uart.divider, 51);
 }
 
@@ -359,7 +359,7 @@ TEST_F(Tavel17Test, NumericEdits) {
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
   EXPECT_EQ(dev().wdtCount, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5");
   EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 0.0);
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150");
@@ -614,10 +614,10 @@ TEST_F(Tavel17Test, WatchdogAndWatchTimerCode) {
     bool irq;
   };
   dev().wdtUse = true;
-  dev().wtUse = true;
-  dev().wtPeriod = 3;
-  dev().wtClock = 1;
-  dev().wtCount = 5;
+  dev().wt.use = true;
+  dev().wt.period = 3;
+  dev().wt.clock = 1;
+  dev().wt.count = 5;
   f.Load();
   for (const Case& c : {Case{2, "WDTCR = 0xC0;", false}, Case{0, "WDTCR = 0x80;", false},
                         Case{1, "WDTCR = 0x80;", true}}) {

@@ -5,17 +5,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/Project.h"
 #include "app/StartDialog.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/PinDialog.h"
 #include "app/ui/QtHost.h"
 #include "app/ui/StartDialog.h"
 #include "framework/DeviceTable.h"
+#include "framework/Paths.h"
 #include "tests/support/LibraryFixture.h"
 #include "tests/ui/UiFixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -42,6 +53,40 @@ TEST(PinDialog, PortPinShowsDirectionAndFeaturesAndOkWrites) {
   EXPECT_EQ(p->direction, 1);
   EXPECT_EQ(p->pullUp, 1);
   EXPECT_STREQ(p->comment, "LED ");
+}
+
+// The title lists every name of the pin. It shows whole in the title bar, or, where it is
+// wider than a dialog should be, keeps both ends and shows whole as the tool tip.
+TEST(PinDialog, TitleFitsTheTitleBarOrIsElidedInTheMiddle) {
+  struct Case {
+    std::string names;
+    bool elided;  // on a screen up to 800 px wide, as the tests' offscreen screen is
+  } cases[] = {{"P04/RxD0/TxD0/AN4/EINT4/SEG4/T2O/PWM1", false},
+               {"P04/RXD0/TXD0/AN4/EINT4/SEG4/T2O/PWM1A/PWM1B/SCK1/MISO1/MOSI1/SS1/CMP0/OPA0/LST", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    DeviceFixture device(std::make_unique<CDev_Parent>(), "Tavel01", "SOP", {c.names, "VDD", "VSS", "P01"});
+    PinDialog dlg(device.dev(), 1);
+    dlg.show();
+    QApplication::processEvents();
+    const QString title = QString::fromStdString("Pin1 : " + c.names);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int screenWidth = dlg.screen()->availableGeometry().width();
+    const bool elided = dlg.windowTitle() != title;
+    if (screenWidth <= 800) EXPECT_EQ(elided, c.elided);
+    if (!elided) {
+      EXPECT_GE(dlg.width(), metrics.horizontalAdvance(title) + PinDialog::kTitleBarButtons);
+    } else {
+      EXPECT_EQ(dlg.toolTip(), title);
+      EXPECT_TRUE(dlg.windowTitle().contains(QChar(0x2026)));
+      EXPECT_TRUE(dlg.windowTitle().startsWith("Pin1 : P04/"));
+      EXPECT_TRUE(dlg.windowTitle().endsWith("/LST"));
+      EXPECT_LE(metrics.horizontalAdvance(dlg.windowTitle()) + PinDialog::kTitleBarButtons, dlg.width());
+    }
+    EXPECT_LE(dlg.width(), screenWidth);
+  }
 }
 
 TEST(PinDialog, NonPortPinHidesDirectionAndChecks) {
@@ -101,11 +146,184 @@ TEST(StartDialog, CancelAndEscapeEndWithoutADevice) {
   }
 }
 
+// Project files in the project folder, the first name the newest.
+void WriteProjects(const std::vector<std::string>& names) {
+  fs::create_directories(GetProjectFolder());
+  int age = 0;
+  for (const std::string& name : names) {
+    std::string path = ProjectPath(name, ".QGX");
+    std::ofstream(path) << ProjectFileText({"Tavel01", "SOP", 28});
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(++age));
+  }
+}
+
+std::string OpenProjectName() { return fs::path(projectFilePath).filename().string(); }
+
+// Enter is the Load button, wherever the focus is; with no project to load it does nothing,
+// so at start-up it can no longer end the program without a word.
+TEST(StartDialog, EnterLoadsTheSelectedProject) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  WriteProjects({"Newer", "Older"});
+  for (bool fromList : {false, true}) {
+    SCOPED_TRACE(fromList ? "focus in the list" : "focus in the dialog");
+    projectFilePath.clear();
+    currentDevice = -1;
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    dlg.show();
+    EXPECT_TRUE(dlg.loadButton->isDefault());
+    // The second row: loading a project makes it the newest, so the rows change places.
+    ASSERT_EQ(dlg.projects->count(), 2);
+    const std::string chosen = dlg.projects->item(1)->text().toStdString();
+    dlg.projects->setCurrentRow(1);
+    QTest::keyClick(fromList ? static_cast<QWidget*>(dlg.projects) : &dlg, Qt::Key_Return);
+    EXPECT_TRUE(model.done);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(OpenProjectName(), chosen);
+    EXPECT_GE(currentDevice, 0);
+  }
+  fs::remove_all(GetProjectFolder());
+  currentDevice = -1;
+  StartDialogModel model;
+  model.Init();
+  StartDialog dlg(model);
+  dlg.show();
+  QTest::keyClick(&dlg, Qt::Key_Return);
+  EXPECT_FALSE(model.done);
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+// A selection must not rebuild the list under the mouse: the double click that follows the
+// selecting click loads that project.
+TEST(StartDialog, DoubleClickLoadsTheProjectUnderTheMouse) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  WriteProjects({"First", "Second", "Third"});
+  projectFilePath.clear();
+  StartDialogModel model;
+  model.Init();
+  StartDialog dlg(model);
+  dlg.show();
+  ASSERT_EQ(dlg.projects->currentRow(), 0);
+  QWidget* viewport = dlg.projects->viewport();
+  const QPoint at = dlg.projects->visualItemRect(dlg.projects->item(2)).center();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+  EXPECT_EQ(model.projectIndex, 2);
+  EXPECT_EQ(dlg.infoLine->text(), "Tavel01   - 28 SOP");
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+  EXPECT_TRUE(model.done);
+  EXPECT_EQ(OpenProjectName(), "Third.QGX");
+}
+
+// "Delete project" sits under "Load project" and takes the working data along: it asks first,
+// and Enter answers No. The open project is refused without a question.
+TEST(StartDialog, DeleteAsksFirstWithNoAsTheDefault) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  WriteProjects({"Keep", "Gone"});
+  std::ofstream(ProjectPath("Gone", ".QGW")) << "working data\n";
+  projectFilePath = ProjectPath("Keep", ".QGX");
+  StartDialogModel model;
+  model.Init();
+  StartDialog dlg(model);
+  dlg.show();
+  ScriptedHost& host = lib.host();
+  dlg.projects->setCurrentRow(1);
+  host.yesNoAnswers = {false};
+  dlg.deleteButton->click();
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0].text, "Delete the project \"Gone.QGX\" and its working data ?");
+  EXPECT_EQ(host.questions[0].preset, YesNoDefault::No);
+  EXPECT_TRUE(fs::exists(ProjectPath("Gone", ".QGX")));
+  EXPECT_EQ(dlg.projects->count(), 2);
+  host.yesNoAnswers = {true};
+  dlg.deleteButton->click();
+  EXPECT_FALSE(fs::exists(ProjectPath("Gone", ".QGX")));
+  EXPECT_FALSE(fs::exists(ProjectPath("Gone", ".QGW")));
+  ASSERT_EQ(dlg.projects->count(), 1);
+  dlg.projects->setCurrentRow(0);  // "Keep.QGX", the open project
+  dlg.deleteButton->click();
+  EXPECT_EQ(host.questions.size(), 2u);
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_EQ(host.messages.back().text, "Could not delete current working project !");
+  EXPECT_TRUE(fs::exists(ProjectPath("Keep", ".QGX")));
+  EXPECT_FALSE(model.done);
+}
+
 TEST(AboutDialog, VersionAndDate) {
   AboutDialog dlg;
   EXPECT_EQ(dlg.windowTitle(), "About Brenlo");
   EXPECT_EQ(dlg.VersionText(), "Code Generator V1.070.00");
   EXPECT_TRUE(dlg.DateText().endsWith("2021. 1. 8"));
+}
+
+// What the next message box showed; it is answered by pressing `key` as soon as it is up.
+struct SeenBox {
+  QPointer<QWidget> parent;
+  QString text;
+  bool shown = false;
+};
+
+// Shared with the timer, which may outlive the call that expected a box.
+std::shared_ptr<SeenBox> AnswerNextBox(Qt::Key key) {
+  auto seen = std::make_shared<SeenBox>();
+  QTimer::singleShot(0, qApp, [seen, key] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+      // No box came up: never leave a dialog of the test waiting.
+      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      return;
+    }
+    seen->shown = true;
+    seen->parent = box->parentWidget();
+    seen->text = box->text();
+    QTest::keyClick(box, key);
+  });
+  return seen;
+}
+
+// A message or question raised while a modal dialog is up belongs to that dialog, so the
+// dialog stays in front of the main window; otherwise it belongs to the main window.
+TEST(QtHost, MessagesBelongToTheModalDialogInFront) {
+  QWidget main;
+  main.show();
+  QtHost host;
+  host.SetParentWindow(&main);
+  for (bool dialogUp : {false, true}) {
+    SCOPED_TRACE(dialogUp ? "dialog up" : "no dialog");
+    QDialog dlg(&main);
+    if (dialogUp) {
+      dlg.setModal(true);
+      dlg.show();
+    }
+    QWidget* owner = dialogUp ? static_cast<QWidget*>(&dlg) : &main;
+    auto message = AnswerNextBox(Qt::Key_Return);
+    host.ShowMessage("Could not delete current working project !", MsgIcon::Error);
+    EXPECT_TRUE(message->shown);
+    EXPECT_EQ(message->text, "Could not delete current working project !");
+    EXPECT_EQ(message->parent, owner);
+    auto question = AnswerNextBox(Qt::Key_Return);
+    host.AskYesNo("Go on ?", MsgIcon::None);
+    EXPECT_TRUE(question->shown);
+    EXPECT_EQ(question->parent, owner);
+  }
+}
+
+// Enter gives the question's preset answer.
+TEST(QtHost, EnterGivesThePresetAnswer) {
+  QtHost host;
+  for (YesNoDefault preset : {YesNoDefault::Yes, YesNoDefault::No}) {
+    auto seen = AnswerNextBox(Qt::Key_Return);
+    bool yes = host.AskYesNo("Delete ?", MsgIcon::Question, preset);
+    EXPECT_TRUE(seen->shown);
+    EXPECT_EQ(yes, preset == YesNoDefault::Yes);
+  }
 }
 
 TEST(QtHost, UnreachableServerFailsQuietly) {

@@ -8,6 +8,9 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include "app/ui/DocumentArea.h"
@@ -228,6 +231,62 @@ TEST(MainWindow, NewOrLoadReopensHeaderAndPackage) {
   EXPECT_NE(dynamic_cast<TextFileView*>(docs[0]), nullptr);
   EXPECT_NE(f.window->FindPackageView(), nullptr);
   EXPECT_EQ(f.window->Documents()->GroupCount(), 2);
+}
+
+// The width of each tab group, left to right.
+std::vector<int> GroupWidths(DocumentArea* area) {
+  std::vector<int> out;
+  for (QWidget* doc : area->Documents()) {
+    QWidget* w = doc;
+    while (w && !qobject_cast<QTabWidget*>(w)) w = w->parentWidget();
+    if (w && area->GroupOf(doc) == static_cast<int>(out.size())) out.push_back(w->width());
+  }
+  return out;
+}
+
+// Every project switch closes the windows and opens the header and the drawing in two groups
+// again: the groups share the width as they did at start, however often it happens.
+TEST(MainWindow, GroupsShareTheWidthAfterProjectSwitches) {
+  UiFixture f;
+  DocumentArea* docs = f.window->Documents();
+  QApplication::processEvents();
+  std::vector<int> atStart = GroupWidths(docs);
+  ASSERT_EQ(atStart.size(), 2u);
+  EXPECT_NEAR(atStart[0], atStart[1], 10);
+  f.startDialogAnswer = [](StartDialogModel& m) { m.PressEnter(); };  // reloads the open project
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    f.window->OnNewOrLoadProject();
+    QApplication::processEvents();
+    ASSERT_EQ(docs->GroupCount(), 2);
+    std::vector<int> widths = GroupWidths(docs);
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_NEAR(widths[0], atStart[0], 10);
+    EXPECT_NEAR(widths[1], atStart[1], 10);
+  }
+}
+
+// The status bar shows "Ready" whenever no other message is up: after a menu's status tip,
+// after a message of its own and after a project switch.
+TEST(MainWindow, StatusBarShowsReadyWhenIdle) {
+  UiFixture f;
+  QStatusBar* bar = f.window->statusBar();
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+  QStatusTipEvent tip("New or load a project");
+  QApplication::sendEvent(f.window.get(), &tip);
+  EXPECT_EQ(bar->currentMessage(), "New or load a project");
+  QStatusTipEvent left{QString()};  // the pointer leaves the menu
+  QApplication::sendEvent(f.window.get(), &left);
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+  bar->showMessage("Saved", 60000);
+  bar->clearMessage();
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+  f.startDialogAnswer = [](StartDialogModel& m) { m.PressEnter(); };
+  QApplication::sendEvent(f.window.get(), &tip);
+  f.window->OnNewOrLoadProject();
+  QApplication::sendEvent(f.window.get(), &left);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->currentMessage(), "Ready");
 }
 
 TEST(MainWindow, ApplicationLookIsStoredInTheProfile) {

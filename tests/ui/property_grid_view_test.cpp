@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -278,7 +279,8 @@ TEST(PropertyGridView, RebuildKeepsTheSelectedItem) {
 }
 
 // Loading another project empties the model and fills it anew while a value row is selected:
-// the rows drawn before must not hand out the deleted items, and the place is kept by names.
+// the rows drawn before must not hand out the deleted items, and the new grid starts with no
+// row selected and no description, even where an item of the same names is there again.
 TEST(PropertyGridView, ModelEmptiedAndRefilledUnderASelectedRow) {
   for (bool alphabetic : {false, true}) {
     SCOPED_TRACE(alphabetic ? "alphabetic" : "grouped");
@@ -295,7 +297,8 @@ TEST(PropertyGridView, ModelEmptiedAndRefilledUnderASelectedRow) {
     CGridProperty* count = timer->AddSubItem(CGridProperty::MakeItem("Count", "20", ""));
     f.view.Sync();
     ASSERT_TRUE(f.view.RowsMatchModel());
-    EXPECT_EQ(f.view.ItemOf(f.view.Tree()->currentItem()), count);
+    EXPECT_EQ(f.view.Tree()->currentItem(), nullptr);
+    EXPECT_EQ(f.view.DescriptionText(), "");
     EXPECT_EQ(f.view.RowOf(count)->text(1), "20");
   }
 }
@@ -344,6 +347,73 @@ TEST(PropertyGridView, DescriptionShowsTheHelpText) {
   f.mode->SetDescription("Changed help");
   f.view.Sync();
   EXPECT_EQ(f.view.DescriptionText(), "Changed help");
+}
+
+// The description speaks only of a row the engineer can see: a refresh that hides the current
+// row, or its group, clears it, and a rebuild does not select a hidden row again.
+TEST(PropertyGridView, DescriptionClearsWhenTheRowIsHidden) {
+  for (bool hideGroup : {false, true}) {
+    SCOPED_TRACE(hideGroup ? "group hidden" : "row hidden");
+    GridFixture f;
+    f.view.Tree()->setCurrentItem(f.view.RowOf(f.count));
+    ASSERT_EQ(f.view.DescriptionText(), "1 to 255");
+    (hideGroup ? f.timer : f.count)->Show(false);
+    f.view.Sync();
+    EXPECT_EQ(f.view.DescriptionText(), "");
+    f.timer->AddSubItem(CGridProperty::MakeItem("Extra", "x", ""));
+    f.view.Sync();
+    EXPECT_EQ(f.view.DescriptionText(), "");
+    (hideGroup ? f.timer : f.count)->Show(true);
+    f.view.Sync();
+    f.view.Tree()->setCurrentItem(f.view.RowOf(f.count));
+    EXPECT_EQ(f.view.DescriptionText(), "1 to 255");
+  }
+}
+
+// In an open option editor the keys move through the options and commit nothing until Enter;
+// Escape goes back to the value as it was; Alt+Down opens the list, where a choice is final.
+TEST(PropertyGridView, OptionEditorKeys) {
+  struct Case {
+    const char* name;
+    std::vector<QKeyCombination> keys;
+    bool stillOpen;
+    const char* value;  // the item's value afterwards
+  } cases[] = {
+      {"Down", {Qt::Key_Down}, true, "Off"},
+      {"Down Down Up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, true, "Off"},
+      {"Down Enter", {Qt::Key_Down, Qt::Key_Return}, false, "Timer"},
+      {"Down Down Escape", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, false, "Off"},
+      {"End Enter", {Qt::Key_End, Qt::Key_Enter}, false, "Counter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f;
+    QPointer<QComboBox> combo = qobject_cast<QComboBox*>(f.OpenEditor(f.mode));
+    ASSERT_NE(combo, nullptr);
+    QSignalSpy edits(&f.view, &PropertyGridView::propertyEdited);
+    for (QKeyCombination k : c.keys) {
+      ASSERT_FALSE(combo.isNull());
+      QTest::keyClick(combo.data(), k.key(), k.keyboardModifiers());
+    }
+    // Enter commits on the next turn of the event loop, and the edit reaches the model a turn later.
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(f.view.Tree()->indexWidget(f.view.Tree()->currentIndex()) != nullptr, c.stillOpen);
+    EXPECT_EQ(f.mode->GetValue(), c.value);
+    EXPECT_EQ(edits.count(), std::string(c.value) == "Off" ? 0 : 1);
+    if (c.stillOpen) EXPECT_EQ(combo->currentText(), "Timer");
+  }
+  // Alt+Down opens the list; a choice made there commits at once.
+  GridFixture f;
+  QPointer<QComboBox> combo = qobject_cast<QComboBox*>(f.OpenEditor(f.mode));
+  ASSERT_NE(combo, nullptr);
+  QTest::keyClick(combo.data(), Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(combo->view()->isVisible());
+  EXPECT_EQ(f.mode->GetValue(), "Off");
+  QTest::keyClick(combo->view(), Qt::Key_Down);
+  QTest::keyClick(combo->view(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(f.mode->GetValue(), "Timer");
+  EXPECT_EQ(f.view.Tree()->indexWidget(f.view.Tree()->currentIndex()), nullptr);
 }
 
 TEST(PropertyGridView, AlphabeticAndGroupedOrder) {

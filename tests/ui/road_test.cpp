@@ -33,15 +33,17 @@ QStringList Items(QListWidget* list) {
 
 std::string FileText(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
 
-// Chooses Tavel01 in the project selection and starts a new project named Demo.
-void NewTavel01Project(StartDialogModel& m) {
+// Chooses the device in the project selection and starts a new project of that name.
+void NewProject(StartDialogModel& m, const std::string& device, const std::string& name) {
   for (size_t i = 0; i < m.series.size(); ++i)
-    if (m.series[i].rfind("Tavel0", 0) == 0) m.SelectSeries(static_cast<int>(i));
+    if (m.series[i].rfind(device.substr(0, 6), 0) == 0) m.SelectSeries(static_cast<int>(i));
   for (size_t i = 0; i < m.devices.size(); ++i)
-    if (m.devices[i] == "Tavel01") m.SelectDevice(static_cast<int>(i));
-  m.EditProjectName("Demo");
+    if (m.devices[i] == device) m.SelectDevice(static_cast<int>(i));
+  m.EditProjectName(name);
   m.ClickNew();
 }
+
+void NewTavel01Project(StartDialogModel& m) { NewProject(m, "Tavel01", "Demo"); }
 
 struct RoadFixture {
   LibraryFixture lib;
@@ -165,6 +167,27 @@ TEST(Road, MultiFileModeWritesWhatThePreviewsShow) {
   EXPECT_EQ(f.window->FindGeneratedFileView("peripheral.c"), nullptr);
   EXPECT_NE(f.window->FindGeneratedFileView("main.c"), nullptr);
   EXPECT_TRUE(f.Preview("main.c")->toPlainText().contains("INT_Ext0"));
+}
+
+// A row chosen in one device's grid says nothing about the next device's: after a switch the
+// description pane is empty, though the new grid has a hidden item of the same names.
+TEST(Road, NewProjectClearsTheDescription) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Nistra01", "First"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  f.Edit({"System clock", "Clock source"}, "Xin");
+  CGridProperty* ext = f.window->GridModel()->FindPath({"System clock", "Ext. Freq. (MHz)"});
+  ASSERT_NE(ext, nullptr);
+  ASSERT_TRUE(ext->IsVisible());
+  f.window->Grid()->Tree()->setCurrentItem(f.window->Grid()->RowOf(ext));
+  EXPECT_FALSE(f.window->Grid()->DescriptionText().isEmpty());
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Lumbra03", "Second"); });
+  f.lib.host().noAnswerDefault = true;  // go on past the warnings of the first project
+  f.window->OnNewOrLoadProject();
+  QApplication::processEvents();
+  ASSERT_EQ(CurrentDevice()->deviceName, "Lumbra03");
+  EXPECT_EQ(f.window->Grid()->DescriptionText(), "");
 }
 
 TEST(Road, CancelledStartEndsWithoutFiles) {
