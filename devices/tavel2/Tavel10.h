@@ -7,31 +7,14 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel10ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int edge = 0;  // 0 rising, 1 falling, 2 both
-};
-
+using Tavel10ExtIntSettings = common::EdgeExtInt;
 using Tavel10I2cSettings = common::I2cChannel;
+using Tavel10SpiSettings = common::SpiChannel;
 using Tavel10UartSettings = common::UartChannel;
 
-struct Tavel10SpiSettings {
-  bool use = false;
-  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2: 0 off, 1 on
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  double speedHz = 0.0;  // SPI0/1
-  int speedIndex = 0;    // SPI2: fx/2 .. fx/128
-  bool twoPin = false;
-  bool ssPin = false;
-  bool txEnable = false;
-  bool rxEnable = false;
-  int divider = 0;  // computed (SPI0/1)
-};
 
 struct Tavel10TimerSettings {
   bool use = false;

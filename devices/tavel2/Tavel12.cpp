@@ -19,7 +19,6 @@ const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
@@ -192,20 +191,13 @@ bool CDev_Tavel12::WriteBUZ(CDataWriter* out) {
 
 bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
-    Tavel12ExtIntSettings& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.edge});
-    e.edge = ClampIndex(e.edge, 3, 0);
-  });
+  common::ReadEdgeExtInts(in, extInts);
   return true;
 }
 
 bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 14; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
+  common::WriteEdgeExtInts(out, extInts);
   return true;
 }
 
@@ -404,16 +396,7 @@ bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 14; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
-                     "One of: rising, falling, both edge");
-  }
+  common::BuildEdgeExtIntGroup(*this, grid, extInts);
   return true;
 }
 
@@ -581,11 +564,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 14) {
-      if (is("Use or not")) extInts[n].use = second;
-      else if (is("Interrupt")) extInts[n].interrupt = second;
-      else if (is("Detection")) extInts[n].edge = index;
-    }
+    if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   }
   if (EqualsNoCase(group, "LCD driver")) {
     int v = 0;

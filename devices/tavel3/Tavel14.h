@@ -5,31 +5,14 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel14ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int edge = 0;  // 0 rising, 1 falling, 2 both
-};
-
+using Tavel14ExtIntSettings = common::EdgeExtInt;
 using Tavel14I2cSettings = common::I2cChannel;
+using Tavel14SpiSettings = common::SpiChannel;
 using Tavel14UartSettings = common::UartChannel;
 
-struct Tavel14SpiSettings {
-  bool use = false;
-  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2/3: 0 or 1
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  double speedHz = 0.0;  // SPI0/1
-  int speedIndex = 0;    // SPI2/3: fx/2 .. fx/128
-  bool twoPin = false;
-  bool ssPin = false;
-  bool txEnable = false;
-  bool rxEnable = false;
-  int divider = 0;  // computed, SPI0/1
-};
 
 struct Tavel14TimerSettings {
   bool use = false;
