@@ -1,8 +1,10 @@
 #include "devices/tavel2/Tavel10.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -1117,16 +1119,25 @@ struct FunctionBit {
 void CDev_Tavel10::EmitPortFunctionSelect() {
   const char* h = "void port_init()";
   CommentLine(h, "Set port functions");
-  auto mask = [this](std::initializer_list<FunctionBit> bits) {
+  // Some hundred function names are asked about below; the pins' selected names are gathered
+  // once, compared as FindPinBySelectedFunction compares them (without regard to case).
+  std::vector<std::string> selected;
+  for (int i = 1; i <= pinCount && GetPin(i); ++i) {
+    std::string name = GetSelectedFunctionName(i);
+    if (!name.empty()) selected.push_back(ToLower(name));
+  }
+  std::sort(selected.begin(), selected.end());
+  auto isSelected = [&](const char* name) { return std::binary_search(selected.begin(), selected.end(), ToLower(name)); };
+  auto mask = [&](std::initializer_list<FunctionBit> bits) {
     int v = 0;
     for (const FunctionBit& b : bits)
-      if (FindPinBySelectedFunction(b.name) >= 1) v |= b.value;
+      if (isSelected(b.name)) v |= b.value;
     return v;
   };
-  auto byPosition = [this](std::initializer_list<const char*> names) {
+  auto byPosition = [&](std::initializer_list<const char*> names) {
     int v = 0, bit = 0x80;
     for (const char* name : names) {
-      if (FindPinBySelectedFunction(name) >= 1) v |= bit;
+      if (isSelected(name)) v |= bit;
       bit >>= 1;
     }
     return v;
