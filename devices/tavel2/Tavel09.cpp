@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -14,8 +15,6 @@ namespace {
 
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kBias[] = {"Internal", "External"};
 const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 50k", "1/3, 1/2, 100k",
@@ -369,28 +368,19 @@ bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   return true;
 }
 
 bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiBlocks.h"
@@ -507,18 +508,13 @@ bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -413,8 +414,6 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External", "SubXin"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const char* const kFllFreq[] = {"3.965M", "3.998M", "4.030M", "4.063M", "7.930M", "7.995M", "8.061M", "8.126M"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit"};
 const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
                                 "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V"};
@@ -476,19 +475,12 @@ bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, InList(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   return true;
 }
 
 bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
@@ -503,9 +495,7 @@ bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -53,8 +54,6 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 8 A match signal",
                                 "Timer 8 B match signal",
                                 "Timer 8 C match signal"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"High(100K)", "Low(10K)", "Mid(50K)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
@@ -484,27 +483,17 @@ bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel14::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 8, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, kTrigger, adcTrigger);
   return true;
 }
 
 bool CDev_Tavel14::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool CDev_Tavel14::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 
