@@ -136,12 +136,13 @@ bool CDev_Tavel10::LoadProject() {
     ReadADC(in);
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadEdgeExtInts(in, extInts);
+    common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
-    ReadSPI(in);
+    common::ReadSpiChannels(in, spis, true);
     ReadTMR(in);
-    ReadUART(in);
+    common::ReadUartChannels(in, uarts);
+    NormaliseSettings();
     ReadWDT(in);
     return ReadWT(in);
   });
@@ -169,12 +170,12 @@ bool CDev_Tavel10::SaveProject() {
     WriteADC(out);
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteEdgeExtInts(out, extInts);
+    common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
-    WriteSPI(out);
+    common::WriteSpiChannels(out, spis, true);
     WriteTMR(out);
-    WriteUART(out);
+    common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     return WriteWT(out);
   });
@@ -236,30 +237,6 @@ bool CDev_Tavel10::WriteBUZ(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel10::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadEdgeExtInts(in, extInts);
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteEdgeExtInts(out, extInts);
-  return true;
-}
-
-bool CDev_Tavel10::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cChannels(in, i2cs);
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cChannels(out, i2cs);
-  return true;
-}
-
 bool CDev_Tavel10::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD")) {
@@ -271,18 +248,6 @@ bool CDev_Tavel10::ReadLCD(const CDataReader* in) {
 bool CDev_Tavel10::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
-  return true;
-}
-
-bool CDev_Tavel10::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadSpiChannels(in, spis, true);
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteSpiChannels(out, spis, true);
   return true;
 }
 
@@ -307,18 +272,6 @@ bool CDev_Tavel10::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
                 t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
   }
-  return true;
-}
-
-bool CDev_Tavel10::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadUartChannels(in, uarts);
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteUartChannels(out, uarts);
   return true;
 }
 

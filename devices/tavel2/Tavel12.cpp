@@ -124,7 +124,7 @@ bool CDev_Tavel12::LoadProject() {
     ReadADC(in);
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
+    common::ReadEdgeExtInts(in, extInts);
     ReadLCD(in);
     ReadSIO(in);
     ReadTMR(in);
@@ -139,7 +139,7 @@ bool CDev_Tavel12::SaveProject() {
     WriteADC(out);
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
+    common::WriteEdgeExtInts(out, extInts);
     WriteLCD(out);
     WriteSIO(out);
     WriteTMR(out);
@@ -185,18 +185,6 @@ bool CDev_Tavel12::ReadBUZ(const CDataReader* in) {
 bool CDev_Tavel12::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadEdgeExtInts(in, extInts);
-  return true;
-}
-
-bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteEdgeExtInts(out, extInts);
   return true;
 }
 

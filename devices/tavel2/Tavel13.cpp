@@ -101,13 +101,13 @@ bool CDev_Tavel13::LoadProject() {
     ReadBIT(in);
     ReadBod(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadEdgeExtInts(in, extInts);
+    common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
     ReadSIO(in);
-    ReadSPI(in);
+    common::ReadSpiChannels(in, spis, false);
     ReadTMR(in);
-    ReadUART(in);
+    common::ReadUartChannels(in, uarts);
     ReadWDT(in);
     return ReadWT(in);
   });
@@ -122,13 +122,13 @@ bool CDev_Tavel13::SaveProject() {
     WriteBIT(out);
     WriteBod(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteEdgeExtInts(out, extInts);
+    common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
     WriteSIO(out);
-    WriteSPI(out);
+    common::WriteSpiChannels(out, spis, false);
     WriteTMR(out);
-    WriteUART(out);
+    common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     return WriteWT(out);
   });
@@ -197,30 +197,6 @@ bool CDev_Tavel13::WriteBUZ(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel13::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadEdgeExtInts(in, extInts);
-  return true;
-}
-
-bool CDev_Tavel13::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteEdgeExtInts(out, extInts);
-  return true;
-}
-
-bool CDev_Tavel13::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cChannels(in, i2cs);
-  return true;
-}
-
-bool CDev_Tavel13::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cChannels(out, i2cs);
-  return true;
-}
-
 bool CDev_Tavel13::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD"))
@@ -253,18 +229,6 @@ bool CDev_Tavel13::WriteSIO(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel13::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadSpiChannels(in, spis, false);
-  return true;
-}
-
-bool CDev_Tavel13::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteSpiChannels(out, spis, false);
-  return true;
-}
-
 bool CDev_Tavel13::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -286,18 +250,6 @@ bool CDev_Tavel13::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
                 t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
   }
-  return true;
-}
-
-bool CDev_Tavel13::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadUartChannels(in, uarts);
-  return true;
-}
-
-bool CDev_Tavel13::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteUartChannels(out, uarts);
   return true;
 }
 

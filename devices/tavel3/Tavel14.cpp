@@ -148,13 +148,13 @@ bool CDev_Tavel14::LoadProject() {
     ReadADC(in);
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadEdgeExtInts(in, extInts);
+    common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
     ReadPWMout(in);
     ReadSPI(in);
     ReadTMR(in);
-    ReadUART(in);
+    common::ReadUartChannels(in, uarts);
     ReadWDT(in);
     return ReadWT(in);
   });
@@ -168,13 +168,13 @@ bool CDev_Tavel14::SaveProject() {
     WriteADC(out);
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteEdgeExtInts(out, extInts);
+    common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
     WritePWMout(out);
     WriteSPI(out);
     WriteTMR(out);
-    WriteUART(out);
+    common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     return WriteWT(out);
   });
@@ -227,30 +227,6 @@ bool CDev_Tavel14::ReadBUZ(const CDataReader* in) {
 bool CDev_Tavel14::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel14::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadEdgeExtInts(in, extInts);
-  return true;
-}
-
-bool CDev_Tavel14::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteEdgeExtInts(out, extInts);
-  return true;
-}
-
-bool CDev_Tavel14::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cChannels(in, i2cs);
-  return true;
-}
-
-bool CDev_Tavel14::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cChannels(out, i2cs);
   return true;
 }
 
@@ -326,18 +302,6 @@ bool CDev_Tavel14::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput,
                 t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent, t.dutyPercentB, t.dutyPercentC);
   }
-  return true;
-}
-
-bool CDev_Tavel14::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadUartChannels(in, uarts);
-  return true;
-}
-
-bool CDev_Tavel14::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteUartChannels(out, uarts);
   return true;
 }
 
