@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -14,8 +15,6 @@ namespace {
 
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kBias[] = {"Internal", "External"};
 const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 50k", "1/3, 1/2, 100k",
@@ -51,13 +50,6 @@ constexpr double kTinyTypedPeriod = 9.99999993922529e-09;
 constexpr double kTinyPeriod = 9.999999747378752e-05;
 
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P12", "P75", "P85"};
-
-void SetText(CGridProperty* item, const std::string& text) {
-  if (item) item->SetValue(text);
-}
-void Show(CGridProperty* item, bool show) {
-  if (item) item->Show(show);
-}
 
 // A hexadecimal value typed into a register item ("1F" or "0x1F").
 bool ReadItemHex(const CGridProperty* item, unsigned& out) {
@@ -376,28 +368,19 @@ bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   return true;
 }
 
 bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 
@@ -714,21 +697,21 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     ShowOption(g->GetSubItem(0), clkFlag ? 1 : 0);
     ShowOption(g->GetSubItem(1), clkMode);
-    Show(g->GetSubItem(1), !clkFlag);
-    Show(g->GetSubItem(2), clkFlag);
-    SetText(g->GetSubItem(2), Fmt("%.6lf", clkFreq / 1000000));
+    ShowItem(g, 1, !clkFlag);
+    ShowItem(g, 2, clkFlag);
+    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetText(g->GetSubItem(2), Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetText(g->GetSubItem(1), Fmt("%.6lf", buzFrequency));
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowOption(g->GetSubItem(4), lcdDutyBias);
     ShowOption(g->GetSubItem(5), lcdClockIndex);
-    SetText(g->GetSubItem(6), Fmt("%.6lf", lcdFrameHz));
+    SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
   }
   if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    SetText(g->GetSubItem(5), Fmt("%.6lf", sioBaud));
-    Show(g->GetSubItem(5), !sioSckInput);
+    SetItemText(g, 5, Fmt("%.6lf", sioBaud));
+    ShowItem(g, 5, !sioSckInput);
   }
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
@@ -744,45 +727,45 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
         ShowOption(item(2), t.function);
         ShowOption(item(3), t.inputSource ? 1 : 0);
         item(3)->Enable(!pwm);
-        Show(item(4), pwm || !t.inputSource);
-        Show(item(5), pwm || !t.inputSource);
-        Show(item(6), !pwm && t.inputSource);
-        Show(item(7), pwm);
-        SetText(item(4), Fmt("%.6lf", t.periodMs));
-        SetText(item(5), Fmt("%.6lf", f));
-        SetText(item(6), n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-        SetText(item(7), Fmt("%.6lf", t.dutyPercent));
+        ShowItem(g, 4, pwm || !t.inputSource);
+        ShowItem(g, 5, pwm || !t.inputSource);
+        ShowItem(g, 6, !pwm && t.inputSource);
+        ShowItem(g, 7, pwm);
+        SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+        SetItemText(g, 5, Fmt("%.6lf", f));
+        SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+        SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
       } else if (n == 1) {
         bool pwm = t.function == 2;
         ShowOption(item(2), pwm ? 1 : 0);
-        Show(item(3), true);
-        Show(item(4), true);
-        Show(item(5), false);
-        Show(item(6), pwm);
-        Show(item(7), pwm);
-        Show(item(8), pwm);
-        SetText(item(3), Fmt("%.6lf", t.periodMs));
-        SetText(item(4), Fmt("%.6lf", f));
-        SetText(item(5), Fmt("0x%02X", t.tdr & 0xFF));
-        SetText(item(7), Fmt("%.6lf", t.dutyPercent));
+        ShowItem(g, 3, true);
+        ShowItem(g, 4, true);
+        ShowItem(g, 5, false);
+        ShowItem(g, 6, pwm);
+        ShowItem(g, 7, pwm);
+        ShowItem(g, 8, pwm);
+        SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+        SetItemText(g, 4, Fmt("%.6lf", f));
+        SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
+        SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
       } else {
         if (item(2)) item(2)->Enable(false);
         bool s2 = !t.inputSource || !timers[1].inputSource;
-        Show(item(4), s2);
-        Show(item(5), s2);
-        Show(item(6), !s2);
-        SetText(item(4), Fmt("%.6lf", t.periodMs));
-        SetText(item(5), Fmt("%.6lf", f));
-        SetText(item(6), Fmt("0x%04X", t.tdr & 0xFFFF));
+        ShowItem(g, 4, s2);
+        ShowItem(g, 5, s2);
+        ShowItem(g, 6, !s2);
+        SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+        SetItemText(g, 5, Fmt("%.6lf", f));
+        SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
       }
     }
   }
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetText(g->GetSubItem(4), Fmt("%.6lf", uartBaud));
+    SetItemText(g, 4, Fmt("%.6lf", uartBaud));
     ShowOption(g->GetSubItem(0), uartUse ? 1 : 0);
   }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetText(g->GetSubItem(2), Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetText(g->GetSubItem(4), Fmt("0x%02X", wtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
 }
 
 // ---- Searches ----------------------------------------------------------------------------------

@@ -1,14 +1,18 @@
 #include "devices/tavel2/Tavel10.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <span>
+#include <vector>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -132,12 +136,13 @@ bool CDev_Tavel10::LoadProject() {
     ReadADC(in);
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadEdgeExtInts(in, extInts);
+    common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
-    ReadSPI(in);
+    common::ReadSpiChannels(in, spis, true);
     ReadTMR(in);
-    ReadUART(in);
+    common::ReadUartChannels(in, uarts);
+    NormaliseSettings();
     ReadWDT(in);
     return ReadWT(in);
   });
@@ -165,12 +170,12 @@ bool CDev_Tavel10::SaveProject() {
     WriteADC(out);
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteEdgeExtInts(out, extInts);
+    common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
-    WriteSPI(out);
+    common::WriteSpiChannels(out, spis, true);
     WriteTMR(out);
-    WriteUART(out);
+    common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     return WriteWT(out);
   });
@@ -232,55 +237,6 @@ bool CDev_Tavel10::WriteBUZ(CDataWriter* out) {
   return true;
 }
 
-namespace {
-// The channel number right after a channel record's tag; -1 when missing or outside 0..count-1.
-int RecordChannel(std::string_view rest, int count) {
-  int n = -1;
-  if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= count) return -1;
-  return n;
-}
-}  // namespace
-
-bool CDev_Tavel10::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 18);
-    if (n < 0) return;
-    Tavel10ExtIntSettings& e = extInts[n];
-    int skip = 0;
-    ScanRecord(rest, "%d %d %d %d", {skip, e.use, e.interrupt, e.edge});
-  });
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 18; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
-  return true;
-}
-
-bool CDev_Tavel10::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 2);
-    if (n < 0) return;
-    Tavel10I2cSettings& c = i2cs[n];
-    int skip = 0;
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {skip, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
-  });
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const Tavel10I2cSettings& c = i2cs[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
-  }
-  return true;
-}
-
 bool CDev_Tavel10::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD")) {
@@ -295,34 +251,10 @@ bool CDev_Tavel10::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel10::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [this](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 3);
-    if (n < 0) return;
-    Tavel10SpiSettings& s = spis[n];
-    int skip = 0;
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {skip, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPin, s.ssPin, s.txEnable,
-                s.rxEnable, s.speedHz});
-  });
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel10SpiSettings& s = spis[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge,
-                s.speedIndex, s.twoPin, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  }
-  return true;
-}
-
 bool CDev_Tavel10::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 6);
+    int n = common::RecordChannel(rest, 6);
     if (n < 0) return;
     Tavel10TimerSettings& t = timers[n];
     int skip = 0;
@@ -339,29 +271,6 @@ bool CDev_Tavel10::WriteTMR(CDataWriter* out) {
     const Tavel10TimerSettings& t = timers[n];
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
                 t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Tavel10::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [this](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 3);
-    if (n < 0) return;
-    Tavel10UartSettings& u = uarts[n];
-    int skip = 0;
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-  });
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel10UartSettings& u = uarts[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
   }
   return true;
 }
@@ -475,41 +384,30 @@ const AdcSourceItem kAdcSources[] = {
     {"AN3 source", 1, {"AN3", "eVREFN/iVREFN"}, "One of: ext. AN3 or eVREFN/iVREFN"},
     {"AN2 source", 0, {"AN2", "eVREFP"}, "One of: ext. AN2 or eVREFP"},
 };
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kDutyBias[] = {"1/8, 1/4, 60K", "1/6, 1/4, 60K", "1/5, 1/3, 60K", "1/4, 1/3, 60K", "1/3, 1/3, 60K",
                                  "1/3, 1/2, 60K", "1/3, 1/2, 120K", "1/2, 1/2, 60K", "1/2, 1/2, 120K"};
 const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const int kLcdDivider[] = {256, 128, 64, 32};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpi2Speed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInputSource[] = {"Clock", "External", "fSub"};
 const char* const kTimer5Input[] = {"Clock", "External", "fSub", "Timer4 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
+// The items of a "Timer%d" sub-group as AddTimerHead and the timer builders place them;
+// Timer0 and Timer1 have their duty where the 16-bit timers have their polarity.
+enum TimerItem { kTimerUse, kTimerInterrupt, kTimerFunctionItem, kTimerInput, kTimerPeriod, kTimerFrequency, kTimerTdr,
+                 kTimerPolarity, kTimerDuty, kTimerOneShot };
+
 // The order the external interrupt sub-groups stand in: EINT0..9, EINTA, EINTB, EINT10..15.
 const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 10, 11, 12, 13, 14, 15};
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
-
-void SetText(CGridProperty* item, const std::string& text) {
-  if (item) item->SetValue(text);
-}
-void Show(CGridProperty* item, bool show) {
-  if (item) item->Show(show);
-}
 
 }  // namespace
 
@@ -563,50 +461,26 @@ bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 
 bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n : kExtIntOrder) {
-    std::string name = ExtIntName(n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
-                     "One of: rising, falling, both edge");
-  }
+  for (int n : kExtIntOrder) common::AddEdgeExtInt(*this, g, ExtIntName(n), extInts[n]);
   return true;
 }
 
 bool CDev_Tavel10::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    const Tavel10I2cSettings& c = i2cs[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    AddUseProperty(s, c.use);
-    AddEnableProperty("Interrupt", s, c.interrupt);
-    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address & 0xFF), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  common::BuildI2cChannelGroup(*this, grid, i2cs);
   return true;
 }
 
@@ -629,28 +503,7 @@ bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
 bool CDev_Tavel10::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 3; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const Tavel10SpiSettings& p = spis[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    AddUseProperty(s, p.use);
-    if (n < 2)
-      AddComboProperty(s, ClampIndex(p.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
-    else
-      AddEnableProperty("Interrupt", s, p.interrupt != 0);
-    AddComboProperty(s, p.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(s, p.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(s, ClampIndex(p.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    if (n < 2)
-      AddTextProperty(s, "Speed (Hz)", Real(p.speedHz), "Specifies the I/F frequency");
-    else
-      AddComboProperty(s, ClampIndex(p.speedIndex, 7, 0), kSpi2Speed, "Speed",
-                       "Select interface speed, fx is system clock");
-    AddEnableProperty("2pin in master mode", s, p.twoPin);
-    AddEnableProperty("SS pin", s, p.ssPin);
-    AddEnableProperty("Tx) transmission", s, p.txEnable);
-    AddEnableProperty("Rx) reception", s, p.rxEnable);
-  }
+  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spis[n], n < 2);
   return true;
 }
 
@@ -710,20 +563,7 @@ void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
 
 bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 3; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const Tavel10UartSettings& u = uarts[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.sync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Real(u.baud), "Specifies the communication speed");
-    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
-    AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
-  }
+  common::BuildUartChannelGroup(*this, grid, uarts, true);
   return true;
 }
 
@@ -765,14 +605,6 @@ bool ReadItemHex(const CGridProperty* item, unsigned& out) {
   return true;
 }
 
-// The channel digit of a sub-group name such as "SPI2" at `pos`; -1 when the name does not
-// continue with exactly one digit below `count`.
-int ChannelAt(const std::string& name, size_t pos, int count) {
-  if (name.size() != pos + 1) return -1;
-  int n = name[pos] - '0';
-  return (n >= 0 && n < count) ? n : -1;
-}
-
 // "EINT0".."EINT15", "EINTA", "EINTB" -> 0..17; -1 otherwise.
 int ExtIntChannel(const std::string& name) {
   if (!StartsWithNoCase(name, "EINT") || name.size() < 5) return -1;
@@ -792,14 +624,8 @@ int ExtIntChannel(const std::string& name) {
 // with a notice (I2C edit: UART then SPI; SPI edit: I2C then UART; UART edit: I2C then SPI).
 void CDev_Tavel10::ApplyUsiRule(int kind, int n, bool use) {
   bool* flags[3] = {&i2cs[n].use, &spis[n].use, &uarts[n].use};
-  *flags[kind] = use;
-  if (!use) return;
-  static const int kOthers[3][2] = {{2, 1}, {0, 2}, {0, 1}};
-  for (int other : kOthers[kind]) {
-    if (!*flags[other]) continue;
-    *flags[other] = false;
-    AddWarningString(Fmt(kUsiNotice[other], n), true);
-  }
+  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
+  else *flags[kind] = false;
 }
 
 bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
@@ -843,19 +669,16 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) buzUse = flag;
     else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) buzFrequency = x;
   } else if (int e = ExtIntChannel(G); e >= 0) {
-    if (is("Use or not")) extInts[e].use = flag;
-    else if (is("Interrupt")) extInts[e].interrupt = flag;
-    else if (is("Detection")) extInts[e].edge = index;
+    common::StoreEdgeExtIntItem(extInts[e], prop);
   } else if (StartsWithNoCase(G, "I2C")) {
-    int n = ChannelAt(G, 3, 2);
+    int n = ChannelDigit(G, 3, 2);
     if (n >= 0) {
-      Tavel10I2cSettings& c = i2cs[n];
       if (is("Use or not")) ApplyUsiRule(0, n, flag);
-      else if (is("Interrupt")) c.interrupt = flag;
-      else if (is("Mode")) c.master = flag;
-      else if (is("Address (even only)") && ReadItemHex(prop, hex)) c.address = static_cast<int>(hex & 0xFE);
-      else if (is("SCLK Freq. (Hz)") && ReadItemDouble(prop, x)) c.sclHz = x;
-      else if (is("SCLK High duty (%)") && ReadItemDouble(prop, x)) c.highDuty = ClampReal(x, 0.0, 100.0);
+      else if (is("Address (even only)")) {
+        if (ReadItemHex(prop, hex)) i2cs[n].address = static_cast<int>(hex & 0xFE);
+      } else {
+        common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Whole);
+      }
     }
   } else if (EqualsNoCase(G, "LCD driver")) {
     if (is("Display")) lcdDisplay = flag;
@@ -865,25 +688,14 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Duty Bias R")) lcdDutyBias = index;
     else if (is("LCD frequency")) lcdClockIndex = index;
   } else if (StartsWithNoCase(G, "SPI")) {
-    int n = ChannelAt(G, 3, 3);
+    int n = ChannelDigit(G, 3, 3);
     if (n >= 0) {
-      Tavel10SpiSettings& s = spis[n];
-      if (is("Use or not")) {
-        if (n < 2) ApplyUsiRule(1, n, flag);
-        else s.use = flag;
-      } else if (is("Interrupt")) s.interrupt = index;
-      else if (is("Mode")) s.master = flag;
-      else if (is("Bit order")) s.msbFirst = flag;
-      else if (is("Leading/Trailing edge")) s.edge = index;
-      else if (is("Speed (Hz)") && ReadItemDouble(prop, x)) s.speedHz = x;
-      else if (is("Speed")) s.speedIndex = index;
-      else if (is("2pin in master mode")) s.twoPin = flag;
-      else if (is("SS pin")) s.ssPin = flag;
-      else if (is("Tx) transmission")) s.txEnable = flag;
-      else if (is("Rx) reception")) s.rxEnable = flag;
+      if (!is("Use or not")) common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Whole);
+      else if (n < 2) ApplyUsiRule(1, n, flag);
+      else spis[n].use = flag;
     }
   } else if (StartsWithNoCase(G, "Timer")) {
-    int n = ChannelAt(G, 5, 6);
+    int n = ChannelDigit(G, 5, 6);
     if (n >= 0) {
       Tavel10TimerSettings& t = timers[n];
       if (is("Use or not")) t.use = flag;
@@ -900,19 +712,14 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
       StoreOneShotProperty(I, n, prop);
     }
   } else if (StartsWithNoCase(G, "UART")) {
-    int n = ChannelAt(G, 4, 3);
+    int n = ChannelDigit(G, 4, 3);
     if (n >= 0) {
-      Tavel10UartSettings& u = uarts[n];
-      if (is("Use or not")) {
-        if (n < 2) ApplyUsiRule(2, n, flag);
-        else u.use = flag;
-      } else if (is("Rx interrupt")) u.rxInterrupt = flag;
-      else if (is("Tx interrupt")) u.txInterrupt = flag;
-      else if (is("Operation")) u.sync = flag;
-      else if (is("Baudrate") && ReadItemDouble(prop, x)) u.baud = x;
-      else if (is("Parity")) u.parity = index;
-      else if (is("Data bit count") && ReadItemInt(prop, v) && v >= 5 && v <= 9) u.dataBits = v;
-      else if (is("Stop bit count") && ReadItemInt(prop, v) && v >= 1 && v <= 2) u.stopBits = v;
+      if (!is("Use or not"))
+        common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
+      else if (n < 2)
+        ApplyUsiRule(2, n, flag);
+      else
+        uarts[n].use = flag;
     }
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
@@ -964,91 +771,55 @@ bool CDev_Tavel10::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
-  auto item = [](CGridProperty* g, const char* name) { return g ? g->FindSubItem(name) : nullptr; };
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     bool internal = clockSource == 0;
-    Show(item(g, "Int. Freq. (MHz)"), internal);
-    Show(item(g, "Ext. Freq. (MHz)"), clockSource == 1);
-    Show(item(g, "Use FLL"), !internal);
-    Show(item(g, "FLL. Freq. (MHz)"), !internal && useFll);
-    Show(item(g, "FLL INT."), !internal && useFll);
-    SetText(item(g, "Ext. Freq. (MHz)"), Real(extClockHz / 1000000));
-    SetText(item(g, "FLL. Freq. (MHz)"), Real(fllHz / 1000000));
+    ShowItem(g, 1, internal);
+    ShowItem(g, 2, clockSource == 1);
+    ShowItem(g, 3, !internal);
+    ShowItem(g, 4, !internal && useFll);
+    ShowItem(g, 5, !internal && useFll);
+    SetItemText(g, 2, Real(extClockHz / 1000000));
+    SetItemText(g, 4, Real(fllHz / 1000000));
   }
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor"))
-    SetText(item(g, "Count (Sample/Hold)"), Fmt("0x%02X", adcSampleHold & 0xFF));
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetText(item(g, "Period (ms)"), Real(bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetText(item(g, "Frequency (Hz)"), Real(buzFrequency));
-  if (CGridProperty* ig = grid->FindProperty("I2C interface")) {
-    for (int s = 0; s < ig->GetSubItemsCount(); ++s) {
-      CGridProperty* g = ig->GetSubItem(s);
-      int n = ChannelAt(g->GetName(), 3, 2);
-      if (n < 0) continue;
-      const Tavel10I2cSettings& c = i2cs[n];
-      ShowOption(item(g, "Use or not"), c.use ? 1 : 0);
-      SetText(item(g, "Address (even only)"), Fmt("0x%02X", c.address & 0xFF));
-      Show(item(g, "Address (even only)"), !c.master);
-      SetText(item(g, "SCLK Freq. (Hz)"), Real(c.sclHz));
-      SetText(item(g, "SCLK High duty (%)"), Real(c.highDuty));
-      Show(item(g, "SCLK Freq. (Hz)"), c.master);
-      Show(item(g, "SCLK High duty (%)"), c.master);
-    }
-  }
+    SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Real(bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Real(buzFrequency));
+  common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    Show(item(g, "Contrast : VLCD"), lcdBias == 2);
-    SetText(item(g, "Frame frequency"), Real(lcdFrameHz));
+    ShowItem(g, 3, lcdBias == 2);
+    SetItemText(g, 6, Real(lcdFrameHz));
   }
-  if (CGridProperty* sg = grid->FindProperty("SPI interface")) {
-    for (int s = 0; s < sg->GetSubItemsCount(); ++s) {
-      CGridProperty* g = sg->GetSubItem(s);
-      int n = ChannelAt(g->GetName(), 3, 3);
-      if (n < 0) continue;
-      const Tavel10SpiSettings& p = spis[n];
-      ShowOption(item(g, "Use or not"), p.use ? 1 : 0);
-      CGridProperty* speed = item(g, n < 2 ? "Speed (Hz)" : "Speed");
-      Show(speed, p.master);
-      if (n < 2) SetText(speed, Real(p.speedHz));
-      Show(item(g, "2pin in master mode"), false);
-      Show(item(g, "Tx) transmission"), false);
-      Show(item(g, "Rx) reception"), false);
-    }
-  }
+  common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
       CGridProperty* g = tg->GetSubItem(s);
-      int n = ChannelAt(g->GetName(), 5, 6);
+      int n = ChannelDigit(g->GetName(), 5, 6);
       if (n < 0) continue;
       const Tavel10TimerSettings& t = timers[n];
       bool pwm = t.function == 2;
       bool counted = Counted(n);
-      CGridProperty* input = item(g, "input source");
+      const bool sixteen = n >= 2;
+      const int duty = sixteen ? kTimerDuty : kTimerPolarity;
+      CGridProperty* input = SubItem(g, kTimerInput);
       if (pwm) ShowOption(input, 0);
       if (input) input->Enable(!pwm);
-      Show(item(g, "Period (ms)"), counted);
-      Show(item(g, "Frequency (Hz)"), counted);
-      Show(item(g, "TDR (CDR)"), !pwm && !counted);
-      Show(item(g, "PWM polarity"), pwm);
-      Show(item(g, "PWM duty (%)"), pwm);
-      Show(item(g, "One Shot/Repeat"), pwm);
-      SetText(item(g, "Period (ms)"), Real(t.periodMs));
-      SetText(item(g, "Frequency (Hz)"), Real(1000 / t.periodMs));
-      SetText(item(g, "TDR (CDR)"), n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-      SetText(item(g, "PWM duty (%)"), Real(t.dutyPercent));
+      ShowItem(g, kTimerPeriod, counted);
+      ShowItem(g, kTimerFrequency, counted);
+      ShowItem(g, kTimerTdr, !pwm && !counted);
+      if (sixteen) ShowItem(g, kTimerPolarity, pwm);
+      ShowItem(g, duty, pwm);
+      if (sixteen) ShowItem(g, kTimerOneShot, pwm);
+      SetItemText(g, kTimerPeriod, Real(t.periodMs));
+      SetItemText(g, kTimerFrequency, Real(1000 / t.periodMs));
+      SetItemText(g, kTimerTdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+      SetItemText(g, duty, Real(t.dutyPercent));
     }
   }
-  if (CGridProperty* ug = grid->FindProperty("UART interface")) {
-    for (int s = 0; s < ug->GetSubItemsCount(); ++s) {
-      CGridProperty* g = ug->GetSubItem(s);
-      int n = ChannelAt(g->GetName(), 4, 3);
-      if (n < 0) continue;
-      if (n == 2) Show(item(g, "Operation"), false);
-      SetText(item(g, "Baudrate"), Real(uarts[n].baud));
-      ShowOption(item(g, "Use or not"), uarts[n].use ? 1 : 0);
-    }
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetText(item(g, "WDTR (8bit Hex)"), Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetText(item(g, "WTR (16bit Hex)"), Fmt("0x%04X", wtCount));
+  common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%04X", wtCount));
 }
 
 // ======================================================================================
@@ -1099,12 +870,7 @@ void CDev_Tavel10::BestFitBuzzer(double fx) {
 
 void CDev_Tavel10::BestFitScl(double fx, int n) {
   if (n < 0 || n > 1) return;
-  Tavel10I2cSettings& c = i2cs[n];
-  common::SclFit r = common::FitScl(fx, c.sclHz, c.highDuty);
-  c.sclHz = r.sclHz;
-  c.lowCount = r.lowCount;
-  c.highCount = r.highCount;
-  c.highDuty = r.highDuty;
+  common::FitI2cChannel(i2cs[n], fx);
 }
 
 void CDev_Tavel10::UpdateLCDValues(double fx) {
@@ -1114,9 +880,7 @@ void CDev_Tavel10::UpdateLCDValues(double fx) {
 
 void CDev_Tavel10::BestFitSpi(double fx, int n) {
   if (n < 0 || n > 1) return;
-  common::SpiFit r = common::FitUsiSpi(fx, spis[n].speedHz);
-  spis[n].divider = r.divider;
-  spis[n].speedHz = r.speedHz;
+  common::FitSpiChannel(spis[n], fx);
 }
 
 namespace {
@@ -1206,12 +970,7 @@ void CDev_Tavel10::BestFitTimer5(double fx) {
 
 void CDev_Tavel10::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 2) return;
-  Tavel10UartSettings& u = uarts[n];
-  if (n == 2) u.sync = false;
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudValue = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
+  common::FitUartChannel(uarts[n], fx, n < 2);
 }
 
 // ======================================================================================
@@ -1309,16 +1068,25 @@ struct FunctionBit {
 void CDev_Tavel10::EmitPortFunctionSelect() {
   const char* h = "void port_init()";
   CommentLine(h, "Set port functions");
-  auto mask = [this](std::initializer_list<FunctionBit> bits) {
+  // Some hundred function names are asked about below; the pins' selected names are gathered
+  // once, compared as FindPinBySelectedFunction compares them (without regard to case).
+  std::vector<std::string> selected;
+  for (int i = 1; i <= pinCount && GetPin(i); ++i) {
+    std::string name = GetSelectedFunctionName(i);
+    if (!name.empty()) selected.push_back(ToLower(name));
+  }
+  std::sort(selected.begin(), selected.end());
+  auto isSelected = [&](const char* name) { return std::binary_search(selected.begin(), selected.end(), ToLower(name)); };
+  auto mask = [&](std::initializer_list<FunctionBit> bits) {
     int v = 0;
     for (const FunctionBit& b : bits)
-      if (FindPinBySelectedFunction(b.name) >= 1) v |= b.value;
+      if (isSelected(b.name)) v |= b.value;
     return v;
   };
-  auto byPosition = [this](std::initializer_list<const char*> names) {
+  auto byPosition = [&](std::initializer_list<const char*> names) {
     int v = 0, bit = 0x80;
     for (const char* name : names) {
-      if (FindPinBySelectedFunction(name) >= 1) v |= bit;
+      if (isSelected(name)) v |= bit;
       bit >>= 1;
     }
     return v;

@@ -7,31 +7,14 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel10ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int edge = 0;  // 0 rising, 1 falling, 2 both
-};
-
+using Tavel10ExtIntSettings = common::EdgeExtInt;
 using Tavel10I2cSettings = common::I2cChannel;
+using Tavel10SpiSettings = common::SpiChannel;
 using Tavel10UartSettings = common::UartChannel;
 
-struct Tavel10SpiSettings {
-  bool use = false;
-  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2: 0 off, 1 on
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  double speedHz = 0.0;  // SPI0/1
-  int speedIndex = 0;    // SPI2: fx/2 .. fx/128
-  bool twoPin = false;
-  bool ssPin = false;
-  bool txEnable = false;
-  bool rxEnable = false;
-  int divider = 0;  // computed (SPI0/1)
-};
 
 struct Tavel10TimerSettings {
   bool use = false;
@@ -72,18 +55,10 @@ class CDev_Tavel10 : public CDev_Parent {
   virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadBUZ(const CDataReader* in);
   virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool ReadWT(const CDataReader* in);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -17,9 +18,6 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
@@ -126,7 +124,7 @@ bool CDev_Tavel12::LoadProject() {
     ReadADC(in);
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
+    common::ReadEdgeExtInts(in, extInts);
     ReadLCD(in);
     ReadSIO(in);
     ReadTMR(in);
@@ -141,7 +139,7 @@ bool CDev_Tavel12::SaveProject() {
     WriteADC(out);
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
+    common::WriteEdgeExtInts(out, extInts);
     WriteLCD(out);
     WriteSIO(out);
     WriteTMR(out);
@@ -187,25 +185,6 @@ bool CDev_Tavel12::ReadBUZ(const CDataReader* in) {
 bool CDev_Tavel12::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
-    Tavel12ExtIntSettings& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.edge});
-    e.edge = ClampIndex(e.edge, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 14; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
   return true;
 }
 
@@ -377,43 +356,25 @@ bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel12::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcDataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   return true;
 }
 
 bool CDev_Tavel12::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 
 bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 14; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
-                     "One of: rising, falling, both edge");
-  }
+  common::BuildEdgeExtIntGroup(*this, grid, extInts);
   return true;
 }
 
@@ -581,11 +542,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 14) {
-      if (is("Use or not")) extInts[n].use = second;
-      else if (is("Interrupt")) extInts[n].interrupt = second;
-      else if (is("Detection")) extInts[n].edge = index;
-    }
+    if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   }
   if (EqualsNoCase(group, "LCD driver")) {
     int v = 0;

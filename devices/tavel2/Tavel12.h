@@ -3,13 +3,10 @@
 // UART, watchdog and watch timer. The Tavel11 part derives from it.
 #pragma once
 
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel12ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int edge = 0;  // 0 rising, 1 falling, 2 both
-};
+using Tavel12ExtIntSettings = common::EdgeExtInt;
 
 struct Tavel12TimerSettings {
   bool use = false;
@@ -51,8 +48,6 @@ class CDev_Tavel12 : public CDev_Parent {
   virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadBUZ(const CDataReader* in);
   virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadSIO(const CDataReader* in);

@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/common/WideTimerBlocks.h"
 #include "framework/DeviceKit.h"
@@ -99,13 +101,13 @@ bool CDev_Tavel13::LoadProject() {
     ReadBIT(in);
     ReadBod(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadEdgeExtInts(in, extInts);
+    common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
     ReadSIO(in);
-    ReadSPI(in);
+    common::ReadSpiChannels(in, spis, false);
     ReadTMR(in);
-    ReadUART(in);
+    common::ReadUartChannels(in, uarts);
     ReadWDT(in);
     return ReadWT(in);
   });
@@ -120,13 +122,13 @@ bool CDev_Tavel13::SaveProject() {
     WriteBIT(out);
     WriteBod(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteEdgeExtInts(out, extInts);
+    common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
     WriteSIO(out);
-    WriteSPI(out);
+    common::WriteSpiChannels(out, spis, false);
     WriteTMR(out);
-    WriteUART(out);
+    common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     return WriteWT(out);
   });
@@ -195,55 +197,6 @@ bool CDev_Tavel13::WriteBUZ(CDataWriter* out) {
   return true;
 }
 
-namespace {
-// The channel number right after the tag of an indexed record; -1 when missing or outside.
-int RecordChannel(std::string_view rest, int count) {
-  int n = -1;
-  if (ScanRecord(rest, "%d", {n}) != 1) return -1;
-  return (n >= 0 && n < count) ? n : -1;
-}
-}  // namespace
-
-bool CDev_Tavel13::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 16);
-    if (n < 0) return;
-    int skip = 0;
-    auto& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {skip, e.use, e.interrupt, e.edge});
-  });
-  return true;
-}
-
-bool CDev_Tavel13::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 16; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
-  return true;
-}
-
-bool CDev_Tavel13::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 2);
-    if (n < 0) return;
-    int skip = 0;
-    auto& c = i2cs[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {skip, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
-  });
-  return true;
-}
-
-bool CDev_Tavel13::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const auto& c = i2cs[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
-  }
-  return true;
-}
-
 bool CDev_Tavel13::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD"))
@@ -276,34 +229,10 @@ bool CDev_Tavel13::WriteSIO(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel13::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 2);
-    if (n < 0) return;
-    int skip = 0;
-    auto& s = spis[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {skip, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.twoPin, s.ssPin, s.txEnable, s.rxEnable,
-                s.speedHz});
-  });
-  return true;
-}
-
-bool CDev_Tavel13::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const auto& s = spis[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge,
-                s.twoPin, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  }
-  return true;
-}
-
 bool CDev_Tavel13::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 6);
+    int n = common::RecordChannel(rest, 6);
     if (n < 0) return;
     int skip = 0;
     auto& t = timers[n];
@@ -320,29 +249,6 @@ bool CDev_Tavel13::WriteTMR(CDataWriter* out) {
     const auto& t = timers[n];
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
                 t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Tavel13::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 3);
-    if (n < 0) return;
-    int skip = 0;
-    auto& u = uarts[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Tavel13::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const auto& u = uarts[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
   }
   return true;
 }
@@ -460,15 +366,11 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External", "SubXin"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const char* const kFllFreq[] = {"3.965M", "3.998M", "4.030M", "4.063M", "7.930M", "7.995M", "8.061M", "8.126M"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit"};
 const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
                                 "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V"};
 const char* const kLvIndicator[] = {"Not use", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
                                     "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"60K (RLCD2)", "30K (RLCD1)", "120K (RLCD3)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
@@ -478,17 +380,11 @@ const char* const kSioOrder[] = {"MSB first", "LSB first"};
 const char* const kSioClock[] = {"internal clock", "SCK input"};
 const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
 const char* const kSioInput[] = {"Si pin", "So pin"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kSpiOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kInputSource[] = {"Clock", "External"};
 const char* const kInputSource3[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtRun[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 // The option text is also what the grid hands back to be matched, so it must be the exact
@@ -531,19 +427,12 @@ bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, InList(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   return true;
 }
 
 bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
@@ -558,38 +447,17 @@ bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 
 bool CDev_Tavel13::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 16; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) == -1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, InList(extInts[n].edge, 3, 0), kDetection, "Detection", "One of: rising, falling, both edge");
-  }
+  common::BuildEdgeExtIntGroup(*this, grid, extInts);
   return true;
 }
 
 bool CDev_Tavel13::BuildI2CProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SCL%d", n)) == -1) continue;
-    const auto& c = i2cs[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    AddUseProperty(s, c.use);
-    AddEnableProperty("Interrupt", s, c.interrupt);
-    AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  common::BuildI2cChannelGroup(*this, grid, i2cs);
   return true;
 }
 
@@ -624,21 +492,7 @@ bool CDev_Tavel13::BuildSIOProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel13::BuildSPIProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) == -1) continue;
-    const auto& sp = spis[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    AddUseProperty(s, sp.use);
-    AddComboProperty(s, InList(sp.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
-    AddComboProperty(s, sp.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddComboProperty(s, sp.msbFirst ? 1 : 0, kSpiOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(s, InList(sp.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    AddTextProperty(s, "Speed (Hz)", Real(sp.speedHz), "Specifies the I/F frequency");
-    AddEnableProperty("2pin in master mode", s, sp.twoPin);
-    AddEnableProperty("SS pin", s, sp.ssPin);
-    AddEnableProperty("Tx) transmission", s, sp.txEnable);
-    AddEnableProperty("Rx) reception", s, sp.rxEnable);
-  }
+  for (int n = 0; n < 2; ++n) common::AddSpiChannel(*this, g, n, spis[n], true);
   return true;
 }
 
@@ -673,20 +527,7 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel13::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 3; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) == -1) continue;
-    const auto& u = uarts[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Real(u.baud), "Specifies the communication speed");
-    AddComboProperty(s, InList(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-    AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-  }
+  common::BuildUartChannelGroup(*this, grid, uarts, false);
   return true;
 }
 
@@ -735,25 +576,8 @@ bool ReadInt(const CGridProperty* item, int& out) {
 
 void CDev_Tavel13::ApplyUsiRule(int kind, int n, bool use) {
   bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
-  *own = use;
-  if (!use) return;
-  auto clear = [&](int other) {
-    bool* u = other == kUsiI2c ? &i2cs[n].use : other == kUsiSpi ? &spis[n].use : &uarts[n].use;
-    if (!*u) return;
-    *u = false;
-    const char* fmt = other == kUsiI2c ? "I2C%d is disabled" : other == kUsiSpi ? "SPI%d is disabled" : "UART%d is disabled";
-    AddWarningString(Fmt(fmt, n), true);
-  };
-  if (kind == kUsiI2c) {
-    clear(kUsiUart);
-    clear(kUsiSpi);
-  } else if (kind == kUsiSpi) {
-    clear(kUsiI2c);
-    clear(kUsiUart);
-  } else {
-    clear(kUsiI2c);
-    clear(kUsiSpi);
-  }
+  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
+  else *own = false;
 }
 
 bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
@@ -794,25 +618,11 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(group, "EINT") && ChannelDigit(group, 4, 10) >= 0) {
     int n = -1;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 16) {
-      if (is("Use or not")) extInts[n].use = flag;
-      else if (is("Interrupt")) extInts[n].interrupt = flag;
-      else if (is("Detection")) extInts[n].edge = index;
-    }
+    if (n >= 0 && n < 16) common::StoreEdgeExtIntItem(extInts[n], prop);
   } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
     int n = ChannelDigit(group, 3, 2);
-    auto& c = i2cs[n];
     if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
-    else if (is("Interrupt")) c.interrupt = flag;
-    else if (is("Mode")) c.master = flag;
-    else if (is("Address (even only)")) {
-      int v;
-      if (ReadHexItem(prop, v)) c.address = v & 0xFE;
-    } else if (is("SCLK Freq. (Hz)")) ReadReal(prop, c.sclHz);
-    else if (is("SCLK High duty (%)")) {
-      double d;
-      if (ReadReal(prop, d)) c.highDuty = ClampReal(d, 0.0, 100.0);
-    }
+    else common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Leading);
   } else if (EqualsNoCase(group, "LCD driver")) {
     if (is("Display")) lcdDisplay = flag;
     else if (is("Bias")) lcdBias = index;
@@ -834,17 +644,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Input port")) sioInputSo = flag;
   } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 2) >= 0) {
     int n = ChannelDigit(group, 3, 2);
-    auto& s = spis[n];
     if (is("Use or not")) ApplyUsiRule(kUsiSpi, n, flag);
-    else if (is("Interrupt")) s.interrupt = index;
-    else if (is("Mode")) s.master = flag;
-    else if (is("Bit order")) s.msbFirst = flag;
-    else if (is("Leading/Trailing edge")) s.edge = index;
-    else if (is("Speed (Hz)")) ReadReal(prop, s.speedHz);
-    else if (is("2pin in master mode")) s.twoPin = flag;
-    else if (is("SS pin")) s.ssPin = flag;
-    else if (is("Tx) transmission")) s.txEnable = flag;
-    else if (is("Rx) reception")) s.rxEnable = flag;
+    else common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Leading);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {
     int n = ChannelDigit(group, 5, 6);
     auto& t = timers[n];
@@ -878,22 +679,12 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     StoreOneShotProperty(name, n, prop);
   } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 3) >= 0) {
     int n = ChannelDigit(group, 4, 3);
-    auto& u = uarts[n];
-    if (is("Use or not")) {
-      if (n == 2) u.use = flag;
-      else ApplyUsiRule(kUsiUart, n, flag);
-    } else if (is("Rx interrupt")) u.rxInterrupt = flag;
-    else if (is("Tx interrupt")) u.txInterrupt = flag;
-    else if (is("Operation")) u.sync = flag;
-    else if (is("Baudrate")) ReadReal(prop, u.baud);
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count")) {
-      int v;
-      if (ReadInt(prop, v) && v >= 5 && v <= 9) u.dataBits = v;
-    } else if (is("Stop bit count")) {
-      int v;
-      if (ReadInt(prop, v) && v >= 1 && v <= 2) u.stopBits = v;
-    }
+    if (!is("Use or not"))
+      common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
+    else if (n == 2)
+      uarts[n].use = flag;
+    else
+      ApplyUsiRule(kUsiUart, n, flag);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Interrupt")) wdtInterrupt = flag;
@@ -968,22 +759,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(gname, "Buzzer")) {
       set(item(g, "Frequency (Hz)"), Real(buzFrequency));
     } else if (EqualsNoCase(gname, "I2C interface")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelDigit(s->GetName(), 3, 2);
-        if (n < 0) continue;
-        const auto& c = i2cs[n];
-        ShowOption(item(s, "Use or not"), c.use ? 1 : 0);
-        CGridProperty* addr = item(s, "Address (even only)");
-        set(addr, Fmt("0x%02X", c.address));
-        show(addr, !c.master);
-        CGridProperty* scl = item(s, "SCLK Freq. (Hz)");
-        CGridProperty* duty = item(s, "SCLK High duty (%)");
-        set(scl, Real(c.sclHz));
-        set(duty, Real(c.highDuty));
-        show(scl, c.master);
-        show(duty, c.master);
-      }
+      common::ShowI2cChannels(g, i2cs);
     } else if (StartsWithNoCase(gname, "LCD")) {
       show(item(g, "Contrast : VLCD"), lcdBias == 2);
       set(item(g, "Frame frequency"), Real(lcdFrameHz));
@@ -992,19 +768,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       set(baud, Real(sioBaud));
       show(baud, !sioExtClock);
     } else if (StartsWithNoCase(gname, "SPI")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelDigit(s->GetName(), 3, 2);
-        if (n < 0) continue;
-        const auto& sp = spis[n];
-        ShowOption(item(s, "Use or not"), sp.use ? 1 : 0);
-        CGridProperty* speed = item(s, "Speed (Hz)");
-        show(speed, sp.master);
-        set(speed, Real(sp.speedHz));
-        show(item(s, "2pin in master mode"), false);
-        show(item(s, "Tx) transmission"), false);
-        show(item(s, "Rx) reception"), false);
-      }
+      common::ShowSpiChannels(g, spis, 2);
     } else if (StartsWithNoCase(gname, "Timer")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -1044,14 +808,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
         set(duty, Real(t.dutyPercent));
       }
     } else if (StartsWithNoCase(gname, "UART")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelDigit(s->GetName(), 4, 3);
-        if (n < 0) continue;
-        if (n == 2) show(item(s, "Operation"), false);
-        set(item(s, "Baudrate"), Real(uarts[n].baud));
-        ShowOption(item(s, "Use or not"), uarts[n].use ? 1 : 0);
-      }
+      common::ShowUartChannels(g, uarts, 2);
     } else if (EqualsNoCase(gname, "Watch timer")) {
       set(item(g, "WTR (7bit Hex)"), Fmt("0x%02X", wtCount));
     }
@@ -1078,12 +835,7 @@ void CDev_Tavel13::BestFitBuzzer(double f) {
 
 void CDev_Tavel13::BestFitScl(double f, int n) {
   if (n < 0 || n > 1) return;
-  auto& c = i2cs[n];
-  common::SclFit r = common::FitScl(f, c.sclHz, c.highDuty);
-  c.sclHz = r.sclHz;
-  c.lowCount = r.lowCount;
-  c.highCount = r.highCount;
-  c.highDuty = r.highDuty;
+  common::FitI2cChannel(i2cs[n], f);
 }
 
 void CDev_Tavel13::UpdateLCDValues(double f) {
@@ -1101,10 +853,7 @@ void CDev_Tavel13::BestFitSio(double f) {
 
 void CDev_Tavel13::BestFitSpi(double f, int n) {
   if (n < 0 || n > 1) return;
-  auto& s = spis[n];
-  common::SpiFit r = common::FitUsiSpi(f, s.speedHz);
-  s.divider = r.divider;
-  s.speedHz = r.speedHz;
+  common::FitSpiChannel(spis[n], f);
 }
 
 void CDev_Tavel13::BestFitTimer0(double f) {
@@ -1225,12 +974,7 @@ void CDev_Tavel13::BestFitTimer45(double f, int n) {
 
 void CDev_Tavel13::BestFitBaud(double f, int n) {
   if (n < 0 || n > 2) return;
-  auto& u = uarts[n];
-  if (n == 2) u.sync = false;
-  common::UartFit r = u.sync ? common::FitUartSync(f, u.baud) : common::FitUartAsync(f, u.baud);
-  u.baudValue = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
+  common::FitUartChannel(uarts[n], f, n < 2);
 }
 
 // ======================================================================================

@@ -8,30 +8,13 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel13ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int edge = 0;  // 0 rising, 1 falling, 2 both
-};
-
+using Tavel13ExtIntSettings = common::EdgeExtInt;
 using Tavel13I2cSettings = common::I2cChannel;
+using Tavel13SpiSettings = common::SpiChannel;
 using Tavel13UartSettings = common::UartChannel;
-
-struct Tavel13SpiSettings {
-  bool use = false;
-  int interrupt = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  double speedHz = 0.0;
-  bool twoPin = false;
-  bool ssPin = false;
-  bool txEnable = false;
-  bool rxEnable = false;
-  int divider = 0;  // computed
-};
 
 struct Tavel13TimerSettings {
   bool use = false;
@@ -74,20 +57,12 @@ class CDev_Tavel13 : public CDev_Parent {
   virtual bool WriteBod(CDataWriter* out);
   virtual bool ReadBUZ(const CDataReader* in);
   virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadSIO(const CDataReader* in);
   virtual bool WriteSIO(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool ReadWT(const CDataReader* in);

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/common/WideTimerBlocks.h"
 #include "framework/DeviceKit.h"
@@ -52,10 +54,6 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 8 A match signal",
                                 "Timer 8 B match signal",
                                 "Timer 8 C match signal"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"High(100K)", "Low(10K)", "Mid(50K)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
@@ -65,17 +63,10 @@ const char* const kPwmClock[] = {"fx/128", "fx/64", "fx/32", "fx/16", "fx/8", "f
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kPwmMode[] = {"1 shot", "1 shot & auto enable", "repeat mode"};
 const char* const kTrig[] = {"Disable", "Enable, No delay", "Enable, Delay"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kSpiOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kFunction2[] = {"Timer", "Capture"};
 const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputSource[] = {"Clock", "External"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
@@ -85,12 +76,6 @@ enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
-// The channel number right after the tag of an indexed record; -1 when missing or outside.
-int RecordChannel(std::string_view rest, int count) {
-  int n = -1;
-  if (ScanRecord(rest, "%d", {n}) != 1) return -1;
-  return (n >= 0 && n < count) ? n : -1;
-}
 
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
@@ -163,13 +148,13 @@ bool CDev_Tavel14::LoadProject() {
     ReadADC(in);
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadEdgeExtInts(in, extInts);
+    common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
     ReadPWMout(in);
     ReadSPI(in);
     ReadTMR(in);
-    ReadUART(in);
+    common::ReadUartChannels(in, uarts);
     ReadWDT(in);
     return ReadWT(in);
   });
@@ -183,13 +168,13 @@ bool CDev_Tavel14::SaveProject() {
     WriteADC(out);
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteEdgeExtInts(out, extInts);
+    common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
     WritePWMout(out);
     WriteSPI(out);
     WriteTMR(out);
-    WriteUART(out);
+    common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     return WriteWT(out);
   });
@@ -245,46 +230,6 @@ bool CDev_Tavel14::WriteBUZ(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel14::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 19);
-    if (n < 0) return;
-    int skip = 0;
-    auto& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {skip, e.use, e.interrupt, e.edge});
-  });
-  return true;
-}
-
-bool CDev_Tavel14::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 19; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].edge);
-  return true;
-}
-
-bool CDev_Tavel14::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 2);
-    if (n < 0) return;
-    int skip = 0;
-    auto& c = i2cs[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {skip, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
-  });
-  return true;
-}
-
-bool CDev_Tavel14::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const auto& c = i2cs[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
-  }
-  return true;
-}
-
 bool CDev_Tavel14::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD"))
@@ -322,15 +267,7 @@ bool CDev_Tavel14::WritePWMout(CDataWriter* out) {
 
 bool CDev_Tavel14::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 4);
-    if (n < 0) return;
-    int skip = 0;
-    auto& s = spis[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {skip, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPin, s.ssPin, s.txEnable,
-                s.rxEnable, s.speedHz});
-  });
+  common::ReadSpiChannels(in, spis, true);
   in->ForEach("S3V", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d", {spi3vInput[0], spi3vInput[1]});
   });
@@ -339,11 +276,7 @@ bool CDev_Tavel14::ReadSPI(const CDataReader* in) {
 
 bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const auto& s = spis[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge,
-                s.speedIndex, s.twoPin, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  }
+  common::WriteSpiChannels(out, spis, true);
   out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
   return true;
 }
@@ -351,7 +284,7 @@ bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
 bool CDev_Tavel14::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 9);
+    int n = common::RecordChannel(rest, 9);
     if (n < 0) return;
     int skip = 0;
     auto& t = timers[n];
@@ -368,29 +301,6 @@ bool CDev_Tavel14::WriteTMR(CDataWriter* out) {
     const auto& t = timers[n];
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput,
                 t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent, t.dutyPercentB, t.dutyPercentC);
-  }
-  return true;
-}
-
-bool CDev_Tavel14::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = RecordChannel(rest, 5);
-    if (n < 0) return;
-    int skip = 0;
-    auto& u = uarts[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Tavel14::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const auto& u = uarts[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
   }
   return true;
 }
@@ -537,57 +447,27 @@ bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel14::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 8, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcDataAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcClockIndex, 4, 0), kAdcClock, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, kTrigger, adcTrigger);
   return true;
 }
 
 bool CDev_Tavel14::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Real(bitPeriodMs), "Specifies the BIT period");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool CDev_Tavel14::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Real(buzFrequency), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   return true;
 }
 
 bool CDev_Tavel14::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 19; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInts[n].edge, 3, 0), kDetection, "Detection",
-                     "One of: rising, falling, both edge");
-  }
+  common::BuildEdgeExtIntGroup(*this, grid, extInts);
   return true;
 }
 
 bool CDev_Tavel14::BuildI2CProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    const auto& c = i2cs[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    AddUseProperty(s, c.use);
-    AddEnableProperty("Interrupt", s, c.interrupt);
-    AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  common::BuildI2cChannelGroup(*this, grid, i2cs);
   return true;
 }
 
@@ -633,27 +513,8 @@ bool CDev_Tavel14::BuildPWMProperties(CPropertyGrid* grid) {
 bool CDev_Tavel14::BuildSPIProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 4; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const auto& sp = spis[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    AddUseProperty(s, sp.use);
-    if (n < 2)
-      AddComboProperty(s, ClampIndex(sp.interrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
-    else
-      AddEnableProperty("Interrupt", s, sp.interrupt != 0);
-    AddComboProperty(s, sp.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddComboProperty(s, sp.msbFirst ? 1 : 0, kSpiOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(s, ClampIndex(sp.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    if (n < 2)
-      AddTextProperty(s, "Speed (Hz)", Real(sp.speedHz), "Specifies the I/F frequency");
-    else
-      AddComboProperty(s, ClampIndex(sp.speedIndex, 7, 0), kSpiSpeed, "Speed",
-                       "Select interface speed, fx is system clock");
-    AddEnableProperty("2pin in master mode", s, sp.twoPin);
-    AddEnableProperty("SS pin", s, sp.ssPin);
-    AddEnableProperty("Tx) transmission", s, sp.txEnable);
-    AddEnableProperty("Rx) reception", s, sp.rxEnable);
-    if (n >= 2) AddEnableProperty("3V I/F input", s, spi3vInput[n - 2]);
+    CGridProperty* s = common::AddSpiChannel(*this, g, n, spis[n], n < 2);
+    if (s && n >= 2) AddEnableProperty("3V I/F input", s, spi3vInput[n - 2]);
   }
   return true;
 }
@@ -700,22 +561,7 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel14::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 5; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const auto& u = uarts[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Real(u.baud), "Specifies the communication speed");
-    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    if (CGridProperty* i = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
-      i->AllowEdit(false);
-    if (CGridProperty* i = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
-      i->AllowEdit(false);
-  }
+  common::BuildUartChannelGroup(*this, grid, uarts, true);
   return true;
 }
 
@@ -747,26 +593,8 @@ bool CDev_Tavel14::BuildWTProperties(CPropertyGrid* grid) {
 
 void CDev_Tavel14::ApplyUsiRule(int kind, int n, bool use) {
   bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
-  *own = use;
-  if (!use) return;
-  auto clear = [&](int other) {
-    bool* u = other == kUsiI2c ? &i2cs[n].use : other == kUsiSpi ? &spis[n].use : &uarts[n].use;
-    if (!*u) return;
-    *u = false;
-    const char* fmt =
-        other == kUsiI2c ? "I2C%d is disabled" : other == kUsiSpi ? "SPI%d is disabled" : "UART%d is disabled";
-    AddWarningString(Fmt(fmt, n), true);
-  };
-  if (kind == kUsiI2c) {
-    clear(kUsiUart);
-    clear(kUsiSpi);
-  } else if (kind == kUsiSpi) {
-    clear(kUsiI2c);
-    clear(kUsiUart);
-  } else {
-    clear(kUsiI2c);
-    clear(kUsiSpi);
-  }
+  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
+  else *own = false;
 }
 
 bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
@@ -801,22 +629,11 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 19) {
-      if (is("Use or not")) extInts[n].use = flag;
-      else if (is("Interrupt")) extInts[n].interrupt = flag;
-      else if (is("Detection")) extInts[n].edge = index;
-    }
+    if (n >= 0 && n < 19) common::StoreEdgeExtIntItem(extInts[n], prop);
   } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
     const int n = ChannelDigit(group, 3, 2);
-    auto& c = i2cs[n];
-    int v = 0;
-    double d = 0;
     if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
-    else if (is("Interrupt")) c.interrupt = flag;
-    else if (is("Mode")) c.master = flag;
-    else if (is("Address (even only)") && ReadHexItem(prop, v)) c.address = v & 0xFE;
-    else if (is("SCLK Freq. (Hz)")) ReadReal(prop, c.sclHz);
-    else if (is("SCLK High duty (%)") && ReadReal(prop, d)) c.highDuty = ClampReal(d, 0.0, 100.0);
+    else common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Leading);
   } else if (EqualsNoCase(group, "LCD driver")) {
     int v = 0;
     if (is("Display")) lcdDisplay = flag;
@@ -846,40 +663,26 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     else if (is("TRIG")) pwmOutTrig = index;
   } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
     const int n = ChannelDigit(group, 3, 4);
-    auto& s = spis[n];
     if (is("Use or not")) {
-      if (n >= 2) s.use = flag;
+      if (n >= 2) spis[n].use = flag;
       else ApplyUsiRule(kUsiSpi, n, flag);
     } else if (n >= 2 && StartsWithNoCase(name, "3V")) {
       spi3vInput[n - 2] = flag;
-    } else if (is("Interrupt")) s.interrupt = index;
-    else if (is("Mode")) s.master = flag;
-    else if (is("Bit order")) s.msbFirst = flag;
-    else if (is("Leading/Trailing edge")) s.edge = index;
-    else if (is("Speed (Hz)")) ReadReal(prop, s.speedHz);
-    else if (is("Speed")) s.speedIndex = index;
-    else if (is("2pin in master mode")) s.twoPin = flag;
-    else if (is("SS pin")) s.ssPin = flag;
-    else if (is("Tx) transmission")) s.txEnable = flag;
-    else if (is("Rx) reception")) s.rxEnable = flag;
+    } else {
+      common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Leading);
+    }
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
     const int n = ChannelDigit(group, 5, 9);
     StoreTimerEdit(n, prop);
     StoreOneShotProperty(name, n, prop);
   } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
     const int n = ChannelDigit(group, 4, 5);
-    auto& u = uarts[n];
-    int v = 0;
-    if (is("Use or not")) {
-      if (n >= 2) u.use = flag;
-      else ApplyUsiRule(kUsiUart, n, flag);
-    } else if (is("Rx interrupt")) u.rxInterrupt = flag;
-    else if (is("Tx interrupt")) u.txInterrupt = flag;
-    else if (is("Operation")) u.sync = flag;
-    else if (is("Baudrate")) ReadReal(prop, u.baud);
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count") && ReadInt(prop, v)) u.dataBits = ClampInt(v, 5, 9);
-    else if (is("Stop bit count") && ReadInt(prop, v)) u.stopBits = ClampInt(v, 1, 2);
+    if (!is("Use or not"))
+      common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
+    else if (n >= 2)
+      uarts[n].use = flag;
+    else
+      ApplyUsiRule(kUsiUart, n, flag);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     int v = 0;
     if (is("Use or not")) wdtUse = flag;
@@ -982,22 +785,7 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Real(bitPeriodMs));
   if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Real(buzFrequency));
-  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
-    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-      CGridProperty* s = g->GetSubItem(k);
-      const int n = ChannelDigit(s->GetName(), 3, 2);
-      if (n < 0) continue;
-      const auto& c = i2cs[n];
-      ShowOption(item(s, "Use or not"), c.use ? 1 : 0);
-      CGridProperty* addr = item(s, "Address (even only)");
-      set(addr, Fmt("0x%02X", c.address));
-      show(addr, !c.master);
-      set(item(s, "SCLK Freq. (Hz)"), Real(c.sclHz));
-      set(item(s, "SCLK High duty (%)"), Real(c.highDuty));
-      show(item(s, "SCLK Freq. (Hz)"), c.master);
-      show(item(s, "SCLK High duty (%)"), c.master);
-    }
-  }
+  common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     show(item(g, "Contrast : VLCD"), lcdBias == 2);
     set(item(g, "Frame frequency"), Real(lcdFrameHz));
@@ -1008,20 +796,7 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
     set(item(g, "PWM delay"), Fmt("0x%02X", pwmOutDelay & 0xFF));
     set(item(g, "PWM filter"), Fmt("0x%02X", pwmOutFilter & 0xFF));
   }
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-      CGridProperty* s = g->GetSubItem(k);
-      const int n = ChannelDigit(s->GetName(), 3, 4);
-      if (n < 0) continue;
-      const auto& sp = spis[n];
-      ShowOption(item(s, "Use or not"), sp.use ? 1 : 0);
-      show(SubItem(s, 5), sp.master);
-      if (n < 2) set(item(s, "Speed (Hz)"), Real(sp.speedHz));
-      show(item(s, "2pin in master mode"), false);
-      show(item(s, "Tx) transmission"), false);
-      show(item(s, "Rx) reception"), false);
-    }
-  }
+  common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {
       CGridProperty* s = g->GetSubItem(k);
@@ -1029,16 +804,7 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
       if (n >= 0) ShowTimerGroup(s, n);
     }
   }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-      CGridProperty* s = g->GetSubItem(k);
-      const int n = ChannelDigit(s->GetName(), 4, 5);
-      if (n < 0) continue;
-      if (n >= 2) show(item(s, "Operation"), false);
-      set(item(s, "Baudrate"), Real(uarts[n].baud));
-      ShowOption(item(s, "Use or not"), uarts[n].use ? 1 : 0);
-    }
-  }
+  common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
 }
@@ -1104,13 +870,8 @@ void CDev_Tavel14::BestFitBuzzer(double f) {
 
 void CDev_Tavel14::BestFitScl(double f, int n) {
   if (n < 0 || n > 1) return;
-  auto& c = i2cs[n];
   // The split is written k x (duty / 100) + 0.5 here.
-  common::SclFit r = common::FitScl(f, c.sclHz, c.highDuty, common::SplitOrder::QuotientFirst);
-  c.sclHz = r.sclHz;
-  c.lowCount = r.lowCount;
-  c.highCount = r.highCount;
-  c.highDuty = r.highDuty;
+  common::FitI2cChannel(i2cs[n], f, common::SplitOrder::QuotientFirst);
 }
 
 void CDev_Tavel14::CalcLcdFrameFrequency(double f) {
@@ -1122,10 +883,7 @@ void CDev_Tavel14::CalcLcdFrameFrequency(double f) {
 
 void CDev_Tavel14::BestFitSpi(double f, int n) {
   if (n < 0 || n > 1) return;
-  auto& s = spis[n];
-  common::SpiFit r = common::FitUsiSpi(f, s.speedHz);
-  s.divider = r.divider;
-  s.speedHz = r.speedHz;
+  common::FitSpiChannel(spis[n], f);
 }
 
 void CDev_Tavel14::BestFitTimer012(int n, double f) {
@@ -1196,14 +954,7 @@ void CDev_Tavel14::BestFitTimer8(double f) {
 
 void CDev_Tavel14::BestFitBaud(double f, int n) {
   if (n < 0 || n > 4) return;
-  auto& u = uarts[n];
-  if (n >= 2) u.sync = false;
-  common::UartFit r = u.sync ? common::FitUartSync(f, u.baud) : common::FitUartAsync(f, u.baud);
-  u.baudValue = r.value;
-  // The double-speed bit belongs to the asynchronous divider; the synchronous search clears it
-  // so the generated line depends on the settings alone.
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
+  common::FitUartChannel(uarts[n], f, n < 2);
 }
 
 // ======================================================================================

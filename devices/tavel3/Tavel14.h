@@ -5,31 +5,14 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel14ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int edge = 0;  // 0 rising, 1 falling, 2 both
-};
-
+using Tavel14ExtIntSettings = common::EdgeExtInt;
 using Tavel14I2cSettings = common::I2cChannel;
+using Tavel14SpiSettings = common::SpiChannel;
 using Tavel14UartSettings = common::UartChannel;
 
-struct Tavel14SpiSettings {
-  bool use = false;
-  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2/3: 0 or 1
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  double speedHz = 0.0;  // SPI0/1
-  int speedIndex = 0;    // SPI2/3: fx/2 .. fx/128
-  bool twoPin = false;
-  bool ssPin = false;
-  bool txEnable = false;
-  bool rxEnable = false;
-  int divider = 0;  // computed, SPI0/1
-};
 
 struct Tavel14TimerSettings {
   bool use = false;
@@ -79,10 +62,6 @@ class CDev_Tavel14 : public CDev_Parent {
   virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadBUZ(const CDataReader* in);
   virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadPWMout(const CDataReader* in);
@@ -91,8 +70,6 @@ class CDev_Tavel14 : public CDev_Parent {
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool ReadWT(const CDataReader* in);
