@@ -1,6 +1,6 @@
 // Output fingerprints: everything each factory row produces, pinned down step by step, so that a
 // change meant to move code without changing behaviour can prove it. For every row a fixed set
-// of edit runs (a walk that sets every option of every item in turn, then seeded random runs of
+// of edit runs (two walks that set every option of every item in turn, then seeded random runs of
 // grid edits, typed numbers and extremes, pin functions, single/multi-file mode and save ->
 // reopen steps) records after each step a hash of each of the five source sections, of the saved
 // working data file and of everything the grid shows (names, values, options, visible, enabled,
@@ -61,13 +61,16 @@ const char* const kPartNames[kParts] = {"declarations section", "includes sectio
                                         "interrupts section",   "peripherals section", "saved working data file",
                                         "grid"};
 
-// The runs of every row. The walk reopens every 40 steps; a random run every 10.
+// The runs of every row. A walk reopens every 40 steps; a random run every 10.
 struct RunSpec {
   std::string name;
   bool walk;
-  int steps;
+  int steps;  // random runs
+  bool restore;  // walks: each item put back after its options
 };
-const RunSpec kRuns[] = {{"w", true, 0}, {"r1", false, 60}, {"r2", false, 60}, {"r3", false, 60}};
+const RunSpec kRuns[] = {
+    {"w", true, 0, false}, {"v", true, 0, true}, {"r1", false, 60, false}, {"r2", false, 60, false},
+    {"r3", false, 60, false}};
 constexpr int kWalkReopenEvery = 40;
 constexpr int kRandomReopenEvery = 10;
 
@@ -117,21 +120,28 @@ Texts StepTexts(EditDriver& d) {
 // Called with every step's action (empty path for step 0) and texts.
 using StepObserver = std::function<void(int step, const EditAction& action, const Texts& texts)>;
 
-// The next action of the walk: the first option, other than the value it holds, of the first
-// editable item with options not yet walked; each item is left on its last option.
+// The next action of a walk: the options, other than the value it holds, of the first editable
+// item with options not yet walked. The first walk leaves each item on its last option, so every
+// peripheral ends switched on; the second puts each item back as it found it unless it switches
+// something on (the use and interrupt switches), which reaches what a last option locks away
+// (the second timer of a pair that the first counts 16 bits with).
 class Walk {
  public:
+  explicit Walk(bool restore) : restore_(restore) {}
+
   bool Next(const CPropertyGrid& grid, EditAction& out) {
     while (true) {
       if (pending_.empty()) {
         bool found = false;
         for (const auto& path : EditableItems(grid)) {
-          // Of the pins, only the function choice reaches device code; the random runs do the rest.
-          if (walked_.count(path) || (path[0] == "I/O ports" && path.back() != "Function")) continue;
+          // Of the pins, only the function choice reaches device code, and the first walk has it;
+          // the random runs do the rest.
+          if (walked_.count(path) || (path[0] == "I/O ports" && (restore_ || path.back() != "Function"))) continue;
           walked_.insert(path);
           const CGridProperty* item = FindItem(grid, path);
           if (!item || item->GetOptions().empty()) continue;
           for (const std::string& o : item->GetOptions()) pending_.push_back({path, o});
+          if (restore_ && !IsSwitch(*item)) pending_.push_back({path, item->GetValue()});
           found = true;
           break;
         }
@@ -152,6 +162,12 @@ class Walk {
   }
 
  private:
+  static bool IsSwitch(const CGridProperty& item) {
+    return item.GetOptions().size() == 2 &&
+           (EqualsNoCase(item.GetName(), "Use or not") || item.GetName().find("nterrupt") != std::string::npos);
+  }
+
+  bool restore_;
   std::set<std::vector<std::string>> walked_;
   std::vector<EditAction> pending_;
 };
@@ -175,7 +191,7 @@ std::vector<std::string> Record(EditDriver& d, const std::string& part, const Ru
   };
   record({});
   std::mt19937 rng(RunSeed(part, run));
-  Walk walk;
+  Walk walk(run.restore);
   const int reopenEvery = run.walk ? kWalkReopenEvery : kRandomReopenEvery;
   for (int i = 1; run.walk || i <= run.steps; ++i) {
     EditAction a;
