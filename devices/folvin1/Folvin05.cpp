@@ -1070,12 +1070,13 @@ void CDev_Folvin05::EmitPortFunctionSelect() {
        {0x10, 0x08, 0x04, 0x02, 0x01}},
   };
   AddCodeLine("Set port functions", h, nullptr);
+  const SelectedFunctions selected(*this);
   for (const Select& s : kSelects) {
     if (s.names.empty()) {
       AddCodeLine(s.comment, h, s.statement);
       continue;
     }
-    const int value = s.values.empty() ? PinFunctionMask(s.names) : PinFunctionMask(s.names, s.values);
+    const int value = s.values.empty() ? selected.Mask(s.names) : selected.Mask(s.names, s.values);
     AddCodeLine(s.comment, h, Fmt(s.statement, value));
   }
 }

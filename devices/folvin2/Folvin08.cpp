@@ -1057,12 +1057,13 @@ void CDev_Folvin08::EmitPortFunctionSelect() {
       {"P9FSR = 0x%02X;", "P9 selection", {"VREG", "SXOUT", "SXIN", "AN12"}, {0x02, 0x02, 0x02, 0x01}},
   };
   AddCodeLine("Set port functions", h, nullptr);
+  const SelectedFunctions selected(*this);
   for (const Select& s : kSelects) {
     if (s.names.empty()) {
       AddCodeLine(s.comment, h, s.statement);
       continue;
     }
-    const int value = s.values.empty() ? PinFunctionMask(s.names) : PinFunctionMask(s.names, s.values);
+    const int value = s.values.empty() ? selected.Mask(s.names) : selected.Mask(s.names, s.values);
     AddCodeLine(s.comment, h, Fmt(s.statement, value));
   }
 }
