@@ -1,6 +1,7 @@
 #include "framework/Device.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 
 #include "framework/DeviceTable.h"
@@ -694,4 +695,36 @@ bool CDev_Parent::LoadDeviceIntoGrid(CPropertyGrid* grid) {
   GenerateCode();
   FinishMainFunction();
   return true;
+}
+
+SelectedFunctions::SelectedFunctions(const CDev_Parent& device) {
+  for (int i = 1; i <= device.pinCount; ++i) {
+    const pinStruct* p = device.GetPin(i);
+    if (!p) break;
+    std::string_view sel = SelectedName(*p);
+    if (!sel.empty()) lowered_.push_back(ToLower(sel));
+  }
+  std::sort(lowered_.begin(), lowered_.end());
+}
+
+bool SelectedFunctions::Has(std::string_view name) const {
+  return std::binary_search(lowered_.begin(), lowered_.end(), ToLower(name));
+}
+
+int SelectedFunctions::Mask(std::span<const char* const> names, std::span<const int> values) const {
+  int mask = 0;
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    if (values[i] < 0 || !names[i] || !*names[i]) break;
+    if (Has(names[i])) mask |= values[i];
+  }
+  return mask;
+}
+
+int SelectedFunctions::Mask(std::span<const char* const> names) const {
+  int mask = 0;
+  for (size_t i = 0; i < names.size() && i < 8; ++i) {
+    if (!names[i] || !*names[i]) break;
+    if (Has(names[i])) mask |= 0x80 >> i;
+  }
+  return mask;
 }

@@ -208,3 +208,20 @@ class CDev_Parent {
  private:
   static const std::string& workDataPath();
 };
+
+// The functions selected on a device's pins, gathered in one pass. A port-function register's
+// mask asks for one name per bit, and a whole port_init() asks for over a hundred: each name is
+// then a lookup here instead of a walk over every pin (CDev_Parent::PinFunctionMask, which gives
+// the same masks, stays the reference). Valid until a pin selection changes.
+class SelectedFunctions {
+ public:
+  explicit SelectedFunctions(const CDev_Parent& device);
+  // The same answer as FindPinBySelectedFunction(name) != -1.
+  bool Has(std::string_view name) const;
+  // The same masks as CDev_Parent::PinFunctionMask with the same arguments.
+  int Mask(std::span<const char* const> names, std::span<const int> values) const;
+  int Mask(std::span<const char* const> names) const;
+
+ private:
+  std::vector<std::string> lowered_;  // sorted
+};

@@ -4,6 +4,7 @@
 
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
@@ -32,12 +33,9 @@ CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, in
   return item;
 }
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+const common::fadpcm_part::AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
-void SetBit(uint8_t& byte, int bit, bool on) {
-  if (on) byte = static_cast<uint8_t>(byte | (1 << bit));
-  else byte = static_cast<uint8_t>(byte & ~(1 << bit));
-}
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -55,17 +53,17 @@ void CDev_Folvin05::InitDefaults() {
   internalClockIndex = 1;
   pllClockIndex = 0;
   externalClockHz = 8000000.0;
-  adc = AdcSetting{};
-  bit = BitSetting{};
-  bod = BodSetting{};
-  buzzer = BuzzerSetting{};
-  dac = DacSetting{};
+  adc = {};
+  bit = {};
+  bod = {};
+  buzzer = {};
+  dac = {};
   for (auto& e : extInt) e = ExtIntSetting{};
-  fadpcm = FadpcmSetting{};
+  fadpcm = {};
   for (auto& c : i2c) c = common::I2cChannel{};
-  lcd = LcdSetting{};
-  pwm = PwmOutSetting{};
-  spOverflow = SpOverflowSetting{};
+  lcd = {};
+  pwm = {};
+  spOverflow = {};
   for (auto& s : spi) s = SpiSetting{};
   for (int n = 0; n < 9; ++n) {
     timer[n] = TimerSetting{};
@@ -78,17 +76,17 @@ void CDev_Folvin05::InitDefaults() {
 
 bool CDev_Folvin05::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadBUZ(in);
-    ReadDAC(in);
+    adc.Read(in, kAdc);
+    bit.Read(in);
+    bod.Read(in);
+    buzzer.Read(in);
+    dac.Read(in);
     ReadEXTINT(in);
-    ReadFADPCM(in);
+    fadpcm.Read(in);
     ReadI2C(in);
-    ReadLCD(in);
-    ReadPWMout(in);
-    ReadSPovf(in);
+    lcd.Read(in);
+    pwm.Read(in);
+    spOverflow.Read(in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
@@ -99,17 +97,17 @@ bool CDev_Folvin05::LoadProject() {
 
 bool CDev_Folvin05::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteBUZ(out);
-    WriteDAC(out);
+    adc.Write(out);
+    bit.Write(out);
+    bod.Write(out);
+    buzzer.Write(out);
+    dac.Write(out);
     WriteEXTINT(out);
-    WriteFADPCM(out);
+    fadpcm.Write(out);
     WriteI2C(out);
-    WriteLCD(out);
-    WritePWMout(out);
-    WriteSPovf(out);
+    lcd.Write(out);
+    pwm.Write(out);
+    spOverflow.Write(out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
@@ -143,75 +141,6 @@ bool CDev_Folvin05::ReadPorts(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Folvin05::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.dataAlign, adc.trigger, adc.sampling});
-    // Eight trigger options; a larger value would reach ADCCRH's other bits.
-    adc.trigger = ClampIndex(adc.trigger, 8, 0);
-    adc.sampling = ClampIndex(adc.sampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin05::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.dataAlign, adc.trigger, adc.sampling);
-  return true;
-}
-
-bool CDev_Folvin05::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bit.use, bit.interrupt, bit.periodMs});
-  return true;
-}
-
-bool CDev_Folvin05::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bit.use, bit.interrupt, bit.periodMs);
-  return true;
-}
-
-bool CDev_Folvin05::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod")) {
-    ScanRecord(*rest, "%d %d %d", {bod.lvrenEnable, bod.resetLevel, bod.indicatorLevel});
-    bod.resetLevel = ClampIndex(bod.resetLevel, 15, 1);
-    bod.indicatorLevel = ClampIndex(bod.indicatorLevel, 14, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin05::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d\n", bod.lvrenEnable, bod.resetLevel, bod.indicatorLevel);
-  return true;
-}
-
-bool CDev_Folvin05::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzer.use, buzzer.frequencyHz});
-  return true;
-}
-
-bool CDev_Folvin05::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzer.use, buzzer.frequencyHz);
-  return true;
-}
-
-bool CDev_Folvin05::ReadDAC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("DAC")) ScanRecord(*rest, "%d %d", {dac.use, dac.interrupt});
-  return true;
-}
-
-bool CDev_Folvin05::WriteDAC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("DAC %d %d\n", dac.use, dac.interrupt);
-  return true;
-}
-
 bool CDev_Folvin05::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
@@ -228,23 +157,6 @@ bool CDev_Folvin05::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 29; ++n)
     out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Folvin05::ReadFADPCM(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("FADPCM")) {
-    int control = fadpcm.control, voice = fadpcm.voiceControl;
-    ScanRecord(*rest, "%d %d %d", {fadpcm.use, control, voice});
-    fadpcm.control = static_cast<uint8_t>(control & 0xFF);
-    fadpcm.voiceControl = static_cast<uint8_t>(voice & 0xFF);
-  }
-  return true;
-}
-
-bool CDev_Folvin05::WriteFADPCM(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("FADPCM %d %d %d\n", fadpcm.use, fadpcm.control, fadpcm.voiceControl);
   return true;
 }
 
@@ -268,72 +180,6 @@ bool CDev_Folvin05::WriteI2C(CDataWriter* out) {
     const common::I2cChannel& c = i2c[n];
     out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
   }
-  return true;
-}
-
-bool CDev_Folvin05::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d",
-               {lcd.display, lcd.extBias, lcd.intBias, lcd.dutyBias, lcd.clock, lcd.contrast, lcd.vlcd0, lcd.autoBias,
-                lcd.biasTime, lcd.biasA, lcd.biasB});
-    lcd.intBias = ClampIndex(lcd.intBias, 4, 0);
-    lcd.dutyBias = ClampIndex(lcd.dutyBias, 7, 0);
-    lcd.clock = ClampIndex(lcd.clock, 4, 0);
-    lcd.vlcd0 = ClampIndex(lcd.vlcd0, 16, 0);
-    lcd.biasTime = ClampIndex(lcd.biasTime, 8, 0);
-    lcd.biasA = ClampIndex(lcd.biasA, 4, 0);
-    lcd.biasB = ClampIndex(lcd.biasB, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin05::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d %d %d %d %d\n", lcd.display, lcd.extBias, lcd.intBias, lcd.dutyBias, lcd.clock,
-              lcd.contrast, lcd.vlcd0, lcd.autoBias, lcd.biasTime, lcd.biasA, lcd.biasB);
-  return true;
-}
-
-bool CDev_Folvin05::ReadPWMout(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PWM")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
-               {pwm.use, pwm.overflowInt, pwm.emergencyStopInt, pwm.shotStopInt, pwm.trigInt, pwm.data[0], pwm.data[1],
-                pwm.delay, pwm.filter, pwm.extsp[0], pwm.extsp[1], pwm.extsp[2], pwm.clock, pwm.lowFirst, pwm.mode,
-                pwm.trig});
-    pwm.data[0] &= 0x3FF;
-    pwm.data[1] &= 0x3FF;
-    pwm.delay &= 0xFF;
-    pwm.filter &= 0xFF;
-    for (int& e : pwm.extsp) e = ClampIndex(e, 3, 0);
-    pwm.clock = ClampIndex(pwm.clock, 8, 0);
-    pwm.mode = ClampIndex(pwm.mode, 3, 0);
-    pwm.trig = ClampIndex(pwm.trig, 3, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin05::WritePWMout(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PWM %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", pwm.use, pwm.overflowInt, pwm.emergencyStopInt,
-              pwm.shotStopInt, pwm.trigInt, pwm.data[0], pwm.data[1], pwm.delay, pwm.filter, pwm.extsp[0],
-              pwm.extsp[1], pwm.extsp[2], pwm.clock, pwm.lowFirst, pwm.mode, pwm.trig);
-  return true;
-}
-
-bool CDev_Folvin05::ReadSPovf(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("SPovf")) {
-    ScanRecord(*rest, "%d %d %d", {spOverflow.interrupt, spOverflow.watch16, spOverflow.watchValue});
-    spOverflow.watchValue &= 0xFFFF;
-  }
-  return true;
-}
-
-bool CDev_Folvin05::WriteSPovf(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPovf %d %d %d\n", spOverflow.interrupt, spOverflow.watch16, spOverflow.watchValue);
   return true;
 }
 
@@ -482,68 +328,22 @@ bool CDev_Folvin05::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildDACProperties(grid);
+  adc.Build(*this, grid, kAdc);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buzzer.Build(*this, grid);
+  dac.Build(*this, grid);
   BuildExtInterruptProperties(grid);
-  BuildFADPCMProperties(grid);
+  fadpcm.Build(*this, grid);
   BuildI2CProperties(grid);
-  BuildLCDProperties(grid);
-  BuildPWMoutProperties(grid);
-  BuildSPOverflowProperties(grid);
+  lcd.Build(*this, grid);
+  pwm.Build(*this, grid);
+  spOverflow.Build(*this, grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
   BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin05::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.use);
-  AddEnableProperty("Interrupt", g, adc.interrupt);
-  AddComboProperty(g, ClampIndex(adc.trigger, 8, 0), kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adc.dataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adc.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return true;
-}
-
-bool CDev_Folvin05::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bit.use);
-  AddEnableProperty("Interrupt", g, bit.interrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bit.periodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Folvin05::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  AddComboProperty(g, bod.lvrenEnable ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
-  AddComboProperty(g, ClampIndex(bod.resetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
-  AddComboProperty(g, ClampIndex(bod.indicatorLevel, 14, 0), kLvIndicator, "L.V. indicator",
-                   "Select Low voltage detection level");
-  return true;
-}
-
-bool CDev_Folvin05::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzer.use);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequencyHz), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Folvin05::BuildDACProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "DAC");
-  AddUseProperty(g, dac.use);
-  AddEnableProperty("Interrupt", g, dac.interrupt);
   return true;
 }
 
@@ -561,18 +361,6 @@ bool CDev_Folvin05::BuildExtInterruptProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Folvin05::BuildFADPCMProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "FADPCM");
-  AddUseProperty(g, fadpcm.use);
-  AddEnableProperty("FIFO empty INT.", g, (fadpcm.control & 0x80) != 0);
-  AddEnableProperty("decoder match INT.", g, (fadpcm.control & 0x40) != 0);
-  AddEnableProperty("voice prompt end INT.", g, (fadpcm.voiceControl & 0x80) != 0);
-  AddEnableProperty("voice receive end INT.", g, (fadpcm.voiceControl & 0x40) != 0);
-  AddComboProperty(g, fadpcm.control & 3, kDecoderClock, "decoder Clock", "One of: fx/16 ~ fx/2");
-  return true;
-}
-
 bool CDev_Folvin05::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
@@ -587,63 +375,6 @@ bool CDev_Folvin05::BuildI2CProperties(CPropertyGrid* grid) {
     AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
     AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   }
-  return true;
-}
-
-bool CDev_Folvin05::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
-  AddOnOffProperty("Display", g, lcd.display);
-  AddYesNoProperty("Use Ext. bias resistor", g, lcd.extBias);
-  AddComboProperty(g, ClampIndex(lcd.intBias, 4, 0), kBiasResistor, "INT. bias resistor", "One of: Low ~ Highest");
-  AddComboProperty(g, ClampIndex(lcd.dutyBias, 7, 0), kDutyBias, "Duty & Bias",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcd.clock, 4, 0), kLcdFreq, "LCD frequency", "Select one of LCD frequency list");
-  AddEnableProperty("Contrast", g, lcd.contrast);
-  std::vector<std::string> vlcd;
-  for (int d = 31; d >= 16; --d) vlcd.push_back(Fmt("VDD x 16/%d", d));
-  AddComboProperty(g, ClampIndex(lcd.vlcd0, 16, 0), vlcd, "VLCD0", "Select one of VLCD0 voltage list");
-  AddOnOffProperty("Auto bias", g, lcd.autoBias);
-  AddComboProperty(g, ClampIndex(lcd.biasTime, 8, 0), kBiasTime, "Bias A/B time rate", "Select one of table");
-  AddComboProperty(g, ClampIndex(lcd.biasA, 4, 0), kBiasResistor, "Bias A resistor", "One of: Low ~ Highest");
-  AddComboProperty(g, ClampIndex(lcd.biasB, 4, 0), kBiasResistor, "Bias B resistor", "One of: Low ~ Highest");
-  CGridProperty* frame =
-      AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcd.frameHz), "It shows calculated frame frequency");
-  if (frame) frame->Enable(false);
-  return true;
-}
-
-bool CDev_Folvin05::BuildPWMoutProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("PWMout") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "PWMout");
-  AddUseProperty(g, pwm.use);
-  AddEnableProperty("INT. Overflow", g, pwm.overflowInt);
-  AddEnableProperty("INT. Emergency stop", g, pwm.emergencyStopInt);
-  AddEnableProperty("INT. Shot stop", g, pwm.shotStopInt);
-  AddEnableProperty("INT. TRIG", g, pwm.trigInt);
-  for (int k = 0; k < 2; ++k)
-    AddTextProperty(g, Fmt("PWM data %c", 'A' + k), Fmt("0x%03X", pwm.data[k] & 0x3FF),
-                    Fmt("Specifies the value of PWM %c : 0 ~ 3FF", 'A' + k));
-  AddTextProperty(g, "PWM delay", Fmt("0x%02X", pwm.delay & 0xFF), "Specifies PWM delay : 0 ~ FF");
-  AddTextProperty(g, "PWM filter", Fmt("0x%02X", pwm.filter & 0xFF), "Specifies PWM filter : 0 ~ FF");
-  for (int k = 0; k < 3; ++k)
-    AddComboProperty(g, ClampIndex(pwm.extsp[k], 3, 0), kExtsp, Fmt("Ext. EXTSP%d", k),
-                     "One of: Disable, Shot stop, Emergency stop");
-  AddComboProperty(g, ClampIndex(pwm.clock, 8, 0), kPwmClock, "Clock source", "Specifies clock source");
-  AddComboProperty(g, pwm.lowFirst ? 0 : 1, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddComboProperty(g, ClampIndex(pwm.mode, 3, 0), kPwmMode, "PWM mode", "Specifies PWM mode");
-  AddComboProperty(g, ClampIndex(pwm.trig, 3, 0), kTrig, "TRIG", "Specifies TRIG property");
-  return true;
-}
-
-bool CDev_Folvin05::BuildSPOverflowProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SP overflow");
-  AddEnableProperty("Interrupt", g, spOverflow.interrupt);
-  AddEnableProperty("Watch 16bit", g, spOverflow.watch16);
-  AddTextProperty(g, "Watch value",
-                  common::fadpcm_part::SpWatchText(spOverflow.interrupt, spOverflow.watch16, spOverflow.watchValue),
-                  "Specifies SP watch SFR value");
   return true;
 }
 
@@ -780,25 +511,15 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.use = second;
-    else if (is("Interrupt")) adc.interrupt = second;
-    else if (is("External trigger")) adc.trigger = index;
-    else if (is("Data align (12bit)")) adc.dataAlign = second;
-    else if (is("Sampling Freq.")) adc.sampling = index;
+    adc.Store(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bit.use = second;
-    else if (is("Interrupt")) bit.interrupt = second;
-    else if (is("Period (ms)") && ParseLeadingDouble(text, v)) bit.periodMs = v;
+    bit.Store(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    if (is("L.V. mode")) bod.lvrenEnable = second;
-    else if (is("L.V. reset")) bod.resetLevel = index;
-    else if (is("L.V. indicator")) bod.indicatorLevel = index;
+    bod.Store(prop);
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzzer.use = second;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, v)) buzzer.frequencyHz = v;
+    buzzer.Store(prop);
   } else if (EqualsNoCase(group, "DAC")) {
-    if (is("Use or not")) dac.use = second;
-    else if (is("Interrupt")) dac.interrupt = second;
+    dac.Store(prop);
   } else if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
     int n = -1;
     const char c = group[4];
@@ -810,12 +531,7 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
       else if (is("Detection")) extInt[n].detection = index;
     }
   } else if (EqualsNoCase(group, "FADPCM")) {
-    if (is("Use or not")) fadpcm.use = second;
-    else if (is("FIFO empty INT.")) SetBit(fadpcm.control, 7, second);
-    else if (is("decoder match INT.")) SetBit(fadpcm.control, 6, second);
-    else if (is("voice prompt end INT.")) SetBit(fadpcm.voiceControl, 7, second);
-    else if (is("voice receive end INT.")) SetBit(fadpcm.voiceControl, 6, second);
-    else if (is("decoder Clock")) fadpcm.control = static_cast<uint8_t>((fadpcm.control & ~3) | (index & 3));
+    fadpcm.Store(prop);
   } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
     const int n = ChannelDigit(group, 3, 2);
     common::I2cChannel& c = i2c[n];
@@ -834,38 +550,11 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
       c.highDuty = ClampReal(v, 0.0, 100.0);
     }
   } else if (EqualsNoCase(group, "LCD driver")) {
-    if (is("Display")) lcd.display = second;
-    else if (is("Use Ext. bias resistor")) lcd.extBias = second;
-    else if (is("Contrast")) lcd.contrast = second;
-    else if (is("Auto bias")) lcd.autoBias = second;
-    else if (is("INT. bias resistor")) lcd.intBias = index;
-    else if (is("Duty & Bias")) lcd.dutyBias = index;
-    else if (is("LCD frequency")) lcd.clock = index;
-    else if (is("VLCD0")) lcd.vlcd0 = index;
-    else if (is("Bias A/B time rate")) lcd.biasTime = index;
-    else if (is("Bias A resistor")) lcd.biasA = index;
-    else if (is("Bias B resistor")) lcd.biasB = index;
+    lcd.Store(prop);
   } else if (EqualsNoCase(group, "PWMout")) {
-    if (is("Use or not")) pwm.use = second;
-    else if (is("INT. Overflow")) pwm.overflowInt = second;
-    else if (is("INT. Emergency stop")) pwm.emergencyStopInt = second;
-    else if (is("INT. Shot stop")) pwm.shotStopInt = second;
-    else if (is("INT. TRIG")) pwm.trigInt = second;
-    else if (is("PWM data A") && ReadHexItem(prop, k)) pwm.data[0] = k & 0x3FF;
-    else if (is("PWM data B") && ReadHexItem(prop, k)) pwm.data[1] = k & 0x3FF;
-    else if (is("PWM delay") && ReadHexItem(prop, k)) pwm.delay = k & 0xFF;
-    else if (is("PWM filter") && ReadHexItem(prop, k)) pwm.filter = k & 0xFF;
-    else if (is("Ext. EXTSP0")) pwm.extsp[0] = index;
-    else if (is("Ext. EXTSP1")) pwm.extsp[1] = index;
-    else if (is("Ext. EXTSP2")) pwm.extsp[2] = index;
-    else if (is("Clock source")) pwm.clock = index;
-    else if (is("PWM polarity")) pwm.lowFirst = index == 0;
-    else if (is("PWM mode")) pwm.mode = index;
-    else if (is("TRIG")) pwm.trig = index;
+    pwm.Store(prop);
   } else if (EqualsNoCase(group, "SP overflow")) {
-    if (is("Interrupt")) spOverflow.interrupt = second;
-    else if (is("Watch 16bit")) spOverflow.watch16 = second;
-    else if (is("Watch value") && ReadHexItem(prop, k)) spOverflow.watchValue = k & 0xFFFF;
+    spOverflow.Store(prop);
   } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
     const int n = ChannelDigit(group, 3, 4);
     SpiSetting& s = spi[n];
@@ -972,10 +661,10 @@ void CDev_Folvin05::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Folvin05::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
+  bit.Fit(fx);
+  buzzer.Fit(fx);
   for (int n = 0; n < 2; ++n) BestFitScl(n, fx);
-  UpdateLCDValues(fx);
+  lcd.Compute(fx, watchTimer.clock);
   for (int n = 0; n < 2; ++n) BestFitSpi(n, fx);
   for (int n = 0; n < 9; ++n) {
     TimerSetting& t = timer[n];
@@ -1009,9 +698,9 @@ bool CDev_Folvin05::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (StartsWithNoCase(name, "Basic")) {
-      SetItemText(g, 2, Fmt("%.6lf", bit.periodMs));
+      bit.Show(g);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzer.frequencyHz));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -1027,19 +716,11 @@ bool CDev_Folvin05::UpdatePropertyValues(CPropertyGrid* grid) {
         ShowItem(s, 5, c.master);
       }
     } else if (StartsWithNoCase(name, "LCD")) {
-      ShowItem(g, 2, !lcd.extBias);
-      SetItemText(g, 11, Fmt("%.6lf", lcd.frameHz));
+      lcd.Show(g);
     } else if (EqualsNoCase(name, "PWMout")) {
-      SetItemText(g, 5, Fmt("0x%03X", pwm.data[0] & 0x3FF));
-      SetItemText(g, 6, Fmt("0x%03X", pwm.data[1] & 0x3FF));
-      SetItemText(g, 7, Fmt("0x%02X", pwm.delay & 0xFF));
-      SetItemText(g, 8, Fmt("0x%02X", pwm.filter & 0xFF));
+      pwm.Show(g);
     } else if (EqualsNoCase(name, "SP overflow")) {
-      ShowItem(g, 1, spOverflow.interrupt);
-      ShowItem(g, 2, spOverflow.interrupt);
-      // Written while hidden too, so the item holds what a reopened grid shows there.
-      SetItemText(g, 2, common::fadpcm_part::SpWatchText(spOverflow.interrupt, spOverflow.watch16,
-                                                         spOverflow.watchValue));
+      spOverflow.Show(g);
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -1135,13 +816,6 @@ void CDev_Folvin05::ShowTimerGroup(CGridProperty* s, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Folvin05::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bit.periodMs);
-  bit.prescalerIndex = r.prescalerIndex;
-  bit.countSelect = r.multiplierIndex;
-  bit.periodMs = r.periodMs;
-}
-
 void CDev_Folvin05::BestFitScl(int n, double fx) {
   if (n < 0 || n > 1) return;
   common::I2cChannel& c = i2c[n];
@@ -1150,14 +824,6 @@ void CDev_Folvin05::BestFitScl(int n, double fx) {
   c.lowCount = r.lowCount;
   c.highCount = r.highCount;
   c.highDuty = r.highDuty;
-}
-
-void CDev_Folvin05::UpdateLCDValues(double fx) {
-  const double source = watchTimer.clock == 0   ? 32768.0
-                        : watchTimer.clock == 1 ? fx / 256
-                        : watchTimer.clock == 2 ? fx / 128
-                                                : fx / 64;
-  lcd.frameHz = source / kLcdDivider[ClampIndex(lcd.clock, 4, 0)] / kDutyDivisor[ClampIndex(lcd.dutyBias, 7, 0)];
 }
 
 void CDev_Folvin05::BestFitSpi(int n, double fx) {
@@ -1262,17 +928,6 @@ void CDev_Folvin05::BestFitBaud(int n, double fx) {
   u.baud = r.baud;
 }
 
-void CDev_Folvin05::BestFitBuzzer(double fx) {
-  // Searched once more on the frequency it reached, so the registers stay put on the next
-  // refresh (that frequency can sit on the lower edge of an earlier pair).
-  common::BuzzerPairFit r =
-      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 7); }, buzzer.frequencyHz);
-  buzzer.count = r.count;
-  buzzer.clockIndex = r.clockIndex;
-  buzzer.countHigh = r.countHigh;
-  buzzer.frequencyHz = r.frequency;
-}
-
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin05::InitVectorTable() {
@@ -1296,17 +951,17 @@ bool CDev_Folvin05::EmitInterruptRoutine(int vector) {
 bool CDev_Folvin05::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBODInit();
-  EmitBUZInit();
-  EmitDACInit();
+  adc.Emit(*this, kAdc);
+  bit.Emit(*this, {"IE3", 0x10, 22}, true);
+  bod.Emit();
+  buzzer.Emit();
+  dac.Emit(*this);
   EmitExINTInit();
-  EmitFADPCMInit();
+  fadpcm.Emit(*this);
   EmitI2CInit();
-  EmitLCDInit();
-  EmitPWMoutInit();
-  EmitSP_ovfInit();
+  lcd.Emit();
+  pwm.Emit(*this);
+  spOverflow.Emit(*this);
   EmitSPIInit();
   EmitTimer012Init();
   EmitTimer3456Init();
@@ -1415,89 +1070,18 @@ void CDev_Folvin05::EmitPortFunctionSelect() {
        {0x10, 0x08, 0x04, 0x02, 0x01}},
   };
   AddCodeLine("Set port functions", h, nullptr);
+  const SelectedFunctions selected(*this);
   for (const Select& s : kSelects) {
     if (s.names.empty()) {
       AddCodeLine(s.comment, h, s.statement);
       continue;
     }
-    const int value = s.values.empty() ? PinFunctionMask(s.names) : PinFunctionMask(s.names, s.values);
+    const int value = s.values.empty() ? selected.Mask(s.names) : selected.Mask(s.names, s.values);
     AddCodeLine(s.comment, h, Fmt(s.statement, value));
   }
 }
 
 void CDev_Folvin05::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex); }
-
-void CDev_Folvin05::EmitADCInit() {
-  if (!adc.use) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, "ADCCRL = 0x80;");
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", ((adc.trigger & 7) * 8) | (adc.dataAlign ? 0x04 : 0x00) | (adc.sampling & 3)));
-  if (adc.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "enable ADC interrupt");
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adc.dataAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
-}
-
-void CDev_Folvin05::EmitBITInit() {
-  if (!bit.use) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  const int bitcr = ((bit.prescalerIndex & 3) * 32) | (bit.countSelect & 7) | (bit.interrupt ? 0x10 : 0x00);
-  AddCodeLine(Fmt("period = %lfmS", bit.periodMs), h, Fmt("BITCR = 0x%02X;", bitcr));
-  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
-  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
-  if (bit.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BIT interrupt");
-}
-
-void CDev_Folvin05::EmitBODInit() {
-  if (!bod.lvrenEnable && bod.resetLevel == 1 && bod.indicatorLevel == 0) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  int lvr = bod.lvrenEnable ? 0x80 : 0x00;
-  lvr |= bod.resetLevel == 0 ? 0x01 : ((2 * bod.resetLevel - 1) & 0x1E);
-  AddCodeLine("Set LVR level", h, Fmt("LVRCR = 0x%02X;", lvr));
-  const int lvi = bod.indicatorLevel <= 0 ? 0x00 : (((bod.indicatorLevel - 1) & 0x0F) | 0x10);
-  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lvi));
-}
-
-void CDev_Folvin05::EmitBUZInit() {
-  if (!buzzer.use) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzer.frequencyHz), h, nullptr);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzzer.clockIndex & 0x7F) * 2));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzer.countHigh * 64) | (buzzer.count & 0x3F)) & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
-}
-
-void CDev_Folvin05::EmitDACInit() {
-  if (!dac.use) return;
-  const FuncHeader h("void DAC_init()");
-  OpenInitFunction(h, "initialize DAC");
-  AddCodeLine("TODO: add your code here", h, nullptr);
-  if (dac.interrupt) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Enable interrupt", h, "IE2 |= 0x08;");
-    AddCodeLine("Enable DAC interrupt", h, "DACCR |= 0x80;");
-    EmitInterruptRoutine(15);
-  }
-}
 
 void CDev_Folvin05::EmitExINTInit() {
   bool any = false;
@@ -1551,29 +1135,9 @@ void CDev_Folvin05::EmitExINTInit() {
   if (group10) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
 }
 
-void CDev_Folvin05::EmitFADPCMInit() { common::EmitFadpcmInit(*this, fadpcm); }
-
 void CDev_Folvin05::EmitI2CInit() {
   static const IrqEnable kIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
   common::EmitI2CInit(*this, i2c, kIrqs);
-}
-
-void CDev_Folvin05::EmitLCDInit() { common::EmitLcdDriverInit(lcd); }
-
-void CDev_Folvin05::EmitPWMoutInit() { common::EmitPwmOutInit(*this, pwm); }
-
-void CDev_Folvin05::EmitSP_ovfInit() {
-  if (!spOverflow.interrupt) return;
-  const FuncHeader h("void SP_ovf_init()");
-  OpenInitFunction(h, "initialize SP overflow interrupt");
-  AddCodeLine("------------------------------------", h, nullptr);
-  AddCodeLine("You must set value of SP, XSP, XSPCR", h, nullptr);
-  AddCodeLine("within a file \"startup.a51\"", h, nullptr);
-  const int w = spOverflow.watchValue & 0xFFFF;
-  AddCodeLine("SP watch Low", h, Fmt("SPWRL = 0x%02X;", w & 0xFF));
-  if (spOverflow.watch16) AddCodeLine("SP watch High", h, Fmt("SPWRH = 0x%02X;", w >> 8));
-  AddCodeLine("Enable SP overflow interrupt", h, "SINTCR = 0x10;");
-  EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable interrupt");
 }
 
 void CDev_Folvin05::EmitSPIInit() {

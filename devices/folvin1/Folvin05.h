@@ -4,55 +4,17 @@
 // stack-pointer overflow watch, nine timers, watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartTimers.h"
-#include "devices/common/LcdPwmFadpcmBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Folvin05 : public CDev_Parent {
  public:
-  struct AdcSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool dataAlign = false;
-    int trigger = 0;
-    int sampling = 0;
-  };
-  struct BitSetting {
-    bool use = false;
-    bool interrupt = false;
-    double periodMs = 0.0;
-    int countSelect = 1;     // computed
-    int prescalerIndex = 0;  // computed
-  };
-  struct BodSetting {
-    bool lvrenEnable = false;
-    int resetLevel = 1;
-    int indicatorLevel = 0;
-  };
-  struct BuzzerSetting {
-    bool use = false;
-    double frequencyHz = 0.0;
-    int count = 0;       // computed
-    int clockIndex = 0;  // computed
-    int countHigh = 0;   // computed
-  };
-  struct DacSetting {
-    bool use = false;
-    bool interrupt = false;
-  };
   struct ExtIntSetting {
     bool use = false;
     bool interrupt = false;
     int detection = 0;  // edge RISING, edge FALLING, edge BOTH
-  };
-  using FadpcmSetting = common::FadpcmSettings;
-  using LcdSetting = common::LcdDriverSettings;
-  using PwmOutSetting = common::PwmOutSettings;
-  struct SpOverflowSetting {
-    bool interrupt = false;
-    bool watch16 = false;
-    int watchValue = 0;
   };
   struct SpiSetting {
     bool use = false;
@@ -99,28 +61,10 @@ class CDev_Folvin05 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadDAC(const CDataReader* in);
-  virtual bool WriteDAC(CDataWriter* out);
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadFADPCM(const CDataReader* in);
-  virtual bool WriteFADPCM(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadPWMout(const CDataReader* in);
-  virtual bool WritePWMout(CDataWriter* out);
-  virtual bool ReadSPovf(const CDataReader* in);
-  virtual bool WriteSPovf(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
@@ -133,17 +77,8 @@ class CDev_Folvin05 : public CDev_Parent {
   virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildDACProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildFADPCMProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildPWMoutProperties(CPropertyGrid* grid);
-  virtual bool BuildSPOverflowProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
@@ -151,16 +86,13 @@ class CDev_Folvin05 : public CDev_Parent {
   virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
-  void BestFitBit(double fx);
   void BestFitScl(int n, double fx);
-  void UpdateLCDValues(double fx);
   void BestFitSpi(int n, double fx);
   void BestFitTimer012(int n, double fx);
   void BestFitTimer3456(int n, double fx);
   void BestFitTimer7(double fx);
   void BestFitTimer8(double fx);
   void BestFitBaud(int n, double fx);
-  void BestFitBuzzer(double fx);
 
   bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
@@ -169,17 +101,17 @@ class CDev_Folvin05 : public CDev_Parent {
   int internalClockIndex = 1;
   int pllClockIndex = 0;
   double externalClockHz = 8000000.0;
-  AdcSetting adc;
-  BitSetting bit;
-  BodSetting bod;
-  BuzzerSetting buzzer;
-  DacSetting dac;
+  common::fadpcm_part::AdcBlock adc;
+  common::fadpcm_part::BitBlock bit;
+  common::fadpcm_part::BodBlock bod;
+  common::fadpcm_part::BuzzerBlock buzzer;
+  common::fadpcm_part::DacBlock dac;
   ExtIntSetting extInt[29];  // EINT0..EINT18, then EINTA..EINTJ
-  FadpcmSetting fadpcm;
+  common::fadpcm_part::FadpcmBlock fadpcm;
   common::I2cChannel i2c[2];
-  LcdSetting lcd;
-  PwmOutSetting pwm;
-  SpOverflowSetting spOverflow;
+  common::fadpcm_part::LcdBlock lcd;
+  common::fadpcm_part::PwmOutBlock pwm;
+  common::fadpcm_part::SpOverflowBlock spOverflow;
   SpiSetting spi[4];
   TimerSetting timer[9];
   common::UartChannel uart[5];
@@ -190,17 +122,8 @@ class CDev_Folvin05 : public CDev_Parent {
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitBODInit();
-  void EmitBUZInit();
-  void EmitDACInit();
   void EmitExINTInit();
-  void EmitFADPCMInit();
   void EmitI2CInit();
-  void EmitLCDInit();
-  void EmitPWMoutInit();
-  void EmitSP_ovfInit();
   void EmitSPIInit();
   void EmitTimer012Init();
   void EmitTimer3456Init();

@@ -4,6 +4,7 @@
 
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
@@ -31,12 +32,9 @@ CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, in
   return item;
 }
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+const common::fadpcm_part::AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
-void SetBit(uint8_t& byte, int bit, bool on) {
-  if (on) byte = static_cast<uint8_t>(byte | (1 << bit));
-  else byte = static_cast<uint8_t>(byte & ~(1 << bit));
-}
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -54,35 +52,17 @@ void CDev_Folvin08::InitDefaults() {
   intRcIndex = 1;
   pllIndex = 0;
   extClockHz = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSampling = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitCounterSelect = 1;
-  bitPrescalerSelect = 0;
-  bodLvrenEnable = false;
-  bodResetLevel = 1;
-  bodIndicatorLevel = 0;
-  buzzerUse = false;
-  buzzerFreqHz = 0.0;
-  buzzerCount = buzzerPrescaler = buzzerDivider = 0;
-  dacUse = dacInterrupt = false;
+  adc = {};
+  bit = {};
+  bod = {};
+  buzzer = {};
+  dac = {};
   for (auto& e : extInt) e = extIntStruct{};
-  fadpcmUse = false;
-  fadpcmDecoderCtrl = fadpcmVoiceCtrl = 0;
+  fadpcm = {};
   for (auto& c : i2c) c = common::I2cChannel{};
-  lcdDisplay = lcdExtBias = lcdContrast = lcdAutoBias = false;
-  lcdIntBiasResistor = lcdDutyBias = lcdClockDivider = lcdVlcd0 = lcdBiasTimeRate = lcdBiasAResistor =
-      lcdBiasBResistor = 0;
-  lcdFrameHz = 0.0;
-  pwmOutUse = pwmOutIntOverflow = pwmOutIntEmergencyStop = pwmOutIntShotStop = pwmOutIntTrig = false;
-  pwmOutDataA = pwmOutDataB = pwmOutDelay = pwmOutFilter = 0;
-  for (int& e : pwmOutExtsp) e = 0;
-  pwmOutClock = 0;
-  pwmOutLowFirst = false;
-  pwmOutMode = pwmOutTrig = 0;
-  spOvfInterrupt = spOvfWatch16 = false;
-  spOvfWatchValue = 0;
+  lcd = {};
+  pwm = {};
+  spOverflow = {};
   for (auto& s : spi) s = spiStruct{};
   for (int n = 0; n < 9; ++n) {
     timer[n] = timerStruct{};
@@ -97,17 +77,17 @@ void CDev_Folvin08::InitDefaults() {
 
 bool CDev_Folvin08::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadBUZ(in);
-    ReadDAC(in);
+    adc.Read(in, kAdc);
+    bit.Read(in);
+    bod.Read(in);
+    buzzer.Read(in);
+    dac.Read(in);
     ReadEXTINT(in);
-    ReadFADPCM(in);
+    fadpcm.Read(in);
     ReadI2C(in);
-    ReadLCD(in);
-    ReadPWMout(in);
-    ReadSPovf(in);
+    lcd.Read(in);
+    pwm.Read(in);
+    spOverflow.Read(in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
@@ -118,17 +98,17 @@ bool CDev_Folvin08::LoadProject() {
 
 bool CDev_Folvin08::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteBUZ(out);
-    WriteDAC(out);
+    adc.Write(out);
+    bit.Write(out);
+    bod.Write(out);
+    buzzer.Write(out);
+    dac.Write(out);
     WriteEXTINT(out);
-    WriteFADPCM(out);
+    fadpcm.Write(out);
     WriteI2C(out);
-    WriteLCD(out);
-    WritePWMout(out);
-    WriteSPovf(out);
+    lcd.Write(out);
+    pwm.Write(out);
+    spOverflow.Write(out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
@@ -162,75 +142,6 @@ bool CDev_Folvin08::ReadPorts(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Folvin08::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
-    // Eight trigger options; a larger value would reach ADCCRH's other bits.
-    adcTrigger = ClampIndex(adcTrigger, 8, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
-  return true;
-}
-
-bool CDev_Folvin08::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Folvin08::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Folvin08::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod")) {
-    ScanRecord(*rest, "%d %d %d", {bodLvrenEnable, bodResetLevel, bodIndicatorLevel});
-    bodResetLevel = ClampIndex(bodResetLevel, 15, 1);
-    bodIndicatorLevel = ClampIndex(bodIndicatorLevel, 14, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d\n", bodLvrenEnable, bodResetLevel, bodIndicatorLevel);
-  return true;
-}
-
-bool CDev_Folvin08::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
-  return true;
-}
-
-bool CDev_Folvin08::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
-  return true;
-}
-
-bool CDev_Folvin08::ReadDAC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("DAC")) ScanRecord(*rest, "%d %d", {dacUse, dacInterrupt});
-  return true;
-}
-
-bool CDev_Folvin08::WriteDAC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("DAC %d %d\n", dacUse, dacInterrupt);
-  return true;
-}
-
 bool CDev_Folvin08::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
@@ -247,23 +158,6 @@ bool CDev_Folvin08::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 20; ++n)
     out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Folvin08::ReadFADPCM(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("FADPCM")) {
-    int control = fadpcmDecoderCtrl, voice = fadpcmVoiceCtrl;
-    ScanRecord(*rest, "%d %d %d", {fadpcmUse, control, voice});
-    fadpcmDecoderCtrl = static_cast<uint8_t>(control & 0xFF);
-    fadpcmVoiceCtrl = static_cast<uint8_t>(voice & 0xFF);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WriteFADPCM(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("FADPCM %d %d %d\n", fadpcmUse, fadpcmDecoderCtrl, fadpcmVoiceCtrl);
   return true;
 }
 
@@ -287,72 +181,6 @@ bool CDev_Folvin08::WriteI2C(CDataWriter* out) {
     const common::I2cChannel& c = i2c[n];
     out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
   }
-  return true;
-}
-
-bool CDev_Folvin08::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d",
-               {lcdDisplay, lcdExtBias, lcdIntBiasResistor, lcdDutyBias, lcdClockDivider, lcdContrast, lcdVlcd0, lcdAutoBias,
-                lcdBiasTimeRate, lcdBiasAResistor, lcdBiasBResistor});
-    lcdIntBiasResistor = ClampIndex(lcdIntBiasResistor, 4, 0);
-    lcdDutyBias = ClampIndex(lcdDutyBias, 7, 0);
-    lcdClockDivider = ClampIndex(lcdClockDivider, 4, 0);
-    lcdVlcd0 = ClampIndex(lcdVlcd0, 16, 0);
-    lcdBiasTimeRate = ClampIndex(lcdBiasTimeRate, 8, 0);
-    lcdBiasAResistor = ClampIndex(lcdBiasAResistor, 4, 0);
-    lcdBiasBResistor = ClampIndex(lcdBiasBResistor, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdIntBiasResistor, lcdDutyBias, lcdClockDivider,
-              lcdContrast, lcdVlcd0, lcdAutoBias, lcdBiasTimeRate, lcdBiasAResistor, lcdBiasBResistor);
-  return true;
-}
-
-bool CDev_Folvin08::ReadPWMout(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PWM")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
-               {pwmOutUse, pwmOutIntOverflow, pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA, pwmOutDataB,
-                pwmOutDelay, pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2], pwmOutClock, pwmOutLowFirst, pwmOutMode,
-                pwmOutTrig});
-    pwmOutDataA &= 0x3FF;
-    pwmOutDataB &= 0x3FF;
-    pwmOutDelay &= 0xFF;
-    pwmOutFilter &= 0xFF;
-    for (int& e : pwmOutExtsp) e = ClampIndex(e, 3, 0);
-    pwmOutClock = ClampIndex(pwmOutClock, 8, 0);
-    pwmOutMode = ClampIndex(pwmOutMode, 3, 0);
-    pwmOutTrig = ClampIndex(pwmOutTrig, 3, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WritePWMout(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PWM %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", pwmOutUse, pwmOutIntOverflow, pwmOutIntEmergencyStop,
-              pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA, pwmOutDataB, pwmOutDelay, pwmOutFilter, pwmOutExtsp[0],
-              pwmOutExtsp[1], pwmOutExtsp[2], pwmOutClock, pwmOutLowFirst, pwmOutMode, pwmOutTrig);
-  return true;
-}
-
-bool CDev_Folvin08::ReadSPovf(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("SPovf")) {
-    ScanRecord(*rest, "%d %d %d", {spOvfInterrupt, spOvfWatch16, spOvfWatchValue});
-    spOvfWatchValue &= 0xFFFF;
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WriteSPovf(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPovf %d %d %d\n", spOvfInterrupt, spOvfWatch16, spOvfWatchValue);
   return true;
 }
 
@@ -500,68 +328,22 @@ bool CDev_Folvin08::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin08::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildDACProperties(grid);
+  adc.Build(*this, grid, kAdc);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buzzer.Build(*this, grid);
+  dac.Build(*this, grid);
   BuildExtInterruptProperties(grid);
-  BuildFADPCMProperties(grid);
+  fadpcm.Build(*this, grid);
   BuildI2CProperties(grid);
-  BuildLCDProperties(grid);
-  BuildPWMoutProperties(grid);
-  BuildSPOverflowProperties(grid);
+  lcd.Build(*this, grid);
+  pwm.Build(*this, grid);
+  spOverflow.Build(*this, grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
   BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin08::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 8, 0), kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return true;
-}
-
-bool CDev_Folvin08::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Folvin08::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  AddComboProperty(g, bodLvrenEnable ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
-  AddComboProperty(g, ClampIndex(bodResetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
-  AddComboProperty(g, ClampIndex(bodIndicatorLevel, 14, 0), kLvIndicator, "L.V. indicator",
-                   "Select Low voltage detection level");
-  return true;
-}
-
-bool CDev_Folvin08::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzerUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Folvin08::BuildDACProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "DAC");
-  AddUseProperty(g, dacUse);
-  AddEnableProperty("Interrupt", g, dacInterrupt);
   return true;
 }
 
@@ -579,18 +361,6 @@ bool CDev_Folvin08::BuildExtInterruptProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Folvin08::BuildFADPCMProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "FADPCM");
-  AddUseProperty(g, fadpcmUse);
-  AddEnableProperty("FIFO empty INT.", g, (fadpcmDecoderCtrl & 0x80) != 0);
-  AddEnableProperty("decoder match INT.", g, (fadpcmDecoderCtrl & 0x40) != 0);
-  AddEnableProperty("voice prompt end INT.", g, (fadpcmVoiceCtrl & 0x80) != 0);
-  AddEnableProperty("voice receive end INT.", g, (fadpcmVoiceCtrl & 0x40) != 0);
-  AddComboProperty(g, fadpcmDecoderCtrl & 3, kDecoderClock, "decoder Clock", "One of: fx/16 ~ fx/2");
-  return true;
-}
-
 bool CDev_Folvin08::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
@@ -605,62 +375,6 @@ bool CDev_Folvin08::BuildI2CProperties(CPropertyGrid* grid) {
     AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
     AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   }
-  return true;
-}
-
-bool CDev_Folvin08::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
-  AddOnOffProperty("Display", g, lcdDisplay);
-  AddYesNoProperty("Use Ext. bias resistor", g, lcdExtBias);
-  AddComboProperty(g, ClampIndex(lcdIntBiasResistor, 4, 0), kBiasResistor, "INT. bias resistor", "One of: Low ~ Highest");
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockDivider, 4, 0), kLcdFreq, "LCD frequency", "Select one of LCD frequency list");
-  AddEnableProperty("Contrast", g, lcdContrast);
-  std::vector<std::string> vlcd;
-  for (int d = 31; d >= 16; --d) vlcd.push_back(Fmt("VDD x 16/%d", d));
-  AddComboProperty(g, ClampIndex(lcdVlcd0, 16, 0), vlcd, "VLCD0", "Select one of VLCD0 voltage list");
-  AddOnOffProperty("Auto bias", g, lcdAutoBias);
-  AddComboProperty(g, ClampIndex(lcdBiasTimeRate, 8, 0), kBiasTime, "Bias A/B time rate", "Select one of table");
-  AddComboProperty(g, ClampIndex(lcdBiasAResistor, 4, 0), kBiasResistor, "Bias A resistor", "One of: Low ~ Highest");
-  AddComboProperty(g, ClampIndex(lcdBiasBResistor, 4, 0), kBiasResistor, "Bias B resistor", "One of: Low ~ Highest");
-  CGridProperty* frame =
-      AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
-  if (frame) frame->Enable(false);
-  return true;
-}
-
-bool CDev_Folvin08::BuildPWMoutProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("PWMout") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "PWMout");
-  AddUseProperty(g, pwmOutUse);
-  AddEnableProperty("INT. Overflow", g, pwmOutIntOverflow);
-  AddEnableProperty("INT. Emergency stop", g, pwmOutIntEmergencyStop);
-  AddEnableProperty("INT. Shot stop", g, pwmOutIntShotStop);
-  AddEnableProperty("INT. TRIG", g, pwmOutIntTrig);
-  for (int k = 0; k < 2; ++k)
-    AddTextProperty(g, Fmt("PWM data %c", 'A' + k), Fmt("0x%03X", (k == 0 ? pwmOutDataA : pwmOutDataB) & 0x3FF),
-                    Fmt("Specifies the value of PWM %c : 0 ~ 3FF", 'A' + k));
-  AddTextProperty(g, "PWM delay", Fmt("0x%02X", pwmOutDelay & 0xFF), "Specifies PWM delay : 0 ~ FF");
-  AddTextProperty(g, "PWM filter", Fmt("0x%02X", pwmOutFilter & 0xFF), "Specifies PWM filter : 0 ~ FF");
-  for (int k = 0; k < 3; ++k)
-    AddComboProperty(g, ClampIndex(pwmOutExtsp[k], 3, 0), kExtsp, Fmt("Ext. EXTSP%d", k),
-                     "One of: Disable, Shot stop, Emergency stop");
-  AddComboProperty(g, ClampIndex(pwmOutClock, 8, 0), kPwmClock, "Clock source", "Specifies clock source");
-  AddComboProperty(g, pwmOutLowFirst ? 0 : 1, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddComboProperty(g, ClampIndex(pwmOutMode, 3, 0), kPwmMode, "PWM mode", "Specifies PWM mode");
-  AddComboProperty(g, ClampIndex(pwmOutTrig, 3, 0), kTrig, "TRIG", "Specifies TRIG property");
-  return true;
-}
-
-bool CDev_Folvin08::BuildSPOverflowProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SP overflow");
-  AddEnableProperty("Interrupt", g, spOvfInterrupt);
-  AddEnableProperty("Watch 16bit", g, spOvfWatch16);
-  AddTextProperty(g, "Watch value", common::fadpcm_part::SpWatchText(spOvfInterrupt, spOvfWatch16, spOvfWatchValue),
-                  "Specifies SP watch SFR value");
   return true;
 }
 
@@ -797,25 +511,15 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = second;
-    else if (is("Interrupt")) adcInterrupt = second;
-    else if (is("External trigger")) adcTrigger = index;
-    else if (is("Data align (12bit)")) adcAlign = second;
-    else if (is("Sampling Freq.")) adcSampling = index;
+    adc.Store(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = second;
-    else if (is("Interrupt")) bitInterrupt = second;
-    else if (is("Period (ms)") && ParseLeadingDouble(text, v)) bitPeriodMs = v;
+    bit.Store(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    if (is("L.V. mode")) bodLvrenEnable = second;
-    else if (is("L.V. reset")) bodResetLevel = index;
-    else if (is("L.V. indicator")) bodIndicatorLevel = index;
+    bod.Store(prop);
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzzerUse = second;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, v)) buzzerFreqHz = v;
+    buzzer.Store(prop);
   } else if (EqualsNoCase(group, "DAC")) {
-    if (is("Use or not")) dacUse = second;
-    else if (is("Interrupt")) dacInterrupt = second;
+    dac.Store(prop);
   } else if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
     int n = -1;
     const char c = group[4];
@@ -828,12 +532,7 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
       else if (is("Detection")) extInt[n].detection = index;
     }
   } else if (EqualsNoCase(group, "FADPCM")) {
-    if (is("Use or not")) fadpcmUse = second;
-    else if (is("FIFO empty INT.")) SetBit(fadpcmDecoderCtrl, 7, second);
-    else if (is("decoder match INT.")) SetBit(fadpcmDecoderCtrl, 6, second);
-    else if (is("voice prompt end INT.")) SetBit(fadpcmVoiceCtrl, 7, second);
-    else if (is("voice receive end INT.")) SetBit(fadpcmVoiceCtrl, 6, second);
-    else if (is("decoder Clock")) fadpcmDecoderCtrl = static_cast<uint8_t>((fadpcmDecoderCtrl & ~3) | (index & 3));
+    fadpcm.Store(prop);
   } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
     const int n = ChannelDigit(group, 3, 2);
     common::I2cChannel& c = i2c[n];
@@ -852,38 +551,11 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
       c.highDuty = ClampReal(v, 0.0, 100.0);
     }
   } else if (EqualsNoCase(group, "LCD driver")) {
-    if (is("Display")) lcdDisplay = second;
-    else if (is("Use Ext. bias resistor")) lcdExtBias = second;
-    else if (is("Contrast")) lcdContrast = second;
-    else if (is("Auto bias")) lcdAutoBias = second;
-    else if (is("INT. bias resistor")) lcdIntBiasResistor = index;
-    else if (is("Duty & Bias")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockDivider = index;
-    else if (is("VLCD0")) lcdVlcd0 = index;
-    else if (is("Bias A/B time rate")) lcdBiasTimeRate = index;
-    else if (is("Bias A resistor")) lcdBiasAResistor = index;
-    else if (is("Bias B resistor")) lcdBiasBResistor = index;
+    lcd.Store(prop);
   } else if (EqualsNoCase(group, "PWMout")) {
-    if (is("Use or not")) pwmOutUse = second;
-    else if (is("INT. Overflow")) pwmOutIntOverflow = second;
-    else if (is("INT. Emergency stop")) pwmOutIntEmergencyStop = second;
-    else if (is("INT. Shot stop")) pwmOutIntShotStop = second;
-    else if (is("INT. TRIG")) pwmOutIntTrig = second;
-    else if (is("PWM data A") && ReadHexItem(prop, k)) pwmOutDataA = k & 0x3FF;
-    else if (is("PWM data B") && ReadHexItem(prop, k)) pwmOutDataB = k & 0x3FF;
-    else if (is("PWM delay") && ReadHexItem(prop, k)) pwmOutDelay = k & 0xFF;
-    else if (is("PWM filter") && ReadHexItem(prop, k)) pwmOutFilter = k & 0xFF;
-    else if (is("Ext. EXTSP0")) pwmOutExtsp[0] = index;
-    else if (is("Ext. EXTSP1")) pwmOutExtsp[1] = index;
-    else if (is("Ext. EXTSP2")) pwmOutExtsp[2] = index;
-    else if (is("Clock source")) pwmOutClock = index;
-    else if (is("PWM polarity")) pwmOutLowFirst = index == 0;
-    else if (is("PWM mode")) pwmOutMode = index;
-    else if (is("TRIG")) pwmOutTrig = index;
+    pwm.Store(prop);
   } else if (EqualsNoCase(group, "SP overflow")) {
-    if (is("Interrupt")) spOvfInterrupt = second;
-    else if (is("Watch 16bit")) spOvfWatch16 = second;
-    else if (is("Watch value") && ReadHexItem(prop, k)) spOvfWatchValue = k & 0xFFFF;
+    spOverflow.Store(prop);
   } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
     const int n = ChannelDigit(group, 3, 4);
     spiStruct& s = spi[n];
@@ -990,10 +662,10 @@ void CDev_Folvin08::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Folvin08::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
+  bit.Fit(fx);
+  buzzer.Fit(fx);
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
-  ComputeLcdFrameFrequency(fx);
+  lcd.Compute(fx, wtClockSource);
   for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
   for (int n = 0; n < 9; ++n) {
     timerStruct& t = timer[n];
@@ -1027,9 +699,9 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (StartsWithNoCase(name, "Basic")) {
-      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+      bit.Show(g);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -1045,18 +717,11 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
         ShowItem(s, 5, c.master);
       }
     } else if (StartsWithNoCase(name, "LCD")) {
-      ShowItem(g, 2, !lcdExtBias);
-      SetItemText(g, 11, Fmt("%.6lf", lcdFrameHz));
+      lcd.Show(g);
     } else if (EqualsNoCase(name, "PWMout")) {
-      SetItemText(g, 5, Fmt("0x%03X", pwmOutDataA & 0x3FF));
-      SetItemText(g, 6, Fmt("0x%03X", pwmOutDataB & 0x3FF));
-      SetItemText(g, 7, Fmt("0x%02X", pwmOutDelay & 0xFF));
-      SetItemText(g, 8, Fmt("0x%02X", pwmOutFilter & 0xFF));
+      pwm.Show(g);
     } else if (EqualsNoCase(name, "SP overflow")) {
-      ShowItem(g, 1, spOvfInterrupt);
-      ShowItem(g, 2, spOvfInterrupt);
-      // Written while hidden too, so the item holds what a reopened grid shows there.
-      SetItemText(g, 2, common::fadpcm_part::SpWatchText(spOvfInterrupt, spOvfWatch16, spOvfWatchValue));
+      spOverflow.Show(g);
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -1152,13 +817,6 @@ void CDev_Folvin08::ShowTimerGroup(CGridProperty* s, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Folvin08::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitPrescalerSelect = r.prescalerIndex;
-  bitCounterSelect = r.multiplierIndex;
-  bitPeriodMs = r.periodMs;
-}
-
 void CDev_Folvin08::BestFitScl(double fx, int n) {
   if (n < 0 || n > 1) return;
   common::I2cChannel& c = i2c[n];
@@ -1167,14 +825,6 @@ void CDev_Folvin08::BestFitScl(double fx, int n) {
   c.lowCount = r.lowCount;
   c.highCount = r.highCount;
   c.highDuty = r.highDuty;
-}
-
-void CDev_Folvin08::ComputeLcdFrameFrequency(double fx) {
-  const double source = wtClockSource == 0   ? 32768.0
-                        : wtClockSource == 1 ? fx / 256
-                        : wtClockSource == 2 ? fx / 128
-                                                : fx / 64;
-  lcdFrameHz = source / kLcdDivider[ClampIndex(lcdClockDivider, 4, 0)] / kDutyDivisor[ClampIndex(lcdDutyBias, 7, 0)];
 }
 
 void CDev_Folvin08::BestFitSpi(double fx, int n) {
@@ -1275,17 +925,6 @@ void CDev_Folvin08::BestFitBaud(double fx, int n) {
   u.baud = r.baud;
 }
 
-void CDev_Folvin08::BestFitBuzzer(double fx) {
-  // Searched once more on the frequency it reached, so the registers stay put on the next
-  // refresh (that frequency can sit on the lower edge of an earlier pair).
-  common::BuzzerPairFit r =
-      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 7); }, buzzerFreqHz);
-  buzzerCount = r.count;
-  buzzerPrescaler = r.clockIndex;
-  buzzerDivider = r.countHigh;
-  buzzerFreqHz = r.frequency;
-}
-
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin08::InitVectorTable() {
@@ -1308,17 +947,17 @@ bool CDev_Folvin08::EmitInterruptRoutine(int vector) {
 bool CDev_Folvin08::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBODInit();
-  EmitBUZInit();
-  EmitDACInit();
+  adc.Emit(*this, kAdc);
+  bit.Emit(*this, {"IE3", 0x10, 22}, true);
+  bod.Emit();
+  buzzer.Emit();
+  dac.Emit(*this);
   EmitExINTInit();
-  EmitFADPCMInit();
+  fadpcm.Emit(*this);
   EmitI2CInit();
-  EmitLCDInit();
-  EmitPWMoutInit();
-  EmitSPOvfInit();
+  lcd.Emit();
+  pwm.Emit(*this);
+  spOverflow.Emit(*this);
   EmitSPIInit();
   EmitTimer012Init();
   EmitTimer3456Init();
@@ -1418,89 +1057,18 @@ void CDev_Folvin08::EmitPortFunctionSelect() {
       {"P9FSR = 0x%02X;", "P9 selection", {"VREG", "SXOUT", "SXIN", "AN12"}, {0x02, 0x02, 0x02, 0x01}},
   };
   AddCodeLine("Set port functions", h, nullptr);
+  const SelectedFunctions selected(*this);
   for (const Select& s : kSelects) {
     if (s.names.empty()) {
       AddCodeLine(s.comment, h, s.statement);
       continue;
     }
-    const int value = s.values.empty() ? PinFunctionMask(s.names) : PinFunctionMask(s.names, s.values);
+    const int value = s.values.empty() ? selected.Mask(s.names) : selected.Mask(s.names, s.values);
     AddCodeLine(s.comment, h, Fmt(s.statement, value));
   }
 }
 
 void CDev_Folvin08::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, intRcIndex, pllIndex); }
-
-void CDev_Folvin08::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, "ADCCRL = 0x80;");
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", ((adcTrigger & 7) * 8) | (adcAlign ? 0x04 : 0x00) | (adcSampling & 3)));
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "enable ADC interrupt");
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adcAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
-}
-
-void CDev_Folvin08::EmitBITInit() {
-  if (!bitUse) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  const int bitcr = ((bitPrescalerSelect & 3) * 32) | (bitCounterSelect & 7) | (bitInterrupt ? 0x10 : 0x00);
-  AddCodeLine(Fmt("period = %lfmS", bitPeriodMs), h, Fmt("BITCR = 0x%02X;", bitcr));
-  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
-  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
-  if (bitInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BIT interrupt");
-}
-
-void CDev_Folvin08::EmitBODInit() {
-  if (!bodLvrenEnable && bodResetLevel == 1 && bodIndicatorLevel == 0) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  int lvr = bodLvrenEnable ? 0x80 : 0x00;
-  lvr |= bodResetLevel == 0 ? 0x01 : ((2 * bodResetLevel - 1) & 0x1E);
-  AddCodeLine("Set LVR level", h, Fmt("LVRCR = 0x%02X;", lvr));
-  const int lvi = bodIndicatorLevel <= 0 ? 0x00 : (((bodIndicatorLevel - 1) & 0x0F) | 0x10);
-  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lvi));
-}
-
-void CDev_Folvin08::EmitBUZInit() {
-  if (!buzzerUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzerFreqHz), h, nullptr);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzzerPrescaler & 0x7F) * 2));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzerDivider * 64) | (buzzerCount & 0x3F)) & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
-}
-
-void CDev_Folvin08::EmitDACInit() {
-  if (!dacUse) return;
-  const FuncHeader h("void DAC_init()");
-  OpenInitFunction(h, "initialize DAC");
-  AddCodeLine("TODO: add your code here", h, nullptr);
-  if (dacInterrupt) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Enable interrupt", h, "IE2 |= 0x08;");
-    AddCodeLine("Enable DAC interrupt", h, "DACCR |= 0x80;");
-    EmitInterruptRoutine(15);
-  }
-}
 
 void CDev_Folvin08::EmitExINTInit() {
   bool any = false;
@@ -1550,58 +1118,9 @@ void CDev_Folvin08::EmitExINTInit() {
   if (group10) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
 }
 
-void CDev_Folvin08::EmitFADPCMInit() {
-  common::EmitFadpcmInit(*this, {.use = fadpcmUse, .control = fadpcmDecoderCtrl, .voiceControl = fadpcmVoiceCtrl});
-}
-
 void CDev_Folvin08::EmitI2CInit() {
   static const IrqEnable kIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
   common::EmitI2CInit(*this, i2c, kIrqs);
-}
-
-void CDev_Folvin08::EmitLCDInit() {
-  common::EmitLcdDriverInit({.display = lcdDisplay,
-                             .extBias = lcdExtBias,
-                             .intBias = lcdIntBiasResistor,
-                             .dutyBias = lcdDutyBias,
-                             .clock = lcdClockDivider,
-                             .contrast = lcdContrast,
-                             .vlcd0 = lcdVlcd0,
-                             .autoBias = lcdAutoBias,
-                             .biasTime = lcdBiasTimeRate,
-                             .biasA = lcdBiasAResistor,
-                             .biasB = lcdBiasBResistor,
-                             .frameHz = lcdFrameHz});
-}
-
-void CDev_Folvin08::EmitPWMoutInit() {
-  common::EmitPwmOutInit(*this, {.use = pwmOutUse,
-                                 .overflowInt = pwmOutIntOverflow,
-                                 .emergencyStopInt = pwmOutIntEmergencyStop,
-                                 .shotStopInt = pwmOutIntShotStop,
-                                 .trigInt = pwmOutIntTrig,
-                                 .data = {pwmOutDataA, pwmOutDataB},
-                                 .delay = pwmOutDelay,
-                                 .filter = pwmOutFilter,
-                                 .extsp = {pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2]},
-                                 .clock = pwmOutClock,
-                                 .lowFirst = pwmOutLowFirst,
-                                 .mode = pwmOutMode,
-                                 .trig = pwmOutTrig});
-}
-
-void CDev_Folvin08::EmitSPOvfInit() {
-  if (!spOvfInterrupt) return;
-  const FuncHeader h("void SP_ovf_init()");
-  OpenInitFunction(h, "initialize SP overflow interrupt");
-  AddCodeLine("------------------------------------", h, nullptr);
-  AddCodeLine("You must set value of SP, XSP, XSPCR", h, nullptr);
-  AddCodeLine("within a file \"startup.a51\"", h, nullptr);
-  const int w = spOvfWatchValue & 0xFFFF;
-  AddCodeLine("SP watch Low", h, Fmt("SPWRL = 0x%02X;", w & 0xFF));
-  if (spOvfWatch16) AddCodeLine("SP watch High", h, Fmt("SPWRH = 0x%02X;", w >> 8));
-  AddCodeLine("Enable SP overflow interrupt", h, "SINTCR = 0x10;");
-  EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable interrupt");
 }
 
 void CDev_Folvin08::EmitSPIInit() {

@@ -4,8 +4,7 @@
 // stack-pointer overflow watch, nine timers, watch-dog timer and watch timer.
 #pragma once
 
-#include <cstdint>
-
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
@@ -66,28 +65,10 @@ class CDev_Folvin08 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadDAC(const CDataReader* in);
-  virtual bool WriteDAC(CDataWriter* out);
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadFADPCM(const CDataReader* in);
-  virtual bool WriteFADPCM(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadPWMout(const CDataReader* in);
-  virtual bool WritePWMout(CDataWriter* out);
-  virtual bool ReadSPovf(const CDataReader* in);
-  virtual bool WriteSPovf(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
@@ -100,17 +81,8 @@ class CDev_Folvin08 : public CDev_Parent {
   virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildDACProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildFADPCMProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildPWMoutProperties(CPropertyGrid* grid);
-  virtual bool BuildSPOverflowProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
@@ -118,16 +90,13 @@ class CDev_Folvin08 : public CDev_Parent {
   virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
-  void BestFitBit(double fx);
   void BestFitScl(double fx, int n);
-  void ComputeLcdFrameFrequency(double fx);
   void BestFitSpi(double fx, int n);
   void BestFitTimer012(double fx, int n);
   void BestFitTimer3456(double fx, int n);
   void BestFitTimer7(double fx);
   void BestFitTimer8(double fx);
   void BestFitBaud(double fx, int n);
-  void BestFitBuzzer(double fx);
 
   bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
@@ -137,71 +106,19 @@ class CDev_Folvin08 : public CDev_Parent {
   int pllIndex = 0;
   double extClockHz = 8000000.0;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 0;
-
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitCounterSelect = 1;    // computed
-  int bitPrescalerSelect = 0;  // computed
-
-  bool bodLvrenEnable = false;
-  int bodResetLevel = 1;
-  int bodIndicatorLevel = 0;
-
-  bool buzzerUse = false;
-  double buzzerFreqHz = 0.0;
-  int buzzerCount = 0;      // computed
-  int buzzerPrescaler = 0;  // computed
-  int buzzerDivider = 0;    // computed
-
-  bool dacUse = false;
-  bool dacInterrupt = false;
-
+  common::fadpcm_part::AdcBlock adc;
+  common::fadpcm_part::BitBlock bit;
+  common::fadpcm_part::BodBlock bod;
+  common::fadpcm_part::BuzzerBlock buzzer;
+  common::fadpcm_part::DacBlock dac;
   extIntStruct extInt[20];  // EINT0..EINT18, then EINTA
 
-  bool fadpcmUse = false;
-  uint8_t fadpcmDecoderCtrl = 0;  // bit 7 FIFO empty INT, bit 6 match INT, bits 1..0 decoder clock
-  uint8_t fadpcmVoiceCtrl = 0;    // bit 7 prompt end INT, bit 6 receive end INT
-
+  common::fadpcm_part::FadpcmBlock fadpcm;
   common::I2cChannel i2c[2];
 
-  bool lcdDisplay = false;
-  bool lcdExtBias = false;
-  int lcdIntBiasResistor = 0;
-  int lcdDutyBias = 0;
-  int lcdClockDivider = 0;
-  bool lcdContrast = false;
-  int lcdVlcd0 = 0;
-  bool lcdAutoBias = false;
-  int lcdBiasTimeRate = 0;
-  int lcdBiasAResistor = 0;
-  int lcdBiasBResistor = 0;
-  double lcdFrameHz = 0.0;  // computed
-
-  bool pwmOutUse = false;
-  bool pwmOutIntOverflow = false;
-  bool pwmOutIntEmergencyStop = false;
-  bool pwmOutIntShotStop = false;
-  bool pwmOutIntTrig = false;
-  int pwmOutDataA = 0;
-  int pwmOutDataB = 0;
-  int pwmOutDelay = 0;
-  int pwmOutFilter = 0;
-  int pwmOutExtsp[3] = {0, 0, 0};
-  int pwmOutClock = 0;
-  bool pwmOutLowFirst = false;
-  int pwmOutMode = 0;
-  int pwmOutTrig = 0;
-
-  bool spOvfInterrupt = false;
-  bool spOvfWatch16 = false;
-  int spOvfWatchValue = 0;
-
+  common::fadpcm_part::LcdBlock lcd;
+  common::fadpcm_part::PwmOutBlock pwm;
+  common::fadpcm_part::SpOverflowBlock spOverflow;
   spiStruct spi[4];
   timerStruct timer[9];
   common::UartChannel uart[5];
@@ -220,17 +137,8 @@ class CDev_Folvin08 : public CDev_Parent {
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitBODInit();
-  void EmitBUZInit();
-  void EmitDACInit();
   void EmitExINTInit();
-  void EmitFADPCMInit();
   void EmitI2CInit();
-  void EmitLCDInit();
-  void EmitPWMoutInit();
-  void EmitSPOvfInit();
   void EmitSPIInit();
   void EmitTimer012Init();
   void EmitTimer3456Init();

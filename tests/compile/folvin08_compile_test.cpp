@@ -19,16 +19,16 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Folvin08&>(f.dev());
   d.clockSource = 2;
-  d.adcUse = d.adcInterrupt = true;
-  d.bitUse = d.bitInterrupt = true;
-  d.bodResetLevel = 5;
-  d.bodIndicatorLevel = 3;
-  d.buzzerUse = true;
-  d.dacUse = d.dacInterrupt = true;
+  d.adc.use = d.adc.interrupt = true;
+  d.bit.use = d.bit.interrupt = true;
+  d.bod.resetLevel = 5;
+  d.bod.indicatorLevel = 3;
+  d.buzzer.use = true;
+  d.dac.use = d.dac.interrupt = true;
   for (auto& e : d.extInt) e = {true, true, 1};
-  d.fadpcmUse = true;
-  d.fadpcmDecoderCtrl = 0xC3;
-  d.fadpcmVoiceCtrl = 0xC0;
+  d.fadpcm.use = true;
+  d.fadpcm.control = 0xC3;
+  d.fadpcm.voiceControl = 0xC0;
   d.i2c[0].use = d.i2c[0].interrupt = d.i2c[0].master = true;
   d.i2c[1].use = true;
   d.spi[1].use = true;
@@ -38,9 +38,9 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.spi[2].interrupt = 7;
   d.spi[3].interrupt = 1;
   d.spi[2].master = d.spi[2].ssPin = true;
-  d.pwmOutUse = d.pwmOutIntOverflow = d.pwmOutIntEmergencyStop = true;
-  d.spOvfInterrupt = d.spOvfWatch16 = true;
-  d.spOvfWatchValue = 0x1234;
+  d.pwm.use = d.pwm.overflowInt = d.pwm.emergencyStopInt = true;
+  d.spOverflow.interrupt = d.spOverflow.watch16 = true;
+  d.spOverflow.watchValue = 0x1234;
   for (int n = 0; n < 9; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
     d.timer[n].function = n == 7 ? 1 : n % 3;
@@ -54,7 +54,7 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.wdtUse = true;
   d.sp_SFR0.values[0] = 1;
   d.wtUse = d.wtInterrupt = true;
-  d.lcdDisplay = d.lcdContrast = d.lcdAutoBias = true;
+  d.lcd.display = d.lcd.contrast = d.lcd.autoBias = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin08.h", {kIntConstantInByte});
 
@@ -64,8 +64,8 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.timer[7].bit16 = d.timer[7].externalInput = true;
   d.timer[7].function = 0;
   d.clockSource = 1;
-  d.bodLvrenEnable = true;
-  d.adcAlign = true;
+  d.bod.lvrenEnable = true;
+  d.adc.dataAlign = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin08.h", {kIntConstantInByte});
 }

@@ -273,11 +273,11 @@ TEST_F(Folvin05Test, TypedBaudRateBeyondEveryLimitIsClampedAndNonNumbersKeepIt) 
 
 TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
   const double fx = 1e6;
-  dev().BestFitBit(fx);
+  dev().bit.Fit(fx);
   EXPECT_EQ(dev().bit.countSelect, 0);
   EXPECT_EQ(dev().bit.prescalerIndex, 3);
   dev().bit.periodMs = 8.192;
-  dev().BestFitBit(fx);
+  dev().bit.Fit(fx);
   EXPECT_EQ(dev().bit.countSelect, 5);
   EXPECT_EQ(dev().bit.prescalerIndex, 2);
 
@@ -320,7 +320,7 @@ TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
   EXPECT_EQ(dev().spi[0].baudDivider, 255);
   EXPECT_DOUBLE_EQ(dev().spi[0].speedHz, 1953.125);
 
-  dev().BestFitBuzzer(fx);
+  dev().buzzer.Fit(fx);
   EXPECT_EQ(dev().buzzer.count, 63);
   EXPECT_EQ(dev().buzzer.clockIndex, 6);
   EXPECT_EQ(dev().buzzer.countHigh, 3);

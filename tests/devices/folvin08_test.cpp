@@ -113,25 +113,25 @@ TEST_F(Folvin08Test, RecordsReadAndMadeSafe) {
       "TMR7 1 0 1 1 0 1.0 74565 1 50.0 50.0 50.0\n"
       "PORT011 0 0 1 1 1\nPORT015 0 0 1 1 1\n");
   ASSERT_TRUE(dev().LoadProject());
-  EXPECT_EQ(dev().adcTrigger, 0);
+  EXPECT_EQ(dev().adc.trigger, 0);
   EXPECT_TRUE(dev().extInt[19].use);
   EXPECT_TRUE(dev().extInt[19].interrupt);
   EXPECT_EQ(dev().extInt[19].detection, 2);
-  EXPECT_TRUE(dev().bitUse);
-  EXPECT_DOUBLE_EQ(dev().bitPeriodMs, 5.0);
-  EXPECT_EQ(dev().bodResetLevel, 5);
-  EXPECT_EQ(dev().bodIndicatorLevel, 3);
+  EXPECT_TRUE(dev().bit.use);
+  EXPECT_DOUBLE_EQ(dev().bit.periodMs, 5.0);
+  EXPECT_EQ(dev().bod.resetLevel, 5);
+  EXPECT_EQ(dev().bod.indicatorLevel, 3);
   EXPECT_FALSE(dev().timer[3].use);
   EXPECT_EQ(dev().timer[3].function, 1);
-  EXPECT_TRUE(dev().pwmOutIntShotStop);
-  EXPECT_FALSE(dev().pwmOutLowFirst);
-  EXPECT_EQ(dev().pwmOutDataA, 512);
-  EXPECT_EQ(dev().pwmOutExtsp[0], 0);
-  EXPECT_EQ(dev().pwmOutExtsp[1], 1);
-  EXPECT_EQ(dev().pwmOutExtsp[2], 2);
-  EXPECT_EQ(dev().pwmOutClock, 7);
-  EXPECT_EQ(dev().pwmOutMode, 2);
-  EXPECT_EQ(dev().pwmOutTrig, 1);
+  EXPECT_TRUE(dev().pwm.shotStopInt);
+  EXPECT_FALSE(dev().pwm.lowFirst);
+  EXPECT_EQ(dev().pwm.data[0], 512);
+  EXPECT_EQ(dev().pwm.extsp[0], 0);
+  EXPECT_EQ(dev().pwm.extsp[1], 1);
+  EXPECT_EQ(dev().pwm.extsp[2], 2);
+  EXPECT_EQ(dev().pwm.clock, 7);
+  EXPECT_EQ(dev().pwm.mode, 2);
+  EXPECT_EQ(dev().pwm.trig, 1);
   EXPECT_EQ(dev().timer[7].tdr, 74565 & 0xFFFF);
   // Debounce exists on P12 (pin 11), not on P16 (pin 15): the flag read for P16 is dropped.
   EXPECT_EQ(dev().GetPin(11)->debounce, 1);
@@ -141,7 +141,7 @@ TEST_F(Folvin08Test, RecordsReadAndMadeSafe) {
 
   WriteWorkFile("ADC 1 0 1 7 2\n");
   dev().LoadProject();
-  EXPECT_EQ(dev().adcTrigger, 7);
+  EXPECT_EQ(dev().adc.trigger, 7);
   // No SPI line keeps the four SPI records.
   dev().spi[2].master = true;
   dev().LoadProject();
@@ -161,15 +161,15 @@ TEST_F(Folvin08Test, RecordsReadAndMadeSafe) {
 TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().clockSource = 2;
   dev().pllIndex = 8;
-  dev().fadpcmUse = true;
-  dev().fadpcmDecoderCtrl = 0xC3;
-  dev().fadpcmVoiceCtrl = 0x40;
-  dev().lcdDutyBias = 5;
-  dev().lcdVlcd0 = 9;
-  dev().pwmOutDataB = 0x2AB;
-  dev().pwmOutExtsp[2] = 2;
-  dev().spOvfInterrupt = dev().spOvfWatch16 = true;
-  dev().spOvfWatchValue = 0x1234;
+  dev().fadpcm.use = true;
+  dev().fadpcm.control = 0xC3;
+  dev().fadpcm.voiceControl = 0x40;
+  dev().lcd.dutyBias = 5;
+  dev().lcd.vlcd0 = 9;
+  dev().pwm.data[1] = 0x2AB;
+  dev().pwm.extsp[2] = 2;
+  dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
+  dev().spOverflow.watchValue = 0x1234;
   dev().spi[2].interrupt = 5;
   dev().spi[2].ssPin = true;
   dev().timer[8].pwmDutyPercent[2] = 12.5;
@@ -249,13 +249,13 @@ TEST(Folvin08Groups, ChannelsFollowThePackage) {
 
 TEST_F(Folvin08Test, ShownValues) {
   dev().clockSource = 1;
-  dev().pwmOutDataA = 0x5A5;
-  dev().spOvfInterrupt = dev().spOvfWatch16 = true;
-  dev().spOvfWatchValue = 0x1234;
+  dev().pwm.data[0] = 0x5A5;
+  dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
+  dev().spOverflow.watchValue = 0x1234;
   dev().timer[7].bit16 = true;
   dev().timer[7].externalInput = true;
   dev().timer[7].tdr = 300;
-  dev().bodResetLevel = 20;
+  dev().bod.resetLevel = 20;
   f.Load();
   EXPECT_EQ(f.Item({"System clock", "Ext. Freq. (MHz)"})->GetValue(), "8.000000");
   EXPECT_TRUE(f.Item({"System clock", "Ext. Freq. (MHz)"})->IsVisible());
@@ -271,7 +271,7 @@ TEST_F(Folvin08Test, ShownValues) {
   EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x34");
   f.Edit({"SP overflow", "Interrupt"}, "Disable");
   EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x1234");
-  dev().spOvfWatchValue = 1;
+  dev().spOverflow.watchValue = 1;
   f.Load();
   EXPECT_EQ(f.Item({"SP overflow", "Watch value"})->GetValue(), "0x0001");
 }
@@ -324,14 +324,14 @@ TEST_F(Folvin08Test, Edits) {
   EXPECT_EQ(dev().extInt[12].detection, 2);
   f.Edit({"FADPCM", "decoder match INT."}, "Enable");
   f.Edit({"FADPCM", "decoder Clock"}, "fx/2");
-  EXPECT_EQ(dev().fadpcmDecoderCtrl, 0x43);
+  EXPECT_EQ(dev().fadpcm.control, 0x43);
   f.Edit({"SPI interface", "SPI2", "Rx FiFo full INT"}, "Enable");
   f.Edit({"SPI interface", "SPI2", "Interrupt"}, "Enable");
   EXPECT_EQ(dev().spi[2].interrupt, 5);
   f.Edit({"PWMout", "PWM data A"}, "1234");
-  EXPECT_EQ(dev().pwmOutDataA, 0x234);
+  EXPECT_EQ(dev().pwm.data[0], 0x234);
   f.Edit({"PWMout", "PWM polarity"}, "Low first");
-  EXPECT_TRUE(dev().pwmOutLowFirst);
+  EXPECT_TRUE(dev().pwm.lowFirst);
   f.Edit({"SP overflow", "Interrupt"}, "Enable");
   EXPECT_TRUE(f.Item({"SP overflow", "Watch value"})->IsVisible());
 
@@ -358,11 +358,11 @@ TEST_F(Folvin08Test, SearchTable) {
     double achieved;
   } bits[] = {{1e6, 1.0, 3, 5, 1.024}, {1e6, 0.0, 3, 0, 0.032}, {1e6, 1e9, 0, 7, 1048.576}};
   for (const auto& c : bits) {
-    dev().bitPeriodMs = c.ms;
-    dev().BestFitBit(c.fx);
-    EXPECT_EQ(dev().bitPrescalerSelect, c.prescaler) << c.ms;
-    EXPECT_EQ(dev().bitCounterSelect, c.counter) << c.ms;
-    EXPECT_NEAR(dev().bitPeriodMs, c.achieved, 1e-9) << c.ms;
+    dev().bit.periodMs = c.ms;
+    dev().bit.Fit(c.fx);
+    EXPECT_EQ(dev().bit.prescalerIndex, c.prescaler) << c.ms;
+    EXPECT_EQ(dev().bit.countSelect, c.counter) << c.ms;
+    EXPECT_NEAR(dev().bit.periodMs, c.achieved, 1e-9) << c.ms;
   }
 
   const struct {
@@ -371,12 +371,12 @@ TEST_F(Folvin08Test, SearchTable) {
     double achieved;
   } buzzers[] = {{8e6, 4000, 62, 0, 1, 3968.253968}, {1e6, 0, 63, 6, 3, 1.907349}, {1e6, 1e9, 0, 0, 0, 62500.0}};
   for (const auto& c : buzzers) {
-    dev().buzzerFreqHz = c.hz;
-    dev().BestFitBuzzer(c.fx);
-    EXPECT_EQ(dev().buzzerCount, c.count) << c.hz;
-    EXPECT_EQ(dev().buzzerPrescaler, c.prescaler) << c.hz;
-    EXPECT_EQ(dev().buzzerDivider, c.divider) << c.hz;
-    EXPECT_NEAR(dev().buzzerFreqHz, c.achieved, 1e-6) << c.hz;
+    dev().buzzer.frequencyHz = c.hz;
+    dev().buzzer.Fit(c.fx);
+    EXPECT_EQ(dev().buzzer.count, c.count) << c.hz;
+    EXPECT_EQ(dev().buzzer.clockIndex, c.prescaler) << c.hz;
+    EXPECT_EQ(dev().buzzer.countHigh, c.divider) << c.hz;
+    EXPECT_NEAR(dev().buzzer.frequencyHz, c.achieved, 1e-6) << c.hz;
   }
 
   const struct {
@@ -455,8 +455,8 @@ TEST_F(Folvin08Test, SearchTable) {
   EXPECT_DOUBLE_EQ(dev().timer[7].periodMs, 3.3);
 
   dev().wtClockSource = 0;
-  dev().ComputeLcdFrameFrequency(16e6);
-  EXPECT_DOUBLE_EQ(dev().lcdFrameHz, 16.0);
+  dev().lcd.Compute(16e6, dev().wtClockSource);
+  EXPECT_DOUBLE_EQ(dev().lcd.frameHz, 16.0);
 }
 
 TEST(Folvin08Search, FastTablesMatchTheFullSweep) {
@@ -546,8 +546,8 @@ TEST_F(Folvin08Test, PortsAndFunctionSelect) {
 TEST_F(Folvin08Test, InterruptRoutines) {
   dev().extInt[19] = {true, true, 1};
   Select("EINTA");
-  dev().adcUse = dev().adcInterrupt = true;
-  dev().bitUse = dev().bitInterrupt = true;
+  dev().adc.use = dev().adc.interrupt = true;
+  dev().bit.use = dev().bit.interrupt = true;
   f.Load();
   EXPECT_EQ(f.Body("void INT_ExtA() interrupt 21", SECTION_INTERRUPTS),
             (V{C("External interrupt A"), C("TODO: add your code here"), "\tEIFLAG3 &= ~0x01;\t// clear Ext. INTA"}));
@@ -584,9 +584,9 @@ TEST_F(Folvin08Test, BodLevels) {
                {false, 1, 13, "LVRCR = 0x00;", "LVICR = 0x1C;"},
                {false, 1, 1, "LVRCR = 0x00;", "LVICR = 0x10;"}};
   for (const auto& c : cases) {
-    dev().bodLvrenEnable = c.lvren;
-    dev().bodResetLevel = c.reset;
-    dev().bodIndicatorLevel = c.indicator;
+    dev().bod.lvrenEnable = c.lvren;
+    dev().bod.resetLevel = c.reset;
+    dev().bod.indicatorLevel = c.indicator;
     Generate();
     EXPECT_EQ(f.Body("void BOD_init()"), (V{C("initialize BOD (Brown out detector)"), L(c.lvrcr, "Set LVR level"),
                                            L(c.lvicr, "Set LVI level")}))
@@ -595,25 +595,25 @@ TEST_F(Folvin08Test, BodLevels) {
 }
 
 TEST_F(Folvin08Test, SystemBlockLines) {
-  dev().adcUse = true;
-  dev().adcTrigger = 3;
-  dev().adcAlign = true;
-  dev().adcSampling = 2;
-  dev().bitUse = dev().bitInterrupt = true;
-  dev().bitPrescalerSelect = 3;
-  dev().bitCounterSelect = 5;
-  dev().bitPeriodMs = 1.024;
-  dev().buzzerUse = true;
-  dev().buzzerCount = 62;
-  dev().buzzerPrescaler = 0;
-  dev().buzzerDivider = 1;
-  dev().lcdDutyBias = 7;
-  dev().lcdClockDivider = 2;
-  dev().pwmOutUse = true;
-  dev().pwmOutDataA = 0x3FF;
-  dev().pwmOutIntEmergencyStop = true;
-  dev().spOvfInterrupt = dev().spOvfWatch16 = true;
-  dev().spOvfWatchValue = 0x1234;
+  dev().adc.use = true;
+  dev().adc.trigger = 3;
+  dev().adc.dataAlign = true;
+  dev().adc.sampling = 2;
+  dev().bit.use = dev().bit.interrupt = true;
+  dev().bit.prescalerIndex = 3;
+  dev().bit.countSelect = 5;
+  dev().bit.periodMs = 1.024;
+  dev().buzzer.use = true;
+  dev().buzzer.count = 62;
+  dev().buzzer.clockIndex = 0;
+  dev().buzzer.countHigh = 1;
+  dev().lcd.dutyBias = 7;
+  dev().lcd.clock = 2;
+  dev().pwm.use = true;
+  dev().pwm.data[0] = 0x3FF;
+  dev().pwm.emergencyStopInt = true;
+  dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
+  dev().spOverflow.watchValue = 0x1234;
   dev().wdtUse = dev().wdtReset = true;
   dev().wdtCount = 0x40;
   dev().wtUse = true;
@@ -637,9 +637,9 @@ TEST_F(Folvin08Test, SystemBlockLines) {
   EXPECT_EQ(f.Body("void WT_init()"), (V{C("initialize Watch timer"), L("WTCR = 0x80;", "setting"),
                                         L("WTDR = 0x7F;", "set duty"), L("WTDR = 0xFF;", "clear WT")}));
 
-  dev().pwmOutIntEmergencyStop = false;
-  dev().pwmOutIntOverflow = true;
-  dev().spOvfWatch16 = false;
+  dev().pwm.emergencyStopInt = false;
+  dev().pwm.overflowInt = true;
+  dev().spOverflow.watch16 = false;
   dev().wdtReset = false;
   Generate();
   EXPECT_TRUE(HasLine("void PWMout_init()", L("PGINTCR = 0x08;", "enable each interrupts")));

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "platform/ScriptedHost.h"
+#include "tests/devices/Folvin04Pins.h"
+#include "tests/devices/Folvin05Pins.h"
+#include "tests/devices/Folvin08Pins.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -161,3 +167,51 @@ TEST_F(PinQueries, NamesAndCommentsAreCutToTheirFields) {
 }
 
 }  // namespace
+
+// SelectedFunctions must give exactly the answers of the pin-by-pin lookup it stands in for:
+// every name any pin offers (in other letter cases too, and names no pin has), in lists of eight
+// with and without bit values, over many random selections on three large packages.
+TEST(SelectedFunctionsTest, MatchesThePinByPinLookup) {
+  struct Part {
+    std::vector<std::string> pins;
+  };
+  const Part parts[] = {{Folvin04TestPins()}, {Folvin05TestPins()}, {Folvin08TestPins()}};
+  std::mt19937 rng(20240611);
+  for (const Part& part : parts) {
+    DeviceFixture f(std::make_unique<CDev_Parent>(), "X", "LQFP", part.pins);
+    CDev_Parent& d = f.dev();
+    std::vector<std::string> names = {"", "NOPE", "p00x", "/"};
+    for (int p = 1; p <= d.pinCount; ++p) {
+      std::string all = d.GetPin(p)->functionNames;
+      size_t start = 0;
+      while (start <= all.size()) {
+        const size_t slash = std::min(all.find('/', start), all.size());
+        const std::string n = all.substr(start, slash - start);
+        names.push_back(n);
+        names.push_back(ToLower(n));
+        names.push_back(ToUpper(n));
+        start = slash + 1;
+      }
+    }
+    for (int round = 0; round < 60; ++round) {
+      for (int p = 1; p <= d.pinCount; ++p) {
+        pinStruct* pin = d.GetPin(p);
+        const int choices = 1 + static_cast<int>(std::count(pin->functionNames, pin->functionNames + 80, '/'));
+        pin->selectedFunction = static_cast<int>(rng() % static_cast<unsigned>(choices + 1)) - (round % 5 == 0 ? 1 : 0);
+      }
+      const SelectedFunctions selected(d);
+      for (const std::string& n : names)
+        ASSERT_EQ(selected.Has(n), d.FindPinBySelectedFunction(n) != -1) << n << " round " << round;
+      for (int list = 0; list < 200; ++list) {
+        std::vector<const char*> pick;
+        std::vector<int> values;
+        for (int k = 0; k < 8 + static_cast<int>(rng() % 5); ++k) {
+          pick.push_back(names[rng() % names.size()].c_str());
+          values.push_back(static_cast<int>(rng() % 300) - 20);
+        }
+        ASSERT_EQ(selected.Mask(pick), d.PinFunctionMask(pick)) << "round " << round << " list " << list;
+        ASSERT_EQ(selected.Mask(pick, values), d.PinFunctionMask(pick, values)) << "round " << round << " list " << list;
+      }
+    }
+  }
+}
