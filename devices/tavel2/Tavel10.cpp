@@ -1068,15 +1068,9 @@ struct FunctionBit {
 void CDev_Tavel10::EmitPortFunctionSelect() {
   const char* h = "void port_init()";
   CommentLine(h, "Set port functions");
-  // Some hundred function names are asked about below; the pins' selected names are gathered
-  // once, compared as FindPinBySelectedFunction compares them (without regard to case).
-  std::vector<std::string> selected;
-  for (int i = 1; i <= pinCount && GetPin(i); ++i) {
-    std::string name = GetSelectedFunctionName(i);
-    if (!name.empty()) selected.push_back(ToLower(name));
-  }
-  std::sort(selected.begin(), selected.end());
-  auto isSelected = [&](const char* name) { return std::binary_search(selected.begin(), selected.end(), ToLower(name)); };
+  // Some hundred function names are asked about below: the pins' selected names are gathered once.
+  const SelectedFunctions selected(*this);
+  auto isSelected = [&](const char* name) { return selected.Has(name); };
   auto mask = [&](std::initializer_list<FunctionBit> bits) {
     int v = 0;
     for (const FunctionBit& b : bits)
