@@ -1,5 +1,7 @@
 #include "framework/Source.h"
 
+#include <functional>
+
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/Device.h"
@@ -53,9 +55,31 @@ bool ContainsInterrupt(std::string_view s) { return s.find("interrupt") != std::
 
 std::string_view LastTwo(std::string_view s) { return s.size() >= 2 ? s.substr(s.size() - 2) : s; }
 
+// The "}" of the block the last line of each section went to. An emitter writes a block's lines
+// one after another, and walking the whole section again for each of them made generating a
+// part's code quadratic in its length. The note is trusted only while the section has the size
+// it was left with and the noted entry is still that block's "}".
+struct LastBlock {
+  std::string header;
+  size_t close = 0;
+  size_t size = 0;  // funcLines.size() when noted; 0 for no note
+};
+LastBlock lastBlocks[kSectionCount];
+
+LastBlock* LastBlockOf(const CVirtualSrcBuf* buf) {
+  std::less<const CVirtualSrcBuf*> before;
+  if (before(buf, sourceSections) || !before(buf, sourceSections + kSectionCount)) return nullptr;
+  return &lastBlocks[buf - sourceSections];
+}
+
 }  // namespace
 
 int CVirtualSrcBuf::FindOrAddFunction(std::string_view header) {
+  if (LastBlock* last = LastBlockOf(this);
+      last && last->size == funcLines.size() && last->close < funcLines.size() && header == last->header) {
+    const srcStrt& e = funcLines[last->close];
+    if (e.function == header && e.line == "}") return static_cast<int>(last->close);
+  }
   size_t insertAt = funcLines.size();
   bool found = false;
   size_t lastOfBlock = 0;
@@ -95,13 +119,23 @@ int CVirtualSrcBuf::FindOrAddFunction(std::string_view header) {
 void CVirtualSrcBuf::AddFunctionLine(std::string_view header, std::string_view line) {
   line = WithoutLineSplice(line);
   int at = FindOrAddFunction(header);
-  if (line == header) return;
-  funcLines.insert(funcLines.begin() + at, srcStrt{std::string(header), std::string(line)});
+  size_t close = static_cast<size_t>(at);
+  if (line != header) {
+    funcLines.insert(funcLines.begin() + at, srcStrt{std::string(header), std::string(line)});
+    // FindOrAddFunction gives the block's first "}"; a line put before it moves it on by one.
+    if (line != "}") ++close;
+  }
+  if (LastBlock* last = LastBlockOf(this)) {
+    last->header.assign(header);
+    last->close = close;
+    last->size = funcLines.size();
+  }
 }
 
 void CVirtualSrcBuf::Clear() {
   lines.clear();
   funcLines.clear();
+  if (LastBlock* last = LastBlockOf(this)) *last = LastBlock{};
 }
 
 void CVirtualSrcBuf::AppendText(std::string& out) const {

@@ -53,6 +53,52 @@ TEST_F(SourceTest, FunctionLineEqualToItsHeaderOnlyCreatesTheBlock) {
   EXPECT_EQ(b.FunctionBody("void f()"), (Lines{"\ta;", "\ta;"}));
 }
 
+// The sections remember where the last line of a block went, so that the next line of the same
+// block needs no walk through the section; a plain buffer walks every time. Both must place
+// every line alike, also when blocks take turns, a line is a bare "}" or the header itself, and
+// when the section is changed from outside between two lines.
+TEST_F(SourceTest, SectionsPlaceLinesAsAPlainBufferDoes) {
+  CVirtualSrcBuf plain;
+  CVirtualSrcBuf& section = sourceSections[SECTION_PERIPHERALS];
+  struct Step {
+    const char* header;
+    const char* line;
+  };
+  const Step steps[] = {
+      {"void port_init()", "\ta;"},
+      {"void port_init()", "\tb;"},
+      {"void ADC_init()", "\tc;"},
+      {"void port_init()", "\td;"},
+      {"void port_init()", "}"},
+      {"void port_init()", "\te;"},
+      {"void port_init()", "\tf;"},
+      {"void ADC_init()", "void ADC_init()"},
+      {"void ADC_init()", "\tg;"},
+      {"void INT_X() interrupt 3", "\th;"},
+      {"void ADC_init()", "\ti;"},
+      {"void ADC_init()", "\ti;"},
+  };
+  for (const Step& s : steps) {
+    plain.AddFunctionLine(s.header, s.line);
+    section.AddFunctionLine(s.header, s.line);
+    ASSERT_EQ(section.AllLines(), plain.AllLines()) << s.header << " / " << s.line;
+  }
+  // A block that lost its closing entries gets them back; the next line must see that.
+  for (CVirtualSrcBuf* b : {&plain, &section}) {
+    auto& f = b->funcLines;
+    for (size_t i = f.size(); i-- > 0;)
+      if (f[i].function == "void ADC_init()" && (f[i].line == "}" || f[i].line.empty())) f.erase(f.begin() + i);
+    b->AddFunctionLine("void ADC_init()", "	j;");
+    b->AddFunctionLine("void ADC_init()", "	k;");
+  }
+  EXPECT_EQ(section.AllLines(), plain.AllLines());
+  section.Clear();
+  plain.Clear();
+  section.AddFunctionLine("void port_init()", "	z;");
+  plain.AddFunctionLine("void port_init()", "	z;");
+  EXPECT_EQ(section.AllLines(), plain.AllLines());
+}
+
 TEST_F(SourceTest, EmitterLayouts) {
   DeclareFunction("void port_init()", "initialize ports");
   DeclareFunction("void f();", "c");
