@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "devices/early/ExtInts.h"
+#include "devices/early/UsartChannels.h"
 #include "framework/Device.h"
 
 class CDataReader;
@@ -51,11 +53,7 @@ void AddQuist01Vectors(CDev_Parent& dev);
 
 class Quist01Family {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;
-  };
+  using extIntSetting = ExtIntSetting;
   struct spiSetting {
     bool use = false;
     bool interrupt = false;
@@ -82,18 +80,7 @@ class Quist01Family {
     int periodCount = 0;
     int dutyCount = 0;
   };
-  struct uartSetting {
-    bool use = false;
-    bool rxInterrupt = false;
-    bool txInterrupt = false;
-    bool sync = false;
-    double baud = 9600.0;
-    int parity = 0;
-    int dataBits = 8;
-    int stopBits = 1;
-    int baudDivider = 0;
-    int doubleSpeed = 0;
-  };
+  using uartSetting = UsartChannel;
 
   explicit Quist01Family(const Quist01Traits& traits) : t_(traits) { InitDefaults(); }
 

@@ -6,6 +6,8 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/ExtInts.h"
+#include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -188,20 +190,13 @@ bool CDev_Rusko01::WriteBIT(CDataWriter* out) {
 
 bool CDev_Rusko01::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 4, 0);
-  });
+  early::ReadExtIntRecords(extInt, 4, in);
   return true;
 }
 
 bool CDev_Rusko01::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  early::WriteExtIntRecords(extInt, out);
   return true;
 }
 
@@ -371,15 +366,7 @@ bool CDev_Rusko01::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Rusko01::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 4; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
-  }
+  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
   return true;
 }
 
@@ -492,14 +479,7 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)") && readReal()) bitPeriodMs = v;
   }
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 4);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
+  early::StoreExtIntEdit(extInt, prop);
   if (EqualsNoCase(group, "Key scan")) {
     int n = -1;
     if (is("Interrupt")) {
@@ -1106,18 +1086,16 @@ void CDev_Rusko01::EmitUARTInit() {
   // The part's UART pins carry these names in its pin list.
   if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
   if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
-  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h,
-              Fmt("UCTRL1 = 0x%02X;", early::UartModeByte(uartSync, uartParity, uartDataBits)));
-  AddCodeLine("interrupt, speed", h,
-              Fmt("UCTRL2 |= 0x%02X;", early::UartControlByte(uartRxInterrupt, uartTxInterrupt, uartDoubleSpeed)));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", early::UartStopByte(uartStopBits)));
-  if (uartDataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uartBaudDivider & 0xFF));
+  early::UsartChannel u;
+  u.sync = uartSync;
+  u.parity = uartParity;
+  u.dataBits = uartDataBits;
+  u.stopBits = uartStopBits;
+  u.rxInterrupt = uartRxInterrupt;
+  u.txInterrupt = uartTxInterrupt;
+  u.doubleSpeed = uartDoubleSpeed;
+  u.baudDivider = uartBaudDivider;
+  early::EmitUsartRegisterLines(h, u, "UART", "");
   int ie = 0;
   if (uartRxInterrupt) {
     EmitInterruptRoutine(kVecUartRx);

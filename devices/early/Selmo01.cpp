@@ -3,6 +3,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SpiControl.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/ExtInts.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -142,20 +143,13 @@ bool CDev_Selmo01::WriteBIT(CDataWriter* out) {
 
 bool CDev_Selmo01::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 6, 0);
-  });
+  early::ReadExtIntRecords(extInt, 6, in);
   return true;
 }
 
 bool CDev_Selmo01::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 5; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  early::WriteExtIntRecords(extInt, out);
   return true;
 }
 
@@ -288,15 +282,7 @@ bool CDev_Selmo01::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Selmo01::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 5; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
+  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
   return true;
 }
 
@@ -382,14 +368,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)")) bitPeriodSelect = k;
   }
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 5);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
+  early::StoreExtIntEdit(extInt, prop);
   if (EqualsNoCase(group, "I2C interface")) {
     if (is("Use or not")) i2cUse = on;
     else if (is("Interrupt")) i2cInterrupt = on;

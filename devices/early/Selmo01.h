@@ -5,15 +5,12 @@
 
 #include <cstdint>
 
+#include "devices/early/ExtInts.h"
 #include "framework/Device.h"
 
 class CDev_Selmo01 : public CDev_Parent {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  };
+  using extIntSetting = early::ExtIntSetting;
   struct timerSetting {
     bool use = false;
     bool interrupt = false;
