@@ -81,6 +81,21 @@ int PinOfGroup(std::string_view name) {
 
 bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
 
+// Bit i set when a pin has "AN<i>" (i 0..14, letter case ignored) selected: the pins are walked
+// once rather than once for each of the fifteen names.
+int AnalogInputMask(const CDev_Parent& dev) {
+  int mask = 0;
+  for (int pin = 1; pin <= dev.pinCount && dev.GetPin(pin); ++pin) {
+    const std::string name = dev.GetSelectedFunctionName(pin);
+    if (name.size() < 3 || name.size() > 4 || !StartsWithNoCase(name, "AN")) continue;
+    if (name[2] < '0' || name[2] > '9' || (name.size() == 4 && (name[2] == '0' || name[3] < '0' || name[3] > '9')))
+      continue;
+    const int i = name.size() == 3 ? name[2] - '0' : (name[2] - '0') * 10 + (name[3] - '0');
+    if (i <= 14) mask |= 1 << i;
+  }
+  return mask;
+}
+
 }  // namespace
 
 const Quist01Traits& Quist01PartTraits() {
@@ -571,8 +586,9 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
         for (int s = 0; s < port->GetSubItemsCount(); ++s) {
           CGridProperty* pinGroup = port->GetSubItem(s);
           CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
+          if (!item) continue;
           const int portBit = dev.GetPortBit(PinOfGroup(pinGroup->GetName()));
-          if (!item || portBit < 0) continue;
+          if (portBit < 0) continue;
           const int mask = (portBit >> 4) == 7 ? pciEnableP7 : pciEnableP0;
           ShowOption(item, (mask >> (portBit & 7)) & 1);
         }
@@ -767,9 +783,7 @@ void Quist01Family::EmitPortInit(CDev_Parent& dev) const {
   dev.EmitPortInitComments();
   for (int p = 0; p < t_.portCount; ++p) EmitPortRegisters(dev, p);
   AddCodeLine("Set port function", h, nullptr);
-  int m = 0;
-  for (int i = 0; i <= 14; ++i)
-    if (Selected(dev, Fmt("AN%d", i))) m |= 1 << i;
+  const int m = AnalogInputMask(dev);
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));
   AddCodeLine("I2C, AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", m >> 8));
   struct Pci {

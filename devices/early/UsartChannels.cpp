@@ -167,16 +167,20 @@ void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, con
   DeclareFunction(read.text(), "read UART");
   AddCodeLine(nullptr, read, "unsigned char dat;");
   AddCodeLine(nullptr, read, "");
+  // One function's lines after the other's: a line for the same function as the line before
+  // is placed without searching the section (the text is the same in either order).
   for (int n = 0; n < count; ++n) {
     if (!channels[static_cast<size_t>(n)].use) continue;
     const char* infix = part.channels[static_cast<size_t>(n)].infix;
-    const std::string branch = Fmt("if (ch == (unsigned char)%d) {", n);
-    const std::string name = Fmt("UART%d", n);
-    AddCodeLine(name, write, branch);
+    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
     AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%s & 0x80));", infix));
     AddCodeLine("write", write, Fmt("\tUDATA%s = dat;", infix));
     AddCodeLine(nullptr, write, "}");
-    AddCodeLine(name, read, branch);
+  }
+  for (int n = 0; n < count; ++n) {
+    if (!channels[static_cast<size_t>(n)].use) continue;
+    const char* infix = part.channels[static_cast<size_t>(n)].infix;
+    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
     AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%s & 0x20));", infix));
     AddCodeLine("read", read, Fmt("\tdat = UDATA%s;", infix));
     AddCodeLine(nullptr, read, "}");

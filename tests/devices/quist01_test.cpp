@@ -365,6 +365,17 @@ TEST_F(Quist01Test, DefaultsWritePortsAndClockOnly) {
   EXPECT_EQ(f.Text(SECTION_INTERRUPTS).find("INT_BIT"), std::string::npos);
 }
 
+TEST_F(Quist01Test, PortFunctionRegistersTakeTheSelectedAnalogInputs) {
+  f.Load();
+  const char* h = "void port_init()";
+  EXPECT_TRUE(HasLine(h, L("PSR0 = 0x00;", "AN7 ~ AN0")));
+  EXPECT_TRUE(HasLine(h, L("PSR1 = 0x00;", "I2C, AN14 ~ AN8")));
+  for (const char* name : {"AN0", "AN7", "AN8", "AN10", "AN14"}) Select(name);
+  f.Refresh();
+  EXPECT_TRUE(HasLine(h, L("PSR0 = 0x81;", "AN7 ~ AN0")));
+  EXPECT_TRUE(HasLine(h, L("PSR1 = 0x45;", "I2C, AN14 ~ AN8")));
+}
+
 TEST_F(Quist01Test, ClockSwitchLines) {
   f.Load();
   f.Edit({"System clock", "Int. Freq. (MHz)"}, "1.0");
