@@ -7,6 +7,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -45,9 +46,6 @@ const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputExternal[] = {"Clock", "External"};
 const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // Dividers by clock-select code.
 const int kTimer0Dividers[] = {2, 4, 16, 64, 256, 1024, 4096};
@@ -244,18 +242,8 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
   });
   ReadUsartRecords(uart, in);
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
+  ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
+  ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d %d", {pciEnableP0, pciEnableP7});
     pciEnableP0 &= 0xFF;
@@ -283,8 +271,8 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
                 t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
   }
   WriteUsartRecords(uart, out);
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
+  WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
   return true;
 }
@@ -369,20 +357,8 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   BuildUsartGroup(dev, grid, uart);
 
-  if (wdtCount < 1) wdtCount = 1;
-  g = AddCollapsedGroup(grid, "Watch-dog timer");
-  dev.AddUseProperty(g, wdtUse);
-  dev.AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-
-  if (wtCount < 1) wtCount = 1;
-  g = AddCollapsedGroup(grid, "Watch timer");
-  dev.AddUseProperty(g, wtUse);
-  dev.AddEnableProperty("Interrupt", g, wtInterrupt);
-  dev.AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  BuildWdtCountGroup(dev, grid, wdtUse, wdtReset, wdtCount);
+  BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
@@ -502,18 +478,8 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     if (n >= 0) StoreTimerEdit(n, prop);
   }
   StoreUsartEdit(uart, prop);
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = k;
-    else if (is("Clock source")) wtClockSource = k;
-    else if (is("WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -621,9 +587,9 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      ShowWdtCountGroup(g, wdtCount);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      ShowWatchTimerGroup(g, wtCount);
     }
   }
 }

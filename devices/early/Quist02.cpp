@@ -9,6 +9,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
@@ -51,9 +52,6 @@ const char* const kInputExternal[] = {"Clock", "External"};
 const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
 const char* const kInputTimer2[] = {"Clock", "Timer2 input"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // Prescalers by clock-select code.
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
@@ -367,36 +365,25 @@ bool CDev_Quist02::WriteUART(CDataWriter* out) {
 
 bool CDev_Quist02::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    // Eight bits, and 0 is no period: the grid's edit makes the same cut.
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
+  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Quist02::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Quist02::ReadWT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
+  early::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
 bool CDev_Quist02::WriteWT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  early::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -596,24 +583,13 @@ bool CDev_Quist02::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Quist02::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  early::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
@@ -714,18 +690,8 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     spi.use = false;
     AddWarning("SPI is disabled !", true);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = k;
-    else if (is("Clock source")) wtClockSource = k;
-    else if (is("WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  early::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   RefreshAll();
   return true;
 }
@@ -840,9 +806,9 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       early::ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      early::ShowWdtCountGroup(g, wdtCount);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      early::ShowWatchTimerGroup(g, wtCount);
     }
   }
   return true;

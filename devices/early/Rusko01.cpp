@@ -6,6 +6,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
@@ -29,7 +30,6 @@ const char* const kInputCarrier[] = {"Clock", "Carrier"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 // Prescalers by clock-select code.
 const int kBitPrescalers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
@@ -278,17 +278,13 @@ bool CDev_Rusko01::WriteUART(CDataWriter* out) {
 
 bool CDev_Rusko01::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
+  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Rusko01::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -441,11 +437,7 @@ bool CDev_Rusko01::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Rusko01::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -460,7 +452,6 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
-  int hex = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, 10.0) * 1000000;
@@ -511,11 +502,7 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Data bit count") && ReadItemInt(prop, count)) uartDataBits = ClampInt(count, 5, 9);
     else if (is("Stop bit count") && ReadItemInt(prop, count)) uartStopBits = ClampInt(count, 1, 2);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
+  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
   RefreshAll();
   return true;
 }
@@ -618,7 +605,7 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
       SetItemText(g, 4, Fmt("%.6lf", uartBaud));
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      early::ShowWdtCountGroup(g, wdtCount);
     }
   }
   return true;

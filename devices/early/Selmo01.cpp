@@ -3,6 +3,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SpiControl.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -24,7 +25,6 @@ const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "S
 const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 // Timer prescalers by clock-select code.
 const int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
@@ -234,17 +234,13 @@ bool CDev_Selmo01::WriteTMR(CDataWriter* out) {
 
 bool CDev_Selmo01::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
+  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Selmo01::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -336,11 +332,7 @@ void CDev_Selmo01::BuildTimerChannelProperties(int n, CGridProperty* g) {
 
 bool CDev_Selmo01::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -404,11 +396,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
       else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
     }
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
+  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
   RefreshAll();
   return true;
 }
@@ -466,7 +454,7 @@ bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
         SetItemText(sub, 5, Fmt("0x%04X", t.captureCount & 0xFFFF));
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      early::ShowWdtCountGroup(g, wdtCount);
     }
   }
   return true;
