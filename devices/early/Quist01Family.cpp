@@ -60,6 +60,8 @@ const UsartChannelRegs kUsartChannels[] = {
 const UsartEnable kUsartEnables[] = {{"IE1", "enable UART0~1 interrupt"}, {"IE4", "enable UART2~3 interrupt"}};
 const UsartPart kUsart = {kUsartChannels, kUsartEnables};
 
+constexpr const char* kPortInit = "void port_init()";
+
 constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 = 12, kVecAdc = 18, kVecWt = 20,
               kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
 
@@ -726,7 +728,11 @@ void Quist01Family::BestFitBuzzer(double fx) {
 // ---- Code generation ------------------------------------------------------------------
 
 void Quist01Family::GenerateCode(CDev_Parent& dev) const {
-  EmitPortInit(dev);
+  // port_init() is opened first, so its declaration and main call lead, but its body comes last:
+  // the section orders its blocks by header and "void port_init()" sorts after every other init
+  // function, so each of their lines would otherwise be shifted past the port lines. The text is
+  // the same either way.
+  OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
   EmitClockInit(dev);
   EmitADCInit(dev);
   if (bitUse)
@@ -741,11 +747,11 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   EmitUARTInit(dev);
   if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
   if (wtUse) EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
+  EmitPortInitBody(dev);
 }
 
-void Quist01Family::EmitPortInit(CDev_Parent& dev) const {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
+void Quist01Family::EmitPortInitBody(CDev_Parent& dev) const {
+  const FuncHeader h(kPortInit);
   dev.EmitPortInitComments();
   for (int p = 0; p < t_.portCount; ++p) EmitPortRegisters(dev, p);
   AddCodeLine("Set port function", h, nullptr);

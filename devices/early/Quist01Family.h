@@ -171,7 +171,8 @@ class Quist01Family {
   void BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g);
   void BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g);
 
-  void EmitPortInit(CDev_Parent& dev) const;
+  // The lines of "void port_init()" after its opening comment.
+  void EmitPortInitBody(CDev_Parent& dev) const;
   void EmitClockInit(CDev_Parent& dev) const;
   void EmitADCInit(CDev_Parent& dev) const;
   void EmitExINTInit(CDev_Parent& dev) const;
