@@ -147,11 +147,7 @@ void Quist01Family::InitDefaults() {
   buzFrequencyHz = 0.0;
   buzCount = buzDivider = 0;
   for (auto& e : extInt) e = extIntSetting{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress0 = i2cAddress1 = 0;
-  i2cHighDuty = 50.0;
-  i2cSclHz = 10000.0;
-  i2cLowCount = i2cHighCount = 0;
+  i2c = TwoAddressI2c{};
   for (auto& s : spi) s = spiSetting{};
   for (int n = 0; n < 6; ++n) {
     timer[n] = timerSetting{};
@@ -216,13 +212,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   }
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
-  });
-  i2cAddress0 &= 0xFE;
-  i2cAddress1 &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  ReadTwoAddressI2cRecord(i2c, in);
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
@@ -260,8 +250,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
   out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
   WriteExtIntRecords(extInt, out);
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty,
-              i2cSclHz);
+  WriteTwoAddressI2cRecord(i2c, out);
   for (int n = 0; n < 2; ++n) {
     const spiSetting& s = spi[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
@@ -325,14 +314,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   BuildExtIntGroup(dev, grid, extInt, t_.detections);
 
-  g = AddCollapsedGroup(grid, "I2C interface");
-  dev.AddUseProperty(g, i2cUse);
-  dev.AddEnableProperty("Interrupt", g, i2cInterrupt);
-  dev.AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  BuildTwoAddressI2cGroup(dev, grid, i2c);
 
   g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 2; ++n) {
@@ -415,8 +397,6 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
-  int hex = 0;
-  auto readHex = [&]() { return ReadHexItem(prop, hex); };
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clockSource = k;
@@ -451,15 +431,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
   }
   StoreExtIntEdit(extInt, prop);
-  if (EqualsNoCase(group, "I2C interface")) {
-    if (is("Use or not")) i2cUse = on;
-    else if (is("Interrupt")) i2cInterrupt = on;
-    else if (is("Mode")) i2cMaster = on;
-    else if (is("Address 0 (even only)") && readHex()) i2cAddress0 = hex & 0xFE;
-    else if (is("Address 1 (even only)") && readHex()) i2cAddress1 = hex & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
-    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(v, 0.0, 100.0);
-  }
+  StoreTwoAddressI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
     if (n >= 0) {
@@ -564,14 +536,7 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
-      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
-      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
-      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
-      EnableItem(g, 3, !i2cMaster);
-      EnableItem(g, 4, !i2cMaster);
-      EnableItem(g, 5, i2cMaster);
-      EnableItem(g, 6, i2cMaster);
+      ShowTwoAddressI2cGroup(g, i2c, false);
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
@@ -711,11 +676,7 @@ void Quist01Family::BestFitBaud(double fx, int n) {
 }
 
 void Quist01Family::BestFitScl(double fx) {
-  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
-  i2cSclHz = r.sclHz;
-  i2cLowCount = r.lowCount;
-  i2cHighCount = r.highCount;
-  i2cHighDuty = r.highDuty;
+  BestFitTwoAddressI2c(i2c, fx);
 }
 
 void Quist01Family::BestFitBuzzer(double fx) {
@@ -843,16 +804,7 @@ void Quist01Family::EmitExINTInit(CDev_Parent& dev) const {
 }
 
 void Quist01Family::EmitI2CInit(CDev_Parent& dev) const {
-  if (!i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  EmitI2cRegisters({i2cMaster, i2cInterrupt, i2cSclHz, i2cHighDuty, i2cLowCount, i2cHighCount, i2cAddress0,
-                    i2cAddress1});
-  if (!Selected(dev, "SDA") || !Selected(dev, "SCL")) AddWarning("I2C : Select one pair of SDA/SCL", false);
-  if (i2cInterrupt) {
-    AddCodeLine("Enable I2C interrupt", h, "IE1 |= 0x08;");
-    dev.EmitInterruptRoutine(kVecI2c);
-  }
+  EmitTwoAddressI2cInit(dev, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, RequireSdaSclPins);
 }
 
 void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {

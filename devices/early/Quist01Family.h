@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/Device.h"
 
@@ -136,15 +137,7 @@ class Quist01Family {
 
   extIntSetting extInt[8];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cHighDuty = 50.0;
-  double i2cSclHz = 10000.0;
-  int i2cLowCount = 0;
-  int i2cHighCount = 0;
+  TwoAddressI2c i2c;
 
   spiSetting spi[2];
   timerSetting timer[6];

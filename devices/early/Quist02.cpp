@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiControl.h"
@@ -11,6 +12,7 @@
 #include "devices/early/EarlyBlocks.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -117,11 +119,7 @@ void CDev_Quist02::InitDefaults() {
   buzFrequencyHz = 0.0;
   buzCount = buzDivider = 0;
   for (auto& e : extInt) e = extIntSetting{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress0 = i2cAddress1 = 0;
-  i2cHighDuty = 50.0;
-  i2cSclHz = 10000.0;
-  i2cLowCount = i2cHighCount = 0;
+  i2c = early::TwoAddressI2c{};
   spi = spiSetting{};
   for (int n = 0; n < 5; ++n) {
     timer[n] = timerSetting{};
@@ -285,21 +283,13 @@ bool CDev_Quist02::WriteEXTINT(CDataWriter* out) {
 
 bool CDev_Quist02::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
-  });
-  // The grid keeps addresses even and within the register, and the duty within 0..100 %.
-  i2cAddress0 &= 0xFE;
-  i2cAddress1 &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  early::ReadTwoAddressI2cRecord(i2c, in);
   return true;
 }
 
 bool CDev_Quist02::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty,
-              i2cSclHz);
+  early::WriteTwoAddressI2cRecord(i2c, out);
   return true;
 }
 
@@ -486,14 +476,7 @@ bool CDev_Quist02::BuildExtInterruptProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2cUse);
-  AddEnableProperty("Interrupt", g, i2cInterrupt);
-  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  early::BuildTwoAddressI2cGroup(*this, grid, i2c);
   return true;
 }
 
@@ -604,8 +587,6 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
-  int hex = 0;
-  auto readHex = [&]() { return ReadHexItem(prop, hex); };
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
@@ -645,15 +626,7 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
   }
   early::StoreExtIntEdit(extInt, prop);
-  if (EqualsNoCase(group, "I2C interface")) {
-    if (is("Use or not")) i2cUse = on;
-    else if (is("Interrupt")) i2cInterrupt = on;
-    else if (is("Mode")) i2cMaster = on;
-    else if (is("Address 0 (even only)") && readHex()) i2cAddress0 = hex & 0xFE;
-    else if (is("Address 1 (even only)") && readHex()) i2cAddress1 = hex & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
-    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(v, 0.0, 100.0);
-  }
+  early::StoreTwoAddressI2cEdit(i2c, prop);
   if (EqualsNoCase(group, "SPI interface")) {
     if (is("Use or not")) {
       spi.use = on;
@@ -786,14 +759,7 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
-      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
-      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
-      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
-      ShowItem(g, 3, !i2cMaster);
-      ShowItem(g, 4, !i2cMaster);
-      ShowItem(g, 5, i2cMaster);
-      ShowItem(g, 6, i2cMaster);
+      early::ShowTwoAddressI2cGroup(g, i2c, true);
     } else if (StartsWithNoCase(name, "SPI")) {
       ShowOption(SubItem(g, 0), spi.use ? 1 : 0);
       ShowItem(g, 5, spi.master);
@@ -868,11 +834,7 @@ void CDev_Quist02::BestFitBuzzer(double fx) {
 }
 
 void CDev_Quist02::BestFitScl(double fx) {
-  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
-  i2cSclHz = r.sclHz;
-  i2cLowCount = r.lowCount;
-  i2cHighCount = r.highCount;
-  i2cHighDuty = r.highDuty;
+  early::BestFitTwoAddressI2c(i2c, fx);
 }
 
 namespace {
@@ -1103,21 +1065,7 @@ void CDev_Quist02::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequencyHz, b
 void CDev_Quist02::EmitExINTInit() { early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"}); }
 
 void CDev_Quist02::EmitI2CInit() {
-  if (!i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  early::EmitI2cRegisters({i2cMaster, i2cInterrupt, i2cSclHz, i2cHighDuty, i2cLowCount, i2cHighCount, i2cAddress0,
-                           i2cAddress1});
-  int p = 0;
-  if (FindPinBySelectedFunction("SDA") > 0) p |= 0x01;
-  if (FindPinBySelectedFunction("SCL") > 0) p |= 0x02;
-  if (FindPinBySelectedFunction("(SDA)") > 0) p |= 0x10;
-  if (FindPinBySelectedFunction("(SCL)") > 0) p |= 0x20;
-  if (p != 0x03 && p != 0x30) AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
-  if (i2cInterrupt) {
-    AddCodeLine("Enable I2C interrupt", h, "IEN1 |= 0x08;");
-    EmitInterruptRoutine(kVecI2c);
-  }
+  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
 }
 
 void CDev_Quist02::EmitSPIInit() {

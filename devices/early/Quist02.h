@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/Device.h"
 
@@ -128,15 +129,7 @@ class CDev_Quist02 : public CDev_Parent {
 
   extIntSetting extInt[8];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cHighDuty = 50.0;
-  double i2cSclHz = 10000.0;
-  int i2cLowCount = 0;
-  int i2cHighCount = 0;
+  early::TwoAddressI2c i2c;
 
   spiSetting spi;
   timerSetting timer[5];
