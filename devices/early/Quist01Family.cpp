@@ -56,7 +56,10 @@ constexpr int kTimer1Timer0Select = 3;
 
 // USART registers: channels 0 and 1 enable their interrupts in IE1, 2 and 3 in IE4.
 const UsartChannelRegs kUsartChannels[] = {
-    {"0", 0, 0x01, 0x02, 6, 7}, {"1", 0, 0x10, 0x20, 10, 11}, {"2", 1, 0x01, 0x02, 24, 25}, {"3", 1, 0x04, 0x08, 26, 27}};
+    {"0", 0, 0x01, 0x02, 6, 7},
+    {"1", 0, 0x10, 0x20, 10, 11},
+    {"2", 1, 0x01, 0x02, 24, 25},
+    {"3", 1, 0x04, 0x08, 26, 27}};
 const UsartEnable kUsartEnables[] = {{"IE1", "enable UART0~1 interrupt"}, {"IE4", "enable UART2~3 interrupt"}};
 const UsartPart kUsart = {kUsartChannels, kUsartEnables};
 

@@ -17,7 +17,8 @@ const char* const kMode[] = {"Slave", "Master"};
 void ReadTwoAddressI2cRecord(TwoAddressI2c& s, const CDataReader* in) {
   if (!in) return;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclHz});
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclHz});
   });
   s.address0 &= 0xFE;
   s.address1 &= 0xFE;
