@@ -133,13 +133,25 @@ SioFit FitSioBaud(double fx, double baud) {
   return best;
 }
 
-UartFit FitUartAsync(double fx, double baud) {
+namespace {
+
+template <bool Brute>
+UartFit FitUartAsyncImpl(double fx, double baud) {
   double b = ClampReal(baud, fx / 4096, fx / 8);
   NearestFit fit;
   fit.bestError = fx / 8;
   UartFit best;
   for (int s = 1; s >= 0; --s) {
-    for (int k = 0; k <= 255; ++k) {
+    // The rate falls as the divider k + 1 rises, so its error falls towards the divider that
+    // gives the request exactly and rises after it; a clock or rate of 0 has no such divider.
+    int first = 0, last = 255;
+    const double x = fx * (s + 1) / (16.0 * b);
+    if (!Brute && fx > 0 && b > 0 && std::isfinite(x)) {
+      CountWindow(x, 1, 256, first, last);
+      --first;
+      --last;
+    }
+    for (int k = first; k <= last; ++k) {
       if (fit.Offer(std::fabs(b - fx * (s + 1) / (16.0 * (k + 1))))) {
         best.doubleSpeed = s;
         best.value = k;
@@ -149,6 +161,11 @@ UartFit FitUartAsync(double fx, double baud) {
   best.baud = fx * (best.doubleSpeed + 1) / (16.0 * (best.value + 1));
   return best;
 }
+
+}  // namespace
+
+UartFit FitUartAsync(double fx, double baud) { return FitUartAsyncImpl<false>(fx, baud); }
+UartFit FitUartAsyncBrute(double fx, double baud) { return FitUartAsyncImpl<true>(fx, baud); }
 
 UartFit FitUartSync(double fx, double baud) {
   double b = ClampReal(baud, fx / 512, fx / 4);

@@ -49,6 +49,9 @@ struct UartFit {
   double baud = 0.0;
 };
 UartFit FitUartAsync(double fx, double baud);
+// The same search trying every divider; FitUartAsync tries only those next to the request and
+// must pick the same winner (kept for the equivalence test).
+UartFit FitUartAsyncBrute(double fx, double baud);
 
 // Synchronous UART (USI) rate = fx / (2(v+1)), v 1..255; the double-speed bit belongs to
 // the asynchronous divider only, so it comes back 0.

@@ -7,6 +7,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -45,11 +46,6 @@ const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputExternal[] = {"Clock", "External"};
 const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // Dividers by clock-select code.
 const int kTimer0Dividers[] = {2, 4, 16, 64, 256, 1024, 4096};
@@ -57,6 +53,17 @@ const int kTimer1Dividers[] = {1, 2, 16};
 const int kTimerDividers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
 constexpr int kTimer0ExternalSelect = 7;
 constexpr int kTimer1Timer0Select = 3;
+
+// USART registers: channels 0 and 1 enable their interrupts in IE1, 2 and 3 in IE4.
+const UsartChannelRegs kUsartChannels[] = {
+    {"0", 0, 0x01, 0x02, 6, 7},
+    {"1", 0, 0x10, 0x20, 10, 11},
+    {"2", 1, 0x01, 0x02, 24, 25},
+    {"3", 1, 0x04, 0x08, 26, 27}};
+const UsartEnable kUsartEnables[] = {{"IE1", "enable UART0~1 interrupt"}, {"IE4", "enable UART2~3 interrupt"}};
+const UsartPart kUsart = {kUsartChannels, kUsartEnables};
+
+constexpr const char* kPortInit = "void port_init()";
 
 constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 = 12, kVecAdc = 18, kVecWt = 20,
               kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
@@ -76,6 +83,21 @@ int PinOfGroup(std::string_view name) {
 }
 
 bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
+
+// Bit i set when a pin has "AN<i>" (i 0..14, letter case ignored) selected: the pins are walked
+// once rather than once for each of the fifteen names.
+int AnalogInputMask(const CDev_Parent& dev) {
+  int mask = 0;
+  for (int pin = 1; pin <= dev.pinCount && dev.GetPin(pin); ++pin) {
+    const std::string name = dev.GetSelectedFunctionName(pin);
+    if (name.size() < 3 || name.size() > 4 || !StartsWithNoCase(name, "AN")) continue;
+    if (name[2] < '0' || name[2] > '9' || (name.size() == 4 && (name[2] == '0' || name[3] < '0' || name[3] > '9')))
+      continue;
+    const int i = name.size() == 3 ? name[2] - '0' : (name[2] - '0') * 10 + (name[3] - '0');
+    if (i <= 14) mask |= 1 << i;
+  }
+  return mask;
+}
 
 }  // namespace
 
@@ -128,11 +150,7 @@ void Quist01Family::InitDefaults() {
   buzFrequencyHz = 0.0;
   buzCount = buzDivider = 0;
   for (auto& e : extInt) e = extIntSetting{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress0 = i2cAddress1 = 0;
-  i2cHighDuty = 50.0;
-  i2cSclHz = 10000.0;
-  i2cLowCount = i2cHighCount = 0;
+  i2c = TwoAddressI2c{};
   for (auto& s : spi) s = spiSetting{};
   for (int n = 0; n < 6; ++n) {
     timer[n] = timerSetting{};
@@ -196,21 +214,8 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     bitPeriodSelect = ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod);
   }
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
-  const int detections = static_cast<int>(t_.detections.size());
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 7) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, detections, 0);
-  });
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
-  });
-  i2cAddress0 &= 0xFE;
-  i2cAddress1 &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
+  ReadTwoAddressI2cRecord(i2c, in);
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
@@ -231,28 +236,9 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     t.captureCount &= 0xFFFF;
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
   });
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    uartSetting& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
+  ReadUsartRecords(uart, in);
+  ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
+  ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d %d", {pciEnableP0, pciEnableP7});
     pciEnableP0 &= 0xFF;
@@ -266,10 +252,8 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
   out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
   out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
-  for (int n = 0; n < 8; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty,
-              i2cSclHz);
+  WriteExtIntRecords(extInt, out);
+  WriteTwoAddressI2cRecord(i2c, out);
   for (int n = 0; n < 2; ++n) {
     const spiSetting& s = spi[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
@@ -280,13 +264,9 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
                 t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
   }
-  for (int n = 0; n < 4; ++n) {
-    const uartSetting& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  WriteUsartRecords(uart, out);
+  WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
+  WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
   return true;
 }
@@ -335,25 +315,9 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   dev.AddUseProperty(g, buzUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
 
-  g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 8; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(s, extInt[n].use);
-    dev.AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    dev.AddComboProperty(s, ClampIndex(extInt[n].detection, static_cast<int>(t_.detections.size()), 0),
-                         t_.detections, "Detection", "One of: level or edge");
-  }
+  BuildExtIntGroup(dev, grid, extInt, t_.detections);
 
-  g = AddCollapsedGroup(grid, "I2C interface");
-  dev.AddUseProperty(g, i2cUse);
-  dev.AddEnableProperty("Interrupt", g, i2cInterrupt);
-  dev.AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  BuildTwoAddressI2cGroup(dev, grid, i2c);
 
   g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 2; ++n) {
@@ -378,37 +342,10 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   BuildTimer1Properties(dev, AddCollapsedSubGroup(g, "Timer1"));
   for (int n = 2; n <= 5; ++n) BuildTimerChannelProperties(dev, n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
 
-  g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 4; ++n) {
-    if (dev.FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const uartSetting& u = uart[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    dev.AddUseProperty(s, u.use);
-    dev.AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    dev.AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    dev.AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    if (CGridProperty* item = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
-      item->AllowEdit(false);
-    if (CGridProperty* item = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
-      item->AllowEdit(false);
-  }
+  BuildUsartGroup(dev, grid, uart);
 
-  if (wdtCount < 1) wdtCount = 1;
-  g = AddCollapsedGroup(grid, "Watch-dog timer");
-  dev.AddUseProperty(g, wdtUse);
-  dev.AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-
-  if (wtCount < 1) wtCount = 1;
-  g = AddCollapsedGroup(grid, "Watch timer");
-  dev.AddUseProperty(g, wtUse);
-  dev.AddEnableProperty("Interrupt", g, wtInterrupt);
-  dev.AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  BuildWdtCountGroup(dev, grid, wdtUse, wdtReset, wdtCount);
+  BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
@@ -463,8 +400,6 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
-  int hex = 0;
-  auto readHex = [&]() { return ReadHexItem(prop, hex); };
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clockSource = k;
@@ -498,23 +433,8 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     if (is("Use or not")) buzUse = on;
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
   }
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 8);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
-  if (EqualsNoCase(group, "I2C interface")) {
-    if (is("Use or not")) i2cUse = on;
-    else if (is("Interrupt")) i2cInterrupt = on;
-    else if (is("Mode")) i2cMaster = on;
-    else if (is("Address 0 (even only)") && readHex()) i2cAddress0 = hex & 0xFE;
-    else if (is("Address 1 (even only)") && readHex()) i2cAddress1 = hex & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
-    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(v, 0.0, 100.0);
-  }
+  StoreExtIntEdit(extInt, prop);
+  StoreTwoAddressI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
     if (n >= 0) {
@@ -534,33 +454,9 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     const int n = ChannelDigit(group, 5, 6);
     if (n >= 0) StoreTimerEdit(n, prop);
   }
-  if (StartsWithNoCase(group, "UART")) {
-    const int n = ChannelDigit(group, 4, 4);
-    if (n >= 0) {
-      uartSetting& u = uart[n];
-      int count = 0;
-      if (is("Use or not")) u.use = on;
-      else if (is("Rx interrupt")) u.rxInterrupt = on;
-      else if (is("Tx interrupt")) u.txInterrupt = on;
-      else if (is("Operation")) u.sync = on;
-      else if (is("Baudrate") && readReal()) u.baud = v;
-      else if (is("Parity")) u.parity = k;
-      else if (is("Data bit count") && ReadItemInt(prop, count)) u.dataBits = ClampInt(count, 5, 9);
-      else if (is("Stop bit count") && ReadItemInt(prop, count)) u.stopBits = ClampInt(count, 1, 2);
-    }
-  }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = k;
-    else if (is("Clock source")) wtClockSource = k;
-    else if (is("WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  StoreUsartEdit(uart, prop);
+  StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -633,8 +529,9 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
         for (int s = 0; s < port->GetSubItemsCount(); ++s) {
           CGridProperty* pinGroup = port->GetSubItem(s);
           CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
+          if (!item) continue;
           const int portBit = dev.GetPortBit(PinOfGroup(pinGroup->GetName()));
-          if (!item || portBit < 0) continue;
+          if (portBit < 0) continue;
           const int mask = (portBit >> 4) == 7 ? pciEnableP7 : pciEnableP0;
           ShowOption(item, (mask >> (portBit & 7)) & 1);
         }
@@ -642,14 +539,7 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
-      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
-      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
-      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
-      EnableItem(g, 3, !i2cMaster);
-      EnableItem(g, 4, !i2cMaster);
-      EnableItem(g, 5, i2cMaster);
-      EnableItem(g, 6, i2cMaster);
+      ShowTwoAddressI2cGroup(g, i2c, false);
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
@@ -665,17 +555,11 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
       }
     } else if (StartsWithNoCase(name, "UART")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 4, 4);
-        if (!sub->IsGroup() || n < 0) continue;
-        SetItemText(sub, 4, Fmt("%.6lf", uart[n].baud));
-        if (n == 0) ShowOption(SubItem(sub, 0), uart[0].use ? 1 : 0);
-      }
+      ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      ShowWdtCountGroup(g, wdtCount);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      ShowWatchTimerGroup(g, wtCount);
     }
   }
 }
@@ -791,21 +675,11 @@ void Quist01Family::BestFitTimer(double fx, int n) {
 
 void Quist01Family::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 3) return;
-  uartSetting& u = uart[n];
-  // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
-  // search would reach UCTRLx2 and be lost on reopening.
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudDivider = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
+  BestFitUsart(uart[n], fx);
 }
 
 void Quist01Family::BestFitScl(double fx) {
-  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
-  i2cSclHz = r.sclHz;
-  i2cLowCount = r.lowCount;
-  i2cHighCount = r.highCount;
-  i2cHighDuty = r.highDuty;
+  BestFitTwoAddressI2c(i2c, fx);
 }
 
 void Quist01Family::BestFitBuzzer(double fx) {
@@ -818,7 +692,11 @@ void Quist01Family::BestFitBuzzer(double fx) {
 // ---- Code generation ------------------------------------------------------------------
 
 void Quist01Family::GenerateCode(CDev_Parent& dev) const {
-  EmitPortInit(dev);
+  // port_init() is opened first, so its declaration and main call lead, but its body comes last:
+  // the section orders its blocks by header and "void port_init()" sorts after every other init
+  // function, so each of their lines would otherwise be shifted past the port lines. The text is
+  // the same either way.
+  OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
   EmitClockInit(dev);
   EmitADCInit(dev);
   if (bitUse)
@@ -833,17 +711,15 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   EmitUARTInit(dev);
   if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
   if (wtUse) EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
+  EmitPortInitBody(dev);
 }
 
-void Quist01Family::EmitPortInit(CDev_Parent& dev) const {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
+void Quist01Family::EmitPortInitBody(CDev_Parent& dev) const {
+  const FuncHeader h(kPortInit);
   dev.EmitPortInitComments();
   for (int p = 0; p < t_.portCount; ++p) EmitPortRegisters(dev, p);
   AddCodeLine("Set port function", h, nullptr);
-  int m = 0;
-  for (int i = 0; i <= 14; ++i)
-    if (Selected(dev, Fmt("AN%d", i))) m |= 1 << i;
+  const int m = AnalogInputMask(dev);
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));
   AddCodeLine("I2C, AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", m >> 8));
   struct Pci {
@@ -927,58 +803,11 @@ void Quist01Family::EmitADCInit(CDev_Parent& dev) const {
 }
 
 void Quist01Family::EmitExINTInit(CDev_Parent& dev) const {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  // Four choices: bit 1 edge, bit 0 low level or falling edge. Six: both edges and both levels.
-  const bool six = t_.detections.size() == 6;
-  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0, ie5 = 0;
-  for (int n = 0; n < 8; ++n) {
-    const extIntSetting& e = extInt[n];
-    if (!e.use) continue;
-    const int m = 1 << n;
-    const std::string pin = Fmt("INT%d", n);
-    if (!Selected(dev, pin)) AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
-    enab |= m;
-    const int d = e.detection;
-    if (six) {
-      if (d >= 3 && d <= 5) edge |= m;
-      if (d == 1 || d == 4) pola |= m;
-      if (d == 2 || d == 5) both |= m;
-    } else {
-      if (d & 2) edge |= m;
-      if (d & 1) pola |= m;
-    }
-    if (e.interrupt) {
-      if (n < 4) ie0 |= m;
-      else if (n < 6) ie4 |= m;
-      else ie5 |= m >> 6;
-      dev.EmitInterruptRoutine(n < 4 ? n : n + 24);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", pola));
-  if (six) AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("%s |= 0x%02X;", t_.ie0, ie0));
-  if (ie4) AddCodeLine("INT. 5,4", h, Fmt("IE4 |= 0x%02X;", ie4));
-  if (ie5) AddCodeLine("INT. 7,6", h, Fmt("IE5 |= 0x%02X;", ie5));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
+  EmitEightExtIntInit(dev, extInt, t_.detections.size() == 6, {t_.ie0, "IE4", "IE5"});
 }
 
 void Quist01Family::EmitI2CInit(CDev_Parent& dev) const {
-  if (!i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  EmitI2cRegisters({i2cMaster, i2cInterrupt, i2cSclHz, i2cHighDuty, i2cLowCount, i2cHighCount, i2cAddress0,
-                    i2cAddress1});
-  if (!Selected(dev, "SDA") || !Selected(dev, "SCL")) AddWarning("I2C : Select one pair of SDA/SCL", false);
-  if (i2cInterrupt) {
-    AddCodeLine("Enable I2C interrupt", h, "IE1 |= 0x08;");
-    dev.EmitInterruptRoutine(kVecI2c);
-  }
+  EmitTwoAddressI2cInit(dev, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, RequireSdaSclPins);
 }
 
 void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
@@ -1152,74 +981,6 @@ void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
   }
 }
 
-void Quist01Family::EmitUARTInit(CDev_Parent& dev) const {
-  bool any = false;
-  for (const auto& u : uart) any = any || u.use;
-  if (!any) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  // Interrupt bits and vectors of each channel's Rx and Tx: channels 0 and 1 in IE1, 2 and 3 in IE4.
-  static const int kRxBit[] = {0x01, 0x10, 0x01, 0x04}, kTxBit[] = {0x02, 0x20, 0x02, 0x08};
-  static const int kRxVec[] = {6, 10, 24, 26}, kTxVec[] = {7, 11, 25, 27};
-  int ie1 = 0, ie4 = 0;
-  bool first = true;
-  for (int n = 0; n < 4; ++n) {
-    const uartSetting& u = uart[n];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
-                    common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
-                h, nullptr);
-    for (const char* f : {"RxD", "TxD"}) {
-      const std::string pin = Fmt("%s%d", f, n);
-      if (!Selected(dev, pin)) AddWarning(Fmt("UART%d : Select pin function as %s", n, pin.c_str()), false);
-    }
-    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
-    AddCodeLine("Async/Sync, bit count, parity", h,
-                Fmt("UCTRL%d1 = 0x%02X;", n, UartModeByte(u.sync, u.parity, u.dataBits)));
-    AddCodeLine("interrupt, speed", h,
-                Fmt("UCTRL%d2 |= 0x%02X;", n, UartControlByte(u.rxInterrupt, u.txInterrupt, u.doubleSpeed)));
-    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, UartStopByte(u.stopBits)));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
-    }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudDivider & 0xFF));
-    int& mask = n < 2 ? ie1 : ie4;
-    if (u.rxInterrupt) {
-      mask |= kRxBit[n];
-      dev.EmitInterruptRoutine(kRxVec[n]);
-    }
-    if (u.txInterrupt) {
-      mask |= kTxBit[n];
-      dev.EmitInterruptRoutine(kTxVec[n]);
-    }
-  }
-  if (ie1 || ie4) AddCodeLine(nullptr, h, nullptr);
-  if (ie1) AddCodeLine("enable UART0~1 interrupt", h, Fmt("IE1 |= 0x%02X;", ie1));
-  if (ie4) AddCodeLine("enable UART2~3 interrupt", h, Fmt("IE4 |= 0x%02X;", ie4));
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  for (int n = 0; n < 4; ++n) {
-    if (!uart[n].use) continue;
-    const std::string branch = Fmt("if (ch == (unsigned char)%d) {", n);
-    const std::string name = Fmt("UART%d", n);
-    AddCodeLine(name, write, branch);
-    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%d & 0x80));", n));
-    AddCodeLine("write", write, Fmt("\tUDATA%d = dat;", n));
-    AddCodeLine(nullptr, write, "}");
-    AddCodeLine(name, read, branch);
-    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%d & 0x20));", n));
-    AddCodeLine("read", read, Fmt("\tdat = UDATA%d;", n));
-    AddCodeLine(nullptr, read, "}");
-  }
-  AddCodeLine(nullptr, read, "return\tdat;");
-}
+void Quist01Family::EmitUARTInit(CDev_Parent& dev) const { EmitUsartInit(dev, uart, kUsart); }
 
 }  // namespace early

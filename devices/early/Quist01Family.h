@@ -7,6 +7,9 @@
 #include <span>
 #include <string>
 
+#include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
+#include "devices/early/UsartChannels.h"
 #include "framework/Device.h"
 
 class CDataReader;
@@ -51,11 +54,7 @@ void AddQuist01Vectors(CDev_Parent& dev);
 
 class Quist01Family {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;
-  };
+  using extIntSetting = ExtIntSetting;
   struct spiSetting {
     bool use = false;
     bool interrupt = false;
@@ -82,18 +81,7 @@ class Quist01Family {
     int periodCount = 0;
     int dutyCount = 0;
   };
-  struct uartSetting {
-    bool use = false;
-    bool rxInterrupt = false;
-    bool txInterrupt = false;
-    bool sync = false;
-    double baud = 9600.0;
-    int parity = 0;
-    int dataBits = 8;
-    int stopBits = 1;
-    int baudDivider = 0;
-    int doubleSpeed = 0;
-  };
+  using uartSetting = UsartChannel;
 
   explicit Quist01Family(const Quist01Traits& traits) : t_(traits) { InitDefaults(); }
 
@@ -149,15 +137,7 @@ class Quist01Family {
 
   extIntSetting extInt[8];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cHighDuty = 50.0;
-  double i2cSclHz = 10000.0;
-  int i2cLowCount = 0;
-  int i2cHighCount = 0;
+  TwoAddressI2c i2c;
 
   spiSetting spi[2];
   timerSetting timer[6];
@@ -184,7 +164,8 @@ class Quist01Family {
   void BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g);
   void BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g);
 
-  void EmitPortInit(CDev_Parent& dev) const;
+  // The lines of "void port_init()" after its opening comment.
+  void EmitPortInitBody(CDev_Parent& dev) const;
   void EmitClockInit(CDev_Parent& dev) const;
   void EmitADCInit(CDev_Parent& dev) const;
   void EmitExINTInit(CDev_Parent& dev) const;

@@ -3,12 +3,17 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
+#include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
+#include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -49,11 +54,6 @@ const char* const kInputExternal[] = {"Clock", "External"};
 const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
 const char* const kInputTimer2[] = {"Clock", "Timer2 input"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // Prescalers by clock-select code.
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
@@ -71,6 +71,12 @@ constexpr int kVecPci = 4;
 constexpr int kVecUsart0Rx = 6, kVecUsart0Tx = 7, kVecSpi = 8, kVecI2c = 9, kVecUsart1Rx = 10, kVecUsart1Tx = 11;
 constexpr int kVecTimer0 = 12;
 constexpr int kVecAdc = 18, kVecComp = 19, kVecWt = 20, kVecWdt = 21, kVecBit = 22;
+
+// USART registers: channel 1's carry a "1" before their number; both enable in IEN1.
+const early::UsartChannelRegs kUsartChannels[] = {{"", 0, 0x01, 0x02, kVecUsart0Rx, kVecUsart0Tx},
+                                                  {"1", 0, 0x10, 0x20, kVecUsart1Rx, kVecUsart1Tx}};
+const early::UsartEnable kUsartEnables[] = {{"IEN1", "enable UART interrupt"}};
+const early::UsartPart kUsart = {kUsartChannels, kUsartEnables};
 
 // The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
 // both as the single-precision constants that stored projects carry.
@@ -113,11 +119,7 @@ void CDev_Quist02::InitDefaults() {
   buzFrequencyHz = 0.0;
   buzCount = buzDivider = 0;
   for (auto& e : extInt) e = extIntSetting{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress0 = i2cAddress1 = 0;
-  i2cHighDuty = 50.0;
-  i2cSclHz = 10000.0;
-  i2cLowCount = i2cHighCount = 0;
+  i2c = early::TwoAddressI2c{};
   spi = spiSetting{};
   for (int n = 0; n < 5; ++n) {
     timer[n] = timerSetting{};
@@ -269,40 +271,25 @@ bool CDev_Quist02::WriteBUZ(CDataWriter* out) {
 
 bool CDev_Quist02::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 7) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 6, 0);
-  });
+  early::ReadExtIntRecords(extInt, 6, in);
   return true;
 }
 
 bool CDev_Quist02::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 8; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  early::WriteExtIntRecords(extInt, out);
   return true;
 }
 
 bool CDev_Quist02::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
-  });
-  // The grid keeps addresses even and within the register, and the duty within 0..100 %.
-  i2cAddress0 &= 0xFE;
-  i2cAddress1 &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  early::ReadTwoAddressI2cRecord(i2c, in);
   return true;
 }
 
 bool CDev_Quist02::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty,
-              i2cSclHz);
+  early::WriteTwoAddressI2cRecord(i2c, out);
   return true;
 }
 
@@ -356,61 +343,37 @@ bool CDev_Quist02::WriteTMR(CDataWriter* out) {
 
 bool CDev_Quist02::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int c = -1;
-    if (ScanRecord(rest, "%d", {c}) != 1 || c < 0 || c > 1) return;
-    uartSetting& u = uart[c];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {c, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
+  early::ReadUsartRecords(uart, in);
   return true;
 }
 
 bool CDev_Quist02::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  for (int c = 0; c < 2; ++c) {
-    const uartSetting& u = uart[c];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", c, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
+  early::WriteUsartRecords(uart, out);
   return true;
 }
 
 bool CDev_Quist02::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    // Eight bits, and 0 is no period: the grid's edit makes the same cut.
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
+  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Quist02::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Quist02::ReadWT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
+  early::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
 bool CDev_Quist02::WriteWT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  early::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -507,28 +470,13 @@ bool CDev_Quist02::BuildBuzzerProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 8; ++n) {
-    std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
+  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
   return true;
 }
 
 bool CDev_Quist02::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2cUse);
-  AddEnableProperty("Interrupt", g, i2cInterrupt);
-  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  early::BuildTwoAddressI2cGroup(*this, grid, i2c);
   return true;
 }
 
@@ -612,45 +560,19 @@ void CDev_Quist02::BuildTimer4Properties(CGridProperty* g) {
 
 bool CDev_Quist02::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int c = 0; c < 2; ++c) {
-    if (FindPinByName(Fmt("RxD%d", c)) < 1) continue;
-    const uartSetting& u = uart[c];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", c));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    if (CGridProperty* item = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
-      item->AllowEdit(false);
-    if (CGridProperty* item = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
-      item->AllowEdit(false);
-  }
+  early::BuildUsartGroup(*this, grid, uart);
   return true;
 }
 
 bool CDev_Quist02::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Quist02::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  early::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
@@ -665,8 +587,6 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
-  int hex = 0;
-  auto readHex = [&]() { return ReadHexItem(prop, hex); };
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
@@ -705,23 +625,8 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) buzUse = on;
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
   }
-  if (StartsWithNoCase(group, "INT")) {
-    int n = ChannelDigit(group, 3, 8);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
-  if (EqualsNoCase(group, "I2C interface")) {
-    if (is("Use or not")) i2cUse = on;
-    else if (is("Interrupt")) i2cInterrupt = on;
-    else if (is("Mode")) i2cMaster = on;
-    else if (is("Address 0 (even only)") && readHex()) i2cAddress0 = hex & 0xFE;
-    else if (is("Address 1 (even only)") && readHex()) i2cAddress1 = hex & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
-    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(v, 0.0, 100.0);
-  }
+  early::StoreExtIntEdit(extInt, prop);
+  early::StoreTwoAddressI2cEdit(i2c, prop);
   if (EqualsNoCase(group, "SPI interface")) {
     if (is("Use or not")) {
       spi.use = on;
@@ -753,44 +658,13 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     int n = ChannelDigit(group, 5, 5);
     if (n >= 0) StoreTimerEdit(n, prop);
   }
-  if (StartsWithNoCase(group, "UART") && group.size() > 4) {
-    const int c = group[4] == '0' ? 0 : 1;
-    uartSetting& u = uart[c];
-    int count = 0;
-    if (is("Use or not")) {
-      u.use = on;
-      if (c == 0 && on && spi.use) {
-        spi.use = false;
-        AddWarning("SPI is disabled !", true);
-      }
-    } else if (is("Rx interrupt")) {
-      u.rxInterrupt = on;
-    } else if (is("Tx interrupt")) {
-      u.txInterrupt = on;
-    } else if (is("Operation")) {
-      u.sync = on;
-    } else if (is("Baudrate") && readReal()) {
-      u.baud = v;
-    } else if (is("Parity")) {
-      u.parity = k;
-    } else if (is("Data bit count") && ReadItemInt(prop, count)) {
-      u.dataBits = ClampInt(count, 5, 9);
-    } else if (is("Stop bit count") && ReadItemInt(prop, count)) {
-      u.stopBits = ClampInt(count, 1, 2);
-    }
+  // Channel 0 shares its pins with the SPI: switching one on switches the other off.
+  if (early::StoreUsartEdit(uart, prop) == 0 && is("Use or not") && on && spi.use) {
+    spi.use = false;
+    AddWarning("SPI is disabled !", true);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = on;
-    else if (is("Interrupt")) wtInterrupt = on;
-    else if (is("Period")) wtPeriod = k;
-    else if (is("Clock source")) wtClockSource = k;
-    else if (is("WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  early::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   RefreshAll();
   return true;
 }
@@ -885,14 +759,7 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
-      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
-      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
-      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
-      ShowItem(g, 3, !i2cMaster);
-      ShowItem(g, 4, !i2cMaster);
-      ShowItem(g, 5, i2cMaster);
-      ShowItem(g, 6, i2cMaster);
+      early::ShowTwoAddressI2cGroup(g, i2c, true);
     } else if (StartsWithNoCase(name, "SPI")) {
       ShowOption(SubItem(g, 0), spi.use ? 1 : 0);
       ShowItem(g, 5, spi.master);
@@ -903,17 +770,11 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
       }
     } else if (StartsWithNoCase(name, "UART")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int c = ChannelDigit(sub->GetName(), 4, 2);
-        if (!sub->IsGroup() || c < 0) continue;
-        SetItemText(sub, 4, Fmt("%.6lf", uart[c].baud));
-        if (c == 0) ShowOption(SubItem(sub, 0), uart[0].use ? 1 : 0);
-      }
+      early::ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      early::ShowWdtCountGroup(g, wdtCount);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      early::ShowWatchTimerGroup(g, wtCount);
     }
   }
   return true;
@@ -973,11 +834,7 @@ void CDev_Quist02::BestFitBuzzer(double fx) {
 }
 
 void CDev_Quist02::BestFitScl(double fx) {
-  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
-  i2cSclHz = r.sclHz;
-  i2cLowCount = r.lowCount;
-  i2cHighCount = r.highCount;
-  i2cHighDuty = r.highDuty;
+  early::BestFitTwoAddressI2c(i2c, fx);
 }
 
 namespace {
@@ -1076,13 +933,7 @@ void CDev_Quist02::BestFitTimer3(double fx) {
 
 void CDev_Quist02::BestFitBaud(double fx, int channel) {
   if (channel < 0 || channel > 1) return;
-  uartSetting& u = uart[channel];
-  // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
-  // search would reach UCTRL2 and be lost on reopening.
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudDivider = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
+  early::BestFitUsart(uart[channel], fx);
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -1211,58 +1062,10 @@ void CDev_Quist02::EmitBITInit() {
 
 void CDev_Quist02::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount); }
 
-void CDev_Quist02::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int edge = 0, pola = 0, both = 0, enab = 0, ien0 = 0, ien4 = 0, ien5 = 0;
-  for (int n = 0; n < 8; ++n) {
-    const extIntSetting& e = extInt[n];
-    if (!e.use) continue;
-    const int bit = 1 << n;
-    const std::string pin = Fmt("INT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("%s : Select pin function as %s", "Ext. interrupt", pin.c_str()), false);
-    enab |= bit;
-    const int d = e.detection;
-    if (d > 2) edge |= bit;
-    if (d == 1 || d == 4) pola |= bit;
-    if (d == 2 || d == 5) both |= bit;
-    if (e.interrupt) {
-      if (n < 4) ien0 |= bit;
-      else if (n < 6) ien4 |= bit;
-      else ien5 |= bit >> 6;
-      EmitInterruptRoutine(n < 4 ? n : n + 24);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", pola));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ien0) AddCodeLine("INT. 3~0", h, Fmt("IEN0 |= 0x%02X;", ien0));
-  if (ien4) AddCodeLine("INT. 5,4", h, Fmt("IEN4 |= 0x%02X;", ien4));
-  if (ien5) AddCodeLine("INT. 7,6", h, Fmt("IEN5 |= 0x%02X;", ien5));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
-}
+void CDev_Quist02::EmitExINTInit() { early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"}); }
 
 void CDev_Quist02::EmitI2CInit() {
-  if (!i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  early::EmitI2cRegisters({i2cMaster, i2cInterrupt, i2cSclHz, i2cHighDuty, i2cLowCount, i2cHighCount, i2cAddress0,
-                           i2cAddress1});
-  int p = 0;
-  if (FindPinBySelectedFunction("SDA") > 0) p |= 0x01;
-  if (FindPinBySelectedFunction("SCL") > 0) p |= 0x02;
-  if (FindPinBySelectedFunction("(SDA)") > 0) p |= 0x10;
-  if (FindPinBySelectedFunction("(SCL)") > 0) p |= 0x20;
-  if (p != 0x03 && p != 0x30) AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
-  if (i2cInterrupt) {
-    AddCodeLine("Enable I2C interrupt", h, "IEN1 |= 0x08;");
-    EmitInterruptRoutine(kVecI2c);
-  }
+  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
 }
 
 void CDev_Quist02::EmitSPIInit() {
@@ -1455,74 +1258,7 @@ void CDev_Quist02::EmitTimer4Init() {
   }
 }
 
-void CDev_Quist02::EmitUARTInit() {
-  if (!uart[0].use && !uart[1].use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  int ien = 0;
-  bool first = true;
-  for (int c = 0; c < 2; ++c) {
-    const uartSetting& u = uart[c];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const char* sfx = c == 0 ? "" : "1";  // channel 1 registers carry a "1" before the number
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", c, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
-                    common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
-                h, nullptr);
-    for (const char* f : {"RxD", "TxD"}) {
-      const std::string pin = Fmt("%s%d", f, c);
-      if (FindPinBySelectedFunction(pin) < 1)
-        AddWarning(Fmt("%s : Select pin function as %s", Fmt("UART%d", c).c_str(), pin.c_str()), false);
-    }
-    AddCodeLine(Fmt("activate UART%d", c), h, Fmt("UCTRL%s2 = 0x02;", sfx));
-    AddCodeLine("Async/Sync, bit count, parity", h,
-                Fmt("UCTRL%s1 = 0x%02X;", sfx, early::UartModeByte(u.sync, u.parity, u.dataBits)));
-    AddCodeLine("interrupt, speed", h,
-                Fmt("UCTRL%s2 |= 0x%02X;", sfx, early::UartControlByte(u.rxInterrupt, u.txInterrupt, u.doubleSpeed)));
-    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", sfx));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", sfx, early::UartStopByte(u.stopBits)));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", sfx));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", sfx));
-    }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", sfx, u.baudDivider & 0xFF));
-    if (u.rxInterrupt) {
-      ien |= c == 0 ? 0x01 : 0x10;
-      EmitInterruptRoutine(c == 0 ? kVecUsart0Rx : kVecUsart1Rx);
-    }
-    if (u.txInterrupt) {
-      ien |= c == 0 ? 0x02 : 0x20;
-      EmitInterruptRoutine(c == 0 ? kVecUsart0Tx : kVecUsart1Tx);
-    }
-  }
-  if (ien) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("enable UART interrupt", h, Fmt("IEN1 |= 0x%02X;", ien));
-  }
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  for (int c = 0; c < 2; ++c) {
-    if (!uart[c].use) continue;
-    const char* status = c == 0 ? "USTAT" : "USTAT1";
-    const char* data = c == 0 ? "UDATA" : "UDATA1";
-    const std::string branch = Fmt("if (ch == (unsigned char)%d) {", c);
-    const std::string name = Fmt("UART%d", c);
-    AddCodeLine(name, write, branch);
-    AddCodeLine("wait", write, Fmt("\twhile(!(%s & 0x80));", status));
-    AddCodeLine("write", write, Fmt("\t%s = dat;", data));
-    AddCodeLine(nullptr, write, "}");
-    AddCodeLine(name, read, branch);
-    AddCodeLine("wait", read, Fmt("\twhile(!(%s & 0x20));", status));
-    AddCodeLine("read", read, Fmt("\tdat = %s;", data));
-    AddCodeLine(nullptr, read, "}");
-  }
-  AddCodeLine(nullptr, read, "return\tdat;");
-}
+void CDev_Quist02::EmitUARTInit() { early::EmitUsartInit(*this, uart, kUsart); }
 
 void CDev_Quist02::EmitWDTInit() {
   if (!wdtUse) return;

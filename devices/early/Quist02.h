@@ -4,15 +4,14 @@
 // and the pin change interrupt of port 0.
 #pragma once
 
+#include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
+#include "devices/early/UsartChannels.h"
 #include "framework/Device.h"
 
 class CDev_Quist02 : public CDev_Parent {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  };
+  using extIntSetting = early::ExtIntSetting;  // detection: level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
   struct spiSetting {
     bool use = false;
     bool interrupt = false;
@@ -40,19 +39,7 @@ class CDev_Quist02 : public CDev_Parent {
     int periodCount = 0;
     int dutyCount[3] = {};
   };
-  struct uartSetting {
-    bool use = false;
-    bool rxInterrupt = false;
-    bool txInterrupt = false;
-    bool sync = false;
-    double baud = 9600.0;
-    int parity = 0;
-    int dataBits = 8;
-    int stopBits = 1;
-    // Computed.
-    int baudDivider = 0;
-    int doubleSpeed = 0;
-  };
+  using uartSetting = early::UsartChannel;
 
   CDev_Quist02();
   ~CDev_Quist02() override;
@@ -142,15 +129,7 @@ class CDev_Quist02 : public CDev_Parent {
 
   extIntSetting extInt[8];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cHighDuty = 50.0;
-  double i2cSclHz = 10000.0;
-  int i2cLowCount = 0;
-  int i2cHighCount = 0;
+  early::TwoAddressI2c i2c;
 
   spiSetting spi;
   timerSetting timer[5];

@@ -6,6 +6,9 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
+#include "devices/early/ExtInts.h"
+#include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -27,7 +30,6 @@ const char* const kInputCarrier[] = {"Clock", "Carrier"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 // Prescalers by clock-select code.
 const int kBitPrescalers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
@@ -188,20 +190,13 @@ bool CDev_Rusko01::WriteBIT(CDataWriter* out) {
 
 bool CDev_Rusko01::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 4, 0);
-  });
+  early::ReadExtIntRecords(extInt, 4, in);
   return true;
 }
 
 bool CDev_Rusko01::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  early::WriteExtIntRecords(extInt, out);
   return true;
 }
 
@@ -283,17 +278,13 @@ bool CDev_Rusko01::WriteUART(CDataWriter* out) {
 
 bool CDev_Rusko01::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
+  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Rusko01::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -371,15 +362,7 @@ bool CDev_Rusko01::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Rusko01::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 4; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
-  }
+  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
   return true;
 }
 
@@ -454,11 +437,7 @@ bool CDev_Rusko01::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Rusko01::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -473,7 +452,6 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
-  int hex = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, 10.0) * 1000000;
@@ -492,14 +470,7 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)") && readReal()) bitPeriodMs = v;
   }
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 4);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
+  early::StoreExtIntEdit(extInt, prop);
   if (EqualsNoCase(group, "Key scan")) {
     int n = -1;
     if (is("Interrupt")) {
@@ -531,11 +502,7 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Data bit count") && ReadItemInt(prop, count)) uartDataBits = ClampInt(count, 5, 9);
     else if (is("Stop bit count") && ReadItemInt(prop, count)) uartStopBits = ClampInt(count, 1, 2);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
+  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
   RefreshAll();
   return true;
 }
@@ -638,7 +605,7 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
       SetItemText(g, 4, Fmt("%.6lf", uartBaud));
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      early::ShowWdtCountGroup(g, wdtCount);
     }
   }
   return true;
@@ -1106,18 +1073,16 @@ void CDev_Rusko01::EmitUARTInit() {
   // The part's UART pins carry these names in its pin list.
   if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
   if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
-  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h,
-              Fmt("UCTRL1 = 0x%02X;", early::UartModeByte(uartSync, uartParity, uartDataBits)));
-  AddCodeLine("interrupt, speed", h,
-              Fmt("UCTRL2 |= 0x%02X;", early::UartControlByte(uartRxInterrupt, uartTxInterrupt, uartDoubleSpeed)));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", early::UartStopByte(uartStopBits)));
-  if (uartDataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uartBaudDivider & 0xFF));
+  early::UsartChannel u;
+  u.sync = uartSync;
+  u.parity = uartParity;
+  u.dataBits = uartDataBits;
+  u.stopBits = uartStopBits;
+  u.rxInterrupt = uartRxInterrupt;
+  u.txInterrupt = uartTxInterrupt;
+  u.doubleSpeed = uartDoubleSpeed;
+  u.baudDivider = uartBaudDivider;
+  early::EmitUsartRegisterLines(h, u, "UART", "");
   int ie = 0;
   if (uartRxInterrupt) {
     EmitInterruptRoutine(kVecUartRx);

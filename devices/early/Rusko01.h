@@ -4,15 +4,12 @@
 // state of ports 0..5.
 #pragma once
 
+#include "devices/early/ExtInts.h"
 #include "framework/Device.h"
 
 class CDev_Rusko01 : public CDev_Parent {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
-  };
+  using extIntSetting = early::ExtIntSetting;
   struct tmrSetting {
     bool use = false;
     bool interrupt = false;

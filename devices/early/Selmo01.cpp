@@ -3,6 +3,9 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SpiControl.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/early/WatchCountGroups.h"
+#include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -23,7 +26,6 @@ const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "S
 const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 // Timer prescalers by clock-select code.
 const int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
@@ -53,11 +55,7 @@ void CDev_Selmo01::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
   for (auto& e : extInt) e = extIntSetting{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress0 = i2cAddress1 = 0;
-  i2cHighDuty = 50.0;
-  i2cSclHz = 10000.0;
-  i2cLowCount = i2cHighCount = 0;
+  i2c = early::TwoAddressI2c{};
   spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
   spiEdge = spiSpeed = 0;
   spiTwoPin = spiSsPin = spiTx = spiRx = false;
@@ -142,39 +140,25 @@ bool CDev_Selmo01::WriteBIT(CDataWriter* out) {
 
 bool CDev_Selmo01::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 6, 0);
-  });
+  early::ReadExtIntRecords(extInt, 6, in);
   return true;
 }
 
 bool CDev_Selmo01::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 5; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+  early::WriteExtIntRecords(extInt, out);
   return true;
 }
 
 bool CDev_Selmo01::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
-  });
-  i2cAddress0 &= 0xFE;
-  i2cAddress1 &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  early::ReadTwoAddressI2cRecord(i2c, in);
   return true;
 }
 
 bool CDev_Selmo01::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress0, i2cAddress1, i2cHighDuty,
-              i2cSclHz);
+  early::WriteTwoAddressI2cRecord(i2c, out);
   return true;
 }
 
@@ -240,17 +224,13 @@ bool CDev_Selmo01::WriteTMR(CDataWriter* out) {
 
 bool CDev_Selmo01::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
+  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 bool CDev_Selmo01::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -288,28 +268,13 @@ bool CDev_Selmo01::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Selmo01::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 5; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
+  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
   return true;
 }
 
 bool CDev_Selmo01::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2cUse);
-  AddEnableProperty("Interrupt", g, i2cInterrupt);
-  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  early::BuildTwoAddressI2cGroup(*this, grid, i2c);
   return true;
 }
 
@@ -350,11 +315,7 @@ void CDev_Selmo01::BuildTimerChannelProperties(int n, CGridProperty* g) {
 
 bool CDev_Selmo01::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -382,23 +343,8 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)")) bitPeriodSelect = k;
   }
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 5);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
-  if (EqualsNoCase(group, "I2C interface")) {
-    if (is("Use or not")) i2cUse = on;
-    else if (is("Interrupt")) i2cInterrupt = on;
-    else if (is("Mode")) i2cMaster = on;
-    else if (is("Address 0 (even only)") && readHex()) i2cAddress0 = hex & 0xFE;
-    else if (is("Address 1 (even only)") && readHex()) i2cAddress1 = hex & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
-    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(v, 0.0, 100.0);
-  }
+  early::StoreExtIntEdit(extInt, prop);
+  early::StoreTwoAddressI2cEdit(i2c, prop);
   if (EqualsNoCase(group, "SPI interface")) {
     if (is("Use or not")) spiUse = on;
     else if (is("Interrupt")) spiInterrupt = on;
@@ -425,11 +371,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
       else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
     }
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Action")) wdtReset = on;
-    else if (is("WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
+  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
   RefreshAll();
   return true;
 }
@@ -461,14 +403,7 @@ bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
-      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
-      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
-      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
-      EnableItem(g, 3, !i2cMaster);
-      EnableItem(g, 4, !i2cMaster);
-      EnableItem(g, 5, i2cMaster);
-      EnableItem(g, 6, i2cMaster);
+      early::ShowTwoAddressI2cGroup(g, i2c, false);
     } else if (StartsWithNoCase(name, "SPI")) {
       ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
       EnableItem(g, 5, spiMaster);
@@ -487,7 +422,7 @@ bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
         SetItemText(sub, 5, Fmt("0x%04X", t.captureCount & 0xFFFF));
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      early::ShowWdtCountGroup(g, wdtCount);
     }
   }
   return true;
@@ -511,11 +446,7 @@ void CDev_Selmo01::BestFitTimer(int n, double fx) {
 }
 
 void CDev_Selmo01::BestFitScl(double fx) {
-  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
-  i2cSclHz = r.sclHz;
-  i2cLowCount = r.lowCount;
-  i2cHighCount = r.highCount;
-  i2cHighDuty = r.highDuty;
+  early::BestFitTwoAddressI2c(i2c, fx);
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -609,14 +540,7 @@ void CDev_Selmo01::EmitExINTInit() {
 }
 
 void CDev_Selmo01::EmitI2CInit() {
-  if (!i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  early::EmitI2cRegisters({i2cMaster, i2cInterrupt, i2cSclHz, i2cHighDuty, i2cLowCount, i2cHighCount, i2cAddress0,
-                           i2cAddress1});
-  if (FindPinBySelectedFunction("SDA") < 1 || FindPinBySelectedFunction("SCL") < 1)
-    AddWarning("I2C : Select one pair of SDA/SCL", false);
-  if (i2cInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, kVecI2c}, "Enable I2C interrupt");
+  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, early::RequireSdaSclPins);
 }
 
 void CDev_Selmo01::EmitSPIInit() {

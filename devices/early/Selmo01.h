@@ -5,15 +5,13 @@
 
 #include <cstdint>
 
+#include "devices/early/ExtInts.h"
+#include "devices/early/TwoAddressI2c.h"
 #include "framework/Device.h"
 
 class CDev_Selmo01 : public CDev_Parent {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  };
+  using extIntSetting = early::ExtIntSetting;
   struct timerSetting {
     bool use = false;
     bool interrupt = false;
@@ -78,15 +76,7 @@ class CDev_Selmo01 : public CDev_Parent {
 
   extIntSetting extInt[5];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cHighDuty = 50.0;
-  double i2cSclHz = 10000.0;
-  int i2cLowCount = 0;
-  int i2cHighCount = 0;
+  early::TwoAddressI2c i2c;
 
   bool spiUse = false;
   bool spiInterrupt = false;

@@ -21,7 +21,7 @@ TEST(Quist01Compile, DefaultsAndTestedConfigurations) {
   b.bitUse = b.bitInterrupt = true;
   b.buzUse = true;
   for (auto& e : b.extInt) e = {true, true, 3};
-  b.i2cUse = b.i2cInterrupt = b.i2cMaster = true;
+  b.i2c.use = b.i2c.interrupt = b.i2c.master = true;
   for (auto& s : b.spi) s = {true, true, true, true, 1, 1, true, true, true};
   for (int n = 0; n < 6; ++n) {
     b.timer[n].use = b.timer[n].interrupt = true;

@@ -23,7 +23,7 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
   d.buzUse = true;
   d.buzFrequencyHz = 2000;
   for (auto& e : d.extInt) e = {true, true, 4};
-  d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
+  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
   d.spi = {true, true, true, true, 1, 4, true, true, true, true};
   d.timer[0].use = d.timer[0].interrupt = true;
   d.timer[0].function = 1;
@@ -42,7 +42,7 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Quist02.h");
 
   d.clkFlag = true;
-  d.i2cMaster = false;
+  d.i2c.master = false;
   d.timer[0].bit16 = true;
   d.timer[0].externalInput = true;
   d.timer[0].function = 0;

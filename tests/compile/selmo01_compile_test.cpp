@@ -18,7 +18,7 @@ TEST(Selmo01Compile, DefaultsAndTestedConfigurations) {
   d.clkMode = 4;
   d.bitUse = d.bitInterrupt = true;
   for (auto& e : d.extInt) e = {true, true, 5};
-  d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
+  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
   d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = d.spiTx = d.spiRx = true;
   for (int n = 0; n < 4; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;
@@ -29,7 +29,7 @@ TEST(Selmo01Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Selmo01.h");
 
   d.clkFlag = true;
-  d.i2cMaster = false;
+  d.i2c.master = false;
   d.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Selmo01.h");

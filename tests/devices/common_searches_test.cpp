@@ -124,6 +124,27 @@ TEST(CommonSearches, WindowedDutySearchPicksTheBruteForceWinner) {
   }
 }
 
+TEST(CommonSearches, WindowedAsyncUartSearchPicksTheBruteForceWinner) {
+  auto same = [](double fx, double baud) {
+    const common::UartFit a = common::FitUartAsync(fx, baud), b = common::FitUartAsyncBrute(fx, baud);
+    ASSERT_EQ(a.value, b.value) << fx << " " << baud;
+    ASSERT_EQ(a.doubleSpeed, b.doubleSpeed) << fx << " " << baud;
+    ASSERT_EQ(a.baud, b.baud) << fx << " " << baud;
+  };
+  for (double fx : {0.0, 32768.0, 125000.0, 1e6, 1843200.0, 4e6, 8e6, 11059200.0, 16e6, 20185088.0, 24e6}) {
+    for (double baud = 0.5; baud < 4e7; baud *= 1.013) same(fx, baud);
+    // Every rate the dividers give exactly (the two speeds share half of them: a tie), and the
+    // points halfway between neighbours.
+    for (int s = 0; s <= 1; ++s)
+      for (int k = 0; k <= 255; ++k) {
+        const double rate = fx * (s + 1) / (16.0 * (k + 1));
+        same(fx, rate);
+        same(fx, (rate + fx * (s + 1) / (16.0 * (k + 2))) / 2);
+      }
+    for (double baud : {-9600.0, 0.0, 300.0, 9600.0, 115200.0, 1e300, std::nan("")}) same(fx, baud);
+  }
+}
+
 TEST(CommonSearches, DutyBelowTheFirstCandidateKeepsCountThree) {
   EXPECT_EQ(common::FitDuty(256, 0.0).dutyCount, 3);
   EXPECT_EQ(common::FitDuty(1000, 0.1).dutyCount, 3);

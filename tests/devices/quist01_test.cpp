@@ -106,8 +106,8 @@ TEST_F(Quist01Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(q().extClockHz, 10000000.0);
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 32768.0);
   EXPECT_TRUE(q().bitUse);                     // the first BIT line
-  EXPECT_TRUE(q().i2cInterrupt);               // the last I2C line
-  EXPECT_EQ(q().i2cAddress0, 80);
+  EXPECT_TRUE(q().i2c.interrupt);               // the last I2C line
+  EXPECT_EQ(q().i2c.address0, 80);
   EXPECT_TRUE(q().wtUse);
   EXPECT_EQ(q().wtCount, 5);
   EXPECT_TRUE(q().spi[1].use);
@@ -207,7 +207,7 @@ TEST_F(Quist01Test, TypedValuesAreLimitedAndStored) {
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "FF");
   EXPECT_EQ(q().wtCount, 0x7F);
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x51");
-  EXPECT_EQ(q().i2cAddress0, 0x50);
+  EXPECT_EQ(q().i2c.address0, 0x50);
   f.Edit({"UART interface", "UART2", "Baudrate"}, "fast");
   EXPECT_EQ(Fmt("%.6lf", q().uart[2].baud), "9615.384615");  // not a number: unchanged
   f.Edit(Timer(2, "Frequency (Hz)"), "0");
@@ -273,9 +273,9 @@ TEST_F(Quist01Test, SearchResults) {
   EXPECT_EQ(b.uart[0].baudDivider, 51);
   EXPECT_EQ(Fmt("%.6lf", b.uart[0].baud), "9615.384615");
   b.BestFitScl(fx);
-  EXPECT_EQ(b.i2cHighCount, 100);
-  EXPECT_EQ(b.i2cLowCount, 99);
-  EXPECT_DOUBLE_EQ(b.i2cHighDuty, 50.375);
+  EXPECT_EQ(b.i2c.highCount, 100);
+  EXPECT_EQ(b.i2c.lowCount, 99);
+  EXPECT_DOUBLE_EQ(b.i2c.highDuty, 50.375);
   b.BestFitBuzzer(fx);
   EXPECT_EQ(b.buzDivider, 256);
   EXPECT_EQ(b.buzCount, 255);
@@ -365,6 +365,17 @@ TEST_F(Quist01Test, DefaultsWritePortsAndClockOnly) {
   EXPECT_EQ(f.Text(SECTION_INTERRUPTS).find("INT_BIT"), std::string::npos);
 }
 
+TEST_F(Quist01Test, PortFunctionRegistersTakeTheSelectedAnalogInputs) {
+  f.Load();
+  const char* h = "void port_init()";
+  EXPECT_TRUE(HasLine(h, L("PSR0 = 0x00;", "AN7 ~ AN0")));
+  EXPECT_TRUE(HasLine(h, L("PSR1 = 0x00;", "I2C, AN14 ~ AN8")));
+  for (const char* name : {"AN0", "AN7", "AN8", "AN10", "AN14"}) Select(name);
+  f.Refresh();
+  EXPECT_TRUE(HasLine(h, L("PSR0 = 0x81;", "AN7 ~ AN0")));
+  EXPECT_TRUE(HasLine(h, L("PSR1 = 0x45;", "I2C, AN14 ~ AN8")));
+}
+
 TEST_F(Quist01Test, ClockSwitchLines) {
   f.Load();
   f.Edit({"System clock", "Int. Freq. (MHz)"}, "1.0");
@@ -403,7 +414,7 @@ TEST_F(Quist01Test, AdcExternalInterruptI2cAndSpiLines) {
   auto& b = q();
   b.adcUse = true;
   b.extInt[6] = {true, true, 3};
-  b.i2cUse = true;
+  b.i2c.use = true;
   b.spi[0] = {true, false, true, true, 1, 1, true, true, true};
   b.spi[1] = {true, true, false, false, 0, 0, false, false, true};
   for (const char* fn : {"SS0", "MiSo0", "MoSi0", "SCK0", "SDA"}) Select(fn);

@@ -108,8 +108,8 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   d.buzUse = true;
   d.buzFrequencyHz = 2000;
   d.extInt[6] = {true, true, 4};
-  d.i2cUse = d.i2cMaster = true;
-  d.i2cAddress0 = 0x5A;
+  d.i2c.use = d.i2c.master = true;
+  d.i2c.address0 = 0x5A;
   d.spi = {true, true, true, true, 2, 5, true, true, false, true};
   d.timer[1] = CDev_Quist02::timerSetting{};
   d.timer[1].use = true;
@@ -158,9 +158,9 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().clkFreq, 12000000.0);    // within what the grid accepts
   EXPECT_TRUE(dev().bitUse);                      // the first BIT line
   EXPECT_EQ(dev().bitPeriodSelect, 2);
-  EXPECT_TRUE(dev().i2cInterrupt);                // the last I2C line
-  EXPECT_EQ(dev().i2cAddress0, 90);               // even
-  EXPECT_DOUBLE_EQ(dev().i2cHighDuty, 100.0);
+  EXPECT_TRUE(dev().i2c.interrupt);                // the last I2C line
+  EXPECT_EQ(dev().i2c.address0, 90);               // even
+  EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 100.0);
   const auto& t1 = dev().timer[1];
   EXPECT_EQ(t1.function, 2);                      // the last TMR1 line
   EXPECT_EQ(t1.captureCount, 12345);
@@ -261,9 +261,9 @@ TEST_F(Quist02Test, TypedValuesAreLimitedAndStored) {
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "fast");
   EXPECT_DOUBLE_EQ(dev().clkFreq, 1000000.0);  // not a number: unchanged
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x5B");
-  EXPECT_EQ(dev().i2cAddress0, 0x5A);
+  EXPECT_EQ(dev().i2c.address0, 0x5A);
   f.Edit({"I2C interface", "Address 1 (even only)"}, "5b");
-  EXPECT_EQ(dev().i2cAddress1, 0x5A);
+  EXPECT_EQ(dev().i2c.address1, 0x5A);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "00");
   EXPECT_EQ(dev().wdtCount, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
@@ -271,8 +271,8 @@ TEST_F(Quist02Test, TypedValuesAreLimitedAndStored) {
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
   EXPECT_EQ(dev().wtCount, 1);
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "150");
-  EXPECT_EQ(dev().i2cHighCount, 199);  // 100 %: every one of the 199 counts high
-  EXPECT_DOUBLE_EQ(dev().i2cHighDuty, 99.875);
+  EXPECT_EQ(dev().i2c.highCount, 199);  // 100 %: every one of the 199 counts high
+  EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 99.875);
   f.Edit(Timer(0, "TDR (CDR)"), "12345");
   EXPECT_EQ(dev().timer[0].captureCount, 0x2345);  // cut to the 16-bit register pair
 }
@@ -349,13 +349,13 @@ TEST_F(Quist02Test, SearchResults) {
   EXPECT_EQ(d.buzCount, 255);
   EXPECT_DOUBLE_EQ(d.buzFrequencyHz, 61.03515625);
 
-  d.i2cSclHz = 100000;
-  d.i2cHighDuty = 50;
+  d.i2c.sclHz = 100000;
+  d.i2c.highDuty = 50;
   d.BestFitScl(fx);
-  EXPECT_DOUBLE_EQ(d.i2cSclHz, 100000.0);
-  EXPECT_EQ(d.i2cHighCount, 10);
-  EXPECT_EQ(d.i2cLowCount, 9);
-  EXPECT_DOUBLE_EQ(d.i2cHighDuty, 53.75);
+  EXPECT_DOUBLE_EQ(d.i2c.sclHz, 100000.0);
+  EXPECT_EQ(d.i2c.highCount, 10);
+  EXPECT_EQ(d.i2c.lowCount, 9);
+  EXPECT_DOUBLE_EQ(d.i2c.highDuty, 53.75);
 
   struct Baud {
     bool sync;
@@ -423,14 +423,14 @@ TEST_F(Quist02Test, BuzzerRequestJustBelowADividerSettlesOnTheFirstRefresh) {
 
 TEST_F(Quist02Test, LowSclDutyDoesNotDriftOnRefresh) {
   f.Load();
-  dev().i2cUse = dev().i2cMaster = true;
+  dev().i2c.use = dev().i2c.master = true;
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "10000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "10");
-  const double duty = dev().i2cHighDuty;
-  const int high = dev().i2cHighCount;
+  const double duty = dev().i2c.highDuty;
+  const int high = dev().i2c.highCount;
   for (int i = 0; i < 3; ++i) f.Refresh();
-  EXPECT_DOUBLE_EQ(dev().i2cHighDuty, duty);
-  EXPECT_EQ(dev().i2cHighCount, high);
+  EXPECT_DOUBLE_EQ(dev().i2c.highDuty, duty);
+  EXPECT_EQ(dev().i2c.highCount, high);
 }
 
 TEST_F(Quist02Test, PwmDutyCounts) {
@@ -591,7 +591,7 @@ TEST_F(Quist02Test, PortRegistersAndFunctionSelect) {
   EXPECT_TRUE(HasLine("void port_init()", L("P3   = 0x00;", "port initial value")));
   EXPECT_FALSE(HasLine("void port_init()", L("P4IO = 0xFF;", "direction")));
   EXPECT_TRUE(HasLine("void port_init()", L("PSR1 = 0x82;", "I2C, AN14 ~ AN8")));
-  dev().i2cUse = true;
+  dev().i2c.use = true;
   f.Refresh();
   EXPECT_FALSE(HasWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)"));
   Select("SDA");
@@ -650,8 +650,8 @@ TEST_F(Quist02Test, ExternalInterruptSixOnFallingEdge) {
 TEST_F(Quist02Test, I2cSpiBitAndBuzzerLines) {
   f.Load();
   auto& d = dev();
-  d.i2cUse = d.i2cMaster = d.i2cInterrupt = true;
-  d.i2cSclHz = 100000;
+  d.i2c.use = d.i2c.master = d.i2c.interrupt = true;
+  d.i2c.sclHz = 100000;
   d.spi.use = d.spi.master = d.spi.msbFirst = true;
   d.spi.edge = 1;
   d.spi.speed = 4;
@@ -672,9 +672,9 @@ TEST_F(Quist02Test, I2cSpiBitAndBuzzerLines) {
   EXPECT_TRUE(HasLine("void BIT_init()", L("BCCR = 0x05;", "setting")));
   EXPECT_TRUE(HasLine("void BIT_init()", L("IEN3 |= 0x10;", "Enable BIT interrupt")));
   EXPECT_TRUE(HasLine("void BUZ_init()", L("BUZCR = 0x06;", "clock source")));
-  d.i2cMaster = false;
-  d.i2cInterrupt = false;
-  d.i2cAddress0 = 0x5A;
+  d.i2c.master = false;
+  d.i2c.interrupt = false;
+  d.i2c.address0 = 0x5A;
   f.Refresh();
   EXPECT_TRUE(HasLine("void I2C_init()", C("Slave")));
   EXPECT_TRUE(HasLine("void I2C_init()", L("I2CSAR = 0x5A;", "I2C address 0")));

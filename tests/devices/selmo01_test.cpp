@@ -158,9 +158,9 @@ TEST_F(Selmo01Test, GroupsEditsAndStates) {
   EXPECT_FALSE(f.Item({"System clock", "Int. Freq. (MHz)"})->IsEnabled());
   EXPECT_DOUBLE_EQ(dev().timers[0].periodMs, 1.0);  // 1 MHz: searched again with the new clock
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x35");
-  EXPECT_EQ(dev().i2cAddress0, 0x34);
+  EXPECT_EQ(dev().i2c.address0, 0x34);
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x1FF");
-  EXPECT_EQ(dev().i2cAddress0, 0xFE);
+  EXPECT_EQ(dev().i2c.address0, 0xFE);
   EXPECT_FALSE(f.Item({"I2C interface", "SCLK Freq. (Hz)"})->IsEnabled());
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100");
   EXPECT_EQ(dev().wdtCount, 1);
@@ -225,13 +225,13 @@ TEST_F(Selmo01Test, SearchResults) {
   } scls[] = {{10000, 50, 100, 99, 10000, 50.375}, {3000000, 50, 0, 0, 2000000, 75.0},
               {1000, 50, 255, 255, 8e6 / 2044, (4.0 * 255 + 3) * 100 / 2044}};
   for (const Scl& s : scls) {
-    d.i2cSclHz = s.hz;
-    d.i2cHighDuty = s.duty;
+    d.i2c.sclHz = s.hz;
+    d.i2c.highDuty = s.duty;
     d.BestFitScl(fx);
-    EXPECT_EQ(d.i2cHighCount, s.high) << s.hz;
-    EXPECT_EQ(d.i2cLowCount, s.low) << s.hz;
-    EXPECT_DOUBLE_EQ(d.i2cSclHz, s.achievedHz) << s.hz;
-    EXPECT_DOUBLE_EQ(d.i2cHighDuty, s.achievedDuty) << s.hz;
+    EXPECT_EQ(d.i2c.highCount, s.high) << s.hz;
+    EXPECT_EQ(d.i2c.lowCount, s.low) << s.hz;
+    EXPECT_DOUBLE_EQ(d.i2c.sclHz, s.achievedHz) << s.hz;
+    EXPECT_DOUBLE_EQ(d.i2c.highDuty, s.achievedDuty) << s.hz;
   }
 }
 
@@ -249,7 +249,7 @@ TEST(Selmo01Search, ClockSearchMatchesTheFullSweep) {
 
 TEST_F(Selmo01Test, RefreshIsIdempotent) {
   f.Load();
-  dev().i2cUse = dev().i2cMaster = true;
+  dev().i2c.use = dev().i2c.master = true;
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "12");
   f.Edit(Timer(2, "Function"), "PWM");
   f.Edit(Timer(2, "Period (ms)"), "2.7182");
@@ -313,7 +313,7 @@ TEST_F(Selmo01Test, ExtIntI2cSpiAndWatchdogLines) {
   auto& d = dev();
   d.extInt[4] = {true, true, 0};
   d.extInt[0] = {true, false, 5};
-  d.i2cUse = d.i2cMaster = d.i2cInterrupt = true;
+  d.i2c.use = d.i2c.master = d.i2c.interrupt = true;
   d.spiUse = d.spiMaster = true;
   d.spiSpeed = 3;
   d.wdtUse = d.wdtReset = true;
@@ -332,7 +332,7 @@ TEST_F(Selmo01Test, ExtIntI2cSpiAndWatchdogLines) {
   EXPECT_TRUE(HasLine("void WDT_init()", L("WDTMR = 0xC0;", "setting")));
   EXPECT_EQ(f.Text(SECTION_INTERRUPTS).find("INT_WDT"), std::string::npos);
   EXPECT_EQ(f.Body("void WDT_clear()"), (std::vector<std::string>{L("WDTMR |= 0x20;", "Clear Watch-dog timer")}));
-  d.i2cMaster = d.i2cInterrupt = false;
+  d.i2c.master = d.i2c.interrupt = false;
   f.Refresh();
   EXPECT_TRUE(HasLine("void I2C_init()", L("I2CMR = 0x48;", "setting")));
 }

@@ -1,0 +1,102 @@
+#include "devices/early/ExtInts.h"
+
+#include <string>
+
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace early {
+
+void ReadExtIntRecords(std::span<ExtIntSetting> ints, int detections, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(ints.size())) return;
+    ExtIntSetting& e = ints[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+    e.detection = ClampIndex(e.detection, detections, 0);
+  });
+}
+
+void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out) {
+  if (!out) return;
+  for (size_t n = 0; n < ints.size(); ++n)
+    out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), ints[n].use, ints[n].interrupt, ints[n].detection);
+}
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
+                      std::span<const char* const> detections) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (size_t n = 0; n < ints.size(); ++n) {
+    const std::string name = Fmt("INT%d", static_cast<int>(n));
+    if (dev.FindPinByName(name) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(s, ints[n].use);
+    dev.AddEnableProperty("Interrupt", s, ints[n].interrupt);
+    dev.AddComboProperty(s, ClampIndex(ints[n].detection, static_cast<int>(detections.size()), 0), detections,
+                         "Detection", "One of: level or edge");
+  }
+}
+
+bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return false;
+  const std::string& group = prop->GetParent()->GetName();
+  if (!StartsWithNoCase(group, "INT")) return false;
+  const int n = ChannelDigit(group, 3, static_cast<int>(ints.size()));
+  if (n < 0) return false;
+  ExtIntSetting& e = ints[static_cast<size_t>(n)];
+  const bool on = IsSecondChoice(prop);
+  if (IsNamed(prop, "Use or not")) e.use = on;
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = on;
+  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
+  return true;
+}
+
+void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
+                         const ExtIntEnables& enables) {
+  bool any = false;
+  for (const auto& e : ints) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0, ie5 = 0;
+  for (int n = 0; n < static_cast<int>(ints.size()) && n < 8; ++n) {
+    const ExtIntSetting& e = ints[static_cast<size_t>(n)];
+    if (!e.use) continue;
+    const int m = 1 << n;
+    const std::string pin = Fmt("INT%d", n);
+    if (dev.FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+    enab |= m;
+    const int d = e.detection;
+    if (sixDetections) {
+      if (d >= 3 && d <= 5) edge |= m;
+      if (d == 1 || d == 4) pola |= m;
+      if (d == 2 || d == 5) both |= m;
+    } else {
+      if (d & 2) edge |= m;
+      if (d & 1) pola |= m;
+    }
+    if (e.interrupt) {
+      if (n < 4) ie0 |= m;
+      else if (n < 6) ie4 |= m;
+      else ie5 |= m >> 6;
+      dev.EmitInterruptRoutine(n < 4 ? n : n + 24);
+    }
+  }
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", pola));
+  if (sixDetections) AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("%s |= 0x%02X;", enables.ie0, ie0));
+  if (ie4) AddCodeLine("INT. 5,4", h, Fmt("%s |= 0x%02X;", enables.ie4, ie4));
+  if (ie5) AddCodeLine("INT. 7,6", h, Fmt("%s |= 0x%02X;", enables.ie5, ie5));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
+}
+
+}  // namespace early

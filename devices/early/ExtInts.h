@@ -1,0 +1,44 @@
+// The external interrupts INT0..INT<n-1> of the early-series parts (Quist01, Vaskel01, Quist02,
+// Rusko01, Selmo01): the settings, the "EXTINT%d" records, the group "Ext. interrupt" with a
+// sub-group per INT pin the package has, and the edits. The eight-interrupt parts also share
+// "void ExINT_init()"; the others write their own, since their registers are laid out otherwise.
+#pragma once
+
+#include <span>
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace early {
+
+struct ExtIntSetting {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // index into the part's detection choices
+};
+
+// "EXTINT%d %d %d %d": a line for an interrupt beyond the part's is passed over; a detection
+// outside the part's `detections` choices becomes the first.
+void ReadExtIntRecords(std::span<ExtIntSetting> ints, int detections, const CDataReader* in);
+void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out);
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
+                      std::span<const char* const> detections);
+// Stores an edited item of an "INT<n>" sub-group; false when the item is not one of them.
+bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop);
+
+// "void ExINT_init()" of the eight-interrupt parts. Four detections (level HIGH/LOW, edge
+// RISING/FALLING) set EIEDGE and EIPOLA; six add the "both" choices and EIBOTH. INT0..3 enable
+// in `ie0`, INT4/5 in `ie4`, INT6/7 in `ie5`; INT4..7 have vectors 28..31.
+struct ExtIntEnables {
+  const char* ie0;
+  const char* ie4;
+  const char* ie5;
+};
+void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
+                         const ExtIntEnables& enables);
+
+}  // namespace early

@@ -1,0 +1,191 @@
+#include "devices/early/UsartChannels.h"
+
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/early/EarlyBlocks.h"
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace early {
+
+namespace {
+
+const char* const kOperation[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+
+int ChannelCount(std::span<const UsartChannel> channels) { return static_cast<int>(channels.size()); }
+
+}  // namespace
+
+void ReadUsartRecords(std::span<UsartChannel> channels, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= ChannelCount(channels)) return;
+    UsartChannel& u = channels[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  });
+}
+
+void WriteUsartRecords(std::span<const UsartChannel> channels, CDataWriter* out) {
+  if (!out) return;
+  for (int n = 0; n < ChannelCount(channels); ++n) {
+    const UsartChannel& u = channels[static_cast<size_t>(n)];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+                u.dataBits, u.stopBits);
+  }
+}
+
+void BuildUsartGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UsartChannel> channels) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < ChannelCount(channels); ++n) {
+    if (dev.FindPinByName(Fmt("RxD%d", n)) < 1) continue;
+    const UsartChannel& u = channels[static_cast<size_t>(n)];
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
+    dev.AddUseProperty(s, u.use);
+    dev.AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
+    dev.AddEnableProperty("Tx interrupt", s, u.txInterrupt);
+    dev.AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+    dev.AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    if (CGridProperty* item = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
+      item->AllowEdit(false);
+    if (CGridProperty* item = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
+      item->AllowEdit(false);
+  }
+}
+
+int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return -1;
+  const std::string& group = prop->GetParent()->GetName();
+  if (!StartsWithNoCase(group, "UART")) return -1;
+  const int n = ChannelDigit(group, 4, ChannelCount(channels));
+  if (n < 0) return -1;
+  UsartChannel& u = channels[static_cast<size_t>(n)];
+  auto is = [&](const char* name) { return IsNamed(prop, name); };
+  const bool on = IsSecondChoice(prop);
+  double v = 0;
+  int count = 0;
+  if (is("Use or not")) u.use = on;
+  else if (is("Rx interrupt")) u.rxInterrupt = on;
+  else if (is("Tx interrupt")) u.txInterrupt = on;
+  else if (is("Operation")) u.sync = on;
+  else if (is("Baudrate") && ReadItemLeadingDouble(prop, v)) u.baud = v;
+  else if (is("Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
+  else if (is("Data bit count") && ReadItemInt(prop, count)) u.dataBits = ClampInt(count, 5, 9);
+  else if (is("Stop bit count") && ReadItemInt(prop, count)) u.stopBits = ClampInt(count, 1, 2);
+  return n;
+}
+
+void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels) {
+  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+    CGridProperty* sub = group->GetSubItem(s);
+    const int n = ChannelDigit(sub->GetName(), 4, ChannelCount(channels));
+    if (!sub->IsGroup() || n < 0) continue;
+    const UsartChannel& u = channels[static_cast<size_t>(n)];
+    SetItemText(sub, 4, Fmt("%.6lf", u.baud));
+    if (n == 0) ShowOption(SubItem(sub, 0), u.use ? 1 : 0);
+  }
+}
+
+void BestFitUsart(UsartChannel& u, double fx) {
+  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
+  u.baudDivider = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baud = r.baud;
+}
+
+void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix) {
+  AddCodeLine(Fmt("activate %s", name.c_str()), h, Fmt("UCTRL%s2 = 0x02;", infix));
+  AddCodeLine("Async/Sync, bit count, parity", h,
+              Fmt("UCTRL%s1 = 0x%02X;", infix, UartModeByte(u.sync, u.parity, u.dataBits)));
+  AddCodeLine("interrupt, speed", h,
+              Fmt("UCTRL%s2 |= 0x%02X;", infix, UartControlByte(u.rxInterrupt, u.txInterrupt, u.doubleSpeed)));
+  AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", infix));
+  AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", infix, UartStopByte(u.stopBits)));
+  if (u.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", infix));
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", infix));
+  }
+  AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", infix, u.baudDivider & 0xFF));
+}
+
+void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, const UsartPart& part) {
+  const int count = std::min(ChannelCount(channels), static_cast<int>(part.channels.size()));
+  bool any = false;
+  for (int n = 0; n < count; ++n) any = any || channels[static_cast<size_t>(n)].use;
+  if (!any) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  int masks[4] = {};
+  bool first = true;
+  for (int n = 0; n < count; ++n) {
+    const UsartChannel& u = channels[static_cast<size_t>(n)];
+    const UsartChannelRegs& r = part.channels[static_cast<size_t>(n)];
+    if (!u.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const std::string name = Fmt("UART%d", n);
+    AddCodeLine(Fmt("%s : %s %dbps %c %d %d", name.c_str(), u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
+                    common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
+                h, nullptr);
+    for (const char* f : {"RxD", "TxD"}) {
+      const std::string pin = Fmt("%s%d", f, n);
+      if (dev.FindPinBySelectedFunction(pin) < 1)
+        AddWarning(Fmt("%s : Select pin function as %s", name.c_str(), pin.c_str()), false);
+    }
+    EmitUsartRegisterLines(h, u, name, r.infix);
+    int& mask = masks[r.enableGroup];
+    if (u.rxInterrupt) {
+      mask |= r.rxBit;
+      dev.EmitInterruptRoutine(r.rxVector);
+    }
+    if (u.txInterrupt) {
+      mask |= r.txBit;
+      dev.EmitInterruptRoutine(r.txVector);
+    }
+  }
+  const int groups = std::min(static_cast<int>(part.enables.size()), 4);
+  bool anyMask = false;
+  for (int e = 0; e < groups; ++e) anyMask = anyMask || masks[e] != 0;
+  if (anyMask) AddCodeLine(nullptr, h, nullptr);
+  for (int e = 0; e < groups; ++e)
+    if (masks[e])
+      AddCodeLine(part.enables[static_cast<size_t>(e)].comment, h,
+                  Fmt("%s |= 0x%02X;", part.enables[static_cast<size_t>(e)].reg, masks[e]));
+  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
+  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  // One function's lines after the other's: a line for the same function as the line before
+  // is placed without searching the section (the text is the same in either order).
+  for (int n = 0; n < count; ++n) {
+    if (!channels[static_cast<size_t>(n)].use) continue;
+    const char* infix = part.channels[static_cast<size_t>(n)].infix;
+    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%s & 0x80));", infix));
+    AddCodeLine("write", write, Fmt("\tUDATA%s = dat;", infix));
+    AddCodeLine(nullptr, write, "}");
+  }
+  for (int n = 0; n < count; ++n) {
+    if (!channels[static_cast<size_t>(n)].use) continue;
+    const char* infix = part.channels[static_cast<size_t>(n)].infix;
+    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
+    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%s & 0x20));", infix));
+    AddCodeLine("read", read, Fmt("\tdat = UDATA%s;", infix));
+    AddCodeLine(nullptr, read, "}");
+  }
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+}  // namespace early

@@ -1,0 +1,76 @@
+// The USART channels of the early-series parts (Quist01, Vaskel01, Quist02; Rusko01 writes the
+// same register lines for its single channel): the channel settings, the "UART%d" records, the
+// group "UART interface" with a sub-group per channel whose RxD pin the package has, the edits,
+// the rate search and "void UART_init()" with UART_write/UART_read. What the parts name
+// differently (register infixes, interrupt-enable registers and bits, vectors) comes in as a
+// description; the device owns the channels.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "framework/Source.h"
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace early {
+
+struct UsartChannel {
+  bool use = false;
+  bool rxInterrupt = false;
+  bool txInterrupt = false;
+  bool sync = false;
+  double baud = 9600.0;
+  int parity = 0;
+  int dataBits = 8;
+  int stopBits = 1;
+  // Computed by the rate search.
+  int baudDivider = 0;
+  int doubleSpeed = 0;
+};
+
+// Where one channel's registers and interrupts sit.
+struct UsartChannelRegs {
+  const char* infix;   // between the register name and its number: UCTRL<infix>2, UBAUD<infix>
+  int enableGroup;     // index into UsartPart::enables
+  int rxBit, txBit;    // bits of that enable register
+  int rxVector, txVector;
+};
+
+struct UsartEnable {
+  const char* reg;      // "IE1"
+  const char* comment;  // "enable UART interrupt"
+};
+
+struct UsartPart {
+  std::span<const UsartChannelRegs> channels;  // one per channel, in channel order
+  std::span<const UsartEnable> enables;
+};
+
+// "UART%d %d %d %d %d %lf %d %d %d": a line for a channel beyond the part's is passed over; an
+// option outside its list becomes the default, data and stop bits outside their ranges too.
+void ReadUsartRecords(std::span<UsartChannel> channels, const CDataReader* in);
+void WriteUsartRecords(std::span<const UsartChannel> channels, CDataWriter* out);
+
+void BuildUsartGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UsartChannel> channels);
+// Stores an edited item of a "UART<n>" sub-group; returns the channel, or -1 when the item is
+// not one of them.
+int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop);
+// The achieved rates; channel 0's "Use or not" follows its setting (another block may clear it).
+void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels);
+
+// The synchronous rate has no double-speed bit; a value left from an earlier asynchronous search
+// would reach UCTRLx2 and be lost on reopening, so it is cleared there.
+void BestFitUsart(UsartChannel& u, double fx);
+
+// The lines from "activate <name>" to "baud rate" of one channel.
+void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix);
+
+// "void UART_init()" for the channels in use, then UART_write/UART_read choosing by channel.
+void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, const UsartPart& part);
+
+}  // namespace early
