@@ -212,12 +212,21 @@ class GridDelegate : public QStyledItemDelegate {
   }
 
   CGridProperty* ItemAt(const QModelIndex& index) const {
-    if (!view_->RowsMatchModel()) return nullptr;
+    if (!view_->Alive() || !view_->RowsMatchModel()) return nullptr;
     return reinterpret_cast<CGridProperty*>(index.sibling(index.row(), 0).data(kItemRole).value<quintptr>());
   }
   PropertyGridView* view_;
   mutable QHash<QString, LaidOutText> laidOut_;
 };
+
+// The tree goes first, while this view is whole: closing an open editor moves the focus, and
+// the editor then commits its text through the delegate, which must not find a half-destroyed view.
+PropertyGridView::~PropertyGridView() {
+  closing_ = true;
+  disconnect(tree_, nullptr, this, nullptr);
+  delete tree_;
+  tree_ = nullptr;
+}
 
 PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {
   tree_ = new QTreeWidget(this);

@@ -20,6 +20,7 @@ class PropertyGridView : public QWidget {
   Q_OBJECT
  public:
   explicit PropertyGridView(QWidget* parent = nullptr);
+  ~PropertyGridView() override;
 
   // The model to render; nullptr leaves the grid empty. The model must outlive the view or be
   // replaced first.
@@ -49,6 +50,8 @@ class PropertyGridView : public QWidget {
   CGridProperty* ItemOf(const QTreeWidgetItem* row) const;
   // False between a change of the model's items and the next Sync.
   bool RowsMatchModel() const;
+  // False once the view is being torn down: an editor still open then commits to nothing.
+  bool Alive() const { return !closing_; }
   QString DescriptionText() const;
   int RebuildCount() const { return rebuilds_; }
 
@@ -83,6 +86,7 @@ class PropertyGridView : public QWidget {
 
   CPropertyGrid* model_ = nullptr;
   QTreeWidget* tree_;
+  bool closing_ = false;
   QLabel* descriptionName_;
   QLabel* description_;
   GridDelegate* delegate_;
