@@ -26,6 +26,13 @@ void MakeUartSafe(UartSettings& u) {
   u.stopBits = ClampInt(u.stopBits, 1, 2);
 }
 
+void ResetTimers(TimerSettings* timers) {
+  for (int n = 0; n < 4; ++n) {
+    timers[n] = TimerSettings{};
+    timers[n].sixteenBit = n >= 2;
+  }
+}
+
 // ---- Searches --------------------------------------------------------------------------------
 
 BitFit FitBitSystem(double fx, double periodMs) {
@@ -232,6 +239,13 @@ void EmitTimerTail(CDev_Parent& dev, FuncHeader h, int n, const TimerSettings& t
 }
 
 }  // namespace
+
+void EmitTimers(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
+  EmitTimer0(dev, timers, c);
+  EmitTimer1(dev, timers, c);
+  EmitTimer2(dev, timers, c);
+  EmitTimer3(dev, timers, c);
+}
 
 void EmitTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
   const TimerSettings& t = timers[0];

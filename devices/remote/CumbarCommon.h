@@ -90,6 +90,8 @@ inline const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // `functions` is how many functions the timer offers (2 or 3), `inputs` how many inputs.
 void MakeTimerSafe(TimerSettings& t, int functions, int inputs);
 void MakeUartSafe(UartSettings& u);
+// The defaults of the four timers: Timer0 and Timer1 8 bits wide, Timer2 and Timer3 16 bits.
+void ResetTimers(TimerSettings* timers);
 
 // ---- Searches --------------------------------------------------------------------------------
 
@@ -153,6 +155,8 @@ void EmitTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
 void EmitTimer1(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 void EmitTimer2(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 void EmitTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
+// Timer0..Timer3 in that order.
+void EmitTimers(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 
 // The "UCTRL" and "UBAUD" lines of one channel (registers "UCTRL<channel>1" and so on), from
 // "activate" to the rate; `activateComment` is the part's comment of the first line.

@@ -133,55 +133,6 @@ void EmitDividedClock(const DividedClock& c) {
   AddCodeLine("set CBYS", h, "//SCCR |= 0x10;");
 }
 
-// ---- Basic interval timer ------------------------------------------------------------------
-
-void ReadBitRecord(const CDataReader* in, BitSettings& bit) {
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bit.use, bit.interrupt, bit.period});
-}
-
-void WriteBitRecord(CDataWriter* out, const BitSettings& bit) {
-  out->Printf("BIT %d %d %lf\n", bit.use, bit.interrupt, bit.period);
-}
-
-void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& bit) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return;
-  dev.AddUseProperty(g, bit.use);
-  dev.AddEnableProperty("Interrupt", g, bit.interrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bit.period), "Specifies the timer period");
-}
-
-bool StoreBitEdit(BitSettings& bit, const CGridProperty* prop) {
-  if (!ParentIs(prop, "Basic interval timer")) return false;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) bit.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bit.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bit.period = v;
-  return true;
-}
-
-void FitBitInto(double fx, BitSettings& bit) {
-  BitFit r = FitBitSystem(fx, bit.period);
-  bit.prescaler = r.prescaler;
-  bit.interval = r.countSelect;
-  bit.period = r.periodMs;
-}
-
-void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit) {
-  CGridProperty* g = grid ? grid->FindProperty("Basic interval timer") : nullptr;
-  if (g) SetItemText(g, 2, Fmt("%.6lf", bit.period));
-}
-
-void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, bool selectFsys) {
-  if (!bit.use) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine(Fmt("period = %lfmS", bit.period), h, nullptr);
-  if (selectFsys) AddCodeLine("use fSys", h, "SCCR &= ~0x10;");
-  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", ((bit.prescaler & 7) << 4) | (bit.interval & 7) | 0x08));
-  if (bit.interrupt) EmitEnable(dev, h, kPsVectorBit, "Enable BIT interrupt");
-}
-
 // ---- External interrupts ---------------------------------------------------------------------
 
 void ReadExtIntRecords(const CDataReader* in, ExtIntSettings* ext) {
@@ -246,6 +197,16 @@ void EmitExtInts(CDev_Parent& dev, const ExtIntSettings* ext) {
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
   for (int n = 0; n < 4; ++n)
     if (ie & (1 << (n + 1))) dev.EmitInterruptRoutine(n + 1);
+}
+
+TimerContext PortSelectTimerContext(const ExtIntSettings* ext, bool irCaptureUsed) {
+  TimerContext c;
+  for (int n = 0; n < 4; ++n) {
+    c.vectors[n] = kPsVectorTimer0 + n;
+    c.captureReady[n] = ext[n].use && ext[n].interrupt;
+  }
+  c.irCaptureUsed = irCaptureUsed;
+  return c;
 }
 
 // ---- UART channels -------------------------------------------------------------------------

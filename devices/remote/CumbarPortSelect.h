@@ -1,9 +1,10 @@
 // Blocks of the family's parts with a port-selection register and two UARTs (Cumbar02, Cumbar03,
 // Cumbar05): the 24-entry vector table with its free numbers, the BOD status lines of the BOD
-// routine, PSR0, the clock record "CLK <divider> <Hz>" with its clock_init, the basic interval
-// timer, the four external interrupts and the two UART channels with their access functions.
+// routine, PSR0, the clock record "CLK <divider> <Hz>" with its clock_init, the four external
+// interrupts and the two UART channels with their access functions.
 #pragma once
 
+#include "devices/remote/CumbarBlocks.h"
 #include "devices/remote/CumbarCommon.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -47,24 +48,6 @@ bool StoreDividedClockEdit(DividedClock& c, const CGridProperty* prop, double ma
 void ShowDividedClockGroup(CPropertyGrid* grid, const DividedClock& c);
 void EmitDividedClock(const DividedClock& c);
 
-// ---- Basic interval timer on the system clock ------------------------------------------------------
-struct BitSettings {
-  bool use = false;
-  bool interrupt = false;
-  double period = 0.0;  // ms
-  int prescaler = 7;
-  int interval = 7;
-};
-void ReadBitRecord(const CDataReader* in, BitSettings& bit);
-void WriteBitRecord(CDataWriter* out, const BitSettings& bit);
-void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& bit);
-bool StoreBitEdit(BitSettings& bit, const CGridProperty* prop);
-void FitBitInto(double fx, BitSettings& bit);
-void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit);
-// `selectFsys`: the part can also run the timer from its ring oscillator, so BIT_init first
-// selects the system clock.
-void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, bool selectFsys = false);
-
 // ---- External interrupts INT0..INT3 ------------------------------------------------------------
 struct ExtIntSettings {
   bool use = false;
@@ -76,6 +59,8 @@ void WriteExtIntRecords(CDataWriter* out, const ExtIntSettings* ext);
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings* ext);
 bool StoreExtIntEdit(ExtIntSettings* ext, const CGridProperty* prop);
 void EmitExtInts(CDev_Parent& dev, const ExtIntSettings* ext);
+// The timers on this table's vectors; INT0..INT3 used with their interrupts trigger the captures.
+TimerContext PortSelectTimerContext(const ExtIntSettings* ext, bool irCaptureUsed);
 
 // ---- The two UART channels -----------------------------------------------------------------------
 void ReadUartChannels(const CDataReader* in, UartSettings* uart);

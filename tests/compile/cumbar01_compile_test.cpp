@@ -20,7 +20,7 @@ TEST(Cumbar01Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Cumbar01&>(f.dev());
   for (int k : {1, 2, 3, 4}) d.GetPin(k)->selectedFunction = 2;  // KS0..KS3
   d.clk.external = true;
-  d.bit = {true, true, true, 1.0};
+  d.bit = {.use = true, .interrupt = true, .period = 1.0, .ringOsc = true};
   d.bod.interrupt = true;
   for (auto& e : d.extInt) e = {true, true, 3, 15};
   d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
@@ -37,7 +37,7 @@ TEST(Cumbar01Compile, DefaultsAndTestedConfigurations) {
   d.uart.dataBits = 9;
   d.wdt.use = true;
   d.wt.use = d.wt.interrupt = true;
-  d.pci = 0x81;
+  d.pinChangeMask = 0x81;
   d.bpc[0] = 0x0F;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar01.h", keilAccepts);

@@ -103,9 +103,9 @@ TEST_F(Cumbar01Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   EXPECT_EQ(d().i2c.address0, 0x3A);
   EXPECT_DOUBLE_EQ(d().i2c.highDuty, 100.0);
   EXPECT_EQ(d().extInt[2].detection, 3);                // the last line of index 2
-  EXPECT_EQ(d().extInt[2].moveTo, 15);
+  EXPECT_EQ(d().extInt[2].pin, 15);
   EXPECT_EQ(d().extInt[3].detection, 0);                // outside the options
-  EXPECT_EQ(d().extInt[3].moveTo, 3);                   // outside 0..15: its own pin
+  EXPECT_EQ(d().extInt[3].pin, 3);                   // outside 0..15: its own pin
   EXPECT_EQ(d().timer[3].tdr, 0x1234);                  // TMR4 changes nothing
   EXPECT_TRUE(d().timer[1].use);                        // 2 reads as true
   EXPECT_EQ(d().timer[1].inputSource, 1);
@@ -122,7 +122,7 @@ TEST_F(Cumbar01Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   EXPECT_EQ(d().uart.stopBits, 1);
   EXPECT_EQ(d().wdt.count, 1);                          // 256 cut to eight bits is 0, raised to 1
   EXPECT_EQ(d().key.highLevels, 0xFFFF);
-  EXPECT_EQ(d().pci, 0xFF);
+  EXPECT_EQ(d().pinChangeMask, 0xFF);
   EXPECT_EQ(d().bpc[1], 300 & 0xFF);
   EXPECT_EQ(d().irc.interruptEdge, 0);
   EXPECT_EQ(d().irc.timer2Edge, 0);
@@ -231,16 +231,16 @@ TEST(Cumbar01Groups, InterruptsWithoutPinsHaveNoSubGroup) {
                   {"P00/INT2", "P01", "P02/INT4", "P03", "P10", "P17", "VDD", "VSS"});
   f.Load();
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (V{"INT2", "INT4"}));
-  // Move-to lists the port pins the package has; P17 is shown for moveTo 15 although the run
+  // Move-to lists the port pins the package has; P17 is shown for pin code 15 although the run
   // P00..P17 is not complete.
   auto& d = static_cast<CDev_Cumbar01&>(f.dev());
   f.Edit({"Ext. interrupt", "INT2", "Move to"}, "P17");
-  EXPECT_EQ(d.extInt[2].moveTo, 15);
+  EXPECT_EQ(d.extInt[2].pin, 15);
   EXPECT_EQ(f.Item({"Ext. interrupt", "INT2", "Move to"})->GetOptions(), (V{"P00", "P01", "P02", "P03", "P10", "P17"}));
   f.Load();
   EXPECT_EQ(f.Item({"Ext. interrupt", "INT2", "Move to"})->GetValue(), "P17");
-  // A moveTo no pin has shows the entry at the interrupt's own position.
-  d.extInt[4].moveTo = 9;
+  // A pin code no package pin has shows the entry at the interrupt's own position.
+  d.extInt[4].pin = 9;
   f.Load();
   EXPECT_EQ(f.Item({"Ext. interrupt", "INT4", "Move to"})->GetValue(), "P10");
 
@@ -285,11 +285,11 @@ TEST_F(Cumbar01Test, EditsStoreWhatTheItemMeans) {
       {{"Watch timer", "IR Frequency (Hz)"}, "-1", [](auto& d) { return std::fabs(d.wt.irPeriod - 16.384) < 1e-9; }},
       {{"UART interface", "Data bit count"}, "12", [](auto& d) { return d.uart.dataBits == 9; }},
       {{"IR capture", "int. VRef."}, "60/64Vdd", [](auto& d) { return d.irc.intVref == 4; }},
-      {{"Ext. interrupt", "INT1", "Move to"}, "P17", [](auto& d) { return d.extInt[1].moveTo == 15; }},
+      {{"Ext. interrupt", "INT1", "Move to"}, "P17", [](auto& d) { return d.extInt[1].pin == 15; }},
       {{"Ext. interrupt", "INT1", "Detection"}, "edge FALLING", [](auto& d) { return d.extInt[1].detection == 3; }},
       {{"I/O ports", "P1 :", "#12  : P13/KS11", "BPC"}, "Input & Pullup-R", [](auto& d) { return d.bpc[1] == 0x08; }},
       {{"I/O ports", "P0 :", "#8   : P07/KS7/T2/TxD", "Pin change INT."}, "Enable",
-       [](auto& d) { return d.pci == 0x80; }},
+       [](auto& d) { return d.pinChangeMask == 0x80; }},
       {{"System clock", "Divider"}, "1/1.5", [](auto& d) { return d.clk.divider == 1; }},
   };
   for (const Case& c : cases) {

@@ -181,7 +181,7 @@ TEST_F(Cumbar02Test, EditsStoreWhatTheItemMeans) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.5", [](auto& d) { return d.clock.extHz == 1000000.0; }},
       {{"System clock", "Divider"}, "1/8", [](auto& d) { return d.clock.divider == 3; }},
       {{"Ext. interrupt", "INT3", "Detection"}, "edge RISING", [](auto& d) { return d.extInt[3].detection == 2; }},
-      {{"IR capture", "Phase (edge)"}, " Rise->Fall->Rise", [](auto& d) { return d.irc.riseFirst; }},
+      {{"IR capture", "Phase (edge)"}, " Rise->Fall->Rise", [](auto& d) { return d.irc.phase; }},
       {{"UART interface", "UART0", "Parity"}, "Even", [](auto& d) { return d.uart[0].parity == 1; }},
       {{"UART interface", "UART1", "Stop bit count"}, "2", [](auto& d) { return d.uart[1].stopBits == 2; }},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x200", [](auto& d) { return d.wdt.count == 1; }},

@@ -101,7 +101,7 @@ TEST_F(Cumbar04Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   EXPECT_EQ(d().key.highLevels, 3);
   EXPECT_TRUE(d().extInt[5].use);
   EXPECT_EQ(d().extInt[5].detection, 2);
-  EXPECT_EQ(d().extInt[5].triggerPort, 5);         // outside 0..15: its own pin
+  EXPECT_EQ(d().extInt[5].pin, 5);         // outside 0..15: its own pin
   EXPECT_EQ(d().irc.filterCount, 0x1F);
   EXPECT_EQ(d().irc.pullupLatency, 300 & 0x1F);
   EXPECT_EQ(d().pinChangeMask, 0x24);              // no PCI line
@@ -198,7 +198,7 @@ TEST_F(Cumbar04Test, EditsStoreWhatTheItemMeans) {
       {{"REMOCON", "Carrier H duty (%)"}, "-5", [](auto& d) { return d.rem.carrierHighCount == 1; }},
       {{"IR capture", "Filter count"}, "3F", [](auto& d) { return d.irc.filterCount == 0x1F; }},
       {{"IR capture", "Pullup latency"}, "xyz", [](auto& d) { return d.irc.pullupLatency == 0; }},
-      {{"Ext. interrupt", "INT2", "Trigger port"}, "P15", [](auto& d) { return d.extInt[2].triggerPort == 13; }},
+      {{"Ext. interrupt", "INT2", "Trigger port"}, "P15", [](auto& d) { return d.extInt[2].pin == 13; }},
       {{"I/O ports", "P0 :", "#8   : P07/KS7", "Pin change INT."}, "Enable",
        [](auto& d) { return d.pinChangeMask == 0x80; }},
       {{"UART interface", "Baudrate"}, "abc", [](auto& d) { return d.uart.baudRate > 9615 && d.uart.baudRate < 9616; }},
@@ -255,8 +255,8 @@ TEST_F(Cumbar04Test, SystemClock) {
 TEST_F(Cumbar04Test, ListedSearchRows) {
   f.Load();
   // Defaults: BIT 0 ms becomes 32 / fsys.
-  EXPECT_EQ(d().bitPrescaler, 0);
-  EXPECT_EQ(d().bitInterval, 0);
+  EXPECT_EQ(d().bit.prescaler, 0);
+  EXPECT_EQ(d().bit.interval, 0);
   EXPECT_EQ(f.Item({"Basic interval timer", "Period (ms)"})->GetValue(), "0.002667");
   // Carrier: fx/4 x 79 and fx/2 x 158 are the same period; fx/2 is tried later.
   EXPECT_EQ(d().rem.carrierDivider, 1);

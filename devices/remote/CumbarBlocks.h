@@ -1,0 +1,124 @@
+// Blocks every part of the remote-control family carries in one of a few variants: the IR
+// capture unit, the basic interval timer, the six external interrupts that can each sit on one
+// of sixteen pins, the per-pin BPC and pin-change items of the I/O ports, and the register lines
+// of port_init. Each block is its settings, a constexpr description of the part's variant and
+// the operations the device runs in order (record, group, edit, search, show, emit).
+#pragma once
+
+#include <span>
+
+#include "devices/remote/CumbarCommon.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+
+class CDev_Parent;
+
+namespace cumbar {
+
+// ---- IR capture ------------------------------------------------------------------------------
+struct IrCaptureSettings {
+  bool use = false;
+  int interruptEdge = 0;  // 0 disabled, 1 falling, 2 rising, 3 both
+  bool sensorPolarity = false;  // true: not inverted
+  bool captureMode = false;     // true: single
+  bool phase = false;           // true: rise first
+  bool timer2IrInput = false;
+  bool timer3IrInput = false;
+  int timer2Edge = 0;
+  int timer3Edge = 0;
+  bool irAmp = false;
+  bool irAmpOut = false;
+  bool vrefSource = false;  // false internal, true external
+  int intVref = 0;          // index into the part's eight reference texts
+  int filterCount = 0;      // 5 bits
+  int pullupLatency = 0;    // 5 bits
+};
+
+struct IrCaptureVariant {
+  bool amp = false;     // IR AMP with its internal reference (IRCC0)
+  bool ampOut = false;  // with amp: the amplifier's output and the reference's source
+  bool filter = false;  // noise filter count and dynamic pull-up latency (IRCC3, IRCC4)
+  std::span<const char* const> vrefs = {};  // the eight reference texts, with amp
+  int vector = 0;
+};
+
+void ReadIrCaptureRecord(const CDataReader* in, IrCaptureSettings& irc, const IrCaptureVariant& v);
+void WriteIrCaptureRecord(CDataWriter* out, const IrCaptureSettings& irc, const IrCaptureVariant& v);
+// Cuts the filter counts to their five bits, as building the group always has.
+void BuildIrCaptureGroup(CDev_Parent& dev, CPropertyGrid* grid, IrCaptureSettings& irc, const IrCaptureVariant& v);
+bool StoreIrCaptureEdit(IrCaptureSettings& irc, const CGridProperty* prop);
+void ShowIrCaptureGroup(CPropertyGrid* grid, const IrCaptureSettings& irc, const IrCaptureVariant& v);
+void EmitIrCapture(CDev_Parent& dev, const IrCaptureSettings& irc, const IrCaptureVariant& v);
+
+// ---- Basic interval timer on BCCR ------------------------------------------------------------
+struct BitSettings {
+  bool use = false;
+  bool interrupt = false;
+  double period = 0.0;  // ms
+  int prescaler = 7;
+  int interval = 7;
+  bool ringOsc = false;  // input: the 1 MHz ring oscillator instead of fSystem
+};
+
+struct BitVariant {
+  bool ringOscChoice = false;  // an "input source" item, stored in the record before the period
+  bool selectFsys = false;     // BIT_init first selects fSys, the part's other source being its ring
+  int vector = 0;
+};
+
+void ReadBitRecord(const CDataReader* in, BitSettings& bit, const BitVariant& v);
+void WriteBitRecord(CDataWriter* out, const BitSettings& bit, const BitVariant& v);
+void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& bit, const BitVariant& v);
+bool StoreBitEdit(BitSettings& bit, const CGridProperty* prop);
+void FitBitInto(double fx, BitSettings& bit);
+void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit, const BitVariant& v);
+void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, const BitVariant& v);
+
+// ---- Six external interrupts, each on one of the pins P00..P17 -------------------------------
+struct PinExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // 0 level HIGH, 1 level LOW, 2 edge RISING, 3 edge FALLING
+  int pin = 0;        // port x 8 + bit: 0..7 P00..P07, 8..15 P10..P17
+};
+
+struct PinExtIntVariant {
+  // True: an "INTn" sub-group only where the package has that pin, and the pin item lists the
+  // package's port pins; false: all six sub-groups, each with the sixteen pins.
+  bool fromPackage = false;
+  const char* pinItem = "";
+  const char* pinHelp = "";
+  const char* pinComment = "";      // "%d" the interrupt, "%s" its pin
+  const char* edgeComments[2] = {};  // of EIEDGE0 and EIEDGE1
+  const char* enableComment = "";
+};
+
+void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext);
+void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext);
+void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,
+                         const PinExtIntVariant& v);
+bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
+void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
+// INT0..INT3 used with their interrupts trigger the captures of Timer0..Timer3.
+TimerContext TimerContextOf(int timer0Vector, const PinExtIntSettings* ext, bool irCaptureUsed);
+
+// ---- The I/O ports' per-pin items: BPC state and the pin-change interrupt of port 0 ----------
+void ReadPinChangeRecord(const CDataReader* in, int& mask);
+void WritePinChangeRecord(CDataWriter* out, int mask);
+void ReadBpcRecords(const CDataReader* in, int* bpc, int ports);
+void WriteBpcRecords(CDataWriter* out, const int* bpc, int ports);
+// "BPC" on pins of ports below `bpcPorts`, "Pin change INT." on port 0.
+void AddPortPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const int* bpc, int bpcPorts,
+                     int pinChangeMask);
+// Stores an edit of a pin group's own items; the caller has let the framework try first.
+void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bpc, int bpcPorts, int& pinChangeMask);
+
+// Opens port_init and writes direction, pull-up, open drain (from port `firstOdPort` on), BPC
+// (ports below `bpcPorts`) and the initial value of ports 0..ports-1. The device adds its own
+// lines and the pin-change lines after it.
+FuncHeader EmitPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts);
+
+// The 22-entry vector table of the parts with six movable external interrupts.
+void AddPinExtIntVectors(CDev_Parent& dev);
+
+}  // namespace cumbar
