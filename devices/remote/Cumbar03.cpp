@@ -9,10 +9,13 @@ namespace {
 
 const char* const kClockSource[] = {"4MHz Ring OSC", "External"};
 const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
-constexpr int kBpcPorts = 4;
-constexpr cumbar::BitVariant kBit{.selectFsys = true, .vector = cumbar::kPsVectorBit};
 const char* const kVref[] = {"1/16Vdd", "2/16Vdd", "3/16Vdd", "4/16Vdd", "12/16Vdd", "13/16Vdd", "14/16Vdd", "15/16Vdd"};
-constexpr cumbar::IrCaptureVariant kIrCapture{.amp = true, .ampOut = true, .vrefs = kVref, .vector = cumbar::kPsVectorIr};
+constexpr cumbar::PortSelectPart kPart{.i2c = true,
+                                       .ports = 4,
+                                       .psrPairs = 8,
+                                       .seventeenFree = false,
+                                       .bit = {.selectFsys = true, .vector = cumbar::kPsVectorBit},
+                                       .irc = {.amp = true, .ampOut = true, .vrefs = kVref, .vector = cumbar::kPsVectorIr}};
 
 }  // namespace
 
@@ -29,55 +32,19 @@ void CDev_Cumbar03::InitDefaults() {
   clkFlag = false;
   clkMode = 0;
   clkFreq = 8000000.0;
-  bit = cumbar::BitSettings{};
-  bod = cumbar::BodSettings{};
-  for (auto& e : extInt) e = cumbar::ExtIntSettings{};
-  irc = cumbar::IrCaptureSettings{};
-  i2c = cumbar::I2cSettings{};
-  key = cumbar::KeySettings{};
-  rem = cumbar::RemSettings{};
-  cumbar::ResetTimers(timer);
-  uart[0] = uart[1] = cumbar::UartSettings{};
-  wdt = cumbar::WdtSettings{};
-  wt = cumbar::WtSettings{};
-  pinChangeMask = 0;
-  for (int& b : bpc) b = 0;
+  blocks = cumbar::PortSelectBlocks{};
 }
 
 bool CDev_Cumbar03::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    cumbar::ReadBitRecord(in, bit, kBit);
-    cumbar::ReadBodRecord(in, bod);
-    cumbar::ReadExtIntRecords(in, extInt);
-    cumbar::ReadI2cInterfaceRecord(in, i2c);
-    cumbar::ReadIrCaptureRecord(in, irc, kIrCapture);
-    cumbar::ReadKeyRecord(in, key);
-    cumbar::ReadRemRecord(in, rem);
-    cumbar::ReadTimerRecords(in, timer);
-    cumbar::ReadUartChannels(in, uart);
-    cumbar::ReadWdtRecord(in, wdt);
-    cumbar::ReadWtRecord(in, wt);
-    cumbar::ReadPinChangeRecord(in, pinChangeMask);
-    cumbar::ReadBpcRecords(in, bpc, kBpcPorts);
+    blocks.Read(in, kPart);
     return true;
   });
 }
 
 bool CDev_Cumbar03::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    cumbar::WriteBitRecord(out, bit, kBit);
-    cumbar::WriteBodRecord(out, bod);
-    cumbar::WriteExtIntRecords(out, extInt);
-    cumbar::WriteI2cInterfaceRecord(out, i2c);
-    cumbar::WriteIrCaptureRecord(out, irc, kIrCapture);
-    cumbar::WriteKeyRecord(out, key);
-    cumbar::WriteRemRecord(out, rem);
-    cumbar::WriteTimerRecords(out, timer);
-    cumbar::WriteUartChannels(out, uart);
-    cumbar::WriteWdtRecord(out, wdt);
-    cumbar::WriteWtRecord(out, wt);
-    cumbar::WritePinChangeRecord(out, pinChangeMask);
-    cumbar::WriteBpcRecords(out, bpc, kBpcPorts);
+    blocks.Write(out, kPart);
     return true;
   });
 }
@@ -114,65 +81,35 @@ bool CDev_Cumbar03::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Cumbar03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  cumbar::AddPortPinItems(*this, pinGroup, pin, bpc, kBpcPorts, pinChangeMask);
-}
+void CDev_Cumbar03::AddPinExtraItems(CGridProperty* pinGroup, int pin) { blocks.AddPinItems(*this, pinGroup, pin); }
 
 bool CDev_Cumbar03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  cumbar::BuildBitGroup(*this, grid, bit, kBit);
-  cumbar::BuildBodGroup(*this, grid, bod);
-  cumbar::BuildExtIntGroup(*this, grid, extInt);
-  cumbar::BuildI2cInterfaceGroup(*this, grid, i2c);
-  cumbar::BuildIrCaptureGroup(*this, grid, irc, kIrCapture);
-  cumbar::BuildKeyScanGroup(*this, grid, key);
-  cumbar::BuildRemoconGroup(*this, grid, rem);
-  cumbar::BuildTimerGroup(*this, grid, timer);
-  cumbar::BuildUartChannelGroup(*this, grid, uart);
-  cumbar::BuildWdtGroup(*this, grid, wdt);
-  cumbar::BuildWtGroup(*this, grid, wt);
+  blocks.Build(*this, grid, kPart);
   return true;
 }
 
 // ---- Edits ---------------------------------------------------------------------------------
 
+bool CDev_Cumbar03::StoreClockEdit(const CGridProperty* prop) {
+  if (!EqualsNoCase(prop->GetParent()->GetName(), "System clock")) return false;
+  double v = 0;
+  if (IsNamed(prop, "Clock source")) clkFlag = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v)) clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
+  else if (IsNamed(prop, "Divider")) clkMode = GetComboIndex(prop);
+  return true;
+}
+
 bool CDev_Cumbar03::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
-  if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) cumbar::StorePortPinItem(*this, prop, bpc, kBpcPorts, pinChangeMask);
-  } else if (EqualsNoCase(group, "System clock")) {
-    double v = 0;
-    if (is("Clock source")) clkFlag = IsSecondChoice(prop);
-    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v)) clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
-    else if (is("Divider")) clkMode = GetComboIndex(prop);
-  } else if (cumbar::StoreBitEdit(bit, prop) ||
-             cumbar::StoreBodEdit(bod, prop) || cumbar::StoreExtIntEdit(extInt, prop) ||
-             cumbar::StoreI2cInterfaceEdit(i2c, prop) || cumbar::StoreIrCaptureEdit(irc, prop) ||
-             cumbar::StoreKeyScanEdit(key, prop) || cumbar::StoreRemoconEdit(rem, prop) ||
-             cumbar::StoreTimerEdit(timer, prop) || cumbar::StoreUartChannelEdit(uart, prop) ||
-             cumbar::StoreWdtEdit(wdt, prop) || cumbar::StoreWtEdit(wt, prop)) {
-    // stored by the family's block
-  }
+  if (!StoreIoPortProperty(prop) && !StoreClockEdit(prop)) blocks.StoreEdit(*this, prop);
   RefreshAll();
   return true;
 }
 
 // ---- Refresh: searches, then the grid ------------------------------------------------------
 
-void CDev_Cumbar03::ComputeSettings() {
-  const double fx = GetSystemClock();
-  cumbar::FitBitInto(fx, bit);
-  cumbar::FitSclInto(fx, i2c);
-  cumbar::FitCarrierInto(fx, rem);
-  cumbar::FitTimers(fx, timer);
-  cumbar::FitBaud(fx, uart[0]);
-  cumbar::FitBaud(fx, uart[1]);
-  cumbar::FitWatchPeriods(fx, wt);
-}
-
 bool CDev_Cumbar03::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
+  blocks.Compute(GetSystemClock(), kPart);
   if (!grid) return true;
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     for (int k = 1; k <= 3; ++k) ShowItem(g, k, clkFlag);
@@ -180,21 +117,13 @@ bool CDev_Cumbar03::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 3, Fmt("%.6lf", GetSystemClock() / 1000000));
   }
   RefreshIoPortProperties(grid);
-  cumbar::ShowBitGroup(grid, bit, kBit);
-  cumbar::ShowRemoconGroup(grid, rem);
-  cumbar::ShowI2cInterfaceGroup(grid, i2c);
-  cumbar::ShowIrCaptureGroup(grid, irc, kIrCapture);
-  cumbar::ShowKeyScanGroup(*this, grid);
-  cumbar::ShowTimerGroup(grid, timer);
-  cumbar::ShowUartChannelGroup(grid, uart);
-  cumbar::ShowWdtGroup(grid, wdt);
-  cumbar::ShowWtGroup(grid, wt, irc.use);
+  blocks.Show(*this, grid, kPart);
   return true;
 }
 
 // ---- Vectors and code ----------------------------------------------------------------------
 
-void CDev_Cumbar03::InitVectorTable() { cumbar::AddPortSelectVectors(*this, false); }
+void CDev_Cumbar03::InitVectorTable() { cumbar::AddPortSelectVectors(*this, kPart.seventeenFree); }
 
 bool CDev_Cumbar03::EmitInterruptRoutine(int vector) {
   const bool added = CDev_Parent::EmitInterruptRoutine(vector);
@@ -203,27 +132,10 @@ bool CDev_Cumbar03::EmitInterruptRoutine(int vector) {
 }
 
 bool CDev_Cumbar03::GenerateCode() {
-  EmitPortInit();
+  blocks.EmitPortInit(*this, kPart);
   EmitClockInit();
-  cumbar::EmitBitOnBccr(*this, bit, kBit);
-  cumbar::EmitBod(*this, bod, cumbar::kPsVectorBod);
-  cumbar::EmitExtInts(*this, extInt);
-  cumbar::EmitI2c(*this, i2c, cumbar::kPsVectorI2c);
-  cumbar::EmitIrCapture(*this, irc, kIrCapture);
-  cumbar::EmitKeyScan(*this, key, cumbar::kPsVectorKeyScan);
-  cumbar::EmitRemocon(*this, rem, cumbar::kPsVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
-  cumbar::EmitTimers(*this, timer, cumbar::PortSelectTimerContext(extInt, irc.use));
-  cumbar::EmitUartChannels(*this, uart);
-  cumbar::EmitWdtOnWdtmr(*this, wdt, cumbar::kPsVectorWdt);
-  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, cumbar::kPsVectorWt);
+  blocks.EmitPeripherals(*this, kPart);
   return true;
-}
-
-void CDev_Cumbar03::EmitPortInit() {
-  const FuncHeader h = cumbar::EmitPortRegisters(*this, 4, 1, bpc, kBpcPorts);
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("port selection", h, Fmt("PSR0 = 0x%02X;", cumbar::PortSelection(*this, 8)));
-  cumbar::EmitPinChange(*this, pinChangeMask, cumbar::kPsVectorPci);
 }
 
 void CDev_Cumbar03::EmitClockInit() {

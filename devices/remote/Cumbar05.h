@@ -5,9 +5,6 @@
 // a pin-change interrupt on port 0 and the BPC state of ports 0..3. It has no I2C block.
 #pragma once
 
-#include "devices/remote/CumbarBlocks.h"
-#include "devices/remote/CumbarCommon.h"
-#include "devices/remote/CumbarGroups.h"
 #include "devices/remote/CumbarPortSelect.h"
 #include "framework/Device.h"
 
@@ -33,23 +30,8 @@ class CDev_Cumbar05 : public CDev_Parent {
 
   // ---- Settings ----
   cumbar::DividedClock clock;
-  cumbar::BitSettings bit;
-  cumbar::BodSettings bod;
-  cumbar::ExtIntSettings extInt[4];
-  cumbar::IrCaptureSettings irc;
-  cumbar::KeySettings key;
-  cumbar::RemSettings rem;
-  cumbar::TimerSettings timer[4];
-  cumbar::UartSettings uart[2];
-  cumbar::WdtSettings wdt;
-  cumbar::WtSettings wt;
-  int pinChangeMask = 0;
-  int bpc[4] = {0, 0, 0, 0};
+  cumbar::PortSelectBlocks blocks;
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-
- private:
-  void ComputeSettings();
-  void EmitPortInit();
 };

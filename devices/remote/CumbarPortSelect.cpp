@@ -309,4 +309,111 @@ void EmitUartChannels(CDev_Parent& dev, const UartSettings* uart) {
   AddCodeLine(nullptr, read, "return\tdat;");
 }
 
+// ---- The shared composition ----------------------------------------------------------------------
+
+void PortSelectBlocks::Read(const CDataReader* in, const PortSelectPart& p) {
+  ReadBitRecord(in, bit, p.bit);
+  ReadBodRecord(in, bod);
+  ReadExtIntRecords(in, extInt);
+  if (p.i2c) ReadI2cInterfaceRecord(in, i2c);
+  ReadIrCaptureRecord(in, irc, p.irc);
+  ReadKeyRecord(in, key);
+  ReadRemRecord(in, rem);
+  ReadTimerRecords(in, timer);
+  ReadUartChannels(in, uart);
+  ReadWdtRecord(in, wdt);
+  ReadWtRecord(in, wt);
+  ReadPinChangeRecord(in, pinChangeMask);
+  ReadBpcRecords(in, bpc, kBpcPorts);
+}
+
+void PortSelectBlocks::Write(CDataWriter* out, const PortSelectPart& p) const {
+  WriteBitRecord(out, bit, p.bit);
+  WriteBodRecord(out, bod);
+  WriteExtIntRecords(out, extInt);
+  if (p.i2c) WriteI2cInterfaceRecord(out, i2c);
+  WriteIrCaptureRecord(out, irc, p.irc);
+  WriteKeyRecord(out, key);
+  WriteRemRecord(out, rem);
+  WriteTimerRecords(out, timer);
+  WriteUartChannels(out, uart);
+  WriteWdtRecord(out, wdt);
+  WriteWtRecord(out, wt);
+  WritePinChangeRecord(out, pinChangeMask);
+  WriteBpcRecords(out, bpc, kBpcPorts);
+}
+
+void PortSelectBlocks::AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) const {
+  AddPortPinItems(dev, pinGroup, pin, bpc, kBpcPorts, pinChangeMask);
+}
+
+void PortSelectBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p) {
+  BuildBitGroup(dev, grid, bit, p.bit);
+  BuildBodGroup(dev, grid, bod);
+  BuildExtIntGroup(dev, grid, extInt);
+  if (p.i2c) BuildI2cInterfaceGroup(dev, grid, i2c);
+  BuildIrCaptureGroup(dev, grid, irc, p.irc);
+  BuildKeyScanGroup(dev, grid, key);
+  BuildRemoconGroup(dev, grid, rem);
+  BuildTimerGroup(dev, grid, timer);
+  BuildUartChannelGroup(dev, grid, uart);
+  BuildWdtGroup(dev, grid, wdt);
+  BuildWtGroup(dev, grid, wt);
+}
+
+bool PortSelectBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* prop) {
+  const std::string& group = prop->GetParent()->GetName();
+  if (!group.empty() && group[0] == '#') {
+    StorePortPinItem(dev, prop, bpc, kBpcPorts, pinChangeMask);
+    return true;
+  }
+  return StoreBitEdit(bit, prop) || StoreBodEdit(bod, prop) || StoreExtIntEdit(extInt, prop) ||
+         StoreI2cInterfaceEdit(i2c, prop) || StoreIrCaptureEdit(irc, prop) || StoreKeyScanEdit(key, prop) ||
+         StoreRemoconEdit(rem, prop) || StoreTimerEdit(timer, prop) || StoreUartChannelEdit(uart, prop) ||
+         StoreWdtEdit(wdt, prop) || StoreWtEdit(wt, prop);
+}
+
+void PortSelectBlocks::Compute(double fx, const PortSelectPart& p) {
+  FitBitInto(fx, bit);
+  if (p.i2c) FitSclInto(fx, i2c);
+  FitCarrierInto(fx, rem);
+  FitTimers(fx, timer);
+  FitBaud(fx, uart[0]);
+  FitBaud(fx, uart[1]);
+  FitWatchPeriods(fx, wt);
+}
+
+void PortSelectBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p) const {
+  ShowBitGroup(grid, bit, p.bit);
+  ShowRemoconGroup(grid, rem);
+  if (p.i2c) ShowI2cInterfaceGroup(grid, i2c);
+  ShowIrCaptureGroup(grid, irc, p.irc);
+  ShowKeyScanGroup(dev, grid);
+  ShowTimerGroup(grid, timer);
+  ShowUartChannelGroup(grid, uart);
+  ShowWdtGroup(grid, wdt);
+  ShowWtGroup(grid, wt, irc.use);
+}
+
+void PortSelectBlocks::EmitPortInit(CDev_Parent& dev, const PortSelectPart& p) const {
+  const FuncHeader h = EmitPortRegisters(dev, p.ports, 1, bpc, kBpcPorts);
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("port selection", h, Fmt("PSR0 = 0x%02X;", PortSelection(dev, p.psrPairs)));
+  EmitPinChange(dev, pinChangeMask, kPsVectorPci);
+}
+
+void PortSelectBlocks::EmitPeripherals(CDev_Parent& dev, const PortSelectPart& p) const {
+  EmitBitOnBccr(dev, bit, p.bit);
+  EmitBod(dev, bod, kPsVectorBod);
+  EmitExtInts(dev, extInt);
+  if (p.i2c) EmitI2c(dev, i2c, kPsVectorI2c);
+  EmitIrCapture(dev, irc, p.irc);
+  EmitKeyScan(dev, key, kPsVectorKeyScan);
+  EmitRemocon(dev, rem, kPsVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
+  EmitTimers(dev, timer, PortSelectTimerContext(extInt, irc.use));
+  EmitUartChannels(dev, uart);
+  EmitWdtOnWdtmr(dev, wdt, kPsVectorWdt);
+  EmitWtOrIrCapture(dev, wt, irc.use, kPsVectorWt);
+}
+
 }  // namespace cumbar
