@@ -16,7 +16,6 @@ const char* const kPhase[] = {"Fall->Rise->Fall", " Rise->Fall->Rise"};
 const char* const kTimerEdge[] = {"No capture", "Falling edge", "Risiing edge", "Both edge"};
 const char* const kVrefSource[] = {"internal", "external"};
 const char* const kBitSource[] = {"fSystem", "Ring OSC 1MHz"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kSixteenPins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07",
                                     "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"};
 const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
@@ -285,7 +284,7 @@ void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntS
     const PinExtIntSettings& e = ext[n];
     dev.AddUseProperty(s, e.use);
     dev.AddEnableProperty("Interrupt", s, e.interrupt);
-    dev.AddComboProperty(s, ClampIndex(e.detection, 4, 0), kDetection, "Detection", "One of: level or edge");
+    dev.AddComboProperty(s, ClampIndex(e.detection, 4, 0), kExtIntDetection, "Detection", "One of: level or edge");
     if (!v.fromPackage) {
       dev.AddComboProperty(s, ClampIndex(e.pin, 16, 0), kSixteenPins, v.pinItem, v.pinHelp);
       continue;

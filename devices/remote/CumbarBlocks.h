@@ -75,6 +75,9 @@ void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit, const BitVariant&
 void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, const BitVariant& v);
 
 // ---- Six external interrupts, each on one of the pins P00..P17 -------------------------------
+// The "Detection" options of every external interrupt of the family.
+inline constexpr const char* kExtIntDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
+
 struct PinExtIntSettings {
   bool use = false;
   bool interrupt = false;

@@ -12,7 +12,6 @@ namespace cumbar {
 namespace {
 
 const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 
 bool ParentIs(const CGridProperty* prop, const char* name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
@@ -157,7 +156,7 @@ void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("INT%d", n));
     dev.AddUseProperty(s, ext[n].use);
     dev.AddEnableProperty("Interrupt", s, ext[n].interrupt);
-    dev.AddComboProperty(s, ClampIndex(ext[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
+    dev.AddComboProperty(s, ClampIndex(ext[n].detection, 4, 0), kExtIntDetection, "Detection", "One of: level or edge");
   }
 }
 
