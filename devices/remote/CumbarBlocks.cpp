@@ -1,5 +1,8 @@
 #include "devices/remote/CumbarBlocks.h"
 
+#include <string>
+#include <vector>
+
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
