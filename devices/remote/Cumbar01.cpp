@@ -273,7 +273,7 @@ bool CDev_Cumbar01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   cumbar::EmitBitOnBccr(*this, bit, kBit);
-  EmitBodInit();
+  cumbar::EmitBod(*this, bod, kVectorBod, "BODR.2~1 & BODSR.6 = BODout selection");
   cumbar::EmitPinExtInts(*this, extInt, kExtInt);
   cumbar::EmitI2c(*this, i2c, kVectorI2c);
   cumbar::EmitIrCapture(*this, irc, kIrCapture);
@@ -323,15 +323,6 @@ void CDev_Cumbar01::EmitClockInit() {
     if (FindPinBySelectedFunction(pin) > 0) AddWarning(Fmt("%s : Do not select pin function as %s", "OSC", pin), false);
   if (divider == 3) AddCodeLine("Nothing to do for the default clock", h, nullptr);
   else AddCodeLine("divider changed", h, Fmt("SCCR = (SCCR & 0x9F) | 0x%02X;", d));
-}
-
-void CDev_Cumbar01::EmitBodInit() {
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine("BODR.2~1 & BODSR.6 = BODout selection", h, nullptr);
-  AddCodeLine("- default is 00 (BODout1)", h, nullptr);
-  AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
-  if (bod.interrupt) cumbar::EmitEnable(*this, h, kVectorBod, "Enable BOD interrupt");
 }
 
 void CDev_Cumbar01::EmitRemoutPortInit() {

@@ -72,6 +72,5 @@ class CDev_Cumbar01 : public CDev_Parent {
   void ComputeSettings();
   void EmitPortInit();
   void EmitClockInit();
-  void EmitBodInit();
   void EmitUartInit();
 };
