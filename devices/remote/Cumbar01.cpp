@@ -16,8 +16,6 @@ const char* const kVref[] = {"56/64Vdd", "57/64Vdd", "58/64Vdd", "59/64Vdd",
 const char* const kOdStrength[] = {"x4", "x3", "x2", "x1"};
 const char* const kPullStrength[] = {"Disable", "30Kohm", "35Kohm", "40Kohm", "45Kohm", "50Kohm", "55Kohm", "60Kohm"};
 
-constexpr int kBpcPorts = 2;
-
 // The vectors the emitters enable.
 constexpr int kVectorIr = 6;
 constexpr int kVectorBod = 7;
@@ -41,6 +39,8 @@ constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = true,
                                            .edgeComments = {"level / edge", "level / edge"},
                                            .enableComment = "Ext. INT5~0"};
 
+constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 2, .bit = kBit, .irc = kIrCapture, .ext = kExtInt};
+
 }  // namespace
 
 CDev_Cumbar01::CDev_Cumbar01() {
@@ -54,41 +54,14 @@ CDev_Cumbar01::~CDev_Cumbar01() = default;
 
 void CDev_Cumbar01::InitDefaults() {
   clk = ClockSettings{};
-  bit = cumbar::BitSettings{};
-  bit.prescaler = 5;
-  bod = cumbar::BodSettings{};
-  for (int n = 0; n < 6; ++n) {
-    extInt[n] = cumbar::PinExtIntSettings{};
-    extInt[n].pin = n;
-  }
-  i2c = cumbar::I2cSettings{};
-  irc = cumbar::IrCaptureSettings{};
-  key = cumbar::KeySettings{};
-  rem = cumbar::RemSettings{};
+  blocks = cumbar::PinExtIntBlocks{};
+  blocks.bit.prescaler = 5;
   remout = RemoutSettings{};
-  cumbar::ResetTimers(timer);
-  uart = cumbar::UartSettings{};
-  wdt = cumbar::WdtSettings{};
-  wt = cumbar::WtSettings{};
-  pinChangeMask = 0;
-  bpc[0] = bpc[1] = 0;
 }
 
 bool CDev_Cumbar01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    cumbar::ReadBitRecord(in, bit, kBit);
-    cumbar::ReadBodRecord(in, bod);
-    cumbar::ReadPinExtIntRecords(in, extInt);
-    cumbar::ReadI2cInterfaceRecord(in, i2c);
-    cumbar::ReadIrCaptureRecord(in, irc, kIrCapture);
-    cumbar::ReadKeyRecord(in, key);
-    cumbar::ReadRemRecord(in, rem);
-    cumbar::ReadTimerRecords(in, timer);
-    cumbar::ReadUartRecord(in, uart);
-    cumbar::ReadWdtRecord(in, wdt);
-    cumbar::ReadWtRecord(in, wt);
-    cumbar::ReadPinChangeRecord(in, pinChangeMask);
-    cumbar::ReadBpcRecords(in, bpc, kBpcPorts);
+    blocks.Read(in, kPart);
     ReadRemout(in);
     return true;
   });
@@ -96,19 +69,7 @@ bool CDev_Cumbar01::LoadProject() {
 
 bool CDev_Cumbar01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    cumbar::WriteBitRecord(out, bit, kBit);
-    cumbar::WriteBodRecord(out, bod);
-    cumbar::WritePinExtIntRecords(out, extInt);
-    cumbar::WriteI2cInterfaceRecord(out, i2c);
-    cumbar::WriteIrCaptureRecord(out, irc, kIrCapture);
-    cumbar::WriteKeyRecord(out, key);
-    cumbar::WriteRemRecord(out, rem);
-    cumbar::WriteTimerRecords(out, timer);
-    cumbar::WriteUartRecord(out, uart);
-    cumbar::WriteWdtRecord(out, wdt);
-    cumbar::WriteWtRecord(out, wt);
-    cumbar::WritePinChangeRecord(out, pinChangeMask);
-    cumbar::WriteBpcRecords(out, bpc, kBpcPorts);
+    blocks.Write(out, kPart);
     WriteRemout(out);
     return true;
   });
@@ -166,22 +127,22 @@ bool CDev_Cumbar01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Cumbar01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  cumbar::AddPortPinItems(*this, pinGroup, pin, bpc, kBpcPorts, pinChangeMask);
+  blocks.AddPinItems(*this, pinGroup, pin, kPart);
 }
 
 bool CDev_Cumbar01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  cumbar::BuildBitGroup(*this, grid, bit, kBit);
-  cumbar::BuildBodGroup(*this, grid, bod);
-  cumbar::BuildPinExtIntGroup(*this, grid, extInt, kExtInt);
-  cumbar::BuildI2cInterfaceGroup(*this, grid, i2c);
-  cumbar::BuildIrCaptureGroup(*this, grid, irc, kIrCapture);
-  cumbar::BuildKeyScanGroup(*this, grid, key);
-  cumbar::BuildRemoconGroup(*this, grid, rem);
+  cumbar::BuildBitGroup(*this, grid, blocks.bit, kBit);
+  cumbar::BuildBodGroup(*this, grid, blocks.bod);
+  cumbar::BuildPinExtIntGroup(*this, grid, blocks.extInt, kExtInt);
+  cumbar::BuildI2cInterfaceGroup(*this, grid, blocks.i2c);
+  cumbar::BuildIrCaptureGroup(*this, grid, blocks.irc, kIrCapture);
+  cumbar::BuildKeyScanGroup(*this, grid, blocks.key);
+  cumbar::BuildRemoconGroup(*this, grid, blocks.rem);
   BuildRemoutGroup(grid);
-  cumbar::BuildTimerGroup(*this, grid, timer);
-  cumbar::BuildUartGroup(*this, grid, uart);
-  cumbar::BuildWdtGroup(*this, grid, wdt);
-  cumbar::BuildWtGroup(*this, grid, wt);
+  cumbar::BuildTimerGroup(*this, grid, blocks.timer);
+  cumbar::BuildUartGroup(*this, grid, blocks.uart);
+  cumbar::BuildWdtGroup(*this, grid, blocks.wdt);
+  cumbar::BuildWtGroup(*this, grid, blocks.wt);
   return true;
 }
 
@@ -219,14 +180,8 @@ bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
     if (is("Clock source")) clk.external = EqualsNoCase(text, "External");
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, real)) clk.extFreq = ClampReal(real, 1.0, 12.0) * 1000000;
     else if (is("Divider")) clk.divider = GetComboIndex(prop);
-  } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) cumbar::StorePortPinItem(*this, prop, bpc, kBpcPorts, pinChangeMask);
-  } else if (cumbar::StoreBitEdit(bit, prop) || cumbar::StorePinExtIntEdit(extInt, prop, kExtInt) ||
-             cumbar::StoreIrCaptureEdit(irc, prop) || StoreRemoutEdit(prop) || cumbar::StoreBodEdit(bod, prop) ||
-             cumbar::StoreI2cInterfaceEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
-             cumbar::StoreRemoconEdit(rem, prop) || cumbar::StoreTimerEdit(timer, prop) ||
-             cumbar::StoreUartEdit(uart, prop) || cumbar::StoreWdtEdit(wdt, prop) || cumbar::StoreWtEdit(wt, prop)) {
-    // stored by a block
+  } else if (!StoreIoPortProperty(prop) && !StoreRemoutEdit(prop)) {
+    blocks.StoreEdit(*this, prop, kPart);
   }
   RefreshAll();
   return true;
@@ -234,18 +189,8 @@ bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
 
 // ---- Refresh: searches, then the grid ------------------------------------------------------
 
-void CDev_Cumbar01::ComputeSettings() {
-  const double fx = GetSystemClock();
-  cumbar::FitBitInto(fx, bit);
-  cumbar::FitSclInto(fx, i2c);
-  cumbar::FitCarrierInto(fx, rem);
-  cumbar::FitTimers(fx, timer);
-  cumbar::FitBaud(fx, uart);
-  cumbar::FitWatchPeriods(fx, wt);
-}
-
 bool CDev_Cumbar01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
+  blocks.Compute(GetSystemClock());
   if (!grid) return true;
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     ShowItem(g, 1, clk.external);
@@ -253,15 +198,7 @@ bool CDev_Cumbar01::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 3, Fmt("%.6lf", GetSystemClock() / 1000000));
   }
   RefreshIoPortProperties(grid);
-  cumbar::ShowBitGroup(grid, bit, kBit);
-  cumbar::ShowI2cInterfaceGroup(grid, i2c);
-  cumbar::ShowIrCaptureGroup(grid, irc, kIrCapture);
-  cumbar::ShowKeyScanGroup(*this, grid);
-  cumbar::ShowRemoconGroup(grid, rem);
-  cumbar::ShowTimerGroup(grid, timer);
-  cumbar::ShowUartGroup(grid, uart);
-  cumbar::ShowWdtGroup(grid, wdt);
-  cumbar::ShowWtGroup(grid, wt, irc.use);
+  blocks.Show(*this, grid, kPart);
   return true;
 }
 
@@ -272,24 +209,24 @@ void CDev_Cumbar01::InitVectorTable() { cumbar::AddPinExtIntVectors(*this); }
 bool CDev_Cumbar01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  cumbar::EmitBitOnBccr(*this, bit, kBit);
-  cumbar::EmitBod(*this, bod, kVectorBod, "BODR.2~1 & BODSR.6 = BODout selection");
-  cumbar::EmitPinExtInts(*this, extInt, kExtInt);
-  cumbar::EmitI2c(*this, i2c, kVectorI2c);
-  cumbar::EmitIrCapture(*this, irc, kIrCapture);
-  cumbar::EmitKeyScan(*this, key, kVectorKeyScan);
-  cumbar::EmitRemocon(*this, rem, kVectorRemocon, "- RMR2, RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
+  cumbar::EmitBitOnBccr(*this, blocks.bit, kBit);
+  cumbar::EmitBod(*this, blocks.bod, kVectorBod, "BODR.2~1 & BODSR.6 = BODout selection");
+  cumbar::EmitPinExtInts(*this, blocks.extInt, kExtInt);
+  cumbar::EmitI2c(*this, blocks.i2c, kVectorI2c);
+  cumbar::EmitIrCapture(*this, blocks.irc, kIrCapture);
+  cumbar::EmitKeyScan(*this, blocks.key, kVectorKeyScan);
+  cumbar::EmitRemocon(*this, blocks.rem, kVectorRemocon, "- RMR2, RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
   EmitRemoutPortInit();
-  cumbar::EmitTimers(*this, timer, cumbar::TimerContextOf(kVectorTimer0, extInt, irc.use));
+  cumbar::EmitTimers(*this, blocks.timer, blocks.TimerContextOf(kVectorTimer0));
   EmitUartInit();
-  cumbar::EmitWdtOnWdtmr(*this, wdt, kVectorWdt);
-  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, kVectorWt);
+  cumbar::EmitWdtOnWdtmr(*this, blocks.wdt, kVectorWdt);
+  cumbar::EmitWtOrIrCapture(*this, blocks.wt, blocks.irc.use, kVectorWt);
   return true;
 }
 
 void CDev_Cumbar01::EmitPortInit() {
-  cumbar::EmitPortRegisters(*this, 2, 0, bpc, kBpcPorts);
-  cumbar::EmitPinChange(*this, pinChangeMask, kVectorPci);
+  cumbar::EmitPortRegisters(*this, 2, 0, blocks.bpc, kPart.bpcPorts);
+  cumbar::EmitPinChange(*this, blocks.pinChangeMask, kVectorPci);
 }
 
 void CDev_Cumbar01::EmitClockInit() {
@@ -340,20 +277,20 @@ void CDev_Cumbar01::EmitRemoutPortInit() {
 }
 
 void CDev_Cumbar01::EmitUartInit() {
-  if (!uart.use) return;
+  if (!blocks.uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.synchronous ? "Sync." : "ASync.",
-                  static_cast<int>(uart.baudRate), common::UartParityLetter(uart.parity), uart.dataBits,
-                  uart.stopBits),
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", blocks.uart.synchronous ? "Sync." : "ASync.",
+                  static_cast<int>(blocks.uart.baudRate), common::UartParityLetter(blocks.uart.parity), blocks.uart.dataBits,
+                  blocks.uart.stopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
-  cumbar::EmitUartChannelLines(h, 0, uart, "activate UART");
-  if (uart.rxInterrupt) EmitInterruptRoutine(kVectorUartRx);
-  if (uart.txInterrupt) EmitInterruptRoutine(kVectorUartTx);
-  if (uart.rxInterrupt || uart.txInterrupt) {
-    const int bits = (uart.rxInterrupt ? IeOfVector(kVectorUartRx).bit : 0) | (uart.txInterrupt ? IeOfVector(kVectorUartTx).bit : 0);
+  cumbar::EmitUartChannelLines(h, 0, blocks.uart, "activate UART");
+  if (blocks.uart.rxInterrupt) EmitInterruptRoutine(kVectorUartRx);
+  if (blocks.uart.txInterrupt) EmitInterruptRoutine(kVectorUartTx);
+  if (blocks.uart.rxInterrupt || blocks.uart.txInterrupt) {
+    const int bits = (blocks.uart.rxInterrupt ? IeOfVector(kVectorUartRx).bit : 0) | (blocks.uart.txInterrupt ? IeOfVector(kVectorUartTx).bit : 0);
     AddCodeLine(nullptr, h, nullptr);
     AddCodeLine("enable UART interrupt", h, Fmt("%s |= 0x%02X;", IeOfVector(kVectorUartRx).reg, bits));
   }

@@ -5,8 +5,6 @@
 #pragma once
 
 #include "devices/remote/CumbarBlocks.h"
-#include "devices/remote/CumbarCommon.h"
-#include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
 
 class CDev_Cumbar01 : public CDev_Parent {
@@ -42,20 +40,8 @@ class CDev_Cumbar01 : public CDev_Parent {
 
   // ---- Settings ----
   ClockSettings clk;
-  cumbar::BitSettings bit;
-  cumbar::BodSettings bod;
-  cumbar::PinExtIntSettings extInt[6];
-  cumbar::I2cSettings i2c;
-  cumbar::IrCaptureSettings irc;
-  cumbar::KeySettings key;
-  cumbar::RemSettings rem;
+  cumbar::PinExtIntBlocks blocks;
   RemoutSettings remout;
-  cumbar::TimerSettings timer[4];
-  cumbar::UartSettings uart;
-  cumbar::WdtSettings wdt;
-  cumbar::WtSettings wt;
-  int pinChangeMask = 0;
-  int bpc[2] = {0, 0};  // BPC masks of ports 0 and 1
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
@@ -68,8 +54,6 @@ class CDev_Cumbar01 : public CDev_Parent {
   bool StoreRemoutEdit(const CGridProperty* prop);
   void EmitRemoutPortInit();
 
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
   void EmitPortInit();
   void EmitClockInit();
   void EmitUartInit();

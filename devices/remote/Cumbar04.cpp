@@ -36,6 +36,8 @@ constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = false,
                                            .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
                                            .enableComment = "INT. 5,4,3,2,1,0"};
 
+constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 0, .bit = kBit, .irc = kIrCapture, .ext = kExtInt};
+
 }  // namespace
 
 CDev_Cumbar04::CDev_Cumbar04() {
@@ -51,55 +53,20 @@ void CDev_Cumbar04::InitDefaults() {
   clkFlag = false;
   clkMode = 0;
   clkFreq = 8000000.0;
-  bit = cumbar::BitSettings{};
-  bod = cumbar::BodSettings{};
-  for (int n = 0; n < 6; ++n) {
-    extInt[n] = cumbar::PinExtIntSettings{};
-    extInt[n].pin = n;
-  }
-  irc = cumbar::IrCaptureSettings{};
-  i2c = cumbar::I2cSettings{};
-  key = cumbar::KeySettings{};
-  rem = cumbar::RemSettings{};
-  cumbar::ResetTimers(timer);
-  uart = cumbar::UartSettings{};
-  wdt = cumbar::WdtSettings{true, true, 255};
-  wt = cumbar::WtSettings{};
-  pinChangeMask = 0;
+  blocks = cumbar::PinExtIntBlocks{};
+  blocks.wdt = cumbar::WdtSettings{true, true, 255};
 }
 
 bool CDev_Cumbar04::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    cumbar::ReadBitRecord(in, bit, kBit);
-    cumbar::ReadBodRecord(in, bod);
-    cumbar::ReadPinExtIntRecords(in, extInt);
-    cumbar::ReadI2cInterfaceRecord(in, i2c);
-    cumbar::ReadIrCaptureRecord(in, irc, kIrCapture);
-    cumbar::ReadKeyRecord(in, key);
-    cumbar::ReadRemRecord(in, rem);
-    cumbar::ReadTimerRecords(in, timer);
-    cumbar::ReadUartRecord(in, uart);
-    cumbar::ReadWdtRecord(in, wdt);
-    cumbar::ReadWtRecord(in, wt);
-    cumbar::ReadPinChangeRecord(in, pinChangeMask);
+    blocks.Read(in, kPart);
     return true;
   });
 }
 
 bool CDev_Cumbar04::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    cumbar::WriteBitRecord(out, bit, kBit);
-    cumbar::WriteBodRecord(out, bod);
-    cumbar::WritePinExtIntRecords(out, extInt);
-    cumbar::WriteI2cInterfaceRecord(out, i2c);
-    cumbar::WriteIrCaptureRecord(out, irc, kIrCapture);
-    cumbar::WriteKeyRecord(out, key);
-    cumbar::WriteRemRecord(out, rem);
-    cumbar::WriteTimerRecords(out, timer);
-    cumbar::WriteUartRecord(out, uart);
-    cumbar::WriteWdtRecord(out, wdt);
-    cumbar::WriteWtRecord(out, wt);
-    cumbar::WritePinChangeRecord(out, pinChangeMask);
+    blocks.Write(out, kPart);
     return true;
   });
 }
@@ -133,21 +100,21 @@ bool CDev_Cumbar04::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Cumbar04::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  cumbar::AddPortPinItems(*this, pinGroup, pin, nullptr, 0, pinChangeMask);
+  blocks.AddPinItems(*this, pinGroup, pin, kPart);
 }
 
 bool CDev_Cumbar04::BuildPeripheralProperties(CPropertyGrid* grid) {
-  cumbar::BuildBitGroup(*this, grid, bit, kBit);
-  cumbar::BuildBodGroup(*this, grid, bod);
-  cumbar::BuildPinExtIntGroup(*this, grid, extInt, kExtInt);
-  cumbar::BuildI2cInterfaceGroup(*this, grid, i2c);
-  cumbar::BuildIrCaptureGroup(*this, grid, irc, kIrCapture);
-  cumbar::BuildKeyScanGroup(*this, grid, key);
-  cumbar::BuildRemoconGroup(*this, grid, rem);
-  cumbar::BuildTimerGroup(*this, grid, timer);
-  if (HasUart()) cumbar::BuildUartGroup(*this, grid, uart);
-  cumbar::BuildWdtGroup(*this, grid, wdt);
-  cumbar::BuildWtGroup(*this, grid, wt);
+  cumbar::BuildBitGroup(*this, grid, blocks.bit, kBit);
+  cumbar::BuildBodGroup(*this, grid, blocks.bod);
+  cumbar::BuildPinExtIntGroup(*this, grid, blocks.extInt, kExtInt);
+  cumbar::BuildI2cInterfaceGroup(*this, grid, blocks.i2c);
+  cumbar::BuildIrCaptureGroup(*this, grid, blocks.irc, kIrCapture);
+  cumbar::BuildKeyScanGroup(*this, grid, blocks.key);
+  cumbar::BuildRemoconGroup(*this, grid, blocks.rem);
+  cumbar::BuildTimerGroup(*this, grid, blocks.timer);
+  if (HasUart()) cumbar::BuildUartGroup(*this, grid, blocks.uart);
+  cumbar::BuildWdtGroup(*this, grid, blocks.wdt);
+  cumbar::BuildWtGroup(*this, grid, blocks.wt);
   return true;
 }
 
@@ -163,14 +130,8 @@ bool CDev_Cumbar04::OnPropertyChanged(CGridProperty* prop) {
     if (is("Clock source")) clkFlag = IsSecondChoice(prop);
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), real)) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
     else if (is("Divider")) clkMode = GetComboIndex(prop);
-  } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) cumbar::StorePortPinItem(*this, prop, nullptr, 0, pinChangeMask);
-  } else if (cumbar::StoreBitEdit(bit, prop) || cumbar::StorePinExtIntEdit(extInt, prop, kExtInt) ||
-             cumbar::StoreIrCaptureEdit(irc, prop) || cumbar::StoreBodEdit(bod, prop) ||
-             cumbar::StoreI2cInterfaceEdit(i2c, prop) || cumbar::StoreKeyScanEdit(key, prop) ||
-             cumbar::StoreRemoconEdit(rem, prop) || cumbar::StoreTimerEdit(timer, prop) ||
-             cumbar::StoreUartEdit(uart, prop) || cumbar::StoreWdtEdit(wdt, prop) || cumbar::StoreWtEdit(wt, prop)) {
-    // stored by a block
+  } else if (!StoreIoPortProperty(prop)) {
+    blocks.StoreEdit(*this, prop, kPart);
   }
   RefreshAll();
   return true;
@@ -178,18 +139,8 @@ bool CDev_Cumbar04::OnPropertyChanged(CGridProperty* prop) {
 
 // ---- Refresh: searches, then the grid ------------------------------------------------------
 
-void CDev_Cumbar04::ComputeSettings() {
-  const double fx = GetSystemClock();
-  cumbar::FitBitInto(fx, bit);
-  cumbar::FitSclInto(fx, i2c);
-  cumbar::FitCarrierInto(fx, rem);
-  cumbar::FitTimers(fx, timer);
-  cumbar::FitBaud(fx, uart);
-  cumbar::FitWatchPeriods(fx, wt);
-}
-
 bool CDev_Cumbar04::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
+  blocks.Compute(GetSystemClock());
   if (!grid) return true;
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     ShowItem(g, 1, clkFlag);
@@ -197,15 +148,7 @@ bool CDev_Cumbar04::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 3, Fmt("%.6lf", GetSystemClock() / 1000000));
   }
   RefreshIoPortProperties(grid);
-  cumbar::ShowBitGroup(grid, bit, kBit);
-  cumbar::ShowI2cInterfaceGroup(grid, i2c);
-  cumbar::ShowIrCaptureGroup(grid, irc, kIrCapture);
-  cumbar::ShowKeyScanGroup(*this, grid);
-  cumbar::ShowRemoconGroup(grid, rem);
-  cumbar::ShowTimerGroup(grid, timer);
-  cumbar::ShowUartGroup(grid, uart);
-  cumbar::ShowWdtGroup(grid, wdt);
-  cumbar::ShowWtGroup(grid, wt, irc.use);
+  blocks.Show(*this, grid, kPart);
   return true;
 }
 
@@ -216,17 +159,17 @@ void CDev_Cumbar04::InitVectorTable() { cumbar::AddPinExtIntVectors(*this); }
 bool CDev_Cumbar04::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  cumbar::EmitBitOnBccr(*this, bit, kBit);
-  cumbar::EmitBod(*this, bod, kVectorBod);
-  cumbar::EmitPinExtInts(*this, extInt, kExtInt);
-  cumbar::EmitI2c(*this, i2c, kVectorI2c);
-  cumbar::EmitIrCapture(*this, irc, kIrCapture);
-  cumbar::EmitKeyScan(*this, key, kVectorKeyScan);
-  cumbar::EmitRemocon(*this, rem, kVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
-  cumbar::EmitTimers(*this, timer, cumbar::TimerContextOf(kVectorTimer0, extInt, irc.use));
+  cumbar::EmitBitOnBccr(*this, blocks.bit, kBit);
+  cumbar::EmitBod(*this, blocks.bod, kVectorBod);
+  cumbar::EmitPinExtInts(*this, blocks.extInt, kExtInt);
+  cumbar::EmitI2c(*this, blocks.i2c, kVectorI2c);
+  cumbar::EmitIrCapture(*this, blocks.irc, kIrCapture);
+  cumbar::EmitKeyScan(*this, blocks.key, kVectorKeyScan);
+  cumbar::EmitRemocon(*this, blocks.rem, kVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
+  cumbar::EmitTimers(*this, blocks.timer, blocks.TimerContextOf(kVectorTimer0));
   EmitUartInit();
-  cumbar::EmitWdtOnWdtmr(*this, wdt, kVectorWdt);
-  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, kVectorWt);
+  cumbar::EmitWdtOnWdtmr(*this, blocks.wdt, kVectorWdt);
+  cumbar::EmitWtOrIrCapture(*this, blocks.wt, blocks.irc.use, kVectorWt);
   return true;
 }
 
@@ -236,7 +179,7 @@ void CDev_Cumbar04::EmitPortInit() {
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("USART port, REMOUT TR", h, "//PMISC0   = 0x??;");
   AddCodeLine("Slew rate, IR pullup R", h, "//PMISC1   = 0x??;");
-  cumbar::EmitPinChange(*this, pinChangeMask, kVectorPci);
+  cumbar::EmitPinChange(*this, blocks.pinChangeMask, kVectorPci);
 }
 
 void CDev_Cumbar04::EmitClockInit() {
@@ -274,18 +217,18 @@ void CDev_Cumbar04::EmitClockInit() {
 }
 
 void CDev_Cumbar04::EmitUartInit() {
-  if (!uart.use || !HasUart()) return;
+  if (!blocks.uart.use || !HasUart()) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.synchronous ? "Sync." : "ASync.",
-                  static_cast<int>(uart.baudRate), common::UartParityLetter(uart.parity), uart.dataBits,
-                  uart.stopBits),
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", blocks.uart.synchronous ? "Sync." : "ASync.",
+                  static_cast<int>(blocks.uart.baudRate), common::UartParityLetter(blocks.uart.parity), blocks.uart.dataBits,
+                  blocks.uart.stopBits),
               h, nullptr);
   RequirePinFunction("MiSo", "UART");
   RequirePinFunction("MoSi", "UART");
-  cumbar::EmitUartChannelLines(h, 0, uart, "activate UART");
-  if (uart.rxInterrupt) cumbar::EmitEnable(*this, h, kVectorUartRx, "enable UART Rx interrupt");
-  if (uart.txInterrupt) cumbar::EmitEnable(*this, h, kVectorUartTx, "enable UART Tx interrupt");
+  cumbar::EmitUartChannelLines(h, 0, blocks.uart, "activate UART");
+  if (blocks.uart.rxInterrupt) cumbar::EmitEnable(*this, h, kVectorUartRx, "enable UART Rx interrupt");
+  if (blocks.uart.txInterrupt) cumbar::EmitEnable(*this, h, kVectorUartTx, "enable UART Tx interrupt");
   const FuncHeader write("void UART_write(unsigned char dat)");
   const FuncHeader read("unsigned char UART_read()");
   DeclareFunction(write.text(), "write UART");

@@ -6,8 +6,6 @@
 #pragma once
 
 #include "devices/remote/CumbarBlocks.h"
-#include "devices/remote/CumbarCommon.h"
-#include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
 
 class CDev_Cumbar04 : public CDev_Parent {
@@ -29,24 +27,12 @@ class CDev_Cumbar04 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Settings ----
-  cumbar::BitSettings bit;
-  cumbar::BodSettings bod;
-  cumbar::PinExtIntSettings extInt[6];
-  cumbar::IrCaptureSettings irc;
-  cumbar::I2cSettings i2c;
-  cumbar::KeySettings key;
-  cumbar::RemSettings rem;
-  cumbar::TimerSettings timer[4];
-  cumbar::UartSettings uart;
-  cumbar::WdtSettings wdt;
-  cumbar::WtSettings wt;
-  int pinChangeMask = 0;
+  cumbar::PinExtIntBlocks blocks;
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
  private:
-  void ComputeSettings();
   void EmitPortInit();
   void EmitClockInit();
   void EmitUartInit();

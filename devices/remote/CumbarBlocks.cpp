@@ -354,16 +354,6 @@ void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExt
     if (ie & (1 << n)) dev.EmitInterruptRoutine(n);
 }
 
-TimerContext TimerContextOf(int timer0Vector, const PinExtIntSettings* ext, bool irCaptureUsed) {
-  TimerContext c;
-  for (int n = 0; n < 4; ++n) {
-    c.vectors[n] = timer0Vector + n;
-    c.captureReady[n] = ext[n].use && ext[n].interrupt;
-  }
-  c.irCaptureUsed = irCaptureUsed;
-  return c;
-}
-
 // ---- Per-pin items of the I/O ports --------------------------------------------------------------
 
 void ReadPinChangeRecord(const CDataReader* in, int& mask) {
@@ -439,6 +429,87 @@ void AddPinExtIntVectors(CDev_Parent& dev) {
   };
   dev.vectors.clear();
   for (const auto& v : kVectors) dev.AddVector(v[0], v[1]);
+}
+
+// ---- The blocks of the parts with six pin-selectable external interrupts ------------------------
+
+void PinExtIntBlocks::Read(const CDataReader* in, const PinExtIntPart& p) {
+  ReadBitRecord(in, bit, p.bit);
+  ReadBodRecord(in, bod);
+  ReadPinExtIntRecords(in, extInt);
+  ReadI2cInterfaceRecord(in, i2c);
+  ReadIrCaptureRecord(in, irc, p.irc);
+  ReadKeyRecord(in, key);
+  ReadRemRecord(in, rem);
+  ReadTimerRecords(in, timer);
+  ReadUartRecord(in, uart);
+  ReadWdtRecord(in, wdt);
+  ReadWtRecord(in, wt);
+  ReadPinChangeRecord(in, pinChangeMask);
+  if (p.bpcPorts > 0) ReadBpcRecords(in, bpc, p.bpcPorts);
+}
+
+void PinExtIntBlocks::Write(CDataWriter* out, const PinExtIntPart& p) const {
+  WriteBitRecord(out, bit, p.bit);
+  WriteBodRecord(out, bod);
+  WritePinExtIntRecords(out, extInt);
+  WriteI2cInterfaceRecord(out, i2c);
+  WriteIrCaptureRecord(out, irc, p.irc);
+  WriteKeyRecord(out, key);
+  WriteRemRecord(out, rem);
+  WriteTimerRecords(out, timer);
+  WriteUartRecord(out, uart);
+  WriteWdtRecord(out, wdt);
+  WriteWtRecord(out, wt);
+  WritePinChangeRecord(out, pinChangeMask);
+  if (p.bpcPorts > 0) WriteBpcRecords(out, bpc, p.bpcPorts);
+}
+
+void PinExtIntBlocks::AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinExtIntPart& p) const {
+  AddPortPinItems(dev, pinGroup, pin, bpc, p.bpcPorts, pinChangeMask);
+}
+
+bool PinExtIntBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PinExtIntPart& p) {
+  const std::string& group = prop->GetParent()->GetName();
+  if (!group.empty() && group[0] == '#') {
+    StorePortPinItem(dev, prop, bpc, p.bpcPorts, pinChangeMask);
+    return true;
+  }
+  return StoreBitEdit(bit, prop) || StorePinExtIntEdit(extInt, prop, p.ext) || StoreIrCaptureEdit(irc, prop) ||
+         StoreBodEdit(bod, prop) || StoreI2cInterfaceEdit(i2c, prop) || StoreKeyScanEdit(key, prop) ||
+         StoreRemoconEdit(rem, prop) || StoreTimerEdit(timer, prop) || StoreUartEdit(uart, prop) ||
+         StoreWdtEdit(wdt, prop) || StoreWtEdit(wt, prop);
+}
+
+void PinExtIntBlocks::Compute(double fx) {
+  FitBitInto(fx, bit);
+  FitSclInto(fx, i2c);
+  FitCarrierInto(fx, rem);
+  FitTimers(fx, timer);
+  FitBaud(fx, uart);
+  FitWatchPeriods(fx, wt);
+}
+
+void PinExtIntBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) const {
+  ShowBitGroup(grid, bit, p.bit);
+  ShowI2cInterfaceGroup(grid, i2c);
+  ShowIrCaptureGroup(grid, irc, p.irc);
+  ShowKeyScanGroup(dev, grid);
+  ShowRemoconGroup(grid, rem);
+  ShowTimerGroup(grid, timer);
+  ShowUartGroup(grid, uart);
+  ShowWdtGroup(grid, wdt);
+  ShowWtGroup(grid, wt, irc.use);
+}
+
+TimerContext PinExtIntBlocks::TimerContextOf(int timer0Vector) const {
+  TimerContext c;
+  for (int n = 0; n < 4; ++n) {
+    c.vectors[n] = timer0Vector + n;
+    c.captureReady[n] = extInt[n].use && extInt[n].interrupt;
+  }
+  c.irCaptureUsed = irc.use;
+  return c;
 }
 
 }  // namespace cumbar

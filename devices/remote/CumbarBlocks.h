@@ -8,6 +8,7 @@
 #include <span>
 
 #include "devices/remote/CumbarCommon.h"
+#include "devices/remote/CumbarGroups.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
 
@@ -102,8 +103,6 @@ void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntS
                          const PinExtIntVariant& v);
 bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
 void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
-// INT0..INT3 used with their interrupts trigger the captures of Timer0..Timer3.
-TimerContext TimerContextOf(int timer0Vector, const PinExtIntSettings* ext, bool irCaptureUsed);
 
 // ---- The I/O ports' per-pin items: BPC state and the pin-change interrupt of port 0 ----------
 void ReadPinChangeRecord(const CDataReader* in, int& mask);
@@ -123,5 +122,42 @@ FuncHeader EmitPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const
 
 // The 22-entry vector table of the parts with six movable external interrupts.
 void AddPinExtIntVectors(CDev_Parent& dev);
+
+// ---- The blocks the parts with six pin-selectable external interrupts share -------------------
+// Records, edits, searches and shown values of all of them in one composition; the device lists
+// the groups and the init functions itself, since its own blocks (the REMout stage, the UART's
+// access functions) sit between them.
+struct PinExtIntPart {
+  int bpcPorts = 0;  // ports with BPC items and records
+  BitVariant bit;
+  IrCaptureVariant irc;
+  PinExtIntVariant ext;
+};
+
+struct PinExtIntBlocks {
+  BitSettings bit;
+  BodSettings bod;
+  PinExtIntSettings extInt[6] = {{.pin = 0}, {.pin = 1}, {.pin = 2}, {.pin = 3}, {.pin = 4}, {.pin = 5}};
+  I2cSettings i2c;
+  IrCaptureSettings irc;
+  KeySettings key;
+  RemSettings rem;
+  TimerSettings timer[4] = {{}, {}, {.sixteenBit = true}, {.sixteenBit = true}};
+  UartSettings uart;
+  WdtSettings wdt;
+  WtSettings wt;
+  int pinChangeMask = 0;
+  int bpc[2] = {0, 0};
+
+  void Read(const CDataReader* in, const PinExtIntPart& p);
+  void Write(CDataWriter* out, const PinExtIntPart& p) const;
+  void AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinExtIntPart& p) const;
+  // True when the edit was a block's (a pin group's own items included); the caller has let the
+  // framework and its own items try first.
+  bool StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PinExtIntPart& p);
+  void Compute(double fx);
+  void Show(const CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) const;
+  TimerContext TimerContextOf(int timer0Vector) const;
+};
 
 }  // namespace cumbar

@@ -26,13 +26,6 @@ void MakeUartSafe(UartSettings& u) {
   u.stopBits = ClampInt(u.stopBits, 1, 2);
 }
 
-void ResetTimers(TimerSettings* timers) {
-  for (int n = 0; n < 4; ++n) {
-    timers[n] = TimerSettings{};
-    timers[n].sixteenBit = n >= 2;
-  }
-}
-
 // ---- Searches --------------------------------------------------------------------------------
 
 BitFit FitBitSystem(double fx, double periodMs) {

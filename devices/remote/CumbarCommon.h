@@ -90,8 +90,6 @@ inline const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // `functions` is how many functions the timer offers (2 or 3), `inputs` how many inputs.
 void MakeTimerSafe(TimerSettings& t, int functions, int inputs);
 void MakeUartSafe(UartSettings& u);
-// The defaults of the four timers: Timer0 and Timer1 8 bits wide, Timer2 and Timer3 16 bits.
-void ResetTimers(TimerSettings* timers);
 
 // ---- Searches --------------------------------------------------------------------------------
 
