@@ -55,7 +55,7 @@ CDev_Cumbar01::~CDev_Cumbar01() = default;
 void CDev_Cumbar01::InitDefaults() {
   clk = ClockSettings{};
   blocks = cumbar::PinExtIntBlocks{};
-  blocks.bit.prescaler = 5;
+  blocks.bit.prescaler = 5;  // this part's BCCR divider before the first search
   remout = RemoutSettings{};
 }
 
