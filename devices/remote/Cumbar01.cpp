@@ -1,6 +1,5 @@
 #include "devices/remote/Cumbar01.h"
 
-#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -20,7 +19,6 @@ const char* const kPullStrength[] = {"Disable", "30Kohm", "35Kohm", "40Kohm", "4
 constexpr int kVectorIr = 6;
 constexpr int kVectorBod = 7;
 constexpr int kVectorUartRx = 8;
-constexpr int kVectorUartTx = 9;
 constexpr int kVectorI2c = 10;
 constexpr int kVectorTimer0 = 11;
 constexpr int kVectorRemocon = 15;
@@ -39,6 +37,8 @@ constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = true,
                                            .edgeComments = {"level / edge", "level / edge"},
                                            .enableComment = "Ext. INT5~0"};
 
+constexpr cumbar::SingleUartVariant kUart{
+    .rxPin = "RxD", .txPin = "TxD", .rxVector = kVectorUartRx, .combinedEnable = true, .channelArgument = true};
 constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 2, .bit = kBit, .irc = kIrCapture, .ext = kExtInt};
 
 }  // namespace
@@ -218,7 +218,7 @@ bool CDev_Cumbar01::GenerateCode() {
   cumbar::EmitRemocon(*this, blocks.rem, kVectorRemocon, "- RMR2, RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
   EmitRemoutPortInit();
   cumbar::EmitTimers(*this, blocks.timer, blocks.TimerContextOf(kVectorTimer0));
-  EmitUartInit();
+  cumbar::EmitSingleUart(*this, blocks.uart, kUart);
   cumbar::EmitWdtOnWdtmr(*this, blocks.wdt, kVectorWdt);
   cumbar::EmitWtOrIrCapture(*this, blocks.wt, blocks.irc.use, kVectorWt);
   return true;
@@ -274,35 +274,4 @@ void CDev_Cumbar01::EmitRemoutPortInit() {
   AddCodeLine("set enable/disable", h,
               Fmt("PMISC0 = 0x%02X;", (remout.pushPull ? 2 : 0) | (remout.openDrain ? 1 : 0)));
   AddCodeLine("set strength", h, Fmt("PMISC1 = 0x%02X;", (od << 3) | pull));
-}
-
-void CDev_Cumbar01::EmitUartInit() {
-  if (!blocks.uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", blocks.uart.synchronous ? "Sync." : "ASync.",
-                  static_cast<int>(blocks.uart.baudRate), common::UartParityLetter(blocks.uart.parity), blocks.uart.dataBits,
-                  blocks.uart.stopBits),
-              h, nullptr);
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  cumbar::EmitUartChannelLines(h, 0, blocks.uart, "activate UART");
-  if (blocks.uart.rxInterrupt) EmitInterruptRoutine(kVectorUartRx);
-  if (blocks.uart.txInterrupt) EmitInterruptRoutine(kVectorUartTx);
-  if (blocks.uart.rxInterrupt || blocks.uart.txInterrupt) {
-    const int bits = (blocks.uart.rxInterrupt ? IeOfVector(kVectorUartRx).bit : 0) | (blocks.uart.txInterrupt ? IeOfVector(kVectorUartTx).bit : 0);
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("enable UART interrupt", h, Fmt("%s |= 0x%02X;", IeOfVector(kVectorUartRx).reg, bits));
-  }
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  AddCodeLine("wait", write, "while(!(USTAT0 & 0x80));");
-  AddCodeLine("write", write, "UDATA0 = dat;");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", read, "while(!(USTAT0 & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA0;");
-  AddCodeLine(nullptr, read, "return\tdat;");
 }

@@ -56,5 +56,4 @@ class CDev_Cumbar01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitUartInit();
 };

@@ -1,6 +1,5 @@
 #include "devices/remote/Cumbar04.h"
 
-#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -17,7 +16,6 @@ const char* const kVref[] = {"56/64Vdd_IR", "57/64Vdd_IR", "58/64Vdd_IR", "59/64
 constexpr int kVectorIr = 6;
 constexpr int kVectorBod = 7;
 constexpr int kVectorUartRx = 8;
-constexpr int kVectorUartTx = 9;
 constexpr int kVectorI2c = 10;
 constexpr int kVectorTimer0 = 11;
 constexpr int kVectorRemocon = 15;
@@ -36,6 +34,7 @@ constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = false,
                                            .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
                                            .enableComment = "INT. 5,4,3,2,1,0"};
 
+constexpr cumbar::SingleUartVariant kUart{.rxPin = "MiSo", .txPin = "MoSi", .rxVector = kVectorUartRx};
 constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 0, .bit = kBit, .irc = kIrCapture, .ext = kExtInt};
 
 }  // namespace
@@ -167,7 +166,7 @@ bool CDev_Cumbar04::GenerateCode() {
   cumbar::EmitKeyScan(*this, blocks.key, kVectorKeyScan);
   cumbar::EmitRemocon(*this, blocks.rem, kVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
   cumbar::EmitTimers(*this, blocks.timer, blocks.TimerContextOf(kVectorTimer0));
-  EmitUartInit();
+  if (HasUart()) cumbar::EmitSingleUart(*this, blocks.uart, kUart);
   cumbar::EmitWdtOnWdtmr(*this, blocks.wdt, kVectorWdt);
   cumbar::EmitWtOrIrCapture(*this, blocks.wt, blocks.irc.use, kVectorWt);
   return true;
@@ -214,30 +213,4 @@ void CDev_Cumbar04::EmitClockInit() {
   for (const char* pin : {"Xin", "Xout"})
     if (FindPinBySelectedFunction(pin) > 0) AddWarning(Fmt("%s : Do not select pin function as %s", "OSC", pin), false);
   AddCodeLine("set clock divider", h, Fmt("SCCR = (SCCR & 0x9f) | 0x%02X;", divider));
-}
-
-void CDev_Cumbar04::EmitUartInit() {
-  if (!blocks.uart.use || !HasUart()) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", blocks.uart.synchronous ? "Sync." : "ASync.",
-                  static_cast<int>(blocks.uart.baudRate), common::UartParityLetter(blocks.uart.parity), blocks.uart.dataBits,
-                  blocks.uart.stopBits),
-              h, nullptr);
-  RequirePinFunction("MiSo", "UART");
-  RequirePinFunction("MoSi", "UART");
-  cumbar::EmitUartChannelLines(h, 0, blocks.uart, "activate UART");
-  if (blocks.uart.rxInterrupt) cumbar::EmitEnable(*this, h, kVectorUartRx, "enable UART Rx interrupt");
-  if (blocks.uart.txInterrupt) cumbar::EmitEnable(*this, h, kVectorUartTx, "enable UART Tx interrupt");
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(USTAT0 & 0x80));");
-  AddCodeLine("write", write, "UDATA0 = dat;");
-  AddCodeLine("wait", read, "while(!(USTAT0 & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA0;");
-  AddCodeLine(nullptr, read, "return\tdat;");
 }

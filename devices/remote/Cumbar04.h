@@ -35,6 +35,5 @@ class CDev_Cumbar04 : public CDev_Parent {
  private:
   void EmitPortInit();
   void EmitClockInit();
-  void EmitUartInit();
   bool HasUart() const { return FindPinByName("MiSo") > 0; }
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -352,6 +353,50 @@ void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExt
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
   for (int n = 0; n < 6; ++n)
     if (ie & (1 << n)) dev.EmitInterruptRoutine(n);
+}
+
+// ---- Single UART ---------------------------------------------------------------------------------
+
+void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVariant& v) {
+  if (!u.use) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+                  common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
+              h, nullptr);
+  dev.RequirePinFunction(v.rxPin, "UART");
+  dev.RequirePinFunction(v.txPin, "UART");
+  EmitUartChannelLines(h, 0, u, "activate UART");
+  const int rx = v.rxVector, tx = v.rxVector + 1;
+  if (v.combinedEnable) {
+    if (u.rxInterrupt) dev.EmitInterruptRoutine(rx);
+    if (u.txInterrupt) dev.EmitInterruptRoutine(tx);
+    if (u.rxInterrupt || u.txInterrupt) {
+      const int bits = (u.rxInterrupt ? IeOfVector(rx).bit : 0) | (u.txInterrupt ? IeOfVector(tx).bit : 0);
+      AddCodeLine(nullptr, h, nullptr);
+      AddCodeLine("enable UART interrupt", h, Fmt("%s |= 0x%02X;", IeOfVector(rx).reg, bits));
+    }
+  } else {
+    if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
+    if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
+  }
+  const FuncHeader write(v.channelArgument ? "void UART_write(unsigned char ch, unsigned char dat)"
+                                           : "void UART_write(unsigned char dat)");
+  const FuncHeader read(v.channelArgument ? "unsigned char UART_read(unsigned char ch)" : "unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  // The function whose first line is written first comes first in the generated file.
+  auto writeBody = [&] {
+    AddCodeLine("wait", write, "while(!(USTAT0 & 0x80));");
+    AddCodeLine("write", write, "UDATA0 = dat;");
+  };
+  if (v.channelArgument) writeBody();
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  if (!v.channelArgument) writeBody();
+  AddCodeLine("wait", read, "while(!(USTAT0 & 0x20));");
+  AddCodeLine("read", read, "dat = UDATA0;");
+  AddCodeLine(nullptr, read, "return\tdat;");
 }
 
 // ---- Per-pin items of the I/O ports --------------------------------------------------------------

@@ -104,6 +104,19 @@ void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntS
 bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
 void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
 
+// ---- UART_init and the access functions of the parts with one UART ---------------------------
+struct SingleUartVariant {
+  const char* rxPin = "";
+  const char* txPin = "";
+  int rxVector = 0;  // the Tx vector follows it
+  // Rx and Tx enabled in one line after an empty one; otherwise a line each.
+  bool combinedEnable = false;
+  // UART_write and UART_read take a channel argument, as on the two-UART parts, and UART_write's
+  // body comes first; otherwise UART_read's body comes first.
+  bool channelArgument = false;
+};
+void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVariant& v);
+
 // ---- The I/O ports' per-pin items: BPC state and the pin-change interrupt of port 0 ----------
 void ReadPinChangeRecord(const CDataReader* in, int& mask);
 void WritePinChangeRecord(CDataWriter* out, int mask);
