@@ -12,24 +12,9 @@ const char* const kDivider[] = {"1/1", "1/1.5", "1/2", "1/3"};
 const double kDividerValue[] = {1.0, 1.5, 2.0, 3.0};
 const char* const kVref[] = {"56/64Vdd", "57/64Vdd", "58/64Vdd", "59/64Vdd",
                              "60/64Vdd", "61/64Vdd", "62/64Vdd", "63/64Vdd"};
-const char* const kOdStrength[] = {"x4", "x3", "x2", "x1"};
-const char* const kPullStrength[] = {"Disable", "30Kohm", "35Kohm", "40Kohm", "45Kohm", "50Kohm", "55Kohm", "60Kohm"};
 
-// The vectors the emitters enable.
-constexpr int kVectorIr = 6;
-constexpr int kVectorBod = 7;
-constexpr int kVectorUartRx = 8;
-constexpr int kVectorI2c = 10;
-constexpr int kVectorTimer0 = 11;
-constexpr int kVectorRemocon = 15;
-constexpr int kVectorWt = 16;
-constexpr int kVectorWdt = 17;
-constexpr int kVectorBit = 18;
-constexpr int kVectorKeyScan = 20;
-constexpr int kVectorPci = 21;
-
-constexpr cumbar::BitVariant kBit{.ringOscChoice = true, .vector = kVectorBit};
-constexpr cumbar::IrCaptureVariant kIrCapture{.amp = true, .vrefs = kVref, .vector = kVectorIr};
+constexpr cumbar::BitVariant kBit{.ringOscChoice = true, .vector = cumbar::kPeVectorBit};
+constexpr cumbar::IrCaptureVariant kIrCapture{.amp = true, .vrefs = kVref, .vector = cumbar::kPeVectorIr};
 constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = true,
                                            .pinItem = "Move to",
                                            .pinHelp = "Select target port to move",
@@ -38,8 +23,15 @@ constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = true,
                                            .enableComment = "Ext. INT5~0"};
 
 constexpr cumbar::SingleUartVariant kUart{
-    .rxPin = "RxD", .txPin = "TxD", .rxVector = kVectorUartRx, .combinedEnable = true, .channelArgument = true};
-constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 2, .bit = kBit, .irc = kIrCapture, .ext = kExtInt};
+    .rxPin = "RxD", .txPin = "TxD", .rxVector = cumbar::kPeVectorUartRx, .combinedEnable = true, .channelArgument = true};
+constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 2,
+                                      .remout = true,
+                                      .bodSelection = "BODR.2~1 & BODSR.6 = BODout selection",
+                                      .remoconSfrs = "- RMR2, RDBH/L, RDCH/L, RDRH/L, RoDR, RoB",
+                                      .bit = kBit,
+                                      .irc = kIrCapture,
+                                      .ext = kExtInt,
+                                      .uart = kUart};
 
 }  // namespace
 
@@ -56,13 +48,11 @@ void CDev_Cumbar01::InitDefaults() {
   clk = ClockSettings{};
   blocks = cumbar::PinExtIntBlocks{};
   blocks.bit.prescaler = 5;  // this part's BCCR divider before the first search
-  remout = RemoutSettings{};
 }
 
 bool CDev_Cumbar01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     blocks.Read(in, kPart);
-    ReadRemout(in);
     return true;
   });
 }
@@ -70,7 +60,6 @@ bool CDev_Cumbar01::LoadProject() {
 bool CDev_Cumbar01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     blocks.Write(out, kPart);
-    WriteRemout(out);
     return true;
   });
 }
@@ -90,20 +79,6 @@ bool CDev_Cumbar01::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %lf\n", clk.external, clk.divider, clk.extFreq);
   return true;
-}
-
-void CDev_Cumbar01::ReadRemout(const CDataReader* in) {
-  if (auto rest = in->FindFirst("REMout")) {
-    ScanRecord(*rest, "%d %d %d %d",
-               {remout.pushPull, remout.openDrain, remout.openDrainStrength, remout.pullUpStrength});
-    remout.openDrainStrength = ClampIndex(remout.openDrainStrength, 4, 0);
-    remout.pullUpStrength = ClampIndex(remout.pullUpStrength, 8, 0);
-  }
-}
-
-void CDev_Cumbar01::WriteRemout(CDataWriter* out) {
-  out->Printf("REMout %d %d %d %d\n", remout.pushPull, remout.openDrain, remout.openDrainStrength,
-              remout.pullUpStrength);
 }
 
 double CDev_Cumbar01::GetSystemClock() {
@@ -131,43 +106,11 @@ void CDev_Cumbar01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Cumbar01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  cumbar::BuildBitGroup(*this, grid, blocks.bit, kBit);
-  cumbar::BuildBodGroup(*this, grid, blocks.bod);
-  cumbar::BuildPinExtIntGroup(*this, grid, blocks.extInt, kExtInt);
-  cumbar::BuildI2cInterfaceGroup(*this, grid, blocks.i2c);
-  cumbar::BuildIrCaptureGroup(*this, grid, blocks.irc, kIrCapture);
-  cumbar::BuildKeyScanGroup(*this, grid, blocks.key);
-  cumbar::BuildRemoconGroup(*this, grid, blocks.rem);
-  BuildRemoutGroup(grid);
-  cumbar::BuildTimerGroup(*this, grid, blocks.timer);
-  cumbar::BuildUartGroup(*this, grid, blocks.uart);
-  cumbar::BuildWdtGroup(*this, grid, blocks.wdt);
-  cumbar::BuildWtGroup(*this, grid, blocks.wt);
+  blocks.Build(*this, grid, kPart);
   return true;
-}
-
-void CDev_Cumbar01::BuildRemoutGroup(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "REMout port");
-  if (!g) return;
-  AddEnableProperty("PushPull TR", g, remout.pushPull);
-  AddEnableProperty("OpenDrain TR", g, remout.openDrain);
-  AddComboProperty(g, ClampIndex(remout.openDrainStrength, 4, 0), kOdStrength, "OpenDrain TR strength",
-                   "One of: x4 ~ x1");
-  AddComboProperty(g, ClampIndex(remout.pullUpStrength, 8, 0), kPullStrength, "PullUp IR strength",
-                   "One of: disable or 30 ~ 60Kohm");
 }
 
 // ---- Edits ---------------------------------------------------------------------------------
-
-bool CDev_Cumbar01::StoreRemoutEdit(const CGridProperty* prop) {
-  if (!EqualsNoCase(prop->GetParent()->GetName(), "REMout port")) return false;
-  const int index = GetComboIndex(prop);
-  if (IsNamed(prop, "PushPull TR")) remout.pushPull = index == 1;
-  else if (IsNamed(prop, "OpenDrain TR")) remout.openDrain = index == 1;
-  else if (IsNamed(prop, "OpenDrain TR strength")) remout.openDrainStrength = index;
-  else if (IsNamed(prop, "PullUp IR strength")) remout.pullUpStrength = index;
-  return true;
-}
 
 bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
@@ -180,7 +123,7 @@ bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
     if (is("Clock source")) clk.external = EqualsNoCase(text, "External");
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, real)) clk.extFreq = ClampReal(real, 1.0, 12.0) * 1000000;
     else if (is("Divider")) clk.divider = GetComboIndex(prop);
-  } else if (!StoreIoPortProperty(prop) && !StoreRemoutEdit(prop)) {
+  } else if (!StoreIoPortProperty(prop)) {
     blocks.StoreEdit(*this, prop, kPart);
   }
   RefreshAll();
@@ -209,24 +152,13 @@ void CDev_Cumbar01::InitVectorTable() { cumbar::AddPinExtIntVectors(*this); }
 bool CDev_Cumbar01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  cumbar::EmitBitOnBccr(*this, blocks.bit, kBit);
-  cumbar::EmitBod(*this, blocks.bod, kVectorBod, "BODR.2~1 & BODSR.6 = BODout selection");
-  cumbar::EmitPinExtInts(*this, blocks.extInt, kExtInt);
-  cumbar::EmitI2c(*this, blocks.i2c, kVectorI2c);
-  cumbar::EmitIrCapture(*this, blocks.irc, kIrCapture);
-  cumbar::EmitKeyScan(*this, blocks.key, kVectorKeyScan);
-  cumbar::EmitRemocon(*this, blocks.rem, kVectorRemocon, "- RMR2, RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
-  EmitRemoutPortInit();
-  cumbar::EmitTimers(*this, blocks.timer, blocks.TimerContextOf(kVectorTimer0));
-  cumbar::EmitSingleUart(*this, blocks.uart, kUart);
-  cumbar::EmitWdtOnWdtmr(*this, blocks.wdt, kVectorWdt);
-  cumbar::EmitWtOrIrCapture(*this, blocks.wt, blocks.irc.use, kVectorWt);
+  blocks.EmitPeripherals(*this, kPart);
   return true;
 }
 
 void CDev_Cumbar01::EmitPortInit() {
-  cumbar::EmitPortRegisters(*this, 2, 0, blocks.bpc, kPart.bpcPorts);
-  cumbar::EmitPinChange(*this, blocks.pinChangeMask, kVectorPci);
+  blocks.EmitPortInit(*this, 2, kPart);
+  blocks.EmitPinChange(*this);
 }
 
 void CDev_Cumbar01::EmitClockInit() {
@@ -252,7 +184,7 @@ void CDev_Cumbar01::EmitClockInit() {
     AddCodeLine("Select ext. clock & divider", h, Fmt("SCCR = (SCCR & 0x9E) | 0x%02X | 0x01;", d));
     AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x01;");
     AddCodeLine("Disable int. RC", h, "SCCR &= ~0x04;");
-    EmitInterruptRoutine(kVectorBit);
+    EmitInterruptRoutine(cumbar::kPeVectorBit);
     return;
   }
   AddCodeLine(Fmt("fSys(%lfMHz), int RC(12.0MHz)", mhz), h, nullptr);
@@ -262,16 +194,3 @@ void CDev_Cumbar01::EmitClockInit() {
   else AddCodeLine("divider changed", h, Fmt("SCCR = (SCCR & 0x9F) | 0x%02X;", d));
 }
 
-void CDev_Cumbar01::EmitRemoutPortInit() {
-  const FuncHeader h("void REMout_port_init()");
-  OpenInitFunction(h, "initialize REMout port");
-  const int od = ClampIndex(remout.openDrainStrength, 4, 0);
-  const int pull = ClampIndex(remout.pullUpStrength, 8, 0);
-  AddCodeLine(Fmt("PushPull TR : %s", remout.pushPull ? "Enabled" : "Disabled"), h, nullptr);
-  AddCodeLine(Fmt("OpenDrain TR : %s", remout.openDrain ? "Enabled" : "Disabled"), h, nullptr);
-  AddCodeLine(Fmt("OpenDrain TR strength : %s", kOdStrength[od]), h, nullptr);
-  AddCodeLine(Fmt("PullUp IR strength : %s", kPullStrength[pull]), h, nullptr);
-  AddCodeLine("set enable/disable", h,
-              Fmt("PMISC0 = 0x%02X;", (remout.pushPull ? 2 : 0) | (remout.openDrain ? 1 : 0)));
-  AddCodeLine("set strength", h, Fmt("PMISC1 = 0x%02X;", (od << 3) | pull));
-}

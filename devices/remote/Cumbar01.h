@@ -14,12 +14,6 @@ class CDev_Cumbar01 : public CDev_Parent {
     int divider = 3;        // 0..3: 1/1, 1/1.5, 1/2, 1/3
     double extFreq = 8000000.0;
   };
-  struct RemoutSettings {
-    bool pushPull = false;
-    bool openDrain = false;
-    int openDrainStrength = 0;  // x4, x3, x2, x1
-    int pullUpStrength = 0;     // Disable, 30K .. 60K
-  };
 
   CDev_Cumbar01();
   ~CDev_Cumbar01() override;
@@ -41,19 +35,11 @@ class CDev_Cumbar01 : public CDev_Parent {
   // ---- Settings ----
   ClockSettings clk;
   cumbar::PinExtIntBlocks blocks;
-  RemoutSettings remout;
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
  private:
-  // The REMout stage of the infrared output, which only this part has.
-  void ReadRemout(const CDataReader* in);
-  void WriteRemout(CDataWriter* out);
-  void BuildRemoutGroup(CPropertyGrid* grid);
-  bool StoreRemoutEdit(const CGridProperty* prop);
-  void EmitRemoutPortInit();
-
   void EmitPortInit();
   void EmitClockInit();
 };

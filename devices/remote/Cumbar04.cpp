@@ -13,20 +13,8 @@ const double kDividerValue[] = {1.0, 1.5, 2.0, 3.0};
 const char* const kVref[] = {"56/64Vdd_IR", "57/64Vdd_IR", "58/64Vdd_IR", "59/64Vdd_IR",
                              "60/64Vdd_IR", "61/64Vdd_IR", "62/64Vdd_IR", "63/64Vdd_IR"};
 
-constexpr int kVectorIr = 6;
-constexpr int kVectorBod = 7;
-constexpr int kVectorUartRx = 8;
-constexpr int kVectorI2c = 10;
-constexpr int kVectorTimer0 = 11;
-constexpr int kVectorRemocon = 15;
-constexpr int kVectorWt = 16;
-constexpr int kVectorWdt = 17;
-constexpr int kVectorBit = 18;
-constexpr int kVectorKeyScan = 20;
-constexpr int kVectorPci = 21;
-
-constexpr cumbar::BitVariant kBit{.selectFsys = true, .vector = kVectorBit};
-constexpr cumbar::IrCaptureVariant kIrCapture{.amp = true, .filter = true, .vrefs = kVref, .vector = kVectorIr};
+constexpr cumbar::BitVariant kBit{.selectFsys = true, .vector = cumbar::kPeVectorBit};
+constexpr cumbar::IrCaptureVariant kIrCapture{.amp = true, .filter = true, .vrefs = kVref, .vector = cumbar::kPeVectorIr};
 constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = false,
                                            .pinItem = "Trigger port",
                                            .pinHelp = "Assign external interrupt port",
@@ -34,8 +22,15 @@ constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = false,
                                            .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
                                            .enableComment = "INT. 5,4,3,2,1,0"};
 
-constexpr cumbar::SingleUartVariant kUart{.rxPin = "MiSo", .txPin = "MoSi", .rxVector = kVectorUartRx};
-constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 0, .bit = kBit, .irc = kIrCapture, .ext = kExtInt};
+constexpr cumbar::SingleUartVariant kUart{.rxPin = "MiSo", .txPin = "MoSi", .rxVector = cumbar::kPeVectorUartRx};
+constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 0,
+                                      .uartOnMiSo = true,
+                                      .bodSelection = "BODR bit2~1 = BODout selection",
+                                      .remoconSfrs = "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB",
+                                      .bit = kBit,
+                                      .irc = kIrCapture,
+                                      .ext = kExtInt,
+                                      .uart = kUart};
 
 }  // namespace
 
@@ -103,17 +98,7 @@ void CDev_Cumbar04::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Cumbar04::BuildPeripheralProperties(CPropertyGrid* grid) {
-  cumbar::BuildBitGroup(*this, grid, blocks.bit, kBit);
-  cumbar::BuildBodGroup(*this, grid, blocks.bod);
-  cumbar::BuildPinExtIntGroup(*this, grid, blocks.extInt, kExtInt);
-  cumbar::BuildI2cInterfaceGroup(*this, grid, blocks.i2c);
-  cumbar::BuildIrCaptureGroup(*this, grid, blocks.irc, kIrCapture);
-  cumbar::BuildKeyScanGroup(*this, grid, blocks.key);
-  cumbar::BuildRemoconGroup(*this, grid, blocks.rem);
-  cumbar::BuildTimerGroup(*this, grid, blocks.timer);
-  if (HasUart()) cumbar::BuildUartGroup(*this, grid, blocks.uart);
-  cumbar::BuildWdtGroup(*this, grid, blocks.wdt);
-  cumbar::BuildWtGroup(*this, grid, blocks.wt);
+  blocks.Build(*this, grid, kPart);
   return true;
 }
 
@@ -158,27 +143,17 @@ void CDev_Cumbar04::InitVectorTable() { cumbar::AddPinExtIntVectors(*this); }
 bool CDev_Cumbar04::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  cumbar::EmitBitOnBccr(*this, blocks.bit, kBit);
-  cumbar::EmitBod(*this, blocks.bod, kVectorBod);
-  cumbar::EmitPinExtInts(*this, blocks.extInt, kExtInt);
-  cumbar::EmitI2c(*this, blocks.i2c, kVectorI2c);
-  cumbar::EmitIrCapture(*this, blocks.irc, kIrCapture);
-  cumbar::EmitKeyScan(*this, blocks.key, kVectorKeyScan);
-  cumbar::EmitRemocon(*this, blocks.rem, kVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
-  cumbar::EmitTimers(*this, blocks.timer, blocks.TimerContextOf(kVectorTimer0));
-  if (HasUart()) cumbar::EmitSingleUart(*this, blocks.uart, kUart);
-  cumbar::EmitWdtOnWdtmr(*this, blocks.wdt, kVectorWdt);
-  cumbar::EmitWtOrIrCapture(*this, blocks.wt, blocks.irc.use, kVectorWt);
+  blocks.EmitPeripherals(*this, kPart);
   return true;
 }
 
 void CDev_Cumbar04::EmitPortInit() {
-  const FuncHeader h = cumbar::EmitPortRegisters(*this, 4, 0, nullptr, 0);
+  const FuncHeader h = blocks.EmitPortInit(*this, 4, kPart);
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("USART port, REMOUT TR", h, "//PMISC0   = 0x??;");
   AddCodeLine("Slew rate, IR pullup R", h, "//PMISC1   = 0x??;");
-  cumbar::EmitPinChange(*this, blocks.pinChangeMask, kVectorPci);
+  blocks.EmitPinChange(*this);
 }
 
 void CDev_Cumbar04::EmitClockInit() {
@@ -205,7 +180,7 @@ void CDev_Cumbar04::EmitClockInit() {
     AddCodeLine("Disable Ring OSC", h, "//SCCR &= 0x7f;");
     AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x01;");
     // The BIT wakes the part from STOP after 16 ms, once the external oscillator has settled.
-    EmitInterruptRoutine(kVectorBit);
+    EmitInterruptRoutine(cumbar::kPeVectorBit);
     return;
   }
   AddCodeLine("12MHz ring OSC.", h, nullptr);

@@ -35,5 +35,4 @@ class CDev_Cumbar04 : public CDev_Parent {
  private:
   void EmitPortInit();
   void EmitClockInit();
-  bool HasUart() const { return FindPinByName("MiSo") > 0; }
 };

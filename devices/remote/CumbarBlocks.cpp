@@ -23,6 +23,8 @@ const char* const kBitSource[] = {"fSystem", "Ring OSC 1MHz"};
 const char* const kSixteenPins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07",
                                     "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"};
 const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
+const char* const kOdStrength[] = {"x4", "x3", "x2", "x1"};
+const char* const kPullStrength[] = {"Disable", "30Kohm", "35Kohm", "40Kohm", "45Kohm", "50Kohm", "55Kohm", "60Kohm"};
 
 bool ParentIs(const CGridProperty* prop, const char* name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
@@ -355,6 +357,54 @@ void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExt
     if (ie & (1 << n)) dev.EmitInterruptRoutine(n);
 }
 
+// ---- REMout stage -------------------------------------------------------------------------------
+
+void ReadRemoutRecord(const CDataReader* in, RemoutSettings& r) {
+  if (auto rest = in->FindFirst("REMout")) {
+    ScanRecord(*rest, "%d %d %d %d", {r.pushPull, r.openDrain, r.openDrainStrength, r.pullUpStrength});
+    r.openDrainStrength = ClampIndex(r.openDrainStrength, 4, 0);
+    r.pullUpStrength = ClampIndex(r.pullUpStrength, 8, 0);
+  }
+}
+
+void WriteRemoutRecord(CDataWriter* out, const RemoutSettings& r) {
+  out->Printf("REMout %d %d %d %d\n", r.pushPull, r.openDrain, r.openDrainStrength, r.pullUpStrength);
+}
+
+void BuildRemoutGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemoutSettings& r) {
+  CGridProperty* g = AddCollapsedGroup(grid, "REMout port");
+  if (!g) return;
+  dev.AddEnableProperty("PushPull TR", g, r.pushPull);
+  dev.AddEnableProperty("OpenDrain TR", g, r.openDrain);
+  dev.AddComboProperty(g, ClampIndex(r.openDrainStrength, 4, 0), kOdStrength, "OpenDrain TR strength",
+                       "One of: x4 ~ x1");
+  dev.AddComboProperty(g, ClampIndex(r.pullUpStrength, 8, 0), kPullStrength, "PullUp IR strength",
+                       "One of: disable or 30 ~ 60Kohm");
+}
+
+bool StoreRemoutEdit(RemoutSettings& r, const CGridProperty* prop) {
+  if (!ParentIs(prop, "REMout port")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "PushPull TR")) r.pushPull = index == 1;
+  else if (IsNamed(prop, "OpenDrain TR")) r.openDrain = index == 1;
+  else if (IsNamed(prop, "OpenDrain TR strength")) r.openDrainStrength = index;
+  else if (IsNamed(prop, "PullUp IR strength")) r.pullUpStrength = index;
+  return true;
+}
+
+void EmitRemoutPortInit(const RemoutSettings& r) {
+  const FuncHeader h("void REMout_port_init()");
+  OpenInitFunction(h, "initialize REMout port");
+  const int od = ClampIndex(r.openDrainStrength, 4, 0);
+  const int pull = ClampIndex(r.pullUpStrength, 8, 0);
+  AddCodeLine(Fmt("PushPull TR : %s", r.pushPull ? "Enabled" : "Disabled"), h, nullptr);
+  AddCodeLine(Fmt("OpenDrain TR : %s", r.openDrain ? "Enabled" : "Disabled"), h, nullptr);
+  AddCodeLine(Fmt("OpenDrain TR strength : %s", kOdStrength[od]), h, nullptr);
+  AddCodeLine(Fmt("PullUp IR strength : %s", kPullStrength[pull]), h, nullptr);
+  AddCodeLine("set enable/disable", h, Fmt("PMISC0 = 0x%02X;", (r.pushPull ? 2 : 0) | (r.openDrain ? 1 : 0)));
+  AddCodeLine("set strength", h, Fmt("PMISC1 = 0x%02X;", (od << 3) | pull));
+}
+
 // ---- Single UART ---------------------------------------------------------------------------------
 
 void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVariant& v) {
@@ -492,6 +542,7 @@ void PinExtIntBlocks::Read(const CDataReader* in, const PinExtIntPart& p) {
   ReadWtRecord(in, wt);
   ReadPinChangeRecord(in, pinChangeMask);
   if (p.bpcPorts > 0) ReadBpcRecords(in, bpc, p.bpcPorts);
+  if (p.remout) ReadRemoutRecord(in, remout);
 }
 
 void PinExtIntBlocks::Write(CDataWriter* out, const PinExtIntPart& p) const {
@@ -508,10 +559,26 @@ void PinExtIntBlocks::Write(CDataWriter* out, const PinExtIntPart& p) const {
   WriteWtRecord(out, wt);
   WritePinChangeRecord(out, pinChangeMask);
   if (p.bpcPorts > 0) WriteBpcRecords(out, bpc, p.bpcPorts);
+  if (p.remout) WriteRemoutRecord(out, remout);
 }
 
 void PinExtIntBlocks::AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinExtIntPart& p) const {
   AddPortPinItems(dev, pinGroup, pin, bpc, p.bpcPorts, pinChangeMask);
+}
+
+void PinExtIntBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) {
+  BuildBitGroup(dev, grid, bit, p.bit);
+  BuildBodGroup(dev, grid, bod);
+  BuildPinExtIntGroup(dev, grid, extInt, p.ext);
+  BuildI2cInterfaceGroup(dev, grid, i2c);
+  BuildIrCaptureGroup(dev, grid, irc, p.irc);
+  BuildKeyScanGroup(dev, grid, key);
+  BuildRemoconGroup(dev, grid, rem);
+  if (p.remout) BuildRemoutGroup(dev, grid, remout);
+  BuildTimerGroup(dev, grid, timer);
+  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) BuildUartGroup(dev, grid, uart);
+  BuildWdtGroup(dev, grid, wdt);
+  BuildWtGroup(dev, grid, wt);
 }
 
 bool PinExtIntBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PinExtIntPart& p) {
@@ -521,7 +588,7 @@ bool PinExtIntBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* pro
     return true;
   }
   return StoreBitEdit(bit, prop) || StorePinExtIntEdit(extInt, prop, p.ext) || StoreIrCaptureEdit(irc, prop) ||
-         StoreBodEdit(bod, prop) || StoreI2cInterfaceEdit(i2c, prop) || StoreKeyScanEdit(key, prop) ||
+         StoreRemoutEdit(remout, prop) || StoreBodEdit(bod, prop) || StoreI2cInterfaceEdit(i2c, prop) || StoreKeyScanEdit(key, prop) ||
          StoreRemoconEdit(rem, prop) || StoreTimerEdit(timer, prop) || StoreUartEdit(uart, prop) ||
          StoreWdtEdit(wdt, prop) || StoreWtEdit(wt, prop);
 }
@@ -547,14 +614,31 @@ void PinExtIntBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const Pi
   ShowWtGroup(grid, wt, irc.use);
 }
 
-TimerContext PinExtIntBlocks::TimerContextOf(int timer0Vector) const {
+FuncHeader PinExtIntBlocks::EmitPortInit(CDev_Parent& dev, int ports, const PinExtIntPart& p) const {
+  return EmitPortRegisters(dev, ports, 0, bpc, p.bpcPorts);
+}
+
+void PinExtIntBlocks::EmitPinChange(CDev_Parent& dev) const { cumbar::EmitPinChange(dev, pinChangeMask, kPeVectorPci); }
+
+void PinExtIntBlocks::EmitPeripherals(CDev_Parent& dev, const PinExtIntPart& p) const {
   TimerContext c;
   for (int n = 0; n < 4; ++n) {
-    c.vectors[n] = timer0Vector + n;
+    c.vectors[n] = kPeVectorTimer0 + n;
     c.captureReady[n] = extInt[n].use && extInt[n].interrupt;
   }
   c.irCaptureUsed = irc.use;
-  return c;
+  EmitBitOnBccr(dev, bit, p.bit);
+  EmitBod(dev, bod, kPeVectorBod, p.bodSelection);
+  EmitPinExtInts(dev, extInt, p.ext);
+  EmitI2c(dev, i2c, kPeVectorI2c);
+  EmitIrCapture(dev, irc, p.irc);
+  EmitKeyScan(dev, key, kPeVectorKeyScan);
+  EmitRemocon(dev, rem, kPeVectorRemocon, p.remoconSfrs);
+  if (p.remout) EmitRemoutPortInit(remout);
+  EmitTimers(dev, timer, c);
+  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) EmitSingleUart(dev, uart, p.uart);
+  EmitWdtOnWdtmr(dev, wdt, kPeVectorWdt);
+  EmitWtOrIrCapture(dev, wt, irc.use, kPeVectorWt);
 }
 
 }  // namespace cumbar

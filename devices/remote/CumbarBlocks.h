@@ -133,18 +133,47 @@ void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bp
 // lines and the pin-change lines after it.
 FuncHeader EmitPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts);
 
-// The 22-entry vector table of the parts with six movable external interrupts.
+// The 22-entry vector table of the parts with six movable external interrupts, and the numbers
+// their emitters enable.
 void AddPinExtIntVectors(CDev_Parent& dev);
+inline constexpr int kPeVectorIr = 6;
+inline constexpr int kPeVectorBod = 7;
+inline constexpr int kPeVectorUartRx = 8;
+inline constexpr int kPeVectorI2c = 10;
+inline constexpr int kPeVectorTimer0 = 11;
+inline constexpr int kPeVectorRemocon = 15;
+inline constexpr int kPeVectorWt = 16;
+inline constexpr int kPeVectorWdt = 17;
+inline constexpr int kPeVectorBit = 18;
+inline constexpr int kPeVectorKeyScan = 20;
+inline constexpr int kPeVectorPci = 21;
+
+// ---- The REMout stage of the infrared output ----------------------------------------------------
+struct RemoutSettings {
+  bool pushPull = false;
+  bool openDrain = false;
+  int openDrainStrength = 0;  // x4, x3, x2, x1
+  int pullUpStrength = 0;     // Disable, 30K .. 60K
+};
+void ReadRemoutRecord(const CDataReader* in, RemoutSettings& r);
+void WriteRemoutRecord(CDataWriter* out, const RemoutSettings& r);
+void BuildRemoutGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemoutSettings& r);
+bool StoreRemoutEdit(RemoutSettings& r, const CGridProperty* prop);
+void EmitRemoutPortInit(const RemoutSettings& r);
 
 // ---- The blocks the parts with six pin-selectable external interrupts share -------------------
-// Records, edits, searches and shown values of all of them in one composition; the device lists
-// the groups and the init functions itself, since its own blocks (the REMout stage, the UART's
-// access functions) sit between them.
+// What differs between the parts: the BPC ports, the REMout stage, the variants of the BIT, IR
+// capture, external interrupts and UART, whether the UART needs a "MiSo" pin, and two comments.
 struct PinExtIntPart {
   int bpcPorts = 0;  // ports with BPC items and records
+  bool remout = false;
+  bool uartOnMiSo = false;  // the UART group and UART_init only where the package has "MiSo"
+  const char* bodSelection = "";
+  const char* remoconSfrs = "";
   BitVariant bit;
   IrCaptureVariant irc;
   PinExtIntVariant ext;
+  SingleUartVariant uart;
 };
 
 struct PinExtIntBlocks {
@@ -161,16 +190,22 @@ struct PinExtIntBlocks {
   WtSettings wt;
   int pinChangeMask = 0;
   int bpc[2] = {0, 0};
+  RemoutSettings remout;
 
   void Read(const CDataReader* in, const PinExtIntPart& p);
   void Write(CDataWriter* out, const PinExtIntPart& p) const;
   void AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinExtIntPart& p) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p);
   // True when the edit was a block's (a pin group's own items included); the caller has let the
   // framework and its own items try first.
   bool StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PinExtIntPart& p);
   void Compute(double fx);
   void Show(const CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) const;
-  TimerContext TimerContextOf(int timer0Vector) const;
+  // port_init's register lines; the part adds its own lines, then calls EmitPinChange.
+  FuncHeader EmitPortInit(CDev_Parent& dev, int ports, const PinExtIntPart& p) const;
+  void EmitPinChange(CDev_Parent& dev) const;
+  // Everything after clock_init: BIT_init .. the watch timer.
+  void EmitPeripherals(CDev_Parent& dev, const PinExtIntPart& p) const;
 };
 
 }  // namespace cumbar

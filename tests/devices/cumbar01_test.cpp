@@ -113,8 +113,8 @@ TEST_F(Cumbar01Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   EXPECT_EQ(d().blocks.timer[1].tdr, 70000 & 0xFFFF);
   EXPECT_DOUBLE_EQ(d().blocks.timer[1].pwmDuty, 0.0);
   EXPECT_EQ(d().blocks.timer[2].inputSource, 0);
-  EXPECT_EQ(d().remout.openDrainStrength, 0);
-  EXPECT_EQ(d().remout.pullUpStrength, 0);
+  EXPECT_EQ(d().blocks.remout.openDrainStrength, 0);
+  EXPECT_EQ(d().blocks.remout.pullUpStrength, 0);
   EXPECT_TRUE(d().blocks.rem.use);
   EXPECT_EQ(d().blocks.rem.dataCounterInput, 0);
   EXPECT_EQ(d().blocks.uart.parity, 0);
@@ -140,7 +140,7 @@ TEST_F(Cumbar01Test, RemoutBeforeRemLeavesTheCarrierAlone) {
   ASSERT_TRUE(d().LoadProject());
   EXPECT_FALSE(d().blocks.rem.use);  // the REMout line is the first match and does not scan
   EXPECT_DOUBLE_EQ(d().blocks.rem.carrierFreq, 38000.0);
-  EXPECT_EQ(d().remout.pullUpStrength, 3);
+  EXPECT_EQ(d().blocks.remout.pullUpStrength, 3);
 }
 
 TEST_F(Cumbar01Test, FileWithoutDeviceLinesKeepsTheSettings) {
