@@ -1,8 +1,11 @@
 // Blocks every part of the remote-control family carries in one of a few variants: the IR
 // capture unit, the basic interval timer, the six external interrupts that can each sit on one
-// of sixteen pins, the per-pin BPC and pin-change items of the I/O ports, and the register lines
-// of port_init. Each block is its settings, a constexpr description of the part's variant and
-// the operations the device runs in order (record, group, edit, search, show, emit).
+// of sixteen pins, the single UART's init and access functions, the per-pin BPC and pin-change
+// items of the I/O ports, the register lines of port_init, the REMout stage and the 22-entry
+// vector table; and the composition of all blocks of the parts with six pin-selectable external
+// interrupts (Cumbar01, Cumbar04). Each block is its settings, a constexpr description of the
+// part's variant and the operations the device runs in order (record, group, edit, search,
+// show, emit).
 #pragma once
 
 #include <span>
