@@ -13,12 +13,12 @@ void BM_RefreshCumbar01(benchmark::State& state) {
   DeviceFixture f(std::make_unique<CDev_Cumbar01>(), "Cumbar01", "SOP", Cumbar01TestPins());
   f.Load();
   auto& d = static_cast<CDev_Cumbar01&>(f.dev());
-  for (int n = 0; n < 4; ++n) d.timer[n].use = true;
-  d.timer[0].sixteenBit = true;
-  d.timer[3].function = 2;
-  d.timer[2].period = 777.0;
-  d.rem.use = d.i2c.use = d.uart.use = d.bit.use = d.wt.use = true;
-  d.wt.period = 12345.0;
+  for (int n = 0; n < 4; ++n) d.blocks.timer[n].use = true;
+  d.blocks.timer[0].sixteenBit = true;
+  d.blocks.timer[3].function = 2;
+  d.blocks.timer[2].period = 777.0;
+  d.blocks.rem.use = d.blocks.i2c.use = d.blocks.uart.use = d.blocks.bit.use = d.blocks.wt.use = true;
+  d.blocks.wt.period = 12345.0;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

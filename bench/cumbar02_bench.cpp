@@ -12,12 +12,12 @@ void BM_RefreshCumbar02(benchmark::State& state) {
   DeviceFixture f(std::make_unique<CDev_Cumbar02>(), "Cumbar02", "SSOP", Cumbar02TestPins());
   f.Load();
   auto& d = static_cast<CDev_Cumbar02&>(f.dev());
-  for (int n = 0; n < 4; ++n) d.timer[n].use = true;
-  d.timer[1].function = 2;
-  d.timer[3].function = 2;
-  d.timer[2].period = 777.0;
-  d.rem.use = d.i2c.use = d.uart[0].use = d.uart[1].use = d.bit.use = d.wt.use = true;
-  d.wt.period = 12345.0;
+  for (int n = 0; n < 4; ++n) d.blocks.timer[n].use = true;
+  d.blocks.timer[1].function = 2;
+  d.blocks.timer[3].function = 2;
+  d.blocks.timer[2].period = 777.0;
+  d.blocks.rem.use = d.blocks.i2c.use = d.blocks.uart[0].use = d.blocks.uart[1].use = d.blocks.bit.use = d.blocks.wt.use = true;
+  d.blocks.wt.period = 12345.0;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

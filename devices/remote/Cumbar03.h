@@ -6,29 +6,11 @@
 // 0..3. Its clock lives in the base clock record.
 #pragma once
 
-#include "devices/remote/CumbarCommon.h"
-#include "devices/remote/CumbarGroups.h"
 #include "devices/remote/CumbarPortSelect.h"
 #include "framework/Device.h"
 
 class CDev_Cumbar03 : public CDev_Parent {
  public:
-  struct IrcSettings {
-    bool use = false;
-    int interruptEdge = 0;  // 0 disabled, 1 falling, 2 rising, 3 both
-    bool sensorPolarity = false;
-    bool captureMode = false;
-    bool phase = false;
-    bool timer2IrInput = false;
-    bool timer3IrInput = false;
-    int timer2Edge = 0;
-    int timer3Edge = 0;
-    bool irAmp = false;
-    bool irAmpOut = false;
-    bool vrefSource = false;  // false internal, true external
-    int intVref = 0;          // 1/16, 2/16, 3/16, 4/16, 12/16 .. 15/16 Vdd
-  };
-
   CDev_Cumbar03();
   ~CDev_Cumbar03() override;
 
@@ -46,71 +28,13 @@ class CDev_Cumbar03 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadIRC(const CDataReader* in);
-  virtual bool WriteIRC(CDataWriter* out);
-  virtual bool ReadKEY(const CDataReader* in);
-  virtual bool WriteKEY(CDataWriter* out);
-  virtual bool ReadREM(const CDataReader* in);
-  virtual bool WriteREM(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-  virtual bool ReadBPC(const CDataReader* in);
-  virtual bool WriteBPC(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildIRCaptureProperties(CPropertyGrid* grid);
-  virtual bool BuildKeyScanProperties(CPropertyGrid* grid);
-  virtual bool BuildRemoconProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
-
-  int GetPortSelection() const;
-
   // ---- Settings ----
-  cumbar::BitSettings bit;  // prescaler and interval are the searched bitPrescaler, bitInterval
-  cumbar::BodSettings bod;
-  cumbar::ExtIntSettings extInt[4];
-  IrcSettings irc;
-  cumbar::I2cSettings i2c;
-  cumbar::KeySettings key;
-  cumbar::RemSettings rem;
-  cumbar::TimerSettings timer[4];
-  cumbar::UartSettings uart[2];
-  cumbar::WdtSettings wdt;
-  cumbar::WtSettings wt;
-  int pinChangeMask = 0;
-  int bpc[4] = {0, 0, 0, 0};
+  cumbar::PortSelectBlocks blocks;
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
-  void EmitPortInit();
-  void EmitClockInit();
-  void EmitIRInit();
-
  private:
-  void ComputeSettings();
+  bool StoreClockEdit(const CGridProperty* prop);
+  void EmitClockInit();
 };

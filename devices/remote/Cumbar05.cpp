@@ -2,31 +2,18 @@
 
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
-#include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace {
 
-const char* const kIrInterrupt[] = {"Disable", "Falling edge", "Risiing edge", "Both edge"};
-const char* const kSensorPolarity[] = {"inverted", " Not inverted"};
-const char* const kCaptureMode[] = {"continue", " single"};
-const char* const kPhase[] = {"Fall->Rise->Fall", " Rise->Fall->Rise"};
-const char* const kTimerEdge[] = {"No capture", "Falling edge", "Risiing edge", "Both edge"};
-const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
 constexpr double kMaxExtMHz = 12.0;
-const char* const kVrefSource[] = {"internal", "external"};
 const char* const kVref[] = {"1/8Vdd", "2/8Vdd", "3/8Vdd", "4/8Vdd", "5/8Vdd", "6/8Vdd", "7/8Vdd", "15/16Vdd"};
-
-int PinOfGroup(const std::string& name) {
-  int pin = 0;
-  if (name.size() < 2 || ScanRecord(std::string_view(name).substr(1, 3), "%d", {pin}) != 1) return -1;
-  return pin;
-}
-
-void SetBit(int& mask, int bit, bool on) {
-  if (on) mask |= 1 << bit;
-  else mask &= ~(1 << bit);
-}
+constexpr cumbar::PortSelectPart kPart{.i2c = false,
+                                       .ports = 6,
+                                       .psrPairs = 6,
+                                       .seventeenFree = true,
+                                       .bit = {.vector = cumbar::kPsVectorBit},
+                                       .irc = {.amp = true, .ampOut = true, .vrefs = kVref, .vector = cumbar::kPsVectorIr}};
 
 }  // namespace
 
@@ -41,54 +28,20 @@ CDev_Cumbar05::~CDev_Cumbar05() = default;
 
 void CDev_Cumbar05::InitDefaults() {
   clock = cumbar::DividedClock{};
-  bit = cumbar::BitSettings{};
-  bod = cumbar::BodSettings{};
-  for (auto& e : extInt) e = cumbar::ExtIntSettings{};
-  irc = IrcSettings{};
-  key = cumbar::KeySettings{};
-  rem = cumbar::RemSettings{};
-  for (int n = 0; n < 4; ++n) {
-    timer[n] = cumbar::TimerSettings{};
-    timer[n].sixteenBit = n >= 2;
-  }
-  uart[0] = uart[1] = cumbar::UartSettings{};
-  wdt = cumbar::WdtSettings{};
-  wt = cumbar::WtSettings{};
-  pinChangeMask = 0;
-  for (int& b : bpc) b = 0;
+  blocks = cumbar::PortSelectBlocks{};
 }
 
 bool CDev_Cumbar05::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadIRC(in);
-    ReadKEY(in);
-    ReadREM(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
-    ReadPCI(in);
-    return ReadBPC(in);
+    blocks.Read(in, kPart);
+    return true;
   });
 }
 
 bool CDev_Cumbar05::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteIRC(out);
-    WriteKEY(out);
-    WriteREM(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
-    WritePCI(out);
-    return WriteBPC(out);
+    blocks.Write(out, kPart);
+    return true;
   });
 }
 
@@ -101,169 +54,6 @@ bool CDev_Cumbar05::ReadClock(const CDataReader* in) {
 bool CDev_Cumbar05::WriteClock(CDataWriter* out) {
   if (!out) return false;
   cumbar::WriteDividedClock(out, clock);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadBitRecord(in, bit);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteBitRecord(out, bit);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadBodRecord(in, bod);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteBodRecord(out, bod);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadExtIntRecords(in, extInt);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteExtIntRecords(out, extInt);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadIRC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("IRC")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d",
-               {irc.use, irc.interruptEdge, irc.sensorPolarity, irc.captureMode, irc.phase, irc.timer2IrInput,
-                irc.timer3IrInput, irc.timer2Edge, irc.timer3Edge, irc.irAmp, irc.irAmpOut, irc.vrefSource,
-                irc.intVref});
-    irc.intVref = ClampIndex(irc.intVref, 8, 0);
-    irc.interruptEdge = ClampIndex(irc.interruptEdge, 4, 0);
-    irc.timer2Edge = ClampIndex(irc.timer2Edge, 4, 0);
-    irc.timer3Edge = ClampIndex(irc.timer3Edge, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Cumbar05::WriteIRC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("IRC %d %d %d %d %d %d %d %d %d %d %d %d %d\n", irc.use, irc.interruptEdge, irc.sensorPolarity,
-              irc.captureMode, irc.phase, irc.timer2IrInput, irc.timer3IrInput, irc.timer2Edge, irc.timer3Edge,
-              irc.irAmp, irc.irAmpOut, irc.vrefSource, irc.intVref);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadKEY(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadKeyRecord(in, key);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteKEY(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteKeyRecord(out, key);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadREM(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadRemRecord(in, rem);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteREM(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteRemRecord(out, rem);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadTimerRecords(in, timer);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteTimerRecords(out, timer);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadUartChannels(in, uart);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteUartChannels(out, uart);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadWdtRecord(in, wdt);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteWdtRecord(out, wdt);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadWtRecord(in, wt);
-  return true;
-}
-
-bool CDev_Cumbar05::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteWtRecord(out, wt);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d", {pinChangeMask});
-    pinChangeMask &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Cumbar05::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pinChangeMask);
-  return true;
-}
-
-bool CDev_Cumbar05::ReadBPC(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    ScanRecord(rest, "%d %d", {n, bpc[n]});
-    bpc[n] &= 0xFF;
-  });
-  return true;
-}
-
-bool CDev_Cumbar05::WriteBPC(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) out->Printf("BPC%d %d\n", n, bpc[n]);
   return true;
 }
 
@@ -282,173 +72,37 @@ bool CDev_Cumbar05::BuildClockProperties(CPropertyGrid* grid) {
   return grid != nullptr;
 }
 
-void CDev_Cumbar05::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  const int code = GetPortBit(pin);
-  if (code < 0) return;
-  const int port = code >> 4, b = code & 7;
-  if (port <= 3)
-    AddComboProperty(pinGroup, (bpc[port] >> b) & 1, kBpc, "BPC", "Select pin status when Vdd drop under BODout0");
-  if (port == 0) AddEnableProperty("Pin change INT.", pinGroup, (pinChangeMask >> b) & 1);
-}
+void CDev_Cumbar05::AddPinExtraItems(CGridProperty* pinGroup, int pin) { blocks.AddPinItems(*this, pinGroup, pin); }
 
 bool CDev_Cumbar05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildIRCaptureProperties(grid);
-  BuildKeyScanProperties(grid);
-  BuildRemoconProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  blocks.Build(*this, grid, kPart);
   return true;
-}
-
-bool CDev_Cumbar05::BuildBITProperties(CPropertyGrid* grid) {
-  cumbar::BuildBitGroup(*this, grid, bit);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildBODProperties(CPropertyGrid* grid) {
-  cumbar::BuildBodGroup(*this, grid, bod);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  cumbar::BuildExtIntGroup(*this, grid, extInt);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildIRCaptureProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "IR capture");
-  if (!g) return false;
-  AddUseProperty(g, irc.use);
-  AddComboProperty(g, ClampIndex(irc.interruptEdge, 4, 0), kIrInterrupt, "Interrupt", "One of: each edge");
-  AddComboProperty(g, irc.sensorPolarity ? 1 : 0, kSensorPolarity, "SENSOR polarity", "One of: inverted or not");
-  AddComboProperty(g, irc.captureMode ? 1 : 0, kCaptureMode, "Capture mode", "One of: coutinue or single");
-  AddComboProperty(g, irc.phase ? 1 : 0, kPhase, "Phase (edge)", "One of: sequences");
-  for (int n = 2; n <= 3; ++n) {
-    AddEnableProperty(Fmt("Timer%d IR input", n), g, n == 2 ? irc.timer2IrInput : irc.timer3IrInput);
-    AddComboProperty(g, ClampIndex(n == 2 ? irc.timer2Edge : irc.timer3Edge, 4, 0), kTimerEdge,
-                     Fmt("Timer%d edge", n), "One of: each edge");
-  }
-  AddEnableProperty("IR AMP", g, irc.irAmp);
-  AddEnableProperty("IR AMP out", g, irc.irAmpOut);
-  AddComboProperty(g, irc.vrefSource ? 1 : 0, kVrefSource, "VRef. source", "One of: internal or external");
-  AddComboProperty(g, ClampIndex(irc.intVref, 8, 0), kVref, "int. VRef.", "One of: each voltages");
-  return true;
-}
-
-bool CDev_Cumbar05::BuildKeyScanProperties(CPropertyGrid* grid) {
-  cumbar::BuildKeyScanGroup(*this, grid, key);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildRemoconProperties(CPropertyGrid* grid) {
-  cumbar::BuildRemoconGroup(*this, grid, rem);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildTimerProperties(CPropertyGrid* grid) {
-  cumbar::BuildTimerGroup(*this, grid, timer);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildUARTProperties(CPropertyGrid* grid) {
-  cumbar::BuildUartChannelGroup(*this, grid, uart);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildWDTProperties(CPropertyGrid* grid) {
-  cumbar::BuildWdtGroup(*this, grid, wdt);
-  return grid != nullptr;
-}
-
-bool CDev_Cumbar05::BuildWTProperties(CPropertyGrid* grid) {
-  cumbar::BuildWtGroup(*this, grid, wt);
-  return grid != nullptr;
 }
 
 // ---- Edits ---------------------------------------------------------------------------------
 
 bool CDev_Cumbar05::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
-  const bool second = IsSecondChoice(prop);
-  const int index = GetComboIndex(prop);
-
-  if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) {
-      const int code = GetPortBit(PinOfGroup(group));
-      if (code >= 0) {
-        const int port = code >> 4, b = code & 7;
-        if (is("BPC") && port <= 3) SetBit(bpc[port], b, second);
-        else if (is("Pin change INT.") && port == 0) SetBit(pinChangeMask, b, second);
-      }
-    }
-  } else if (EqualsNoCase(group, "IR capture")) {
-    if (is("Use or not")) irc.use = second;
-    else if (is("SENSOR polarity")) irc.sensorPolarity = second;
-    else if (is("Capture mode")) irc.captureMode = second;
-    else if (is("Phase (edge)")) irc.phase = second;
-    else if (is("IR AMP")) irc.irAmp = second;
-    else if (is("IR AMP out")) irc.irAmpOut = second;
-    else if (is("VRef. source")) irc.vrefSource = second;
-    else if (is("int. VRef.")) irc.intVref = index;
-    else if (is("Timer2 IR input")) irc.timer2IrInput = second;
-    else if (is("Timer3 IR input")) irc.timer3IrInput = second;
-    else if (is("Interrupt")) irc.interruptEdge = index;
-    else if (is("Timer2 edge")) irc.timer2Edge = index;
-    else if (is("Timer3 edge")) irc.timer3Edge = index;
-  } else if (cumbar::StoreDividedClockEdit(clock, prop, kMaxExtMHz) || cumbar::StoreBitEdit(bit, prop) ||
-             cumbar::StoreBodEdit(bod, prop) || cumbar::StoreExtIntEdit(extInt, prop) ||
-             cumbar::StoreKeyScanEdit(key, prop) ||
-             cumbar::StoreRemoconEdit(rem, prop) || cumbar::StoreTimerEdit(timer, prop) ||
-             cumbar::StoreUartChannelEdit(uart, prop) || cumbar::StoreWdtEdit(wdt, prop) ||
-             cumbar::StoreWtEdit(wt, prop)) {
-    // stored by the family's block
-  }
+  if (!StoreIoPortProperty(prop) && !cumbar::StoreDividedClockEdit(clock, prop, kMaxExtMHz))
+    blocks.StoreEdit(*this, prop);
   RefreshAll();
   return true;
 }
 
 // ---- Refresh: searches, then the grid ------------------------------------------------------
 
-void CDev_Cumbar05::ComputeSettings() {
-  const double fx = GetSystemClock();
-  cumbar::FitBitInto(fx, bit);
-  cumbar::FitCarrierInto(fx, rem);
-  cumbar::FitTimers(fx, timer);
-  cumbar::FitBaud(fx, uart[0]);
-  cumbar::FitBaud(fx, uart[1]);
-  cumbar::FitWatchPeriods(fx, wt);
-}
-
 bool CDev_Cumbar05::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
+  blocks.Compute(GetSystemClock(), kPart);
   if (!grid) return true;
   cumbar::ShowDividedClockGroup(grid, clock);
   RefreshIoPortProperties(grid);
-  cumbar::ShowBitGroup(grid, bit);
-  cumbar::ShowRemoconGroup(grid, rem);
-  if (CGridProperty* g = grid->FindProperty("IR capture")) {
-    ShowItem(g, 10, irc.irAmp);
-    ShowItem(g, 11, irc.irAmp);
-    ShowItem(g, 12, irc.irAmp && !irc.vrefSource);
-  }
-  cumbar::ShowKeyScanGroup(*this, grid);
-  cumbar::ShowTimerGroup(grid, timer);
-  cumbar::ShowUartChannelGroup(grid, uart);
-  cumbar::ShowWdtGroup(grid, wdt);
-  cumbar::ShowWtGroup(grid, wt, irc.use);
+  blocks.Show(*this, grid, kPart);
   return true;
 }
 
 // ---- Vectors and code ----------------------------------------------------------------------
 
-void CDev_Cumbar05::InitVectorTable() { cumbar::AddPortSelectVectors(*this, true); }
+void CDev_Cumbar05::InitVectorTable() { cumbar::AddPortSelectVectors(*this, kPart.seventeenFree); }
 
 bool CDev_Cumbar05::EmitInterruptRoutine(int vector) {
   const bool added = CDev_Parent::EmitInterruptRoutine(vector);
@@ -456,66 +110,9 @@ bool CDev_Cumbar05::EmitInterruptRoutine(int vector) {
   return added;
 }
 
-int CDev_Cumbar05::GetPortSelection() const { return cumbar::PortSelection(*this, 6); }
-
 bool CDev_Cumbar05::GenerateCode() {
-  EmitPortInit();
+  blocks.EmitPortInit(*this, kPart);
   cumbar::EmitDividedClock(clock);
-  cumbar::EmitBitOnBccr(*this, bit);
-  cumbar::EmitBod(*this, bod, cumbar::kPsVectorBod);
-  cumbar::EmitExtInts(*this, extInt);
-  EmitIRInit();
-  cumbar::EmitKeyScan(*this, key, cumbar::kPsVectorKeyScan);
-  cumbar::EmitRemocon(*this, rem, cumbar::kPsVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
-  cumbar::TimerContext c;
-  for (int n = 0; n < 4; ++n) {
-    c.vectors[n] = cumbar::kPsVectorTimer0 + n;
-    c.captureReady[n] = extInt[n].use && extInt[n].interrupt;
-  }
-  c.irCaptureUsed = irc.use;
-  cumbar::EmitTimer0(*this, timer, c);
-  cumbar::EmitTimer1(*this, timer, c);
-  cumbar::EmitTimer2(*this, timer, c);
-  cumbar::EmitTimer3(*this, timer, c);
-  cumbar::EmitUartChannels(*this, uart);
-  cumbar::EmitWdtOnWdtmr(*this, wdt, cumbar::kPsVectorWdt);
-  cumbar::EmitWtOrIrCapture(*this, wt, irc.use, cumbar::kPsVectorWt);
+  blocks.EmitPeripherals(*this, kPart);
   return true;
-}
-
-void CDev_Cumbar05::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  for (int p = 0; p <= 5; ++p) {
-    if (p > 0) AddCodeLine(nullptr, h, nullptr);
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    if (p > 0) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    if (p <= 3) AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", p, bpc[p] & 0xFF));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("port selection", h, Fmt("PSR0 = 0x%02X;", GetPortSelection()));
-  cumbar::EmitPinChange(*this, pinChangeMask, cumbar::kPsVectorPci);
-}
-
-void CDev_Cumbar05::EmitIRInit() {
-  if (!irc.use) return;
-  const FuncHeader h("void IR_init()");
-  OpenInitFunction(h, "initialize IR capture");
-  const int edge = ClampIndex(irc.interruptEdge, 4, 0);
-  int cc0 = 0;
-  if (irc.irAmp) cc0 = 0x80 | (irc.irAmpOut ? 0x40 : 0) | (irc.vrefSource ? 0x08 : (irc.intVref & 7));
-  AddCodeLine("IR AMP", h, Fmt("IRCC0 = 0x%02X;", cc0));
-  int cc1 = (edge | 8) << 4;
-  if (irc.sensorPolarity) cc1 |= 4;
-  if (irc.captureMode) cc1 |= 2;
-  if (irc.phase) cc1 |= 1;
-  AddCodeLine("setting", h, Fmt("IRCC1 = 0x%02X;", cc1));
-  const int cc2 = (irc.timer3IrInput ? 0x80 : 0) | (irc.timer2IrInput ? 0x40 : 0) | ((irc.timer3Edge & 3) << 2) |
-                  (irc.timer2Edge & 3);
-  AddCodeLine("Timer2 & 3", h, Fmt("IRCC2 = 0x%02X;", cc2));
-  if (edge > 0) cumbar::EmitEnable(*this, h, cumbar::kPsVectorIr, "Enable IR interrupt");
 }

@@ -233,6 +233,13 @@ void EmitTimerTail(CDev_Parent& dev, FuncHeader h, int n, const TimerSettings& t
 
 }  // namespace
 
+void EmitTimers(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
+  EmitTimer0(dev, timers, c);
+  EmitTimer1(dev, timers, c);
+  EmitTimer2(dev, timers, c);
+  EmitTimer3(dev, timers, c);
+}
+
 void EmitTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
   const TimerSettings& t = timers[0];
   if (!t.use) return;

@@ -153,6 +153,8 @@ void EmitTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
 void EmitTimer1(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 void EmitTimer2(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 void EmitTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
+// Timer0..Timer3 in that order.
+void EmitTimers(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 
 // The "UCTRL" and "UBAUD" lines of one channel (registers "UCTRL<channel>1" and so on), from
 // "activate" to the rate; `activateComment` is the part's comment of the first line.

@@ -572,10 +572,10 @@ void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector) {
   if (i2c.interrupt) EmitEnable(dev, h, vector, "Enable I2C interrupt");
 }
 
-void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector) {
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* selectionComment) {
   const FuncHeader h("void BOD_init()");
   OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine("BODR bit2~1 = BODout selection", h, nullptr);
+  AddCodeLine(selectionComment, h, nullptr);
   AddCodeLine("- default is 00 (BODout1)", h, nullptr);
   AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
   if (bod.interrupt) EmitEnable(dev, h, vector, "Enable BOD interrupt");

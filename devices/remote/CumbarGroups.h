@@ -89,8 +89,9 @@ void ShowWtGroup(CPropertyGrid* grid, const WtSettings& wt, bool irCaptureUsed);
 
 // ---- Emitters --------------------------------------------------------------------------------
 void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector);
-// BOD_init of the parts whose comment names only BODR.
-void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector);
+// BOD_init; `selectionComment` names the bits that select BODout (on some parts also BODSR.6).
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
+             const char* selectionComment = "BODR bit2~1 = BODout selection");
 // The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
 void EmitPinChange(CDev_Parent& dev, int mask, int vector);
 

@@ -12,7 +12,6 @@ namespace cumbar {
 namespace {
 
 const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 
 bool ParentIs(const CGridProperty* prop, const char* name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
@@ -133,55 +132,6 @@ void EmitDividedClock(const DividedClock& c) {
   AddCodeLine("set CBYS", h, "//SCCR |= 0x10;");
 }
 
-// ---- Basic interval timer ------------------------------------------------------------------
-
-void ReadBitRecord(const CDataReader* in, BitSettings& bit) {
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bit.use, bit.interrupt, bit.period});
-}
-
-void WriteBitRecord(CDataWriter* out, const BitSettings& bit) {
-  out->Printf("BIT %d %d %lf\n", bit.use, bit.interrupt, bit.period);
-}
-
-void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& bit) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return;
-  dev.AddUseProperty(g, bit.use);
-  dev.AddEnableProperty("Interrupt", g, bit.interrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bit.period), "Specifies the timer period");
-}
-
-bool StoreBitEdit(BitSettings& bit, const CGridProperty* prop) {
-  if (!ParentIs(prop, "Basic interval timer")) return false;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) bit.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bit.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bit.period = v;
-  return true;
-}
-
-void FitBitInto(double fx, BitSettings& bit) {
-  BitFit r = FitBitSystem(fx, bit.period);
-  bit.prescaler = r.prescaler;
-  bit.interval = r.countSelect;
-  bit.period = r.periodMs;
-}
-
-void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit) {
-  CGridProperty* g = grid ? grid->FindProperty("Basic interval timer") : nullptr;
-  if (g) SetItemText(g, 2, Fmt("%.6lf", bit.period));
-}
-
-void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, bool selectFsys) {
-  if (!bit.use) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine(Fmt("period = %lfmS", bit.period), h, nullptr);
-  if (selectFsys) AddCodeLine("use fSys", h, "SCCR &= ~0x10;");
-  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", ((bit.prescaler & 7) << 4) | (bit.interval & 7) | 0x08));
-  if (bit.interrupt) EmitEnable(dev, h, kPsVectorBit, "Enable BIT interrupt");
-}
-
 // ---- External interrupts ---------------------------------------------------------------------
 
 void ReadExtIntRecords(const CDataReader* in, ExtIntSettings* ext) {
@@ -206,7 +156,7 @@ void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("INT%d", n));
     dev.AddUseProperty(s, ext[n].use);
     dev.AddEnableProperty("Interrupt", s, ext[n].interrupt);
-    dev.AddComboProperty(s, ClampIndex(ext[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
+    dev.AddComboProperty(s, ClampIndex(ext[n].detection, 4, 0), kExtIntDetection, "Detection", "One of: level or edge");
   }
 }
 
@@ -246,6 +196,16 @@ void EmitExtInts(CDev_Parent& dev, const ExtIntSettings* ext) {
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
   for (int n = 0; n < 4; ++n)
     if (ie & (1 << (n + 1))) dev.EmitInterruptRoutine(n + 1);
+}
+
+TimerContext PortSelectTimerContext(const ExtIntSettings* ext, bool irCaptureUsed) {
+  TimerContext c;
+  for (int n = 0; n < 4; ++n) {
+    c.vectors[n] = kPsVectorTimer0 + n;
+    c.captureReady[n] = ext[n].use && ext[n].interrupt;
+  }
+  c.irCaptureUsed = irCaptureUsed;
+  return c;
 }
 
 // ---- UART channels -------------------------------------------------------------------------
@@ -346,6 +306,113 @@ void EmitUartChannels(CDev_Parent& dev, const UartSettings* uart) {
     AddCodeLine(nullptr, read, "}");
   }
   AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+// ---- The shared composition ----------------------------------------------------------------------
+
+void PortSelectBlocks::Read(const CDataReader* in, const PortSelectPart& p) {
+  ReadBitRecord(in, bit, p.bit);
+  ReadBodRecord(in, bod);
+  ReadExtIntRecords(in, extInt);
+  if (p.i2c) ReadI2cInterfaceRecord(in, i2c);
+  ReadIrCaptureRecord(in, irc, p.irc);
+  ReadKeyRecord(in, key);
+  ReadRemRecord(in, rem);
+  ReadTimerRecords(in, timer);
+  ReadUartChannels(in, uart);
+  ReadWdtRecord(in, wdt);
+  ReadWtRecord(in, wt);
+  ReadPinChangeRecord(in, pinChangeMask);
+  ReadBpcRecords(in, bpc, kBpcPorts);
+}
+
+void PortSelectBlocks::Write(CDataWriter* out, const PortSelectPart& p) const {
+  WriteBitRecord(out, bit, p.bit);
+  WriteBodRecord(out, bod);
+  WriteExtIntRecords(out, extInt);
+  if (p.i2c) WriteI2cInterfaceRecord(out, i2c);
+  WriteIrCaptureRecord(out, irc, p.irc);
+  WriteKeyRecord(out, key);
+  WriteRemRecord(out, rem);
+  WriteTimerRecords(out, timer);
+  WriteUartChannels(out, uart);
+  WriteWdtRecord(out, wdt);
+  WriteWtRecord(out, wt);
+  WritePinChangeRecord(out, pinChangeMask);
+  WriteBpcRecords(out, bpc, kBpcPorts);
+}
+
+void PortSelectBlocks::AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) const {
+  AddPortPinItems(dev, pinGroup, pin, bpc, kBpcPorts, pinChangeMask);
+}
+
+void PortSelectBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p) {
+  BuildBitGroup(dev, grid, bit, p.bit);
+  BuildBodGroup(dev, grid, bod);
+  BuildExtIntGroup(dev, grid, extInt);
+  if (p.i2c) BuildI2cInterfaceGroup(dev, grid, i2c);
+  BuildIrCaptureGroup(dev, grid, irc, p.irc);
+  BuildKeyScanGroup(dev, grid, key);
+  BuildRemoconGroup(dev, grid, rem);
+  BuildTimerGroup(dev, grid, timer);
+  BuildUartChannelGroup(dev, grid, uart);
+  BuildWdtGroup(dev, grid, wdt);
+  BuildWtGroup(dev, grid, wt);
+}
+
+bool PortSelectBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* prop) {
+  const std::string& group = prop->GetParent()->GetName();
+  if (!group.empty() && group[0] == '#') {
+    StorePortPinItem(dev, prop, bpc, kBpcPorts, pinChangeMask);
+    return true;
+  }
+  return StoreBitEdit(bit, prop) || StoreBodEdit(bod, prop) || StoreExtIntEdit(extInt, prop) ||
+         StoreI2cInterfaceEdit(i2c, prop) || StoreIrCaptureEdit(irc, prop) || StoreKeyScanEdit(key, prop) ||
+         StoreRemoconEdit(rem, prop) || StoreTimerEdit(timer, prop) || StoreUartChannelEdit(uart, prop) ||
+         StoreWdtEdit(wdt, prop) || StoreWtEdit(wt, prop);
+}
+
+void PortSelectBlocks::Compute(double fx, const PortSelectPart& p) {
+  FitBitInto(fx, bit);
+  if (p.i2c) FitSclInto(fx, i2c);
+  FitCarrierInto(fx, rem);
+  FitTimers(fx, timer);
+  FitBaud(fx, uart[0]);
+  FitBaud(fx, uart[1]);
+  FitWatchPeriods(fx, wt);
+}
+
+void PortSelectBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p) const {
+  ShowBitGroup(grid, bit, p.bit);
+  ShowRemoconGroup(grid, rem);
+  if (p.i2c) ShowI2cInterfaceGroup(grid, i2c);
+  ShowIrCaptureGroup(grid, irc, p.irc);
+  ShowKeyScanGroup(dev, grid);
+  ShowTimerGroup(grid, timer);
+  ShowUartChannelGroup(grid, uart);
+  ShowWdtGroup(grid, wdt);
+  ShowWtGroup(grid, wt, irc.use);
+}
+
+void PortSelectBlocks::EmitPortInit(CDev_Parent& dev, const PortSelectPart& p) const {
+  const FuncHeader h = EmitPortRegisters(dev, p.ports, 1, bpc, kBpcPorts);
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("port selection", h, Fmt("PSR0 = 0x%02X;", PortSelection(dev, p.psrPairs)));
+  EmitPinChange(dev, pinChangeMask, kPsVectorPci);
+}
+
+void PortSelectBlocks::EmitPeripherals(CDev_Parent& dev, const PortSelectPart& p) const {
+  EmitBitOnBccr(dev, bit, p.bit);
+  EmitBod(dev, bod, kPsVectorBod);
+  EmitExtInts(dev, extInt);
+  if (p.i2c) EmitI2c(dev, i2c, kPsVectorI2c);
+  EmitIrCapture(dev, irc, p.irc);
+  EmitKeyScan(dev, key, kPsVectorKeyScan);
+  EmitRemocon(dev, rem, kPsVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
+  EmitTimers(dev, timer, PortSelectTimerContext(extInt, irc.use));
+  EmitUartChannels(dev, uart);
+  EmitWdtOnWdtmr(dev, wdt, kPsVectorWdt);
+  EmitWtOrIrCapture(dev, wt, irc.use, kPsVectorWt);
 }
 
 }  // namespace cumbar

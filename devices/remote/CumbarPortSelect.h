@@ -1,10 +1,13 @@
 // Blocks of the family's parts with a port-selection register and two UARTs (Cumbar02, Cumbar03,
 // Cumbar05): the 24-entry vector table with its free numbers, the BOD status lines of the BOD
-// routine, PSR0, the clock record "CLK <divider> <Hz>" with its clock_init, the basic interval
-// timer, the four external interrupts and the two UART channels with their access functions.
+// routine, PSR0, the clock record "CLK <divider> <Hz>" with its clock_init, the four external
+// interrupts and the two UART channels with their access functions; and the composition of all
+// the blocks these parts share, which each of them owns with its own description.
 #pragma once
 
+#include "devices/remote/CumbarBlocks.h"
 #include "devices/remote/CumbarCommon.h"
+#include "devices/remote/CumbarGroups.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
 
@@ -47,24 +50,6 @@ bool StoreDividedClockEdit(DividedClock& c, const CGridProperty* prop, double ma
 void ShowDividedClockGroup(CPropertyGrid* grid, const DividedClock& c);
 void EmitDividedClock(const DividedClock& c);
 
-// ---- Basic interval timer on the system clock ------------------------------------------------------
-struct BitSettings {
-  bool use = false;
-  bool interrupt = false;
-  double period = 0.0;  // ms
-  int prescaler = 7;
-  int interval = 7;
-};
-void ReadBitRecord(const CDataReader* in, BitSettings& bit);
-void WriteBitRecord(CDataWriter* out, const BitSettings& bit);
-void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& bit);
-bool StoreBitEdit(BitSettings& bit, const CGridProperty* prop);
-void FitBitInto(double fx, BitSettings& bit);
-void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit);
-// `selectFsys`: the part can also run the timer from its ring oscillator, so BIT_init first
-// selects the system clock.
-void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, bool selectFsys = false);
-
 // ---- External interrupts INT0..INT3 ------------------------------------------------------------
 struct ExtIntSettings {
   bool use = false;
@@ -76,6 +61,8 @@ void WriteExtIntRecords(CDataWriter* out, const ExtIntSettings* ext);
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings* ext);
 bool StoreExtIntEdit(ExtIntSettings* ext, const CGridProperty* prop);
 void EmitExtInts(CDev_Parent& dev, const ExtIntSettings* ext);
+// The timers on this table's vectors; INT0..INT3 used with their interrupts trigger the captures.
+TimerContext PortSelectTimerContext(const ExtIntSettings* ext, bool irCaptureUsed);
 
 // ---- The two UART channels -----------------------------------------------------------------------
 void ReadUartChannels(const CDataReader* in, UartSettings* uart);
@@ -85,5 +72,50 @@ void BuildUartChannelGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSett
 bool StoreUartChannelEdit(UartSettings* uart, const CGridProperty* prop);
 void ShowUartChannelGroup(CPropertyGrid* grid, const UartSettings* uart);
 void EmitUartChannels(CDev_Parent& dev, const UartSettings* uart);
+
+// ---- The peripherals these parts share, as one composition ---------------------------------------
+// What differs between the parts: the I2C block, the IR capture and BIT variants, how many ports
+// port_init writes, how many PSR0 pairs there are and whether vector 17 is free.
+struct PortSelectPart {
+  bool i2c = true;
+  int ports = 4;
+  int psrPairs = 8;
+  bool seventeenFree = false;
+  BitVariant bit;
+  IrCaptureVariant irc;
+};
+
+struct PortSelectBlocks {
+  static constexpr int kBpcPorts = 4;
+
+  BitSettings bit;
+  BodSettings bod;
+  ExtIntSettings extInt[4];
+  IrCaptureSettings irc;
+  I2cSettings i2c;
+  KeySettings key;
+  RemSettings rem;
+  TimerSettings timer[4] = {{}, {}, {.sixteenBit = true}, {.sixteenBit = true}};
+  UartSettings uart[2];
+  WdtSettings wdt;
+  WtSettings wt;
+  int pinChangeMask = 0;
+  int bpc[kBpcPorts] = {0, 0, 0, 0};
+
+  void Read(const CDataReader* in, const PortSelectPart& p);
+  void Write(CDataWriter* out, const PortSelectPart& p) const;
+  // The "BPC" and "Pin change INT." items of a pin group.
+  void AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p);
+  // True when the edit was a block's (a pin group's own items included); the caller has let the
+  // framework and its own clock try first.
+  bool StoreEdit(const CDev_Parent& dev, const CGridProperty* prop);
+  void Compute(double fx, const PortSelectPart& p);
+  void Show(const CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p) const;
+  // port_init with PSR0 and the pin-change lines.
+  void EmitPortInit(CDev_Parent& dev, const PortSelectPart& p) const;
+  // Everything after clock_init: BIT_init .. the watch timer.
+  void EmitPeripherals(CDev_Parent& dev, const PortSelectPart& p) const;
+};
 
 }  // namespace cumbar

@@ -20,40 +20,40 @@ TEST(Cumbar01Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Cumbar01&>(f.dev());
   for (int k : {1, 2, 3, 4}) d.GetPin(k)->selectedFunction = 2;  // KS0..KS3
   d.clk.external = true;
-  d.bit = {true, true, true, 1.0};
-  d.bod.interrupt = true;
-  for (auto& e : d.extInt) e = {true, true, 3, 15};
-  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
-  d.irc.use = d.irc.irAmp = true;
-  d.irc.interruptEdge = 3;
-  d.key.interrupt = true;
-  d.key.highLevels = 0x0F;
-  d.rem.use = d.rem.interrupt = true;
+  d.blocks.bit = {.use = true, .interrupt = true, .period = 1.0, .ringOsc = true};
+  d.blocks.bod.interrupt = true;
+  for (auto& e : d.blocks.extInt) e = {true, true, 3, 15};
+  d.blocks.i2c.use = d.blocks.i2c.interrupt = d.blocks.i2c.master = true;
+  d.blocks.irc.use = d.blocks.irc.irAmp = true;
+  d.blocks.irc.interruptEdge = 3;
+  d.blocks.key.interrupt = true;
+  d.blocks.key.highLevels = 0x0F;
+  d.blocks.rem.use = d.blocks.rem.interrupt = true;
   for (int n = 0; n < 4; ++n) {
-    d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n == 1 || n == 3 ? 2 : 1;
+    d.blocks.timer[n].use = d.blocks.timer[n].interrupt = true;
+    d.blocks.timer[n].function = n == 1 || n == 3 ? 2 : 1;
   }
-  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
-  d.uart.dataBits = 9;
-  d.wdt.use = true;
-  d.wt.use = d.wt.interrupt = true;
-  d.pci = 0x81;
-  d.bpc[0] = 0x0F;
+  d.blocks.uart.use = d.blocks.uart.rxInterrupt = d.blocks.uart.txInterrupt = true;
+  d.blocks.uart.dataBits = 9;
+  d.blocks.wdt.use = true;
+  d.blocks.wt.use = d.blocks.wt.interrupt = true;
+  d.blocks.pinChangeMask = 0x81;
+  d.blocks.bpc[0] = 0x0F;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar01.h", keilAccepts);
 
   d.clk.external = false;
   d.clk.divider = 1;
-  d.timer[0].sixteenBit = true;
-  d.timer[0].inputSource = 1;
-  d.timer[0].function = 0;
-  d.timer[1].function = 1;
-  d.timer[2].inputSource = 2;
-  d.timer[3].function = 0;
-  d.i2c.master = false;
-  d.irc.use = false;
-  d.uart.synchronous = true;
-  d.wdt.reset = true;
+  d.blocks.timer[0].sixteenBit = true;
+  d.blocks.timer[0].inputSource = 1;
+  d.blocks.timer[0].function = 0;
+  d.blocks.timer[1].function = 1;
+  d.blocks.timer[2].inputSource = 2;
+  d.blocks.timer[3].function = 0;
+  d.blocks.i2c.master = false;
+  d.blocks.irc.use = false;
+  d.blocks.uart.synchronous = true;
+  d.blocks.wdt.reset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar01.h", keilAccepts);
 }

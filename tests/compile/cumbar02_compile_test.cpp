@@ -18,40 +18,40 @@ TEST(Cumbar02Compile, DefaultsAndTestedConfigurations) {
   d.GetPin(4)->selectedFunction = 1;   // KS3
   d.GetPin(11)->selectedFunction = 2;  // INT0 on P12
   d.clock.divider = 2;
-  d.bit = {true, true, 1.0};
-  d.bod.interrupt = true;
-  for (auto& e : d.extInt) e = {true, true, 3};
-  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
-  d.irc.use = true;
-  d.irc.interruptEdge = 3;
-  d.key.interrupt = true;
-  d.rem.use = d.rem.interrupt = true;
+  d.blocks.bit = {true, true, 1.0};
+  d.blocks.bod.interrupt = true;
+  for (auto& e : d.blocks.extInt) e = {true, true, 3};
+  d.blocks.i2c.use = d.blocks.i2c.interrupt = d.blocks.i2c.master = true;
+  d.blocks.irc.use = true;
+  d.blocks.irc.interruptEdge = 3;
+  d.blocks.key.interrupt = true;
+  d.blocks.rem.use = d.blocks.rem.interrupt = true;
   for (int n = 0; n < 4; ++n) {
-    d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n == 1 || n == 3 ? 2 : 1;
+    d.blocks.timer[n].use = d.blocks.timer[n].interrupt = true;
+    d.blocks.timer[n].function = n == 1 || n == 3 ? 2 : 1;
   }
-  for (auto& u : d.uart) {
+  for (auto& u : d.blocks.uart) {
     u.use = u.rxInterrupt = u.txInterrupt = true;
     u.dataBits = 9;
   }
-  d.wdt.use = true;
-  d.wt.use = d.wt.interrupt = true;
-  d.pinChangeMask = 0x81;
-  d.bpc[2] = 0x0F;
+  d.blocks.wdt.use = true;
+  d.blocks.wt.use = d.blocks.wt.interrupt = true;
+  d.blocks.pinChangeMask = 0x81;
+  d.blocks.bpc[2] = 0x0F;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar02.h");
 
-  d.timer[0].sixteenBit = true;
-  d.timer[0].inputSource = 1;
-  d.timer[0].function = 0;
-  d.timer[1].function = 1;
-  d.timer[2].inputSource = 2;
-  d.timer[3].function = 0;
-  d.i2c.master = false;
-  d.irc.use = false;
-  d.uart[0].synchronous = true;
-  d.uart[1].use = false;
-  d.wdt.reset = true;
+  d.blocks.timer[0].sixteenBit = true;
+  d.blocks.timer[0].inputSource = 1;
+  d.blocks.timer[0].function = 0;
+  d.blocks.timer[1].function = 1;
+  d.blocks.timer[2].inputSource = 2;
+  d.blocks.timer[3].function = 0;
+  d.blocks.i2c.master = false;
+  d.blocks.irc.use = false;
+  d.blocks.uart[0].synchronous = true;
+  d.blocks.uart[1].use = false;
+  d.blocks.wdt.reset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar02.h");
 }

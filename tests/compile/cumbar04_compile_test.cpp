@@ -18,37 +18,37 @@ TEST(Cumbar04Compile, DefaultsAndTestedConfigurations) {
   for (int k : {1, 10}) d.GetPin(k)->selectedFunction = 1;  // KS0, KS9
   d.clkFlag = true;
   d.clkMode = 3;
-  d.bit = {true, true, 1.0};
-  d.bod.interrupt = true;
-  for (int n = 0; n < 6; ++n) d.extInt[n] = {true, true, 3, 15 - n};
-  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
-  d.irc.use = d.irc.irAmp = true;
-  d.irc.interruptEdge = 2;
-  d.irc.filterCount = 0x11;
-  d.key.interrupt = true;
-  d.rem.use = d.rem.interrupt = true;
+  d.blocks.bit = {true, true, 1.0};
+  d.blocks.bod.interrupt = true;
+  for (int n = 0; n < 6; ++n) d.blocks.extInt[n] = {true, true, 3, 15 - n};
+  d.blocks.i2c.use = d.blocks.i2c.interrupt = d.blocks.i2c.master = true;
+  d.blocks.irc.use = d.blocks.irc.irAmp = true;
+  d.blocks.irc.interruptEdge = 2;
+  d.blocks.irc.filterCount = 0x11;
+  d.blocks.key.interrupt = true;
+  d.blocks.rem.use = d.blocks.rem.interrupt = true;
   for (int n = 0; n < 4; ++n) {
-    d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n == 1 || n == 3 ? 2 : 1;
+    d.blocks.timer[n].use = d.blocks.timer[n].interrupt = true;
+    d.blocks.timer[n].function = n == 1 || n == 3 ? 2 : 1;
   }
-  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
-  d.uart.dataBits = 9;
-  d.wdt.reset = false;
-  d.wt.use = d.wt.interrupt = true;
-  d.pinChangeMask = 0x81;
+  d.blocks.uart.use = d.blocks.uart.rxInterrupt = d.blocks.uart.txInterrupt = true;
+  d.blocks.uart.dataBits = 9;
+  d.blocks.wdt.reset = false;
+  d.blocks.wt.use = d.blocks.wt.interrupt = true;
+  d.blocks.pinChangeMask = 0x81;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar04.h");
 
   d.clkFlag = false;
-  d.timer[0].sixteenBit = true;
-  d.timer[0].inputSource = 1;
-  d.timer[0].function = 0;
-  d.timer[1].function = 1;
-  d.timer[2].inputSource = 2;
-  d.timer[3].function = 0;
-  d.i2c.master = false;
-  d.irc.use = false;
-  d.uart.synchronous = true;
+  d.blocks.timer[0].sixteenBit = true;
+  d.blocks.timer[0].inputSource = 1;
+  d.blocks.timer[0].function = 0;
+  d.blocks.timer[1].function = 1;
+  d.blocks.timer[2].inputSource = 2;
+  d.blocks.timer[3].function = 0;
+  d.blocks.i2c.master = false;
+  d.blocks.irc.use = false;
+  d.blocks.uart.synchronous = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar04.h");
 }

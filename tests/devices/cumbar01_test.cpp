@@ -92,45 +92,45 @@ TEST_F(Cumbar01Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
       "WDT 1 0 256\nKEY 1 1 131071\nPCI 511\nBPC1 300\nBPC5 1\n"
       "IRC 1 6 1 1 1 1 1 9 2 1 12\n"
       "WT 1 0 2.5\n");
-  d().timer[3].tdr = 0x1234;
+  d().blocks.timer[3].tdr = 0x1234;
   ASSERT_TRUE(d().LoadProject());
   EXPECT_TRUE(d().clk.external);
   EXPECT_EQ(d().clk.divider, 0);                        // outside 0..3: 1/1
   EXPECT_DOUBLE_EQ(d().clk.extFreq, 12000000.0);        // clamped to what the grid accepts
-  EXPECT_TRUE(d().bit.use);                             // first BIT line, lower-case tag
-  EXPECT_DOUBLE_EQ(d().bit.period, 5.0);
-  EXPECT_TRUE(d().i2c.master);                          // last I2C line
-  EXPECT_EQ(d().i2c.address0, 0x3A);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 100.0);
-  EXPECT_EQ(d().extInt[2].detection, 3);                // the last line of index 2
-  EXPECT_EQ(d().extInt[2].moveTo, 15);
-  EXPECT_EQ(d().extInt[3].detection, 0);                // outside the options
-  EXPECT_EQ(d().extInt[3].moveTo, 3);                   // outside 0..15: its own pin
-  EXPECT_EQ(d().timer[3].tdr, 0x1234);                  // TMR4 changes nothing
-  EXPECT_TRUE(d().timer[1].use);                        // 2 reads as true
-  EXPECT_EQ(d().timer[1].inputSource, 1);
-  EXPECT_EQ(d().timer[1].function, 0);
-  EXPECT_EQ(d().timer[1].tdr, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(d().timer[1].pwmDuty, 0.0);
-  EXPECT_EQ(d().timer[2].inputSource, 0);
-  EXPECT_EQ(d().remout.openDrainStrength, 0);
-  EXPECT_EQ(d().remout.pullUpStrength, 0);
-  EXPECT_TRUE(d().rem.use);
-  EXPECT_EQ(d().rem.dataCounterInput, 0);
-  EXPECT_EQ(d().uart.parity, 0);
-  EXPECT_EQ(d().uart.dataBits, 9);
-  EXPECT_EQ(d().uart.stopBits, 1);
-  EXPECT_EQ(d().wdt.count, 1);                          // 256 cut to eight bits is 0, raised to 1
-  EXPECT_EQ(d().key.highLevels, 0xFFFF);
-  EXPECT_EQ(d().pci, 0xFF);
-  EXPECT_EQ(d().bpc[1], 300 & 0xFF);
-  EXPECT_EQ(d().irc.interruptEdge, 0);
-  EXPECT_EQ(d().irc.timer2Edge, 0);
-  EXPECT_EQ(d().irc.timer3Edge, 2);
-  EXPECT_EQ(d().irc.intVref, 0);
-  EXPECT_TRUE(d().wt.use);                              // a short line changes what it holds
-  EXPECT_DOUBLE_EQ(d().wt.period, 2.5);
-  EXPECT_DOUBLE_EQ(d().wt.irPeriod, 1.0);
+  EXPECT_TRUE(d().blocks.bit.use);                             // first BIT line, lower-case tag
+  EXPECT_DOUBLE_EQ(d().blocks.bit.period, 5.0);
+  EXPECT_TRUE(d().blocks.i2c.master);                          // last I2C line
+  EXPECT_EQ(d().blocks.i2c.address0, 0x3A);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 100.0);
+  EXPECT_EQ(d().blocks.extInt[2].detection, 3);                // the last line of index 2
+  EXPECT_EQ(d().blocks.extInt[2].pin, 15);
+  EXPECT_EQ(d().blocks.extInt[3].detection, 0);                // outside the options
+  EXPECT_EQ(d().blocks.extInt[3].pin, 3);                   // outside 0..15: its own pin
+  EXPECT_EQ(d().blocks.timer[3].tdr, 0x1234);                  // TMR4 changes nothing
+  EXPECT_TRUE(d().blocks.timer[1].use);                        // 2 reads as true
+  EXPECT_EQ(d().blocks.timer[1].inputSource, 1);
+  EXPECT_EQ(d().blocks.timer[1].function, 0);
+  EXPECT_EQ(d().blocks.timer[1].tdr, 70000 & 0xFFFF);
+  EXPECT_DOUBLE_EQ(d().blocks.timer[1].pwmDuty, 0.0);
+  EXPECT_EQ(d().blocks.timer[2].inputSource, 0);
+  EXPECT_EQ(d().blocks.remout.openDrainStrength, 0);
+  EXPECT_EQ(d().blocks.remout.pullUpStrength, 0);
+  EXPECT_TRUE(d().blocks.rem.use);
+  EXPECT_EQ(d().blocks.rem.dataCounterInput, 0);
+  EXPECT_EQ(d().blocks.uart.parity, 0);
+  EXPECT_EQ(d().blocks.uart.dataBits, 9);
+  EXPECT_EQ(d().blocks.uart.stopBits, 1);
+  EXPECT_EQ(d().blocks.wdt.count, 1);                          // 256 cut to eight bits is 0, raised to 1
+  EXPECT_EQ(d().blocks.key.highLevels, 0xFFFF);
+  EXPECT_EQ(d().blocks.pinChangeMask, 0xFF);
+  EXPECT_EQ(d().blocks.bpc[1], 300 & 0xFF);
+  EXPECT_EQ(d().blocks.irc.interruptEdge, 0);
+  EXPECT_EQ(d().blocks.irc.timer2Edge, 0);
+  EXPECT_EQ(d().blocks.irc.timer3Edge, 2);
+  EXPECT_EQ(d().blocks.irc.intVref, 0);
+  EXPECT_TRUE(d().blocks.wt.use);                              // a short line changes what it holds
+  EXPECT_DOUBLE_EQ(d().blocks.wt.period, 2.5);
+  EXPECT_DOUBLE_EQ(d().blocks.wt.irPeriod, 1.0);
   // A bool written as 2 is written back as 1.
   EXPECT_NE(f.SavedText().find("TMR1 1 0 0 1 0 3.000000 4464 1 0.000000\n"), std::string::npos);
 }
@@ -138,18 +138,18 @@ TEST_F(Cumbar01Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
 TEST_F(Cumbar01Test, RemoutBeforeRemLeavesTheCarrierAlone) {
   WriteWorkFile("REMout 1 1 2 3\nREM 1 1 2 40000.0 20.0\n");
   ASSERT_TRUE(d().LoadProject());
-  EXPECT_FALSE(d().rem.use);  // the REMout line is the first match and does not scan
-  EXPECT_DOUBLE_EQ(d().rem.carrierFreq, 38000.0);
-  EXPECT_EQ(d().remout.pullUpStrength, 3);
+  EXPECT_FALSE(d().blocks.rem.use);  // the REMout line is the first match and does not scan
+  EXPECT_DOUBLE_EQ(d().blocks.rem.carrierFreq, 38000.0);
+  EXPECT_EQ(d().blocks.remout.pullUpStrength, 3);
 }
 
 TEST_F(Cumbar01Test, FileWithoutDeviceLinesKeepsTheSettings) {
   WriteWorkFile("B_isSingle 1\n");
-  d().timer[2].period = 7.0;
-  d().rem.carrierFreq = 36000.0;
+  d().blocks.timer[2].period = 7.0;
+  d().blocks.rem.carrierFreq = 36000.0;
   ASSERT_TRUE(d().LoadProject());
-  EXPECT_DOUBLE_EQ(d().timer[2].period, 7.0);
-  EXPECT_DOUBLE_EQ(d().rem.carrierFreq, 36000.0);
+  EXPECT_DOUBLE_EQ(d().blocks.timer[2].period, 7.0);
+  EXPECT_DOUBLE_EQ(d().blocks.rem.carrierFreq, 36000.0);
 }
 
 TEST_F(Cumbar01Test, SaveLoadSaveRoundTrip) {
@@ -221,7 +221,7 @@ TEST_F(Cumbar01Test, GroupsAndItemsInOrder) {
             (V{"Keep prev. status", "Input & Pullup-R"}));
   EXPECT_EQ(f.Item({"IR capture", "SENSOR polarity"})->GetOptions(), (V{"inverted", " Not inverted"}));
   // The WDTR count is raised to 1 when its group is built; the read-only clock shows f.
-  EXPECT_EQ(d().wdt.count, 1);
+  EXPECT_EQ(d().blocks.wdt.count, 1);
   EXPECT_EQ(f.Item({"System clock", "Sys. Freq. (MHz)"})->GetValue(), "4.000000");
   EXPECT_FALSE(f.Item({"System clock", "Ext. Freq. (MHz)"})->IsVisible());
 }
@@ -231,16 +231,16 @@ TEST(Cumbar01Groups, InterruptsWithoutPinsHaveNoSubGroup) {
                   {"P00/INT2", "P01", "P02/INT4", "P03", "P10", "P17", "VDD", "VSS"});
   f.Load();
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (V{"INT2", "INT4"}));
-  // Move-to lists the port pins the package has; P17 is shown for moveTo 15 although the run
+  // Move-to lists the port pins the package has; P17 is shown for pin code 15 although the run
   // P00..P17 is not complete.
   auto& d = static_cast<CDev_Cumbar01&>(f.dev());
   f.Edit({"Ext. interrupt", "INT2", "Move to"}, "P17");
-  EXPECT_EQ(d.extInt[2].moveTo, 15);
+  EXPECT_EQ(d.blocks.extInt[2].pin, 15);
   EXPECT_EQ(f.Item({"Ext. interrupt", "INT2", "Move to"})->GetOptions(), (V{"P00", "P01", "P02", "P03", "P10", "P17"}));
   f.Load();
   EXPECT_EQ(f.Item({"Ext. interrupt", "INT2", "Move to"})->GetValue(), "P17");
-  // A moveTo no pin has shows the entry at the interrupt's own position.
-  d.extInt[4].moveTo = 9;
+  // A pin code no package pin has shows the entry at the interrupt's own position.
+  d.blocks.extInt[4].pin = 9;
   f.Load();
   EXPECT_EQ(f.Item({"Ext. interrupt", "INT4", "Move to"})->GetValue(), "P10");
 
@@ -262,34 +262,34 @@ TEST_F(Cumbar01Test, EditsStoreWhatTheItemMeans) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.5", [](auto& d) { return d.clk.extFreq == 1000000.0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "20", [](auto& d) { return d.clk.extFreq == 12000000.0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "abc", [](auto& d) { return d.clk.extFreq == 12000000.0; }},
-      {{"I2C interface", "Address 0 (even only)"}, "0x3B", [](auto& d) { return d.i2c.address0 == 0x3A; }},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", [](auto& d) { return d.wdt.count == 1; }},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x1FF", [](auto& d) { return d.wdt.count == 0xFF; }},
+      {{"I2C interface", "Address 0 (even only)"}, "0x3B", [](auto& d) { return d.blocks.i2c.address0 == 0x3A; }},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", [](auto& d) { return d.blocks.wdt.count == 1; }},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x1FF", [](auto& d) { return d.blocks.wdt.count == 0xFF; }},
       // Stored as 100 % and 0 %, then taken by the refresh to what the counts reach.
-      {{"I2C interface", "SCLK High duty (%)"}, "150", [](auto& d) { return d.i2c.sclHighCount == 99; }},
-      {{"REMOCON", "Carrier H duty (%)"}, "-5", [](auto& d) { return d.rem.carrierHighCount == 1; }},
-      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150", [](auto& d) { return d.timer[1].pwmDuty == 100.0; }},
-      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5", [](auto& d) { return d.timer[1].pwmDuty == 0.0; }},
+      {{"I2C interface", "SCLK High duty (%)"}, "150", [](auto& d) { return d.blocks.i2c.sclHighCount == 99; }},
+      {{"REMOCON", "Carrier H duty (%)"}, "-5", [](auto& d) { return d.blocks.rem.carrierHighCount == 1; }},
+      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150", [](auto& d) { return d.blocks.timer[1].pwmDuty == 100.0; }},
+      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5", [](auto& d) { return d.blocks.timer[1].pwmDuty == 0.0; }},
       {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "0",
-       [](auto& d) { return d.timer[0].period == 9.99999993922529e-9; }},
-      {{"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"}, "4", [](auto& d) { return d.timer[0].period == 250.0; }},
-      {{"Timer/Capture/PWM", "Timer2", "TDR (CDR)"}, "12345", [](auto& d) { return d.timer[2].tdr == 0x2345; }},
+       [](auto& d) { return d.blocks.timer[0].period == 9.99999993922529e-9; }},
+      {{"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"}, "4", [](auto& d) { return d.blocks.timer[0].period == 250.0; }},
+      {{"Timer/Capture/PWM", "Timer2", "TDR (CDR)"}, "12345", [](auto& d) { return d.blocks.timer[2].tdr == 0x2345; }},
       {{"Timer/Capture/PWM", "Timer3", "input source"}, "External",
-       [](auto& d) { return d.timer[3].inputSource == 1; }},
+       [](auto& d) { return d.blocks.timer[3].inputSource == 1; }},
       {{"Timer/Capture/PWM", "Timer3", "Function"}, "PWM",
-       [](auto& d) { return d.timer[3].function == 2 && d.timer[3].inputSource == 0; }},
-      {{"Key scan", "KS12 trigger"}, "High", [](auto& d) { return d.key.highLevels == 0x1000; }},
-      {{"Key scan", "KS3 trigger"}, "High", [](auto& d) { return d.key.highLevels == 0x1008; }},
-      {{"REMOCON", "Carrier (kHz)"}, "40", [](auto& d) { return d.rem.carrierFreq == 40000.0; }},
+       [](auto& d) { return d.blocks.timer[3].function == 2 && d.blocks.timer[3].inputSource == 0; }},
+      {{"Key scan", "KS12 trigger"}, "High", [](auto& d) { return d.blocks.key.highLevels == 0x1000; }},
+      {{"Key scan", "KS3 trigger"}, "High", [](auto& d) { return d.blocks.key.highLevels == 0x1008; }},
+      {{"REMOCON", "Carrier (kHz)"}, "40", [](auto& d) { return d.blocks.rem.carrierFreq == 40000.0; }},
       // 1e-8 Hz, a period far beyond the longest: the search takes the longest.
-      {{"Watch timer", "IR Frequency (Hz)"}, "-1", [](auto& d) { return std::fabs(d.wt.irPeriod - 16.384) < 1e-9; }},
-      {{"UART interface", "Data bit count"}, "12", [](auto& d) { return d.uart.dataBits == 9; }},
-      {{"IR capture", "int. VRef."}, "60/64Vdd", [](auto& d) { return d.irc.intVref == 4; }},
-      {{"Ext. interrupt", "INT1", "Move to"}, "P17", [](auto& d) { return d.extInt[1].moveTo == 15; }},
-      {{"Ext. interrupt", "INT1", "Detection"}, "edge FALLING", [](auto& d) { return d.extInt[1].detection == 3; }},
-      {{"I/O ports", "P1 :", "#12  : P13/KS11", "BPC"}, "Input & Pullup-R", [](auto& d) { return d.bpc[1] == 0x08; }},
+      {{"Watch timer", "IR Frequency (Hz)"}, "-1", [](auto& d) { return std::fabs(d.blocks.wt.irPeriod - 16.384) < 1e-9; }},
+      {{"UART interface", "Data bit count"}, "12", [](auto& d) { return d.blocks.uart.dataBits == 9; }},
+      {{"IR capture", "int. VRef."}, "60/64Vdd", [](auto& d) { return d.blocks.irc.intVref == 4; }},
+      {{"Ext. interrupt", "INT1", "Move to"}, "P17", [](auto& d) { return d.blocks.extInt[1].pin == 15; }},
+      {{"Ext. interrupt", "INT1", "Detection"}, "edge FALLING", [](auto& d) { return d.blocks.extInt[1].detection == 3; }},
+      {{"I/O ports", "P1 :", "#12  : P13/KS11", "BPC"}, "Input & Pullup-R", [](auto& d) { return d.blocks.bpc[1] == 0x08; }},
       {{"I/O ports", "P0 :", "#8   : P07/KS7/T2/TxD", "Pin change INT."}, "Enable",
-       [](auto& d) { return d.pci == 0x80; }},
+       [](auto& d) { return d.blocks.pinChangeMask == 0x80; }},
       {{"System clock", "Divider"}, "1/1.5", [](auto& d) { return d.clk.divider == 1; }},
   };
   for (const Case& c : cases) {
@@ -319,12 +319,12 @@ TEST_F(Cumbar01Test, TimerItemsFollowTheirModes) {
   Timer(1, "Use or not", "Use");
   Timer(0, "Use or not", "Use");
   Timer(0, "bit count", "16bit");
-  EXPECT_FALSE(d().timer[1].use);
+  EXPECT_FALSE(d().blocks.timer[1].use);
   EXPECT_EQ(item(1, 0)->GetValue(), "Not use");
   for (int k = 0; k < 9; ++k) EXPECT_EQ(item(1, k)->IsEnabled(), k == 3) << k;
   Timer(0, "bit count", "8bit");
   for (int k = 0; k < 9; ++k) EXPECT_TRUE(item(1, k)->IsEnabled()) << k;
-  EXPECT_FALSE(d().timer[1].use);
+  EXPECT_FALSE(d().blocks.timer[1].use);
   // Timer0 on its external input shows the TDR instead of the period.
   Timer(0, "input source", "External");
   EXPECT_FALSE(item(0, 5)->IsVisible());
@@ -504,31 +504,31 @@ TEST(Cumbar01Search, Timers) {
 TEST_F(Cumbar01Test, SearchesOfTheDefaultsAndTheListedRows) {
   f.Load();
   // Carrier at 4 MHz (see the search table), I2C 100 kHz, asynchronous 9600 baud.
-  EXPECT_EQ(d().rem.carrierDivider, 0);
-  EXPECT_EQ(d().rem.carrierHighCount, 35);
+  EXPECT_EQ(d().blocks.rem.carrierDivider, 0);
+  EXPECT_EQ(d().blocks.rem.carrierHighCount, 35);
   EXPECT_EQ(f.Item({"REMOCON", "Carrier (kHz)"})->GetValue(), "38.095238");
   EXPECT_EQ(f.Item({"REMOCON", "Carrier H duty (%)"})->GetValue(), "33.333333");
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "100000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "50");
-  EXPECT_EQ(d().i2c.sclHighCount, 5);
-  EXPECT_EQ(d().i2c.sclLowCount, 4);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 57.5);
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 100000.0);
-  EXPECT_EQ(d().uart.doubleSpeed, 0);
-  EXPECT_EQ(d().uart.baudCount, 25);
+  EXPECT_EQ(d().blocks.i2c.sclHighCount, 5);
+  EXPECT_EQ(d().blocks.i2c.sclLowCount, 4);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 57.5);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.sclFreq, 100000.0);
+  EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
+  EXPECT_EQ(d().blocks.uart.baudCount, 25);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
   // The synchronous rate clears the double-speed bit.
-  d().uart.doubleSpeed = 1;
+  d().blocks.uart.doubleSpeed = 1;
   f.Edit({"UART interface", "Operation"}, "Sync. UART");
-  EXPECT_EQ(d().uart.doubleSpeed, 0);
-  EXPECT_EQ(d().uart.baudCount, 207);
+  EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
+  EXPECT_EQ(d().blocks.uart.baudCount, 207);
   // SCL at 12 MHz: 10 kHz at 50 % is n = 299, high 150, low 149, 50.25 %.
   f.Edit({"System clock", "Divider"}, "1/1");
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "10000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "50");
-  EXPECT_EQ(d().i2c.sclHighCount, 150);
-  EXPECT_EQ(d().i2c.sclLowCount, 149);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.25);
+  EXPECT_EQ(d().blocks.i2c.sclHighCount, 150);
+  EXPECT_EQ(d().blocks.i2c.sclLowCount, 149);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.25);
 }
 
 // The fast prescaler x count search must pick the brute force's winner for every table and
@@ -595,14 +595,14 @@ TEST_F(Cumbar01Test, LowSclDutySurvivesSaveAndReopen) {
   f.Edit({"I2C interface", "Use or not"}, "Use");
   f.Edit({"I2C interface", "Mode"}, "Master");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "10");
-  const double duty = d().i2c.highDuty;
-  const int high = d().i2c.sclHighCount;
+  const double duty = d().blocks.i2c.highDuty;
+  const int high = d().blocks.i2c.sclHighCount;
   const std::string text = f.AllText();
   f.Refresh();
   EXPECT_EQ(f.AllText(), text);
   Reopen();
-  EXPECT_EQ(d().i2c.sclHighCount, high);
-  EXPECT_NEAR(d().i2c.highDuty, duty, 1e-9);
+  EXPECT_EQ(d().blocks.i2c.sclHighCount, high);
+  EXPECT_NEAR(d().blocks.i2c.highDuty, duty, 1e-9);
   EXPECT_EQ(f.AllText(), text);
 }
 
@@ -733,7 +733,7 @@ TEST_F(Cumbar01Test, TimerLines) {
   Timer(0, "Use or not", "Use");
   Timer(0, "bit count", "16bit");
   Timer(0, "Period (ms)", "10");
-  const cumbar::TimerSettings& t0 = d().timer[0];
+  const cumbar::TimerSettings& t0 = d().blocks.timer[0];
   const V body = f.Body("void Timer0_init()");
   EXPECT_EQ(body, (V{C("initialize Timer0"), C(Fmt("16bit timer, period = %lfmS", t0.period)),
                      L(Fmt("T0CR = 0x%02X;", 0x82 | (t0.prescaler << 2)), "timer setting"),
@@ -776,7 +776,7 @@ TEST_F(Cumbar01Test, TimerLines) {
   Timer(1, "Use or not", "Use");
   Timer(1, "Function", "PWM");
   Timer(1, "PWM polarity", "High first");
-  const cumbar::TimerSettings& t1 = d().timer[1];
+  const cumbar::TimerSettings& t1 = d().blocks.timer[1];
   const V pwm = f.Body("void Timer1_init()");
   EXPECT_TRUE(Contains(pwm, L(Fmt("T1CR = 0x%02X;", 0xA2 | (t1.prescaler << 2)), "PWM setting")));
   EXPECT_TRUE(Contains(pwm, L(Fmt("PWM1PR = 0x%02X;", t1.count & 0xFF), "period Low")));
@@ -845,7 +845,7 @@ TEST_F(Cumbar01Test, PeripheralLines) {
 
   f.Edit({"Watch timer", "Use or not"}, "Use");
   f.Edit({"Watch timer", "Interrupt"}, "Enable");
-  const cumbar::WtSettings& wt = d().wt;
+  const cumbar::WtSettings& wt = d().blocks.wt;
   EXPECT_EQ(f.Body("void WT_init()"),
             (V{C("initialize Watch timer"), C(Fmt("IR capture : %.6lf(ms), %.6lf(Hz)", wt.irPeriod, 1000 / wt.irPeriod)),
                L(Fmt("WTDR1 = 0x%02X;", (wt.irCount >> 8) & 0x3F), "upper 6bit"),

@@ -90,22 +90,22 @@ TEST_F(Cumbar02Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   ASSERT_TRUE(d().LoadProject());
   EXPECT_EQ(d().clock.divider, 0);                    // outside 0..3: 1/1
   EXPECT_DOUBLE_EQ(d().clock.extHz, 10000000.0);      // the grid accepts 1..10 MHz
-  EXPECT_TRUE(d().irc.use);                           // the first IRC line counts
-  EXPECT_EQ(d().irc.interruptEdge, 2);
-  EXPECT_TRUE(d().i2c.master);                        // the second I2C line counts
-  EXPECT_EQ(d().i2c.address0, 0x12);
-  EXPECT_FALSE(d().timer[0].use);                     // index 4, 2 and 4 lines are ignored
-  EXPECT_FALSE(d().uart[0].use);
-  EXPECT_TRUE(d().extInt[1].use);
-  EXPECT_EQ(d().extInt[1].detection, 0);
-  EXPECT_TRUE(d().uart[1].use);
-  EXPECT_EQ(d().uart[1].parity, 2);
-  EXPECT_EQ(d().uart[1].dataBits, 6);
-  EXPECT_EQ(d().bpc[3], 0xFF);
-  EXPECT_FALSE(d().bod.use);                          // "BOD" in capitals is the Bod record
-  EXPECT_TRUE(d().bod.interrupt);
-  EXPECT_TRUE(d().wt.use);                            // lower-case "wt"
-  EXPECT_DOUBLE_EQ(d().wt.irPeriod, 3.0);
+  EXPECT_TRUE(d().blocks.irc.use);                           // the first IRC line counts
+  EXPECT_EQ(d().blocks.irc.interruptEdge, 2);
+  EXPECT_TRUE(d().blocks.i2c.master);                        // the second I2C line counts
+  EXPECT_EQ(d().blocks.i2c.address0, 0x12);
+  EXPECT_FALSE(d().blocks.timer[0].use);                     // index 4, 2 and 4 lines are ignored
+  EXPECT_FALSE(d().blocks.uart[0].use);
+  EXPECT_TRUE(d().blocks.extInt[1].use);
+  EXPECT_EQ(d().blocks.extInt[1].detection, 0);
+  EXPECT_TRUE(d().blocks.uart[1].use);
+  EXPECT_EQ(d().blocks.uart[1].parity, 2);
+  EXPECT_EQ(d().blocks.uart[1].dataBits, 6);
+  EXPECT_EQ(d().blocks.bpc[3], 0xFF);
+  EXPECT_FALSE(d().blocks.bod.use);                          // "BOD" in capitals is the Bod record
+  EXPECT_TRUE(d().blocks.bod.interrupt);
+  EXPECT_TRUE(d().blocks.wt.use);                            // lower-case "wt"
+  EXPECT_DOUBLE_EQ(d().blocks.wt.irPeriod, 3.0);
 }
 
 TEST_F(Cumbar02Test, SaveLoadSaveRoundTrip) {
@@ -167,26 +167,26 @@ TEST_F(Cumbar02Test, EditsStoreWhatTheItemMeans) {
     std::function<bool(const CDev_Cumbar02&)> check;
   };
   const Case cases[] = {
-      {{"I2C interface", "Address 0 (even only)"}, "0x13", [](auto& d) { return d.i2c.address0 == 0x12; }},
-      {{"I2C interface", "Address 0 (even only)"}, "1FF", [](auto& d) { return d.i2c.address0 == 0xFE; }},
+      {{"I2C interface", "Address 0 (even only)"}, "0x13", [](auto& d) { return d.blocks.i2c.address0 == 0x12; }},
+      {{"I2C interface", "Address 0 (even only)"}, "1FF", [](auto& d) { return d.blocks.i2c.address0 == 0xFE; }},
       {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "0",
-       [](auto& d) { return d.timer[0].period == 9.99999993922529e-9; }},
+       [](auto& d) { return d.blocks.timer[0].period == 9.99999993922529e-9; }},
       {{"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"}, "0",
-       [](auto& d) { return d.timer[0].period == 1000 / 9.99999993922529e-9; }},
+       [](auto& d) { return d.blocks.timer[0].period == 1000 / 9.99999993922529e-9; }},
       {{"Timer/Capture/PWM", "Timer1", "input source"}, "Timer0 input",
-       [](auto& d) { return d.timer[1].inputSource == 1; }},
+       [](auto& d) { return d.blocks.timer[1].inputSource == 1; }},
       {{"Timer/Capture/PWM", "Timer1", "Function"}, "PWM",
-       [](auto& d) { return d.timer[1].function == 2 && d.timer[1].inputSource == 0; }},
+       [](auto& d) { return d.blocks.timer[1].function == 2 && d.blocks.timer[1].inputSource == 0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "12", [](auto& d) { return d.clock.extHz == 10000000.0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "0.5", [](auto& d) { return d.clock.extHz == 1000000.0; }},
       {{"System clock", "Divider"}, "1/8", [](auto& d) { return d.clock.divider == 3; }},
-      {{"Ext. interrupt", "INT3", "Detection"}, "edge RISING", [](auto& d) { return d.extInt[3].detection == 2; }},
-      {{"IR capture", "Phase (edge)"}, " Rise->Fall->Rise", [](auto& d) { return d.irc.riseFirst; }},
-      {{"UART interface", "UART0", "Parity"}, "Even", [](auto& d) { return d.uart[0].parity == 1; }},
-      {{"UART interface", "UART1", "Stop bit count"}, "2", [](auto& d) { return d.uart[1].stopBits == 2; }},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x200", [](auto& d) { return d.wdt.count == 1; }},
+      {{"Ext. interrupt", "INT3", "Detection"}, "edge RISING", [](auto& d) { return d.blocks.extInt[3].detection == 2; }},
+      {{"IR capture", "Phase (edge)"}, " Rise->Fall->Rise", [](auto& d) { return d.blocks.irc.phase; }},
+      {{"UART interface", "UART0", "Parity"}, "Even", [](auto& d) { return d.blocks.uart[0].parity == 1; }},
+      {{"UART interface", "UART1", "Stop bit count"}, "2", [](auto& d) { return d.blocks.uart[1].stopBits == 2; }},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x200", [](auto& d) { return d.blocks.wdt.count == 1; }},
       {{"I/O ports", "P3 :", "#32  : P37/INT1/SS0/SDA", "BPC"}, "Input & Pullup-R",
-       [](auto& d) { return d.bpc[3] == 0x80; }},
+       [](auto& d) { return d.blocks.bpc[3] == 0x80; }},
   };
   for (const Case& c : cases) {
     f.Edit(c.path, c.value);
@@ -201,38 +201,38 @@ TEST_F(Cumbar02Test, EditsStoreWhatTheItemMeans) {
 
 TEST_F(Cumbar02Test, ListedSearchRows) {
   f.Load();
-  EXPECT_EQ(d().bit.prescaler, 0);
-  EXPECT_EQ(d().bit.interval, 0);
-  EXPECT_DOUBLE_EQ(d().bit.period, 0.004);
-  EXPECT_EQ(d().rem.carrierDivider, 0);
-  EXPECT_DOUBLE_EQ(d().rem.carrierFreq, 8000000.0 / 211);
-  EXPECT_EQ(d().rem.carrierHighCount, 70);
-  EXPECT_EQ(d().rem.carrierLowCount, 141);
-  EXPECT_EQ(Fmt("%.6lf", d().rem.carrierDuty), "33.175355");
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 10000.0);
-  EXPECT_EQ(d().i2c.sclHighCount, 100);
-  EXPECT_EQ(d().i2c.sclLowCount, 99);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.375);
-  EXPECT_EQ(d().uart[0].doubleSpeed, 0);
-  EXPECT_EQ(d().uart[0].baudCount, 51);
-  EXPECT_EQ(d().uart[1].baudCount, 51);  // a channel without a sub-group is searched too
-  EXPECT_EQ(d().timer[0].prescaler, 3);
-  EXPECT_EQ(d().timer[0].count, 124);
-  EXPECT_DOUBLE_EQ(d().timer[0].period, 1.0);
+  EXPECT_EQ(d().blocks.bit.prescaler, 0);
+  EXPECT_EQ(d().blocks.bit.interval, 0);
+  EXPECT_DOUBLE_EQ(d().blocks.bit.period, 0.004);
+  EXPECT_EQ(d().blocks.rem.carrierDivider, 0);
+  EXPECT_DOUBLE_EQ(d().blocks.rem.carrierFreq, 8000000.0 / 211);
+  EXPECT_EQ(d().blocks.rem.carrierHighCount, 70);
+  EXPECT_EQ(d().blocks.rem.carrierLowCount, 141);
+  EXPECT_EQ(Fmt("%.6lf", d().blocks.rem.carrierDuty), "33.175355");
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.sclFreq, 10000.0);
+  EXPECT_EQ(d().blocks.i2c.sclHighCount, 100);
+  EXPECT_EQ(d().blocks.i2c.sclLowCount, 99);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.375);
+  EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
+  EXPECT_EQ(d().blocks.uart[0].baudCount, 51);
+  EXPECT_EQ(d().blocks.uart[1].baudCount, 51);  // a channel without a sub-group is searched too
+  EXPECT_EQ(d().blocks.timer[0].prescaler, 3);
+  EXPECT_EQ(d().blocks.timer[0].count, 124);
+  EXPECT_DOUBLE_EQ(d().blocks.timer[0].period, 1.0);
   // 1.5 MHz lies halfway between 2 MHz and 1 MHz: the later candidate wins.
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "1500000");
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 1000000.0);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.sclFreq, 1000000.0);
   // A duty of 100 % with a count of 2 keeps h = 1.
   f.Edit({"REMOCON", "Carrier (kHz)"}, "4000");
   f.Edit({"REMOCON", "Carrier H duty (%)"}, "100");
-  EXPECT_EQ(d().rem.carrierHighCount, 1);
-  EXPECT_DOUBLE_EQ(d().rem.carrierDuty, 50.0);
+  EXPECT_EQ(d().blocks.rem.carrierHighCount, 1);
+  EXPECT_DOUBLE_EQ(d().blocks.rem.carrierDuty, 50.0);
   // Timer2 on its external input keeps its period; the count follows the TDR.
   Timer(2, "input source", "External");
   Timer(2, "Period (ms)", "3.3");
   Timer(2, "TDR (CDR)", "1234");
-  EXPECT_DOUBLE_EQ(d().timer[2].period, 3.3);
-  EXPECT_EQ(d().timer[2].count, 0x1234);
+  EXPECT_DOUBLE_EQ(d().blocks.timer[2].period, 3.3);
+  EXPECT_EQ(d().blocks.timer[2].count, 0x1234);
 }
 
 TEST_F(Cumbar02Test, GridFollowsModes) {
@@ -240,7 +240,7 @@ TEST_F(Cumbar02Test, GridFollowsModes) {
   Timer(1, "Use or not", "Use");
   Timer(0, "Use or not", "Use");
   Timer(0, "bit count", "16bit");
-  EXPECT_FALSE(d().timer[1].use);
+  EXPECT_FALSE(d().blocks.timer[1].use);
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "Interrupt"})->IsEnabled());
   f.Edit({"IR capture", "Use or not"}, "Use");
   EXPECT_FALSE(f.Item({"Watch timer", "WT Period (ms)"})->IsVisible());
@@ -383,7 +383,7 @@ TEST_F(Cumbar02Test, PeripheralLines) {
 
   SelectOn(4, "KS3");
   SelectOn(13, "KS12");
-  d().key.highLevels = 0xFFFF;
+  d().blocks.key.highLevels = 0xFFFF;
   f.Refresh();
   EXPECT_EQ(f.Body("void KeyScan_init()"),
             (V{C("initialize Key Scan"), L("SMRR0 = 0x08;", "set KS7 ~ 0"), L("SMRR1 = 0x10;", "set KS15 ~ 8"),

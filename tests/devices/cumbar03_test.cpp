@@ -68,9 +68,9 @@ TEST_F(Cumbar03Test, DefaultRecordsAndSafeReading) {
   ASSERT_TRUE(d().LoadProject());
   EXPECT_EQ(d().clkMode, 0);                     // a stored 9 would shift into SCCR as 0x120
   EXPECT_DOUBLE_EQ(d().clkFreq, 1000000.0);
-  EXPECT_TRUE(d().irc.use);                      // the first IRC line
-  EXPECT_TRUE(d().irc.irAmpOut);
-  EXPECT_EQ(d().irc.intVref, 0);
+  EXPECT_TRUE(d().blocks.irc.use);                      // the first IRC line
+  EXPECT_TRUE(d().blocks.irc.irAmpOut);
+  EXPECT_EQ(d().blocks.irc.intVref, 0);
 }
 
 TEST_F(Cumbar03Test, SystemClock) {
@@ -103,7 +103,7 @@ TEST_F(Cumbar03Test, GroupsItemsAndEdits) {
   EXPECT_TRUE(f.Item({"IR capture", "int. VRef."})->IsVisible());
   f.Edit({"IR capture", "VRef. source"}, "external");
   EXPECT_FALSE(f.Item({"IR capture", "int. VRef."})->IsVisible());
-  EXPECT_TRUE(d().irc.vrefSource);
+  EXPECT_TRUE(d().blocks.irc.vrefSource);
   f.Edit({"System clock", "Clock source"}, "External");
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "20");
   f.Edit({"System clock", "Divider"}, "1/4");
@@ -116,8 +116,8 @@ TEST_F(Cumbar03Test, GroupsItemsAndEdits) {
   Timer(1, "input source", "Timer0 input");
   Timer(1, "Function", "PWM");
   Timer(1, "PWM duty (%)", "0");
-  EXPECT_EQ(d().timer[1].inputSource, 0);
-  EXPECT_GE(d().timer[1].dutyCount, 3);
+  EXPECT_EQ(d().blocks.timer[1].inputSource, 0);
+  EXPECT_GE(d().blocks.timer[1].dutyCount, 3);
   f.Edit({"IR capture", "Use or not"}, "Use");
   EXPECT_FALSE(f.Item({"Watch timer", "WT Period (ms)"})->IsVisible());
   EXPECT_TRUE(f.Item({"Watch timer", "IR Frequency (Hz)"})->IsVisible());
@@ -125,22 +125,22 @@ TEST_F(Cumbar03Test, GroupsItemsAndEdits) {
 
 TEST_F(Cumbar03Test, ListedSearchRowsAt4MHz) {
   f.Load();
-  EXPECT_EQ(d().bit.prescaler, 0);
-  EXPECT_EQ(d().bit.interval, 0);
-  EXPECT_DOUBLE_EQ(d().bit.period, 0.008);
+  EXPECT_EQ(d().blocks.bit.prescaler, 0);
+  EXPECT_EQ(d().blocks.bit.interval, 0);
+  EXPECT_DOUBLE_EQ(d().blocks.bit.period, 0.008);
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "100000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "50");
-  EXPECT_EQ(d().i2c.sclHighCount, 5);
-  EXPECT_EQ(d().i2c.sclLowCount, 4);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 57.5);
-  EXPECT_EQ(d().uart[0].doubleSpeed, 0);
-  EXPECT_EQ(d().uart[0].baudCount, 25);
+  EXPECT_EQ(d().blocks.i2c.sclHighCount, 5);
+  EXPECT_EQ(d().blocks.i2c.sclLowCount, 4);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 57.5);
+  EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
+  EXPECT_EQ(d().blocks.uart[0].baudCount, 25);
   // A duty below 25 % stays where the search put it through save and reopen.
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "10");
-  const double duty = d().i2c.highDuty;
+  const double duty = d().blocks.i2c.highDuty;
   const std::string text = f.AllText();
   Reopen();
-  EXPECT_NEAR(d().i2c.highDuty, duty, 1e-9);
+  EXPECT_NEAR(d().blocks.i2c.highDuty, duty, 1e-9);
   EXPECT_EQ(f.AllText(), text);
 }
 
@@ -244,7 +244,7 @@ TEST_F(Cumbar03Test, GeneratedLines) {
 
   Timer(0, "Use or not", "Use");
   Timer(0, "bit count", "16bit");
-  d().timer[0].period = (0x1234 + 1) * 16 / 4e3;  // prescaler index 2 (16), count 0x1234
+  d().blocks.timer[0].period = (0x1234 + 1) * 16 / 4e3;  // prescaler index 2 (16), count 0x1234
   f.Refresh();
   const V t0 = f.Body("void Timer0_init()");
   EXPECT_TRUE(Contains(t0, L("T0CR = 0x8A;", "timer setting")));

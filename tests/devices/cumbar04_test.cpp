@@ -85,26 +85,26 @@ TEST_F(Cumbar04Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
       "KEY 1 1 3\nKEY 0 0 12\n"
       "EXTINT5 1 1 2 20\n"
       "IRC 1 1 0 0 0 0 0 0 0 1 3 63 300\n");
-  d().pinChangeMask = 0x24;
+  d().blocks.pinChangeMask = 0x24;
   ASSERT_TRUE(d().LoadProject());
   EXPECT_TRUE(d().clkFlag);
   EXPECT_EQ(d().clkMode, 1);                       // only the low two bits count
   EXPECT_DOUBLE_EQ(d().clkFreq, 1000000.0);        // 0 would divide every search by zero
-  EXPECT_TRUE(d().timer[3].interrupt);             // the second TMR3 line wins
-  EXPECT_EQ(d().timer[3].inputSource, 2);
-  EXPECT_DOUBLE_EQ(d().timer[3].period, 3.0);
-  EXPECT_FALSE(d().timer[3].pwmPolarity);
-  EXPECT_FALSE(d().timer[1].use);                  // TMR4 and TMR-1 change nothing
-  EXPECT_TRUE(d().i2c.master);                     // the second I2C line wins
-  EXPECT_EQ(d().i2c.address0, 0x50);
-  EXPECT_TRUE(d().key.interrupt);                  // only the first KEY line counts
-  EXPECT_EQ(d().key.highLevels, 3);
-  EXPECT_TRUE(d().extInt[5].use);
-  EXPECT_EQ(d().extInt[5].detection, 2);
-  EXPECT_EQ(d().extInt[5].triggerPort, 5);         // outside 0..15: its own pin
-  EXPECT_EQ(d().irc.filterCount, 0x1F);
-  EXPECT_EQ(d().irc.pullupLatency, 300 & 0x1F);
-  EXPECT_EQ(d().pinChangeMask, 0x24);              // no PCI line
+  EXPECT_TRUE(d().blocks.timer[3].interrupt);             // the second TMR3 line wins
+  EXPECT_EQ(d().blocks.timer[3].inputSource, 2);
+  EXPECT_DOUBLE_EQ(d().blocks.timer[3].period, 3.0);
+  EXPECT_FALSE(d().blocks.timer[3].pwmPolarity);
+  EXPECT_FALSE(d().blocks.timer[1].use);                  // TMR4 and TMR-1 change nothing
+  EXPECT_TRUE(d().blocks.i2c.master);                     // the second I2C line wins
+  EXPECT_EQ(d().blocks.i2c.address0, 0x50);
+  EXPECT_TRUE(d().blocks.key.interrupt);                  // only the first KEY line counts
+  EXPECT_EQ(d().blocks.key.highLevels, 3);
+  EXPECT_TRUE(d().blocks.extInt[5].use);
+  EXPECT_EQ(d().blocks.extInt[5].detection, 2);
+  EXPECT_EQ(d().blocks.extInt[5].pin, 5);         // outside 0..15: its own pin
+  EXPECT_EQ(d().blocks.irc.filterCount, 0x1F);
+  EXPECT_EQ(d().blocks.irc.pullupLatency, 300 & 0x1F);
+  EXPECT_EQ(d().blocks.pinChangeMask, 0x24);              // no PCI line
   // The stored divider 5 gives 12 MHz / 1.5.
   d().clkFlag = false;
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 8000000.0);
@@ -127,7 +127,7 @@ TEST_F(Cumbar04Test, SaveLoadSaveRoundTrip) {
   f.Load();
   EXPECT_EQ(f.SavedText(), first);
   EXPECT_EQ(f.AllText(), text);
-  EXPECT_TRUE(d().timer[1].pwmPolarity);
+  EXPECT_TRUE(d().blocks.timer[1].pwmPolarity);
 }
 
 // ---- Property groups ------------------------------------------------------------------------
@@ -166,7 +166,7 @@ TEST_F(Cumbar04Test, GroupsAndItemsInOrder) {
   bare.Load();
   EXPECT_EQ(bare.grid().FindProperty("UART interface"), nullptr);
   EXPECT_EQ(bare.grid().GetProperty(10)->GetName(), "Watch-dog timer");
-  static_cast<CDev_Cumbar04&>(bare.dev()).uart.use = true;
+  static_cast<CDev_Cumbar04&>(bare.dev()).blocks.uart.use = true;
   bare.Refresh();
   EXPECT_FALSE(sourceSections[SECTION_PERIPHERALS].HasFunction("void UART_init()"));
   EXPECT_FALSE(sourceSections[SECTION_PERIPHERALS].HasFunction("unsigned char UART_read()"));
@@ -184,24 +184,24 @@ TEST_F(Cumbar04Test, EditsStoreWhatTheItemMeans) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.5", [](auto& d) { return d.clkFreq == 1000000.0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "20", [](auto& d) { return d.clkFreq == 12000000.0; }},
       {{"System clock", "Clock source"}, "External", [](auto& d) { return d.clkFlag; }},
-      {{"I2C interface", "Address 0 (even only)"}, "0x51", [](auto& d) { return d.i2c.address0 == 0x50; }},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", [](auto& d) { return d.wdt.count == 1; }},
+      {{"I2C interface", "Address 0 (even only)"}, "0x51", [](auto& d) { return d.blocks.i2c.address0 == 0x50; }},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", [](auto& d) { return d.blocks.wdt.count == 1; }},
       {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "0",
-       [](auto& d) { return d.timer[0].period == 9.99999993922529e-9; }},
-      {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "5", [](auto& d) { return d.timer[0].period == 5.0; }},
+       [](auto& d) { return d.blocks.timer[0].period == 9.99999993922529e-9; }},
+      {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "5", [](auto& d) { return d.blocks.timer[0].period == 5.0; }},
       {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "-3",
-       [](auto& d) { return d.timer[0].period == 9.99999993922529e-9; }},
-      {{"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"}, "2000", [](auto& d) { return d.timer[0].period == 0.5; }},
-      {{"Timer/Capture/PWM", "Timer3", "input source"}, "Carrier", [](auto& d) { return d.timer[3].inputSource == 2; }},
+       [](auto& d) { return d.blocks.timer[0].period == 9.99999993922529e-9; }},
+      {{"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"}, "2000", [](auto& d) { return d.blocks.timer[0].period == 0.5; }},
+      {{"Timer/Capture/PWM", "Timer3", "input source"}, "Carrier", [](auto& d) { return d.blocks.timer[3].inputSource == 2; }},
       {{"Timer/Capture/PWM", "Timer3", "Function"}, "PWM",
-       [](auto& d) { return d.timer[3].function == 2 && d.timer[3].inputSource == 0; }},
-      {{"REMOCON", "Carrier H duty (%)"}, "-5", [](auto& d) { return d.rem.carrierHighCount == 1; }},
-      {{"IR capture", "Filter count"}, "3F", [](auto& d) { return d.irc.filterCount == 0x1F; }},
-      {{"IR capture", "Pullup latency"}, "xyz", [](auto& d) { return d.irc.pullupLatency == 0; }},
-      {{"Ext. interrupt", "INT2", "Trigger port"}, "P15", [](auto& d) { return d.extInt[2].triggerPort == 13; }},
+       [](auto& d) { return d.blocks.timer[3].function == 2 && d.blocks.timer[3].inputSource == 0; }},
+      {{"REMOCON", "Carrier H duty (%)"}, "-5", [](auto& d) { return d.blocks.rem.carrierHighCount == 1; }},
+      {{"IR capture", "Filter count"}, "3F", [](auto& d) { return d.blocks.irc.filterCount == 0x1F; }},
+      {{"IR capture", "Pullup latency"}, "xyz", [](auto& d) { return d.blocks.irc.pullupLatency == 0; }},
+      {{"Ext. interrupt", "INT2", "Trigger port"}, "P15", [](auto& d) { return d.blocks.extInt[2].pin == 13; }},
       {{"I/O ports", "P0 :", "#8   : P07/KS7", "Pin change INT."}, "Enable",
-       [](auto& d) { return d.pinChangeMask == 0x80; }},
-      {{"UART interface", "Baudrate"}, "abc", [](auto& d) { return d.uart.baudRate > 9615 && d.uart.baudRate < 9616; }},
+       [](auto& d) { return d.blocks.pinChangeMask == 0x80; }},
+      {{"UART interface", "Baudrate"}, "abc", [](auto& d) { return d.blocks.uart.baudRate > 9615 && d.blocks.uart.baudRate < 9616; }},
       {{"System clock", "Divider"}, "1/2", [](auto& d) { return d.clkMode == 2; }},
   };
   for (const Case& c : cases) {
@@ -216,12 +216,12 @@ TEST_F(Cumbar04Test, GridFollowsModes) {
   Timer(1, "Use or not", "Use");
   Timer(0, "Use or not", "Use");
   Timer(0, "bit count", "16bit");
-  EXPECT_FALSE(d().timer[1].use);
+  EXPECT_FALSE(d().blocks.timer[1].use);
   EXPECT_EQ(item(1, 0)->GetValue(), "Not use");
   EXPECT_FALSE(item(1, 0)->IsEnabled());
   Timer(0, "bit count", "8bit");
   EXPECT_TRUE(item(1, 0)->IsEnabled());
-  EXPECT_FALSE(d().timer[1].use);
+  EXPECT_FALSE(d().blocks.timer[1].use);
   Timer(2, "input source", "External");
   EXPECT_FALSE(item(2, 4)->IsVisible());
   EXPECT_TRUE(item(2, 6)->IsVisible());
@@ -255,25 +255,25 @@ TEST_F(Cumbar04Test, SystemClock) {
 TEST_F(Cumbar04Test, ListedSearchRows) {
   f.Load();
   // Defaults: BIT 0 ms becomes 32 / fsys.
-  EXPECT_EQ(d().bitPrescaler, 0);
-  EXPECT_EQ(d().bitInterval, 0);
+  EXPECT_EQ(d().blocks.bit.prescaler, 0);
+  EXPECT_EQ(d().blocks.bit.interval, 0);
   EXPECT_EQ(f.Item({"Basic interval timer", "Period (ms)"})->GetValue(), "0.002667");
   // Carrier: fx/4 x 79 and fx/2 x 158 are the same period; fx/2 is tried later.
-  EXPECT_EQ(d().rem.carrierDivider, 1);
-  EXPECT_EQ(d().rem.carrierHighCount, 53);
-  EXPECT_EQ(d().rem.carrierLowCount, 105);
-  EXPECT_EQ(Fmt("%.6lf", d().rem.carrierFreq), "37974.683544");
-  EXPECT_EQ(Fmt("%.6lf", d().rem.carrierDuty), "33.544304");
+  EXPECT_EQ(d().blocks.rem.carrierDivider, 1);
+  EXPECT_EQ(d().blocks.rem.carrierHighCount, 53);
+  EXPECT_EQ(d().blocks.rem.carrierLowCount, 105);
+  EXPECT_EQ(Fmt("%.6lf", d().blocks.rem.carrierFreq), "37974.683544");
+  EXPECT_EQ(Fmt("%.6lf", d().blocks.rem.carrierDuty), "33.544304");
   // SCL 10 kHz at 50 %.
-  EXPECT_EQ(d().i2c.sclHighCount, 150);
-  EXPECT_EQ(d().i2c.sclLowCount, 149);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.25);
+  EXPECT_EQ(d().blocks.i2c.sclHighCount, 150);
+  EXPECT_EQ(d().blocks.i2c.sclLowCount, 149);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.25);
   // UART: normal speed wins the tie; synchronous 9600 is raised to 23437.5.
-  EXPECT_EQ(d().uart.doubleSpeed, 0);
-  EXPECT_EQ(d().uart.baudCount, 77);
+  EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
+  EXPECT_EQ(d().blocks.uart.baudCount, 77);
   f.Edit({"UART interface", "Operation"}, "Sync. UART");
-  EXPECT_EQ(d().uart.baudCount, 255);
-  EXPECT_DOUBLE_EQ(d().uart.baudRate, 23437.5);
+  EXPECT_EQ(d().blocks.uart.baudCount, 255);
+  EXPECT_DOUBLE_EQ(d().blocks.uart.baudRate, 23437.5);
   // Timers at 1 ms.
   struct Case {
     int n;
@@ -287,7 +287,7 @@ TEST_F(Cumbar04Test, ListedSearchRows) {
       {1, 2, false, 2, 749, 374, "1.000000"},
   };
   for (const Case& c : cases) {
-    cumbar::TimerSettings& t = d().timer[c.n];
+    cumbar::TimerSettings& t = d().blocks.timer[c.n];
     t.function = c.function;
     t.sixteenBit = c.sixteen;
     t.inputSource = 0;
@@ -304,8 +304,8 @@ TEST_F(Cumbar04Test, ListedSearchRows) {
   }
   // A period edited to 0 is raised by the search to the shortest.
   Timer(2, "Period (ms)", "0");
-  EXPECT_EQ(d().timer[2].count, 3);
-  EXPECT_EQ(d().timer[2].prescaler, 0);
+  EXPECT_EQ(d().blocks.timer[2].count, 3);
+  EXPECT_EQ(d().blocks.timer[2].prescaler, 0);
 }
 
 // ---- Refresh is idempotent ------------------------------------------------------------------
@@ -401,7 +401,7 @@ TEST_F(Cumbar04Test, PeripheralLines) {
 
   Select("KS0");
   Select("KS9");
-  d().key.highLevels = 0x0201;
+  d().blocks.key.highLevels = 0x0201;
   f.Refresh();
   EXPECT_EQ(f.Body("void KeyScan_init()"),
             (V{C("initialize Key Scan"), L("SMRR0 = 0x01;", "set KS7 ~ 0"), L("SMRR1 = 0x02;", "set KS15 ~ 8"),
@@ -421,13 +421,13 @@ TEST_F(Cumbar04Test, PeripheralLines) {
   Timer(1, "Use or not", "Use");
   Timer(1, "Function", "PWM");
   Timer(1, "Period (ms)", "1.008");
-  EXPECT_EQ(d().timer[1].count, 0x2F3);
-  EXPECT_EQ(d().timer[1].dutyCount, 0x179);
+  EXPECT_EQ(d().blocks.timer[1].count, 0x2F3);
+  EXPECT_EQ(d().blocks.timer[1].dutyCount, 0x179);
   EXPECT_TRUE(Contains(f.Body("void Timer1_init()"), L("PWM1HR = 0x89;", "period & duty High")));
 
   Timer(2, "Use or not", "Use");
   const V t2 = f.Body("void Timer2_init()");
-  EXPECT_EQ(t2[3], L(Fmt("T2DRL = 0x%02X;", d().timer[2].count & 0xFF), "period count Low"));
+  EXPECT_EQ(t2[3], L(Fmt("T2DRL = 0x%02X;", d().blocks.timer[2].count & 0xFF), "period count Low"));
 
   f.Edit({"UART interface", "Use or not"}, "Use");
   f.Edit({"UART interface", "Operation"}, "Sync. UART");

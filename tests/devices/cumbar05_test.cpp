@@ -68,10 +68,10 @@ TEST_F(Cumbar05Test, RecordsAndVectors) {
   ASSERT_TRUE(d().LoadProject());
   EXPECT_EQ(d().clock.divider, 0);
   EXPECT_DOUBLE_EQ(d().clock.extHz, 1000000.0);
-  EXPECT_TRUE(d().timer[1].pwmPolarity);
-  EXPECT_DOUBLE_EQ(d().timer[1].pwmDuty, 100.0);
-  EXPECT_EQ(d().uart[1].parity, 0);
-  EXPECT_EQ(d().uart[1].stopBits, 2);
+  EXPECT_TRUE(d().blocks.timer[1].pwmPolarity);
+  EXPECT_DOUBLE_EQ(d().blocks.timer[1].pwmDuty, 100.0);
+  EXPECT_EQ(d().blocks.uart[1].parity, 0);
+  EXPECT_EQ(d().blocks.uart[1].stopBits, 2);
   const std::string first = f.SavedText();
   d().InitDefaults();
   d().LoadProject();
@@ -105,24 +105,24 @@ TEST_F(Cumbar05Test, GroupsAndEdits) {
 
 TEST_F(Cumbar05Test, ListedSearchRowsAt8MHz) {
   f.Load();
-  EXPECT_EQ(d().rem.carrierDivider, 0);
-  EXPECT_DOUBLE_EQ(d().rem.carrierFreq, 8000000.0 / 211);
-  EXPECT_EQ(d().rem.carrierHighCount, 70);
-  EXPECT_EQ(d().rem.carrierLowCount, 141);
-  EXPECT_EQ(d().uart[0].baudCount, 51);
-  EXPECT_EQ(d().uart[0].doubleSpeed, 0);
-  EXPECT_EQ(d().timer[0].prescaler, 3);
-  EXPECT_EQ(d().timer[0].count, 124);
+  EXPECT_EQ(d().blocks.rem.carrierDivider, 0);
+  EXPECT_DOUBLE_EQ(d().blocks.rem.carrierFreq, 8000000.0 / 211);
+  EXPECT_EQ(d().blocks.rem.carrierHighCount, 70);
+  EXPECT_EQ(d().blocks.rem.carrierLowCount, 141);
+  EXPECT_EQ(d().blocks.uart[0].baudCount, 51);
+  EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
+  EXPECT_EQ(d().blocks.timer[0].prescaler, 3);
+  EXPECT_EQ(d().blocks.timer[0].count, 124);
   Timer(0, "Period (ms)", "1e9");
-  EXPECT_EQ(d().timer[0].prescaler, 6);
-  EXPECT_EQ(d().timer[0].count, 255);
+  EXPECT_EQ(d().blocks.timer[0].prescaler, 6);
+  EXPECT_EQ(d().blocks.timer[0].count, 255);
   Timer(0, "Period (ms)", "0.0001");
-  EXPECT_EQ(d().timer[0].prescaler, 0);
-  EXPECT_EQ(d().timer[0].count, 3);
+  EXPECT_EQ(d().blocks.timer[0].prescaler, 0);
+  EXPECT_EQ(d().blocks.timer[0].count, 3);
   // The synchronous search clears the double-speed bit (not saved, so a reopen agrees).
-  d().uart[0].doubleSpeed = 1;
+  d().blocks.uart[0].doubleSpeed = 1;
   f.Edit({"UART interface", "UART0", "Operation"}, "Sync. UART");
-  EXPECT_EQ(d().uart[0].doubleSpeed, 0);
+  EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
 }
 
 TEST_F(Cumbar05Test, RandomEditsRefreshAndReopenIdempotently) {
@@ -167,7 +167,7 @@ TEST_F(Cumbar05Test, GeneratedLines) {
   EXPECT_TRUE(Contains(port, L("P5   = 0x00;", "port initial value")));
   for (const auto& l : port) EXPECT_EQ(l.find("P4BPC"), std::string::npos);
 
-  d().pinChangeMask = 0x81;
+  d().blocks.pinChangeMask = 0x81;
   f.Refresh();
   EXPECT_TRUE(Contains(f.Body("void port_init()"), L("P0PC = 0x81;", "enable PCI0 port")));
   EXPECT_TRUE(HasRoutine("void INT_PCI0() interrupt 5"));

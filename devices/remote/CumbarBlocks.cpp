@@ -1,0 +1,644 @@
+#include "devices/remote/CumbarBlocks.h"
+
+#include <string>
+#include <vector>
+
+#include "devices/common/SerialBlocks.h"
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace cumbar {
+
+namespace {
+
+const char* const kIrInterrupt[] = {"Disable", "Falling edge", "Risiing edge", "Both edge"};
+const char* const kSensorPolarity[] = {"inverted", " Not inverted"};
+const char* const kCaptureMode[] = {"continue", " single"};
+const char* const kPhase[] = {"Fall->Rise->Fall", " Rise->Fall->Rise"};
+const char* const kTimerEdge[] = {"No capture", "Falling edge", "Risiing edge", "Both edge"};
+const char* const kVrefSource[] = {"internal", "external"};
+const char* const kBitSource[] = {"fSystem", "Ring OSC 1MHz"};
+const char* const kSixteenPins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07",
+                                    "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"};
+const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
+const char* const kOdStrength[] = {"x4", "x3", "x2", "x1"};
+const char* const kPullStrength[] = {"Disable", "30Kohm", "35Kohm", "40Kohm", "45Kohm", "50Kohm", "55Kohm", "60Kohm"};
+
+bool ParentIs(const CGridProperty* prop, const char* name) {
+  return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
+}
+
+// Port x 8 + bit of a port pin name "Pxy" (hex digits): ((v >> 1) & 0x78) | (v & 7).
+int PinCodeOf(std::string_view name) {
+  if (name.size() < 3) return -1;
+  int v = 0;
+  if (ScanRecord(name.substr(name.size() - 2), "%x", {v}) != 1) return -1;
+  return ((v >> 1) & 0x78) | (v & 7);
+}
+
+// The pin number of a pin group "#12  : P11/KS1".
+int PinOfGroup(const std::string& name) {
+  int pin = 0;
+  if (name.size() < 2 || ScanRecord(std::string_view(name).substr(1, 3), "%d", {pin}) != 1) return -1;
+  return pin;
+}
+
+void SetBit(int& mask, int bit, bool on) {
+  if (on) mask |= 1 << bit;
+  else mask &= ~(1 << bit);
+}
+
+}  // namespace
+
+// ---- IR capture ------------------------------------------------------------------------------
+
+void ReadIrCaptureRecord(const CDataReader* in, IrCaptureSettings& irc, const IrCaptureVariant& v) {
+  auto rest = in->FindFirst("IRC");
+  if (!rest) return;
+  if (v.filter)
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d",
+               {irc.use, irc.interruptEdge, irc.sensorPolarity, irc.captureMode, irc.phase, irc.timer2IrInput,
+                irc.timer3IrInput, irc.timer2Edge, irc.timer3Edge, irc.irAmp, irc.intVref, irc.filterCount,
+                irc.pullupLatency});
+  else if (v.ampOut)
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d",
+               {irc.use, irc.interruptEdge, irc.sensorPolarity, irc.captureMode, irc.phase, irc.timer2IrInput,
+                irc.timer3IrInput, irc.timer2Edge, irc.timer3Edge, irc.irAmp, irc.irAmpOut, irc.vrefSource,
+                irc.intVref});
+  else if (v.amp)
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d",
+               {irc.use, irc.interruptEdge, irc.sensorPolarity, irc.captureMode, irc.phase, irc.timer2IrInput,
+                irc.timer3IrInput, irc.timer2Edge, irc.timer3Edge, irc.irAmp, irc.intVref});
+  else
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d",
+               {irc.use, irc.interruptEdge, irc.sensorPolarity, irc.captureMode, irc.phase, irc.timer2IrInput,
+                irc.timer3IrInput, irc.timer2Edge, irc.timer3Edge});
+  irc.interruptEdge = ClampIndex(irc.interruptEdge, 4, 0);
+  irc.timer2Edge = ClampIndex(irc.timer2Edge, 4, 0);
+  irc.timer3Edge = ClampIndex(irc.timer3Edge, 4, 0);
+  if (v.amp) irc.intVref = ClampIndex(irc.intVref, 8, 0);
+  if (v.filter) {
+    irc.filterCount &= 0x1F;
+    irc.pullupLatency &= 0x1F;
+  }
+}
+
+void WriteIrCaptureRecord(CDataWriter* out, const IrCaptureSettings& irc, const IrCaptureVariant& v) {
+  const std::string base = Fmt("IRC %d %d %d %d %d %d %d %d %d", irc.use, irc.interruptEdge, irc.sensorPolarity,
+                               irc.captureMode, irc.phase, irc.timer2IrInput, irc.timer3IrInput, irc.timer2Edge,
+                               irc.timer3Edge);
+  if (v.filter)
+    out->Printf("%s %d %d %d %d\n", base.c_str(), irc.irAmp, irc.intVref, irc.filterCount, irc.pullupLatency);
+  else if (v.ampOut)
+    out->Printf("%s %d %d %d %d\n", base.c_str(), irc.irAmp, irc.irAmpOut, irc.vrefSource, irc.intVref);
+  else if (v.amp)
+    out->Printf("%s %d %d\n", base.c_str(), irc.irAmp, irc.intVref);
+  else
+    out->Printf("%s\n", base.c_str());
+}
+
+void BuildIrCaptureGroup(CDev_Parent& dev, CPropertyGrid* grid, IrCaptureSettings& irc, const IrCaptureVariant& v) {
+  CGridProperty* g = AddCollapsedGroup(grid, "IR capture");
+  if (!g) return;
+  if (v.filter) {
+    irc.filterCount &= 0x1F;
+    irc.pullupLatency &= 0x1F;
+  }
+  dev.AddUseProperty(g, irc.use);
+  dev.AddComboProperty(g, ClampIndex(irc.interruptEdge, 4, 0), kIrInterrupt, "Interrupt", "One of: each edge");
+  dev.AddComboProperty(g, irc.sensorPolarity ? 1 : 0, kSensorPolarity, "SENSOR polarity", "One of: inverted or not");
+  dev.AddComboProperty(g, irc.captureMode ? 1 : 0, kCaptureMode, "Capture mode", "One of: coutinue or single");
+  dev.AddComboProperty(g, irc.phase ? 1 : 0, kPhase, "Phase (edge)", "One of: sequences");
+  for (int n = 2; n <= 3; ++n) {
+    dev.AddEnableProperty(Fmt("Timer%d IR input", n), g, n == 2 ? irc.timer2IrInput : irc.timer3IrInput);
+    dev.AddComboProperty(g, ClampIndex(n == 2 ? irc.timer2Edge : irc.timer3Edge, 4, 0), kTimerEdge,
+                         Fmt("Timer%d edge", n), "One of: each edge");
+  }
+  if (!v.amp) return;
+  dev.AddEnableProperty("IR AMP", g, irc.irAmp);
+  if (v.ampOut) {
+    dev.AddEnableProperty("IR AMP out", g, irc.irAmpOut);
+    dev.AddComboProperty(g, irc.vrefSource ? 1 : 0, kVrefSource, "VRef. source", "One of: internal or external");
+  }
+  dev.AddComboProperty(g, ClampIndex(irc.intVref, 8, 0), v.vrefs, "int. VRef.", "One of: each voltages");
+  if (v.filter) {
+    AddTextProperty(g, "Filter count", Fmt("0x%02X", irc.filterCount), "Specifies noise filter count : 5bit");
+    AddTextProperty(g, "Pullup latency", Fmt("0x%02X", irc.pullupLatency), "Specifies Pullup latency : 5bit");
+  }
+}
+
+bool StoreIrCaptureEdit(IrCaptureSettings& irc, const CGridProperty* prop) {
+  if (!ParentIs(prop, "IR capture")) return false;
+  const bool second = IsSecondChoice(prop);
+  const int index = CDev_Parent::GetComboIndex(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  int hex = 0;
+  if (is("Use or not")) irc.use = second;
+  else if (is("Interrupt")) irc.interruptEdge = index;
+  else if (is("Timer2 edge")) irc.timer2Edge = index;
+  else if (is("Timer3 edge")) irc.timer3Edge = index;
+  else if (is("int. VRef.")) irc.intVref = index;
+  else if (is("SENSOR polarity")) irc.sensorPolarity = second;
+  else if (is("Capture mode")) irc.captureMode = second;
+  else if (is("Phase (edge)")) irc.phase = second;
+  else if (is("Timer2 IR input")) irc.timer2IrInput = second;
+  else if (is("Timer3 IR input")) irc.timer3IrInput = second;
+  else if (is("IR AMP")) irc.irAmp = second;
+  else if (is("IR AMP out")) irc.irAmpOut = second;
+  else if (is("VRef. source")) irc.vrefSource = second;
+  else if (is("Filter count") && ReadHexItem(prop, hex)) irc.filterCount = hex & 0x1F;
+  else if (is("Pullup latency") && ReadHexItem(prop, hex)) irc.pullupLatency = hex & 0x1F;
+  return true;
+}
+
+void ShowIrCaptureGroup(CPropertyGrid* grid, const IrCaptureSettings& irc, const IrCaptureVariant& v) {
+  CGridProperty* g = grid && v.amp ? grid->FindProperty("IR capture") : nullptr;
+  if (!g) return;
+  ShowItem(g, 10, irc.irAmp);
+  if (v.ampOut) {
+    ShowItem(g, 11, irc.irAmp);
+    ShowItem(g, 12, irc.irAmp && !irc.vrefSource);
+  }
+  if (v.filter) {
+    SetItemText(g, 11, Fmt("0x%02X", irc.filterCount & 0x1F));
+    SetItemText(g, 12, Fmt("0x%02X", irc.pullupLatency & 0x1F));
+  }
+}
+
+void EmitIrCapture(CDev_Parent& dev, const IrCaptureSettings& irc, const IrCaptureVariant& v) {
+  if (!irc.use) return;
+  const FuncHeader h("void IR_init()");
+  OpenInitFunction(h, "initialize IR capture");
+  const int edge = ClampIndex(irc.interruptEdge, 4, 0);
+  if (v.amp) {
+    int cc0 = 0;
+    if (irc.irAmp)
+      cc0 = 0x80 | (v.ampOut && irc.irAmpOut ? 0x40 : 0) | (v.ampOut && irc.vrefSource ? 0x08 : (irc.intVref & 7));
+    AddCodeLine("IR AMP", h, Fmt("IRCC0 = 0x%02X;", cc0));
+  }
+  int cc1 = (edge | 8) << 4;
+  if (irc.sensorPolarity) cc1 |= 4;
+  if (irc.captureMode) cc1 |= 2;
+  if (irc.phase) cc1 |= 1;
+  AddCodeLine("setting", h, Fmt("IRCC1 = 0x%02X;", cc1));
+  const int cc2 = (irc.timer3IrInput ? 0x80 : 0) | (irc.timer2IrInput ? 0x40 : 0) | ((irc.timer3Edge & 3) << 2) |
+                  (irc.timer2Edge & 3);
+  AddCodeLine("Timer2 & 3", h, Fmt("IRCC2 = 0x%02X;", cc2));
+  if (v.filter) {
+    AddCodeLine("noise filter", h, Fmt("IRCC3 = 0x%02X;", irc.filterCount & 0x1F));
+    AddCodeLine("dynamic pullup latency", h, Fmt("IRCC4 = 0x%02X;", irc.pullupLatency & 0x1F));
+  }
+  if (edge > 0) EmitEnable(dev, h, v.vector, "Enable IR interrupt");
+}
+
+// ---- Basic interval timer ------------------------------------------------------------------
+
+void ReadBitRecord(const CDataReader* in, BitSettings& bit, const BitVariant& v) {
+  auto rest = in->FindFirst("BIT");
+  if (!rest) return;
+  if (v.ringOscChoice) ScanRecord(*rest, "%d %d %d %lf", {bit.use, bit.interrupt, bit.ringOsc, bit.period});
+  else ScanRecord(*rest, "%d %d %lf", {bit.use, bit.interrupt, bit.period});
+}
+
+void WriteBitRecord(CDataWriter* out, const BitSettings& bit, const BitVariant& v) {
+  if (v.ringOscChoice) out->Printf("BIT %d %d %d %lf\n", bit.use, bit.interrupt, bit.ringOsc, bit.period);
+  else out->Printf("BIT %d %d %lf\n", bit.use, bit.interrupt, bit.period);
+}
+
+void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& bit, const BitVariant& v) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  if (!g) return;
+  dev.AddUseProperty(g, bit.use);
+  dev.AddEnableProperty("Interrupt", g, bit.interrupt);
+  if (v.ringOscChoice)
+    dev.AddComboProperty(g, bit.ringOsc ? 1 : 0, kBitSource, "input source", "One of: fSystem or internal Ring OSC");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bit.period), "Specifies the timer period");
+}
+
+bool StoreBitEdit(BitSettings& bit, const CGridProperty* prop) {
+  if (!ParentIs(prop, "Basic interval timer")) return false;
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) bit.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bit.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "input source")) bit.ringOsc = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bit.period = v;
+  return true;
+}
+
+void FitBitInto(double fx, BitSettings& bit) {
+  const BitFit r = bit.ringOsc ? FitBitRing(bit.period) : FitBitSystem(fx, bit.period);
+  bit.prescaler = r.prescaler;
+  bit.interval = r.countSelect;
+  bit.period = r.periodMs;
+}
+
+void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit, const BitVariant& v) {
+  CGridProperty* g = grid ? grid->FindProperty("Basic interval timer") : nullptr;
+  if (g) SetItemText(g, v.ringOscChoice ? 3 : 2, Fmt("%.6lf", bit.period));
+}
+
+void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, const BitVariant& v) {
+  if (!bit.use) return;
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine(Fmt("period = %lfmS", bit.period), h, nullptr);
+  if (v.selectFsys) AddCodeLine("use fSys", h, "SCCR &= ~0x10;");
+  if (bit.ringOsc) AddCodeLine("Ring OSC : enable & select", h, "SCCR |= 0x90;");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", ((bit.prescaler & 7) << 4) | (bit.interval & 7) | 0x08));
+  if (bit.interrupt) EmitEnable(dev, h, v.vector, "Enable BIT interrupt");
+}
+
+// ---- Six movable external interrupts -----------------------------------------------------------
+
+void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext) {
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
+    PinExtIntSettings& e = ext[n];
+    ScanRecord(rest, "%d %d %d %d %d", {n, e.use, e.interrupt, e.detection, e.pin});
+    e.detection = ClampIndex(e.detection, 4, 0);
+    e.pin = ClampIndex(e.pin, 16, n);
+  });
+}
+
+void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext) {
+  for (int n = 0; n < 6; ++n) {
+    const PinExtIntSettings& e = ext[n];
+    out->Printf("EXTINT%d %d %d %d %d\n", n, e.use, e.interrupt, e.detection, e.pin);
+  }
+}
+
+void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,
+                         const PinExtIntVariant& v) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  if (!g) return;
+  std::vector<std::string> ports;
+  std::vector<int> codes;
+  if (v.fromPackage)
+    for (int p = 0; p < 16; ++p)
+      for (int b = 0; b < 8; ++b) {
+        std::string name = Fmt("P%X%X", p, b);
+        if (dev.FindPinByName(name) < 1 || static_cast<int>(ports.size()) >= dev.pinCount) continue;
+        codes.push_back(PinCodeOf(name));
+        ports.push_back(std::move(name));
+      }
+  for (int n = 0; n < 6; ++n) {
+    if (v.fromPackage && dev.FindPinByName(Fmt("INT%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("INT%d", n));
+    const PinExtIntSettings& e = ext[n];
+    dev.AddUseProperty(s, e.use);
+    dev.AddEnableProperty("Interrupt", s, e.interrupt);
+    dev.AddComboProperty(s, ClampIndex(e.detection, 4, 0), kExtIntDetection, "Detection", "One of: level or edge");
+    if (!v.fromPackage) {
+      dev.AddComboProperty(s, ClampIndex(e.pin, 16, 0), kSixteenPins, v.pinItem, v.pinHelp);
+      continue;
+    }
+    int index = -1;
+    for (size_t k = 0; k < codes.size(); ++k)
+      if (codes[k] == e.pin) index = static_cast<int>(k);
+    std::string value = index >= 0 ? ports[static_cast<size_t>(index)]
+                                   : (n < static_cast<int>(ports.size()) ? ports[static_cast<size_t>(n)] : "");
+    CGridProperty* item = AddTextProperty(s, v.pinItem, value, v.pinHelp);
+    if (item) {
+      item->SetOptions(ports);
+      item->AllowEdit(false);
+    }
+  }
+}
+
+bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v) {
+  if (!prop || !prop->GetParent()) return false;
+  const std::string& group = prop->GetParent()->GetName();
+  const int n = ChannelDigit(group, 3, 6);
+  if (!StartsWithNoCase(group, "INT") || n < 0) return false;
+  PinExtIntSettings& e = ext[n];
+  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, v.pinItem)) {
+    if (!v.fromPackage) {
+      e.pin = CDev_Parent::GetComboIndex(prop);
+    } else {
+      // EIPSn selects one of the sixteen pins P00..P17.
+      const int code = PinCodeOf(prop->GetValue());
+      if (code >= 0 && code < 16) e.pin = code;
+    }
+  }
+  return true;
+}
+
+void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v) {
+  bool any = false;
+  for (int n = 0; n < 6; ++n) any = any || ext[n].use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int enable = 0, edge = 0, polarity = 0, ie = 0;
+  for (int n = 0; n < 6; ++n) {
+    const PinExtIntSettings& e = ext[n];
+    if (!e.use) continue;
+    const int to = e.pin & 0x0F;
+    AddCodeLine(Fmt(v.pinComment, n, kSixteenPins[to]), h, Fmt("EIPS%d = 0x%02X;", n, to));
+    enable |= 1 << n;
+    if (e.detection > 1) edge |= 3 << (2 * n);
+    if (e.detection & 1) polarity |= 1 << n;
+    if (e.interrupt) ie |= 1 << n;
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine(v.edgeComments[0], h, Fmt("EIEDGE0 = 0x%02X;", edge & 0xFF));
+  AddCodeLine(v.edgeComments[1], h, Fmt("EIEDGE1 = 0x%02X;", (edge >> 8) & 0xFF));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", polarity));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie) AddCodeLine(v.enableComment, h, Fmt("IE |= 0x%02X;", ie));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
+  for (int n = 0; n < 6; ++n)
+    if (ie & (1 << n)) dev.EmitInterruptRoutine(n);
+}
+
+// ---- REMout stage -------------------------------------------------------------------------------
+
+void ReadRemoutRecord(const CDataReader* in, RemoutSettings& r) {
+  if (auto rest = in->FindFirst("REMout")) {
+    ScanRecord(*rest, "%d %d %d %d", {r.pushPull, r.openDrain, r.openDrainStrength, r.pullUpStrength});
+    r.openDrainStrength = ClampIndex(r.openDrainStrength, 4, 0);
+    r.pullUpStrength = ClampIndex(r.pullUpStrength, 8, 0);
+  }
+}
+
+void WriteRemoutRecord(CDataWriter* out, const RemoutSettings& r) {
+  out->Printf("REMout %d %d %d %d\n", r.pushPull, r.openDrain, r.openDrainStrength, r.pullUpStrength);
+}
+
+void BuildRemoutGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemoutSettings& r) {
+  CGridProperty* g = AddCollapsedGroup(grid, "REMout port");
+  if (!g) return;
+  dev.AddEnableProperty("PushPull TR", g, r.pushPull);
+  dev.AddEnableProperty("OpenDrain TR", g, r.openDrain);
+  dev.AddComboProperty(g, ClampIndex(r.openDrainStrength, 4, 0), kOdStrength, "OpenDrain TR strength",
+                       "One of: x4 ~ x1");
+  dev.AddComboProperty(g, ClampIndex(r.pullUpStrength, 8, 0), kPullStrength, "PullUp IR strength",
+                       "One of: disable or 30 ~ 60Kohm");
+}
+
+bool StoreRemoutEdit(RemoutSettings& r, const CGridProperty* prop) {
+  if (!ParentIs(prop, "REMout port")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "PushPull TR")) r.pushPull = index == 1;
+  else if (IsNamed(prop, "OpenDrain TR")) r.openDrain = index == 1;
+  else if (IsNamed(prop, "OpenDrain TR strength")) r.openDrainStrength = index;
+  else if (IsNamed(prop, "PullUp IR strength")) r.pullUpStrength = index;
+  return true;
+}
+
+void EmitRemoutPortInit(const RemoutSettings& r) {
+  const FuncHeader h("void REMout_port_init()");
+  OpenInitFunction(h, "initialize REMout port");
+  const int od = ClampIndex(r.openDrainStrength, 4, 0);
+  const int pull = ClampIndex(r.pullUpStrength, 8, 0);
+  AddCodeLine(Fmt("PushPull TR : %s", r.pushPull ? "Enabled" : "Disabled"), h, nullptr);
+  AddCodeLine(Fmt("OpenDrain TR : %s", r.openDrain ? "Enabled" : "Disabled"), h, nullptr);
+  AddCodeLine(Fmt("OpenDrain TR strength : %s", kOdStrength[od]), h, nullptr);
+  AddCodeLine(Fmt("PullUp IR strength : %s", kPullStrength[pull]), h, nullptr);
+  AddCodeLine("set enable/disable", h, Fmt("PMISC0 = 0x%02X;", (r.pushPull ? 2 : 0) | (r.openDrain ? 1 : 0)));
+  AddCodeLine("set strength", h, Fmt("PMISC1 = 0x%02X;", (od << 3) | pull));
+}
+
+// ---- Single UART ---------------------------------------------------------------------------------
+
+void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVariant& v) {
+  if (!u.use) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+                  common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
+              h, nullptr);
+  dev.RequirePinFunction(v.rxPin, "UART");
+  dev.RequirePinFunction(v.txPin, "UART");
+  EmitUartChannelLines(h, 0, u, "activate UART");
+  const int rx = v.rxVector, tx = v.rxVector + 1;
+  if (v.combinedEnable) {
+    if (u.rxInterrupt) dev.EmitInterruptRoutine(rx);
+    if (u.txInterrupt) dev.EmitInterruptRoutine(tx);
+    if (u.rxInterrupt || u.txInterrupt) {
+      const int bits = (u.rxInterrupt ? IeOfVector(rx).bit : 0) | (u.txInterrupt ? IeOfVector(tx).bit : 0);
+      AddCodeLine(nullptr, h, nullptr);
+      AddCodeLine("enable UART interrupt", h, Fmt("%s |= 0x%02X;", IeOfVector(rx).reg, bits));
+    }
+  } else {
+    if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
+    if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
+  }
+  const FuncHeader write(v.channelArgument ? "void UART_write(unsigned char ch, unsigned char dat)"
+                                           : "void UART_write(unsigned char dat)");
+  const FuncHeader read(v.channelArgument ? "unsigned char UART_read(unsigned char ch)" : "unsigned char UART_read()");
+  DeclareFunction(write.text(), "write UART");
+  DeclareFunction(read.text(), "read UART");
+  // The function whose first line is written first comes first in the generated file.
+  auto writeBody = [&] {
+    AddCodeLine("wait", write, "while(!(USTAT0 & 0x80));");
+    AddCodeLine("write", write, "UDATA0 = dat;");
+  };
+  if (v.channelArgument) writeBody();
+  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, "");
+  if (!v.channelArgument) writeBody();
+  AddCodeLine("wait", read, "while(!(USTAT0 & 0x20));");
+  AddCodeLine("read", read, "dat = UDATA0;");
+  AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+// ---- Per-pin items of the I/O ports --------------------------------------------------------------
+
+void ReadPinChangeRecord(const CDataReader* in, int& mask) {
+  if (auto rest = in->FindFirst("PCI")) {
+    ScanRecord(*rest, "%d", {mask});
+    mask &= 0xFF;
+  }
+}
+
+void WritePinChangeRecord(CDataWriter* out, int mask) { out->Printf("PCI %d\n", mask); }
+
+void ReadBpcRecords(const CDataReader* in, int* bpc, int ports) {
+  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= ports) return;
+    ScanRecord(rest, "%d %d", {n, bpc[n]});
+    bpc[n] &= 0xFF;
+  });
+}
+
+void WriteBpcRecords(CDataWriter* out, const int* bpc, int ports) {
+  for (int n = 0; n < ports; ++n) out->Printf("BPC%d %d\n", n, bpc[n]);
+}
+
+void AddPortPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const int* bpc, int bpcPorts,
+                     int pinChangeMask) {
+  const int code = dev.GetPortBit(pin);
+  if (code < 0) return;
+  const int port = code >> 4, b = code & 7;
+  if (port < bpcPorts)
+    dev.AddComboProperty(pinGroup, (bpc[port] >> b) & 1, kBpc, "BPC", "Select pin status when Vdd drop under BODout0");
+  if (port == 0) dev.AddEnableProperty("Pin change INT.", pinGroup, (pinChangeMask >> b) & 1);
+}
+
+void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bpc, int bpcPorts, int& pinChangeMask) {
+  const int code = dev.GetPortBit(PinOfGroup(prop->GetParent()->GetName()));
+  if (code < 0) return;
+  const int port = code >> 4, b = code & 7;
+  const bool on = IsSecondChoice(prop);
+  if (IsNamed(prop, "BPC") && port < bpcPorts) SetBit(bpc[port], b, on);
+  else if (IsNamed(prop, "Pin change INT.") && port == 0) SetBit(pinChangeMask, b, on);
+}
+
+FuncHeader EmitPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  for (int p = 0; p < ports; ++p) {
+    if (p > 0) AddCodeLine(nullptr, h, nullptr);
+    const PortMasks m = PortMasksOf(dev, p);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    if (p >= firstOdPort) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    if (p < bpcPorts) AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", p, bpc[p] & 0xFF));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+  }
+  return h;
+}
+
+void AddPinExtIntVectors(CDev_Parent& dev) {
+  static const char* const kVectors[][2] = {
+      {"INT_Ext0()", "External interrupt 0"},   {"INT_Ext1()", "External interrupt 1"},
+      {"INT_Ext2()", "External interrupt 2"},   {"INT_Ext3()", "External interrupt 3"},
+      {"INT_Ext4()", "External interrupt 4"},   {"INT_Ext5()", "External interrupt 5"},
+      {"INT_IRI()", "IRI interrupt"},           {"INT_BOD()", "BOD interrupt"},
+      {"INT_USART_Rx()", "USART Rx interrupt"}, {"INT_USART_Tx()", "USART Tx interrupt"},
+      {"INT_I2C()", "I2C interrupt"},           {"INT_Timer0()", "Timer0 interrupt"},
+      {"INT_Timer1()", "Timer1 interrupt"},     {"INT_Timer2()", "Timer2 interrupt"},
+      {"INT_Timer3()", "Timer3 interrupt"},     {"INT_Remocon()", "REMOCON interrupt"},
+      {"INT_WT()", "Watch timer interrupt"},    {"INT_WDT()", "Watch-dog timer interrupt"},
+      {"INT_BIT()", "BIT interrupt"},           {"INT_EEPROM()", "EEPROM interrupt"},
+      {"INT_KeyScan()", "KEYSCAN interrupt"},   {"INT_PCI0()", "Pin change interrupt (P0)"},
+  };
+  dev.vectors.clear();
+  for (const auto& v : kVectors) dev.AddVector(v[0], v[1]);
+}
+
+// ---- The blocks of the parts with six pin-selectable external interrupts ------------------------
+
+void PinExtIntBlocks::Read(const CDataReader* in, const PinExtIntPart& p) {
+  ReadBitRecord(in, bit, p.bit);
+  ReadBodRecord(in, bod);
+  ReadPinExtIntRecords(in, extInt);
+  ReadI2cInterfaceRecord(in, i2c);
+  ReadIrCaptureRecord(in, irc, p.irc);
+  ReadKeyRecord(in, key);
+  ReadRemRecord(in, rem);
+  ReadTimerRecords(in, timer);
+  ReadUartRecord(in, uart);
+  ReadWdtRecord(in, wdt);
+  ReadWtRecord(in, wt);
+  ReadPinChangeRecord(in, pinChangeMask);
+  if (p.bpcPorts > 0) ReadBpcRecords(in, bpc, p.bpcPorts);
+  if (p.remout) ReadRemoutRecord(in, remout);
+}
+
+void PinExtIntBlocks::Write(CDataWriter* out, const PinExtIntPart& p) const {
+  WriteBitRecord(out, bit, p.bit);
+  WriteBodRecord(out, bod);
+  WritePinExtIntRecords(out, extInt);
+  WriteI2cInterfaceRecord(out, i2c);
+  WriteIrCaptureRecord(out, irc, p.irc);
+  WriteKeyRecord(out, key);
+  WriteRemRecord(out, rem);
+  WriteTimerRecords(out, timer);
+  WriteUartRecord(out, uart);
+  WriteWdtRecord(out, wdt);
+  WriteWtRecord(out, wt);
+  WritePinChangeRecord(out, pinChangeMask);
+  if (p.bpcPorts > 0) WriteBpcRecords(out, bpc, p.bpcPorts);
+  if (p.remout) WriteRemoutRecord(out, remout);
+}
+
+void PinExtIntBlocks::AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinExtIntPart& p) const {
+  AddPortPinItems(dev, pinGroup, pin, bpc, p.bpcPorts, pinChangeMask);
+}
+
+void PinExtIntBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) {
+  BuildBitGroup(dev, grid, bit, p.bit);
+  BuildBodGroup(dev, grid, bod);
+  BuildPinExtIntGroup(dev, grid, extInt, p.ext);
+  BuildI2cInterfaceGroup(dev, grid, i2c);
+  BuildIrCaptureGroup(dev, grid, irc, p.irc);
+  BuildKeyScanGroup(dev, grid, key);
+  BuildRemoconGroup(dev, grid, rem);
+  if (p.remout) BuildRemoutGroup(dev, grid, remout);
+  BuildTimerGroup(dev, grid, timer);
+  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) BuildUartGroup(dev, grid, uart);
+  BuildWdtGroup(dev, grid, wdt);
+  BuildWtGroup(dev, grid, wt);
+}
+
+bool PinExtIntBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PinExtIntPart& p) {
+  const std::string& group = prop->GetParent()->GetName();
+  if (!group.empty() && group[0] == '#') {
+    StorePortPinItem(dev, prop, bpc, p.bpcPorts, pinChangeMask);
+    return true;
+  }
+  return StoreBitEdit(bit, prop) || StorePinExtIntEdit(extInt, prop, p.ext) || StoreIrCaptureEdit(irc, prop) ||
+         StoreRemoutEdit(remout, prop) || StoreBodEdit(bod, prop) || StoreI2cInterfaceEdit(i2c, prop) || StoreKeyScanEdit(key, prop) ||
+         StoreRemoconEdit(rem, prop) || StoreTimerEdit(timer, prop) || StoreUartEdit(uart, prop) ||
+         StoreWdtEdit(wdt, prop) || StoreWtEdit(wt, prop);
+}
+
+void PinExtIntBlocks::Compute(double fx) {
+  FitBitInto(fx, bit);
+  FitSclInto(fx, i2c);
+  FitCarrierInto(fx, rem);
+  FitTimers(fx, timer);
+  FitBaud(fx, uart);
+  FitWatchPeriods(fx, wt);
+}
+
+void PinExtIntBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) const {
+  ShowBitGroup(grid, bit, p.bit);
+  ShowI2cInterfaceGroup(grid, i2c);
+  ShowIrCaptureGroup(grid, irc, p.irc);
+  ShowKeyScanGroup(dev, grid);
+  ShowRemoconGroup(grid, rem);
+  ShowTimerGroup(grid, timer);
+  ShowUartGroup(grid, uart);
+  ShowWdtGroup(grid, wdt);
+  ShowWtGroup(grid, wt, irc.use);
+}
+
+FuncHeader PinExtIntBlocks::EmitPortInit(CDev_Parent& dev, int ports, const PinExtIntPart& p) const {
+  return EmitPortRegisters(dev, ports, 0, bpc, p.bpcPorts);
+}
+
+void PinExtIntBlocks::EmitPinChange(CDev_Parent& dev) const { cumbar::EmitPinChange(dev, pinChangeMask, kPeVectorPci); }
+
+void PinExtIntBlocks::EmitPeripherals(CDev_Parent& dev, const PinExtIntPart& p) const {
+  TimerContext c;
+  for (int n = 0; n < 4; ++n) {
+    c.vectors[n] = kPeVectorTimer0 + n;
+    c.captureReady[n] = extInt[n].use && extInt[n].interrupt;
+  }
+  c.irCaptureUsed = irc.use;
+  EmitBitOnBccr(dev, bit, p.bit);
+  EmitBod(dev, bod, kPeVectorBod, p.bodSelection);
+  EmitPinExtInts(dev, extInt, p.ext);
+  EmitI2c(dev, i2c, kPeVectorI2c);
+  EmitIrCapture(dev, irc, p.irc);
+  EmitKeyScan(dev, key, kPeVectorKeyScan);
+  EmitRemocon(dev, rem, kPeVectorRemocon, p.remoconSfrs);
+  if (p.remout) EmitRemoutPortInit(remout);
+  EmitTimers(dev, timer, c);
+  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) EmitSingleUart(dev, uart, p.uart);
+  EmitWdtOnWdtmr(dev, wdt, kPeVectorWdt);
+  EmitWtOrIrCapture(dev, wt, irc.use, kPeVectorWt);
+}
+
+}  // namespace cumbar
