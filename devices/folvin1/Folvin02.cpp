@@ -136,13 +136,13 @@ bool CDev_Folvin02::WriteBod(CDataWriter* out) {
 
 bool CDev_Folvin02::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadExtIntRecords(*this, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   return true;
 }
 
 bool CDev_Folvin02::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteExtIntRecords(*this, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   return true;
 }
 
@@ -268,7 +268,7 @@ bool CDev_Folvin02::BuildBODProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildExtIntGroup(*this, grid, *this, "INT");
+  common::BuildExtIntGroup(*this, grid, extInts, "INT");
   return true;
 }
 
@@ -322,7 +322,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "BOD control")) {
     folvin::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
-    folvin::StoreExtIntEdit(*this, prop, "INT");
+    common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "SPI interface")) {
     if (IsNamed(prop, "Use or not")) {
       spiUse = second;
@@ -489,7 +489,7 @@ void CDev_Folvin02::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBase
 
 void CDev_Folvin02::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
 
-void CDev_Folvin02::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "INT", "INT. 2,1,0"); }
+void CDev_Folvin02::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
 
 void CDev_Folvin02::EmitSPIInit() {
   if (!spiUse) return;

@@ -14,7 +14,6 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kNoiseFilter[] = {"No Filtering", "4us@XPoint",  "8us@XPoint",   "16us@XPoint",
                                     "32us@XPoint",  "64us@XPoint", "128us@XPoint", "256us@XPoint"};
 const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
@@ -133,13 +132,13 @@ bool CDev_Folvin03::WriteBod(CDataWriter* out) {
 
 bool CDev_Folvin03::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadExtIntRecords(*this, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   return true;
 }
 
 bool CDev_Folvin03::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteExtIntRecords(*this, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   return true;
 }
 
@@ -296,7 +295,7 @@ bool CDev_Folvin03::BuildBODProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin03::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildExtIntGroup(*this, grid, *this, "INT");
+  common::BuildExtIntGroup(*this, grid, extInts, "INT");
   return true;
 }
 
@@ -328,7 +327,7 @@ bool CDev_Folvin03::BuildZeroCrossProperties(CPropertyGrid* grid) {
     const zeroCrossSetting& z = zeroCross[n - 1];
     AddUseProperty(sub, z.use);
     AddEnableProperty("Interrupt", sub, z.interrupt);
-    AddComboProperty(sub, ClampIndex(z.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+    AddComboProperty(sub, ClampIndex(z.detection, 6, 0), common::kDetectionOptions, "Detection", "One of: level or edge");
     AddComboProperty(sub, z.noiseFilter & 7, kNoiseFilter, "Noise cancellor", "One of list");
     AddEnableProperty("Hysteresis", sub, z.hysteresis);
   }
@@ -353,7 +352,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "BOD control")) {
     folvin::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
-    folvin::StoreExtIntEdit(*this, prop, "INT");
+    common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
@@ -510,7 +509,7 @@ void CDev_Folvin03::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBase
 
 void CDev_Folvin03::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
 
-void CDev_Folvin03::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "INT", "INT. 2,1,0"); }
+void CDev_Folvin03::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
 
 void CDev_Folvin03::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cMisoMosi); }
 
@@ -526,7 +525,7 @@ void CDev_Folvin03::EmitZeroCrossInit() {
   OpenInitFunction(h, "initialize Zero Cross");
   // "void ZeroCross_init()" runs after "void ExINT_init()" and writes the same registers: the
   // bits of the used external inputs are kept in them, so both blocks stay enabled.
-  const folvin::ExtIntRegisters ext = folvin::DetectionRegistersOf(extInts);
+  const common::DetectionMasks ext = common::DetectionMasksOf(extInts);
   int edge = ext.edge, polarity = ext.polarity, both = ext.both, enable = ext.enable;
   int interrupts = 0;
   int zdcr[2] = {0x80, 0x00};

@@ -17,7 +17,6 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.2V", "2.5V", "2.7V", "3.2V", "3.7V", "4.2V"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
                                    "  bit6~4,2 : N.C., fixed to 0", "  bit3     : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
@@ -25,8 +24,6 @@ const char* const kCaptureEvent[] = {"CMP1 INT. flag", "CMP3 INT. flag", "CMP4 I
 const char* const kPolarityPpg[] = {"Negative", "Positive"};
 const char* const kPpgClock[] = {"fx", "fx/4", "fx/8", "fx/16", "fx/64", "fx/256", "fx/1024", "fx/2048"};
 const int kPpgDivider[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kInputSource[4][3] = {{"Clock", "CPOUT0", "EC1"},
                                         {"Clock", "EC0", "CPOUT1"},
                                         {"Clock", "CPOUT2", "EC1"},
@@ -35,14 +32,15 @@ const char* const kCaptureSource[4][3] = {{"INT0", "CMP0IF", "INT2"},
                                           {"INT0", "INT1", "CMP1IF"},
                                           {"INT0", "CMP2IF", "INT2"},
                                           {"INT0", "INT1", "CMP3IF"}};
+// This part writes a timer candidate as (P / fx) x k.
+const common::TimerCapturePwmPart kTimerPart{kInputSource, kCaptureSource, common::CandidateOrder::QuotientFirst};
 
 // The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
 const double kWdtrcBaseMs = 4000.0 / 64000;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
+// The stand-in for a time of 0 or below typed into the grid, as the single-precision constant
+// stored projects carry.
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2, IE3 for vector k, 6 + k, 12 + k, 18 + k.
 const IrqEnable kAdcIrq{"IE3", 0x02, 19};
@@ -53,8 +51,6 @@ const IrqEnable kUartRxIrq{"IE2", 0x01, 12};
 const IrqEnable kUartTxIrq{"IE2", 0x02, 13};
 const IrqEnable kWdtIrq{"IE3", 0x04, 20};
 
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -78,14 +74,14 @@ void CDev_Folvin06::InitDefaults() {
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::UartSettings&>(*this) = {};
   static_cast<folvin::WdtSettings&>(*this) = {};
-  for (auto& t : timers) t = timerSetting{};
+  for (auto& t : timers) t = common::TimerCapturePwm{};
   pciMask = 0;
   ppgUse = ppgCaptureMode = ppgPositive = false;
   ppgClockSource = ppgCaptureEvent = 0;
   ppgInterrupt = ppgAtpMinInterrupt = ppgAtpMaxInterrupt = false;
   ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
   ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
-  for (auto& c : comparators) c = folvin::extIntSetting{};
+  for (auto& c : comparators) c = common::DetectionInput{};
 }
 
 bool CDev_Folvin06::LoadProject() {
@@ -162,13 +158,13 @@ bool CDev_Folvin06::WriteBod(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadExtIntRecords(*this, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   return true;
 }
 
 bool CDev_Folvin06::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteExtIntRecords(*this, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   return true;
 }
 
@@ -186,29 +182,13 @@ bool CDev_Folvin06::WriteI2C(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.mode, t.inputSource, t.captureSource, t.periodMs, t.tdr, t.highFirst,
-                t.dutyPercent});
-    t.mode = ClampIndex(t.mode, 3, 0);
-    t.inputSource = ClampIndex(t.inputSource, 3, 0);
-    t.captureSource = ClampIndex(t.captureSource, 3, 0);
-    t.tdr &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
+  common::ReadTimerCapturePwm(timers, in);
   return true;
 }
 
 bool CDev_Folvin06::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.mode, t.inputSource, t.captureSource,
-                t.periodMs, t.tdr, t.highFirst, t.dutyPercent);
-  }
+  common::WriteTimerCapturePwm(timers, out);
   return true;
 }
 
@@ -250,20 +230,13 @@ bool CDev_Folvin06::WritePCI(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadCOMP(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("COMP", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    folvin::extIntSetting& c = comparators[n];
-    ScanRecord(rest, "%d %d %d %d", {n, c.use, c.interrupt, c.detection});
-    c.detection = ClampIndex(c.detection, 6, 0);
-  });
+  common::ReadDetectionInputs(in, "COMP", comparators);
   return true;
 }
 
 bool CDev_Folvin06::WriteCOMP(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 5; ++n)
-    out->Printf("COMP%d %d %d %d\n", n, comparators[n].use, comparators[n].interrupt, comparators[n].detection);
+  common::WriteDetectionInputs(out, "COMP", comparators);
   return true;
 }
 
@@ -345,18 +318,13 @@ bool CDev_Folvin06::BuildBODProperties(CPropertyGrid* grid) {
 bool CDev_Folvin06::BuildComparatorProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
-  for (int n = 0; n < 5; ++n) {
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("COMP%d", n));
-    AddUseProperty(sub, comparators[n].use);
-    AddEnableProperty("Interrupt", sub, comparators[n].interrupt);
-    AddComboProperty(sub, ClampIndex(comparators[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
+  for (int n = 0; n < 5; ++n) common::AddDetectionItems(*this, AddCollapsedSubGroup(g, Fmt("COMP%d", n)), comparators[n]);
   return true;
 }
 
 bool CDev_Folvin06::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildExtIntGroup(*this, grid, *this, "EINT");
+  common::BuildExtIntGroup(*this, grid, extInts, "EINT");
   return true;
 }
 
@@ -381,23 +349,7 @@ bool CDev_Folvin06::BuildPPGProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin06::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 4; ++n) {
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const timerSetting& t = timers[n];
-    AddUseProperty(sub, t.use);
-    AddEnableProperty("Interrupt", sub, t.interrupt);
-    AddComboProperty(sub, ClampIndex(t.mode, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    AddComboProperty(sub, ClampIndex(t.inputSource, 3, 0), kInputSource[n], "input source",
-                     "One of: clock or external inputs");
-    AddComboProperty(sub, ClampIndex(t.captureSource, 3, 0), kCaptureSource[n], "capture source", "One of: inputs");
-    AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
-                    "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-    AddComboProperty(sub, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  common::BuildTimerCapturePwmGroup(*this, grid, timers, kTimerPart);
   return true;
 }
 
@@ -433,12 +385,9 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "BOD control")) {
     folvin::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
-    folvin::extIntSetting& c = comparators[group[4] - '0'];
-    if (IsNamed(prop, "Use or not")) c.use = second;
-    else if (IsNamed(prop, "Interrupt")) c.interrupt = second;
-    else if (IsNamed(prop, "Detection")) c.detection = GetComboIndex(prop);
+    common::StoreDetectionEdit(comparators[group[4] - '0'], prop);
   } else if (StartsWithNoCase(group, "EINT")) {
-    folvin::StoreExtIntEdit(*this, prop, "EINT");
+    common::StoreExtIntEdit(extInts, prop, "EINT");
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
@@ -458,8 +407,7 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Duty (ms)")) readMs(ppgDutyMs);
     else if (IsNamed(prop, "Period (ms)")) readMs(ppgPeriodMs);
     else if (IsNamed(prop, "Period MAX. (ms)")) readMs(ppgPeriodMaxMs);
-  } else if (StartsWithNoCase(group, "Timer") && group.size() > 5 && group[5] >= '0' && group[5] <= '3') {
-    StoreTimerEdit(group[5] - '0', prop);
+  } else if (StartsWithNoCase(group, "Timer") && common::StoreTimerCapturePwmEdit(timers, prop)) {
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
       uartUse = second;
@@ -475,24 +423,6 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   }
   RefreshAll();
   return true;
-}
-
-void CDev_Folvin06::StoreTimerEdit(int n, const CGridProperty* prop) {
-  timerSetting& t = timers[n];
-  const bool second = GetComboIndex(prop) == 1;
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) t.use = second;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = second;
-  else if (IsNamed(prop, "input source")) t.inputSource = GetComboIndex(prop);
-  else if (IsNamed(prop, "capture source")) t.captureSource = GetComboIndex(prop);
-  else if (IsNamed(prop, "Function")) t.mode = GetComboIndex(prop);
-  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
-    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
-  else if (IsNamed(prop, "PWM polarity")) t.highFirst = second;
-  else if (IsNamed(prop, "PWM duty (%)") && ParseLeadingDouble(prop->GetValue(), v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
 }
 
 void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
@@ -514,20 +444,7 @@ void CDev_Folvin06::BestFitPpg(double fx) {
 }
 
 void CDev_Folvin06::BestFitTimer(int n, double fx) {
-  if (n < 0 || n > 3) return;
-  timerSetting& t = timers[n];
-  if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-  const bool pwm = t.mode == 2;
-  // This part writes a candidate as (P / fx) x k.
-  common::PrescaledTimerFit r =
-      common::FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent, common::CandidateOrder::QuotientFirst);
-  t.prescalerIndex = r.prescalerIndex;
-  t.count = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.dutyPercent = r.dutyPercent;
-  }
+  if (n >= 0 && n < 4) common::FitTimerCapturePwm(timers[n], fx, kTimerPart.order);
 }
 
 void CDev_Folvin06::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
@@ -565,7 +482,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
       SetItemText(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
       ShowItem(g, 2, ppgCaptureMode);
     } else if (StartsWithNoCase(name, "Timer")) {
-      ShowTimerGroup(g);
+      common::ShowTimerCapturePwmGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
       folvin::ShowUartGroup(g, *this);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -573,29 +490,6 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Folvin06::ShowTimerGroup(CGridProperty* g) {
-  for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-    CGridProperty* sub = g->GetSubItem(i);
-    if (!sub->IsGroup() || sub->GetName().size() < 6) continue;
-    const int n = sub->GetName()[5] - '0';
-    if (n < 0 || n > 3) continue;
-    const timerSetting& t = timers[n];
-    const bool timer = t.mode == 0, capture = t.mode == 1, pwm = !timer && !capture;
-    const bool clock = t.inputSource == 0;
-    ShowItem(sub, 3, timer);
-    ShowItem(sub, 4, capture);
-    ShowItem(sub, 5, !timer || clock);
-    ShowItem(sub, 6, !timer || clock);
-    ShowItem(sub, 7, timer && !clock);
-    ShowItem(sub, 8, pwm);
-    ShowItem(sub, 9, pwm);
-    SetItemText(sub, 9, Fmt("%.6lf", t.dutyPercent));
-    SetItemText(sub, 5, Fmt("%.6lf", t.periodMs));
-    SetItemText(sub, 6, Fmt("%.6lf", 1000 / t.periodMs));
-    SetItemText(sub, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
-  }
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
@@ -675,7 +569,7 @@ void CDev_Folvin06::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBase
 void CDev_Folvin06::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
 
 void CDev_Folvin06::EmitCOMPInit() {
-  const folvin::ExtIntRegisters r = folvin::DetectionRegistersOf(comparators);
+  const common::DetectionMasks r = common::DetectionMasksOf(comparators);
   if (r.enable == 0) return;
   const FuncHeader h("void COMP_init()");
   OpenInitFunction(h, "initialize Comparator interrupt");
@@ -689,7 +583,7 @@ void CDev_Folvin06::EmitCOMPInit() {
   AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", r.enable));
 }
 
-void CDev_Folvin06::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "EINT", "EINT. 2,1,0"); }
+void CDev_Folvin06::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "EINT", "EINT. 2,1,0"); }
 
 void CDev_Folvin06::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cSdaSclPair); }
 
@@ -729,58 +623,7 @@ void CDev_Folvin06::EmitPPGInit() {
   AddCodeLine("TODO : do yourself, set another SFRs", h, nullptr);
 }
 
-void CDev_Folvin06::EmitTimerInit(int n) {
-  const timerSetting& t = timers[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
-  int cr1 = FindPinBySelectedFunction(Fmt("T%do", n)) > 0 ? 0x02 : 0x00;
-  auto counts = [&](int value, const char* reg) {
-    AddCodeLine("period count High", h, Fmt("%s%dDRH = 0x%02X;", reg, n, (value >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("%s%dDRL = 0x%02X;", reg, n, value & 0xFF));
-  };
-  switch (t.mode) {
-    case 0:
-      if (t.inputSource == 0) {
-        AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
-        counts(t.count, "T");
-      } else {
-        const int input = ClampInt(t.inputSource, 1, 2) - 1;
-        AddCodeLine(Fmt("16bit timer, use T%dEC%d", n, input), h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
-        counts(t.tdr, "T");
-        cr1 |= (8 * input) | 0x04;
-      }
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
-      counts(t.count, "T");
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1 | (ClampInt(t.captureSource, 0, 2) * 8 + 0x10)));
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
-      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, t.count & 0xFF));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1 | (t.highFirst ? 0x01 : 0x00)));
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", 1 << (n + 2)));
-    EmitInterruptRoutine(14 + n);
-  }
-}
+void CDev_Folvin06::EmitTimerInit(int n) { common::EmitTimerCapturePwmInit(*this, timers[n], n); }
 
 void CDev_Folvin06::EmitUARTInit() {
   if (FindPinByName("RxD") < 1) return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/TimerCapturePwm.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
@@ -17,23 +18,6 @@ class CDev_Folvin06 : public CDev_Parent,
                       public folvin::UartSettings,
                       public folvin::WdtSettings {
  public:
-  // One 16-bit timer of this part: its count input and capture input are chosen apart.
-  struct timerSetting {
-    bool use = false;
-    bool interrupt = false;
-    int mode = 0;  // 0 Timer, 1 Capture, 2 PWM
-    double periodMs = 1.0;
-    int inputSource = 0;    // Clock or one of two external inputs
-    int captureSource = 0;  // one of three capture inputs
-    int tdr = 0;
-    bool highFirst = false;
-    double dutyPercent = 50.0;
-    // Computed by the search at every refresh.
-    int prescalerIndex = 0;
-    int count = 0;
-    int dutyCount = 0;
-  };
-
   CDev_Folvin06();
   ~CDev_Folvin06() override;
 
@@ -93,7 +77,7 @@ class CDev_Folvin06 : public CDev_Parent,
   void BestFitBaud(double fx);
 
   // ---- Settings of this part only ----
-  timerSetting timers[4];
+  common::TimerCapturePwm timers[4];
   int pciMask = 0;  // bit n enables the pin change interrupt of P1n
   bool ppgUse = false;
   bool ppgCaptureMode = false;
@@ -109,7 +93,7 @@ class CDev_Folvin06 : public CDev_Parent,
   int ppgDutyCount = 0;       // computed
   int ppgPeriodCount = 0;     // computed
   int ppgPeriodMaxCount = 0;  // computed
-  folvin::extIntSetting comparators[5];
+  common::DetectionInput comparators[5];
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
@@ -128,8 +112,6 @@ class CDev_Folvin06 : public CDev_Parent,
   void EmitWDTInit();
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group);
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

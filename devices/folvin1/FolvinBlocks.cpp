@@ -25,7 +25,6 @@ const char* const kBitPeriod[] = {"1/4",    "1/8",    "1/16",    "1/32",    "1/6
                                   "1/256",  "1/512",  "1/1024",  "1/2048",  "1/4096",  "1/8192",
                                   "1/16384", "1/32768", "1/65536", "1/131072", "1/262144", "1/524288"};
 const char* const kBodAction[] = {"Reset", "Interrupt"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTrigger[] = {"Clock", "EC0", "EC1", "INT0", "INT1", "INT2"};
 const char* const kPolarity[] = {"Low first", "High first"};
@@ -113,23 +112,6 @@ void ReadBodRecord(BodSettings& s, const CDataReader* in) {
 void WriteBodRecord(const BodSettings& s, CDataWriter* out) {
   if (!out) return;
   out->Printf("Bod %d %d %d %d %d\n", s.lvrDisable, s.bodEnable, s.bodInterrupt, s.bodInStop, s.bodLevel);
-}
-
-void ReadExtIntRecords(ExtIntSettings& s, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    extIntSetting& e = s.extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 6, 0);
-  });
-}
-
-void WriteExtIntRecords(const ExtIntSettings& s, CDataWriter* out) {
-  if (!out) return;
-  for (int n = 0; n < 3; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, s.extInts[n].use, s.extInts[n].interrupt, s.extInts[n].detection);
 }
 
 void ReadTimerRecords(TimerSettings& s, const CDataReader* in) {
@@ -292,30 +274,6 @@ void StoreBodEdit(BodSettings& s, const CGridProperty* prop) {
 
 void ShowBodGroup(CGridProperty* g, const BodSettings& s) {
   for (int i = 2; i <= 4; ++i) EnableItem(g, i, s.bodEnable);
-}
-
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings& s, const char* prefix) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 3; ++n) {
-    std::string name = Fmt("%s%d", prefix, n);
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* sub = AddCollapsedSubGroup(g, name);
-    const extIntSetting& e = s.extInts[n];
-    dev.AddUseProperty(sub, e.use);
-    dev.AddEnableProperty("Interrupt", sub, e.interrupt);
-    dev.AddComboProperty(sub, ClampIndex(e.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
-}
-
-void StoreExtIntEdit(ExtIntSettings& s, const CGridProperty* prop, const char* prefix) {
-  const std::string& group = prop->GetParent()->GetName();
-  const size_t k = std::string_view(prefix).size();
-  if (!StartsWithNoCase(group, prefix) || group.size() <= k || group[k] < '0' || group[k] > '2') return;
-  extIntSetting& e = s.extInts[group[k] - '0'];
-  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e.detection = Index(prop);
 }
 
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount) {
@@ -599,39 +557,6 @@ void EmitBodInit(CDev_Parent& dev, const BodSettings& s, IrqEnable irq) {
   OpenInitFunction(h, "initialize BOD (Brown out detector)");
   Line(h, Fmt("BODR = 0x%02X;", bodr), "Set BODR");
   if (s.bodEnable && s.bodInterrupt) EnableInterrupt(dev, h, irq, "Enable BOD interrupt");
-}
-
-ExtIntRegisters DetectionRegistersOf(std::span<const extIntSetting> inputs) {
-  ExtIntRegisters r;
-  for (int n = 0; n < static_cast<int>(inputs.size()); ++n) {
-    const extIntSetting& e = inputs[static_cast<size_t>(n)];
-    if (!e.use) continue;
-    const int b = 1 << n;
-    r.enable |= b;
-    if (e.detection >= 3) r.edge |= b;
-    if (e.detection == 1 || e.detection == 4) r.polarity |= b;
-    if (e.detection == 2 || e.detection == 5) r.both |= b;
-    if (e.interrupt) r.interrupt |= b;
-  }
-  return r;
-}
-
-void EmitExtIntInit(CDev_Parent& dev, const ExtIntSettings& s, const char* prefix, const char* enableComment) {
-  const ExtIntRegisters r = DetectionRegistersOf(s.extInts);
-  if (r.enable == 0) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  for (int n = 0; n < 3; ++n) {
-    if (!s.extInts[n].use) continue;
-    dev.RequirePinFunction(Fmt("%s%d", prefix, n), "Ext. interrupt");
-    if (s.extInts[n].interrupt) dev.EmitInterruptRoutine(n);
-  }
-  Line(h, Fmt("EIEDGE = 0x%02X;", r.edge), "level / edge");
-  Line(h, Fmt("EIPOLA = 0x%02X;", r.polarity), "polarity");
-  Line(h, Fmt("EIBOTH = 0x%02X;", r.both), "both polarity");
-  Line(h, "EIFLAG = 0x00;", "clear all flags");
-  if (r.interrupt) Line(h, Fmt("IE |= 0x%02X;", r.interrupt), enableComment);
-  Line(h, Fmt("EIENAB = 0x%02X;", r.enable), "enable INT pin");
 }
 
 void EmitTimerInit(CDev_Parent& dev, const TimerSettings& s, int timerCount, std::span<const IrqEnable> irqs,

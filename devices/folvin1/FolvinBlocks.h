@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 
@@ -48,14 +49,8 @@ struct BodSettings {
   int bodLevel = 0;
 };
 
-struct extIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
-};
-
 struct ExtIntSettings {
-  extIntSetting extInts[3];
+  common::DetectionInput extInts[3];  // the block's records, group and emitter: DetectionInputs.h
 };
 
 struct timerSetting {
@@ -108,8 +103,6 @@ void ReadBitRecord(BitSettings& s, const CDataReader* in);
 void WriteBitRecord(const BitSettings& s, CDataWriter* out);
 void ReadBodRecord(BodSettings& s, const CDataReader* in);
 void WriteBodRecord(const BodSettings& s, CDataWriter* out);
-void ReadExtIntRecords(ExtIntSettings& s, const CDataReader* in);
-void WriteExtIntRecords(const ExtIntSettings& s, CDataWriter* out);
 void ReadTimerRecords(TimerSettings& s, const CDataReader* in);
 void WriteTimerRecords(const TimerSettings& s, CDataWriter* out);
 void ReadUartRecord(UartSettings& s, const CDataReader* in);
@@ -139,12 +132,6 @@ void ShowBitGroup(CGridProperty* group, const BitSettings& s, double baseMs);
 void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& s, std::span<const char* const> levels);
 void StoreBodEdit(BodSettings& s, const CGridProperty* prop);
 void ShowBodGroup(CGridProperty* group, const BodSettings& s);
-
-// A sub-group "<prefix><n>" ("INT0", "EINT0") for every input whose pin, of the same name, some
-// pin carries.
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings& s, const char* prefix);
-// `prop` in a sub-group "<prefix><d>", d 0..2.
-void StoreExtIntEdit(ExtIntSettings& s, const CGridProperty* prop, const char* prefix);
 
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount);
 // `prop` in a sub-group "Timer<n>", n below `timerCount`.
@@ -185,20 +172,6 @@ void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEna
 void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, IrqEnable irq);
 int BodRegister(const BodSettings& s);
 void EmitBodInit(CDev_Parent& dev, const BodSettings& s, IrqEnable irq);
-
-// The external interrupt registers of the used inputs, as "void ExINT_init()" writes them.
-struct ExtIntRegisters {
-  int edge = 0;
-  int polarity = 0;
-  int both = 0;
-  int enable = 0;
-  int interrupt = 0;
-};
-// Bit n of each register for input n, by its detection.
-ExtIntRegisters DetectionRegistersOf(std::span<const extIntSetting> inputs);
-// Inputs 0..2 raise vectors 0..2, enabled by bit n of IE; `prefix` names their pins ("INT",
-// "EINT") and `enableComment` the IE line's comment.
-void EmitExtIntInit(CDev_Parent& dev, const ExtIntSettings& s, const char* prefix, const char* enableComment);
 
 // The timer lines per timer, then the interrupt lines (irqs[n]), then the clear and start lines;
 // the clear line's comment is "clear %d", or "start %d" like the start line's on parts whose

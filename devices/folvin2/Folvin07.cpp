@@ -29,12 +29,11 @@ const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kTimerPolarity[] = {"Low first", "High first"};
 const char* const kInputs[4][3] = {
     {"Clock", "CPOUT1", "EC0"}, {"Clock", "CPOUT6", "EC1"}, {"Clock", "EC0", "CPOUT45"}, {"Clock", "EC0", "EC1"}};
 const char* const kCaptures[4][3] = {
     {"CMP1IF", "INT0", "INT1"}, {"INT0", "INT1", "CMP6IF"}, {"INT0", "INT1", "CMP45IF"}, {"INT0", "INT1", "CMP2IF"}};
+const common::TimerCapturePwmPart kTimerPart{kInputs, kCaptures, common::CandidateOrder::ProductFirst};
 
 // Where each comparator block sits in CIENAB and which interrupt enables it.
 struct CompBlock {
@@ -46,15 +45,12 @@ struct CompBlock {
 const CompBlock kCompBlocks[] = {{4, 1, 1, 7}, {0, 0, 3, 3}, {2, 0, 5, 5}, {6, 1, 3, 9},
                                  {5, 1, 2, 8}, {1, 0, 4, 4}, {3, 1, 0, 6}};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both the single-precision constants stored projects carry.
+// The stand-in for a time of 0 or below typed into the grid, as the single-precision constant
+// stored projects carry.
 const double kEditFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 // The watch-dog RC behind the BIT's "fWDTRC" clock.
 constexpr double kWdtrcHz = 64000.0;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -79,19 +75,19 @@ void CDev_Folvin07::InitDefaults() {
   buzzerUse = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerDivider = buzzerPrescaler = 0;
-  for (auto& e : extInt) e = folvin2::DetectionInput{};
+  for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
   spiUse = spiMaster = spiMsbFirst = spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
   spiInterrupt = spiEdge = spiBaudValue = 0;
   spiSpeedHz = 0.0;
-  for (auto& t : timer) t = Folvin07Timer{};
+  for (auto& t : timer) t = common::TimerCapturePwm{};
   uart = folvin2::Uart{};
   wdt = folvin2::Wdt{};
   ppgUse = ppgPwm = ppgCapture = ppgPolarity = ppgIntPpg = ppgIntAtp = false;
   ppgClockSource = ppgCaptureEvent = 0;
   ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
   ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
-  for (auto& c : comp) c = folvin2::DetectionInput{};
+  for (auto& c : comp) c = common::DetectionInput{};
   pciEnable = 0;
 }
 
@@ -187,13 +183,13 @@ bool CDev_Folvin07::WriteBUZ(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin2::ReadDetectionInputs(in, "EXTINT", extInt);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
   return true;
 }
 
 bool CDev_Folvin07::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin2::WriteDetectionInputs(out, "EXTINT", extInt);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   return true;
 }
 
@@ -229,29 +225,13 @@ bool CDev_Folvin07::WriteSPI(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    Folvin07Timer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.function, t.inputSource, t.captureSource, t.periodMs, t.tdr, t.polarityHigh,
-                t.pwmDutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.inputSource = ClampIndex(t.inputSource, 3, 0);
-    t.captureSource = ClampIndex(t.captureSource, 3, 0);
-    t.tdr &= 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-  });
+  common::ReadTimerCapturePwm(timer, in);
   return true;
 }
 
 bool CDev_Folvin07::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const Folvin07Timer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.function, t.inputSource,
-                t.captureSource, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent);
-  }
+  common::WriteTimerCapturePwm(timer, out);
   return true;
 }
 
@@ -294,13 +274,13 @@ bool CDev_Folvin07::WritePCI(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadCOMP(const CDataReader* in) {
   if (!in) return false;
-  folvin2::ReadDetectionInputs(in, "COMP", comp);
+  common::ReadDetectionInputs(in, "COMP", comp);
   return true;
 }
 
 bool CDev_Folvin07::WriteCOMP(CDataWriter* out) {
   if (!out) return false;
-  folvin2::WriteDetectionInputs(out, "COMP", comp);
+  common::WriteDetectionInputs(out, "COMP", comp);
   return true;
 }
 
@@ -385,18 +365,13 @@ bool CDev_Folvin07::BuildBuzzerProperties(CPropertyGrid* grid) {
 bool CDev_Folvin07::BuildComparatorProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
   if (!g) return false;
-  for (int n = 0; n < 7; ++n) folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, kCompNames[n]), comp[n]);
+  for (int n = 0; n < 7; ++n) common::AddDetectionItems(*this, AddCollapsedSubGroup(g, kCompNames[n]), comp[n]);
   return true;
 }
 
 bool CDev_Folvin07::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
-  }
+  if (!grid) return false;
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   return true;
 }
 
@@ -439,22 +414,8 @@ bool CDev_Folvin07::BuildSPIProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin07::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 4; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const Folvin07Timer& t = timer[n];
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    AddComboProperty(s, ClampIndex(t.inputSource, 3, 0), kInputs[n], "input source", "One of: clock or external inputs");
-    AddComboProperty(s, ClampIndex(t.captureSource, 3, 0), kCaptures[n], "capture source", "One of: inputs");
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-    AddComboProperty(s, t.polarityHigh ? 1 : 0, kTimerPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  if (!grid) return false;
+  common::BuildTimerCapturePwmGroup(*this, grid, timer, kTimerPart);
   return true;
 }
 
@@ -516,9 +477,8 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
   }
   for (int n = 0; n < 7; ++n)
-    if (group == kCompNames[n]) folvin2::StoreDetectionEdit(comp[n], prop);
-  if (StartsWithNoCase(group, "INT") && group.size() > 3 && (group[3] == '0' || group[3] == '1'))
-    folvin2::StoreDetectionEdit(extInt[group[3] - '0'], prop);
+    if (group == kCompNames[n]) common::StoreDetectionEdit(comp[n], prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   if (EqualsNoCase(group, "I2C interface")) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(i2c.i2cUse, on);
     else common::StoreI2cEdit(i2c, prop);
@@ -551,10 +511,7 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Rx) reception")) spiRxEnable = on;
     else if (IsNamed(prop, "Speed (Hz)") && ReadItemLeadingDouble(prop, real)) spiSpeedHz = real;
   }
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 4);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  if (StartsWithNoCase(group, "Timer")) common::StoreTimerCapturePwmEdit(timer, prop);
   if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(uart.use, on);
     else uart.StoreEdit(prop);
@@ -564,28 +521,6 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin07::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Folvin07Timer& t = timer[n];
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) t.polarityHigh = index == 1;
-  else if (IsNamed(prop, "Function")) t.function = index;
-  else if (IsNamed(prop, "input source")) t.inputSource = index;
-  else if (IsNamed(prop, "capture source")) t.captureSource = index;
-  else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Folvin07::ComputeSettings() {
   const double fx = GetSystemClock();
   SplitBitDivider();
@@ -593,10 +528,7 @@ void CDev_Folvin07::ComputeSettings() {
   BestFitScl(fx);
   BestFitPpg(fx);
   BestFitSpi(fx);
-  for (int n = 0; n < 4; ++n) {
-    if (timer[n].periodMs <= 0) timer[n].periodMs = kRefreshPeriodFloor;
-    BestFitTimer(n, fx);
-  }
+  for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
   BestFitBaud(fx);
 }
 
@@ -629,11 +561,7 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(g, 8, false);
       ShowItem(g, 9, false);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 4);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      common::ShowTimerCapturePwmGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -641,23 +569,6 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Folvin07::ShowTimerGroup(CGridProperty* g, int n) {
-  const Folvin07Timer& t = timer[n];
-  SetItemText(g, 9, Fmt("%.6lf", t.pwmDutyPercent));
-  SetItemText(g, 5, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 6, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
-  const bool timerMode = t.function == 0, capture = t.function == 1, pwm = !timerMode && !capture;
-  ShowItem(g, 3, timerMode);
-  ShowItem(g, 4, capture);
-  const bool periodShown = !timerMode || t.inputSource == 0;
-  ShowItem(g, 5, periodShown);
-  ShowItem(g, 6, periodShown);
-  ShowItem(g, 7, timerMode && t.inputSource != 0);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -698,17 +609,7 @@ void CDev_Folvin07::BestFitSpi(double fx) {
 }
 
 void CDev_Folvin07::BestFitTimer(int n, double fx) {
-  if (n < 0 || n > 3) return;
-  Folvin07Timer& t = timer[n];
-  const bool pwm = t.function == 2;
-  common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.pwmDutyPercent);
-  t.prescalerIndex = r.prescalerIndex;
-  t.periodCount = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.pwmDutyPercent = r.dutyPercent;
-  }
+  if (n >= 0 && n < 4) common::FitTimerCapturePwm(timer[n], fx, kTimerPart.order);
 }
 
 void CDev_Folvin07::BestFitBaud(double fx) { uart.Fit(fx); }
@@ -824,12 +725,12 @@ void CDev_Folvin07::EmitCOMPInit() {
   if (!any) return;
   const FuncHeader h("void COMP_init()");
   OpenInitFunction(h, "initialize Comparator interrupt");
-  folvin2::DetectionMasks m;
+  common::DetectionMasks m;
   int ie = 0, ie1 = 0;
   for (int n = 0; n < 7; ++n) {
     if (!comp[n].use) continue;
     const CompBlock& b = kCompBlocks[n];
-    folvin2::AddDetection(comp[n], 1 << b.bit, m);
+    common::AddDetection(comp[n], 1 << b.bit, m);
     if (comp[n].interrupt) {
       (b.ieReg == 0 ? ie : ie1) |= 1 << b.ieBit;
       EmitInterruptRoutine(b.vector);
@@ -844,28 +745,7 @@ void CDev_Folvin07::EmitCOMPInit() {
   AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", m.enable));
 }
 
-void CDev_Folvin07::EmitExINTInit() {
-  if (!extInt[0].use && !extInt[1].use) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  folvin2::DetectionMasks m;
-  int ie = 0;
-  for (int n = 0; n < 2; ++n) {
-    if (!extInt[n].use) continue;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    folvin2::AddDetection(extInt[n], 1 << n, m);
-    if (extInt[n].interrupt) {
-      ie |= 1 << n;
-      EmitInterruptRoutine(n);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", ie));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
-}
+void CDev_Folvin07::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0"); }
 
 void CDev_Folvin07::EmitI2CInit() {
   // This part's check asks for SDA and SCL themselves; the warning names the pair as the
@@ -920,51 +800,7 @@ void CDev_Folvin07::EmitSPIInit() {
 }
 
 void CDev_Folvin07::EmitTimerInit(int n) {
-  if (n < 0 || n > 3 || !timer[n].use) return;
-  const Folvin07Timer& t = timer[n];
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int tcr = ((t.prescalerIndex & 7) * 4) | 0x82;
-  int high = (t.periodCount >> 8) & 0xFF, low = t.periodCount & 0xFF;
-  int port = FindPinBySelectedFunction(Fmt("T%do", n)) >= 1 ? 0x02 : 0;
-  switch (t.function) {
-    case 0:
-      if (t.inputSource > 0) {
-        AddCodeLine(Fmt("16bit timer, use T%dEC%d", n, t.inputSource - 1), h, nullptr);
-        high = (t.tdr >> 8) & 0xFF;
-        low = t.tdr & 0xFF;
-        port |= ((t.inputSource - 1) << 3) | 0x04;
-      } else {
-        AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-      }
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, tcr));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, tcr | 0x20));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, ((t.captureSource & 3) * 8 + 0x10) | port));
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, tcr | 0x40));
-      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, high));
-      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, low));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port | (t.polarityHigh ? 0x01 : 0)));
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 1 << (n + 2), n + 14}, Fmt("Enable Timer%d interrupt", n));
+  if (n >= 0 && n < 4) common::EmitTimerCapturePwmInit(*this, timer[n], n);
 }
 
 void CDev_Folvin07::EmitUARTInit() {

@@ -50,7 +50,7 @@ void CDev_Folvin09::InitDefaults() {
   bit = common::BitDivider{};
   bodLvrOff = bodUse = bodAction = bodInStop = false;
   bodLevel = 0;
-  for (auto& e : extInt) e = folvin2::DetectionInput{};
+  for (auto& e : extInt) e = common::DetectionInput{};
   for (auto& t : timer) t = Folvin09Timer{};
   uart = folvin2::Uart{};
   wdt = folvin2::Wdt{};
@@ -140,13 +140,13 @@ bool CDev_Folvin09::WriteBod(CDataWriter* out) {
 
 bool CDev_Folvin09::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin2::ReadDetectionInputs(in, "EXTINT", extInt);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
   return true;
 }
 
 bool CDev_Folvin09::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin2::WriteDetectionInputs(out, "EXTINT", extInt);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   return true;
 }
 
@@ -269,13 +269,8 @@ bool CDev_Folvin09::BuildBODProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin09::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 3; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
-  }
+  if (!grid) return false;
+  common::BuildExtIntGroup(*this, grid, extInt, "EINT");
   return true;
 }
 
@@ -341,11 +336,7 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "BOD in STOP")) bodInStop = on;
     else if (IsNamed(prop, "BOD level")) bodLevel = index;
   }
-  if (StartsWithNoCase(group, "EINT")) {
-    int n = -1;
-    if (group.size() > 4 && group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 3) folvin2::StoreDetectionEdit(extInt[n], prop);
-  }
+  common::StoreExtIntEdit(extInt, prop, "EINT");
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) StoreTimerEdit(n, prop);
@@ -565,28 +556,7 @@ void CDev_Folvin09::EmitBODInit() {
   if (bodUse && bodAction) EmitIrqEnable(*this, h, IeOfVector(16), "Enable BOD interrupt");
 }
 
-void CDev_Folvin09::EmitExINTInit() {
-  if (!extInt[0].use && !extInt[1].use && !extInt[2].use) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  folvin2::DetectionMasks m;
-  int ie = 0;
-  for (int n = 0; n < 3; ++n) {
-    if (!extInt[n].use) continue;
-    RequirePinFunction(Fmt("EINT%d", n), "Ext. interrupt");
-    folvin2::AddDetection(extInt[n], 1 << n, m);
-    if (extInt[n].interrupt) {
-      ie |= 1 << n;
-      EmitInterruptRoutine(n);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie) AddCodeLine("INT. 2,1,0", h, Fmt("IE |= 0x%02X;", ie));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
-}
+void CDev_Folvin09::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "EINT", "INT. 2,1,0"); }
 
 void CDev_Folvin09::EmitTimerInit() {
   if (!timer[0].use && !timer[1].use && !timer[2].use) return;

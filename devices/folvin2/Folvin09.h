@@ -82,7 +82,7 @@ class CDev_Folvin09 : public CDev_Parent {
   bool bodInStop = false;
   int bodLevel = 0;
 
-  folvin2::DetectionInput extInt[3];
+  common::DetectionInput extInt[3];
   Folvin09Timer timer[3];
   folvin2::Uart uart;
   folvin2::Wdt wdt;

@@ -14,7 +14,6 @@ namespace {
 const double kRcHz[] = {2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWdtTrigger[] = {"BIT overflow", "BIT clock"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
@@ -78,47 +77,6 @@ void Adc::Emit(CDev_Parent& dev, std::span<const int> triggerBits, int adcm, Irq
               Fmt("ADCM1 = 0x%02X;", t | (align ? 0x04 : 0x00) | (sampling & 3)));
   if (interrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
   common::EmitAdcmStartRead(align);
-}
-
-// ---- Level/edge interrupt inputs ---------------------------------------------------------------
-
-void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs) {
-  if (!in) return;
-  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(inputs.size())) return;
-    DetectionInput& d = inputs[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d", {n, d.use, d.interrupt, d.detection});
-    d.detection = ClampIndex(d.detection, 6, 0);
-  });
-}
-
-void WriteDetectionInputs(CDataWriter* out, const char* tag, std::span<const DetectionInput> inputs) {
-  if (!out) return;
-  for (size_t n = 0; n < inputs.size(); ++n)
-    out->Printf("%s%d %d %d %d\n", tag, static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
-}
-
-void AddDetectionItems(CDev_Parent& dev, CGridProperty* group, const DetectionInput& input) {
-  if (!group) return;
-  dev.AddUseProperty(group, input.use);
-  dev.AddEnableProperty("Interrupt", group, input.interrupt);
-  dev.AddComboProperty(group, ClampIndex(input.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-}
-
-bool StoreDetectionEdit(DetectionInput& input, const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) input.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) input.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) input.detection = CDev_Parent::GetComboIndex(prop);
-  else return false;
-  return true;
-}
-
-void AddDetection(const DetectionInput& input, int bit, DetectionMasks& m) {
-  m.enable |= bit;
-  if (input.detection > 2) m.edge |= bit;
-  if (input.detection == 1 || input.detection == 4) m.polarity |= bit;
-  if (input.detection == 2 || input.detection == 5) m.both |= bit;
 }
 
 // ---- Watch-dog timer -------------------------------------------------------------------------

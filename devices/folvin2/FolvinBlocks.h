@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -46,27 +47,14 @@ struct Adc {
 };
 
 // ---- Level/edge interrupt inputs (external interrupts, comparators) ---------------------------
-struct DetectionInput {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
-};
-// "EXTINT%d %d %d %d"-style lines: every line, the number selects the input; a number outside
-// the inputs is skipped and a detection outside the list reads as 0.
-void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs);
-void WriteDetectionInputs(CDataWriter* out, const char* tag, std::span<const DetectionInput> inputs);
-// "Use or not", "Interrupt", "Detection" in a sub-group.
-void AddDetectionItems(CDev_Parent& dev, CGridProperty* group, const DetectionInput& input);
-bool StoreDetectionEdit(DetectionInput& input, const CGridProperty* prop);
-// The four registers of a block of inputs: enabled inputs, edge (not level), low/falling
-// polarity, both polarities.
-struct DetectionMasks {
-  int enable = 0;
-  int edge = 0;
-  int polarity = 0;
-  int both = 0;
-};
-void AddDetection(const DetectionInput& input, int bit, DetectionMasks& m);
+// The block lives in devices/common/DetectionInputs.h.
+using common::AddDetection;
+using common::AddDetectionItems;
+using common::DetectionInput;
+using common::DetectionMasks;
+using common::ReadDetectionInputs;
+using common::StoreDetectionEdit;
+using common::WriteDetectionInputs;
 
 // ---- Watch-dog timer -------------------------------------------------------------------------
 struct Wdt {

@@ -32,7 +32,7 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.spiInterrupt = 3;
   for (int n = 0; n < 4; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n % 3;
+    d.timer[n].mode = n % 3;
   }
   d.timer[3].inputSource = 2;
   d.timer[3].tdr = 0x1234;
@@ -47,7 +47,7 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.bodUse = false;
   d.wdt.reset = true;
   d.uart.sync = true;
-  d.timer[0].function = 3;
+  d.timer[0].mode = 3;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin07.h");
 }

@@ -232,7 +232,7 @@ TEST_F(Folvin06Test, TimerSearchInEveryMode) {
   };
   f.Load();
   for (const auto& c : cases) {
-    CDev_Folvin06::timerSetting& t = dev().timers[2];
+    common::TimerCapturePwm& t = dev().timers[2];
     t.mode = c.mode;
     t.inputSource = c.input;
     t.periodMs = c.periodMs;
