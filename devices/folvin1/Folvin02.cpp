@@ -15,6 +15,7 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.15V", "2.45V", "2.65V", "3.15V", "3.65V", "4.15V"};
+const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 const char* const kSpiMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
@@ -54,7 +55,7 @@ void CDev_Folvin02::InitDefaults() {
   clkFreq = 8000000.0;
   static_cast<folvin::AdcSettings&>(*this) = {};
   static_cast<folvin::BitSettings&>(*this) = {};
-  static_cast<folvin::BodSettings&>(*this) = {};
+  static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
   static_cast<folvin::UartSettings&>(*this) = {};
@@ -124,13 +125,13 @@ bool CDev_Folvin02::WriteBIT(CDataWriter* out) {
 
 bool CDev_Folvin02::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBodRecord(*this, in);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin02::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBodRecord(*this, out);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
@@ -262,7 +263,7 @@ bool CDev_Folvin02::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildBODProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
@@ -320,7 +321,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     folvin::StoreBitEdit(*this, prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    folvin::StoreBodEdit(*this, prop);
+    common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "SPI interface")) {
@@ -400,7 +401,7 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
     } else if (EqualsNoCase(name, "BOD control")) {
-      folvin::ShowBodGroup(g, *this);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (StartsWithNoCase(name, "SPI")) {
       if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, spiUse ? 1 : 0);
       if (CGridProperty* speed = g->GetSubItem(5)) speed->Show(spiMaster);
@@ -487,7 +488,7 @@ void CDev_Folvin02::EmitADCInit() {
 
 void CDev_Folvin02::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
 
-void CDev_Folvin02::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+void CDev_Folvin02::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 
 void CDev_Folvin02::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
 

@@ -4,13 +4,14 @@
 // on port 1.
 #pragma once
 
+#include "devices/common/BodBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Folvin02 : public CDev_Parent,
                       public folvin::AdcSettings,
                       public folvin::BitSettings,
-                      public folvin::BodSettings,
+                      public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public folvin::TimerSettings,
                       public folvin::UartSettings,

@@ -14,6 +14,7 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
+const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 const char* const kNoiseFilter[] = {"No Filtering", "4us@XPoint",  "8us@XPoint",   "16us@XPoint",
                                     "32us@XPoint",  "64us@XPoint", "128us@XPoint", "256us@XPoint"};
 const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
@@ -50,7 +51,7 @@ void CDev_Folvin03::InitDefaults() {
   clkFreq = 8000000.0;
   static_cast<folvin::AdcSettings&>(*this) = {};
   static_cast<folvin::BitSettings&>(*this) = {};
-  static_cast<folvin::BodSettings&>(*this) = {};
+  static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
@@ -120,13 +121,13 @@ bool CDev_Folvin03::WriteBIT(CDataWriter* out) {
 
 bool CDev_Folvin03::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBodRecord(*this, in);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin03::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBodRecord(*this, out);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
@@ -289,7 +290,7 @@ bool CDev_Folvin03::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin03::BuildBODProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
@@ -350,7 +351,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     folvin::StoreBitEdit(*this, prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    folvin::StoreBodEdit(*this, prop);
+    common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "I2C interface")) {
@@ -419,7 +420,7 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
     } else if (EqualsNoCase(name, "BOD control")) {
-      folvin::ShowBodGroup(g, *this);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (StartsWithNoCase(name, "Timer")) {
@@ -507,7 +508,7 @@ void CDev_Folvin03::EmitADCInit() {
 
 void CDev_Folvin03::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
 
-void CDev_Folvin03::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+void CDev_Folvin03::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 
 void CDev_Folvin03::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/BodBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
@@ -19,7 +20,7 @@ struct zeroCrossSetting {
 class CDev_Folvin03 : public CDev_Parent,
                       public folvin::AdcSettings,
                       public folvin::BitSettings,
-                      public folvin::BodSettings,
+                      public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
                       public folvin::TimerSettings,

@@ -17,6 +17,7 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.2V", "2.5V", "2.7V", "3.2V", "3.7V", "4.2V"};
+const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
                                    "  bit6~4,2 : N.C., fixed to 0", "  bit3     : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
@@ -69,7 +70,7 @@ void CDev_Folvin06::InitDefaults() {
   clkFreq = 8000000.0;
   static_cast<folvin::AdcSettings&>(*this) = {};
   static_cast<folvin::BitSettings&>(*this) = {};
-  static_cast<folvin::BodSettings&>(*this) = {};
+  static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::UartSettings&>(*this) = {};
@@ -146,13 +147,13 @@ bool CDev_Folvin06::WriteBIT(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBodRecord(*this, in);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin06::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBodRecord(*this, out);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
@@ -311,7 +312,7 @@ bool CDev_Folvin06::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin06::BuildBODProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
@@ -383,7 +384,7 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     folvin::StoreBitEdit(*this, prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    folvin::StoreBodEdit(*this, prop);
+    common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
     common::StoreDetectionEdit(comparators[group[4] - '0'], prop);
   } else if (StartsWithNoCase(group, "EINT")) {
@@ -473,7 +474,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
     } else if (EqualsNoCase(name, "BOD control")) {
-      folvin::ShowBodGroup(g, *this);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
@@ -566,7 +567,7 @@ void CDev_Folvin06::EmitADCInit() {
 
 void CDev_Folvin06::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
 
-void CDev_Folvin06::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+void CDev_Folvin06::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 
 void CDev_Folvin06::EmitCOMPInit() {
   const common::DetectionMasks r = common::DetectionMasksOf(comparators);

@@ -6,13 +6,14 @@
 
 #include "devices/common/I2cBlock.h"
 #include "devices/common/TimerCapturePwm.h"
+#include "devices/common/BodBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Folvin06 : public CDev_Parent,
                       public folvin::AdcSettings,
                       public folvin::BitSettings,
-                      public folvin::BodSettings,
+                      public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
                       public folvin::UartSettings,

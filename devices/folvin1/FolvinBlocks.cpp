@@ -24,7 +24,6 @@ const char* const kBitTrigger[] = {"fSys", "fWDTRC"};
 const char* const kBitPeriod[] = {"1/4",    "1/8",    "1/16",    "1/32",    "1/64",    "1/128",
                                   "1/256",  "1/512",  "1/1024",  "1/2048",  "1/4096",  "1/8192",
                                   "1/16384", "1/32768", "1/65536", "1/131072", "1/262144", "1/524288"};
-const char* const kBodAction[] = {"Reset", "Interrupt"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTrigger[] = {"Clock", "EC0", "EC1", "INT0", "INT1", "INT2"};
 const char* const kPolarity[] = {"Low first", "High first"};
@@ -99,19 +98,6 @@ void ReadBitRecord(BitSettings& s, const CDataReader* in) {
 void WriteBitRecord(const BitSettings& s, CDataWriter* out) {
   if (!out) return;
   out->Printf("BIT %d %d %d %d\n", s.bitUse, s.bitInterrupt, s.bitTriggerWdtrc, s.bitPeriod);
-}
-
-void ReadBodRecord(BodSettings& s, const CDataReader* in) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("Bod")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {s.lvrDisable, s.bodEnable, s.bodInterrupt, s.bodInStop, s.bodLevel});
-    s.bodLevel = ClampIndex(s.bodLevel, 6, 0);
-  }
-}
-
-void WriteBodRecord(const BodSettings& s, CDataWriter* out) {
-  if (!out) return;
-  out->Printf("Bod %d %d %d %d %d\n", s.lvrDisable, s.bodEnable, s.bodInterrupt, s.bodInStop, s.bodLevel);
 }
 
 void ReadTimerRecords(TimerSettings& s, const CDataReader* in) {
@@ -251,29 +237,6 @@ void ShowBitGroup(CGridProperty* g, const BitSettings& s, double baseMs) {
   std::vector<std::string> periods;
   for (int k = 0; k < 18; ++k) periods.push_back(Fmt("%.5fms", baseMs * (1 << k)));
   if (CGridProperty* item = g->GetSubItem(3)) ReplaceOptions(item, periods, s.bitPeriod);
-}
-
-void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& s, std::span<const char* const> levels) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  dev.AddEnableProperty("LVR", g, !s.lvrDisable);
-  dev.AddEnableProperty("BOD", g, s.bodEnable);
-  dev.AddComboProperty(g, s.bodInterrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
-  dev.AddEnableProperty("BOD in STOP", g, s.bodInStop);
-  dev.AddComboProperty(g, ClampIndex(s.bodLevel, static_cast<int>(levels.size()), 0), levels, "BOD level",
-                       "One of: BOD level list");
-}
-
-void StoreBodEdit(BodSettings& s, const CGridProperty* prop) {
-  if (IsNamed(prop, "LVR")) s.lvrDisable = Index(prop) != 1;
-  else if (IsNamed(prop, "BOD")) s.bodEnable = IsSecondChoice(prop);
-  else if (IsNamed(prop, "BOD Action")) s.bodInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "BOD in STOP")) s.bodInStop = IsSecondChoice(prop);
-  else if (IsNamed(prop, "BOD level")) s.bodLevel = Index(prop);
-}
-
-void ShowBodGroup(CGridProperty* g, const BodSettings& s) {
-  for (int i = 2; i <= 4; ++i) EnableItem(g, i, s.bodEnable);
 }
 
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount) {
@@ -537,26 +500,6 @@ void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, Irq
   }
   Line(h, Fmt("BCCR = 0x%02X;", bccr), "setting");
   if (s.bitInterrupt) EnableInterrupt(dev, h, irq, "Enable BIT interrupt");
-}
-
-int BodRegister(const BodSettings& s) {
-  int bodr = 0;
-  if (s.bodEnable) {
-    if (s.bodInterrupt) bodr |= 0x40;
-    if (s.bodInStop) bodr |= 0x08;
-    bodr |= (s.bodLevel + 1) & 7;
-  }
-  if (s.lvrDisable) bodr |= 0x80;
-  return bodr;
-}
-
-void EmitBodInit(CDev_Parent& dev, const BodSettings& s, IrqEnable irq) {
-  const int bodr = BodRegister(s);
-  if (bodr == 0) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  Line(h, Fmt("BODR = 0x%02X;", bodr), "Set BODR");
-  if (s.bodEnable && s.bodInterrupt) EnableInterrupt(dev, h, irq, "Enable BOD interrupt");
 }
 
 void EmitTimerInit(CDev_Parent& dev, const TimerSettings& s, int timerCount, std::span<const IrqEnable> irqs,

@@ -1,5 +1,5 @@
 // What the Folvin parts of this folder share: the settings records of the A/D convertor, the
-// basic interval timer, the brown-out detector, the three external interrupt inputs, the
+// basic interval timer, the three external interrupt inputs, the
 // 16-bit timers, the UART and the watch-dog timer, with their working data records, property
 // groups, edits, searches and emitters. A device owns the settings (it derives from the
 // records, so the fields keep their own names) and passes in what differs between the parts:
@@ -39,14 +39,6 @@ struct BitSettings {
   int bitPeriod = 15;            // divider 1/2^(bitPeriod + 2)
   int bitPrescalerSelect = 0;    // computed
   int bitCounterSelect = 0;      // computed
-};
-
-struct BodSettings {
-  bool lvrDisable = false;
-  bool bodEnable = false;
-  bool bodInterrupt = false;  // action: false reset, true interrupt
-  bool bodInStop = false;
-  int bodLevel = 0;
 };
 
 struct ExtIntSettings {
@@ -101,8 +93,6 @@ void ReadAdcRecord(AdcSettings& s, const CDataReader* in, int triggerCount);
 void WriteAdcRecord(const AdcSettings& s, CDataWriter* out);
 void ReadBitRecord(BitSettings& s, const CDataReader* in);
 void WriteBitRecord(const BitSettings& s, CDataWriter* out);
-void ReadBodRecord(BodSettings& s, const CDataReader* in);
-void WriteBodRecord(const BodSettings& s, CDataWriter* out);
 void ReadTimerRecords(TimerSettings& s, const CDataReader* in);
 void WriteTimerRecords(const TimerSettings& s, CDataWriter* out);
 void ReadUartRecord(UartSettings& s, const CDataReader* in);
@@ -128,10 +118,6 @@ void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& s);
 void StoreBitEdit(BitSettings& s, const CGridProperty* prop);
 // The "Period" options become the periods in ms from `baseMs` (the 1/4 divider's period).
 void ShowBitGroup(CGridProperty* group, const BitSettings& s, double baseMs);
-
-void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& s, std::span<const char* const> levels);
-void StoreBodEdit(BodSettings& s, const CGridProperty* prop);
-void ShowBodGroup(CGridProperty* group, const BodSettings& s);
 
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount);
 // `prop` in a sub-group "Timer<n>", n below `timerCount`.
@@ -170,8 +156,6 @@ void EmitClockInit(int clkMode, std::span<const char* const> notes);
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq);
 // `wdtrcBaseMs`: the 1/4 divider's period on the watch-dog oscillator.
 void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, IrqEnable irq);
-int BodRegister(const BodSettings& s);
-void EmitBodInit(CDev_Parent& dev, const BodSettings& s, IrqEnable irq);
 
 // The timer lines per timer, then the interrupt lines (irqs[n]), then the clear and start lines;
 // the clear line's comment is "clear %d", or "start %d" like the start line's on parts whose

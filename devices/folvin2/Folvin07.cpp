@@ -17,8 +17,8 @@ const char* const kClockSource[] = {"Internal RC"};
 const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Timer0 interrupt",
                                     "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xC0, 0xD0, 0xE0, 0xF0};
-const char* const kBodAction[] = {"Reset", "Interrupt"};
 const char* const kBodLevel[] = {"2.2V", "2.4V", "2.6V", "3.0V", "3.5V", "4.0V"};
+const common::BodPart kBod{false, kBodLevel, "One of: 2.1 ~ 4.0V", 1};
 const char* const kCompNames[] = {"COMP1", "COMP2", "COMP3", "COMP4~5", "COMP6", "COMP7", "COMP8"};
 const char* const kCaptureEvent[] = {"CMP3 INT. flag", "CMP7 INT. flag", "CMP8 INT. flag"};
 const char* const kPolarity[] = {"Negative", "Positive"};
@@ -69,9 +69,8 @@ void CDev_Folvin07::InitDefaults() {
   clkFreq = 8000000.0;
   adc = folvin2::Adc{};
   bit = common::BitDivider{};
-  bodUse = true;
-  bodAction = bodInStop = false;
-  bodLevel = 0;
+  static_cast<common::BodSettings&>(*this) = {};
+  bodEnable = true;  // on after reset
   buzzerUse = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerDivider = buzzerPrescaler = 0;
@@ -158,14 +157,13 @@ bool CDev_Folvin07::WriteBIT(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d %d %d", {bodUse, bodAction, bodInStop, bodLevel});
-  bodLevel = ClampIndex(bodLevel, 6, 0);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin07::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", bodUse, bodAction, bodInStop, bodLevel);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
@@ -345,12 +343,8 @@ bool CDev_Folvin07::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin07::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  if (!g) return false;
-  AddEnableProperty("BOD", g, bodUse);
-  AddComboProperty(g, bodAction ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
-  AddEnableProperty("BOD in STOP", g, bodInStop);
-  AddComboProperty(g, ClampIndex(bodLevel, 6, 0), kBodLevel, "BOD level", "One of: 2.1 ~ 4.0V");
+  if (!grid) return false;
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
@@ -466,12 +460,7 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
-  if (EqualsNoCase(group, "BOD control")) {
-    if (IsNamed(prop, "BOD")) bodUse = on;
-    else if (IsNamed(prop, "BOD Action")) bodAction = on;
-    else if (IsNamed(prop, "BOD in STOP")) bodInStop = on;
-    else if (IsNamed(prop, "BOD level")) bodLevel = index;
-  }
+  if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
   if (EqualsNoCase(group, "Buzzer")) {
     if (IsNamed(prop, "Use or not")) buzzerUse = on;
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
@@ -543,7 +532,7 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
-      for (int k = 1; k <= 3; ++k) EnableItem(g, k, bodUse);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
@@ -694,16 +683,7 @@ void CDev_Folvin07::EmitClockInit() {
   AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", (3 - mode) | 0x20));
 }
 
-void CDev_Folvin07::EmitBODInit() {
-  int value = 0;
-  if (bodUse) value = (bodAction ? 0x40 : 0) | (bodInStop ? 0x08 : 0) | ((bodLevel + 1) & 7);
-  // The reset state (on, reset action, off in STOP, lowest level) needs no code.
-  if (value == 1) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine("Set BODR", h, Fmt("BODR = 0x%02X;", value));
-  if (bodUse && bodAction) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BOD interrupt");
-}
+void CDev_Folvin07::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, {"IE3", 0x10, 22}); }
 
 void CDev_Folvin07::EmitBUZInit() {
   if (!buzzerUse) return;

@@ -5,12 +5,13 @@
 #pragma once
 
 #include "devices/common/BitDivider.h"
+#include "devices/common/BodBlock.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/folvin2/FolvinBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Folvin07 : public CDev_Parent {
+class CDev_Folvin07 : public CDev_Parent, public common::BodSettings {
  public:
   CDev_Folvin07();
   ~CDev_Folvin07() override;
@@ -80,11 +81,6 @@ class CDev_Folvin07 : public CDev_Parent {
   // ---- Settings ----
   folvin2::Adc adc;
   common::BitDivider bit;
-
-  bool bodUse = true;
-  bool bodAction = false;  // false reset, true interrupt
-  bool bodInStop = false;
-  int bodLevel = 0;
 
   bool buzzerUse = false;
   double buzzerFreqHz = 0.0;

@@ -13,8 +13,8 @@ const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Ext. INT2",
                                     "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt"};
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0};
-const char* const kBodAction[] = {"Reset", "Interrupt"};
 const char* const kBodLevel[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
+const common::BodPart kBod{true, kBodLevel, "One of: BOD level list", 0};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTriggers[] = {"Clock", "EC0", "EINT0", "EINT1", "EINT2"};
 const char* const kTimerPolarity[] = {"Low first", "High first"};
@@ -48,8 +48,7 @@ void CDev_Folvin09::InitDefaults() {
   clkFreq = 8000000.0;
   adc = folvin2::Adc{};
   bit = common::BitDivider{};
-  bodLvrOff = bodUse = bodAction = bodInStop = false;
-  bodLevel = 0;
+  static_cast<common::BodSettings&>(*this) = {};
   for (auto& e : extInt) e = common::DetectionInput{};
   for (auto& t : timer) t = Folvin09Timer{};
   uart = folvin2::Uart{};
@@ -126,15 +125,13 @@ bool CDev_Folvin09::WriteBIT(CDataWriter* out) {
 
 bool CDev_Folvin09::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d %d", {bodLvrOff, bodUse, bodAction, bodInStop, bodLevel});
-  bodLevel = ClampIndex(bodLevel, 6, 0);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin09::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("Bod %d %d %d %d %d\n", bodLvrOff, bodUse, bodAction, bodInStop, bodLevel);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
@@ -258,13 +255,8 @@ bool CDev_Folvin09::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin09::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  if (!g) return false;
-  AddEnableProperty("LVR", g, !bodLvrOff);
-  AddEnableProperty("BOD", g, bodUse);
-  AddComboProperty(g, bodAction ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
-  AddEnableProperty("BOD in STOP", g, bodInStop);
-  AddComboProperty(g, ClampIndex(bodLevel, 6, 0), kBodLevel, "BOD level", "One of: BOD level list");
+  if (!grid) return false;
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
@@ -329,13 +321,7 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
-  if (EqualsNoCase(group, "BOD control")) {
-    if (IsNamed(prop, "LVR")) bodLvrOff = !on;
-    else if (IsNamed(prop, "BOD")) bodUse = on;
-    else if (IsNamed(prop, "BOD Action")) bodAction = on;
-    else if (IsNamed(prop, "BOD in STOP")) bodInStop = on;
-    else if (IsNamed(prop, "BOD level")) bodLevel = index;
-  }
+  if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
   common::StoreExtIntEdit(extInt, prop, "EINT");
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
@@ -402,7 +388,7 @@ bool CDev_Folvin09::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
-      for (int k = 2; k <= 4; ++k) EnableItem(g, k, bodUse);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
@@ -545,16 +531,7 @@ void CDev_Folvin09::EmitClockInit() {
   AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", 3 - mode));
 }
 
-void CDev_Folvin09::EmitBODInit() {
-  int value = 0;
-  if (bodUse) value = (bodAction ? 0x40 : 0) | (bodInStop ? 0x08 : 0) | ((bodLevel + 1) & 7);
-  if (bodLvrOff) value |= 0x80;
-  if (value == 0) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine("Set BODR", h, Fmt("BODR = 0x%02X;", value));
-  if (bodUse && bodAction) EmitIrqEnable(*this, h, IeOfVector(16), "Enable BOD interrupt");
-}
+void CDev_Folvin09::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, IeOfVector(16)); }
 
 void CDev_Folvin09::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "EINT", "INT. 2,1,0"); }
 

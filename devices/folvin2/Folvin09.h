@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/BitDivider.h"
+#include "devices/common/BodBlock.h"
 #include "devices/folvin2/FolvinBlocks.h"
 #include "framework/Device.h"
 
@@ -23,7 +24,7 @@ struct Folvin09Timer {
   int dutyCount = 0;
 };
 
-class CDev_Folvin09 : public CDev_Parent {
+class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
  public:
   CDev_Folvin09();
   ~CDev_Folvin09() override;
@@ -75,12 +76,6 @@ class CDev_Folvin09 : public CDev_Parent {
   // ---- Settings ----
   folvin2::Adc adc;
   common::BitDivider bit;
-
-  bool bodLvrOff = false;  // the low-voltage reset is off ("LVR" shows the opposite)
-  bool bodUse = false;
-  bool bodAction = false;  // false reset, true interrupt
-  bool bodInStop = false;
-  int bodLevel = 0;
 
   common::DetectionInput extInt[3];
   Folvin09Timer timer[3];

@@ -18,7 +18,7 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.adc.use = d.adc.interrupt = d.adc.align = true;
   d.adc.trigger = 3;
   d.bit.use = d.bit.interrupt = d.bit.wdtrc = true;
-  d.bodAction = true;
+  d.bodInterrupt = true;
   d.bodLevel = 4;
   d.buzzerUse = true;
   d.buzzerFreqHz = 1000;
@@ -44,7 +44,7 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Folvin07.h");
 
   d.i2c.i2cMaster = true;
-  d.bodUse = false;
+  d.bodEnable = false;
   d.wdt.reset = true;
   d.uart.sync = true;
   d.timer[0].mode = 3;

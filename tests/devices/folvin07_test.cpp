@@ -118,7 +118,7 @@ TEST_F(Folvin07Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().comp[6].detection, 4);
   EXPECT_EQ(dev().comp[1].detection, 0);
   EXPECT_FALSE(dev().comp[0].use);  // blocks without a line keep their values
-  EXPECT_FALSE(dev().bodUse);       // lower-case tag
+  EXPECT_FALSE(dev().bodEnable);       // lower-case tag
   EXPECT_EQ(dev().bodLevel, 0);
   EXPECT_EQ(dev().wdt.count, 1);  // first WDT line: 256 cut to 0, raised to 1
   EXPECT_FALSE(dev().wdt.reset);

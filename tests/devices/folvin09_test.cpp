@@ -81,8 +81,8 @@ TEST_F(Folvin09Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().wdt.count, 5);
   EXPECT_FALSE(dev().extInt[2].use);
   EXPECT_FALSE(dev().timer[2].use);
-  EXPECT_TRUE(dev().bodLvrOff);
-  EXPECT_FALSE(dev().bodUse);
+  EXPECT_TRUE(dev().lvrDisable);
+  EXPECT_FALSE(dev().bodEnable);
   EXPECT_EQ(dev().bodLevel, 2);
   EXPECT_EQ(dev().timer[1].triggerSource, 0);  // negative: Clock
   EXPECT_EQ(dev().timer[1].function, 0);       // outside the list: Timer
@@ -247,7 +247,7 @@ TEST_F(Folvin09Test, ClockAndBodEdits) {
   EXPECT_FALSE(f.Item({"BOD control", "BOD Action"})->IsEnabled());
   EXPECT_TRUE(f.Item({"BOD control", "LVR"})->IsEnabled());
   f.Edit({"BOD control", "LVR"}, "Disable");
-  EXPECT_TRUE(dev().bodLvrOff);
+  EXPECT_TRUE(dev().lvrDisable);
   EXPECT_EQ(Body("void BOD_init()"), (std::vector<std::string>{C("initialize BOD (Brown out detector)"),
                                                                L("BODR = 0x80;", "Set BODR")}));
   f.Edit({"BOD control", "LVR"}, "Enable");
