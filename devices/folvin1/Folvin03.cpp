@@ -225,14 +225,7 @@ bool CDev_Folvin03::WriteZERO(CDataWriter* out) {
   return true;
 }
 
-double CDev_Folvin03::GetSystemClock() {
-  switch (clkMode) {
-    case 0: return 2000000.0;
-    case 1: return 4000000.0;
-    case 3: return 16000000.0;
-    default: return 8000000.0;
-  }
-}
+double CDev_Folvin03::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
   switch (feature) {
@@ -253,7 +246,7 @@ bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
 
 bool CDev_Folvin03::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildClockGroup(*this, grid);
+  common::BuildRcClockGroup(*this, grid);
   return true;
 }
 
@@ -343,7 +336,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   const bool second = GetComboIndex(prop) == 1;
 
   if (EqualsNoCase(group, "System clock")) {
-    folvin::StoreClockEdit(*this, prop);
+    common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
@@ -413,7 +406,7 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      folvin::ShowClockGroup(*this, g);
+      common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
       folvin::ShowPinChangeItems(*this, grid, pciMask);
@@ -500,7 +493,7 @@ void CDev_Folvin03::EmitPortInit() {
   }
 }
 
-void CDev_Folvin03::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+void CDev_Folvin03::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin03::EmitADCInit() {
   folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 8, 0)], kAdcIrq);

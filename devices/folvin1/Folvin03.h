@@ -5,6 +5,7 @@
 
 #include "devices/common/I2cBlock.h"
 #include "devices/common/BodBlock.h"
+#include "devices/common/RcClockBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 

@@ -261,20 +261,13 @@ bool CDev_Folvin06::WritePPG(CDataWriter* out) {
   return true;
 }
 
-double CDev_Folvin06::GetSystemClock() {
-  switch (clkMode) {
-    case 0: return 2000000.0;
-    case 1: return 4000000.0;
-    case 3: return 16000000.0;
-    default: return 8000000.0;
-  }
-}
+double CDev_Folvin06::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Folvin06::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildClockGroup(*this, grid);
+  common::BuildRcClockGroup(*this, grid);
   return true;
 }
 
@@ -376,7 +369,7 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   };
 
   if (EqualsNoCase(group, "System clock")) {
-    folvin::StoreClockEdit(*this, prop);
+    common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
@@ -467,7 +460,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      folvin::ShowClockGroup(*this, g);
+      common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
       folvin::ShowPinChangeItems(*this, grid, pciMask);
@@ -559,7 +552,7 @@ void CDev_Folvin06::EmitPortInit() {
   }
 }
 
-void CDev_Folvin06::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+void CDev_Folvin06::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin06::EmitADCInit() {
   folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 7, 0)], kAdcIrq);

@@ -15,9 +15,6 @@ namespace folvin {
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC"};
-const char* const kIntFreq[] = {"2.0", "4.0", "8.0", "16.0"};
-const double kIntFreqMHz[] = {2.0, 4.0, 8.0, 16.0};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 const char* const kBitTrigger[] = {"fSys", "fWDTRC"};
@@ -36,8 +33,6 @@ const char* const kWdtTrigger[] = {"BIT overflow", "BIT clock"};
 // both as the single-precision constants stored projects carry.
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-// The lowest external clock the grid takes, as the single-precision 0.4 MHz it stores.
-const double kExtClockFloorMHz = static_cast<double>(0.4f);
 
 int Index(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop); }
 
@@ -170,32 +165,6 @@ void WritePciRecord(int pciMask, CDataWriter* out) {
 }
 
 // ---- Property groups and edits --------------------------------------------------------------
-
-void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  // Only the internal clock can be chosen; a stored external clock is still shown as such.
-  CGridProperty* source = dev.AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
-  if (source && dev.clkFlag) source->SetValue("External");
-  dev.AddComboProperty(g, ClampIndex(dev.clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)",
-                       "One of: 2MHz, 4MHz, 8MHz, 16MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 8MHz");
-}
-
-void StoreClockEdit(CDev_Parent& dev, const CGridProperty* prop) {
-  double v = 0;
-  if (IsNamed(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
-  else if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = Index(prop);
-  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadRealItem(prop, v))
-    dev.clkFreq = ClampReal(v, kExtClockFloorMHz, 8.0) * 1000000;
-}
-
-void ShowClockGroup(const CDev_Parent& dev, CGridProperty* g) {
-  ShowItem(g, 1, !dev.clkFlag);
-  ShowItem(g, 2, dev.clkFlag);
-  SetItemText(g, 2, Fmt("%.6lf", dev.clkFreq / 1000000));
-}
 
 void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& s, std::span<const char* const> triggers) {
   if (!grid) return;
@@ -447,16 +416,6 @@ void BestFitBaud(UartSettings& s, double fx) {
 }
 
 // ---- Emitters -------------------------------------------------------------------------------
-
-void EmitClockInit(int clkMode, std::span<const char* const> notes) {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  const int mode = ClampIndex(clkMode, 4, 2);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
-  for (const char* note : notes) AddCodeLine(note, h, nullptr);
-  Line(h, Fmt("SCCR = 0x%02X;", 3 - mode), "set clock");
-}
 
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq) {
   if (!s.adcUse) return;

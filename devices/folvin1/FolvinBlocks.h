@@ -106,10 +106,6 @@ void WritePciRecord(int pciMask, CDataWriter* out);
 // Each builder adds its group collapsed; each Store function takes an edited item of its
 // group (name compared without regard to case) and answers whether it stored something.
 
-void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
-void StoreClockEdit(CDev_Parent& dev, const CGridProperty* prop);
-void ShowClockGroup(const CDev_Parent& dev, CGridProperty* group);
-
 // `triggers`: the part's "External trigger" options; a setting beyond them shows option 0.
 void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& s, std::span<const char* const> triggers);
 void StoreAdcEdit(AdcSettings& s, const CGridProperty* prop);
@@ -150,8 +146,6 @@ void BestFitBaud(UartSettings& s, double fx);
 
 // ---- Emitters -----------------------------------------------------------------------------
 
-// "void clock_init()" of the internal RC clock, with the SCCR notes of the part.
-void EmitClockInit(int clkMode, std::span<const char* const> notes);
 // `triggerBits`: the ADCM1 trigger field of the part's trigger setting.
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq);
 // `wdtrcBaseMs`: the 1/4 divider's period on the watch-dog oscillator.

@@ -13,6 +13,7 @@
 
 namespace {
 
+const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON", "  bit6,4,2 : N.C., fixed to 0", "  bit3   : OSC noise filter", "  bit1~0   : system clock selector"};
 const char* const kClockSource[] = {"Internal RC"};
 const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Timer0 interrupt",
                                     "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
@@ -90,7 +91,7 @@ void CDev_Folvin07::InitDefaults() {
   pciEnable = 0;
 }
 
-double CDev_Folvin07::GetSystemClock() { return folvin2::RcClockHz(clkMode); }
+double CDev_Folvin07::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 bool CDev_Folvin07::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
@@ -306,7 +307,7 @@ bool CDev_Folvin07::BuildClockProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   if (!g) return false;
   AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), folvin2::kRcFrequencies, "Int. Freq. (MHz)",
+  AddComboProperty(g, ClampIndex(clkMode, 4, 0), common::kRcFrequencies, "Int. Freq. (MHz)",
                    "One of: 2MHz, 4MHz, 8MHz, 16MHz");
   return true;
 }
@@ -666,22 +667,7 @@ void CDev_Folvin07::EmitPortInit() {
   folvin2::EmitPinChange(*this, pciEnable, {"IE", 0x04, 2});
 }
 
-void CDev_Folvin07::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  // An index outside the list (set directly, never read from a file) runs at 8 MHz, as
-  // GetSystemClock says; the comment and SCCR describe that clock.
-  const int mode = folvin2::RcClockIndex(clkMode);
-  static const double kMHz[] = {2.0, 4.0, 8.0, 16.0};
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  AddCodeLine("You have to care SCCR register.", h, nullptr);
-  AddCodeLine("  bit7     : 1=WDTRCON", h, nullptr);
-  AddCodeLine("  bit6,4,2 : N.C., fixed to 0", h, nullptr);
-  AddCodeLine("  bit3   : OSC noise filter", h, nullptr);
-  AddCodeLine("  bit1~0   : system clock selector", h, nullptr);
-  AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", (3 - mode) | 0x20));
-}
+void CDev_Folvin07::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes, 0x20); }
 
 void CDev_Folvin07::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, {"IE3", 0x10, 22}); }
 

@@ -9,6 +9,7 @@
 
 namespace {
 
+const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7   : 1=WDTRCON", "  bit6,2 : N.C., fixed to 0", "  bit5   : clock change source (0=H/W, 1=S/W)", "  bit4~3 : OSC noise filter", "  bit1~0 : system clock selector"};
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Ext. INT2",
                                     "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt"};
@@ -56,7 +57,7 @@ void CDev_Folvin09::InitDefaults() {
   pciEnable = 0;
 }
 
-double CDev_Folvin09::GetSystemClock() { return folvin2::RcClockHz(clkMode); }
+double CDev_Folvin09::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 bool CDev_Folvin09::PinHasFeature(int pin, int feature) {
   if (feature != PIN_PULLUP && feature != PIN_OPEN_DRAIN) return true;
@@ -221,7 +222,7 @@ bool CDev_Folvin09::BuildClockProperties(CPropertyGrid* grid) {
   // Only "Internal RC" can be chosen; "External" is shown when a stored project says so.
   CGridProperty* source = AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency", 0);
   if (source && clkFlag) source->SetValue(kClockSource[1]);
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), folvin2::kRcFrequencies, "Int. Freq. (MHz)",
+  AddComboProperty(g, ClampIndex(clkMode, 4, 0), common::kRcFrequencies, "Int. Freq. (MHz)",
                    "One of: 2MHz, 4MHz, 8MHz, 16MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
                   "Specifies the external clock frequency : 0.4 ~ 8MHz");
@@ -303,19 +304,8 @@ bool CDev_Folvin09::BuildWDTProperties(CPropertyGrid* grid) {
 bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const int index = GetComboIndex(prop);
-  const bool on = index == 1;
-  double real = 0;
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clkFlag = EqualsNoCase(prop->GetValue(), "External");
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      clkMode = index;
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real)) {
-      clkFreq = ClampReal(real, kExtLowestMHz, kExtHighestMHz) * 1000000;
-    }
-  }
+  if (EqualsNoCase(group, "System clock")) common::StoreRcClockEdit(*this, prop);
   if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) folvin2::StorePinChangeEdit(*this, prop, pciEnable);
   }
@@ -328,7 +318,7 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
     if (n >= 0) StoreTimerEdit(n, prop);
   }
   if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) uart.use = on;
+    if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
     else uart.StoreEdit(prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.StoreEdit(prop);
@@ -382,9 +372,7 @@ bool CDev_Folvin09::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, !clkFlag);
-      ShowItem(g, 2, clkFlag);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+      common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
@@ -513,23 +501,7 @@ void CDev_Folvin09::EmitPortInit() {
   folvin2::EmitPinChange(*this, pciEnable, IeOfVector(3));
 }
 
-void CDev_Folvin09::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  // An index outside the list (set directly, never read from a file) runs at 8 MHz, as
-  // GetSystemClock says; the comment and SCCR describe that clock.
-  const int mode = folvin2::RcClockIndex(clkMode);
-  static const double kMHz[] = {2.0, 4.0, 8.0, 16.0};
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  AddCodeLine("You have to care SCCR register.", h, nullptr);
-  AddCodeLine("  bit7   : 1=WDTRCON", h, nullptr);
-  AddCodeLine("  bit6,2 : N.C., fixed to 0", h, nullptr);
-  AddCodeLine("  bit5   : clock change source (0=H/W, 1=S/W)", h, nullptr);
-  AddCodeLine("  bit4~3 : OSC noise filter", h, nullptr);
-  AddCodeLine("  bit1~0 : system clock selector", h, nullptr);
-  AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", 3 - mode));
-}
+void CDev_Folvin09::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin09::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, IeOfVector(16)); }
 

@@ -11,7 +11,6 @@
 namespace folvin2 {
 
 namespace {
-const double kRcHz[] = {2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
@@ -25,12 +24,6 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
   return item;
 }
 }  // namespace
-
-const char* const kRcFrequencies[4] = {"2.0", "4.0", "8.0", "16.0"};
-
-double RcClockHz(int clkMode) { return kRcHz[RcClockIndex(clkMode)]; }
-
-int RcClockIndex(int clkMode) { return clkMode >= 0 && clkMode <= 3 ? clkMode : 2; }
 
 // ---- A/D converter ---------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/RcClockBlock.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -18,13 +19,10 @@ class CPropertyGrid;
 
 namespace folvin2 {
 
-// ---- Clock -------------------------------------------------------------------------------
-// The internal RC: clock index 0..3 gives 2, 4, 8, 16 MHz; any other index runs at 8 MHz.
-double RcClockHz(int clkMode);
-// The index the clock comment and SCCR describe: the one whose frequency RcClockHz gives.
-int RcClockIndex(int clkMode);
-// "Int. Freq. (MHz)" options.
-extern const char* const kRcFrequencies[4];
+// ---- Clock: devices/common/RcClockBlock.h ---------------------------------------------------
+using common::kRcFrequencies;
+using common::RcClockHz;
+using common::RcClockIndex;
 
 // ---- A/D converter ---------------------------------------------------------------------------
 struct Adc {
