@@ -168,13 +168,13 @@ bool CDev_Folvin02::WriteSPI(CDataWriter* out) {
 
 bool CDev_Folvin02::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadTimerRecords(*this, in);
+  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
   return true;
 }
 
 bool CDev_Folvin02::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteTimerRecords(*this, out);
+  common::WriteTriggerSourceTimers(timers, out);
   return true;
 }
 
@@ -284,7 +284,7 @@ bool CDev_Folvin02::BuildSPIProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildTimerGroup(*this, grid, *this, TimerCount());
+  common::BuildTriggerSourceTimerGroup(*this, grid, PartTimers(), folvin::kTimerPart);
   return true;
 }
 
@@ -345,7 +345,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
       spiRxEnable = second;
     }
   } else if (StartsWithNoCase(group, "Timer")) {
-    folvin::StoreTimerEdit(*this, prop, TimerCount());
+    common::StoreTriggerSourceTimerEdit(PartTimers(), prop);
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
       uartUse = second;
@@ -366,7 +366,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
 void CDev_Folvin02::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
 
 void CDev_Folvin02::BestFitTimer(int n, double fx) {
-  if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);
+  if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
 void CDev_Folvin02::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
@@ -399,7 +399,7 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
       if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, spiUse ? 1 : 0);
       if (CGridProperty* speed = g->GetSubItem(5)) speed->Show(spiMaster);
     } else if (StartsWithNoCase(name, "Timer")) {
-      folvin::ShowTimerGroup(g, *this, TimerCount());
+      common::ShowTriggerSourceTimerGroup(g, PartTimers(), folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
       folvin::ShowUartGroup(g, *this);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -512,7 +512,9 @@ void CDev_Folvin02::EmitSPIInit() {
   }
 }
 
-void CDev_Folvin02::EmitTimerInit() { folvin::EmitTimerInit(*this, *this, TimerCount(), kTimerIrqs, false); }
+void CDev_Folvin02::EmitTimerInit() {
+  common::EmitTriggerSourceTimers(*this, PartTimers(), folvin::kTimerPart, kTimerIrqs, false);
+}
 
 void CDev_Folvin02::EmitUARTInit() {
   if (FindPinByName("RX") < 1) return;

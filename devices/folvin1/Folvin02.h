@@ -71,6 +71,7 @@ class CDev_Folvin02 : public CDev_Parent,
   // True for Folvin02, false for Folvin01.
   bool IsFolvin02() const { return partVariant != 0; }
   int TimerCount() const { return IsFolvin02() ? 4 : 3; }
+  std::span<common::TriggerSourceTimer> PartTimers() { return std::span(timers).first(TimerCount()); }
 
   // ---- Settings of this part only ----
   bool spiUse = false;

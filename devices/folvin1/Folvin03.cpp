@@ -157,13 +157,13 @@ bool CDev_Folvin03::WriteI2C(CDataWriter* out) {
 
 bool CDev_Folvin03::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadTimerRecords(*this, in);
+  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
   return true;
 }
 
 bool CDev_Folvin03::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteTimerRecords(*this, out);
+  common::WriteTriggerSourceTimers(timers, out);
   return true;
 }
 
@@ -297,7 +297,7 @@ bool CDev_Folvin03::BuildI2CProperties(CPropertyGrid* grid) { return common::Bui
 
 bool CDev_Folvin03::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildTimerGroup(*this, grid, *this, 4);
+  common::BuildTriggerSourceTimerGroup(*this, grid, timers, folvin::kTimerPart);
   return true;
 }
 
@@ -355,7 +355,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
       AddWarning("UART is disabled !", true);
     }
   } else if (StartsWithNoCase(group, "Timer")) {
-    folvin::StoreTimerEdit(*this, prop, 4);
+    common::StoreTriggerSourceTimerEdit(timers, prop);
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
       uartUse = second;
@@ -383,7 +383,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
 void CDev_Folvin03::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
 
 void CDev_Folvin03::BestFitTimer(int n, double fx) {
-  if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);
+  if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
 void CDev_Folvin03::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
@@ -417,7 +417,7 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (StartsWithNoCase(name, "Timer")) {
-      folvin::ShowTimerGroup(g, *this, 4);
+      common::ShowTriggerSourceTimerGroup(g, timers, folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
       folvin::ShowUartGroup(g, *this);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -507,7 +507,7 @@ void CDev_Folvin03::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "IN
 
 void CDev_Folvin03::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cMisoMosi); }
 
-void CDev_Folvin03::EmitTimerInit() { folvin::EmitTimerInit(*this, *this, 4, kTimerIrqs, true); }
+void CDev_Folvin03::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timers, folvin::kTimerPart, kTimerIrqs, true); }
 
 void CDev_Folvin03::EmitUARTInit() { folvin::EmitUartInit(*this, *this, {"RXD", "TXD"}, kUartRxIrq, kUartTxIrq); }
 

@@ -14,6 +14,13 @@
 namespace folvin {
 
 namespace {
+const char* const kTriggers[] = {"Clock", "EC0", "EC1", "INT0", "INT1", "INT2"};
+const int kInputCodes[] = {0, 1, 2, 3, 4};
+}  // namespace
+
+const common::TriggerSourceTimerPart kTimerPart{kTriggers, 3, kInputCodes};
+
+namespace {
 
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
@@ -21,9 +28,6 @@ const char* const kBitTrigger[] = {"fSys", "fWDTRC"};
 const char* const kBitPeriod[] = {"1/4",    "1/8",    "1/16",    "1/32",    "1/64",    "1/128",
                                   "1/256",  "1/512",  "1/1024",  "1/2048",  "1/4096",  "1/8192",
                                   "1/16384", "1/32768", "1/65536", "1/131072", "1/262144", "1/524288"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kTrigger[] = {"Clock", "EC0", "EC1", "INT0", "INT1", "INT2"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
@@ -38,8 +42,6 @@ int Index(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop); 
 
 bool ReadRealItem(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
 
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
   CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
@@ -93,30 +95,6 @@ void ReadBitRecord(BitSettings& s, const CDataReader* in) {
 void WriteBitRecord(const BitSettings& s, CDataWriter* out) {
   if (!out) return;
   out->Printf("BIT %d %d %d %d\n", s.bitUse, s.bitInterrupt, s.bitTriggerWdtrc, s.bitPeriod);
-}
-
-void ReadTimerRecords(TimerSettings& s, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    timerSetting& t = s.timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.triggerSource, t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent});
-    t.triggerSource = ClampIndex(t.triggerSource, 6, 0);
-    t.mode = ClampIndex(t.mode, 3, 0);
-    t.tdr &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-}
-
-void WriteTimerRecords(const TimerSettings& s, CDataWriter* out) {
-  if (!out) return;
-  for (int n = 0; n < 4; ++n) {
-    const timerSetting& t = s.timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.triggerSource, t.mode, t.periodMs, t.tdr,
-                t.highFirst, t.dutyPercent);
-  }
 }
 
 void ReadUartRecord(UartSettings& s, const CDataReader* in) {
@@ -206,83 +184,6 @@ void ShowBitGroup(CGridProperty* g, const BitSettings& s, double baseMs) {
   std::vector<std::string> periods;
   for (int k = 0; k < 18; ++k) periods.push_back(Fmt("%.5fms", baseMs * (1 << k)));
   if (CGridProperty* item = g->GetSubItem(3)) ReplaceOptions(item, periods, s.bitPeriod);
-}
-
-void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < timerCount; ++n) {
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const timerSetting& t = s.timers[n];
-    dev.AddUseProperty(sub, t.use);
-    dev.AddEnableProperty("Interrupt", sub, t.interrupt);
-    dev.AddComboProperty(sub, ClampIndex(t.mode, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    dev.AddComboProperty(sub, ClampIndex(t.triggerSource, 6, 0), kTrigger, "Trigger source",
-                         "One of: clock and other inputs");
-    AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
-                    "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-    dev.AddComboProperty(sub, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
-}
-
-void StoreTimerEdit(TimerSettings& s, const CGridProperty* prop, int timerCount) {
-  const std::string& group = prop->GetParent()->GetName();
-  if (group.size() < 6) return;
-  const int n = group[5] - '0';
-  if (n < 0 || n >= timerCount) return;
-  timerSetting& t = s.timers[n];
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) t.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "PWM polarity")) t.highFirst = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Function")) t.mode = Index(prop);
-  else if (IsNamed(prop, "Trigger source")) t.triggerSource = Index(prop);
-  else if (IsNamed(prop, "Period (ms)") && ReadRealItem(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  else if (IsNamed(prop, "Frequency (Hz)") && ReadRealItem(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
-  else if (IsNamed(prop, "PWM duty (%)") && ReadRealItem(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-}
-
-void ShowTimerGroup(CGridProperty* g, const TimerSettings& s, int timerCount) {
-  for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-    CGridProperty* sub = g->GetSubItem(i);
-    if (!sub->IsGroup() || sub->GetName().size() < 6) continue;
-    const int n = sub->GetName()[5] - '0';
-    if (n < 0 || n >= timerCount) continue;
-    const timerSetting& t = s.timers[n];
-    CGridProperty* trigger = sub->GetSubItem(3);
-    if (t.mode == 2) {
-      // A PWM always runs on the clock; the stored trigger stays for the other modes. The full
-      // list is shown, as a reopened project builds it.
-      if (trigger) {
-        ReplaceOptions(trigger, std::span(kTrigger), 0);
-        trigger->Enable(false);
-      }
-      ShowItem(sub, 4, true);
-      ShowItem(sub, 5, true);
-      ShowItem(sub, 6, false);
-      ShowItem(sub, 7, true);
-      ShowItem(sub, 8, true);
-    } else {
-      if (trigger) {
-        ReplaceOptions(trigger, std::span<const char* const>(kTrigger, t.mode == 1 ? 6 : 3), t.triggerSource);
-        trigger->Enable(true);
-      }
-      ShowItem(sub, 4, t.triggerSource == 0);
-      ShowItem(sub, 5, t.triggerSource == 0);
-      ShowItem(sub, 6, t.triggerSource != 0);
-      ShowItem(sub, 7, false);
-      ShowItem(sub, 8, false);
-    }
-    SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
-    SetItemText(sub, 5, Fmt("%.6lf", 1000 / t.periodMs));
-    SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-    SetItemText(sub, 8, Fmt("%.6lf", t.dutyPercent));
-  }
 }
 
 bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s, const char* rxPin) {
@@ -384,28 +285,6 @@ void SplitBitDividerInto(BitSettings& s) {
   s.bitCounterSelect = r.counterSelect;
 }
 
-void BestFitTimer(timerSetting& t, double fx) {
-  // The trigger is brought into the mode's list before the search, so a capture input left
-  // over from Capture mode never makes a timer count external pulses for one refresh.
-  if (t.mode == 0 && (t.triggerSource < 0 || t.triggerSource > 2)) t.triggerSource = 0;
-  if (t.mode == 1 && (t.triggerSource < 0 || t.triggerSource > 5)) t.triggerSource = 0;
-  if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-  const bool pwm = t.mode == 2;
-  if (!pwm && t.triggerSource != 0) {
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent);
-  t.prescalerIndex = r.prescalerIndex;
-  t.count = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.dutyPercent = r.dutyPercent;
-  }
-}
-
 void BestFitBaud(UartSettings& s, double fx) {
   // The synchronous divider has no double-speed bit: it is cleared, so a bit left from an
   // asynchronous setting never reaches UCTRL2 (and reopening the project gives the same code).
@@ -459,84 +338,6 @@ void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, Irq
   }
   Line(h, Fmt("BCCR = 0x%02X;", bccr), "setting");
   if (s.bitInterrupt) EnableInterrupt(dev, h, irq, "Enable BIT interrupt");
-}
-
-void EmitTimerInit(CDev_Parent& dev, const TimerSettings& s, int timerCount, std::span<const IrqEnable> irqs,
-                   bool clearSaysStart) {
-  static const char* const kCaptureInputs[] = {"EC0", "EC1", "INT0", "INT1", "INT2"};
-  bool any = false;
-  for (int n = 0; n < timerCount; ++n) any = any || s.timers[n].use;
-  if (!any) return;
-  const FuncHeader h("void Timer_init()");
-  OpenInitFunction(h, "initialize Timer");
-
-  bool first = true;
-  for (int n = 0; n < timerCount; ++n) {
-    const timerSetting& t = s.timers[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const int pre = (t.prescalerIndex & 7) << 2;
-    int cr = 0, cr1 = 0;
-    switch (t.mode) {
-      case 1: {
-        AddCodeLine(Fmt("Set Capture%d", n), h, nullptr);
-        cr = 0x20;
-        if (t.triggerSource == 0) {
-          cr |= pre;
-        } else {
-          const int ts = ClampInt(t.triggerSource, 1, 5);
-          cr1 = ((ts - 1) << 3) | 0x04;
-          dev.RequirePinFunction(kCaptureInputs[ts - 1], Fmt("Capture%d", n));
-        }
-        break;
-      }
-      case 2:
-        AddCodeLine(Fmt("Set PWM%d", n), h, nullptr);
-        cr = 0x40 | pre;
-        cr1 = t.highFirst ? 0x03 : 0x02;
-        break;
-      default: {
-        AddCodeLine(Fmt("Set Timer%d", n), h, nullptr);
-        cr = 0x80;
-        if (t.triggerSource == 0) {
-          cr |= pre;
-        } else {
-          const int ts = ClampInt(t.triggerSource, 1, 2);
-          cr1 = ((ts - 1) << 3) | 0x04;
-          dev.RequirePinFunction(kCaptureInputs[ts - 1], Fmt("Timer%d", n));
-        }
-        break;
-      }
-    }
-    Line(h, Fmt("T%dCR = 0x%02X;", n, cr), "set mode");
-    Line(h, Fmt("T%dCR1 = 0x%02X;", n, cr1), "set input / output");
-    if (t.mode == 2) {
-      Line(h, Fmt("PWM%dPRL = 0x%02X;", n, t.count & 0xFF), "set period LOW");
-      Line(h, Fmt("PWM%dPRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "set period HIGH");
-      Line(h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF), "set duty LOW");
-      Line(h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "set dury HIGH");
-    } else {
-      Line(h, Fmt("T%dDRL = 0x%02X;", n, t.count & 0xFF), "set count LOW");
-      Line(h, Fmt("T%dDRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "set count HIGH");
-    }
-  }
-
-  AddCodeLine(nullptr, h, nullptr);
-  bool enabled = false;
-  for (int n = 0; n < timerCount && n < static_cast<int>(irqs.size()); ++n) {
-    const timerSetting& t = s.timers[n];
-    if (!t.use || !t.interrupt) continue;
-    AddCodeLine(Fmt("Enable INT. (Timer/Capture/PWM%d)", n), h, Fmt("%s |= 0x%02X;", irqs[n].reg, irqs[n].bit));
-    dev.EmitInterruptRoutine(irqs[n].vector);
-    enabled = true;
-  }
-  if (enabled) AddCodeLine(nullptr, h, nullptr);
-  for (int n = 0; n < timerCount; ++n) {
-    if (!s.timers[n].use) continue;
-    AddCodeLine(Fmt(clearSaysStart ? "start %d" : "clear %d", n), h, Fmt("T%dCR |= 0x03;", n));
-    AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCR |= 0x80;", n));
-  }
 }
 
 void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEnable rx, IrqEnable tx) {

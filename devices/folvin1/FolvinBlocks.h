@@ -12,6 +12,7 @@
 
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/TriggerSourceTimers.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -45,24 +46,12 @@ struct ExtIntSettings {
   common::DetectionInput extInts[3];  // the block's records, group and emitter: DetectionInputs.h
 };
 
-struct timerSetting {
-  bool use = false;
-  bool interrupt = false;
-  int triggerSource = 0;  // Clock, EC0, EC1, INT0, INT1, INT2
-  int mode = 0;           // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool highFirst = false;
-  double dutyPercent = 50.0;
-  // Computed by the search at every refresh.
-  int prescalerIndex = 0;
-  int count = 0;
-  int dutyCount = 0;
+struct TimerSettings {
+  common::TriggerSourceTimer timers[4];  // the block: devices/common/TriggerSourceTimers.h
 };
 
-struct TimerSettings {
-  timerSetting timers[4];
-};
+// The family's timer inputs: "Clock", "EC0", "EC1" count, "INT0".."INT2" capture as well.
+extern const common::TriggerSourceTimerPart kTimerPart;
 
 struct UartSettings {
   bool uartUse = false;
@@ -93,8 +82,6 @@ void ReadAdcRecord(AdcSettings& s, const CDataReader* in, int triggerCount);
 void WriteAdcRecord(const AdcSettings& s, CDataWriter* out);
 void ReadBitRecord(BitSettings& s, const CDataReader* in);
 void WriteBitRecord(const BitSettings& s, CDataWriter* out);
-void ReadTimerRecords(TimerSettings& s, const CDataReader* in);
-void WriteTimerRecords(const TimerSettings& s, CDataWriter* out);
 void ReadUartRecord(UartSettings& s, const CDataReader* in);
 void WriteUartRecord(const UartSettings& s, CDataWriter* out);
 void ReadWdtRecord(WdtSettings& s, const CDataReader* in);
@@ -115,11 +102,6 @@ void StoreBitEdit(BitSettings& s, const CGridProperty* prop);
 // The "Period" options become the periods in ms from `baseMs` (the 1/4 divider's period).
 void ShowBitGroup(CGridProperty* group, const BitSettings& s, double baseMs);
 
-void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount);
-// `prop` in a sub-group "Timer<n>", n below `timerCount`.
-void StoreTimerEdit(TimerSettings& s, const CGridProperty* prop, int timerCount);
-void ShowTimerGroup(CGridProperty* group, const TimerSettings& s, int timerCount);
-
 // `rxPin`: the pin name without which the group is left out ("RX", "RXD").
 bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s, const char* rxPin);
 // "Use or not" is the device's: it switches off the block that shares the pins.
@@ -139,9 +121,6 @@ void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int pciMask
 // ---- Searches -----------------------------------------------------------------------------
 
 void SplitBitDividerInto(BitSettings& s);
-// Normalises the trigger source for the timer's mode, raises a period of 0 or below to the
-// refresh's floor, and searches the prescaler and count (and the PWM duty).
-void BestFitTimer(timerSetting& t, double fx);
 void BestFitBaud(UartSettings& s, double fx);
 
 // ---- Emitters -----------------------------------------------------------------------------
@@ -150,12 +129,6 @@ void BestFitBaud(UartSettings& s, double fx);
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq);
 // `wdtrcBaseMs`: the 1/4 divider's period on the watch-dog oscillator.
 void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, IrqEnable irq);
-
-// The timer lines per timer, then the interrupt lines (irqs[n]), then the clear and start lines;
-// the clear line's comment is "clear %d", or "start %d" like the start line's on parts whose
-// listings say so.
-void EmitTimerInit(CDev_Parent& dev, const TimerSettings& s, int timerCount, std::span<const IrqEnable> irqs,
-                   bool clearSaysStart);
 
 // The pins the UART checks, with their warnings' names; a part may accept a second spelling.
 struct UartPins {

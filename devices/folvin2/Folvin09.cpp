@@ -1,6 +1,5 @@
 #include "devices/folvin2/Folvin09.h"
 
-#include "devices/common/DividerSearches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -16,21 +15,17 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0};
 const char* const kBodLevel[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
 const common::BodPart kBod{true, kBodLevel, "One of: BOD level list", 0};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTriggers[] = {"Clock", "EC0", "EINT0", "EINT1", "EINT2"};
-const char* const kTimerPolarity[] = {"Low first", "High first"};
+// A timer counts "Clock" or "EC0"; the CR1 input field skips the EC1 this part lacks.
+const int kInputCodes[] = {0, 2, 3, 4};
+const common::TriggerSourceTimerPart kTimerPart{kTriggers, 2, kInputCodes};
+const IrqEnable kTimerIrqs[] = {{"IE1", 0x08, 9}, {"IE1", 0x10, 10}, {"IE1", 0x20, 11}};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both the single-precision constants stored projects carry.
-const double kEditFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // "Ext. Freq. (MHz)" accepts 0.4 (as stored in single precision) to 8 MHz.
 const double kExtLowestMHz = static_cast<double>(0.4f);
 constexpr double kExtHighestMHz = 8.0;
 
 constexpr double kWdtrcHz = 64000.0;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -51,7 +46,7 @@ void CDev_Folvin09::InitDefaults() {
   bit = common::BitDivider{};
   static_cast<common::BodSettings&>(*this) = {};
   for (auto& e : extInt) e = common::DetectionInput{};
-  for (auto& t : timer) t = Folvin09Timer{};
+  for (auto& t : timer) t = common::TriggerSourceTimer{};
   uart = folvin2::Uart{};
   wdt = folvin2::Wdt{};
   pciEnable = 0;
@@ -150,28 +145,13 @@ bool CDev_Folvin09::WriteEXTINT(CDataWriter* out) {
 
 bool CDev_Folvin09::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Folvin09Timer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.triggerSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.pwmDutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.triggerSource = ClampIndex(t.triggerSource, 5, 0);
-    t.tdr &= 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-  });
+  common::ReadTriggerSourceTimers(timer, in, kTimerPart);
   return true;
 }
 
 bool CDev_Folvin09::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Folvin09Timer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.triggerSource, t.function, t.periodMs,
-                t.tdr, t.polarityHigh, t.pwmDutyPercent);
-  }
+  common::WriteTriggerSourceTimers(timer, out);
   return true;
 }
 
@@ -268,22 +248,8 @@ bool CDev_Folvin09::BuildExtInterruptProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin09::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 3; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const Folvin09Timer& t = timer[n];
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    AddComboProperty(s, ClampIndex(t.triggerSource, 5, 0), kTriggers, "Trigger source",
-                     "One of: clock and other inputs");
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-    AddComboProperty(s, t.polarityHigh ? 1 : 0, kTimerPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  if (!grid) return false;
+  common::BuildTriggerSourceTimerGroup(*this, grid, timer, kTimerPart);
   return true;
 }
 
@@ -313,10 +279,7 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
   if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
   common::StoreExtIntEdit(extInt, prop, "EINT");
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
   if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
     else uart.StoreEdit(prop);
@@ -326,40 +289,10 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin09::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Folvin09Timer& t = timer[n];
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) t.polarityHigh = index == 1;
-  else if (IsNamed(prop, "Function")) t.function = index;
-  else if (IsNamed(prop, "Trigger source")) t.triggerSource = index;
-  else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Folvin09::ComputeSettings() {
   const double fx = GetSystemClock();
   SplitBitDivider();
-  for (int n = 0; n < 3; ++n) {
-    Folvin09Timer& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // A timer counts "Clock" or "EC0", a capture any of the five inputs. Narrowed before the
-    // search, so a capture input switched to a timer is searched on the clock in this refresh.
-    if (t.function == 0 && t.triggerSource >= 2) t.triggerSource = 0;
-    if (t.function == 1 && t.triggerSource >= 5) t.triggerSource = 0;
-    if (t.triggerSource < 0) t.triggerSource = 0;
-    BestFitTimer(n, fx);
-  }
+  for (int n = 0; n < 3; ++n) BestFitTimer(n, fx);
   BestFitBaud(fx);
 }
 
@@ -378,11 +311,7 @@ bool CDev_Folvin09::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "BOD control")) {
       common::ShowBodGroup(g, *this, kBod);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 3);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      common::ShowTriggerSourceTimerGroup(g, timer, kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -392,58 +321,12 @@ bool CDev_Folvin09::UpdatePropertyValues(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Folvin09::ShowTimerGroup(CGridProperty* g, int n) {
-  const Folvin09Timer& t = timer[n];
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.pwmDutyPercent));
-  CGridProperty* trigger = SubItem(g, 3);
-  if (t.function == 0 || t.function == 1) {
-    const int count = t.function == 0 ? 2 : 5;
-    ReplaceOptions(trigger, std::span<const char* const>(kTriggers, static_cast<size_t>(count)), t.triggerSource);
-    if (trigger) trigger->Enable(true);
-    const bool clock = t.triggerSource == 0;
-    ShowItem(g, 4, clock);
-    ShowItem(g, 5, clock);
-    ShowItem(g, 6, !clock);
-    ShowItem(g, 7, false);
-    ShowItem(g, 8, false);
-  } else if (t.function == 2) {
-    // The full list, as a reopened project builds it; the stored source waits for the other modes.
-    ReplaceOptions(trigger, std::span(kTriggers), 0);
-    if (trigger) trigger->Enable(false);
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, true);
-    ShowItem(g, 6, false);
-    ShowItem(g, 7, true);
-    ShowItem(g, 8, true);
-  }
-}
-
 // ---- Searches -----------------------------------------------------------------------------
 
 void CDev_Folvin09::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin09::BestFitTimer(int n, double fx) {
-  if (n < 0 || n > 2) return;
-  Folvin09Timer& t = timer[n];
-  const bool pwm = t.function == 2;
-  if (!pwm && t.triggerSource != 0) {
-    // Counting an external input: the typed count is the period, and no search re-derives the
-    // period in ms.
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);
-    return;
-  }
-  common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.pwmDutyPercent);
-  t.prescalerIndex = r.prescalerIndex;
-  t.periodCount = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.pwmDutyPercent = r.dutyPercent;
-  }
+  if (n >= 0 && n < 3) common::FitTriggerSourceTimer(timer[n], fx, kTimerPart);
 }
 
 void CDev_Folvin09::BestFitBaud(double fx) { uart.Fit(fx); }
@@ -507,79 +390,7 @@ void CDev_Folvin09::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, IeOf
 
 void CDev_Folvin09::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "EINT", "INT. 2,1,0"); }
 
-void CDev_Folvin09::EmitTimerInit() {
-  if (!timer[0].use && !timer[1].use && !timer[2].use) return;
-  const FuncHeader h("void Timer_init()");
-  OpenInitFunction(h, "initialize Timer");
-  bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const Folvin09Timer& t = timer[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const int p = t.prescalerIndex & 7;
-    const int R = t.periodCount, K = t.dutyCount;
-    // The refresh has already narrowed the input to the function's list; a value set directly
-    // is read the same way here without being stored (emitters change no setting).
-    int cr = -1, cr1 = 0;
-    const char* check = nullptr;
-    std::string owner;
-    if (t.function == 2) {
-      AddCodeLine(Fmt("Set PWM%d", n), h, nullptr);
-      cr = (p << 2) | 0x40;
-      cr1 = t.polarityHigh ? 0x03 : 0x02;
-    } else if (t.function == 1) {
-      AddCodeLine(Fmt("Set Capture%d", n), h, nullptr);
-      const int source = t.triggerSource > 4 ? 4 : t.triggerSource;
-      if (source > 0) {
-        const int s = source == 1 ? 0 : source;
-        cr = 0x20;
-        cr1 = (s << 3) | 0x04;
-        check = kTriggers[source];
-        owner = Fmt("Capture%d", n);
-      } else {
-        cr = (p << 2) | 0x20;
-      }
-    } else if (t.function == 0) {
-      AddCodeLine(Fmt("Set Timer%d", n), h, nullptr);
-      if (t.triggerSource > 0) {
-        cr = 0x80;
-        cr1 = 0x04;
-        check = "EC0";
-        owner = Fmt("Timer%d", n);
-      } else {
-        cr = (p << 2) | 0x80;
-      }
-    }
-    if (check) RequirePinFunction(check, owner);
-    if (cr >= 0) {
-      AddCodeLine("set mode", h, Fmt("T%dCR = 0x%02X;", n, cr));
-      AddCodeLine("set input / output", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
-    }
-    if (t.function == 2) {
-      AddCodeLine("set period LOW", h, Fmt("PWM%dPRL = 0x%02X;", n, R & 0xFF));
-      AddCodeLine("set period HIGH", h, Fmt("PWM%dPRH = 0x%02X;", n, (R >> 8) & 0xFF));
-      AddCodeLine("set duty LOW", h, Fmt("PWM%dDRL = 0x%02X;", n, K & 0xFF));
-      AddCodeLine("set dury HIGH", h, Fmt("PWM%dDRH = 0x%02X;", n, (K >> 8) & 0xFF));
-    } else {
-      AddCodeLine("set count LOW", h, Fmt("T%dDRL = 0x%02X;", n, R & 0xFF));
-      AddCodeLine("set count HIGH", h, Fmt("T%dDRH = 0x%02X;", n, (R >> 8) & 0xFF));
-    }
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  bool anyInterrupt = false;
-  for (int n = 0; n < 3; ++n) {
-    if (!timer[n].use || !timer[n].interrupt) continue;
-    EmitIrqEnable(*this, h, IeOfVector(n + 9), Fmt("Enable INT. (Timer/Capture/PWM%d)", n));
-    anyInterrupt = true;
-  }
-  if (anyInterrupt) AddCodeLine(nullptr, h, nullptr);
-  for (int n = 0; n < 3; ++n) {
-    if (!timer[n].use) continue;
-    AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCR |= 0x03;", n));
-    AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCR |= 0x80;", n));
-  }
-}
+void CDev_Folvin09::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timer, kTimerPart, kTimerIrqs, true); }
 
 void CDev_Folvin09::EmitUARTInit() {
   if (!uart.use || !HasUartPins()) return;

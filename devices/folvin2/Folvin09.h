@@ -6,23 +6,9 @@
 
 #include "devices/common/BitDivider.h"
 #include "devices/common/BodBlock.h"
+#include "devices/common/TriggerSourceTimers.h"
 #include "devices/folvin2/FolvinBlocks.h"
 #include "framework/Device.h"
-
-struct Folvin09Timer {
-  bool use = false;
-  bool interrupt = false;
-  int triggerSource = 0;  // "Clock", "EC0", "EINT0", "EINT1", "EINT2"
-  int function = 0;       // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;  // count when the input is not "Clock"
-  bool polarityHigh = false;
-  double pwmDutyPercent = 50.0;
-  // Found by the search at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount = 0;
-};
 
 class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
  public:
@@ -78,7 +64,7 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
   common::BitDivider bit;
 
   common::DetectionInput extInt[3];
-  Folvin09Timer timer[3];
+  common::TriggerSourceTimer timer[3];
   folvin2::Uart uart;
   folvin2::Wdt wdt;
   int pciEnable = 0;  // bit n: pin change interrupt of P2n
@@ -95,8 +81,6 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
 
  private:
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
   // The UART pins are named RxD/TxD or RX/TX: either spelling serves.
   bool HasUartPins() const;
 };

@@ -22,7 +22,7 @@ TEST(Folvin09Compile, DefaultsAndTestedConfigurations) {
   for (auto& e : d.extInt) e = {true, true, 5};
   for (int n = 0; n < 3; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n;
+    d.timer[n].mode = n;
   }
   d.timer[1].triggerSource = 3;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;

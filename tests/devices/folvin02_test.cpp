@@ -316,11 +316,11 @@ TEST(Folvin02Search, TimerTable) {
       {2e6, 0.002, 2, 50, 0, 3, 0.002, 3, 100},  // N = 4: no duty candidate, 100 %
   };
   for (const auto& c : cases) {
-    folvin::timerSetting t;
+    common::TriggerSourceTimer t;
     t.mode = c.mode;
     t.periodMs = c.periodMs;
     t.dutyPercent = c.duty;
-    folvin::BestFitTimer(t, c.fx);
+    common::FitTriggerSourceTimer(t, c.fx, folvin::kTimerPart);
     SCOPED_TRACE(Fmt("%g Hz %g ms mode %d", c.fx, c.periodMs, c.mode));
     EXPECT_EQ(t.prescalerIndex, c.prescalerIndex);
     EXPECT_EQ(t.count, c.count);
@@ -333,17 +333,17 @@ TEST(Folvin02Search, TimerTable) {
 }
 
 TEST(Folvin02Search, ExternalCountsKeepThePeriodAndTakeTheTdr) {
-  folvin::timerSetting t;
+  common::TriggerSourceTimer t;
   t.mode = 1;
   t.triggerSource = 5;  // INT2 as capture input
   t.periodMs = 3.0;
   t.tdr = 0x1234;
-  folvin::BestFitTimer(t, 8e6);
+  common::FitTriggerSourceTimer(t, 8e6, folvin::kTimerPart);
   EXPECT_EQ(t.triggerSource, 5);
   EXPECT_EQ(t.count, 0x1234);
   EXPECT_DOUBLE_EQ(t.periodMs, 3.0);
   t.mode = 0;  // a timer offers Clock, EC0 and EC1 only
-  folvin::BestFitTimer(t, 8e6);
+  common::FitTriggerSourceTimer(t, 8e6, folvin::kTimerPart);
   EXPECT_EQ(t.triggerSource, 0);
   EXPECT_EQ(t.prescalerIndex, 4);
   EXPECT_EQ(t.count, 374);
