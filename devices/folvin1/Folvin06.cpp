@@ -1,7 +1,5 @@
 #include "devices/folvin1/Folvin06.h"
 
-#include <cmath>
-
 #include "devices/common/DividerSearches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -22,9 +20,16 @@ const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7   
                                    "  bit6~4,2 : N.C., fixed to 0", "  bit3     : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
 const char* const kCaptureEvent[] = {"CMP1 INT. flag", "CMP3 INT. flag", "CMP4 INT. flag"};
-const char* const kPolarityPpg[] = {"Negative", "Positive"};
-const char* const kPpgClock[] = {"fx", "fx/4", "fx/8", "fx/16", "fx/64", "fx/256", "fx/1024", "fx/2048"};
-const int kPpgDivider[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+const int kCaptureEventCodes[] = {0x18, 0x10, 0x20};
+const common::PpgPart kPpg{false,
+                           true,
+                           kCaptureEvent,
+                           kCaptureEventCodes,
+                           {"PPGDH", "PPGDL", "PPGPH", "PPGPL", "PPGPXH", "PPGPXL"},
+                           false,
+                           {"IE", 0x10, 4},
+                           "Enable ATPMIN interrupt",
+                           {"IE", 0x20, 5}};
 const char* const kInputSource[4][3] = {{"Clock", "CPOUT0", "EC1"},
                                         {"Clock", "EC0", "CPOUT1"},
                                         {"Clock", "CPOUT2", "EC1"},
@@ -39,9 +44,6 @@ const common::TimerCapturePwmPart kTimerPart{kInputSource, kCaptureSource, commo
 // The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
 const double kWdtrcBaseMs = 4000.0 / 64000;
 
-// The stand-in for a time of 0 or below typed into the grid, as the single-precision constant
-// stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2, IE3 for vector k, 6 + k, 12 + k, 18 + k.
 const IrqEnable kAdcIrq{"IE3", 0x02, 19};
@@ -77,11 +79,7 @@ void CDev_Folvin06::InitDefaults() {
   static_cast<folvin::WdtSettings&>(*this) = {};
   for (auto& t : timers) t = common::TimerCapturePwm{};
   pciMask = 0;
-  ppgUse = ppgCaptureMode = ppgPositive = false;
-  ppgClockSource = ppgCaptureEvent = 0;
-  ppgInterrupt = ppgAtpMinInterrupt = ppgAtpMaxInterrupt = false;
-  ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
-  ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
+  static_cast<common::PpgSettings&>(*this) = {};
   for (auto& c : comparators) c = common::DetectionInput{};
 }
 
@@ -243,21 +241,13 @@ bool CDev_Folvin06::WriteCOMP(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadPPG(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PPG")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %lf %lf %lf",
-               {ppgUse, ppgCaptureMode, ppgClockSource, ppgCaptureEvent, ppgPositive, ppgInterrupt, ppgAtpMinInterrupt,
-                ppgAtpMaxInterrupt, ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs});
-    ppgClockSource = ClampIndex(ppgClockSource, 8, 0);
-    ppgCaptureEvent = ClampIndex(ppgCaptureEvent, 3, 0);
-  }
+  common::ReadPpgRecord(*this, in, kPpg);
   return true;
 }
 
 bool CDev_Folvin06::WritePPG(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PPG %d %d %d %d %d %d %d %d %lf %lf %lf\n", ppgUse, ppgCaptureMode, ppgClockSource, ppgCaptureEvent,
-              ppgPositive, ppgInterrupt, ppgAtpMinInterrupt, ppgAtpMaxInterrupt, ppgDutyMs, ppgPeriodMs,
-              ppgPeriodMaxMs);
+  common::WritePpgRecord(*this, out, kPpg);
   return true;
 }
 
@@ -326,18 +316,7 @@ bool CDev_Folvin06::BuildI2CProperties(CPropertyGrid* grid) { return common::Bui
 
 bool CDev_Folvin06::BuildPPGProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "PPG (Programmable Pulse Gen.)");
-  AddUseProperty(g, ppgUse);
-  AddYesNoProperty("Capture mode", g, ppgCaptureMode);
-  AddComboProperty(g, ClampIndex(ppgCaptureEvent, 3, 0), kCaptureEvent, "Capture Event", "One of: CMP INT. flag");
-  AddComboProperty(g, ppgPositive ? 1 : 0, kPolarityPpg, "Polarity", "One of: Negative / Positive");
-  AddEnableProperty("INT. : PPG", g, ppgInterrupt);
-  AddEnableProperty("INT. : ATP_MIN", g, ppgAtpMinInterrupt);
-  AddEnableProperty("INT. : ATP_MAX", g, ppgAtpMaxInterrupt);
-  AddComboProperty(g, ClampIndex(ppgClockSource, 8, 0), kPpgClock, "Clock source", "One of: fx ~ fx/2048");
-  AddTextProperty(g, "Duty (ms)", Fmt("%.6lf", ppgDutyMs), "Specifies the duty");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", ppgPeriodMs), "Specifies the period");
-  AddTextProperty(g, "Period MAX. (ms)", Fmt("%.6lf", ppgPeriodMaxMs), "Specifies the period MAX.");
+  common::BuildPpgGroup(*this, grid, *this, kPpg);
   return true;
 }
 
@@ -363,10 +342,6 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const bool second = GetComboIndex(prop) == 1;
-  double v = 0;
-  auto readMs = [&](double& target) {
-    if (ParseLeadingDouble(prop->GetValue(), v)) target = v <= 0 ? kEditPeriodFloor : v;
-  };
 
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcClockEdit(*this, prop);
@@ -390,17 +365,7 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
       AddWarning("UART is disabled !", true);
     }
   } else if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
-    if (IsNamed(prop, "Use or not")) ppgUse = second;
-    else if (IsNamed(prop, "Capture mode")) ppgCaptureMode = second;
-    else if (IsNamed(prop, "Capture Event")) ppgCaptureEvent = GetComboIndex(prop);
-    else if (IsNamed(prop, "Polarity")) ppgPositive = second;
-    else if (IsNamed(prop, "INT. : PPG")) ppgInterrupt = second;
-    else if (IsNamed(prop, "INT. : ATP_MIN")) ppgAtpMinInterrupt = second;
-    else if (IsNamed(prop, "INT. : ATP_MAX")) ppgAtpMaxInterrupt = second;
-    else if (IsNamed(prop, "Clock source")) ppgClockSource = GetComboIndex(prop);
-    else if (IsNamed(prop, "Duty (ms)")) readMs(ppgDutyMs);
-    else if (IsNamed(prop, "Period (ms)")) readMs(ppgPeriodMs);
-    else if (IsNamed(prop, "Period MAX. (ms)")) readMs(ppgPeriodMaxMs);
+    common::StorePpgEdit(*this, prop);
   } else if (StartsWithNoCase(group, "Timer") && common::StoreTimerCapturePwmEdit(timers, prop)) {
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
@@ -423,19 +388,7 @@ void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
 
 void CDev_Folvin06::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
 
-void CDev_Folvin06::BestFitPpg(double fx) {
-  const double tickMs = 1000 / (fx / kPpgDivider[ppgClockSource & 7]);
-  auto fit = [&](double& ms, int& count) {
-    // Counted and limited in double: a typed time has no upper bound and would pass INT_MAX.
-    double k = std::trunc(ms / tickMs + 0.5) - 1;
-    k = ClampReal(k, 0.0, 65535.0);
-    count = static_cast<int>(k);
-    ms = tickMs * (count + 1);
-  };
-  fit(ppgDutyMs, ppgDutyCount);
-  fit(ppgPeriodMs, ppgPeriodCount);
-  fit(ppgPeriodMaxMs, ppgPeriodMaxCount);
-}
+void CDev_Folvin06::BestFitPpg(double fx) { common::FitPpg(*this, fx); }
 
 void CDev_Folvin06::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTimerCapturePwm(timers[n], fx, kTimerPart.order);
@@ -471,10 +424,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      SetItemText(g, 8, Fmt("%.6lf", ppgDutyMs));
-      SetItemText(g, 9, Fmt("%.6lf", ppgPeriodMs));
-      SetItemText(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
-      ShowItem(g, 2, ppgCaptureMode);
+      common::ShowPpgGroup(g, *this, kPpg);
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowTimerCapturePwmGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -581,41 +531,7 @@ void CDev_Folvin06::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "EI
 
 void CDev_Folvin06::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cSdaSclPair); }
 
-void CDev_Folvin06::EmitPPGInit() {
-  if (!ppgUse) return;
-  const FuncHeader h("void PPG_init()");
-  OpenInitFunction(h, "initialize PPG interface");
-  const int clock = ppgClockSource & 7;
-  AddCodeLine(Fmt("PPG clock = fx / %d", kPpgDivider[clock]), h, nullptr);
-  AddCodeLine(nullptr, h, Fmt("PPGCR = 0x%02X;", 0x80 | (ppgCaptureMode ? 0x20 : 0) | (clock << 2)));
-  static const int kEventCode[] = {0x18, 0x10, 0x20};
-  int cr1 = ppgCaptureMode && ppgCaptureEvent >= 0 && ppgCaptureEvent < 3 ? kEventCode[ppgCaptureEvent] : 0;
-  if (FindPinBySelectedFunction("PPGo") > 0) cr1 |= 0x02;
-  if (ppgPositive) cr1 |= 0x01;
-  AddCodeLine(nullptr, h, Fmt("PPGCR1 = 0x%02X;", cr1));
-  AddCodeLine(nullptr, h, Fmt("PPGCR2 = 0x%02X;", FindPinBySelectedFunction("TPPGo") > 0 ? 0x40 : 0x00));
-  const int duty = ppgDutyCount & 0xFFFF, period = ppgPeriodCount & 0xFFFF, periodMax = ppgPeriodMaxCount & 0xFFFF;
-  AddCodeLine(nullptr, h, Fmt("PPGDH = 0x%02X;", duty >> 8));
-  AddCodeLine(Fmt("duty = %lfms", ppgDutyMs), h, Fmt("PPGDL = 0x%02X;", duty & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("PPGPH = 0x%02X;", period >> 8));
-  AddCodeLine(Fmt("period = %lfms", ppgPeriodMs), h, Fmt("PPGPL = 0x%02X;", period & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("PPGPXH = 0x%02X;", periodMax >> 8));
-  AddCodeLine(Fmt("period Max. = %lfms", ppgPeriodMaxMs), h, Fmt("PPGPXL = 0x%02X;", periodMax & 0xFF));
-  if (ppgInterrupt) {
-    AddCodeLine("Enable PPG interrupt", h, "IE3 |= 0x01;");
-    EmitInterruptRoutine(18);
-  }
-  if (ppgAtpMinInterrupt) {
-    AddCodeLine("Enable ATPMIN interrupt", h, "IE |= 0x10;");
-    EmitInterruptRoutine(4);
-  }
-  if (ppgAtpMaxInterrupt) {
-    AddCodeLine("Enable ATPMAX interrupt", h, "IE |= 0x20;");
-    EmitInterruptRoutine(5);
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("TODO : do yourself, set another SFRs", h, nullptr);
-}
+void CDev_Folvin06::EmitPPGInit() { common::EmitPpgInit(*this, *this, kPpg); }
 
 void CDev_Folvin06::EmitTimerInit(int n) { common::EmitTimerCapturePwmInit(*this, timers[n], n); }
 

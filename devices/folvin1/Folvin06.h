@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/PpgBlock.h"
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
@@ -17,6 +18,7 @@ class CDev_Folvin06 : public CDev_Parent,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
+                      public common::PpgSettings,
                       public folvin::UartSettings,
                       public folvin::WdtSettings {
  public:
@@ -81,20 +83,6 @@ class CDev_Folvin06 : public CDev_Parent,
   // ---- Settings of this part only ----
   common::TimerCapturePwm timers[4];
   int pciMask = 0;  // bit n enables the pin change interrupt of P1n
-  bool ppgUse = false;
-  bool ppgCaptureMode = false;
-  int ppgClockSource = 0;  // fx, fx/4, fx/8, fx/16, fx/64, fx/256, fx/1024, fx/2048
-  int ppgCaptureEvent = 0;  // CMP1, CMP3 or CMP4 interrupt flag
-  bool ppgPositive = false;
-  bool ppgInterrupt = false;
-  bool ppgAtpMinInterrupt = false;
-  bool ppgAtpMaxInterrupt = false;
-  double ppgDutyMs = 0.0;
-  double ppgPeriodMs = 0.0;
-  double ppgPeriodMaxMs = 0.0;
-  int ppgDutyCount = 0;       // computed
-  int ppgPeriodCount = 0;     // computed
-  int ppgPeriodMaxCount = 0;  // computed
   common::DetectionInput comparators[5];
 
  protected:

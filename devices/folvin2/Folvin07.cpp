@@ -1,7 +1,5 @@
 #include "devices/folvin2/Folvin07.h"
 
-#include <cmath>
-
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/DividerSearches.h"
 #include "devices/common/Searches.h"
@@ -22,9 +20,16 @@ const char* const kBodLevel[] = {"2.2V", "2.4V", "2.6V", "3.0V", "3.5V", "4.0V"}
 const common::BodPart kBod{false, kBodLevel, "One of: 2.1 ~ 4.0V", 1};
 const char* const kCompNames[] = {"COMP1", "COMP2", "COMP3", "COMP4~5", "COMP6", "COMP7", "COMP8"};
 const char* const kCaptureEvent[] = {"CMP3 INT. flag", "CMP7 INT. flag", "CMP8 INT. flag"};
-const char* const kPolarity[] = {"Negative", "Positive"};
-const char* const kPpgClock[] = {"fx", "fx/4", "fx/8", "fx/16", "fx/64", "fx/256", "fx/1024", "fx/2048"};
-const int kPpgDivider[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+const int kCaptureEventCodes[] = {0x18, 0x20, 0x10};
+const common::PpgPart kPpg{true,
+                           false,
+                           kCaptureEvent,
+                           kCaptureEventCodes,
+                           {"PPGPWMDH", "PPGPWMDL", "PPGPWMPH", "PPGPWMPL", "PPGPMXH", "PPGPMXL"},
+                           true,
+                           {"IE1", 0x10, 10},
+                           "Enable ATP interrupt",
+                           {}};
 const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
@@ -45,10 +50,6 @@ struct CompBlock {
 };
 const CompBlock kCompBlocks[] = {{4, 1, 1, 7}, {0, 0, 3, 3}, {2, 0, 5, 5}, {6, 1, 3, 9},
                                  {5, 1, 2, 8}, {1, 0, 4, 4}, {3, 1, 0, 6}};
-
-// The stand-in for a time of 0 or below typed into the grid, as the single-precision constant
-// stored projects carry.
-const double kEditFloor = static_cast<double>(1e-8f);
 
 // The watch-dog RC behind the BIT's "fWDTRC" clock.
 constexpr double kWdtrcHz = 64000.0;
@@ -83,10 +84,7 @@ void CDev_Folvin07::InitDefaults() {
   for (auto& t : timer) t = common::TimerCapturePwm{};
   uart = folvin2::Uart{};
   wdt = folvin2::Wdt{};
-  ppgUse = ppgPwm = ppgCapture = ppgPolarity = ppgIntPpg = ppgIntAtp = false;
-  ppgClockSource = ppgCaptureEvent = 0;
-  ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
-  ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
+  static_cast<common::PpgSettings&>(*this) = {};
   for (auto& c : comp) c = common::DetectionInput{};
   pciEnable = 0;
 }
@@ -285,19 +283,13 @@ bool CDev_Folvin07::WriteCOMP(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadPPG(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PPG"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %lf %lf %lf",
-               {ppgUse, ppgPwm, ppgCapture, ppgClockSource, ppgCaptureEvent, ppgPolarity, ppgIntPpg, ppgIntAtp,
-                ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs});
-  ppgClockSource = ClampIndex(ppgClockSource, 8, 0);
-  ppgCaptureEvent = ClampIndex(ppgCaptureEvent, 3, 0);
+  common::ReadPpgRecord(*this, in, kPpg);
   return true;
 }
 
 bool CDev_Folvin07::WritePPG(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PPG %d %d %d %d %d %d %d %d %lf %lf %lf\n", ppgUse, ppgPwm, ppgCapture, ppgClockSource, ppgCaptureEvent,
-              ppgPolarity, ppgIntPpg, ppgIntAtp, ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs);
+  common::WritePpgRecord(*this, out, kPpg);
   return true;
 }
 
@@ -376,19 +368,8 @@ bool CDev_Folvin07::BuildI2CProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin07::BuildPPGProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "PPG (Programmable Pulse Gen.)");
-  if (!g) return false;
-  AddUseProperty(g, ppgUse);
-  AddEnableProperty("PWM", g, ppgPwm);
-  AddYesNoProperty("Capture mode", g, ppgCapture);
-  AddComboProperty(g, ClampIndex(ppgCaptureEvent, 3, 0), kCaptureEvent, "Capture Event", "One of: CMP INT. flag");
-  AddComboProperty(g, ppgPolarity ? 1 : 0, kPolarity, "Polarity", "One of: Negative / Positive");
-  AddEnableProperty("INT. : PPG", g, ppgIntPpg);
-  AddEnableProperty("INT. : ATP", g, ppgIntAtp);
-  AddComboProperty(g, ClampIndex(ppgClockSource, 8, 0), kPpgClock, "Clock source", "One of: fx ~ fx/2048");
-  AddTextProperty(g, "Duty (ms)", Fmt("%.6lf", ppgDutyMs), "Specifies the duty");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", ppgPeriodMs), "Specifies the period");
-  AddTextProperty(g, "Period MAX. (ms)", Fmt("%.6lf", ppgPeriodMaxMs), "Specifies the period MAX.");
+  if (!grid) return false;
+  common::BuildPpgGroup(*this, grid, *this, kPpg);
   return true;
 }
 
@@ -473,22 +454,7 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(i2c.i2cUse, on);
     else common::StoreI2cEdit(i2c, prop);
   }
-  if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
-    auto time = [&](double& target) {
-      if (ReadItemLeadingDouble(prop, real)) target = real <= 0 ? kEditFloor : real;
-    };
-    if (IsNamed(prop, "Use or not")) ppgUse = on;
-    else if (IsNamed(prop, "PWM")) ppgPwm = on;
-    else if (IsNamed(prop, "Capture mode")) ppgCapture = on;
-    else if (IsNamed(prop, "Polarity")) ppgPolarity = on;
-    else if (IsNamed(prop, "INT. : PPG")) ppgIntPpg = on;
-    else if (IsNamed(prop, "INT. : ATP")) ppgIntAtp = on;
-    else if (IsNamed(prop, "Capture Event")) ppgCaptureEvent = index;
-    else if (IsNamed(prop, "Clock source")) ppgClockSource = index;
-    else if (IsNamed(prop, "Duty (ms)")) time(ppgDutyMs);
-    else if (IsNamed(prop, "Period (ms)")) time(ppgPeriodMs);
-    else if (IsNamed(prop, "Period MAX. (ms)")) time(ppgPeriodMaxMs);
-  }
+  if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) common::StorePpgEdit(*this, prop);
   if (StartsWithNoCase(group, "SPI")) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(spiUse, on);
     else if (IsNamed(prop, "Interrupt")) spiInterrupt = index;
@@ -539,10 +505,7 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      SetItemText(g, 8, Fmt("%.6lf", ppgDutyMs));
-      SetItemText(g, 9, Fmt("%.6lf", ppgPeriodMs));
-      SetItemText(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
-      ShowItem(g, 3, ppgCapture);
+      common::ShowPpgGroup(g, *this, kPpg);
     } else if (StartsWithNoCase(name, "SPI")) {
       ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
       SetItemText(g, 5, Fmt("%.6lf", spiSpeedHz));
@@ -577,20 +540,7 @@ void CDev_Folvin07::BestFitBuzzer(double fx) {
   buzzerFreqHz = r.frequency;
 }
 
-void CDev_Folvin07::BestFitPpg(double fx) {
-  const double tick = 1000 / (fx / kPpgDivider[ppgClockSource & 7]);
-  auto fit = [&](double& ms, int& count) {
-    // Limited in double: a typed time can be far beyond what an int holds.
-    double reg = std::floor(ms / tick + 0.5) - 1;
-    if (!(reg >= 0)) reg = 0;
-    if (reg > 65535) reg = 65535;
-    count = static_cast<int>(reg);
-    ms = tick * (count + 1);
-  };
-  fit(ppgDutyMs, ppgDutyCount);
-  fit(ppgPeriodMs, ppgPeriodCount);
-  fit(ppgPeriodMaxMs, ppgPeriodMaxCount);
-}
+void CDev_Folvin07::BestFitPpg(double fx) { common::FitPpg(*this, fx); }
 
 void CDev_Folvin07::BestFitSpi(double fx) {
   common::SpiFit r = common::FitUsiSpi(fx, spiSpeedHz);
@@ -723,30 +673,7 @@ void CDev_Folvin07::EmitI2CInit() {
   common::EmitI2cInit(*this, i2c, {"IE1", 0x20, 11}, pins, "UCTRL2 = 0x02;", "activate USI");
 }
 
-void CDev_Folvin07::EmitPPGInit() {
-  if (!ppgUse) return;
-  const FuncHeader h("void PPG_init()");
-  OpenInitFunction(h, "initialize PPG interface");
-  const int c = ppgClockSource & 7;
-  AddCodeLine(Fmt("PPG clock = fx / %d", kPpgDivider[c]), h, nullptr);
-  AddCodeLine(nullptr, h, Fmt("PPGCR = 0x%02X;", 0x80 | (ppgPwm ? 0x40 : 0) | (ppgCapture ? 0x20 : 0) | (c << 2)));
-  int capture = 0;
-  if (ppgCapture) capture = ppgCaptureEvent == 0 ? 0x18 : ppgCaptureEvent == 1 ? 0x20 : ppgCaptureEvent == 2 ? 0x10 : 0;
-  const int cr1 = capture | (FindPinBySelectedFunction("PPGo") >= 1 ? 0x02 : 0) | (ppgPolarity ? 0x01 : 0);
-  AddCodeLine(nullptr, h, Fmt("PPGCR1 = 0x%02X;", cr1));
-  AddCodeLine("set output masking", h, "//PPGCR2 = 0xXX;");
-  auto pair = [&](const char* high, const char* low, int count, const std::string& comment) {
-    AddCodeLine(nullptr, h, Fmt("%s = 0x%02X;", high, (count & 0xFFFF) >> 8));
-    AddCodeLine(comment, h, Fmt("%s = 0x%02X;", low, count & 0xFF));
-  };
-  pair("PPGPWMDH", "PPGPWMDL", ppgDutyCount, Fmt("duty = %lfms", ppgDutyMs));
-  pair("PPGPWMPH", "PPGPWMPL", ppgPeriodCount, Fmt("period = %lfms", ppgPeriodMs));
-  pair("PPGPMXH", "PPGPMXL", ppgPeriodMaxCount, Fmt("period Max. = %lfms", ppgPeriodMaxMs));
-  if (ppgIntPpg) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "Enable PPG interrupt");
-  if (ppgIntAtp) EmitIrqEnable(*this, h, {"IE1", 0x10, 10}, "Enable ATP interrupt");
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("TODO : do yourself, set another SFRs", h, nullptr);
-}
+void CDev_Folvin07::EmitPPGInit() { common::EmitPpgInit(*this, *this, kPpg); }
 
 void CDev_Folvin07::EmitSPIInit() {
   if (!spiUse) return;

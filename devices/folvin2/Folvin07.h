@@ -7,11 +7,12 @@
 #include "devices/common/BitDivider.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/I2cBlock.h"
+#include "devices/common/PpgBlock.h"
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/folvin2/FolvinBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Folvin07 : public CDev_Parent, public common::BodSettings {
+class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public common::PpgSettings {
  public:
   CDev_Folvin07();
   ~CDev_Folvin07() override;
@@ -106,21 +107,6 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings {
   common::TimerCapturePwm timer[4];
   folvin2::Uart uart;
   folvin2::Wdt wdt;
-
-  bool ppgUse = false;
-  bool ppgPwm = false;
-  bool ppgCapture = false;
-  int ppgClockSource = 0;
-  int ppgCaptureEvent = 0;
-  bool ppgPolarity = false;
-  bool ppgIntPpg = false;
-  bool ppgIntAtp = false;
-  double ppgDutyMs = 0.0;
-  double ppgPeriodMs = 0.0;
-  double ppgPeriodMaxMs = 0.0;
-  int ppgDutyCount = 0;
-  int ppgPeriodCount = 0;
-  int ppgPeriodMaxCount = 0;
 
   common::DetectionInput comp[7];  // COMP1, COMP2, COMP3, COMP4~5, COMP6, COMP7, COMP8
   int pciEnable = 0;                // bit n: pin change interrupt of P1n

@@ -21,7 +21,7 @@ TEST(Folvin06Compile, DefaultsAndTestedConfigurations) {
   for (int n = 0; n < 5; ++n) d.comparators[n] = {true, true, n};
   for (int n = 0; n < 3; ++n) d.extInts[n] = {true, true, 5 - n};
   d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
-  d.ppgUse = d.ppgCaptureMode = d.ppgInterrupt = d.ppgAtpMinInterrupt = d.ppgAtpMaxInterrupt = true;
+  d.ppgUse = d.ppgCaptureMode = d.ppgInterrupt = d.ppgAtpInterrupt = d.ppgAtpMaxInterrupt = true;
   d.ppgPeriodMs = 1.0;
   for (int n = 0; n < 4; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;

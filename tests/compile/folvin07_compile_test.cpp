@@ -26,7 +26,7 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.extInt[0] = {true, true, 1};
   d.extInt[1] = {true, false, 3};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
-  d.ppgUse = d.ppgPwm = d.ppgCapture = d.ppgIntPpg = d.ppgIntAtp = true;
+  d.ppgUse = d.ppgPwm = d.ppgCaptureMode = d.ppgInterrupt = d.ppgAtpInterrupt = true;
   d.ppgPeriodMs = 1.0;
   d.spiUse = d.spiMaster = d.spiSsPin = true;
   d.spiInterrupt = 3;

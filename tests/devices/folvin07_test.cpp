@@ -131,7 +131,7 @@ TEST_F(Folvin07Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().uart.stopBits, 1);
   EXPECT_EQ(dev().ppgClockSource, 0);
   EXPECT_EQ(dev().ppgCaptureEvent, 0);
-  EXPECT_TRUE(dev().ppgPolarity);
+  EXPECT_TRUE(dev().ppgPositive);
 
   // Saving what was read and reading it back gives the same file.
   std::string first = f.SavedText();
