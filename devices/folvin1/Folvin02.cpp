@@ -59,7 +59,7 @@ void CDev_Folvin02::InitDefaults() {
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
   static_cast<folvin::UartSettings&>(*this) = {};
-  static_cast<folvin::WdtSettings&>(*this) = {};
+  wdt = common::BitWdt{};
   spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
   spiEdge = spiSpeed = 0;
   spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
@@ -192,13 +192,13 @@ bool CDev_Folvin02::WriteUART(CDataWriter* out) {
 
 bool CDev_Folvin02::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadWdtRecord(*this, in);
+  wdt.Read(in);
   return true;
 }
 
 bool CDev_Folvin02::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteWdtRecord(*this, out);
+  wdt.Write(out);
   return true;
 }
 
@@ -294,7 +294,7 @@ bool CDev_Folvin02::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildWdtGroup(*this, grid, *this);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -357,7 +357,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
       folvin::StoreUartEdit(*this, prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    folvin::StoreWdtEdit(*this, prop);
+    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
@@ -403,7 +403,7 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       folvin::ShowUartGroup(g, *this);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      folvin::ShowWdtGroup(g, *this);
+      wdt.Show(g);
     }
   }
   return true;
@@ -521,4 +521,4 @@ void CDev_Folvin02::EmitUARTInit() {
   folvin::EmitUartInit(*this, *this, {"RX", "TX"}, kUartRxIrq, kUartTxIrq);
 }
 
-void CDev_Folvin02::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }
+void CDev_Folvin02::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

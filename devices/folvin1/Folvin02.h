@@ -4,6 +4,7 @@
 // on port 1.
 #pragma once
 
+#include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
@@ -15,8 +16,7 @@ class CDev_Folvin02 : public CDev_Parent,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public folvin::TimerSettings,
-                      public folvin::UartSettings,
-                      public folvin::WdtSettings {
+                      public folvin::UartSettings {
  public:
   CDev_Folvin02();
   ~CDev_Folvin02() override;
@@ -72,6 +72,8 @@ class CDev_Folvin02 : public CDev_Parent,
   bool IsFolvin02() const { return partVariant != 0; }
   int TimerCount() const { return IsFolvin02() ? 4 : 3; }
   std::span<common::TriggerSourceTimer> PartTimers() { return std::span(timers).first(TimerCount()); }
+
+  common::BitWdt wdt;
 
   // ---- Settings of this part only ----
   bool spiUse = false;

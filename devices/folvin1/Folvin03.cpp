@@ -56,7 +56,7 @@ void CDev_Folvin03::InitDefaults() {
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
   static_cast<folvin::UartSettings&>(*this) = {};
-  static_cast<folvin::WdtSettings&>(*this) = {};
+  wdt = common::BitWdt{};
   zeroCross[0] = zeroCross[1] = zeroCrossSetting{};
   pciMask = 0;
 }
@@ -181,13 +181,13 @@ bool CDev_Folvin03::WriteUART(CDataWriter* out) {
 
 bool CDev_Folvin03::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadWdtRecord(*this, in);
+  wdt.Read(in);
   return true;
 }
 
 bool CDev_Folvin03::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteWdtRecord(*this, out);
+  wdt.Write(out);
   return true;
 }
 
@@ -307,7 +307,7 @@ bool CDev_Folvin03::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin03::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildWdtGroup(*this, grid, *this);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -367,7 +367,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
       folvin::StoreUartEdit(*this, prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    folvin::StoreWdtEdit(*this, prop);
+    wdt.StoreEdit(prop);
   } else if (StartsWithNoCase(group, "ZERO") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
     zeroCrossSetting& z = zeroCross[group[4] - '1'];
     if (IsNamed(prop, "Use or not")) z.use = second;
@@ -421,7 +421,7 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       folvin::ShowUartGroup(g, *this);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      folvin::ShowWdtGroup(g, *this);
+      wdt.Show(g);
     }
   }
   return true;
@@ -511,7 +511,7 @@ void CDev_Folvin03::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, tim
 
 void CDev_Folvin03::EmitUARTInit() { folvin::EmitUartInit(*this, *this, {"RXD", "TXD"}, kUartRxIrq, kUartTxIrq); }
 
-void CDev_Folvin03::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }
+void CDev_Folvin03::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }
 
 void CDev_Folvin03::EmitZeroCrossInit() {
   if (!zeroCross[0].use && !zeroCross[1].use) return;

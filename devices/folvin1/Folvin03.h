@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
@@ -25,8 +26,7 @@ class CDev_Folvin03 : public CDev_Parent,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
                       public folvin::TimerSettings,
-                      public folvin::UartSettings,
-                      public folvin::WdtSettings {
+                      public folvin::UartSettings {
  public:
   CDev_Folvin03();
   ~CDev_Folvin03() override;
@@ -82,6 +82,8 @@ class CDev_Folvin03 : public CDev_Parent,
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
   void BestFitScl(double fx);
+
+  common::BitWdt wdt;
 
   // ---- Settings of this part only ----
   zeroCrossSetting zeroCross[2];  // ZERO1, ZERO2 (records ZERO0, ZERO1)

@@ -76,7 +76,7 @@ void CDev_Folvin06::InitDefaults() {
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::UartSettings&>(*this) = {};
-  static_cast<folvin::WdtSettings&>(*this) = {};
+  wdt = common::BitWdt{};
   for (auto& t : timers) t = common::TimerCapturePwm{};
   pciMask = 0;
   static_cast<common::PpgSettings&>(*this) = {};
@@ -205,13 +205,13 @@ bool CDev_Folvin06::WriteUART(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadWdtRecord(*this, in);
+  wdt.Read(in);
   return true;
 }
 
 bool CDev_Folvin06::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteWdtRecord(*this, out);
+  wdt.Write(out);
   return true;
 }
 
@@ -332,7 +332,7 @@ bool CDev_Folvin06::BuildUARTProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin06::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildWdtGroup(*this, grid, *this);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -378,7 +378,7 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
       folvin::StoreUartEdit(*this, prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    folvin::StoreWdtEdit(*this, prop);
+    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
@@ -430,7 +430,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       folvin::ShowUartGroup(g, *this);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      folvin::ShowWdtGroup(g, *this);
+      wdt.Show(g);
     }
   }
   return true;
@@ -541,4 +541,4 @@ void CDev_Folvin06::EmitUARTInit() {
   folvin::EmitUartInit(*this, *this, {"RX", "TX", "RxD", "TxD"}, kUartRxIrq, kUartTxIrq);
 }
 
-void CDev_Folvin06::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }
+void CDev_Folvin06::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

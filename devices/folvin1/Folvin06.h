@@ -7,6 +7,7 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PpgBlock.h"
 #include "devices/common/TimerCapturePwm.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
@@ -19,8 +20,7 @@ class CDev_Folvin06 : public CDev_Parent,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
                       public common::PpgSettings,
-                      public folvin::UartSettings,
-                      public folvin::WdtSettings {
+                      public folvin::UartSettings {
  public:
   CDev_Folvin06();
   ~CDev_Folvin06() override;
@@ -79,6 +79,8 @@ class CDev_Folvin06 : public CDev_Parent,
   void BestFitPpg(double fx);
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
+
+  common::BitWdt wdt;
 
   // ---- Settings of this part only ----
   common::TimerCapturePwm timers[4];

@@ -30,8 +30,6 @@ const char* const kBitPeriod[] = {"1/4",    "1/8",    "1/16",    "1/32",    "1/6
                                   "1/16384", "1/32768", "1/65536", "1/131072", "1/262144", "1/524288"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtTrigger[] = {"BIT overflow", "BIT clock"};
 
 // The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
 // both as the single-precision constants stored projects carry.
@@ -113,21 +111,6 @@ void WriteUartRecord(const UartSettings& s, CDataWriter* out) {
   if (!out) return;
   out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSync,
               s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
-}
-
-void ReadWdtRecord(WdtSettings& s, const CDataReader* in) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d %d", {s.wdtUse, s.wdtReset, s.wdtBitClock, s.wdtCount});
-    // Eight bits, and 0 is no period: the same cut as the grid's edit.
-    s.wdtCount &= 0xFF;
-    if (s.wdtCount == 0) s.wdtCount = 1;
-  }
-}
-
-void WriteWdtRecord(const WdtSettings& s, CDataWriter* out) {
-  if (!out) return;
-  out->Printf("WDT %d %d %d %d\n", s.wdtUse, s.wdtReset, s.wdtBitClock, s.wdtCount);
 }
 
 void ReadPciRecord(int& pciMask, const CDataReader* in) {
@@ -216,26 +199,6 @@ void ShowUartGroup(CGridProperty* g, const UartSettings& s) {
   SetItemText(g, 4, Fmt("%.6lf", s.uartBaudRate));
   if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, s.uartUse ? 1 : 0);
 }
-
-void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& s) {
-  if (!grid) return;
-  if (s.wdtCount < 1) s.wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  dev.AddUseProperty(g, s.wdtUse);
-  dev.AddComboProperty(g, s.wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  dev.AddComboProperty(g, s.wdtBitClock ? 1 : 0, kWdtTrigger, "Trigger", "One of: BIT overflow or BIT clock");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", s.wdtCount), "Specifies Watch-dog timer's 8bit count value");
-}
-
-void StoreWdtEdit(WdtSettings& s, const CGridProperty* prop) {
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) s.wdtUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Action")) s.wdtReset = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Trigger")) s.wdtBitClock = IsSecondChoice(prop);
-  else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, x)) s.wdtCount = (x & 0xFF) ? (x & 0xFF) : 1;
-}
-
-void ShowWdtGroup(CGridProperty* g, const WdtSettings& s) { SetItemText(g, 3, Fmt("0x%02X", s.wdtCount)); }
 
 namespace {
 // The bit of `port` a pin stands for, -1 when its first name is no bit of that port.
@@ -386,21 +349,6 @@ void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEna
   Line(read, "while(!(USTAT & 0x20));", "wait");
   Line(read, "dat = UDATA;", "read");
   AddCodeLine(nullptr, read, "return\tdat;");
-}
-
-void EmitWdtInit(CDev_Parent& dev, const WdtSettings& s, IrqEnable irq) {
-  if (!s.wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTR = 0x%02X;", s.wdtCount & 0xFF), "period");
-  int wdtmr = s.wdtReset ? 0xC0 : 0x80;
-  if (s.wdtBitClock) wdtmr |= 0x10;
-  Line(h, Fmt("WDTMR = 0x%02X;", wdtmr), "setting");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!s.wdtReset) EnableInterrupt(dev, h, irq, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
 }
 
 }  // namespace folvin

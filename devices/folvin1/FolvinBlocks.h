@@ -1,6 +1,6 @@
 // What the Folvin parts of this folder share: the settings records of the A/D convertor, the
 // basic interval timer, the three external interrupt inputs, the
-// 16-bit timers, the UART and the watch-dog timer, with their working data records, property
+// 16-bit timers and the UART, with their working data records, property
 // groups, edits, searches and emitters. A device owns the settings (it derives from the
 // records, so the fields keep their own names) and passes in what differs between the parts:
 // interrupt enable registers, bits and vectors, option lists and pin names.
@@ -66,13 +66,6 @@ struct UartSettings {
   int uartDoubleSpeed = 0;  // computed
 };
 
-struct WdtSettings {
-  bool wdtUse = false;
-  bool wdtReset = false;     // action: false interrupt, true reset
-  bool wdtBitClock = false;  // clock: false BIT overflow, true BIT clock
-  int wdtCount = 0;
-};
-
 // ---- Records ----------------------------------------------------------------------------
 // Values are made safe as they are read: an option outside its list becomes its default, a
 // count is cut to its register, a real that is no number keeps the old value.
@@ -84,8 +77,6 @@ void ReadBitRecord(BitSettings& s, const CDataReader* in);
 void WriteBitRecord(const BitSettings& s, CDataWriter* out);
 void ReadUartRecord(UartSettings& s, const CDataReader* in);
 void WriteUartRecord(const UartSettings& s, CDataWriter* out);
-void ReadWdtRecord(WdtSettings& s, const CDataReader* in);
-void WriteWdtRecord(const WdtSettings& s, CDataWriter* out);
 void ReadPciRecord(int& pciMask, const CDataReader* in);
 void WritePciRecord(int pciMask, CDataWriter* out);
 
@@ -107,10 +98,6 @@ bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s
 // "Use or not" is the device's: it switches off the block that shares the pins.
 void StoreUartEdit(UartSettings& s, const CGridProperty* prop);
 void ShowUartGroup(CGridProperty* group, const UartSettings& s);
-
-void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& s);
-void StoreWdtEdit(WdtSettings& s, const CGridProperty* prop);
-void ShowWdtGroup(CGridProperty* group, const WdtSettings& s);
 
 // The "Pin change INT." item of a pin of the port whose bits `pciMask` enables.
 void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int pciMask);
@@ -138,7 +125,6 @@ struct UartPins {
   const char* txAlso = nullptr;
 };
 void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEnable rx, IrqEnable tx);
-void EmitWdtInit(CDev_Parent& dev, const WdtSettings& s, IrqEnable irq);
 
 // The blocks of the parts with two USI units live in devices/common/UsiBlocks.h.
 

@@ -83,7 +83,7 @@ void CDev_Folvin07::InitDefaults() {
   spiSpeedHz = 0.0;
   for (auto& t : timer) t = common::TimerCapturePwm{};
   uart = folvin2::Uart{};
-  wdt = folvin2::Wdt{};
+  wdt = common::BitWdt{};
   static_cast<common::PpgSettings&>(*this) = {};
   for (auto& c : comp) c = common::DetectionInput{};
   pciEnable = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/BitDivider.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PpgBlock.h"
@@ -106,7 +107,7 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
 
   common::TimerCapturePwm timer[4];
   folvin2::Uart uart;
-  folvin2::Wdt wdt;
+  common::BitWdt wdt;
 
   common::DetectionInput comp[7];  // COMP1, COMP2, COMP3, COMP4~5, COMP6, COMP7, COMP8
   int pciEnable = 0;                // bit n: pin change interrupt of P1n

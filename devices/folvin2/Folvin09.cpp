@@ -48,7 +48,7 @@ void CDev_Folvin09::InitDefaults() {
   for (auto& e : extInt) e = common::DetectionInput{};
   for (auto& t : timer) t = common::TriggerSourceTimer{};
   uart = folvin2::Uart{};
-  wdt = folvin2::Wdt{};
+  wdt = common::BitWdt{};
   pciEnable = 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/BitDivider.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/TriggerSourceTimers.h"
 #include "devices/folvin2/FolvinBlocks.h"
@@ -66,7 +67,7 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
   common::DetectionInput extInt[3];
   common::TriggerSourceTimer timer[3];
   folvin2::Uart uart;
-  folvin2::Wdt wdt;
+  common::BitWdt wdt;
   int pciEnable = 0;  // bit n: pin change interrupt of P2n
 
  protected:

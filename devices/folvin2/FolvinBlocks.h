@@ -1,5 +1,5 @@
 // What the Folvin07 and Folvin09 parts have in common: the internal RC clock, the A/D converter,
-// the watch-dog timer, the UART settings and rate search, the level/edge interrupt inputs, the
+// the UART settings and rate search, the level/edge interrupt inputs, the
 // port registers and the pin-change interrupt. Each device owns the settings as members and
 // passes in what differs between the two parts (option lists, enable registers, vectors).
 #pragma once
@@ -53,24 +53,6 @@ using common::DetectionMasks;
 using common::ReadDetectionInputs;
 using common::StoreDetectionEdit;
 using common::WriteDetectionInputs;
-
-// ---- Watch-dog timer -------------------------------------------------------------------------
-struct Wdt {
-  bool use = false;
-  bool reset = false;    // false interrupt, true reset
-  bool trigger = false;  // false BIT overflow, true BIT clock
-  int count = 0;         // WDTR, 1..255 once shown
-
-  // "WDT %d %d %d %d", first line; the count is cut to eight bits and 0 reads as 1.
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  // The group "Watch-dog timer"; a count below 1 becomes 1 first, as the grid shows it.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid);
-  bool StoreEdit(const CGridProperty* prop);
-  void Show(CGridProperty* group) const;
-  // "void WDT_init()" with WDT_clear; `irq` enables the interrupt of the interrupt action.
-  void Emit(CDev_Parent& dev, IrqEnable irq) const;
-};
 
 // ---- UART --------------------------------------------------------------------------------
 struct Uart {

@@ -20,7 +20,7 @@ void UseEverything(CDev_Folvin02& d, bool folvin02) {
     d.timers[n].mode = n % 3;
     d.timers[n].triggerSource = n == 1 ? 4 : 0;
   }
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.pciMask = 0x81;
 }
 
@@ -39,7 +39,7 @@ TEST(Folvin02Compile, DefaultsAndTestedConfigurations) {
   d.spiUse = false;
   d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = d.uartSync = true;
   d.uartDataBits = 9;
-  d.wdtReset = true;
+  d.wdt.reset = true;
   d.adcRightAligned = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin02.h");

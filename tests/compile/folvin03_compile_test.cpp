@@ -24,7 +24,7 @@ TEST(Folvin03Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].mode = n % 3;
   }
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.zeroCross[0] = {true, true, 4, 3, false};
   d.zeroCross[1] = {true, true, 2, 0, true};
   d.pciMask = 0xFF;

@@ -28,7 +28,7 @@ TEST(Folvin06Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].mode = n % 3;
     d.timers[n].inputSource = n == 3 ? 1 : 0;
   }
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.pciMask = 0x0F;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin06.h");

@@ -132,7 +132,7 @@ TEST_F(Folvin02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().uartParity, 0);
   EXPECT_EQ(dev().uartDataBits, 8);
   EXPECT_EQ(dev().uartStopBits, 1);
-  EXPECT_EQ(dev().wdtCount, 0xFF);
+  EXPECT_EQ(dev().wdt.count, 0xFF);
   EXPECT_EQ(dev().pciMask, 300 & 0xFF);
 }
 
@@ -145,7 +145,7 @@ TEST_F(Folvin02Test, SaveLoadSaveRoundTrip) {
   dev().spiSpeed = 6;
   dev().timers[3] = {true, true, 1, 1, 2.5, 0x1234, true, 33.3};
   dev().uartBaudRate = 19200.0;
-  dev().wdtCount = 0x7F;
+  dev().wdt.count = 0x7F;
   dev().pciMask = 0xA5;
   std::string first = f.SavedText();
   dev().InitDefaults();
@@ -216,10 +216,10 @@ TEST_F(Folvin02Test, TypedValuesAreLimited) {
   };
   auto& t = dev().timers[1];
   const Case cases[] = {
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0", [&] { return dev().wdtCount; }, 1},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [&] { return dev().wdtCount; }, 1},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", [&] { return dev().wdtCount; }, 0xFF},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "zz", [&] { return dev().wdtCount; }, 0xFF},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0", [&] { return dev().wdt.count; }, 1},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [&] { return dev().wdt.count; }, 1},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", [&] { return dev().wdt.count; }, 0xFF},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "zz", [&] { return dev().wdt.count; }, 0xFF},
       {{"Timer/Capture/PWM", "Timer1", "TDR (CDR)"}, "12345", [&] { return t.tdr; }, 0x2345},
       {{"Timer/Capture/PWM", "Timer1", "Period (ms)"}, "-5", [&] { return t.periodMs; }, static_cast<double>(1e-8f)},
       {{"Timer/Capture/PWM", "Timer1", "Period (ms)"}, "2.5", [&] { return t.periodMs; }, 2.5},
@@ -645,7 +645,7 @@ TEST_F(Folvin02Test, AdcBitAndWatchdog) {
   f.Edit({"Watch-dog timer", "Action"}, "Reset");
   EXPECT_FALSE(HasLine("void WDT_init()", L("IE2 |= 0x01;", "Enable WDT interrupt")));
   dev().InitDefaults();  // a fresh object: no routine left from the interrupt setting
-  dev().wdtUse = dev().wdtReset = true;
+  dev().wdt.use = dev().wdt.reset = true;
   f.Refresh();
   EXPECT_FALSE(HasRoutine("void INT_WDT() interrupt 12"));
 }

@@ -100,7 +100,7 @@ TEST_F(Folvin03Test, SaveLoadSaveRoundTrip) {
   dev().zeroCross[1] = {true, true, 5, 7, false};
   dev().timers[2] = {true, true, 2, 1, 4.5, 0x00FF, true, 12.5};
   dev().pciMask = 0x3C;
-  dev().wdtCount = 0x55;
+  dev().wdt.count = 0x55;
   std::string first = f.SavedText();
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());

@@ -100,7 +100,7 @@ TEST_F(Folvin06Test, SaveLoadSaveRoundTrip) {
   dev().ppgDutyMs = 0.25;
   dev().comparators[2] = {true, true, 5};
   dev().timers[0] = {true, true, 1, 3.0, 2, 1, 0x4321, true, 70.0};
-  dev().wdtCount = 9;
+  dev().wdt.count = 9;
   std::string first = f.SavedText();
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
@@ -168,7 +168,7 @@ TEST_F(Folvin06Test, TypedValuesAreLimited) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x7F");
   EXPECT_EQ(dev().i2cAddress0, 0x7E);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   // A frequency of 0 is a period of 1000 / 1e-8 ms, which the search cuts to 2^27 / fx.
   f.Edit({"Timer/Capture/PWM", "Timer1", "Frequency (Hz)"}, "0");
   EXPECT_DOUBLE_EQ(dev().timers[1].periodMs, 134217728.0 / 16e6 * 1000);
@@ -467,7 +467,7 @@ TEST_F(Folvin06Test, UartPinsAndFrame) {
 }
 
 TEST_F(Folvin06Test, WatchdogResetHasNoInterrupt) {
-  dev().wdtUse = dev().wdtReset = true;
+  dev().wdt.use = dev().wdt.reset = true;
   f.Load();
   EXPECT_EQ(f.Body("void WDT_init()"), (V{C("initialize Watch-dog timer"), L("WDTR = 0x01;", "period"),
                                           L("WDTMR = 0xC0;", "setting"), S("WDT_clear();")}));
