@@ -58,7 +58,7 @@ void CDev_Folvin02::InitDefaults() {
   static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
-  static_cast<folvin::UartSettings&>(*this) = {};
+  uart = common::UctrlUart{};
   wdt = common::BitWdt{};
   spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
   spiEdge = spiSpeed = 0;
@@ -180,13 +180,13 @@ bool CDev_Folvin02::WriteTMR(CDataWriter* out) {
 
 bool CDev_Folvin02::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadUartRecord(*this, in);
+  uart.Read(in, true);
   return true;
 }
 
 bool CDev_Folvin02::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteUartRecord(*this, out);
+  uart.Write(out);
   return true;
 }
 
@@ -289,7 +289,9 @@ bool CDev_Folvin02::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin02::BuildUARTProperties(CPropertyGrid* grid) {
-  return folvin::BuildUartGroup(*this, grid, *this, "RX");
+  if (!grid || FindPinByName("RX") < 1) return false;
+  uart.Build(*this, grid, "%.f");
+  return true;
 }
 
 bool CDev_Folvin02::BuildWDTProperties(CPropertyGrid* grid) {
@@ -321,8 +323,8 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) {
       spiUse = second;
       // SPI and UART share their pins.
-      if (spiUse && uartUse) {
-        uartUse = false;
+      if (spiUse && uart.use) {
+        uart.use = false;
         AddWarning("UART is disabled !", true);
       }
     } else if (IsNamed(prop, "Interrupt")) {
@@ -348,13 +350,13 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
     common::StoreTriggerSourceTimerEdit(PartTimers(), prop);
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
-      uartUse = second;
-      if (uartUse && spiUse) {
+      uart.use = second;
+      if (uart.use && spiUse) {
         spiUse = false;
         AddWarning("SPI is disabled !", true);
       }
     } else {
-      folvin::StoreUartEdit(*this, prop);
+      uart.StoreEdit(prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     wdt.StoreEdit(prop);
@@ -369,7 +371,7 @@ void CDev_Folvin02::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
-void CDev_Folvin02::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+void CDev_Folvin02::BestFitBaud(double fx) { uart.Fit(fx); }
 
 void CDev_Folvin02::ComputeSettings() {
   const double fx = GetSystemClock();
@@ -401,7 +403,7 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowTriggerSourceTimerGroup(g, PartTimers(), folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
-      folvin::ShowUartGroup(g, *this);
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       wdt.Show(g);
     }
@@ -518,7 +520,7 @@ void CDev_Folvin02::EmitTimerInit() {
 
 void CDev_Folvin02::EmitUARTInit() {
   if (FindPinByName("RX") < 1) return;
-  folvin::EmitUartInit(*this, *this, {"RX", "TX"}, kUartRxIrq, kUartTxIrq);
+  uart.Emit(*this, {"RX", "TX", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
 
 void CDev_Folvin02::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

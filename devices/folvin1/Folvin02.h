@@ -7,6 +7,7 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
@@ -15,8 +16,7 @@ class CDev_Folvin02 : public CDev_Parent,
                       public folvin::BitSettings,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
-                      public folvin::TimerSettings,
-                      public folvin::UartSettings {
+                      public folvin::TimerSettings {
  public:
   CDev_Folvin02();
   ~CDev_Folvin02() override;
@@ -73,6 +73,7 @@ class CDev_Folvin02 : public CDev_Parent,
   int TimerCount() const { return IsFolvin02() ? 4 : 3; }
   std::span<common::TriggerSourceTimer> PartTimers() { return std::span(timers).first(TimerCount()); }
 
+  common::UctrlUart uart;
   common::BitWdt wdt;
 
   // ---- Settings of this part only ----

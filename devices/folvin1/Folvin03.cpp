@@ -55,7 +55,7 @@ void CDev_Folvin03::InitDefaults() {
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
-  static_cast<folvin::UartSettings&>(*this) = {};
+  uart = common::UctrlUart{};
   wdt = common::BitWdt{};
   zeroCross[0] = zeroCross[1] = zeroCrossSetting{};
   pciMask = 0;
@@ -169,13 +169,13 @@ bool CDev_Folvin03::WriteTMR(CDataWriter* out) {
 
 bool CDev_Folvin03::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadUartRecord(*this, in);
+  uart.Read(in, true);
   return true;
 }
 
 bool CDev_Folvin03::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteUartRecord(*this, out);
+  uart.Write(out);
   return true;
 }
 
@@ -302,7 +302,9 @@ bool CDev_Folvin03::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin03::BuildUARTProperties(CPropertyGrid* grid) {
-  return folvin::BuildUartGroup(*this, grid, *this, "RXD");
+  if (!grid || FindPinByName("RXD") < 1) return false;
+  uart.Build(*this, grid, "%.f");
+  return true;
 }
 
 bool CDev_Folvin03::BuildWDTProperties(CPropertyGrid* grid) {
@@ -350,21 +352,21 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (IsNamed(prop, "Use or not") && i2cUse && uartUse) {
-      uartUse = false;
+    if (IsNamed(prop, "Use or not") && i2cUse && uart.use) {
+      uart.use = false;
       AddWarning("UART is disabled !", true);
     }
   } else if (StartsWithNoCase(group, "Timer")) {
     common::StoreTriggerSourceTimerEdit(timers, prop);
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
-      uartUse = second;
-      if (uartUse && i2cUse) {
+      uart.use = second;
+      if (uart.use && i2cUse) {
         i2cUse = false;
         AddWarning("I2C is disabled !", true);
       }
     } else {
-      folvin::StoreUartEdit(*this, prop);
+      uart.StoreEdit(prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     wdt.StoreEdit(prop);
@@ -386,7 +388,7 @@ void CDev_Folvin03::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
-void CDev_Folvin03::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+void CDev_Folvin03::BestFitBaud(double fx) { uart.Fit(fx); }
 
 void CDev_Folvin03::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
 
@@ -419,7 +421,7 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowTriggerSourceTimerGroup(g, timers, folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
-      folvin::ShowUartGroup(g, *this);
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       wdt.Show(g);
     }
@@ -509,7 +511,9 @@ void CDev_Folvin03::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &
 
 void CDev_Folvin03::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timers, folvin::kTimerPart, kTimerIrqs, true); }
 
-void CDev_Folvin03::EmitUARTInit() { folvin::EmitUartInit(*this, *this, {"RXD", "TXD"}, kUartRxIrq, kUartTxIrq); }
+void CDev_Folvin03::EmitUARTInit() {
+  uart.Emit(*this, {"RXD", "TXD", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
+}
 
 void CDev_Folvin03::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }
 

@@ -7,6 +7,7 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
@@ -25,8 +26,7 @@ class CDev_Folvin03 : public CDev_Parent,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
-                      public folvin::TimerSettings,
-                      public folvin::UartSettings {
+                      public folvin::TimerSettings {
  public:
   CDev_Folvin03();
   ~CDev_Folvin03() override;
@@ -83,6 +83,7 @@ class CDev_Folvin03 : public CDev_Parent,
   void BestFitBaud(double fx);
   void BestFitScl(double fx);
 
+  common::UctrlUart uart;
   common::BitWdt wdt;
 
   // ---- Settings of this part only ----

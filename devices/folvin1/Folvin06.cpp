@@ -75,7 +75,7 @@ void CDev_Folvin06::InitDefaults() {
   static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
-  static_cast<folvin::UartSettings&>(*this) = {};
+  uart = common::UctrlUart{};
   wdt = common::BitWdt{};
   for (auto& t : timers) t = common::TimerCapturePwm{};
   pciMask = 0;
@@ -193,13 +193,13 @@ bool CDev_Folvin06::WriteTMR(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadUartRecord(*this, in);
+  uart.Read(in, true);
   return true;
 }
 
 bool CDev_Folvin06::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteUartRecord(*this, out);
+  uart.Write(out);
   return true;
 }
 
@@ -327,7 +327,9 @@ bool CDev_Folvin06::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin06::BuildUARTProperties(CPropertyGrid* grid) {
-  return folvin::BuildUartGroup(*this, grid, *this, "RxD");
+  if (!grid || FindPinByName("RxD") < 1) return false;
+  uart.Build(*this, grid, "%.f");
+  return true;
 }
 
 bool CDev_Folvin06::BuildWDTProperties(CPropertyGrid* grid) {
@@ -360,8 +362,8 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (IsNamed(prop, "Use or not") && i2cUse && uartUse) {
-      uartUse = false;
+    if (IsNamed(prop, "Use or not") && i2cUse && uart.use) {
+      uart.use = false;
       AddWarning("UART is disabled !", true);
     }
   } else if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
@@ -369,13 +371,13 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(group, "Timer") && common::StoreTimerCapturePwmEdit(timers, prop)) {
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
-      uartUse = second;
-      if (uartUse && i2cUse) {
+      uart.use = second;
+      if (uart.use && i2cUse) {
         i2cUse = false;
         AddWarning("I2C is disabled !", true);
       }
     } else {
-      folvin::StoreUartEdit(*this, prop);
+      uart.StoreEdit(prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     wdt.StoreEdit(prop);
@@ -394,7 +396,7 @@ void CDev_Folvin06::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTimerCapturePwm(timers[n], fx, kTimerPart.order);
 }
 
-void CDev_Folvin06::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+void CDev_Folvin06::BestFitBaud(double fx) { uart.Fit(fx); }
 
 void CDev_Folvin06::ComputeSettings() {
   const double fx = GetSystemClock();
@@ -428,7 +430,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowTimerCapturePwmGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
-      folvin::ShowUartGroup(g, *this);
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       wdt.Show(g);
     }
@@ -538,7 +540,7 @@ void CDev_Folvin06::EmitTimerInit(int n) { common::EmitTimerCapturePwmInit(*this
 void CDev_Folvin06::EmitUARTInit() {
   if (FindPinByName("RxD") < 1) return;
   // The pins carry "RxD"/"TxD"; "RX"/"TX" are accepted as well, the warnings name the latter.
-  folvin::EmitUartInit(*this, *this, {"RX", "TX", "RxD", "TxD"}, kUartRxIrq, kUartTxIrq);
+  uart.Emit(*this, {"RX", "TX", "RxD", "TxD", "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
 
 void CDev_Folvin06::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

@@ -10,6 +10,7 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
@@ -19,8 +20,7 @@ class CDev_Folvin06 : public CDev_Parent,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
-                      public common::PpgSettings,
-                      public folvin::UartSettings {
+                      public common::PpgSettings {
  public:
   CDev_Folvin06();
   ~CDev_Folvin06() override;
@@ -80,6 +80,7 @@ class CDev_Folvin06 : public CDev_Parent,
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
+  common::UctrlUart uart;
   common::BitWdt wdt;
 
   // ---- Settings of this part only ----

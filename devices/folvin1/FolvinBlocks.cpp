@@ -14,38 +14,17 @@
 namespace folvin {
 
 namespace {
+
 const char* const kTriggers[] = {"Clock", "EC0", "EC1", "INT0", "INT1", "INT2"};
 const int kInputCodes[] = {0, 1, 2, 3, 4};
-}  // namespace
-
-const common::TriggerSourceTimerPart kTimerPart{kTriggers, 3, kInputCodes};
-
-namespace {
-
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 const char* const kBitTrigger[] = {"fSys", "fWDTRC"};
 const char* const kBitPeriod[] = {"1/4",    "1/8",    "1/16",    "1/32",    "1/64",    "1/128",
                                   "1/256",  "1/512",  "1/1024",  "1/2048",  "1/4096",  "1/8192",
                                   "1/16384", "1/32768", "1/65536", "1/131072", "1/262144", "1/524288"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 int Index(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop); }
-
-bool ReadRealItem(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
-
-
-CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 // The number of the pin whose group holds `prop` ("#5   : P04/AN4"), 0 when none.
 int PinOfGroup(const CGridProperty* group) {
@@ -64,6 +43,8 @@ void EnableInterrupt(CDev_Parent& dev, FuncHeader h, IrqEnable irq, const char* 
 }
 
 }  // namespace
+
+const common::TriggerSourceTimerPart kTimerPart{kTriggers, 3, kInputCodes};
 
 // ---- Records ------------------------------------------------------------------------------
 
@@ -93,24 +74,6 @@ void ReadBitRecord(BitSettings& s, const CDataReader* in) {
 void WriteBitRecord(const BitSettings& s, CDataWriter* out) {
   if (!out) return;
   out->Printf("BIT %d %d %d %d\n", s.bitUse, s.bitInterrupt, s.bitTriggerWdtrc, s.bitPeriod);
-}
-
-void ReadUartRecord(UartSettings& s, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSync, s.uartBaudRate, s.uartParity,
-                s.uartDataBits, s.uartStopBits});
-    s.uartParity = ClampIndex(s.uartParity, 3, 0);
-    if (s.uartDataBits < 5 || s.uartDataBits > 9) s.uartDataBits = 8;
-    if (s.uartStopBits < 1 || s.uartStopBits > 2) s.uartStopBits = 1;
-  });
-}
-
-void WriteUartRecord(const UartSettings& s, CDataWriter* out) {
-  if (!out) return;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSync,
-              s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
 }
 
 void ReadPciRecord(int& pciMask, const CDataReader* in) {
@@ -169,37 +132,6 @@ void ShowBitGroup(CGridProperty* g, const BitSettings& s, double baseMs) {
   if (CGridProperty* item = g->GetSubItem(3)) ReplaceOptions(item, periods, s.bitPeriod);
 }
 
-bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s, const char* rxPin) {
-  if (!grid || dev.FindPinByName(rxPin) < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  dev.AddUseProperty(g, s.uartUse);
-  dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
-  dev.AddComboProperty(g, s.uartSync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.f", s.uartBaudRate), "Specifies the communication speed");
-  dev.AddComboProperty(g, ClampIndex(s.uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddSpinItem(g, "Data bit count", s.uartDataBits, 5, 9, "Specifies the data bit length");
-  AddSpinItem(g, "Stop bit count", s.uartStopBits, 1, 2, "Specifies the stop bit length");
-  return true;
-}
-
-void StoreUartEdit(UartSettings& s, const CGridProperty* prop) {
-  double v = 0;
-  int k = 0;
-  if (IsNamed(prop, "Rx interrupt")) s.uartRxInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Tx interrupt")) s.uartTxInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Operation")) s.uartSync = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Baudrate") && ReadRealItem(prop, v)) s.uartBaudRate = v;
-  else if (IsNamed(prop, "Parity")) s.uartParity = Index(prop);
-  else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartDataBits = ClampInt(k, 5, 9);
-  else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(prop->GetValue(), k)) s.uartStopBits = ClampInt(k, 1, 2);
-}
-
-void ShowUartGroup(CGridProperty* g, const UartSettings& s) {
-  SetItemText(g, 4, Fmt("%.6lf", s.uartBaudRate));
-  if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, s.uartUse ? 1 : 0);
-}
-
 namespace {
 // The bit of `port` a pin stands for, -1 when its first name is no bit of that port.
 int PortBitOf(const CDev_Parent& dev, int pin, int port) {
@@ -248,15 +180,6 @@ void SplitBitDividerInto(BitSettings& s) {
   s.bitCounterSelect = r.counterSelect;
 }
 
-void BestFitBaud(UartSettings& s, double fx) {
-  // The synchronous divider has no double-speed bit: it is cleared, so a bit left from an
-  // asynchronous setting never reaches UCTRL2 (and reopening the project gives the same code).
-  common::UartFit r = s.uartSync ? common::FitUartSync(fx, s.uartBaudRate) : common::FitUartAsync(fx, s.uartBaudRate);
-  s.uartBaudValue = r.value;
-  s.uartDoubleSpeed = r.doubleSpeed;
-  s.uartBaudRate = r.baud;
-}
-
 // ---- Emitters -------------------------------------------------------------------------------
 
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq) {
@@ -301,54 +224,6 @@ void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, Irq
   }
   Line(h, Fmt("BCCR = 0x%02X;", bccr), "setting");
   if (s.bitInterrupt) EnableInterrupt(dev, h, irq, "Enable BIT interrupt");
-}
-
-void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEnable rx, IrqEnable tx) {
-  static const int kDataBitsCode[] = {0x00, 0x02, 0x04, 0x06, 0x0E};  // 5..9 bits
-  if (!s.uartUse) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  const char parity = s.uartParity == 1 ? 'E' : (s.uartParity == 2 ? 'O' : 'N');
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", s.uartSync ? "Sync." : "ASync.", static_cast<int>(s.uartBaudRate), parity,
-                  s.uartDataBits, s.uartStopBits),
-              h, nullptr);
-  for (auto [name, also] : {std::pair{pins.rx, pins.rxAlso}, std::pair{pins.tx, pins.txAlso}}) {
-    if (also && dev.FindPinBySelectedFunction(also) > 0) continue;
-    dev.RequirePinFunction(name, "UART");
-  }
-  Line(h, "UCTRL2 = 0x02;", "activate UART");
-  int c1 = s.uartSync ? 0x40 : 0x00;
-  if (s.uartParity == 1) c1 |= 0x20;
-  if (s.uartParity == 2) c1 |= 0x30;
-  if (s.uartDataBits >= 5 && s.uartDataBits <= 9) c1 |= kDataBitsCode[s.uartDataBits - 5];
-  Line(h, Fmt("UCTRL1 = 0x%02X;", c1), "Async/Sync, bit count, parity");
-  int c2 = (s.uartRxInterrupt || s.uartTxInterrupt) ? 0x8C : 0x0C;
-  if (s.uartTxInterrupt) c2 |= 0x40;
-  if (s.uartRxInterrupt) c2 |= 0x20;
-  if (s.uartDoubleSpeed) c2 |= 0x01;
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", c2), "interrupt, speed");
-  Line(h, "//UCTRL2 |= 0x10;", "enable line when you want to use wake up in STOP mode");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", s.uartStopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (s.uartDataBits == 9) {
-    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
-    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("UBAUD = 0x%02X;", s.uartBaudValue & 0xFF), "baud rate");
-  if (s.uartRxInterrupt) EnableInterrupt(dev, h, rx, "enable UART Rx interrupt");
-  if (s.uartTxInterrupt) EnableInterrupt(dev, h, tx, "enable UART Tx interrupt");
-
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT & 0x80));", "wait");
-  Line(write, "UDATA = dat;", "write");
-  // Received data is flagged in the status register, as for the transmitter above.
-  Line(read, "while(!(USTAT & 0x20));", "wait");
-  Line(read, "dat = UDATA;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
 }
 
 }  // namespace folvin

@@ -1,6 +1,6 @@
 // What the Folvin parts of this folder share: the settings records of the A/D convertor, the
 // basic interval timer, the three external interrupt inputs, the
-// 16-bit timers and the UART, with their working data records, property
+// 16-bit timers, with their working data records, property
 // groups, edits, searches and emitters. A device owns the settings (it derives from the
 // records, so the fields keep their own names) and passes in what differs between the parts:
 // interrupt enable registers, bits and vectors, option lists and pin names.
@@ -53,19 +53,6 @@ struct TimerSettings {
 // The family's timer inputs: "Clock", "EC0", "EC1" count, "INT0".."INT2" capture as well.
 extern const common::TriggerSourceTimerPart kTimerPart;
 
-struct UartSettings {
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSync = false;
-  double uartBaudRate = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudValue = 0;    // computed
-  int uartDoubleSpeed = 0;  // computed
-};
-
 // ---- Records ----------------------------------------------------------------------------
 // Values are made safe as they are read: an option outside its list becomes its default, a
 // count is cut to its register, a real that is no number keeps the old value.
@@ -75,8 +62,6 @@ void ReadAdcRecord(AdcSettings& s, const CDataReader* in, int triggerCount);
 void WriteAdcRecord(const AdcSettings& s, CDataWriter* out);
 void ReadBitRecord(BitSettings& s, const CDataReader* in);
 void WriteBitRecord(const BitSettings& s, CDataWriter* out);
-void ReadUartRecord(UartSettings& s, const CDataReader* in);
-void WriteUartRecord(const UartSettings& s, CDataWriter* out);
 void ReadPciRecord(int& pciMask, const CDataReader* in);
 void WritePciRecord(int pciMask, CDataWriter* out);
 
@@ -93,12 +78,6 @@ void StoreBitEdit(BitSettings& s, const CGridProperty* prop);
 // The "Period" options become the periods in ms from `baseMs` (the 1/4 divider's period).
 void ShowBitGroup(CGridProperty* group, const BitSettings& s, double baseMs);
 
-// `rxPin`: the pin name without which the group is left out ("RX", "RXD").
-bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s, const char* rxPin);
-// "Use or not" is the device's: it switches off the block that shares the pins.
-void StoreUartEdit(UartSettings& s, const CGridProperty* prop);
-void ShowUartGroup(CGridProperty* group, const UartSettings& s);
-
 // The "Pin change INT." item of a pin of the port whose bits `pciMask` enables.
 void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int pciMask);
 // True when `prop` was that item (then bit (port bit AND 7) of `pciMask` follows it).
@@ -108,7 +87,6 @@ void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int pciMask
 // ---- Searches -----------------------------------------------------------------------------
 
 void SplitBitDividerInto(BitSettings& s);
-void BestFitBaud(UartSettings& s, double fx);
 
 // ---- Emitters -----------------------------------------------------------------------------
 
@@ -116,16 +94,5 @@ void BestFitBaud(UartSettings& s, double fx);
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq);
 // `wdtrcBaseMs`: the 1/4 divider's period on the watch-dog oscillator.
 void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, IrqEnable irq);
-
-// The pins the UART checks, with their warnings' names; a part may accept a second spelling.
-struct UartPins {
-  const char* rx;
-  const char* tx;
-  const char* rxAlso = nullptr;
-  const char* txAlso = nullptr;
-};
-void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEnable rx, IrqEnable tx);
-
-// The blocks of the parts with two USI units live in devices/common/UsiBlocks.h.
 
 }  // namespace folvin

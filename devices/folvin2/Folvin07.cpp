@@ -82,7 +82,7 @@ void CDev_Folvin07::InitDefaults() {
   spiInterrupt = spiEdge = spiBaudValue = 0;
   spiSpeedHz = 0.0;
   for (auto& t : timer) t = common::TimerCapturePwm{};
-  uart = folvin2::Uart{};
+  uart = common::UctrlUart{};
   wdt = common::BitWdt{};
   static_cast<common::PpgSettings&>(*this) = {};
   for (auto& c : comp) c = common::DetectionInput{};
@@ -697,33 +697,6 @@ void CDev_Folvin07::EmitTimerInit(int n) {
 }
 
 void CDev_Folvin07::EmitUARTInit() {
-  if (!uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(uart.Summary(), h, nullptr);
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  AddCodeLine("activate USI", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", uart.Control1()));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", uart.Control2()));
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.Control3()));
-  if (uart.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudValue & 0xFF));
-  if (uart.rxInterrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "enable UART Rx interrupt");
-  if (uart.txInterrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "enable UART Tx interrupt");
-
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
-  AddCodeLine("write", write, "UDATA = dat;");
-  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  static const common::UctrlUartPart kPart{"RxD", "TxD", nullptr, nullptr, "activate USI", false};
+  uart.Emit(*this, kPart, {"IE2", 0x01, 12}, {"IE2", 0x02, 13});
 }

@@ -106,7 +106,7 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   int spiBaudValue = 0;
 
   common::TimerCapturePwm timer[4];
-  folvin2::Uart uart;
+  common::UctrlUart uart;
   common::BitWdt wdt;
 
   common::DetectionInput comp[7];  // COMP1, COMP2, COMP3, COMP4~5, COMP6, COMP7, COMP8

@@ -47,7 +47,7 @@ void CDev_Folvin09::InitDefaults() {
   static_cast<common::BodSettings&>(*this) = {};
   for (auto& e : extInt) e = common::DetectionInput{};
   for (auto& t : timer) t = common::TriggerSourceTimer{};
-  uart = folvin2::Uart{};
+  uart = common::UctrlUart{};
   wdt = common::BitWdt{};
   pciEnable = 0;
 }
@@ -393,37 +393,6 @@ void CDev_Folvin09::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "EIN
 void CDev_Folvin09::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timer, kTimerPart, kTimerIrqs, true); }
 
 void CDev_Folvin09::EmitUARTInit() {
-  if (!uart.use || !HasUartPins()) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(uart.Summary(), h, nullptr);
-  if (FindPinBySelectedFunction("RX") < 1 && FindPinBySelectedFunction("RxD") < 1)
-    AddWarning("UART : Select pin function as RX", false);
-  if (FindPinBySelectedFunction("TX") < 1 && FindPinBySelectedFunction("TxD") < 1)
-    AddWarning("UART : Select pin function as TX", false);
-  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", uart.Control1()));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", uart.Control2()));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.Control3()));
-  if (uart.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudValue & 0xFF));
-  if (uart.rxInterrupt) EmitIrqEnable(*this, h, IeOfVector(7), "enable UART Rx interrupt");
-  if (uart.txInterrupt) EmitIrqEnable(*this, h, IeOfVector(8), "enable UART Tx interrupt");
-
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
-  AddCodeLine("write", write, "UDATA = dat;");
-  // The receive flag is in the status register, as UART_write polls it.
-  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  static const common::UctrlUartPart kPart{"RX", "TX", "RxD", "TxD", "activate UART", true};
+  if (HasUartPins()) uart.Emit(*this, kPart, IeOfVector(7), IeOfVector(8));
 }

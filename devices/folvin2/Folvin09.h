@@ -66,7 +66,7 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
 
   common::DetectionInput extInt[3];
   common::TriggerSourceTimer timer[3];
-  folvin2::Uart uart;
+  common::UctrlUart uart;
   common::BitWdt wdt;
   int pciEnable = 0;  // bit n: pin change interrupt of P2n
 

@@ -13,14 +13,6 @@ namespace folvin2 {
 namespace {
 const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-
-CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 }  // namespace
 
 // ---- A/D converter ---------------------------------------------------------------------------
@@ -68,107 +60,6 @@ void Adc::Emit(CDev_Parent& dev, std::span<const int> triggerBits, int adcm, Irq
               Fmt("ADCM1 = 0x%02X;", t | (align ? 0x04 : 0x00) | (sampling & 3)));
   if (interrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
   common::EmitAdcmStartRead(align);
-}
-
-// ---- UART --------------------------------------------------------------------------------
-
-void Uart::Read(const CDataReader* in, bool everyLine) {
-  if (!in) return;
-  auto scan = [&](std::string_view rest) {
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {use, rxInterrupt, txInterrupt, sync, baud, parity, dataBits, stopBits});
-  };
-  if (everyLine) {
-    in->ForEach("UART", [&](std::string_view rest, std::string_view) { scan(rest); });
-  } else if (auto rest = in->FindFirst("UART")) {
-    scan(*rest);
-  }
-  parity = ClampIndex(parity, 3, 0);
-  if (dataBits < 5 || dataBits > 9) dataBits = 8;
-  if (stopBits < 1 || stopBits > 2) stopBits = 1;
-}
-
-void Uart::Write(CDataWriter* out) const {
-  if (out)
-    out->Printf("UART %d %d %d %d %lf %d %d %d\n", use, rxInterrupt, txInterrupt, sync, baud, parity, dataBits,
-                stopBits);
-}
-
-void Uart::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* baudFormat) const {
-  AddItems(dev, AddCollapsedGroup(grid, "UART interface"), baudFormat);
-}
-
-void Uart::AddItems(CDev_Parent& dev, CGridProperty* g, const char* baudFormat) const {
-  if (!g) return;
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Rx interrupt", g, rxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, txInterrupt);
-  dev.AddComboProperty(g, sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt(baudFormat, baud), "Specifies the communication speed");
-  dev.AddComboProperty(g, ClampIndex(parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddNumberItem(g, "Data bit count", dataBits, 5, 9, "Specifies the data bit length");
-  AddNumberItem(g, "Stop bit count", stopBits, 1, 2, "Specifies the stop bit length");
-}
-
-bool Uart::StoreEdit(const CGridProperty* prop) {
-  int v = 0;
-  double real = 0;
-  if (IsNamed(prop, "Rx interrupt")) rxInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Tx interrupt")) txInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Operation")) sync = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Baudrate")) {
-    if (ReadItemLeadingDouble(prop, real)) baud = real;
-  } else if (IsNamed(prop, "Parity")) {
-    parity = CDev_Parent::GetComboIndex(prop);
-  } else if (IsNamed(prop, "Data bit count")) {
-    if (prop && ParseLeadingInt(prop->GetValue(), v)) dataBits = ClampInt(v, 5, 9);
-  } else if (IsNamed(prop, "Stop bit count")) {
-    if (prop && ParseLeadingInt(prop->GetValue(), v)) stopBits = ClampInt(v, 1, 2);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-void Uart::Fit(double fx) {
-  // The double-speed bit exists in the asynchronous mode only; keeping an old one in the
-  // synchronous mode would make the code depend on the edits before it (and change on reopen).
-  common::UartFit r = sync ? common::FitUartSync(fx, baud) : common::FitUartAsync(fx, baud);
-  baudValue = r.value;
-  doubleSpeed = sync ? 0 : r.doubleSpeed;
-  baud = r.baud;
-}
-
-void Uart::Show(CGridProperty* g) const {
-  if (!g) return;
-  ShowOption(SubItem(g, 0), use ? 1 : 0);
-  SetItemText(g, 4, Fmt("%.6lf", baud));
-}
-
-std::string Uart::Summary() const {
-  const char letter = parity == 1 ? 'E' : parity == 2 ? 'O' : 'N';
-  return Fmt("UART : %s %dbps %c %d %d", sync ? "Sync." : "ASync.", static_cast<int>(baud), letter, dataBits,
-             stopBits);
-}
-
-int Uart::Control1() const {
-  int v = parity == 1 ? 0x20 : parity == 2 ? 0x30 : 0;
-  switch (dataBits) {
-    case 6: v |= 0x02; break;
-    case 7: v |= 0x04; break;
-    case 8: v |= 0x06; break;
-    case 9: v |= 0x0E; break;
-    default: break;
-  }
-  return v | (sync ? 0x40 : 0);
-}
-
-int Uart::Control2() const {
-  int v = (txInterrupt || rxInterrupt) ? 0x8C : 0x0C;
-  if (txInterrupt) v |= 0x40;
-  if (rxInterrupt) v |= 0x20;
-  if (doubleSpeed != 0) v |= 0x01;
-  return v;
 }
 
 // ---- Ports and pin-change interrupt ------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -54,40 +55,8 @@ using common::ReadDetectionInputs;
 using common::StoreDetectionEdit;
 using common::WriteDetectionInputs;
 
-// ---- UART --------------------------------------------------------------------------------
-struct Uart {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baud = 9600.0;
-  int parity = 0;  // none, even, odd
-  int dataBits = 8;
-  int stopBits = 1;
-  // Found by Fit at every refresh.
-  int baudValue = 0;
-  int doubleSpeed = 0;
-
-  // "UART %d %d %d %d %lf %d %d %d" from the first line, or from every line (the last counts).
-  void Read(const CDataReader* in, bool everyLine);
-  void Write(CDataWriter* out) const;
-  // The group "UART interface" (the device decides whether its package has the pins);
-  // `baudFormat` is how the rate is first shown.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* baudFormat) const;
-  // The same items in a group of the device's own (a channel's sub-group).
-  void AddItems(CDev_Parent& dev, CGridProperty* group, const char* baudFormat) const;
-  // The group's edits other than "Use or not".
-  bool StoreEdit(const CGridProperty* prop);
-  // Synchronous: fx / (2(v+1)), v 1..255; asynchronous: fx (s+1) / (16(v+1)), double speed
-  // tried first. The double-speed bit belongs to the asynchronous mode only.
-  void Fit(double fx);
-  void Show(CGridProperty* group) const;
-  // "UART : %s %dbps %c %d %d" and the UCTRL1 / UCTRL2 / UCTRL3 values.
-  std::string Summary() const;
-  int Control1() const;
-  int Control2() const;
-  int Control3() const { return stopBits == 2 ? 0x04 : 0x00; }
-};
+// ---- UART: devices/common/UctrlUart.h ----------------------------------------------------------
+using Uart = common::UctrlUart;
 
 // ---- Ports and pin-change interrupt ------------------------------------------------------------
 // The five register rows of each listed port ("P%XIO" .. "P%X   "), each port followed by an

@@ -37,8 +37,8 @@ TEST(Folvin02Compile, DefaultsAndTestedConfigurations) {
 
   // The UART instead of the SPI, synchronous with nine data bits.
   d.spiUse = false;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = d.uartSync = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = d.uart.sync = true;
+  d.uart.dataBits = 9;
   d.wdt.reset = true;
   d.adcRightAligned = true;
   f.Refresh();

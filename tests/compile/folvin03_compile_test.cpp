@@ -33,8 +33,8 @@ TEST(Folvin03Compile, DefaultsAndTestedConfigurations) {
 
   // The UART instead of the I2C slave.
   d.i2cUse = false;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
   d.timers[1].triggerSource = 2;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin03.h");

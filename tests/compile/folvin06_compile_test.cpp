@@ -35,8 +35,8 @@ TEST(Folvin06Compile, DefaultsAndTestedConfigurations) {
 
   // The UART instead of the I2C slave.
   d.i2cUse = false;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
   d.ppgCaptureMode = false;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin06.h");

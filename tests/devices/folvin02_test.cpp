@@ -127,11 +127,11 @@ TEST_F(Folvin02Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().timers[1].dutyPercent, 100.0);
   EXPECT_TRUE(dev().timers[2].use);            // a short line changes only what it holds
   EXPECT_DOUBLE_EQ(dev().timers[2].periodMs, 1.0);
-  EXPECT_FALSE(dev().uartUse);                 // the last UART line wins
-  EXPECT_DOUBLE_EQ(dev().uartBaudRate, 1200.0);
-  EXPECT_EQ(dev().uartParity, 0);
-  EXPECT_EQ(dev().uartDataBits, 8);
-  EXPECT_EQ(dev().uartStopBits, 1);
+  EXPECT_FALSE(dev().uart.use);                 // the last UART line wins
+  EXPECT_DOUBLE_EQ(dev().uart.baud, 1200.0);
+  EXPECT_EQ(dev().uart.parity, 0);
+  EXPECT_EQ(dev().uart.dataBits, 8);
+  EXPECT_EQ(dev().uart.stopBits, 1);
   EXPECT_EQ(dev().wdt.count, 0xFF);
   EXPECT_EQ(dev().pciMask, 300 & 0xFF);
 }
@@ -144,7 +144,7 @@ TEST_F(Folvin02Test, SaveLoadSaveRoundTrip) {
   dev().spiUse = dev().spiMaster = true;
   dev().spiSpeed = 6;
   dev().timers[3] = {true, true, 1, 1, 2.5, 0x1234, true, 33.3};
-  dev().uartBaudRate = 19200.0;
+  dev().uart.baud = 19200.0;
   dev().wdt.count = 0x7F;
   dev().pciMask = 0xA5;
   std::string first = f.SavedText();
@@ -196,7 +196,7 @@ TEST(Folvin02Groups, PackageWithoutRxOrIntPins) {
   DeviceFixture f(std::make_unique<CDev_Folvin02>(), "Folvin02", "SOP",
                   {"P00", "P01/INT2", "P02", "P03", "VDD", "VSS", "P10", "P11"});
   auto& d = static_cast<CDev_Folvin02&>(f.dev());
-  d.uartUse = true;
+  d.uart.use = true;
   f.Load();
   EXPECT_EQ(f.grid().FindProperty("UART interface"), nullptr);
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (V{"INT2"}));
@@ -231,7 +231,7 @@ TEST_F(Folvin02Test, TypedValuesAreLimited) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.1", [&] { return dev().clkFreq; }, 400000.0059604645},
       {{"System clock", "Ext. Freq. (MHz)"}, "20", [&] { return dev().clkFreq; }, 8000000.0},
       {{"System clock", "Ext. Freq. (MHz)"}, "nan", [&] { return dev().clkFreq; }, 8000000.0},
-      {{"UART interface", "Baudrate"}, "inf", [&] { return dev().uartBaudRate; }, 9615.384615384615},
+      {{"UART interface", "Baudrate"}, "inf", [&] { return dev().uart.baud; }, 9615.384615384615},
   };
   for (const Case& c : cases) {
     CGridProperty* item = f.grid().FindProperty(c.path[0]);
@@ -250,7 +250,7 @@ TEST_F(Folvin02Test, SpiAndUartShareTheirPins) {
   f.Edit({"UART interface", "Use or not"}, "Use");
   f.Edit({"SPI interface", "Use or not"}, "Use");
   EXPECT_TRUE(dev().spiUse);
-  EXPECT_FALSE(dev().uartUse);
+  EXPECT_FALSE(dev().uart.use);
   EXPECT_EQ(f.Warnings(), (V{"UART is disabled !"}));
   EXPECT_EQ(f.Item({"UART interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"SPI interface", "Use or not"}, "Use");
@@ -379,15 +379,15 @@ TEST(Folvin02Search, BaudTable) {
       {16e6, 115200, false, 16, 1, 16e6 * 2 / 272},
   };
   for (const auto& c : cases) {
-    folvin::UartSettings u;
-    u.uartSync = c.sync;
-    u.uartBaudRate = c.baud;
-    u.uartDoubleSpeed = 1;
-    folvin::BestFitBaud(u, c.fx);
+    common::UctrlUart u;
+    u.sync = c.sync;
+    u.baud = c.baud;
+    u.doubleSpeed = 1;
+    u.Fit(c.fx);
     SCOPED_TRACE(Fmt("%g Hz %g baud sync %d", c.fx, c.baud, c.sync));
-    EXPECT_EQ(u.uartBaudValue, c.value);
-    EXPECT_EQ(u.uartDoubleSpeed, c.doubleSpeed);
-    EXPECT_DOUBLE_EQ(u.uartBaudRate, c.achieved);
+    EXPECT_EQ(u.baudValue, c.value);
+    EXPECT_EQ(u.doubleSpeed, c.doubleSpeed);
+    EXPECT_DOUBLE_EQ(u.baud, c.achieved);
   }
 }
 

@@ -77,7 +77,7 @@ TEST_F(Folvin06Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 2000000.0);  // the external clock is never used
   EXPECT_TRUE(dev().adcUse);
   EXPECT_EQ(dev().adcTrigger, 1);
-  EXPECT_DOUBLE_EQ(dev().uartBaudRate, 1200.0);
+  EXPECT_DOUBLE_EQ(dev().uart.baud, 1200.0);
   EXPECT_EQ(dev().timers[3].tdr, 0x77);
   EXPECT_EQ(dev().timers[1].mode, 0);
   EXPECT_EQ(dev().timers[1].inputSource, 2);
@@ -152,7 +152,7 @@ TEST_F(Folvin06Test, GroupsAndItemsInOrder) {
 TEST(Folvin06Groups, PackageWithoutEint1AndRxD) {
   DeviceFixture f(std::make_unique<CDev_Folvin06>(), "Folvin06", "SOP",
                   {"P00/EINT0", "P01/EINT2", "P02", "P03", "VDD", "VSS", "P10/RX", "P11/TX"});
-  static_cast<CDev_Folvin06&>(f.dev()).uartUse = true;
+  static_cast<CDev_Folvin06&>(f.dev()).uart.use = true;
   f.Load();
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (V{"EINT0", "EINT2"}));
   EXPECT_EQ(f.grid().FindProperty("UART interface"), nullptr);
@@ -194,7 +194,7 @@ TEST_F(Folvin06Test, I2cAndUartShareTheirPins) {
   EXPECT_EQ(f.Warnings(), (V{"I2C is disabled !"}));
   EXPECT_EQ(f.Item({"I2C interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"I2C interface", "Use or not"}, "Use");
-  EXPECT_FALSE(dev().uartUse);
+  EXPECT_FALSE(dev().uart.use);
   EXPECT_EQ(f.Warnings(), (V{"UART is disabled !"}));
 }
 
@@ -271,11 +271,11 @@ TEST_F(Folvin06Test, PpgCounts) {
 }
 
 TEST_F(Folvin06Test, SynchronousUartAtTheLowestRate) {
-  dev().uartSync = true;
-  dev().uartBaudRate = 1;
+  dev().uart.sync = true;
+  dev().uart.baud = 1;
   dev().BestFitBaud(16e6);
-  EXPECT_DOUBLE_EQ(dev().uartBaudRate, 31250.0);
-  EXPECT_EQ(dev().uartBaudValue, 255);
+  EXPECT_DOUBLE_EQ(dev().uart.baud, 31250.0);
+  EXPECT_EQ(dev().uart.baudValue, 255);
 }
 
 // ---- Generated code ---------------------------------------------------------------------------------
