@@ -25,8 +25,8 @@ const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7   
                                    "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
 
-// The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
-const double kWdtrcBaseMs = 4000.0 / 64000;
+// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
+constexpr double kWdtrcHz = 64000.0;
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
 const IrqEnable kAdcIrq{"IE1", 0x20, 11};
@@ -53,8 +53,8 @@ void CDev_Folvin02::InitDefaults() {
   clkFlag = false;
   clkMode = 2;
   clkFreq = 8000000.0;
-  static_cast<folvin::AdcSettings&>(*this) = {};
-  static_cast<folvin::BitSettings&>(*this) = {};
+  adc = common::AdcmConverter{};
+  bit = common::BitDivider{};
   static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
@@ -101,25 +101,25 @@ bool CDev_Folvin02::SaveProject() {
 bool CDev_Folvin02::ReadADC(const CDataReader* in) {
   if (!in) return false;
   // Folvin01 has no Timer3, so its trigger list ends before "Timer3 interrupt".
-  folvin::ReadAdcRecord(*this, in, IsFolvin02() ? 8 : 7);
+  adc.Read(in, IsFolvin02() ? 8 : 7);
   return true;
 }
 
 bool CDev_Folvin02::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteAdcRecord(*this, out);
+  adc.Write(out);
   return true;
 }
 
 bool CDev_Folvin02::ReadBIT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBitRecord(*this, in);
+  bit.Read(in);
   return true;
 }
 
 bool CDev_Folvin02::WriteBIT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBitRecord(*this, out);
+  bit.Write(out);
   return true;
 }
 
@@ -244,13 +244,13 @@ bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildAdcGroup(*this, grid, *this, std::span<const char* const>(kAdcTriggers, IsFolvin02() ? 8 : 7));
+  adc.Build(*this, grid, std::span<const char* const>(kAdcTriggers, IsFolvin02() ? 8 : 7));
   return true;
 }
 
 bool CDev_Folvin02::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBitGroup(*this, grid, *this);
+  bit.Build(*this, grid);
   return true;
 }
 
@@ -312,9 +312,9 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    folvin::StoreAdcEdit(*this, prop);
+    adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    folvin::StoreBitEdit(*this, prop);
+    bit.StoreEdit(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
     common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
@@ -365,7 +365,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin02::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
+void CDev_Folvin02::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin02::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
@@ -394,7 +394,7 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
       RefreshIoPortProperties(grid);
       folvin::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
-      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+      bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
       common::ShowBodGroup(g, *this, kBod);
     } else if (StartsWithNoCase(name, "SPI")) {
@@ -478,10 +478,10 @@ void CDev_Folvin02::EmitPortInit() {
 void CDev_Folvin02::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin02::EmitADCInit() {
-  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 8, 0)], kAdcIrq);
+  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
 
-void CDev_Folvin02::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+void CDev_Folvin02::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
 
 void CDev_Folvin02::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 

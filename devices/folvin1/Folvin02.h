@@ -4,6 +4,8 @@
 // on port 1.
 #pragma once
 
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/BitDivider.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
@@ -12,8 +14,6 @@
 #include "framework/Device.h"
 
 class CDev_Folvin02 : public CDev_Parent,
-                      public folvin::AdcSettings,
-                      public folvin::BitSettings,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public folvin::TimerSettings {
@@ -73,6 +73,8 @@ class CDev_Folvin02 : public CDev_Parent,
   int TimerCount() const { return IsFolvin02() ? 4 : 3; }
   std::span<common::TriggerSourceTimer> PartTimers() { return std::span(timers).first(TimerCount()); }
 
+  common::AdcmConverter adc;
+  common::BitDivider bit;
   common::UctrlUart uart;
   common::BitWdt wdt;
 

@@ -21,8 +21,8 @@ const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7   
                                    "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
 
-// The BIT's watch-dog oscillator runs at 8 kHz: the 1/4 divider gives 0.5 ms.
-const double kWdtrcBaseMs = 4000.0 / 8000;
+// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
+constexpr double kWdtrcHz = 8000.0;
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
 const IrqEnable kAdcIrq{"IE2", 0x02, 13};
@@ -49,8 +49,8 @@ void CDev_Folvin03::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  static_cast<folvin::AdcSettings&>(*this) = {};
-  static_cast<folvin::BitSettings&>(*this) = {};
+  adc = common::AdcmConverter{};
+  bit = common::BitDivider{};
   static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
@@ -97,25 +97,25 @@ bool CDev_Folvin03::SaveProject() {
 
 bool CDev_Folvin03::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadAdcRecord(*this, in, 8);
+  adc.Read(in, 8);
   return true;
 }
 
 bool CDev_Folvin03::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteAdcRecord(*this, out);
+  adc.Write(out);
   return true;
 }
 
 bool CDev_Folvin03::ReadBIT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBitRecord(*this, in);
+  bit.Read(in);
   return true;
 }
 
 bool CDev_Folvin03::WriteBIT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBitRecord(*this, out);
+  bit.Write(out);
   return true;
 }
 
@@ -271,13 +271,13 @@ bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin03::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildAdcGroup(*this, grid, *this, kAdcTriggers);
+  adc.Build(*this, grid, kAdcTriggers);
   return true;
 }
 
 bool CDev_Folvin03::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBitGroup(*this, grid, *this);
+  bit.Build(*this, grid);
   return true;
 }
 
@@ -342,9 +342,9 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    folvin::StoreAdcEdit(*this, prop);
+    adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    folvin::StoreBitEdit(*this, prop);
+    bit.StoreEdit(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
     common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
@@ -382,7 +382,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin03::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
+void CDev_Folvin03::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin03::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
@@ -413,7 +413,7 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
       RefreshIoPortProperties(grid);
       folvin::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
-      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+      bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
       common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "I2C interface")) {
@@ -498,10 +498,10 @@ void CDev_Folvin03::EmitPortInit() {
 void CDev_Folvin03::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin03::EmitADCInit() {
-  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 8, 0)], kAdcIrq);
+  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
 
-void CDev_Folvin03::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+void CDev_Folvin03::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
 
 void CDev_Folvin03::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 

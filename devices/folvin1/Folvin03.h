@@ -4,6 +4,8 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/BitDivider.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
@@ -21,8 +23,6 @@ struct zeroCrossSetting {
 };
 
 class CDev_Folvin03 : public CDev_Parent,
-                      public folvin::AdcSettings,
-                      public folvin::BitSettings,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
@@ -83,6 +83,8 @@ class CDev_Folvin03 : public CDev_Parent,
   void BestFitBaud(double fx);
   void BestFitScl(double fx);
 
+  common::AdcmConverter adc;
+  common::BitDivider bit;
   common::UctrlUart uart;
   common::BitWdt wdt;
 

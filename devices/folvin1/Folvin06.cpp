@@ -41,8 +41,8 @@ const char* const kCaptureSource[4][3] = {{"INT0", "CMP0IF", "INT2"},
 // This part writes a timer candidate as (P / fx) x k.
 const common::TimerCapturePwmPart kTimerPart{kInputSource, kCaptureSource, common::CandidateOrder::QuotientFirst};
 
-// The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
-const double kWdtrcBaseMs = 4000.0 / 64000;
+// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
+constexpr double kWdtrcHz = 64000.0;
 
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2, IE3 for vector k, 6 + k, 12 + k, 18 + k.
@@ -70,8 +70,8 @@ void CDev_Folvin06::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  static_cast<folvin::AdcSettings&>(*this) = {};
-  static_cast<folvin::BitSettings&>(*this) = {};
+  adc = common::AdcmConverter{};
+  bit = common::BitDivider{};
   static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
@@ -121,25 +121,25 @@ bool CDev_Folvin06::SaveProject() {
 
 bool CDev_Folvin06::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadAdcRecord(*this, in, 7);
+  adc.Read(in, 7);
   return true;
 }
 
 bool CDev_Folvin06::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteAdcRecord(*this, out);
+  adc.Write(out);
   return true;
 }
 
 bool CDev_Folvin06::ReadBIT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBitRecord(*this, in);
+  bit.Read(in);
   return true;
 }
 
 bool CDev_Folvin06::WriteBIT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBitRecord(*this, out);
+  bit.Write(out);
   return true;
 }
 
@@ -283,13 +283,13 @@ bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin06::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildAdcGroup(*this, grid, *this, kAdcTriggers);
+  adc.Build(*this, grid, kAdcTriggers);
   return true;
 }
 
 bool CDev_Folvin06::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBitGroup(*this, grid, *this);
+  bit.Build(*this, grid);
   return true;
 }
 
@@ -350,9 +350,9 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    folvin::StoreAdcEdit(*this, prop);
+    adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    folvin::StoreBitEdit(*this, prop);
+    bit.StoreEdit(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
     common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
@@ -386,7 +386,7 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
+void CDev_Folvin06::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin06::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
 
@@ -420,7 +420,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
       RefreshIoPortProperties(grid);
       folvin::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
-      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+      bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
       common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "I2C interface")) {
@@ -507,10 +507,10 @@ void CDev_Folvin06::EmitPortInit() {
 void CDev_Folvin06::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin06::EmitADCInit() {
-  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 7, 0)], kAdcIrq);
+  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
 
-void CDev_Folvin06::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+void CDev_Folvin06::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
 
 void CDev_Folvin06::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 

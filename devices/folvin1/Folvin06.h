@@ -7,6 +7,8 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PpgBlock.h"
 #include "devices/common/TimerCapturePwm.h"
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/BitDivider.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/RcClockBlock.h"
@@ -15,8 +17,6 @@
 #include "framework/Device.h"
 
 class CDev_Folvin06 : public CDev_Parent,
-                      public folvin::AdcSettings,
-                      public folvin::BitSettings,
                       public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
@@ -80,6 +80,8 @@ class CDev_Folvin06 : public CDev_Parent,
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
+  common::AdcmConverter adc;
+  common::BitDivider bit;
   common::UctrlUart uart;
   common::BitWdt wdt;
 

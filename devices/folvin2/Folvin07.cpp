@@ -69,7 +69,7 @@ void CDev_Folvin07::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  adc = folvin2::Adc{};
+  adc = common::AdcmConverter{};
   bit = common::BitDivider{};
   static_cast<common::BodSettings&>(*this) = {};
   bodEnable = true;  // on after reset
@@ -132,7 +132,7 @@ bool CDev_Folvin07::SaveProject() {
 
 bool CDev_Folvin07::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  adc.Read(in);
+  adc.Read(in, 7);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // pulse generator, four 16-bit timers with capture and PWM, and a watch-dog timer.
 #pragma once
 
+#include "devices/common/AdcmConverter.h"
 #include "devices/common/BitDivider.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
@@ -81,7 +82,7 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  folvin2::Adc adc;
+  common::AdcmConverter adc;
   common::BitDivider bit;
 
   bool buzzerUse = false;

@@ -42,7 +42,7 @@ void CDev_Folvin09::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  adc = folvin2::Adc{};
+  adc = common::AdcmConverter{};
   bit = common::BitDivider{};
   static_cast<common::BodSettings&>(*this) = {};
   for (auto& e : extInt) e = common::DetectionInput{};
@@ -97,7 +97,7 @@ bool CDev_Folvin09::SaveProject() {
 
 bool CDev_Folvin09::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  adc.Read(in);
+  adc.Read(in, 7);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // PWM sharing one init function, a UART and a watch-dog timer.
 #pragma once
 
+#include "devices/common/AdcmConverter.h"
 #include "devices/common/BitDivider.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
@@ -61,7 +62,7 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  folvin2::Adc adc;
+  common::AdcmConverter adc;
   common::BitDivider bit;
 
   common::DetectionInput extInt[3];

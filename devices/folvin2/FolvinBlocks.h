@@ -1,6 +1,5 @@
-// What the Folvin07 and Folvin09 parts have in common: the internal RC clock, the A/D converter,
-// the UART settings and rate search, the level/edge interrupt inputs, the
-// port registers and the pin-change interrupt. Each device owns the settings as members and
+// What the Folvin07 and Folvin09 parts (and Grenal01) have in common: the port registers and the
+// pin-change interrupt, and the names of the common blocks they share. Each device owns the settings as members and
 // passes in what differs between the two parts (option lists, enable registers, vectors).
 #pragma once
 
@@ -24,26 +23,6 @@ namespace folvin2 {
 using common::kRcFrequencies;
 using common::RcClockHz;
 using common::RcClockIndex;
-
-// ---- A/D converter ---------------------------------------------------------------------------
-struct Adc {
-  bool use = false;
-  bool interrupt = false;
-  bool align = false;  // false "0xNNN0", true "0x0NNN"
-  int trigger = 0;     // 0 not used, then the part's trigger list (six entries)
-  int sampling = 0;    // fx/2, fx/4, fx/8, fx/32
-
-  // "ADC %d %d %d %d %d", first line. The trigger keeps its low three bits; 7, which no list
-  // offers, and a sampling index outside the list read as 0.
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  // The group "A/D convertor" with the part's seven trigger options.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const;
-  bool StoreEdit(const CGridProperty* prop);
-  // "void ADC_init()" with ADC_start and ADC_read; `triggerBits[k]` is the ADCM1 trigger field
-  // of trigger k (0 for none).
-  void Emit(CDev_Parent& dev, std::span<const int> triggerBits, int adcm, IrqEnable irq) const;
-};
 
 // ---- Level/edge interrupt inputs (external interrupts, comparators) ---------------------------
 // The block lives in devices/common/DetectionInputs.h.

@@ -14,9 +14,9 @@ TEST(Folvin03Compile, DefaultsAndTestedConfigurations) {
   if (HasFatalFailure() || IsSkipped()) return;
 
   auto& d = static_cast<CDev_Folvin03&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 7;
-  d.bitUse = d.bitInterrupt = d.bitTriggerWdtrc = true;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 7;
+  d.bit.use = d.bit.interrupt = d.bit.wdtrc = true;
   d.bodEnable = d.bodInterrupt = true;
   for (int n = 0; n < 3; ++n) d.extInts[n] = {true, true, n};
   d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;

@@ -14,9 +14,9 @@ TEST(Folvin06Compile, DefaultsAndTestedConfigurations) {
   if (HasFatalFailure() || IsSkipped()) return;
 
   auto& d = static_cast<CDev_Folvin06&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 6;
-  d.bitUse = d.bitInterrupt = true;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 6;
+  d.bit.use = d.bit.interrupt = true;
   d.bodEnable = d.bodInterrupt = true;
   for (int n = 0; n < 5; ++n) d.comparators[n] = {true, true, n};
   for (int n = 0; n < 3; ++n) d.extInts[n] = {true, true, 5 - n};

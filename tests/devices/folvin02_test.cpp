@@ -109,10 +109,10 @@ TEST_F(Folvin02Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(dev().clkFlag);
   EXPECT_EQ(dev().clkMode, 2);                 // outside the four RC choices: 8 MHz
   EXPECT_DOUBLE_EQ(dev().clkFreq, 8000000.0);  // the grid's upper limit
-  EXPECT_TRUE(dev().adcUse);                   // the first ADC line, tag in any case
-  EXPECT_EQ(dev().adcTrigger, 1);              // 9 AND 7
-  EXPECT_EQ(dev().adcSampling, 2);
-  EXPECT_EQ(dev().bitPeriod, 15);              // outside the 18 dividers: the default
+  EXPECT_TRUE(dev().adc.use);                   // the first ADC line, tag in any case
+  EXPECT_EQ(dev().adc.trigger, 1);              // 9 AND 7
+  EXPECT_EQ(dev().adc.sampling, 2);
+  EXPECT_EQ(dev().bit.periodIndex, 15);              // outside the 18 dividers: the default
   EXPECT_EQ(dev().bodLevel, 0);
   EXPECT_EQ(dev().extInts[1].detection, 4);
   EXPECT_EQ(dev().extInts[2].detection, 0);
@@ -137,9 +137,9 @@ TEST_F(Folvin02Test, RecordsReadAndMadeSafe) {
 }
 
 TEST_F(Folvin02Test, SaveLoadSaveRoundTrip) {
-  dev().adcUse = dev().adcInterrupt = true;
-  dev().adcTrigger = 6;
-  dev().bitPeriod = 3;
+  dev().adc.use = dev().adc.interrupt = true;
+  dev().adc.trigger = 6;
+  dev().bit.periodIndex = 3;
   dev().extInts[2] = {true, true, 5};
   dev().spiUse = dev().spiMaster = true;
   dev().spiSpeed = 6;
@@ -654,7 +654,7 @@ TEST_F(Folvin01Test, SmallerPartWithoutPort3AndTimer3) {
   WriteWorkFile("ADC 1 0 0 7 0\nTMR3 1 1 0 0 0.333333 0 0 50.000000\n");
   f.Load();
   EXPECT_FALSE(dev().IsFolvin02());
-  EXPECT_EQ(dev().adcTrigger, 0);  // Timer3's trigger: the part has none
+  EXPECT_EQ(dev().adc.trigger, 0);  // Timer3's trigger: the part has none
   EXPECT_EQ(f.Item({"A/D convertor", "External trigger"})->GetOptionCount(), 7);
   EXPECT_EQ(f.Item({"A/D convertor", "External trigger"})->GetValue(), "Not use");
   EXPECT_EQ(Names(f.grid().FindProperty("Timer/Capture/PWM")), (V{"Timer0", "Timer1", "Timer2"}));

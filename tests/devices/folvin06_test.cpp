@@ -75,8 +75,8 @@ TEST_F(Folvin06Test, RecordsReadAndMadeSafe) {
   dev().timers[3].tdr = 0x77;
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 2000000.0);  // the external clock is never used
-  EXPECT_TRUE(dev().adcUse);
-  EXPECT_EQ(dev().adcTrigger, 1);
+  EXPECT_TRUE(dev().adc.use);
+  EXPECT_EQ(dev().adc.trigger, 1);
   EXPECT_DOUBLE_EQ(dev().uart.baud, 1200.0);
   EXPECT_EQ(dev().timers[3].tdr, 0x77);
   EXPECT_EQ(dev().timers[1].mode, 0);
