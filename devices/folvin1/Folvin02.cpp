@@ -204,13 +204,13 @@ bool CDev_Folvin02::WriteWDT(CDataWriter* out) {
 
 bool CDev_Folvin02::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadPciRecord(pciMask, in);
+  common::ReadPinChangeRecord(pciMask, in);
   return true;
 }
 
 bool CDev_Folvin02::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  folvin::WritePciRecord(pciMask, out);
+  common::WritePinChangeRecord(pciMask, out);
   return true;
 }
 
@@ -227,7 +227,7 @@ bool CDev_Folvin02::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Folvin02::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
+  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
 }
 
 bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -310,7 +310,7 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
     adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -392,7 +392,7 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
-      folvin::ShowPinChangeItems(*this, grid, pciMask);
+      common::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
@@ -450,29 +450,15 @@ void CDev_Folvin02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  const int ports = IsFolvin02() ? 4 : 3;
-  for (int x = 0; x < ports; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  static const int kPorts[] = {0, 1, 2, 3};
+  common::EmitPortRegisters(*this, std::span(kPorts).first(IsFolvin02() ? 4 : 3));
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n <= 14; ++n)
     if (FindPinBySelectedFunction(Fmt("AIN%d", n)) > 0) analog |= 1 << n;
   AddCodeLine("AIN7 ~ AIN0", h, Fmt("PSR2 = 0x%02X;", analog & 0xFF));
   AddCodeLine("AIN14 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", analog >> 8));
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
-    EmitInterruptRoutine(3);
-  }
+  common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
 void CDev_Folvin02::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }

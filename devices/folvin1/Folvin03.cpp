@@ -193,13 +193,13 @@ bool CDev_Folvin03::WriteWDT(CDataWriter* out) {
 
 bool CDev_Folvin03::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadPciRecord(pciMask, in);
+  common::ReadPinChangeRecord(pciMask, in);
   return true;
 }
 
 bool CDev_Folvin03::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  folvin::WritePciRecord(pciMask, out);
+  common::WritePinChangeRecord(pciMask, out);
   return true;
 }
 
@@ -253,7 +253,7 @@ bool CDev_Folvin03::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Folvin03::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
+  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
 }
 
 bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -340,7 +340,7 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
     adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -411,7 +411,7 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
-      folvin::ShowPinChangeItems(*this, grid, pciMask);
+      common::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
@@ -471,28 +471,15 @@ void CDev_Folvin03::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int x = 0; x < 3; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    // Port 1 has no pull-ups.
-    if (x != 1) AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  static const int kPorts[] = {0, 1, 2};
+  // Port 1 has no pull-ups.
+  common::EmitPortRegisters(*this, kPorts, 1 << 1);
   AddCodeLine("Set port function", h, nullptr);
   AddCodeLine("Debounce selection", h, "//PSR0 = 0x??;");
   static const char* const kPsr2Names[] = {"AIN7", "AIN6", "AIN5", "AIN4", "TS2", "TS1"};
   static const int kPsr2Values[] = {0x80, 0x40, 0x20, 0x10, 0x04, 0x01};
   AddCodeLine("Port selection", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2Names, kPsr2Values)));
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
-    EmitInterruptRoutine(3);
-  }
+  common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
 void CDev_Folvin03::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }

@@ -217,13 +217,13 @@ bool CDev_Folvin06::WriteWDT(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadPciRecord(pciMask, in);
+  common::ReadPinChangeRecord(pciMask, in);
   return true;
 }
 
 bool CDev_Folvin06::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  folvin::WritePciRecord(pciMask, out);
+  common::WritePinChangeRecord(pciMask, out);
   return true;
 }
 
@@ -264,7 +264,7 @@ bool CDev_Folvin06::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Folvin06::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
+  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
 }
 
 bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -348,7 +348,7 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
     adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -418,7 +418,7 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
-      folvin::ShowPinChangeItems(*this, grid, pciMask);
+      common::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
@@ -480,28 +480,15 @@ void CDev_Folvin06::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int x = 0; x < 3; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  static const int kPorts[] = {0, 1, 2};
+  common::EmitPortRegisters(*this, kPorts);
   AddCodeLine("Set port function", h, nullptr);
   static const char* const kAnalog[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   AddCodeLine("AN7 ~ 0", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kAnalog)));
   static const char* const kAmpNames[] = {"AMP1i", "CMP0_IN_N", "CMP0_IN_P", "CMP2_IN_P", "CMP1_IN_P"};
   static const int kAmpValues[] = {0x20, 0x10, 0x08, 0x04, 0x02};
   AddCodeLine("OP-Amp port", h, Fmt("PSR3 = 0x%02X;", PinFunctionMask(kAmpNames, kAmpValues)));
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
-    EmitInterruptRoutine(3);
-  }
+  common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
 void CDev_Folvin06::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }

@@ -1,7 +1,6 @@
 // What the Folvin parts of this folder share beyond the common blocks: the three external
-// interrupt inputs and the four trigger-source timers as settings the devices derive from, the
-// family's timer description, and the pin-change interrupt of one port (its record, the item of
-// each of its pins, the edit and the refresh).
+// interrupt inputs and the four trigger-source timers as settings the devices derive from and the
+// family's timer description.
 #pragma once
 
 #include <span>
@@ -33,17 +32,5 @@ struct TimerSettings {
 
 // The family's timer inputs: "Clock", "EC0", "EC1" count, "INT0".."INT2" capture as well.
 extern const common::TriggerSourceTimerPart kTimerPart;
-
-// ---- Pin-change interrupt ---------------------------------------------------------------------
-
-// "PCI %d", cut to eight bits.
-void ReadPciRecord(int& pciMask, const CDataReader* in);
-void WritePciRecord(int pciMask, CDataWriter* out);
-
-// The "Pin change INT." item of a pin of the port whose bits `pciMask` enables.
-void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int pciMask);
-// True when `prop` was that item (then bit (port bit AND 7) of `pciMask` follows it).
-bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& pciMask);
-void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int pciMask);
 
 }  // namespace folvin

@@ -258,14 +258,13 @@ bool CDev_Folvin07::WriteWDT(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {pciEnable});
-  pciEnable &= 0xFF;
+  common::ReadPinChangeRecord(pciEnable, in);
   return true;
 }
 
 bool CDev_Folvin07::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PCI %d\n", pciEnable);
+  common::WritePinChangeRecord(pciEnable, out);
   return true;
 }
 
@@ -305,7 +304,7 @@ bool CDev_Folvin07::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Folvin07::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin2::AddPinChangeItem(*this, pinGroup, pin, 1, pciEnable);
+  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciEnable);
 }
 
 bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -438,7 +437,7 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
   }
   if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin2::StorePinChangeEdit(*this, prop, pciEnable);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnable);
   }
   if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
@@ -607,14 +606,14 @@ void CDev_Folvin07::EmitPortInit() {
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
   static const int kPorts[] = {0, 1, 3};
-  folvin2::EmitPortRegisters(*this, kPorts);
+  common::EmitPortRegisters(*this, kPorts);
   static const char* const kPsr2[] = {"CMPXo", "AMP1iA", "AMP2o", "AN4", "AN3", "AN2", "AN1", "AN0"};
   static const char* const kPsr3[] = {"CMP6i", "CMP5i", "CMP45i", "CMP4i", "CMP2i", "CMP1iB", "CMP1iA", "AMP1iB"};
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("Debounce for /Reset & port", h, "//PSR0 = 0x??;");
   AddCodeLine("P3x, p0x", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2)));
   AddCodeLine("P3x, P0x", h, Fmt("PSR3 = 0x%02X;", PinFunctionMask(kPsr3)));
-  folvin2::EmitPinChange(*this, pciEnable, {"IE", 0x04, 2});
+  common::EmitPinChange(*this, pciEnable, {"IE", 0x04, 2});
 }
 
 void CDev_Folvin07::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes, 0x20); }

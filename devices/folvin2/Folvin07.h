@@ -11,7 +11,10 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PpgBlock.h"
 #include "devices/common/TimerCapturePwm.h"
-#include "devices/folvin2/FolvinBlocks.h"
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
 
 class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public common::PpgSettings {

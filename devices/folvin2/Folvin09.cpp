@@ -181,14 +181,13 @@ bool CDev_Folvin09::WriteWDT(CDataWriter* out) {
 
 bool CDev_Folvin09::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {pciEnable});
-  pciEnable &= 0xFF;
+  common::ReadPinChangeRecord(pciEnable, in);
   return true;
 }
 
 bool CDev_Folvin09::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PCI %d\n", pciEnable);
+  common::WritePinChangeRecord(pciEnable, out);
   return true;
 }
 
@@ -210,7 +209,7 @@ bool CDev_Folvin09::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Folvin09::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin2::AddPinChangeItem(*this, pinGroup, pin, 2, pciEnable);
+  common::AddPinChangeItem(*this, pinGroup, pin, 2, pciEnable);
 }
 
 bool CDev_Folvin09::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -273,7 +272,7 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
 
   if (EqualsNoCase(group, "System clock")) common::StoreRcClockEdit(*this, prop);
   if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin2::StorePinChangeEdit(*this, prop, pciEnable);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnable);
   }
   if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
@@ -372,7 +371,7 @@ void CDev_Folvin09::EmitPortInit() {
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
   static const int kPorts[] = {0, 1, 2, 3, 4};
-  folvin2::EmitPortRegisters(*this, kPorts);
+  common::EmitPortRegisters(*this, kPorts);
   int ain = 0;
   for (int k = 0; k <= 10; ++k)
     if (FindPinBySelectedFunction(Fmt("AIN%d", k)) >= 1) ain |= 1 << k;
@@ -381,7 +380,7 @@ void CDev_Folvin09::EmitPortInit() {
   AddCodeLine("COM4~0 current", h, "//PSR1 = 0x??;");
   AddCodeLine("AIN7 ~ AIN0", h, Fmt("PSR2 = 0x%02X;", ain & 0xFF));
   AddCodeLine("AIN10 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", ain >> 8));
-  folvin2::EmitPinChange(*this, pciEnable, IeOfVector(3));
+  common::EmitPinChange(*this, pciEnable, IeOfVector(3));
 }
 
 void CDev_Folvin09::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }

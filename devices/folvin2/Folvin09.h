@@ -9,7 +9,10 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/TriggerSourceTimers.h"
-#include "devices/folvin2/FolvinBlocks.h"
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
 
 class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {

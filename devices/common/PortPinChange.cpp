@@ -1,4 +1,4 @@
-#include "devices/folvin2/FolvinBlocks.h"
+#include "devices/common/PortPinChange.h"
 
 #include "framework/Device.h"
 #include "framework/Source.h"
@@ -6,16 +6,25 @@
 #include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
-namespace folvin2 {
+namespace common {
 
-// ---- Ports and pin-change interrupt ------------------------------------------------------------
+namespace {
+// The number of the pin whose group holds an item ("#5   : P04/AN4"), 0 when none.
+int PinOfGroup(const CGridProperty* group) {
+  if (!group) return 0;
+  const std::string& name = group->GetName();
+  int pin = 0;
+  if (name.size() < 2 || name[0] != '#' || ScanRecord(std::string_view(name).substr(1, 3), "%d", {pin}) != 1) return 0;
+  return pin;
+}
+}  // namespace
 
-void EmitPortRegisters(const CDev_Parent& dev, std::span<const int> ports) {
+void EmitPortRegisters(const CDev_Parent& dev, std::span<const int> ports, int noPullUp) {
   const FuncHeader h("void port_init()");
   for (int x : ports) {
     PortMasks m = PortMasksOf(dev, x);
     AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    if (!((noPullUp >> x) & 1)) AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
     AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
     AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
@@ -42,6 +51,31 @@ bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& 
   return true;
 }
 
+void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask) {
+  CGridProperty* io = grid ? grid->FindProperty("I/O ports") : nullptr;
+  if (!io) return;
+  for (int p = 0; p < io->GetSubItemsCount(); ++p) {
+    CGridProperty* portGroup = io->GetSubItem(p);
+    for (int i = 0; i < portGroup->GetSubItemsCount(); ++i) {
+      CGridProperty* pinGroup = portGroup->GetSubItem(i);
+      CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
+      if (!item) continue;
+      int bit = dev.GetPortBit(PinOfGroup(pinGroup));
+      if (bit >= 0) ShowOption(item, (mask >> (bit & 7)) & 1);
+    }
+  }
+}
+
+void ReadPinChangeRecord(int& mask, const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {mask});
+  mask &= 0xFF;
+}
+
+void WritePinChangeRecord(int mask, CDataWriter* out) {
+  if (out) out->Printf("PCI %d\n", mask);
+}
+
 void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq) {
   if (mask == 0) return;
   const FuncHeader h("void port_init()");
@@ -51,4 +85,4 @@ void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq) {
   EmitIrqEnable(dev, h, irq, "enable PCI interrupt");
 }
 
-}  // namespace folvin2
+}  // namespace common
