@@ -11,16 +11,6 @@ namespace common {
 
 namespace {
 
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
-
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 void ShowTimer(CGridProperty* g, const TimerCapturePwm& t) {
   SetItemText(g, 9, Fmt("%.6lf", t.dutyPercent));
   SetItemText(g, 5, Fmt("%.6lf", t.periodMs));
@@ -72,17 +62,11 @@ void BuildTimerCapturePwmGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<
   for (size_t n = 0; n < timers.size(); ++n) {
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n)));
     const TimerCapturePwm& t = timers[n];
-    dev.AddUseProperty(s, t.use);
-    dev.AddEnableProperty("Interrupt", s, t.interrupt);
-    dev.AddComboProperty(s, ClampIndex(t.mode, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+    AddTimerHeadItems(dev, s, t);
     dev.AddComboProperty(s, ClampIndex(t.inputSource, 3, 0), part.inputs[n], "input source",
                          "One of: clock or external inputs");
     dev.AddComboProperty(s, ClampIndex(t.captureSource, 3, 0), part.captures[n], "capture source", "One of: inputs");
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-    dev.AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    AddTimerTailItems(dev, s, t);
   }
 }
 
@@ -91,38 +75,15 @@ bool StoreTimerCapturePwmEdit(std::span<TimerCapturePwm> timers, const CGridProp
   const int n = ChannelDigit(prop->GetParent()->GetName(), 5, static_cast<int>(timers.size()));
   if (n < 0) return false;
   TimerCapturePwm& t = timers[static_cast<size_t>(n)];
-  const int index = CDev_Parent::GetComboIndex(prop);
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) t.highFirst = index == 1;
-  else if (IsNamed(prop, "Function")) t.mode = index;
-  else if (IsNamed(prop, "input source")) t.inputSource = index;
-  else if (IsNamed(prop, "capture source")) t.captureSource = index;
-  else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
+  if (IsNamed(prop, "input source")) t.inputSource = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "capture source")) t.captureSource = CDev_Parent::GetComboIndex(prop);
+  else StoreTimerCoreEdit(t, prop);
   return true;
 }
 
 void FitTimerCapturePwm(TimerCapturePwm& t, double fx, CandidateOrder order) {
-  if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-  const bool pwm = t.mode == 2;
-  PrescaledTimerFit r = FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent, order);
-  t.prescalerIndex = r.prescalerIndex;
-  t.count = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.dutyPercent = r.dutyPercent;
-  }
+  FloorTimerPeriod(t);
+  FitTimerOnClock(t, fx, order);
 }
 
 void ShowTimerCapturePwmGroup(CGridProperty* g, std::span<const TimerCapturePwm> timers) {

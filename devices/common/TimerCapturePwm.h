@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "devices/common/DividerSearches.h"
+#include "devices/common/TimerPwmCore.h"
 
 class CDataReader;
 class CDataWriter;
@@ -18,20 +18,9 @@ class CPropertyGrid;
 
 namespace common {
 
-struct TimerCapturePwm {
-  bool use = false;
-  bool interrupt = false;
-  int mode = 0;  // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
+struct TimerCapturePwm : TimerPwmCore {
   int inputSource = 0;    // 0 the prescaled clock, 1 and 2 the timer's external inputs
   int captureSource = 0;  // one of the timer's three capture inputs
-  int tdr = 0;            // period count when counting an external input
-  bool highFirst = false;
-  double dutyPercent = 50.0;
-  // Found by the search at every refresh.
-  int prescalerIndex = 0;
-  int count = 0;
-  int dutyCount = 0;
 };
 
 // What differs between the parts: the option lists of timer n and how a candidate is written.

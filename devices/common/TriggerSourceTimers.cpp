@@ -1,6 +1,5 @@
 #include "devices/common/TriggerSourceTimers.h"
 
-#include "devices/common/DividerSearches.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -11,16 +10,6 @@
 namespace common {
 
 namespace {
-
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
-
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 int Size(std::span<const char* const> list) { return static_cast<int>(list.size()); }
 
@@ -58,17 +47,10 @@ void BuildTriggerSourceTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::sp
   for (size_t n = 0; n < timers.size(); ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n)));
     const TriggerSourceTimer& t = timers[n];
-    dev.AddUseProperty(sub, t.use);
-    dev.AddEnableProperty("Interrupt", sub, t.interrupt);
-    dev.AddComboProperty(sub, ClampIndex(t.mode, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+    AddTimerHeadItems(dev, sub, t);
     dev.AddComboProperty(sub, ClampIndex(t.triggerSource, Size(part.triggers), 0), part.triggers, "Trigger source",
                          "One of: clock and other inputs");
-    AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
-                    "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-    dev.AddComboProperty(sub, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    AddTimerTailItems(dev, sub, t);
   }
 }
 
@@ -77,18 +59,8 @@ bool StoreTriggerSourceTimerEdit(std::span<TriggerSourceTimer> timers, const CGr
   const int n = ChannelDigit(prop->GetParent()->GetName(), 5, static_cast<int>(timers.size()));
   if (n < 0) return false;
   TriggerSourceTimer& t = timers[static_cast<size_t>(n)];
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) t.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "PWM polarity")) t.highFirst = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Function")) t.mode = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "Trigger source")) t.triggerSource = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "Period (ms)") && ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, v))
-    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
-  else if (IsNamed(prop, "PWM duty (%)") && ReadItemLeadingDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  if (IsNamed(prop, "Trigger source")) t.triggerSource = CDev_Parent::GetComboIndex(prop);
+  else StoreTimerCoreEdit(t, prop);
   return true;
 }
 
@@ -137,21 +109,13 @@ void FitTriggerSourceTimer(TriggerSourceTimer& t, double fx, const TriggerSource
   // over from Capture mode never makes a timer count external pulses for one refresh.
   if (t.mode == 0 && (t.triggerSource < 0 || t.triggerSource >= part.timerTriggers)) t.triggerSource = 0;
   if (t.mode == 1 && (t.triggerSource < 0 || t.triggerSource >= Size(part.triggers))) t.triggerSource = 0;
-  if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-  const bool pwm = t.mode == 2;
-  if (!pwm && t.triggerSource != 0) {
+  FloorTimerPeriod(t);
+  if (t.mode != 2 && t.triggerSource != 0) {
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
-  PrescaledTimerFit r = FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent);
-  t.prescalerIndex = r.prescalerIndex;
-  t.count = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.dutyPercent = r.dutyPercent;
-  }
+  FitTimerOnClock(t, fx, CandidateOrder::ProductFirst);
 }
 
 void EmitTriggerSourceTimers(CDev_Parent& dev, std::span<const TriggerSourceTimer> timers,

@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "devices/common/TimerPwmCore.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -17,19 +18,8 @@ class CPropertyGrid;
 
 namespace common {
 
-struct TriggerSourceTimer {
-  bool use = false;
-  bool interrupt = false;
+struct TriggerSourceTimer : TimerPwmCore {
   int triggerSource = 0;  // index into the part's trigger list, 0 "Clock"
-  int mode = 0;           // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;  // the count when an external input is counted
-  bool highFirst = false;
-  double dutyPercent = 50.0;
-  // Computed by the search at every refresh.
-  int prescalerIndex = 0;
-  int count = 0;
-  int dutyCount = 0;
 };
 
 struct TriggerSourceTimerPart {

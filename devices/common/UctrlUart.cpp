@@ -94,22 +94,11 @@ void UctrlUart::Show(CGridProperty* g) const {
 }
 
 std::string UctrlUart::Summary() const {
-  const char letter = parity == 1 ? 'E' : parity == 2 ? 'O' : 'N';
-  return Fmt("UART : %s %dbps %c %d %d", sync ? "Sync." : "ASync.", static_cast<int>(baud), letter, dataBits,
-             stopBits);
+  return Fmt("UART : %s %dbps %c %d %d", sync ? "Sync." : "ASync.", static_cast<int>(baud), UartParityLetter(parity),
+             dataBits, stopBits);
 }
 
-int UctrlUart::Control1() const {
-  int v = parity == 1 ? 0x20 : parity == 2 ? 0x30 : 0;
-  switch (dataBits) {
-    case 6: v |= 0x02; break;
-    case 7: v |= 0x04; break;
-    case 8: v |= 0x06; break;
-    case 9: v |= 0x0E; break;
-    default: break;
-  }
-  return v | (sync ? 0x40 : 0);
-}
+int UctrlUart::Control1() const { return UartFrameBits(parity, dataBits) | (sync ? 0x40 : 0); }
 
 int UctrlUart::Control2() const {
   int v = (txInterrupt || rxInterrupt) ? 0x8C : 0x0C;

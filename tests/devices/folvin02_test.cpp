@@ -143,7 +143,7 @@ TEST_F(Folvin02Test, SaveLoadSaveRoundTrip) {
   dev().extInts[2] = {true, true, 5};
   dev().spiUse = dev().spiMaster = true;
   dev().spiSpeed = 6;
-  dev().timers[3] = {true, true, 1, 1, 2.5, 0x1234, true, 33.3};
+  dev().timers[3] = {{true, true, 1, 2.5, 0x1234, true, 33.3}, 1};
   dev().uart.baud = 19200.0;
   dev().wdt.count = 0x7F;
   dev().pciMask = 0xA5;

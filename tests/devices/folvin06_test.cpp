@@ -99,7 +99,7 @@ TEST_F(Folvin06Test, SaveLoadSaveRoundTrip) {
   dev().ppgClockSource = 5;
   dev().ppgDutyMs = 0.25;
   dev().comparators[2] = {true, true, 5};
-  dev().timers[0] = {true, true, 1, 3.0, 2, 1, 0x4321, true, 70.0};
+  dev().timers[0] = {{true, true, 1, 3.0, 0x4321, true, 70.0}, 2, 1};
   dev().wdt.count = 9;
   std::string first = f.SavedText();
   dev().InitDefaults();
