@@ -18,7 +18,7 @@ void BM_RefreshFolvin02(benchmark::State& state) {
   }
   d.timers[1].mode = 2;
   d.timers[3].mode = 2;
-  d.uartUse = d.bitUse = d.adcUse = true;
+  d.uart.use = d.bit.use = d.adc.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

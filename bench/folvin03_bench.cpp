@@ -18,7 +18,7 @@ void BM_RefreshFolvin03(benchmark::State& state) {
   }
   d.i2cUse = d.i2cMaster = true;
   d.zeroCross[0].use = true;
-  d.bitUse = d.adcUse = true;
+  d.bit.use = d.adc.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

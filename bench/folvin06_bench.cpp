@@ -17,7 +17,7 @@ void BM_RefreshFolvin06(benchmark::State& state) {
     d.timers[n].periodMs = 0.5555 * (n + 1);
     d.timers[n].mode = n % 3;
   }
-  d.ppgUse = d.i2cUse = d.bitUse = d.adcUse = true;
+  d.ppgUse = d.i2cUse = d.bit.use = d.adc.use = true;
   d.comparators[1].use = true;
   for (auto _ : state) {
     f.Refresh();

@@ -15,7 +15,7 @@ void BM_RefreshFolvin07(benchmark::State& state) {
   auto& d = static_cast<CDev_Folvin07&>(f.dev());
   for (int n = 0; n < 4; ++n) {
     d.timer[n].use = true;
-    d.timer[n].function = n % 3;
+    d.timer[n].mode = n % 3;
     d.timer[n].periodMs = 0.37 + 11.1 * n;
   }
   d.i2c.i2cUse = d.i2c.i2cMaster = true;

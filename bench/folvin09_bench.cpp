@@ -13,7 +13,7 @@ void BM_RefreshFolvin09(benchmark::State& state) {
   auto& d = static_cast<CDev_Folvin09&>(f.dev());
   for (int n = 0; n < 3; ++n) {
     d.timer[n].use = true;
-    d.timer[n].function = n;
+    d.timer[n].mode = n;
     d.timer[n].periodMs = 0.37 + 11.1 * n;
   }
   d.uart.use = d.bit.use = d.adc.use = true;

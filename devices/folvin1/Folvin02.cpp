@@ -15,6 +15,7 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.15V", "2.45V", "2.65V", "3.15V", "3.65V", "4.15V"};
+const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 const char* const kSpiMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
@@ -24,8 +25,8 @@ const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7   
                                    "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
 
-// The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
-const double kWdtrcBaseMs = 4000.0 / 64000;
+// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
+constexpr double kWdtrcHz = 64000.0;
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
 const IrqEnable kAdcIrq{"IE1", 0x20, 11};
@@ -52,13 +53,13 @@ void CDev_Folvin02::InitDefaults() {
   clkFlag = false;
   clkMode = 2;
   clkFreq = 8000000.0;
-  static_cast<folvin::AdcSettings&>(*this) = {};
-  static_cast<folvin::BitSettings&>(*this) = {};
-  static_cast<folvin::BodSettings&>(*this) = {};
+  adc = common::AdcmConverter{};
+  bit = common::BitDivider{};
+  static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
-  static_cast<folvin::UartSettings&>(*this) = {};
-  static_cast<folvin::WdtSettings&>(*this) = {};
+  uart = common::UctrlUart{};
+  wdt = common::BitWdt{};
   spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
   spiEdge = spiSpeed = 0;
   spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
@@ -100,49 +101,49 @@ bool CDev_Folvin02::SaveProject() {
 bool CDev_Folvin02::ReadADC(const CDataReader* in) {
   if (!in) return false;
   // Folvin01 has no Timer3, so its trigger list ends before "Timer3 interrupt".
-  folvin::ReadAdcRecord(*this, in, IsFolvin02() ? 8 : 7);
+  adc.Read(in, IsFolvin02() ? 8 : 7);
   return true;
 }
 
 bool CDev_Folvin02::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteAdcRecord(*this, out);
+  adc.Write(out);
   return true;
 }
 
 bool CDev_Folvin02::ReadBIT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBitRecord(*this, in);
+  bit.Read(in);
   return true;
 }
 
 bool CDev_Folvin02::WriteBIT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBitRecord(*this, out);
+  bit.Write(out);
   return true;
 }
 
 bool CDev_Folvin02::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBodRecord(*this, in);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin02::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBodRecord(*this, out);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
 bool CDev_Folvin02::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadExtIntRecords(*this, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   return true;
 }
 
 bool CDev_Folvin02::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteExtIntRecords(*this, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   return true;
 }
 
@@ -167,73 +168,66 @@ bool CDev_Folvin02::WriteSPI(CDataWriter* out) {
 
 bool CDev_Folvin02::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadTimerRecords(*this, in);
+  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
   return true;
 }
 
 bool CDev_Folvin02::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteTimerRecords(*this, out);
+  common::WriteTriggerSourceTimers(timers, out);
   return true;
 }
 
 bool CDev_Folvin02::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadUartRecord(*this, in);
+  uart.Read(in, true);
   return true;
 }
 
 bool CDev_Folvin02::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteUartRecord(*this, out);
+  uart.Write(out);
   return true;
 }
 
 bool CDev_Folvin02::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadWdtRecord(*this, in);
+  wdt.Read(in);
   return true;
 }
 
 bool CDev_Folvin02::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteWdtRecord(*this, out);
+  wdt.Write(out);
   return true;
 }
 
 bool CDev_Folvin02::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadPciRecord(pciMask, in);
+  common::ReadPinChangeRecord(pciMask, in);
   return true;
 }
 
 bool CDev_Folvin02::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  folvin::WritePciRecord(pciMask, out);
+  common::WritePinChangeRecord(pciMask, out);
   return true;
 }
 
-double CDev_Folvin02::GetSystemClock() {
-  switch (clkMode) {
-    case 0: return 2000000.0;
-    case 1: return 4000000.0;
-    case 3: return 16000000.0;
-    default: return 8000000.0;
-  }
-}
+double CDev_Folvin02::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Folvin02::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildClockGroup(*this, grid);
+  common::BuildRcClockGroup(*this, grid);
   return true;
 }
 
 bool CDev_Folvin02::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
+  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
 }
 
 bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -250,25 +244,25 @@ bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildAdcGroup(*this, grid, *this, std::span<const char* const>(kAdcTriggers, IsFolvin02() ? 8 : 7));
+  adc.Build(*this, grid, std::span<const char* const>(kAdcTriggers, IsFolvin02() ? 8 : 7));
   return true;
 }
 
 bool CDev_Folvin02::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBitGroup(*this, grid, *this);
+  bit.Build(*this, grid);
   return true;
 }
 
 bool CDev_Folvin02::BuildBODProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
 bool CDev_Folvin02::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildExtIntGroup(*this, grid, *this, "INT");
+  common::BuildExtIntGroup(*this, grid, extInts, "INT");
   return true;
 }
 
@@ -290,17 +284,19 @@ bool CDev_Folvin02::BuildSPIProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin02::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildTimerGroup(*this, grid, *this, TimerCount());
+  common::BuildTriggerSourceTimerGroup(*this, grid, PartTimers(), folvin::kTimerPart);
   return true;
 }
 
 bool CDev_Folvin02::BuildUARTProperties(CPropertyGrid* grid) {
-  return folvin::BuildUartGroup(*this, grid, *this, "RX");
+  if (!grid || FindPinByName("RX") < 1) return false;
+  uart.Build(*this, grid, "%.f");
+  return true;
 }
 
 bool CDev_Folvin02::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildWdtGroup(*this, grid, *this);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -312,23 +308,23 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   const bool second = GetComboIndex(prop) == 1;
 
   if (EqualsNoCase(group, "System clock")) {
-    folvin::StoreClockEdit(*this, prop);
+    common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    folvin::StoreAdcEdit(*this, prop);
+    adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    folvin::StoreBitEdit(*this, prop);
+    bit.StoreEdit(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    folvin::StoreBodEdit(*this, prop);
+    common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
-    folvin::StoreExtIntEdit(*this, prop, "INT");
+    common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "SPI interface")) {
     if (IsNamed(prop, "Use or not")) {
       spiUse = second;
       // SPI and UART share their pins.
-      if (spiUse && uartUse) {
-        uartUse = false;
+      if (spiUse && uart.use) {
+        uart.use = false;
         AddWarning("UART is disabled !", true);
       }
     } else if (IsNamed(prop, "Interrupt")) {
@@ -351,31 +347,31 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
       spiRxEnable = second;
     }
   } else if (StartsWithNoCase(group, "Timer")) {
-    folvin::StoreTimerEdit(*this, prop, TimerCount());
+    common::StoreTriggerSourceTimerEdit(PartTimers(), prop);
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
-      uartUse = second;
-      if (uartUse && spiUse) {
+      uart.use = second;
+      if (uart.use && spiUse) {
         spiUse = false;
         AddWarning("SPI is disabled !", true);
       }
     } else {
-      folvin::StoreUartEdit(*this, prop);
+      uart.StoreEdit(prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    folvin::StoreWdtEdit(*this, prop);
+    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
 }
 
-void CDev_Folvin02::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
+void CDev_Folvin02::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin02::BestFitTimer(int n, double fx) {
-  if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);
+  if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
-void CDev_Folvin02::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+void CDev_Folvin02::BestFitBaud(double fx) { uart.Fit(fx); }
 
 void CDev_Folvin02::ComputeSettings() {
   const double fx = GetSystemClock();
@@ -393,23 +389,23 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      folvin::ShowClockGroup(*this, g);
+      common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
-      folvin::ShowPinChangeItems(*this, grid, pciMask);
+      common::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
-      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+      bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
-      folvin::ShowBodGroup(g, *this);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (StartsWithNoCase(name, "SPI")) {
       if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, spiUse ? 1 : 0);
       if (CGridProperty* speed = g->GetSubItem(5)) speed->Show(spiMaster);
     } else if (StartsWithNoCase(name, "Timer")) {
-      folvin::ShowTimerGroup(g, *this, TimerCount());
+      common::ShowTriggerSourceTimerGroup(g, PartTimers(), folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
-      folvin::ShowUartGroup(g, *this);
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      folvin::ShowWdtGroup(g, *this);
+      wdt.Show(g);
     }
   }
   return true;
@@ -454,42 +450,28 @@ void CDev_Folvin02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  const int ports = IsFolvin02() ? 4 : 3;
-  for (int x = 0; x < ports; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  static const int kPorts[] = {0, 1, 2, 3};
+  common::EmitPortRegisters(*this, std::span(kPorts).first(IsFolvin02() ? 4 : 3));
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n <= 14; ++n)
     if (FindPinBySelectedFunction(Fmt("AIN%d", n)) > 0) analog |= 1 << n;
   AddCodeLine("AIN7 ~ AIN0", h, Fmt("PSR2 = 0x%02X;", analog & 0xFF));
   AddCodeLine("AIN14 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", analog >> 8));
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
-    EmitInterruptRoutine(3);
-  }
+  common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
-void CDev_Folvin02::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+void CDev_Folvin02::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin02::EmitADCInit() {
-  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 8, 0)], kAdcIrq);
+  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
 
-void CDev_Folvin02::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+void CDev_Folvin02::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
 
-void CDev_Folvin02::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+void CDev_Folvin02::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 
-void CDev_Folvin02::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "INT", "INT. 2,1,0"); }
+void CDev_Folvin02::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
 
 void CDev_Folvin02::EmitSPIInit() {
   if (!spiUse) return;
@@ -518,11 +500,13 @@ void CDev_Folvin02::EmitSPIInit() {
   }
 }
 
-void CDev_Folvin02::EmitTimerInit() { folvin::EmitTimerInit(*this, *this, TimerCount(), kTimerIrqs, false); }
+void CDev_Folvin02::EmitTimerInit() {
+  common::EmitTriggerSourceTimers(*this, PartTimers(), folvin::kTimerPart, kTimerIrqs, false);
+}
 
 void CDev_Folvin02::EmitUARTInit() {
   if (FindPinByName("RX") < 1) return;
-  folvin::EmitUartInit(*this, *this, {"RX", "TX"}, kUartRxIrq, kUartTxIrq);
+  uart.Emit(*this, {"RX", "TX", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
 
-void CDev_Folvin02::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }
+void CDev_Folvin02::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

@@ -4,17 +4,20 @@
 // on port 1.
 #pragma once
 
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/BitDivider.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/BodBlock.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Folvin02 : public CDev_Parent,
-                      public folvin::AdcSettings,
-                      public folvin::BitSettings,
-                      public folvin::BodSettings,
+                      public common::BodSettings,
                       public folvin::ExtIntSettings,
-                      public folvin::TimerSettings,
-                      public folvin::UartSettings,
-                      public folvin::WdtSettings {
+                      public folvin::TimerSettings {
  public:
   CDev_Folvin02();
   ~CDev_Folvin02() override;
@@ -69,6 +72,12 @@ class CDev_Folvin02 : public CDev_Parent,
   // True for Folvin02, false for Folvin01.
   bool IsFolvin02() const { return partVariant != 0; }
   int TimerCount() const { return IsFolvin02() ? 4 : 3; }
+  std::span<common::TriggerSourceTimer> PartTimers() { return std::span(timers).first(TimerCount()); }
+
+  common::AdcmConverter adc;
+  common::BitDivider bit;
+  common::UctrlUart uart;
+  common::BitWdt wdt;
 
   // ---- Settings of this part only ----
   bool spiUse = false;

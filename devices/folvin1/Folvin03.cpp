@@ -14,15 +14,15 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 const char* const kNoiseFilter[] = {"No Filtering", "4us@XPoint",  "8us@XPoint",   "16us@XPoint",
                                     "32us@XPoint",  "64us@XPoint", "128us@XPoint", "256us@XPoint"};
 const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
                                    "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
 
-// The BIT's watch-dog oscillator runs at 8 kHz: the 1/4 divider gives 0.5 ms.
-const double kWdtrcBaseMs = 4000.0 / 8000;
+// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
+constexpr double kWdtrcHz = 8000.0;
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
 const IrqEnable kAdcIrq{"IE2", 0x02, 13};
@@ -49,14 +49,14 @@ void CDev_Folvin03::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  static_cast<folvin::AdcSettings&>(*this) = {};
-  static_cast<folvin::BitSettings&>(*this) = {};
-  static_cast<folvin::BodSettings&>(*this) = {};
+  adc = common::AdcmConverter{};
+  bit = common::BitDivider{};
+  static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
-  static_cast<folvin::UartSettings&>(*this) = {};
-  static_cast<folvin::WdtSettings&>(*this) = {};
+  uart = common::UctrlUart{};
+  wdt = common::BitWdt{};
   zeroCross[0] = zeroCross[1] = zeroCrossSetting{};
   pciMask = 0;
 }
@@ -97,49 +97,49 @@ bool CDev_Folvin03::SaveProject() {
 
 bool CDev_Folvin03::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadAdcRecord(*this, in, 8);
+  adc.Read(in, 8);
   return true;
 }
 
 bool CDev_Folvin03::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteAdcRecord(*this, out);
+  adc.Write(out);
   return true;
 }
 
 bool CDev_Folvin03::ReadBIT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBitRecord(*this, in);
+  bit.Read(in);
   return true;
 }
 
 bool CDev_Folvin03::WriteBIT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBitRecord(*this, out);
+  bit.Write(out);
   return true;
 }
 
 bool CDev_Folvin03::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBodRecord(*this, in);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin03::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBodRecord(*this, out);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
 bool CDev_Folvin03::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadExtIntRecords(*this, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   return true;
 }
 
 bool CDev_Folvin03::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteExtIntRecords(*this, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   return true;
 }
 
@@ -157,49 +157,49 @@ bool CDev_Folvin03::WriteI2C(CDataWriter* out) {
 
 bool CDev_Folvin03::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadTimerRecords(*this, in);
+  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
   return true;
 }
 
 bool CDev_Folvin03::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteTimerRecords(*this, out);
+  common::WriteTriggerSourceTimers(timers, out);
   return true;
 }
 
 bool CDev_Folvin03::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadUartRecord(*this, in);
+  uart.Read(in, true);
   return true;
 }
 
 bool CDev_Folvin03::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteUartRecord(*this, out);
+  uart.Write(out);
   return true;
 }
 
 bool CDev_Folvin03::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadWdtRecord(*this, in);
+  wdt.Read(in);
   return true;
 }
 
 bool CDev_Folvin03::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteWdtRecord(*this, out);
+  wdt.Write(out);
   return true;
 }
 
 bool CDev_Folvin03::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadPciRecord(pciMask, in);
+  common::ReadPinChangeRecord(pciMask, in);
   return true;
 }
 
 bool CDev_Folvin03::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  folvin::WritePciRecord(pciMask, out);
+  common::WritePinChangeRecord(pciMask, out);
   return true;
 }
 
@@ -225,14 +225,7 @@ bool CDev_Folvin03::WriteZERO(CDataWriter* out) {
   return true;
 }
 
-double CDev_Folvin03::GetSystemClock() {
-  switch (clkMode) {
-    case 0: return 2000000.0;
-    case 1: return 4000000.0;
-    case 3: return 16000000.0;
-    default: return 8000000.0;
-  }
-}
+double CDev_Folvin03::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
   switch (feature) {
@@ -253,14 +246,14 @@ bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
 
 bool CDev_Folvin03::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildClockGroup(*this, grid);
+  common::BuildRcClockGroup(*this, grid);
   return true;
 }
 
 bool CDev_Folvin03::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
+  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
 }
 
 bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -278,25 +271,25 @@ bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin03::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildAdcGroup(*this, grid, *this, kAdcTriggers);
+  adc.Build(*this, grid, kAdcTriggers);
   return true;
 }
 
 bool CDev_Folvin03::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBitGroup(*this, grid, *this);
+  bit.Build(*this, grid);
   return true;
 }
 
 bool CDev_Folvin03::BuildBODProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
 bool CDev_Folvin03::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildExtIntGroup(*this, grid, *this, "INT");
+  common::BuildExtIntGroup(*this, grid, extInts, "INT");
   return true;
 }
 
@@ -304,17 +297,19 @@ bool CDev_Folvin03::BuildI2CProperties(CPropertyGrid* grid) { return common::Bui
 
 bool CDev_Folvin03::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildTimerGroup(*this, grid, *this, 4);
+  common::BuildTriggerSourceTimerGroup(*this, grid, timers, folvin::kTimerPart);
   return true;
 }
 
 bool CDev_Folvin03::BuildUARTProperties(CPropertyGrid* grid) {
-  return folvin::BuildUartGroup(*this, grid, *this, "RXD");
+  if (!grid || FindPinByName("RXD") < 1) return false;
+  uart.Build(*this, grid, "%.f");
+  return true;
 }
 
 bool CDev_Folvin03::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildWdtGroup(*this, grid, *this);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -328,7 +323,7 @@ bool CDev_Folvin03::BuildZeroCrossProperties(CPropertyGrid* grid) {
     const zeroCrossSetting& z = zeroCross[n - 1];
     AddUseProperty(sub, z.use);
     AddEnableProperty("Interrupt", sub, z.interrupt);
-    AddComboProperty(sub, ClampIndex(z.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+    AddComboProperty(sub, ClampIndex(z.detection, 6, 0), common::kDetectionOptions, "Detection", "One of: level or edge");
     AddComboProperty(sub, z.noiseFilter & 7, kNoiseFilter, "Noise cancellor", "One of list");
     AddEnableProperty("Hysteresis", sub, z.hysteresis);
   }
@@ -343,38 +338,38 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   const bool second = GetComboIndex(prop) == 1;
 
   if (EqualsNoCase(group, "System clock")) {
-    folvin::StoreClockEdit(*this, prop);
+    common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    folvin::StoreAdcEdit(*this, prop);
+    adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    folvin::StoreBitEdit(*this, prop);
+    bit.StoreEdit(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    folvin::StoreBodEdit(*this, prop);
+    common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
-    folvin::StoreExtIntEdit(*this, prop, "INT");
+    common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (IsNamed(prop, "Use or not") && i2cUse && uartUse) {
-      uartUse = false;
+    if (IsNamed(prop, "Use or not") && i2cUse && uart.use) {
+      uart.use = false;
       AddWarning("UART is disabled !", true);
     }
   } else if (StartsWithNoCase(group, "Timer")) {
-    folvin::StoreTimerEdit(*this, prop, 4);
+    common::StoreTriggerSourceTimerEdit(timers, prop);
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
-      uartUse = second;
-      if (uartUse && i2cUse) {
+      uart.use = second;
+      if (uart.use && i2cUse) {
         i2cUse = false;
         AddWarning("I2C is disabled !", true);
       }
     } else {
-      folvin::StoreUartEdit(*this, prop);
+      uart.StoreEdit(prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    folvin::StoreWdtEdit(*this, prop);
+    wdt.StoreEdit(prop);
   } else if (StartsWithNoCase(group, "ZERO") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
     zeroCrossSetting& z = zeroCross[group[4] - '1'];
     if (IsNamed(prop, "Use or not")) z.use = second;
@@ -387,13 +382,13 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin03::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
+void CDev_Folvin03::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin03::BestFitTimer(int n, double fx) {
-  if (n >= 0 && n < 4) folvin::BestFitTimer(timers[n], fx);
+  if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
-void CDev_Folvin03::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+void CDev_Folvin03::BestFitBaud(double fx) { uart.Fit(fx); }
 
 void CDev_Folvin03::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
 
@@ -413,22 +408,22 @@ bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      folvin::ShowClockGroup(*this, g);
+      common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
-      folvin::ShowPinChangeItems(*this, grid, pciMask);
+      common::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
-      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+      bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
-      folvin::ShowBodGroup(g, *this);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (StartsWithNoCase(name, "Timer")) {
-      folvin::ShowTimerGroup(g, *this, 4);
+      common::ShowTriggerSourceTimerGroup(g, timers, folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
-      folvin::ShowUartGroup(g, *this);
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      folvin::ShowWdtGroup(g, *this);
+      wdt.Show(g);
     }
   }
   return true;
@@ -476,49 +471,38 @@ void CDev_Folvin03::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int x = 0; x < 3; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    // Port 1 has no pull-ups.
-    if (x != 1) AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  static const int kPorts[] = {0, 1, 2};
+  // Port 1 has no pull-ups.
+  common::EmitPortRegisters(*this, kPorts, 1 << 1);
   AddCodeLine("Set port function", h, nullptr);
   AddCodeLine("Debounce selection", h, "//PSR0 = 0x??;");
   static const char* const kPsr2Names[] = {"AIN7", "AIN6", "AIN5", "AIN4", "TS2", "TS1"};
   static const int kPsr2Values[] = {0x80, 0x40, 0x20, 0x10, 0x04, 0x01};
   AddCodeLine("Port selection", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2Names, kPsr2Values)));
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
-    EmitInterruptRoutine(3);
-  }
+  common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
-void CDev_Folvin03::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+void CDev_Folvin03::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin03::EmitADCInit() {
-  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 8, 0)], kAdcIrq);
+  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
 
-void CDev_Folvin03::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+void CDev_Folvin03::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
 
-void CDev_Folvin03::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+void CDev_Folvin03::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 
-void CDev_Folvin03::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "INT", "INT. 2,1,0"); }
+void CDev_Folvin03::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
 
 void CDev_Folvin03::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cMisoMosi); }
 
-void CDev_Folvin03::EmitTimerInit() { folvin::EmitTimerInit(*this, *this, 4, kTimerIrqs, true); }
+void CDev_Folvin03::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timers, folvin::kTimerPart, kTimerIrqs, true); }
 
-void CDev_Folvin03::EmitUARTInit() { folvin::EmitUartInit(*this, *this, {"RXD", "TXD"}, kUartRxIrq, kUartTxIrq); }
+void CDev_Folvin03::EmitUARTInit() {
+  uart.Emit(*this, {"RXD", "TXD", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
+}
 
-void CDev_Folvin03::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }
+void CDev_Folvin03::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }
 
 void CDev_Folvin03::EmitZeroCrossInit() {
   if (!zeroCross[0].use && !zeroCross[1].use) return;
@@ -526,7 +510,7 @@ void CDev_Folvin03::EmitZeroCrossInit() {
   OpenInitFunction(h, "initialize Zero Cross");
   // "void ZeroCross_init()" runs after "void ExINT_init()" and writes the same registers: the
   // bits of the used external inputs are kept in them, so both blocks stay enabled.
-  const folvin::ExtIntRegisters ext = folvin::DetectionRegistersOf(extInts);
+  const common::DetectionMasks ext = common::DetectionMasksOf(extInts);
   int edge = ext.edge, polarity = ext.polarity, both = ext.both, enable = ext.enable;
   int interrupts = 0;
   int zdcr[2] = {0x80, 0x00};

@@ -4,6 +4,13 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/BitDivider.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/BodBlock.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
@@ -17,14 +24,10 @@ struct zeroCrossSetting {
 };
 
 class CDev_Folvin03 : public CDev_Parent,
-                      public folvin::AdcSettings,
-                      public folvin::BitSettings,
-                      public folvin::BodSettings,
+                      public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
-                      public folvin::TimerSettings,
-                      public folvin::UartSettings,
-                      public folvin::WdtSettings {
+                      public folvin::TimerSettings {
  public:
   CDev_Folvin03();
   ~CDev_Folvin03() override;
@@ -80,6 +83,11 @@ class CDev_Folvin03 : public CDev_Parent,
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
   void BestFitScl(double fx);
+
+  common::AdcmConverter adc;
+  common::BitDivider bit;
+  common::UctrlUart uart;
+  common::BitWdt wdt;
 
   // ---- Settings of this part only ----
   zeroCrossSetting zeroCross[2];  // ZERO1, ZERO2 (records ZERO0, ZERO1)

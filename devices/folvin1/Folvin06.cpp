@@ -1,7 +1,5 @@
 #include "devices/folvin1/Folvin06.h"
 
-#include <cmath>
-
 #include "devices/common/DividerSearches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -17,16 +15,21 @@ const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext
 // ADCM1's trigger field by "External trigger" option.
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.2V", "2.5V", "2.7V", "3.2V", "3.7V", "4.2V"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
+const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
                                    "  bit6~4,2 : N.C., fixed to 0", "  bit3     : OSC noise filter",
                                    "  bit1~0   : system clock selector"};
 const char* const kCaptureEvent[] = {"CMP1 INT. flag", "CMP3 INT. flag", "CMP4 INT. flag"};
-const char* const kPolarityPpg[] = {"Negative", "Positive"};
-const char* const kPpgClock[] = {"fx", "fx/4", "fx/8", "fx/16", "fx/64", "fx/256", "fx/1024", "fx/2048"};
-const int kPpgDivider[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
+const int kCaptureEventCodes[] = {0x18, 0x10, 0x20};
+const common::PpgPart kPpg{false,
+                           true,
+                           kCaptureEvent,
+                           kCaptureEventCodes,
+                           {"PPGDH", "PPGDL", "PPGPH", "PPGPL", "PPGPXH", "PPGPXL"},
+                           false,
+                           {"IE", 0x10, 4},
+                           "Enable ATPMIN interrupt",
+                           {"IE", 0x20, 5}};
 const char* const kInputSource[4][3] = {{"Clock", "CPOUT0", "EC1"},
                                         {"Clock", "EC0", "CPOUT1"},
                                         {"Clock", "CPOUT2", "EC1"},
@@ -35,14 +38,12 @@ const char* const kCaptureSource[4][3] = {{"INT0", "CMP0IF", "INT2"},
                                           {"INT0", "INT1", "CMP1IF"},
                                           {"INT0", "CMP2IF", "INT2"},
                                           {"INT0", "INT1", "CMP3IF"}};
+// This part writes a timer candidate as (P / fx) x k.
+const common::TimerCapturePwmPart kTimerPart{kInputSource, kCaptureSource, common::CandidateOrder::QuotientFirst};
 
-// The BIT's watch-dog oscillator runs at 64 kHz: the 1/4 divider gives 0.0625 ms.
-const double kWdtrcBaseMs = 4000.0 / 64000;
+// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
+constexpr double kWdtrcHz = 64000.0;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2, IE3 for vector k, 6 + k, 12 + k, 18 + k.
 const IrqEnable kAdcIrq{"IE3", 0x02, 19};
@@ -53,8 +54,6 @@ const IrqEnable kUartRxIrq{"IE2", 0x01, 12};
 const IrqEnable kUartTxIrq{"IE2", 0x02, 13};
 const IrqEnable kWdtIrq{"IE3", 0x04, 20};
 
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -71,21 +70,17 @@ void CDev_Folvin06::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  static_cast<folvin::AdcSettings&>(*this) = {};
-  static_cast<folvin::BitSettings&>(*this) = {};
-  static_cast<folvin::BodSettings&>(*this) = {};
+  adc = common::AdcmConverter{};
+  bit = common::BitDivider{};
+  static_cast<common::BodSettings&>(*this) = {};
   static_cast<folvin::ExtIntSettings&>(*this) = {};
   static_cast<common::I2cSettings&>(*this) = {};
-  static_cast<folvin::UartSettings&>(*this) = {};
-  static_cast<folvin::WdtSettings&>(*this) = {};
-  for (auto& t : timers) t = timerSetting{};
+  uart = common::UctrlUart{};
+  wdt = common::BitWdt{};
+  for (auto& t : timers) t = common::TimerCapturePwm{};
   pciMask = 0;
-  ppgUse = ppgCaptureMode = ppgPositive = false;
-  ppgClockSource = ppgCaptureEvent = 0;
-  ppgInterrupt = ppgAtpMinInterrupt = ppgAtpMaxInterrupt = false;
-  ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
-  ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
-  for (auto& c : comparators) c = folvin::extIntSetting{};
+  static_cast<common::PpgSettings&>(*this) = {};
+  for (auto& c : comparators) c = common::DetectionInput{};
 }
 
 bool CDev_Folvin06::LoadProject() {
@@ -126,49 +121,49 @@ bool CDev_Folvin06::SaveProject() {
 
 bool CDev_Folvin06::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadAdcRecord(*this, in, 7);
+  adc.Read(in, 7);
   return true;
 }
 
 bool CDev_Folvin06::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteAdcRecord(*this, out);
+  adc.Write(out);
   return true;
 }
 
 bool CDev_Folvin06::ReadBIT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBitRecord(*this, in);
+  bit.Read(in);
   return true;
 }
 
 bool CDev_Folvin06::WriteBIT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBitRecord(*this, out);
+  bit.Write(out);
   return true;
 }
 
 bool CDev_Folvin06::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadBodRecord(*this, in);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin06::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteBodRecord(*this, out);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
 bool CDev_Folvin06::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadExtIntRecords(*this, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   return true;
 }
 
 bool CDev_Folvin06::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteExtIntRecords(*this, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   return true;
 }
 
@@ -186,128 +181,90 @@ bool CDev_Folvin06::WriteI2C(CDataWriter* out) {
 
 bool CDev_Folvin06::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.mode, t.inputSource, t.captureSource, t.periodMs, t.tdr, t.highFirst,
-                t.dutyPercent});
-    t.mode = ClampIndex(t.mode, 3, 0);
-    t.inputSource = ClampIndex(t.inputSource, 3, 0);
-    t.captureSource = ClampIndex(t.captureSource, 3, 0);
-    t.tdr &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
+  common::ReadTimerCapturePwm(timers, in);
   return true;
 }
 
 bool CDev_Folvin06::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.mode, t.inputSource, t.captureSource,
-                t.periodMs, t.tdr, t.highFirst, t.dutyPercent);
-  }
+  common::WriteTimerCapturePwm(timers, out);
   return true;
 }
 
 bool CDev_Folvin06::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadUartRecord(*this, in);
+  uart.Read(in, true);
   return true;
 }
 
 bool CDev_Folvin06::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteUartRecord(*this, out);
+  uart.Write(out);
   return true;
 }
 
 bool CDev_Folvin06::ReadWDT(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadWdtRecord(*this, in);
+  wdt.Read(in);
   return true;
 }
 
 bool CDev_Folvin06::WriteWDT(CDataWriter* out) {
   if (!out) return false;
-  folvin::WriteWdtRecord(*this, out);
+  wdt.Write(out);
   return true;
 }
 
 bool CDev_Folvin06::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  folvin::ReadPciRecord(pciMask, in);
+  common::ReadPinChangeRecord(pciMask, in);
   return true;
 }
 
 bool CDev_Folvin06::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  folvin::WritePciRecord(pciMask, out);
+  common::WritePinChangeRecord(pciMask, out);
   return true;
 }
 
 bool CDev_Folvin06::ReadCOMP(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("COMP", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    folvin::extIntSetting& c = comparators[n];
-    ScanRecord(rest, "%d %d %d %d", {n, c.use, c.interrupt, c.detection});
-    c.detection = ClampIndex(c.detection, 6, 0);
-  });
+  common::ReadDetectionInputs(in, "COMP", comparators);
   return true;
 }
 
 bool CDev_Folvin06::WriteCOMP(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 5; ++n)
-    out->Printf("COMP%d %d %d %d\n", n, comparators[n].use, comparators[n].interrupt, comparators[n].detection);
+  common::WriteDetectionInputs(out, "COMP", comparators);
   return true;
 }
 
 bool CDev_Folvin06::ReadPPG(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PPG")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %lf %lf %lf",
-               {ppgUse, ppgCaptureMode, ppgClockSource, ppgCaptureEvent, ppgPositive, ppgInterrupt, ppgAtpMinInterrupt,
-                ppgAtpMaxInterrupt, ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs});
-    ppgClockSource = ClampIndex(ppgClockSource, 8, 0);
-    ppgCaptureEvent = ClampIndex(ppgCaptureEvent, 3, 0);
-  }
+  common::ReadPpgRecord(*this, in, kPpg);
   return true;
 }
 
 bool CDev_Folvin06::WritePPG(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PPG %d %d %d %d %d %d %d %d %lf %lf %lf\n", ppgUse, ppgCaptureMode, ppgClockSource, ppgCaptureEvent,
-              ppgPositive, ppgInterrupt, ppgAtpMinInterrupt, ppgAtpMaxInterrupt, ppgDutyMs, ppgPeriodMs,
-              ppgPeriodMaxMs);
+  common::WritePpgRecord(*this, out, kPpg);
   return true;
 }
 
-double CDev_Folvin06::GetSystemClock() {
-  switch (clkMode) {
-    case 0: return 2000000.0;
-    case 1: return 4000000.0;
-    case 3: return 16000000.0;
-    default: return 8000000.0;
-  }
-}
+double CDev_Folvin06::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Folvin06::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildClockGroup(*this, grid);
+  common::BuildRcClockGroup(*this, grid);
   return true;
 }
 
 bool CDev_Folvin06::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
+  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
 }
 
 bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -326,37 +283,32 @@ bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin06::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildAdcGroup(*this, grid, *this, kAdcTriggers);
+  adc.Build(*this, grid, kAdcTriggers);
   return true;
 }
 
 bool CDev_Folvin06::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBitGroup(*this, grid, *this);
+  bit.Build(*this, grid);
   return true;
 }
 
 bool CDev_Folvin06::BuildBODProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildBodGroup(*this, grid, *this, kBodLevels);
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
 bool CDev_Folvin06::BuildComparatorProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
-  for (int n = 0; n < 5; ++n) {
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("COMP%d", n));
-    AddUseProperty(sub, comparators[n].use);
-    AddEnableProperty("Interrupt", sub, comparators[n].interrupt);
-    AddComboProperty(sub, ClampIndex(comparators[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
+  for (int n = 0; n < 5; ++n) common::AddDetectionItems(*this, AddCollapsedSubGroup(g, Fmt("COMP%d", n)), comparators[n]);
   return true;
 }
 
 bool CDev_Folvin06::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildExtIntGroup(*this, grid, *this, "EINT");
+  common::BuildExtIntGroup(*this, grid, extInts, "EINT");
   return true;
 }
 
@@ -364,50 +316,25 @@ bool CDev_Folvin06::BuildI2CProperties(CPropertyGrid* grid) { return common::Bui
 
 bool CDev_Folvin06::BuildPPGProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "PPG (Programmable Pulse Gen.)");
-  AddUseProperty(g, ppgUse);
-  AddYesNoProperty("Capture mode", g, ppgCaptureMode);
-  AddComboProperty(g, ClampIndex(ppgCaptureEvent, 3, 0), kCaptureEvent, "Capture Event", "One of: CMP INT. flag");
-  AddComboProperty(g, ppgPositive ? 1 : 0, kPolarityPpg, "Polarity", "One of: Negative / Positive");
-  AddEnableProperty("INT. : PPG", g, ppgInterrupt);
-  AddEnableProperty("INT. : ATP_MIN", g, ppgAtpMinInterrupt);
-  AddEnableProperty("INT. : ATP_MAX", g, ppgAtpMaxInterrupt);
-  AddComboProperty(g, ClampIndex(ppgClockSource, 8, 0), kPpgClock, "Clock source", "One of: fx ~ fx/2048");
-  AddTextProperty(g, "Duty (ms)", Fmt("%.6lf", ppgDutyMs), "Specifies the duty");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", ppgPeriodMs), "Specifies the period");
-  AddTextProperty(g, "Period MAX. (ms)", Fmt("%.6lf", ppgPeriodMaxMs), "Specifies the period MAX.");
+  common::BuildPpgGroup(*this, grid, *this, kPpg);
   return true;
 }
 
 bool CDev_Folvin06::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 4; ++n) {
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const timerSetting& t = timers[n];
-    AddUseProperty(sub, t.use);
-    AddEnableProperty("Interrupt", sub, t.interrupt);
-    AddComboProperty(sub, ClampIndex(t.mode, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    AddComboProperty(sub, ClampIndex(t.inputSource, 3, 0), kInputSource[n], "input source",
-                     "One of: clock or external inputs");
-    AddComboProperty(sub, ClampIndex(t.captureSource, 3, 0), kCaptureSource[n], "capture source", "One of: inputs");
-    AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
-                    "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-    AddComboProperty(sub, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  common::BuildTimerCapturePwmGroup(*this, grid, timers, kTimerPart);
   return true;
 }
 
 bool CDev_Folvin06::BuildUARTProperties(CPropertyGrid* grid) {
-  return folvin::BuildUartGroup(*this, grid, *this, "RxD");
+  if (!grid || FindPinByName("RxD") < 1) return false;
+  uart.Build(*this, grid, "%.f");
+  return true;
 }
 
 bool CDev_Folvin06::BuildWDTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  folvin::BuildWdtGroup(*this, grid, *this);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -417,120 +344,59 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const bool second = GetComboIndex(prop) == 1;
-  double v = 0;
-  auto readMs = [&](double& target) {
-    if (ParseLeadingDouble(prop->GetValue(), v)) target = v <= 0 ? kEditPeriodFloor : v;
-  };
 
   if (EqualsNoCase(group, "System clock")) {
-    folvin::StoreClockEdit(*this, prop);
+    common::StoreRcClockEdit(*this, prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin::StorePinChangeEdit(*this, prop, pciMask);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    folvin::StoreAdcEdit(*this, prop);
+    adc.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    folvin::StoreBitEdit(*this, prop);
+    bit.StoreEdit(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
-    folvin::StoreBodEdit(*this, prop);
+    common::StoreBodEdit(*this, prop);
   } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
-    folvin::extIntSetting& c = comparators[group[4] - '0'];
-    if (IsNamed(prop, "Use or not")) c.use = second;
-    else if (IsNamed(prop, "Interrupt")) c.interrupt = second;
-    else if (IsNamed(prop, "Detection")) c.detection = GetComboIndex(prop);
+    common::StoreDetectionEdit(comparators[group[4] - '0'], prop);
   } else if (StartsWithNoCase(group, "EINT")) {
-    folvin::StoreExtIntEdit(*this, prop, "EINT");
+    common::StoreExtIntEdit(extInts, prop, "EINT");
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (IsNamed(prop, "Use or not") && i2cUse && uartUse) {
-      uartUse = false;
+    if (IsNamed(prop, "Use or not") && i2cUse && uart.use) {
+      uart.use = false;
       AddWarning("UART is disabled !", true);
     }
   } else if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
-    if (IsNamed(prop, "Use or not")) ppgUse = second;
-    else if (IsNamed(prop, "Capture mode")) ppgCaptureMode = second;
-    else if (IsNamed(prop, "Capture Event")) ppgCaptureEvent = GetComboIndex(prop);
-    else if (IsNamed(prop, "Polarity")) ppgPositive = second;
-    else if (IsNamed(prop, "INT. : PPG")) ppgInterrupt = second;
-    else if (IsNamed(prop, "INT. : ATP_MIN")) ppgAtpMinInterrupt = second;
-    else if (IsNamed(prop, "INT. : ATP_MAX")) ppgAtpMaxInterrupt = second;
-    else if (IsNamed(prop, "Clock source")) ppgClockSource = GetComboIndex(prop);
-    else if (IsNamed(prop, "Duty (ms)")) readMs(ppgDutyMs);
-    else if (IsNamed(prop, "Period (ms)")) readMs(ppgPeriodMs);
-    else if (IsNamed(prop, "Period MAX. (ms)")) readMs(ppgPeriodMaxMs);
-  } else if (StartsWithNoCase(group, "Timer") && group.size() > 5 && group[5] >= '0' && group[5] <= '3') {
-    StoreTimerEdit(group[5] - '0', prop);
+    common::StorePpgEdit(*this, prop);
+  } else if (StartsWithNoCase(group, "Timer") && common::StoreTimerCapturePwmEdit(timers, prop)) {
   } else if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) {
-      uartUse = second;
-      if (uartUse && i2cUse) {
+      uart.use = second;
+      if (uart.use && i2cUse) {
         i2cUse = false;
         AddWarning("I2C is disabled !", true);
       }
     } else {
-      folvin::StoreUartEdit(*this, prop);
+      uart.StoreEdit(prop);
     }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    folvin::StoreWdtEdit(*this, prop);
+    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
 }
 
-void CDev_Folvin06::StoreTimerEdit(int n, const CGridProperty* prop) {
-  timerSetting& t = timers[n];
-  const bool second = GetComboIndex(prop) == 1;
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) t.use = second;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = second;
-  else if (IsNamed(prop, "input source")) t.inputSource = GetComboIndex(prop);
-  else if (IsNamed(prop, "capture source")) t.captureSource = GetComboIndex(prop);
-  else if (IsNamed(prop, "Function")) t.mode = GetComboIndex(prop);
-  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
-    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
-  else if (IsNamed(prop, "PWM polarity")) t.highFirst = second;
-  else if (IsNamed(prop, "PWM duty (%)") && ParseLeadingDouble(prop->GetValue(), v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-}
-
-void CDev_Folvin06::SplitBitDivider() { folvin::SplitBitDividerInto(*this); }
+void CDev_Folvin06::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin06::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
 
-void CDev_Folvin06::BestFitPpg(double fx) {
-  const double tickMs = 1000 / (fx / kPpgDivider[ppgClockSource & 7]);
-  auto fit = [&](double& ms, int& count) {
-    // Counted and limited in double: a typed time has no upper bound and would pass INT_MAX.
-    double k = std::trunc(ms / tickMs + 0.5) - 1;
-    k = ClampReal(k, 0.0, 65535.0);
-    count = static_cast<int>(k);
-    ms = tickMs * (count + 1);
-  };
-  fit(ppgDutyMs, ppgDutyCount);
-  fit(ppgPeriodMs, ppgPeriodCount);
-  fit(ppgPeriodMaxMs, ppgPeriodMaxCount);
-}
+void CDev_Folvin06::BestFitPpg(double fx) { common::FitPpg(*this, fx); }
 
 void CDev_Folvin06::BestFitTimer(int n, double fx) {
-  if (n < 0 || n > 3) return;
-  timerSetting& t = timers[n];
-  if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-  const bool pwm = t.mode == 2;
-  // This part writes a candidate as (P / fx) x k.
-  common::PrescaledTimerFit r =
-      common::FitEightStepTimer(fx, t.periodMs, pwm, t.dutyPercent, common::CandidateOrder::QuotientFirst);
-  t.prescalerIndex = r.prescalerIndex;
-  t.count = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.dutyPercent = r.dutyPercent;
-  }
+  if (n >= 0 && n < 4) common::FitTimerCapturePwm(timers[n], fx, kTimerPart.order);
 }
 
-void CDev_Folvin06::BestFitBaud(double fx) { folvin::BestFitBaud(*this, fx); }
+void CDev_Folvin06::BestFitBaud(double fx) { uart.Fit(fx); }
 
 void CDev_Folvin06::ComputeSettings() {
   const double fx = GetSystemClock();
@@ -549,53 +415,27 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      folvin::ShowClockGroup(*this, g);
+      common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
-      folvin::ShowPinChangeItems(*this, grid, pciMask);
+      common::ShowPinChangeItems(*this, grid, pciMask);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
-      folvin::ShowBitGroup(g, *this, bitTriggerWdtrc ? kWdtrcBaseMs : 4000 / fx);
+      bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
-      folvin::ShowBodGroup(g, *this);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      SetItemText(g, 8, Fmt("%.6lf", ppgDutyMs));
-      SetItemText(g, 9, Fmt("%.6lf", ppgPeriodMs));
-      SetItemText(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
-      ShowItem(g, 2, ppgCaptureMode);
+      common::ShowPpgGroup(g, *this, kPpg);
     } else if (StartsWithNoCase(name, "Timer")) {
-      ShowTimerGroup(g);
+      common::ShowTimerCapturePwmGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
-      folvin::ShowUartGroup(g, *this);
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      folvin::ShowWdtGroup(g, *this);
+      wdt.Show(g);
     }
   }
   return true;
-}
-
-void CDev_Folvin06::ShowTimerGroup(CGridProperty* g) {
-  for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-    CGridProperty* sub = g->GetSubItem(i);
-    if (!sub->IsGroup() || sub->GetName().size() < 6) continue;
-    const int n = sub->GetName()[5] - '0';
-    if (n < 0 || n > 3) continue;
-    const timerSetting& t = timers[n];
-    const bool timer = t.mode == 0, capture = t.mode == 1, pwm = !timer && !capture;
-    const bool clock = t.inputSource == 0;
-    ShowItem(sub, 3, timer);
-    ShowItem(sub, 4, capture);
-    ShowItem(sub, 5, !timer || clock);
-    ShowItem(sub, 6, !timer || clock);
-    ShowItem(sub, 7, timer && !clock);
-    ShowItem(sub, 8, pwm);
-    ShowItem(sub, 9, pwm);
-    SetItemText(sub, 9, Fmt("%.6lf", t.dutyPercent));
-    SetItemText(sub, 5, Fmt("%.6lf", t.periodMs));
-    SetItemText(sub, 6, Fmt("%.6lf", 1000 / t.periodMs));
-    SetItemText(sub, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
-  }
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
@@ -640,42 +480,29 @@ void CDev_Folvin06::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int x = 0; x < 3; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  static const int kPorts[] = {0, 1, 2};
+  common::EmitPortRegisters(*this, kPorts);
   AddCodeLine("Set port function", h, nullptr);
   static const char* const kAnalog[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   AddCodeLine("AN7 ~ 0", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kAnalog)));
   static const char* const kAmpNames[] = {"AMP1i", "CMP0_IN_N", "CMP0_IN_P", "CMP2_IN_P", "CMP1_IN_P"};
   static const int kAmpValues[] = {0x20, 0x10, 0x08, 0x04, 0x02};
   AddCodeLine("OP-Amp port", h, Fmt("PSR3 = 0x%02X;", PinFunctionMask(kAmpNames, kAmpValues)));
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt", h, "IE |= 0x08;");
-    EmitInterruptRoutine(3);
-  }
+  common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
-void CDev_Folvin06::EmitClockInit() { folvin::EmitClockInit(clkMode, kClockNotes); }
+void CDev_Folvin06::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
 void CDev_Folvin06::EmitADCInit() {
-  folvin::EmitAdcInit(*this, *this, kAdcTriggerBits[ClampIndex(adcTrigger, 7, 0)], kAdcIrq);
+  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
 
-void CDev_Folvin06::EmitBITInit() { folvin::EmitBitInit(*this, *this, kWdtrcBaseMs, kBitIrq); }
+void CDev_Folvin06::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
 
-void CDev_Folvin06::EmitBODInit() { folvin::EmitBodInit(*this, *this, kBodIrq); }
+void CDev_Folvin06::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 
 void CDev_Folvin06::EmitCOMPInit() {
-  const folvin::ExtIntRegisters r = folvin::DetectionRegistersOf(comparators);
+  const common::DetectionMasks r = common::DetectionMasksOf(comparators);
   if (r.enable == 0) return;
   const FuncHeader h("void COMP_init()");
   OpenInitFunction(h, "initialize Comparator interrupt");
@@ -689,103 +516,18 @@ void CDev_Folvin06::EmitCOMPInit() {
   AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", r.enable));
 }
 
-void CDev_Folvin06::EmitExINTInit() { folvin::EmitExtIntInit(*this, *this, "EINT", "EINT. 2,1,0"); }
+void CDev_Folvin06::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "EINT", "EINT. 2,1,0"); }
 
 void CDev_Folvin06::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cSdaSclPair); }
 
-void CDev_Folvin06::EmitPPGInit() {
-  if (!ppgUse) return;
-  const FuncHeader h("void PPG_init()");
-  OpenInitFunction(h, "initialize PPG interface");
-  const int clock = ppgClockSource & 7;
-  AddCodeLine(Fmt("PPG clock = fx / %d", kPpgDivider[clock]), h, nullptr);
-  AddCodeLine(nullptr, h, Fmt("PPGCR = 0x%02X;", 0x80 | (ppgCaptureMode ? 0x20 : 0) | (clock << 2)));
-  static const int kEventCode[] = {0x18, 0x10, 0x20};
-  int cr1 = ppgCaptureMode && ppgCaptureEvent >= 0 && ppgCaptureEvent < 3 ? kEventCode[ppgCaptureEvent] : 0;
-  if (FindPinBySelectedFunction("PPGo") > 0) cr1 |= 0x02;
-  if (ppgPositive) cr1 |= 0x01;
-  AddCodeLine(nullptr, h, Fmt("PPGCR1 = 0x%02X;", cr1));
-  AddCodeLine(nullptr, h, Fmt("PPGCR2 = 0x%02X;", FindPinBySelectedFunction("TPPGo") > 0 ? 0x40 : 0x00));
-  const int duty = ppgDutyCount & 0xFFFF, period = ppgPeriodCount & 0xFFFF, periodMax = ppgPeriodMaxCount & 0xFFFF;
-  AddCodeLine(nullptr, h, Fmt("PPGDH = 0x%02X;", duty >> 8));
-  AddCodeLine(Fmt("duty = %lfms", ppgDutyMs), h, Fmt("PPGDL = 0x%02X;", duty & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("PPGPH = 0x%02X;", period >> 8));
-  AddCodeLine(Fmt("period = %lfms", ppgPeriodMs), h, Fmt("PPGPL = 0x%02X;", period & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("PPGPXH = 0x%02X;", periodMax >> 8));
-  AddCodeLine(Fmt("period Max. = %lfms", ppgPeriodMaxMs), h, Fmt("PPGPXL = 0x%02X;", periodMax & 0xFF));
-  if (ppgInterrupt) {
-    AddCodeLine("Enable PPG interrupt", h, "IE3 |= 0x01;");
-    EmitInterruptRoutine(18);
-  }
-  if (ppgAtpMinInterrupt) {
-    AddCodeLine("Enable ATPMIN interrupt", h, "IE |= 0x10;");
-    EmitInterruptRoutine(4);
-  }
-  if (ppgAtpMaxInterrupt) {
-    AddCodeLine("Enable ATPMAX interrupt", h, "IE |= 0x20;");
-    EmitInterruptRoutine(5);
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("TODO : do yourself, set another SFRs", h, nullptr);
-}
+void CDev_Folvin06::EmitPPGInit() { common::EmitPpgInit(*this, *this, kPpg); }
 
-void CDev_Folvin06::EmitTimerInit(int n) {
-  const timerSetting& t = timers[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
-  int cr1 = FindPinBySelectedFunction(Fmt("T%do", n)) > 0 ? 0x02 : 0x00;
-  auto counts = [&](int value, const char* reg) {
-    AddCodeLine("period count High", h, Fmt("%s%dDRH = 0x%02X;", reg, n, (value >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("%s%dDRL = 0x%02X;", reg, n, value & 0xFF));
-  };
-  switch (t.mode) {
-    case 0:
-      if (t.inputSource == 0) {
-        AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
-        counts(t.count, "T");
-      } else {
-        const int input = ClampInt(t.inputSource, 1, 2) - 1;
-        AddCodeLine(Fmt("16bit timer, use T%dEC%d", n, input), h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
-        counts(t.tdr, "T");
-        cr1 |= (8 * input) | 0x04;
-      }
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
-      counts(t.count, "T");
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1 | (ClampInt(t.captureSource, 0, 2) * 8 + 0x10)));
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
-      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, t.count & 0xFF));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1 | (t.highFirst ? 0x01 : 0x00)));
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", 1 << (n + 2)));
-    EmitInterruptRoutine(14 + n);
-  }
-}
+void CDev_Folvin06::EmitTimerInit(int n) { common::EmitTimerCapturePwmInit(*this, timers[n], n); }
 
 void CDev_Folvin06::EmitUARTInit() {
   if (FindPinByName("RxD") < 1) return;
   // The pins carry "RxD"/"TxD"; "RX"/"TX" are accepted as well, the warnings name the latter.
-  folvin::EmitUartInit(*this, *this, {"RX", "TX", "RxD", "TxD"}, kUartRxIrq, kUartTxIrq);
+  uart.Emit(*this, {"RX", "TX", "RxD", "TxD", "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
 
-void CDev_Folvin06::EmitWDTInit() { folvin::EmitWdtInit(*this, *this, kWdtIrq); }
+void CDev_Folvin06::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

@@ -5,35 +5,24 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/PpgBlock.h"
+#include "devices/common/TimerCapturePwm.h"
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/BitDivider.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/BodBlock.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Folvin06 : public CDev_Parent,
-                      public folvin::AdcSettings,
-                      public folvin::BitSettings,
-                      public folvin::BodSettings,
+                      public common::BodSettings,
                       public folvin::ExtIntSettings,
                       public common::I2cSettings,
-                      public folvin::UartSettings,
-                      public folvin::WdtSettings {
+                      public common::PpgSettings {
  public:
-  // One 16-bit timer of this part: its count input and capture input are chosen apart.
-  struct timerSetting {
-    bool use = false;
-    bool interrupt = false;
-    int mode = 0;  // 0 Timer, 1 Capture, 2 PWM
-    double periodMs = 1.0;
-    int inputSource = 0;    // Clock or one of two external inputs
-    int captureSource = 0;  // one of three capture inputs
-    int tdr = 0;
-    bool highFirst = false;
-    double dutyPercent = 50.0;
-    // Computed by the search at every refresh.
-    int prescalerIndex = 0;
-    int count = 0;
-    int dutyCount = 0;
-  };
-
   CDev_Folvin06();
   ~CDev_Folvin06() override;
 
@@ -92,24 +81,15 @@ class CDev_Folvin06 : public CDev_Parent,
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
+  common::AdcmConverter adc;
+  common::BitDivider bit;
+  common::UctrlUart uart;
+  common::BitWdt wdt;
+
   // ---- Settings of this part only ----
-  timerSetting timers[4];
+  common::TimerCapturePwm timers[4];
   int pciMask = 0;  // bit n enables the pin change interrupt of P1n
-  bool ppgUse = false;
-  bool ppgCaptureMode = false;
-  int ppgClockSource = 0;  // fx, fx/4, fx/8, fx/16, fx/64, fx/256, fx/1024, fx/2048
-  int ppgCaptureEvent = 0;  // CMP1, CMP3 or CMP4 interrupt flag
-  bool ppgPositive = false;
-  bool ppgInterrupt = false;
-  bool ppgAtpMinInterrupt = false;
-  bool ppgAtpMaxInterrupt = false;
-  double ppgDutyMs = 0.0;
-  double ppgPeriodMs = 0.0;
-  double ppgPeriodMaxMs = 0.0;
-  int ppgDutyCount = 0;       // computed
-  int ppgPeriodCount = 0;     // computed
-  int ppgPeriodMaxCount = 0;  // computed
-  folvin::extIntSetting comparators[5];
+  common::DetectionInput comparators[5];
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
@@ -128,8 +108,6 @@ class CDev_Folvin06 : public CDev_Parent,
   void EmitWDTInit();
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group);
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

@@ -1,16 +1,15 @@
-// What the Folvin parts of this folder share: the settings records of the A/D convertor, the
-// basic interval timer, the brown-out detector, the three external interrupt inputs, the
-// 16-bit timers, the UART and the watch-dog timer, with their working data records, property
-// groups, edits, searches and emitters. A device owns the settings (it derives from the
-// records, so the fields keep their own names) and passes in what differs between the parts:
-// interrupt enable registers, bits and vectors, option lists and pin names.
+// What the Folvin parts of this folder share beyond the common blocks: the three external
+// interrupt inputs and the four trigger-source timers as settings the devices derive from and the
+// family's timer description.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/TriggerSourceTimers.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -23,199 +22,15 @@ namespace folvin {
 
 // ---- Settings ---------------------------------------------------------------------------
 
-struct AdcSettings {
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcRightAligned = false;  // false "0xNNN0", true "0x0NNN"
-  int adcTrigger = 0;            // 0 none, then the part's trigger list
-  int adcSampling = 0;           // fx/2, fx/4, fx/8, fx/32
-};
-
-struct BitSettings {
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  bool bitTriggerWdtrc = false;  // clock: false fSys, true fWDTRC
-  int bitPeriod = 15;            // divider 1/2^(bitPeriod + 2)
-  int bitPrescalerSelect = 0;    // computed
-  int bitCounterSelect = 0;      // computed
-};
-
-struct BodSettings {
-  bool lvrDisable = false;
-  bool bodEnable = false;
-  bool bodInterrupt = false;  // action: false reset, true interrupt
-  bool bodInStop = false;
-  int bodLevel = 0;
-};
-
-struct extIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
-};
-
 struct ExtIntSettings {
-  extIntSetting extInts[3];
-};
-
-struct timerSetting {
-  bool use = false;
-  bool interrupt = false;
-  int triggerSource = 0;  // Clock, EC0, EC1, INT0, INT1, INT2
-  int mode = 0;           // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool highFirst = false;
-  double dutyPercent = 50.0;
-  // Computed by the search at every refresh.
-  int prescalerIndex = 0;
-  int count = 0;
-  int dutyCount = 0;
+  common::DetectionInput extInts[3];  // the block's records, group and emitter: DetectionInputs.h
 };
 
 struct TimerSettings {
-  timerSetting timers[4];
+  common::TriggerSourceTimer timers[4];  // the block: devices/common/TriggerSourceTimers.h
 };
 
-struct UartSettings {
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSync = false;
-  double uartBaudRate = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudValue = 0;    // computed
-  int uartDoubleSpeed = 0;  // computed
-};
-
-struct WdtSettings {
-  bool wdtUse = false;
-  bool wdtReset = false;     // action: false interrupt, true reset
-  bool wdtBitClock = false;  // clock: false BIT overflow, true BIT clock
-  int wdtCount = 0;
-};
-
-// ---- Records ----------------------------------------------------------------------------
-// Values are made safe as they are read: an option outside its list becomes its default, a
-// count is cut to its register, a real that is no number keeps the old value.
-
-// `triggerCount`: the part's number of "External trigger" options.
-void ReadAdcRecord(AdcSettings& s, const CDataReader* in, int triggerCount);
-void WriteAdcRecord(const AdcSettings& s, CDataWriter* out);
-void ReadBitRecord(BitSettings& s, const CDataReader* in);
-void WriteBitRecord(const BitSettings& s, CDataWriter* out);
-void ReadBodRecord(BodSettings& s, const CDataReader* in);
-void WriteBodRecord(const BodSettings& s, CDataWriter* out);
-void ReadExtIntRecords(ExtIntSettings& s, const CDataReader* in);
-void WriteExtIntRecords(const ExtIntSettings& s, CDataWriter* out);
-void ReadTimerRecords(TimerSettings& s, const CDataReader* in);
-void WriteTimerRecords(const TimerSettings& s, CDataWriter* out);
-void ReadUartRecord(UartSettings& s, const CDataReader* in);
-void WriteUartRecord(const UartSettings& s, CDataWriter* out);
-void ReadWdtRecord(WdtSettings& s, const CDataReader* in);
-void WriteWdtRecord(const WdtSettings& s, CDataWriter* out);
-void ReadPciRecord(int& pciMask, const CDataReader* in);
-void WritePciRecord(int pciMask, CDataWriter* out);
-
-// ---- Property groups and edits ------------------------------------------------------------
-// Each builder adds its group collapsed; each Store function takes an edited item of its
-// group (name compared without regard to case) and answers whether it stored something.
-
-void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
-void StoreClockEdit(CDev_Parent& dev, const CGridProperty* prop);
-void ShowClockGroup(const CDev_Parent& dev, CGridProperty* group);
-
-// `triggers`: the part's "External trigger" options; a setting beyond them shows option 0.
-void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& s, std::span<const char* const> triggers);
-void StoreAdcEdit(AdcSettings& s, const CGridProperty* prop);
-
-void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& s);
-void StoreBitEdit(BitSettings& s, const CGridProperty* prop);
-// The "Period" options become the periods in ms from `baseMs` (the 1/4 divider's period).
-void ShowBitGroup(CGridProperty* group, const BitSettings& s, double baseMs);
-
-void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& s, std::span<const char* const> levels);
-void StoreBodEdit(BodSettings& s, const CGridProperty* prop);
-void ShowBodGroup(CGridProperty* group, const BodSettings& s);
-
-// A sub-group "<prefix><n>" ("INT0", "EINT0") for every input whose pin, of the same name, some
-// pin carries.
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings& s, const char* prefix);
-// `prop` in a sub-group "<prefix><d>", d 0..2.
-void StoreExtIntEdit(ExtIntSettings& s, const CGridProperty* prop, const char* prefix);
-
-void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings& s, int timerCount);
-// `prop` in a sub-group "Timer<n>", n below `timerCount`.
-void StoreTimerEdit(TimerSettings& s, const CGridProperty* prop, int timerCount);
-void ShowTimerGroup(CGridProperty* group, const TimerSettings& s, int timerCount);
-
-// `rxPin`: the pin name without which the group is left out ("RX", "RXD").
-bool BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& s, const char* rxPin);
-// "Use or not" is the device's: it switches off the block that shares the pins.
-void StoreUartEdit(UartSettings& s, const CGridProperty* prop);
-void ShowUartGroup(CGridProperty* group, const UartSettings& s);
-
-void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& s);
-void StoreWdtEdit(WdtSettings& s, const CGridProperty* prop);
-void ShowWdtGroup(CGridProperty* group, const WdtSettings& s);
-
-// The "Pin change INT." item of a pin of the port whose bits `pciMask` enables.
-void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int pciMask);
-// True when `prop` was that item (then bit (port bit AND 7) of `pciMask` follows it).
-bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& pciMask);
-void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int pciMask);
-
-// ---- Searches -----------------------------------------------------------------------------
-
-void SplitBitDividerInto(BitSettings& s);
-// Normalises the trigger source for the timer's mode, raises a period of 0 or below to the
-// refresh's floor, and searches the prescaler and count (and the PWM duty).
-void BestFitTimer(timerSetting& t, double fx);
-void BestFitBaud(UartSettings& s, double fx);
-
-// ---- Emitters -----------------------------------------------------------------------------
-
-// "void clock_init()" of the internal RC clock, with the SCCR notes of the part.
-void EmitClockInit(int clkMode, std::span<const char* const> notes);
-// `triggerBits`: the ADCM1 trigger field of the part's trigger setting.
-void EmitAdcInit(CDev_Parent& dev, const AdcSettings& s, int triggerBits, IrqEnable irq);
-// `wdtrcBaseMs`: the 1/4 divider's period on the watch-dog oscillator.
-void EmitBitInit(CDev_Parent& dev, const BitSettings& s, double wdtrcBaseMs, IrqEnable irq);
-int BodRegister(const BodSettings& s);
-void EmitBodInit(CDev_Parent& dev, const BodSettings& s, IrqEnable irq);
-
-// The external interrupt registers of the used inputs, as "void ExINT_init()" writes them.
-struct ExtIntRegisters {
-  int edge = 0;
-  int polarity = 0;
-  int both = 0;
-  int enable = 0;
-  int interrupt = 0;
-};
-// Bit n of each register for input n, by its detection.
-ExtIntRegisters DetectionRegistersOf(std::span<const extIntSetting> inputs);
-// Inputs 0..2 raise vectors 0..2, enabled by bit n of IE; `prefix` names their pins ("INT",
-// "EINT") and `enableComment` the IE line's comment.
-void EmitExtIntInit(CDev_Parent& dev, const ExtIntSettings& s, const char* prefix, const char* enableComment);
-
-// The timer lines per timer, then the interrupt lines (irqs[n]), then the clear and start lines;
-// the clear line's comment is "clear %d", or "start %d" like the start line's on parts whose
-// listings say so.
-void EmitTimerInit(CDev_Parent& dev, const TimerSettings& s, int timerCount, std::span<const IrqEnable> irqs,
-                   bool clearSaysStart);
-
-// The pins the UART checks, with their warnings' names; a part may accept a second spelling.
-struct UartPins {
-  const char* rx;
-  const char* tx;
-  const char* rxAlso = nullptr;
-  const char* txAlso = nullptr;
-};
-void EmitUartInit(CDev_Parent& dev, const UartSettings& s, UartPins pins, IrqEnable rx, IrqEnable tx);
-void EmitWdtInit(CDev_Parent& dev, const WdtSettings& s, IrqEnable irq);
-
-// The blocks of the parts with two USI units live in devices/common/UsiBlocks.h.
+// The family's timer inputs: "Clock", "EC0", "EC1" count, "INT0".."INT2" capture as well.
+extern const common::TriggerSourceTimerPart kTimerPart;
 
 }  // namespace folvin

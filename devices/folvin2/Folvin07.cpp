@@ -1,7 +1,5 @@
 #include "devices/folvin2/Folvin07.h"
 
-#include <cmath>
-
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/DividerSearches.h"
 #include "devices/common/Searches.h"
@@ -13,28 +11,35 @@
 
 namespace {
 
+const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON", "  bit6,4,2 : N.C., fixed to 0", "  bit3   : OSC noise filter", "  bit1~0   : system clock selector"};
 const char* const kClockSource[] = {"Internal RC"};
 const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Timer0 interrupt",
                                     "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xC0, 0xD0, 0xE0, 0xF0};
-const char* const kBodAction[] = {"Reset", "Interrupt"};
 const char* const kBodLevel[] = {"2.2V", "2.4V", "2.6V", "3.0V", "3.5V", "4.0V"};
+const common::BodPart kBod{false, kBodLevel, "One of: 2.1 ~ 4.0V", 1};
 const char* const kCompNames[] = {"COMP1", "COMP2", "COMP3", "COMP4~5", "COMP6", "COMP7", "COMP8"};
 const char* const kCaptureEvent[] = {"CMP3 INT. flag", "CMP7 INT. flag", "CMP8 INT. flag"};
-const char* const kPolarity[] = {"Negative", "Positive"};
-const char* const kPpgClock[] = {"fx", "fx/4", "fx/8", "fx/16", "fx/64", "fx/256", "fx/1024", "fx/2048"};
-const int kPpgDivider[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
+const int kCaptureEventCodes[] = {0x18, 0x20, 0x10};
+const common::PpgPart kPpg{true,
+                           false,
+                           kCaptureEvent,
+                           kCaptureEventCodes,
+                           {"PPGPWMDH", "PPGPWMDL", "PPGPWMPH", "PPGPWMPL", "PPGPMXH", "PPGPMXL"},
+                           true,
+                           {"IE1", 0x10, 10},
+                           "Enable ATP interrupt",
+                           {}};
 const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kTimerPolarity[] = {"Low first", "High first"};
 const char* const kInputs[4][3] = {
     {"Clock", "CPOUT1", "EC0"}, {"Clock", "CPOUT6", "EC1"}, {"Clock", "EC0", "CPOUT45"}, {"Clock", "EC0", "EC1"}};
 const char* const kCaptures[4][3] = {
     {"CMP1IF", "INT0", "INT1"}, {"INT0", "INT1", "CMP6IF"}, {"INT0", "INT1", "CMP45IF"}, {"INT0", "INT1", "CMP2IF"}};
+const common::TimerCapturePwmPart kTimerPart{kInputs, kCaptures, common::CandidateOrder::ProductFirst};
 
 // Where each comparator block sits in CIENAB and which interrupt enables it.
 struct CompBlock {
@@ -46,15 +51,8 @@ struct CompBlock {
 const CompBlock kCompBlocks[] = {{4, 1, 1, 7}, {0, 0, 3, 3}, {2, 0, 5, 5}, {6, 1, 3, 9},
                                  {5, 1, 2, 8}, {1, 0, 4, 4}, {3, 1, 0, 6}};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both the single-precision constants stored projects carry.
-const double kEditFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
 // The watch-dog RC behind the BIT's "fWDTRC" clock.
 constexpr double kWdtrcHz = 64000.0;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -71,31 +69,27 @@ void CDev_Folvin07::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  adc = folvin2::Adc{};
+  adc = common::AdcmConverter{};
   bit = common::BitDivider{};
-  bodUse = true;
-  bodAction = bodInStop = false;
-  bodLevel = 0;
+  static_cast<common::BodSettings&>(*this) = {};
+  bodEnable = true;  // on after reset
   buzzerUse = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerDivider = buzzerPrescaler = 0;
-  for (auto& e : extInt) e = folvin2::DetectionInput{};
+  for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
   spiUse = spiMaster = spiMsbFirst = spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
   spiInterrupt = spiEdge = spiBaudValue = 0;
   spiSpeedHz = 0.0;
-  for (auto& t : timer) t = Folvin07Timer{};
-  uart = folvin2::Uart{};
-  wdt = folvin2::Wdt{};
-  ppgUse = ppgPwm = ppgCapture = ppgPolarity = ppgIntPpg = ppgIntAtp = false;
-  ppgClockSource = ppgCaptureEvent = 0;
-  ppgDutyMs = ppgPeriodMs = ppgPeriodMaxMs = 0.0;
-  ppgDutyCount = ppgPeriodCount = ppgPeriodMaxCount = 0;
-  for (auto& c : comp) c = folvin2::DetectionInput{};
+  for (auto& t : timer) t = common::TimerCapturePwm{};
+  uart = common::UctrlUart{};
+  wdt = common::BitWdt{};
+  static_cast<common::PpgSettings&>(*this) = {};
+  for (auto& c : comp) c = common::DetectionInput{};
   pciEnable = 0;
 }
 
-double CDev_Folvin07::GetSystemClock() { return folvin2::RcClockHz(clkMode); }
+double CDev_Folvin07::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 bool CDev_Folvin07::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
@@ -138,7 +132,7 @@ bool CDev_Folvin07::SaveProject() {
 
 bool CDev_Folvin07::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  adc.Read(in);
+  adc.Read(in, 7);
   return true;
 }
 
@@ -162,14 +156,13 @@ bool CDev_Folvin07::WriteBIT(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d %d %d", {bodUse, bodAction, bodInStop, bodLevel});
-  bodLevel = ClampIndex(bodLevel, 6, 0);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin07::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", bodUse, bodAction, bodInStop, bodLevel);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
@@ -187,13 +180,13 @@ bool CDev_Folvin07::WriteBUZ(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin2::ReadDetectionInputs(in, "EXTINT", extInt);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
   return true;
 }
 
 bool CDev_Folvin07::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin2::WriteDetectionInputs(out, "EXTINT", extInt);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   return true;
 }
 
@@ -229,29 +222,13 @@ bool CDev_Folvin07::WriteSPI(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    Folvin07Timer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.function, t.inputSource, t.captureSource, t.periodMs, t.tdr, t.polarityHigh,
-                t.pwmDutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.inputSource = ClampIndex(t.inputSource, 3, 0);
-    t.captureSource = ClampIndex(t.captureSource, 3, 0);
-    t.tdr &= 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-  });
+  common::ReadTimerCapturePwm(timer, in);
   return true;
 }
 
 bool CDev_Folvin07::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const Folvin07Timer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.function, t.inputSource,
-                t.captureSource, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent);
-  }
+  common::WriteTimerCapturePwm(timer, out);
   return true;
 }
 
@@ -281,44 +258,37 @@ bool CDev_Folvin07::WriteWDT(CDataWriter* out) {
 
 bool CDev_Folvin07::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {pciEnable});
-  pciEnable &= 0xFF;
+  common::ReadPinChangeRecord(pciEnable, in);
   return true;
 }
 
 bool CDev_Folvin07::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PCI %d\n", pciEnable);
+  common::WritePinChangeRecord(pciEnable, out);
   return true;
 }
 
 bool CDev_Folvin07::ReadCOMP(const CDataReader* in) {
   if (!in) return false;
-  folvin2::ReadDetectionInputs(in, "COMP", comp);
+  common::ReadDetectionInputs(in, "COMP", comp);
   return true;
 }
 
 bool CDev_Folvin07::WriteCOMP(CDataWriter* out) {
   if (!out) return false;
-  folvin2::WriteDetectionInputs(out, "COMP", comp);
+  common::WriteDetectionInputs(out, "COMP", comp);
   return true;
 }
 
 bool CDev_Folvin07::ReadPPG(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PPG"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %lf %lf %lf",
-               {ppgUse, ppgPwm, ppgCapture, ppgClockSource, ppgCaptureEvent, ppgPolarity, ppgIntPpg, ppgIntAtp,
-                ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs});
-  ppgClockSource = ClampIndex(ppgClockSource, 8, 0);
-  ppgCaptureEvent = ClampIndex(ppgCaptureEvent, 3, 0);
+  common::ReadPpgRecord(*this, in, kPpg);
   return true;
 }
 
 bool CDev_Folvin07::WritePPG(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PPG %d %d %d %d %d %d %d %d %lf %lf %lf\n", ppgUse, ppgPwm, ppgCapture, ppgClockSource, ppgCaptureEvent,
-              ppgPolarity, ppgIntPpg, ppgIntAtp, ppgDutyMs, ppgPeriodMs, ppgPeriodMaxMs);
+  common::WritePpgRecord(*this, out, kPpg);
   return true;
 }
 
@@ -328,13 +298,13 @@ bool CDev_Folvin07::BuildClockProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   if (!g) return false;
   AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), folvin2::kRcFrequencies, "Int. Freq. (MHz)",
+  AddComboProperty(g, ClampIndex(clkMode, 4, 0), common::kRcFrequencies, "Int. Freq. (MHz)",
                    "One of: 2MHz, 4MHz, 8MHz, 16MHz");
   return true;
 }
 
 void CDev_Folvin07::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin2::AddPinChangeItem(*this, pinGroup, pin, 1, pciEnable);
+  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciEnable);
 }
 
 bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -365,12 +335,8 @@ bool CDev_Folvin07::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin07::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  if (!g) return false;
-  AddEnableProperty("BOD", g, bodUse);
-  AddComboProperty(g, bodAction ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
-  AddEnableProperty("BOD in STOP", g, bodInStop);
-  AddComboProperty(g, ClampIndex(bodLevel, 6, 0), kBodLevel, "BOD level", "One of: 2.1 ~ 4.0V");
+  if (!grid) return false;
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
@@ -385,18 +351,13 @@ bool CDev_Folvin07::BuildBuzzerProperties(CPropertyGrid* grid) {
 bool CDev_Folvin07::BuildComparatorProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
   if (!g) return false;
-  for (int n = 0; n < 7; ++n) folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, kCompNames[n]), comp[n]);
+  for (int n = 0; n < 7; ++n) common::AddDetectionItems(*this, AddCollapsedSubGroup(g, kCompNames[n]), comp[n]);
   return true;
 }
 
 bool CDev_Folvin07::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
-  }
+  if (!grid) return false;
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   return true;
 }
 
@@ -406,19 +367,8 @@ bool CDev_Folvin07::BuildI2CProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin07::BuildPPGProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "PPG (Programmable Pulse Gen.)");
-  if (!g) return false;
-  AddUseProperty(g, ppgUse);
-  AddEnableProperty("PWM", g, ppgPwm);
-  AddYesNoProperty("Capture mode", g, ppgCapture);
-  AddComboProperty(g, ClampIndex(ppgCaptureEvent, 3, 0), kCaptureEvent, "Capture Event", "One of: CMP INT. flag");
-  AddComboProperty(g, ppgPolarity ? 1 : 0, kPolarity, "Polarity", "One of: Negative / Positive");
-  AddEnableProperty("INT. : PPG", g, ppgIntPpg);
-  AddEnableProperty("INT. : ATP", g, ppgIntAtp);
-  AddComboProperty(g, ClampIndex(ppgClockSource, 8, 0), kPpgClock, "Clock source", "One of: fx ~ fx/2048");
-  AddTextProperty(g, "Duty (ms)", Fmt("%.6lf", ppgDutyMs), "Specifies the duty");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", ppgPeriodMs), "Specifies the period");
-  AddTextProperty(g, "Period MAX. (ms)", Fmt("%.6lf", ppgPeriodMaxMs), "Specifies the period MAX.");
+  if (!grid) return false;
+  common::BuildPpgGroup(*this, grid, *this, kPpg);
   return true;
 }
 
@@ -439,22 +389,8 @@ bool CDev_Folvin07::BuildSPIProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin07::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 4; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const Folvin07Timer& t = timer[n];
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    AddComboProperty(s, ClampIndex(t.inputSource, 3, 0), kInputs[n], "input source", "One of: clock or external inputs");
-    AddComboProperty(s, ClampIndex(t.captureSource, 3, 0), kCaptures[n], "capture source", "One of: inputs");
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-    AddComboProperty(s, t.polarityHigh ? 1 : 0, kTimerPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  if (!grid) return false;
+  common::BuildTimerCapturePwmGroup(*this, grid, timer, kTimerPart);
   return true;
 }
 
@@ -501,44 +437,23 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
   }
   if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin2::StorePinChangeEdit(*this, prop, pciEnable);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnable);
   }
   if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
-  if (EqualsNoCase(group, "BOD control")) {
-    if (IsNamed(prop, "BOD")) bodUse = on;
-    else if (IsNamed(prop, "BOD Action")) bodAction = on;
-    else if (IsNamed(prop, "BOD in STOP")) bodInStop = on;
-    else if (IsNamed(prop, "BOD level")) bodLevel = index;
-  }
+  if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
   if (EqualsNoCase(group, "Buzzer")) {
     if (IsNamed(prop, "Use or not")) buzzerUse = on;
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
   }
   for (int n = 0; n < 7; ++n)
-    if (group == kCompNames[n]) folvin2::StoreDetectionEdit(comp[n], prop);
-  if (StartsWithNoCase(group, "INT") && group.size() > 3 && (group[3] == '0' || group[3] == '1'))
-    folvin2::StoreDetectionEdit(extInt[group[3] - '0'], prop);
+    if (group == kCompNames[n]) common::StoreDetectionEdit(comp[n], prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   if (EqualsNoCase(group, "I2C interface")) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(i2c.i2cUse, on);
     else common::StoreI2cEdit(i2c, prop);
   }
-  if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
-    auto time = [&](double& target) {
-      if (ReadItemLeadingDouble(prop, real)) target = real <= 0 ? kEditFloor : real;
-    };
-    if (IsNamed(prop, "Use or not")) ppgUse = on;
-    else if (IsNamed(prop, "PWM")) ppgPwm = on;
-    else if (IsNamed(prop, "Capture mode")) ppgCapture = on;
-    else if (IsNamed(prop, "Polarity")) ppgPolarity = on;
-    else if (IsNamed(prop, "INT. : PPG")) ppgIntPpg = on;
-    else if (IsNamed(prop, "INT. : ATP")) ppgIntAtp = on;
-    else if (IsNamed(prop, "Capture Event")) ppgCaptureEvent = index;
-    else if (IsNamed(prop, "Clock source")) ppgClockSource = index;
-    else if (IsNamed(prop, "Duty (ms)")) time(ppgDutyMs);
-    else if (IsNamed(prop, "Period (ms)")) time(ppgPeriodMs);
-    else if (IsNamed(prop, "Period MAX. (ms)")) time(ppgPeriodMaxMs);
-  }
+  if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) common::StorePpgEdit(*this, prop);
   if (StartsWithNoCase(group, "SPI")) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(spiUse, on);
     else if (IsNamed(prop, "Interrupt")) spiInterrupt = index;
@@ -551,10 +466,7 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Rx) reception")) spiRxEnable = on;
     else if (IsNamed(prop, "Speed (Hz)") && ReadItemLeadingDouble(prop, real)) spiSpeedHz = real;
   }
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 4);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  if (StartsWithNoCase(group, "Timer")) common::StoreTimerCapturePwmEdit(timer, prop);
   if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(uart.use, on);
     else uart.StoreEdit(prop);
@@ -564,28 +476,6 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin07::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Folvin07Timer& t = timer[n];
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) t.polarityHigh = index == 1;
-  else if (IsNamed(prop, "Function")) t.function = index;
-  else if (IsNamed(prop, "input source")) t.inputSource = index;
-  else if (IsNamed(prop, "capture source")) t.captureSource = index;
-  else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Folvin07::ComputeSettings() {
   const double fx = GetSystemClock();
   SplitBitDivider();
@@ -593,10 +483,7 @@ void CDev_Folvin07::ComputeSettings() {
   BestFitScl(fx);
   BestFitPpg(fx);
   BestFitSpi(fx);
-  for (int n = 0; n < 4; ++n) {
-    if (timer[n].periodMs <= 0) timer[n].periodMs = kRefreshPeriodFloor;
-    BestFitTimer(n, fx);
-  }
+  for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
   BestFitBaud(fx);
 }
 
@@ -611,16 +498,13 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
-      for (int k = 1; k <= 3; ++k) EnableItem(g, k, bodUse);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      SetItemText(g, 8, Fmt("%.6lf", ppgDutyMs));
-      SetItemText(g, 9, Fmt("%.6lf", ppgPeriodMs));
-      SetItemText(g, 10, Fmt("%.6lf", ppgPeriodMaxMs));
-      ShowItem(g, 3, ppgCapture);
+      common::ShowPpgGroup(g, *this, kPpg);
     } else if (StartsWithNoCase(name, "SPI")) {
       ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
       SetItemText(g, 5, Fmt("%.6lf", spiSpeedHz));
@@ -629,11 +513,7 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(g, 8, false);
       ShowItem(g, 9, false);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 4);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      common::ShowTimerCapturePwmGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -641,23 +521,6 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Folvin07::ShowTimerGroup(CGridProperty* g, int n) {
-  const Folvin07Timer& t = timer[n];
-  SetItemText(g, 9, Fmt("%.6lf", t.pwmDutyPercent));
-  SetItemText(g, 5, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 6, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 7, Fmt("0x%04X", t.tdr & 0xFFFF));
-  const bool timerMode = t.function == 0, capture = t.function == 1, pwm = !timerMode && !capture;
-  ShowItem(g, 3, timerMode);
-  ShowItem(g, 4, capture);
-  const bool periodShown = !timerMode || t.inputSource == 0;
-  ShowItem(g, 5, periodShown);
-  ShowItem(g, 6, periodShown);
-  ShowItem(g, 7, timerMode && t.inputSource != 0);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -676,20 +539,7 @@ void CDev_Folvin07::BestFitBuzzer(double fx) {
   buzzerFreqHz = r.frequency;
 }
 
-void CDev_Folvin07::BestFitPpg(double fx) {
-  const double tick = 1000 / (fx / kPpgDivider[ppgClockSource & 7]);
-  auto fit = [&](double& ms, int& count) {
-    // Limited in double: a typed time can be far beyond what an int holds.
-    double reg = std::floor(ms / tick + 0.5) - 1;
-    if (!(reg >= 0)) reg = 0;
-    if (reg > 65535) reg = 65535;
-    count = static_cast<int>(reg);
-    ms = tick * (count + 1);
-  };
-  fit(ppgDutyMs, ppgDutyCount);
-  fit(ppgPeriodMs, ppgPeriodCount);
-  fit(ppgPeriodMaxMs, ppgPeriodMaxCount);
-}
+void CDev_Folvin07::BestFitPpg(double fx) { common::FitPpg(*this, fx); }
 
 void CDev_Folvin07::BestFitSpi(double fx) {
   common::SpiFit r = common::FitUsiSpi(fx, spiSpeedHz);
@@ -698,17 +548,7 @@ void CDev_Folvin07::BestFitSpi(double fx) {
 }
 
 void CDev_Folvin07::BestFitTimer(int n, double fx) {
-  if (n < 0 || n > 3) return;
-  Folvin07Timer& t = timer[n];
-  const bool pwm = t.function == 2;
-  common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.pwmDutyPercent);
-  t.prescalerIndex = r.prescalerIndex;
-  t.periodCount = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.pwmDutyPercent = r.dutyPercent;
-  }
+  if (n >= 0 && n < 4) common::FitTimerCapturePwm(timer[n], fx, kTimerPart.order);
 }
 
 void CDev_Folvin07::BestFitBaud(double fx) { uart.Fit(fx); }
@@ -766,43 +606,19 @@ void CDev_Folvin07::EmitPortInit() {
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
   static const int kPorts[] = {0, 1, 3};
-  folvin2::EmitPortRegisters(*this, kPorts);
+  common::EmitPortRegisters(*this, kPorts);
   static const char* const kPsr2[] = {"CMPXo", "AMP1iA", "AMP2o", "AN4", "AN3", "AN2", "AN1", "AN0"};
   static const char* const kPsr3[] = {"CMP6i", "CMP5i", "CMP45i", "CMP4i", "CMP2i", "CMP1iB", "CMP1iA", "AMP1iB"};
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("Debounce for /Reset & port", h, "//PSR0 = 0x??;");
   AddCodeLine("P3x, p0x", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2)));
   AddCodeLine("P3x, P0x", h, Fmt("PSR3 = 0x%02X;", PinFunctionMask(kPsr3)));
-  folvin2::EmitPinChange(*this, pciEnable, {"IE", 0x04, 2});
+  common::EmitPinChange(*this, pciEnable, {"IE", 0x04, 2});
 }
 
-void CDev_Folvin07::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  // An index outside the list (set directly, never read from a file) runs at 8 MHz, as
-  // GetSystemClock says; the comment and SCCR describe that clock.
-  const int mode = folvin2::RcClockIndex(clkMode);
-  static const double kMHz[] = {2.0, 4.0, 8.0, 16.0};
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  AddCodeLine("You have to care SCCR register.", h, nullptr);
-  AddCodeLine("  bit7     : 1=WDTRCON", h, nullptr);
-  AddCodeLine("  bit6,4,2 : N.C., fixed to 0", h, nullptr);
-  AddCodeLine("  bit3   : OSC noise filter", h, nullptr);
-  AddCodeLine("  bit1~0   : system clock selector", h, nullptr);
-  AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", (3 - mode) | 0x20));
-}
+void CDev_Folvin07::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes, 0x20); }
 
-void CDev_Folvin07::EmitBODInit() {
-  int value = 0;
-  if (bodUse) value = (bodAction ? 0x40 : 0) | (bodInStop ? 0x08 : 0) | ((bodLevel + 1) & 7);
-  // The reset state (on, reset action, off in STOP, lowest level) needs no code.
-  if (value == 1) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine("Set BODR", h, Fmt("BODR = 0x%02X;", value));
-  if (bodUse && bodAction) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BOD interrupt");
-}
+void CDev_Folvin07::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, {"IE3", 0x10, 22}); }
 
 void CDev_Folvin07::EmitBUZInit() {
   if (!buzzerUse) return;
@@ -824,12 +640,12 @@ void CDev_Folvin07::EmitCOMPInit() {
   if (!any) return;
   const FuncHeader h("void COMP_init()");
   OpenInitFunction(h, "initialize Comparator interrupt");
-  folvin2::DetectionMasks m;
+  common::DetectionMasks m;
   int ie = 0, ie1 = 0;
   for (int n = 0; n < 7; ++n) {
     if (!comp[n].use) continue;
     const CompBlock& b = kCompBlocks[n];
-    folvin2::AddDetection(comp[n], 1 << b.bit, m);
+    common::AddDetection(comp[n], 1 << b.bit, m);
     if (comp[n].interrupt) {
       (b.ieReg == 0 ? ie : ie1) |= 1 << b.ieBit;
       EmitInterruptRoutine(b.vector);
@@ -844,28 +660,7 @@ void CDev_Folvin07::EmitCOMPInit() {
   AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", m.enable));
 }
 
-void CDev_Folvin07::EmitExINTInit() {
-  if (!extInt[0].use && !extInt[1].use) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  folvin2::DetectionMasks m;
-  int ie = 0;
-  for (int n = 0; n < 2; ++n) {
-    if (!extInt[n].use) continue;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    folvin2::AddDetection(extInt[n], 1 << n, m);
-    if (extInt[n].interrupt) {
-      ie |= 1 << n;
-      EmitInterruptRoutine(n);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", ie));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
-}
+void CDev_Folvin07::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0"); }
 
 void CDev_Folvin07::EmitI2CInit() {
   // This part's check asks for SDA and SCL themselves; the warning names the pair as the
@@ -877,30 +672,7 @@ void CDev_Folvin07::EmitI2CInit() {
   common::EmitI2cInit(*this, i2c, {"IE1", 0x20, 11}, pins, "UCTRL2 = 0x02;", "activate USI");
 }
 
-void CDev_Folvin07::EmitPPGInit() {
-  if (!ppgUse) return;
-  const FuncHeader h("void PPG_init()");
-  OpenInitFunction(h, "initialize PPG interface");
-  const int c = ppgClockSource & 7;
-  AddCodeLine(Fmt("PPG clock = fx / %d", kPpgDivider[c]), h, nullptr);
-  AddCodeLine(nullptr, h, Fmt("PPGCR = 0x%02X;", 0x80 | (ppgPwm ? 0x40 : 0) | (ppgCapture ? 0x20 : 0) | (c << 2)));
-  int capture = 0;
-  if (ppgCapture) capture = ppgCaptureEvent == 0 ? 0x18 : ppgCaptureEvent == 1 ? 0x20 : ppgCaptureEvent == 2 ? 0x10 : 0;
-  const int cr1 = capture | (FindPinBySelectedFunction("PPGo") >= 1 ? 0x02 : 0) | (ppgPolarity ? 0x01 : 0);
-  AddCodeLine(nullptr, h, Fmt("PPGCR1 = 0x%02X;", cr1));
-  AddCodeLine("set output masking", h, "//PPGCR2 = 0xXX;");
-  auto pair = [&](const char* high, const char* low, int count, const std::string& comment) {
-    AddCodeLine(nullptr, h, Fmt("%s = 0x%02X;", high, (count & 0xFFFF) >> 8));
-    AddCodeLine(comment, h, Fmt("%s = 0x%02X;", low, count & 0xFF));
-  };
-  pair("PPGPWMDH", "PPGPWMDL", ppgDutyCount, Fmt("duty = %lfms", ppgDutyMs));
-  pair("PPGPWMPH", "PPGPWMPL", ppgPeriodCount, Fmt("period = %lfms", ppgPeriodMs));
-  pair("PPGPMXH", "PPGPMXL", ppgPeriodMaxCount, Fmt("period Max. = %lfms", ppgPeriodMaxMs));
-  if (ppgIntPpg) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "Enable PPG interrupt");
-  if (ppgIntAtp) EmitIrqEnable(*this, h, {"IE1", 0x10, 10}, "Enable ATP interrupt");
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("TODO : do yourself, set another SFRs", h, nullptr);
-}
+void CDev_Folvin07::EmitPPGInit() { common::EmitPpgInit(*this, *this, kPpg); }
 
 void CDev_Folvin07::EmitSPIInit() {
   if (!spiUse) return;
@@ -920,81 +692,10 @@ void CDev_Folvin07::EmitSPIInit() {
 }
 
 void CDev_Folvin07::EmitTimerInit(int n) {
-  if (n < 0 || n > 3 || !timer[n].use) return;
-  const Folvin07Timer& t = timer[n];
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int tcr = ((t.prescalerIndex & 7) * 4) | 0x82;
-  int high = (t.periodCount >> 8) & 0xFF, low = t.periodCount & 0xFF;
-  int port = FindPinBySelectedFunction(Fmt("T%do", n)) >= 1 ? 0x02 : 0;
-  switch (t.function) {
-    case 0:
-      if (t.inputSource > 0) {
-        AddCodeLine(Fmt("16bit timer, use T%dEC%d", n, t.inputSource - 1), h, nullptr);
-        high = (t.tdr >> 8) & 0xFF;
-        low = t.tdr & 0xFF;
-        port |= ((t.inputSource - 1) << 3) | 0x04;
-      } else {
-        AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-      }
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, tcr));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, tcr | 0x20));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, ((t.captureSource & 3) * 8 + 0x10) | port));
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, tcr | 0x40));
-      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, high));
-      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, low));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-      AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port | (t.polarityHigh ? 0x01 : 0)));
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 1 << (n + 2), n + 14}, Fmt("Enable Timer%d interrupt", n));
+  if (n >= 0 && n < 4) common::EmitTimerCapturePwmInit(*this, timer[n], n);
 }
 
 void CDev_Folvin07::EmitUARTInit() {
-  if (!uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(uart.Summary(), h, nullptr);
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  AddCodeLine("activate USI", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", uart.Control1()));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", uart.Control2()));
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.Control3()));
-  if (uart.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudValue & 0xFF));
-  if (uart.rxInterrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "enable UART Rx interrupt");
-  if (uart.txInterrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "enable UART Tx interrupt");
-
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
-  AddCodeLine("write", write, "UDATA = dat;");
-  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  static const common::UctrlUartPart kPart{"RxD", "TxD", nullptr, nullptr, "activate USI", false};
+  uart.Emit(*this, kPart, {"IE2", 0x01, 12}, {"IE2", 0x02, 13});
 }

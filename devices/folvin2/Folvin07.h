@@ -4,28 +4,20 @@
 // pulse generator, four 16-bit timers with capture and PWM, and a watch-dog timer.
 #pragma once
 
+#include "devices/common/AdcmConverter.h"
 #include "devices/common/BitDivider.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/BodBlock.h"
 #include "devices/common/I2cBlock.h"
-#include "devices/folvin2/FolvinBlocks.h"
+#include "devices/common/PpgBlock.h"
+#include "devices/common/TimerCapturePwm.h"
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
 
-struct Folvin07Timer {
-  bool use = false;
-  bool interrupt = false;
-  int function = 0;  // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int inputSource = 0;    // 0 the prescaled clock, 1 and 2 the timer's external inputs
-  int captureSource = 0;  // index into the timer's capture inputs
-  int tdr = 0;            // period count when counting an external input
-  bool polarityHigh = false;
-  double pwmDutyPercent = 50.0;
-  // Found by the search at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount = 0;
-};
-
-class CDev_Folvin07 : public CDev_Parent {
+class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public common::PpgSettings {
  public:
   CDev_Folvin07();
   ~CDev_Folvin07() override;
@@ -93,13 +85,8 @@ class CDev_Folvin07 : public CDev_Parent {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  folvin2::Adc adc;
+  common::AdcmConverter adc;
   common::BitDivider bit;
-
-  bool bodUse = true;
-  bool bodAction = false;  // false reset, true interrupt
-  bool bodInStop = false;
-  int bodLevel = 0;
 
   bool buzzerUse = false;
   double buzzerFreqHz = 0.0;
@@ -107,7 +94,7 @@ class CDev_Folvin07 : public CDev_Parent {
   int buzzerDivider = 0;
   int buzzerPrescaler = 0;
 
-  folvin2::DetectionInput extInt[2];
+  common::DetectionInput extInt[2];
   common::I2cSettings i2c;
 
   bool spiUse = false;
@@ -122,26 +109,11 @@ class CDev_Folvin07 : public CDev_Parent {
   bool spiRxEnable = false;
   int spiBaudValue = 0;
 
-  Folvin07Timer timer[4];
-  folvin2::Uart uart;
-  folvin2::Wdt wdt;
+  common::TimerCapturePwm timer[4];
+  common::UctrlUart uart;
+  common::BitWdt wdt;
 
-  bool ppgUse = false;
-  bool ppgPwm = false;
-  bool ppgCapture = false;
-  int ppgClockSource = 0;
-  int ppgCaptureEvent = 0;
-  bool ppgPolarity = false;
-  bool ppgIntPpg = false;
-  bool ppgIntAtp = false;
-  double ppgDutyMs = 0.0;
-  double ppgPeriodMs = 0.0;
-  double ppgPeriodMaxMs = 0.0;
-  int ppgDutyCount = 0;
-  int ppgPeriodCount = 0;
-  int ppgPeriodMaxCount = 0;
-
-  folvin2::DetectionInput comp[7];  // COMP1, COMP2, COMP3, COMP4~5, COMP6, COMP7, COMP8
+  common::DetectionInput comp[7];  // COMP1, COMP2, COMP3, COMP4~5, COMP6, COMP7, COMP8
   int pciEnable = 0;                // bit n: pin change interrupt of P1n
 
  protected:
@@ -162,8 +134,6 @@ class CDev_Folvin07 : public CDev_Parent {
  private:
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
   // "Use or not" of one of the three functions of the serial block: switching one on switches
   // the other two off with a warning.
   void SwitchSerialFunction(bool& target, bool on);

@@ -1,6 +1,5 @@
 #include "devices/folvin2/Folvin09.h"
 
-#include "devices/common/DividerSearches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -9,27 +8,24 @@
 
 namespace {
 
+const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7   : 1=WDTRCON", "  bit6,2 : N.C., fixed to 0", "  bit5   : clock change source (0=H/W, 1=S/W)", "  bit4~3 : OSC noise filter", "  bit1~0 : system clock selector"};
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",       "Ext. INT2",
                                     "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt"};
 const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0};
-const char* const kBodAction[] = {"Reset", "Interrupt"};
 const char* const kBodLevel[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
+const common::BodPart kBod{true, kBodLevel, "One of: BOD level list", 0};
 const char* const kTriggers[] = {"Clock", "EC0", "EINT0", "EINT1", "EINT2"};
-const char* const kTimerPolarity[] = {"Low first", "High first"};
+// A timer counts "Clock" or "EC0"; the CR1 input field skips the EC1 this part lacks.
+const int kInputCodes[] = {0, 2, 3, 4};
+const common::TriggerSourceTimerPart kTimerPart{kTriggers, 2, kInputCodes};
+const IrqEnable kTimerIrqs[] = {{"IE1", 0x08, 9}, {"IE1", 0x10, 10}, {"IE1", 0x20, 11}};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both the single-precision constants stored projects carry.
-const double kEditFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // "Ext. Freq. (MHz)" accepts 0.4 (as stored in single precision) to 8 MHz.
 const double kExtLowestMHz = static_cast<double>(0.4f);
 constexpr double kExtHighestMHz = 8.0;
 
 constexpr double kWdtrcHz = 64000.0;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -46,18 +42,17 @@ void CDev_Folvin09::InitDefaults() {
   clkFlag = false;
   clkMode = 3;
   clkFreq = 8000000.0;
-  adc = folvin2::Adc{};
+  adc = common::AdcmConverter{};
   bit = common::BitDivider{};
-  bodLvrOff = bodUse = bodAction = bodInStop = false;
-  bodLevel = 0;
-  for (auto& e : extInt) e = folvin2::DetectionInput{};
-  for (auto& t : timer) t = Folvin09Timer{};
-  uart = folvin2::Uart{};
-  wdt = folvin2::Wdt{};
+  static_cast<common::BodSettings&>(*this) = {};
+  for (auto& e : extInt) e = common::DetectionInput{};
+  for (auto& t : timer) t = common::TriggerSourceTimer{};
+  uart = common::UctrlUart{};
+  wdt = common::BitWdt{};
   pciEnable = 0;
 }
 
-double CDev_Folvin09::GetSystemClock() { return folvin2::RcClockHz(clkMode); }
+double CDev_Folvin09::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 bool CDev_Folvin09::PinHasFeature(int pin, int feature) {
   if (feature != PIN_PULLUP && feature != PIN_OPEN_DRAIN) return true;
@@ -102,7 +97,7 @@ bool CDev_Folvin09::SaveProject() {
 
 bool CDev_Folvin09::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  adc.Read(in);
+  adc.Read(in, 7);
   return true;
 }
 
@@ -126,54 +121,37 @@ bool CDev_Folvin09::WriteBIT(CDataWriter* out) {
 
 bool CDev_Folvin09::ReadBod(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d %d", {bodLvrOff, bodUse, bodAction, bodInStop, bodLevel});
-  bodLevel = ClampIndex(bodLevel, 6, 0);
+  common::ReadBodRecord(*this, in, kBod);
   return true;
 }
 
 bool CDev_Folvin09::WriteBod(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("Bod %d %d %d %d %d\n", bodLvrOff, bodUse, bodAction, bodInStop, bodLevel);
+  common::WriteBodRecord(*this, out, kBod);
   return true;
 }
 
 bool CDev_Folvin09::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin2::ReadDetectionInputs(in, "EXTINT", extInt);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
   return true;
 }
 
 bool CDev_Folvin09::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin2::WriteDetectionInputs(out, "EXTINT", extInt);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   return true;
 }
 
 bool CDev_Folvin09::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Folvin09Timer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.triggerSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.pwmDutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.triggerSource = ClampIndex(t.triggerSource, 5, 0);
-    t.tdr &= 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-  });
+  common::ReadTriggerSourceTimers(timer, in, kTimerPart);
   return true;
 }
 
 bool CDev_Folvin09::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Folvin09Timer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.triggerSource, t.function, t.periodMs,
-                t.tdr, t.polarityHigh, t.pwmDutyPercent);
-  }
+  common::WriteTriggerSourceTimers(timer, out);
   return true;
 }
 
@@ -203,14 +181,13 @@ bool CDev_Folvin09::WriteWDT(CDataWriter* out) {
 
 bool CDev_Folvin09::ReadPCI(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {pciEnable});
-  pciEnable &= 0xFF;
+  common::ReadPinChangeRecord(pciEnable, in);
   return true;
 }
 
 bool CDev_Folvin09::WritePCI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("PCI %d\n", pciEnable);
+  common::WritePinChangeRecord(pciEnable, out);
   return true;
 }
 
@@ -224,7 +201,7 @@ bool CDev_Folvin09::BuildClockProperties(CPropertyGrid* grid) {
   // Only "Internal RC" can be chosen; "External" is shown when a stored project says so.
   CGridProperty* source = AddComboProperty(g, 0, kClockSource, "Clock source", "Set frequency", 0);
   if (source && clkFlag) source->SetValue(kClockSource[1]);
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), folvin2::kRcFrequencies, "Int. Freq. (MHz)",
+  AddComboProperty(g, ClampIndex(clkMode, 4, 0), common::kRcFrequencies, "Int. Freq. (MHz)",
                    "One of: 2MHz, 4MHz, 8MHz, 16MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
                   "Specifies the external clock frequency : 0.4 ~ 8MHz");
@@ -232,7 +209,7 @@ bool CDev_Folvin09::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Folvin09::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin2::AddPinChangeItem(*this, pinGroup, pin, 2, pciEnable);
+  common::AddPinChangeItem(*this, pinGroup, pin, 2, pciEnable);
 }
 
 bool CDev_Folvin09::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -258,44 +235,20 @@ bool CDev_Folvin09::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin09::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  if (!g) return false;
-  AddEnableProperty("LVR", g, !bodLvrOff);
-  AddEnableProperty("BOD", g, bodUse);
-  AddComboProperty(g, bodAction ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
-  AddEnableProperty("BOD in STOP", g, bodInStop);
-  AddComboProperty(g, ClampIndex(bodLevel, 6, 0), kBodLevel, "BOD level", "One of: BOD level list");
+  if (!grid) return false;
+  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
 bool CDev_Folvin09::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 3; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
-  }
+  if (!grid) return false;
+  common::BuildExtIntGroup(*this, grid, extInt, "EINT");
   return true;
 }
 
 bool CDev_Folvin09::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 3; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const Folvin09Timer& t = timer[n];
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    AddComboProperty(s, ClampIndex(t.triggerSource, 5, 0), kTriggers, "Trigger source",
-                     "One of: clock and other inputs");
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-    AddComboProperty(s, t.polarityHigh ? 1 : 0, kTimerPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  if (!grid) return false;
+  common::BuildTriggerSourceTimerGroup(*this, grid, timer, kTimerPart);
   return true;
 }
 
@@ -316,42 +269,18 @@ bool CDev_Folvin09::BuildWDTProperties(CPropertyGrid* grid) {
 bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const int index = GetComboIndex(prop);
-  const bool on = index == 1;
-  double real = 0;
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clkFlag = EqualsNoCase(prop->GetValue(), "External");
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      clkMode = index;
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real)) {
-      clkFreq = ClampReal(real, kExtLowestMHz, kExtHighestMHz) * 1000000;
-    }
-  }
+  if (EqualsNoCase(group, "System clock")) common::StoreRcClockEdit(*this, prop);
   if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin2::StorePinChangeEdit(*this, prop, pciEnable);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnable);
   }
   if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
-  if (EqualsNoCase(group, "BOD control")) {
-    if (IsNamed(prop, "LVR")) bodLvrOff = !on;
-    else if (IsNamed(prop, "BOD")) bodUse = on;
-    else if (IsNamed(prop, "BOD Action")) bodAction = on;
-    else if (IsNamed(prop, "BOD in STOP")) bodInStop = on;
-    else if (IsNamed(prop, "BOD level")) bodLevel = index;
-  }
-  if (StartsWithNoCase(group, "EINT")) {
-    int n = -1;
-    if (group.size() > 4 && group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 3) folvin2::StoreDetectionEdit(extInt[n], prop);
-  }
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
+  common::StoreExtIntEdit(extInt, prop, "EINT");
+  if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
   if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) uart.use = on;
+    if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
     else uart.StoreEdit(prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.StoreEdit(prop);
@@ -359,40 +288,10 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin09::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Folvin09Timer& t = timer[n];
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) t.polarityHigh = index == 1;
-  else if (IsNamed(prop, "Function")) t.function = index;
-  else if (IsNamed(prop, "Trigger source")) t.triggerSource = index;
-  else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Folvin09::ComputeSettings() {
   const double fx = GetSystemClock();
   SplitBitDivider();
-  for (int n = 0; n < 3; ++n) {
-    Folvin09Timer& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // A timer counts "Clock" or "EC0", a capture any of the five inputs. Narrowed before the
-    // search, so a capture input switched to a timer is searched on the clock in this refresh.
-    if (t.function == 0 && t.triggerSource >= 2) t.triggerSource = 0;
-    if (t.function == 1 && t.triggerSource >= 5) t.triggerSource = 0;
-    if (t.triggerSource < 0) t.triggerSource = 0;
-    BestFitTimer(n, fx);
-  }
+  for (int n = 0; n < 3; ++n) BestFitTimer(n, fx);
   BestFitBaud(fx);
 }
 
@@ -405,19 +304,13 @@ bool CDev_Folvin09::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, !clkFlag);
-      ShowItem(g, 2, clkFlag);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+      common::ShowRcClockGroup(*this, g);
     } else if (EqualsNoCase(name, "Basic interval timer")) {
       bit.Show(g, fx, kWdtrcHz);
     } else if (EqualsNoCase(name, "BOD control")) {
-      for (int k = 2; k <= 4; ++k) EnableItem(g, k, bodUse);
+      common::ShowBodGroup(g, *this, kBod);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 3);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      common::ShowTriggerSourceTimerGroup(g, timer, kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -427,58 +320,12 @@ bool CDev_Folvin09::UpdatePropertyValues(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Folvin09::ShowTimerGroup(CGridProperty* g, int n) {
-  const Folvin09Timer& t = timer[n];
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.pwmDutyPercent));
-  CGridProperty* trigger = SubItem(g, 3);
-  if (t.function == 0 || t.function == 1) {
-    const int count = t.function == 0 ? 2 : 5;
-    ReplaceOptions(trigger, std::span<const char* const>(kTriggers, static_cast<size_t>(count)), t.triggerSource);
-    if (trigger) trigger->Enable(true);
-    const bool clock = t.triggerSource == 0;
-    ShowItem(g, 4, clock);
-    ShowItem(g, 5, clock);
-    ShowItem(g, 6, !clock);
-    ShowItem(g, 7, false);
-    ShowItem(g, 8, false);
-  } else if (t.function == 2) {
-    // The full list, as a reopened project builds it; the stored source waits for the other modes.
-    ReplaceOptions(trigger, std::span(kTriggers), 0);
-    if (trigger) trigger->Enable(false);
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, true);
-    ShowItem(g, 6, false);
-    ShowItem(g, 7, true);
-    ShowItem(g, 8, true);
-  }
-}
-
 // ---- Searches -----------------------------------------------------------------------------
 
 void CDev_Folvin09::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin09::BestFitTimer(int n, double fx) {
-  if (n < 0 || n > 2) return;
-  Folvin09Timer& t = timer[n];
-  const bool pwm = t.function == 2;
-  if (!pwm && t.triggerSource != 0) {
-    // Counting an external input: the typed count is the period, and no search re-derives the
-    // period in ms.
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);
-    return;
-  }
-  common::PrescaledTimerFit r = common::FitEightStepTimer(fx, t.periodMs, pwm, t.pwmDutyPercent);
-  t.prescalerIndex = r.prescalerIndex;
-  t.periodCount = r.count;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    t.dutyCount = r.dutyCount;
-    t.pwmDutyPercent = r.dutyPercent;
-  }
+  if (n >= 0 && n < 3) common::FitTriggerSourceTimer(timer[n], fx, kTimerPart);
 }
 
 void CDev_Folvin09::BestFitBaud(double fx) { uart.Fit(fx); }
@@ -524,7 +371,7 @@ void CDev_Folvin09::EmitPortInit() {
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
   static const int kPorts[] = {0, 1, 2, 3, 4};
-  folvin2::EmitPortRegisters(*this, kPorts);
+  common::EmitPortRegisters(*this, kPorts);
   int ain = 0;
   for (int k = 0; k <= 10; ++k)
     if (FindPinBySelectedFunction(Fmt("AIN%d", k)) >= 1) ain |= 1 << k;
@@ -533,167 +380,18 @@ void CDev_Folvin09::EmitPortInit() {
   AddCodeLine("COM4~0 current", h, "//PSR1 = 0x??;");
   AddCodeLine("AIN7 ~ AIN0", h, Fmt("PSR2 = 0x%02X;", ain & 0xFF));
   AddCodeLine("AIN10 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", ain >> 8));
-  folvin2::EmitPinChange(*this, pciEnable, IeOfVector(3));
+  common::EmitPinChange(*this, pciEnable, IeOfVector(3));
 }
 
-void CDev_Folvin09::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  // An index outside the list (set directly, never read from a file) runs at 8 MHz, as
-  // GetSystemClock says; the comment and SCCR describe that clock.
-  const int mode = folvin2::RcClockIndex(clkMode);
-  static const double kMHz[] = {2.0, 4.0, 8.0, 16.0};
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  AddCodeLine("You have to care SCCR register.", h, nullptr);
-  AddCodeLine("  bit7   : 1=WDTRCON", h, nullptr);
-  AddCodeLine("  bit6,2 : N.C., fixed to 0", h, nullptr);
-  AddCodeLine("  bit5   : clock change source (0=H/W, 1=S/W)", h, nullptr);
-  AddCodeLine("  bit4~3 : OSC noise filter", h, nullptr);
-  AddCodeLine("  bit1~0 : system clock selector", h, nullptr);
-  AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", 3 - mode));
-}
+void CDev_Folvin09::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
 
-void CDev_Folvin09::EmitBODInit() {
-  int value = 0;
-  if (bodUse) value = (bodAction ? 0x40 : 0) | (bodInStop ? 0x08 : 0) | ((bodLevel + 1) & 7);
-  if (bodLvrOff) value |= 0x80;
-  if (value == 0) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine("Set BODR", h, Fmt("BODR = 0x%02X;", value));
-  if (bodUse && bodAction) EmitIrqEnable(*this, h, IeOfVector(16), "Enable BOD interrupt");
-}
+void CDev_Folvin09::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, IeOfVector(16)); }
 
-void CDev_Folvin09::EmitExINTInit() {
-  if (!extInt[0].use && !extInt[1].use && !extInt[2].use) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  folvin2::DetectionMasks m;
-  int ie = 0;
-  for (int n = 0; n < 3; ++n) {
-    if (!extInt[n].use) continue;
-    RequirePinFunction(Fmt("EINT%d", n), "Ext. interrupt");
-    folvin2::AddDetection(extInt[n], 1 << n, m);
-    if (extInt[n].interrupt) {
-      ie |= 1 << n;
-      EmitInterruptRoutine(n);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie) AddCodeLine("INT. 2,1,0", h, Fmt("IE |= 0x%02X;", ie));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
-}
+void CDev_Folvin09::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "EINT", "INT. 2,1,0"); }
 
-void CDev_Folvin09::EmitTimerInit() {
-  if (!timer[0].use && !timer[1].use && !timer[2].use) return;
-  const FuncHeader h("void Timer_init()");
-  OpenInitFunction(h, "initialize Timer");
-  bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const Folvin09Timer& t = timer[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const int p = t.prescalerIndex & 7;
-    const int R = t.periodCount, K = t.dutyCount;
-    // The refresh has already narrowed the input to the function's list; a value set directly
-    // is read the same way here without being stored (emitters change no setting).
-    int cr = -1, cr1 = 0;
-    const char* check = nullptr;
-    std::string owner;
-    if (t.function == 2) {
-      AddCodeLine(Fmt("Set PWM%d", n), h, nullptr);
-      cr = (p << 2) | 0x40;
-      cr1 = t.polarityHigh ? 0x03 : 0x02;
-    } else if (t.function == 1) {
-      AddCodeLine(Fmt("Set Capture%d", n), h, nullptr);
-      const int source = t.triggerSource > 4 ? 4 : t.triggerSource;
-      if (source > 0) {
-        const int s = source == 1 ? 0 : source;
-        cr = 0x20;
-        cr1 = (s << 3) | 0x04;
-        check = kTriggers[source];
-        owner = Fmt("Capture%d", n);
-      } else {
-        cr = (p << 2) | 0x20;
-      }
-    } else if (t.function == 0) {
-      AddCodeLine(Fmt("Set Timer%d", n), h, nullptr);
-      if (t.triggerSource > 0) {
-        cr = 0x80;
-        cr1 = 0x04;
-        check = "EC0";
-        owner = Fmt("Timer%d", n);
-      } else {
-        cr = (p << 2) | 0x80;
-      }
-    }
-    if (check) RequirePinFunction(check, owner);
-    if (cr >= 0) {
-      AddCodeLine("set mode", h, Fmt("T%dCR = 0x%02X;", n, cr));
-      AddCodeLine("set input / output", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
-    }
-    if (t.function == 2) {
-      AddCodeLine("set period LOW", h, Fmt("PWM%dPRL = 0x%02X;", n, R & 0xFF));
-      AddCodeLine("set period HIGH", h, Fmt("PWM%dPRH = 0x%02X;", n, (R >> 8) & 0xFF));
-      AddCodeLine("set duty LOW", h, Fmt("PWM%dDRL = 0x%02X;", n, K & 0xFF));
-      AddCodeLine("set dury HIGH", h, Fmt("PWM%dDRH = 0x%02X;", n, (K >> 8) & 0xFF));
-    } else {
-      AddCodeLine("set count LOW", h, Fmt("T%dDRL = 0x%02X;", n, R & 0xFF));
-      AddCodeLine("set count HIGH", h, Fmt("T%dDRH = 0x%02X;", n, (R >> 8) & 0xFF));
-    }
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  bool anyInterrupt = false;
-  for (int n = 0; n < 3; ++n) {
-    if (!timer[n].use || !timer[n].interrupt) continue;
-    EmitIrqEnable(*this, h, IeOfVector(n + 9), Fmt("Enable INT. (Timer/Capture/PWM%d)", n));
-    anyInterrupt = true;
-  }
-  if (anyInterrupt) AddCodeLine(nullptr, h, nullptr);
-  for (int n = 0; n < 3; ++n) {
-    if (!timer[n].use) continue;
-    AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCR |= 0x03;", n));
-    AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCR |= 0x80;", n));
-  }
-}
+void CDev_Folvin09::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timer, kTimerPart, kTimerIrqs, true); }
 
 void CDev_Folvin09::EmitUARTInit() {
-  if (!uart.use || !HasUartPins()) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(uart.Summary(), h, nullptr);
-  if (FindPinBySelectedFunction("RX") < 1 && FindPinBySelectedFunction("RxD") < 1)
-    AddWarning("UART : Select pin function as RX", false);
-  if (FindPinBySelectedFunction("TX") < 1 && FindPinBySelectedFunction("TxD") < 1)
-    AddWarning("UART : Select pin function as TX", false);
-  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", uart.Control1()));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", uart.Control2()));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.Control3()));
-  if (uart.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudValue & 0xFF));
-  if (uart.rxInterrupt) EmitIrqEnable(*this, h, IeOfVector(7), "enable UART Rx interrupt");
-  if (uart.txInterrupt) EmitIrqEnable(*this, h, IeOfVector(8), "enable UART Tx interrupt");
-
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
-  AddCodeLine("write", write, "UDATA = dat;");
-  // The receive flag is in the status register, as UART_write polls it.
-  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  static const common::UctrlUartPart kPart{"RX", "TX", "RxD", "TxD", "activate UART", true};
+  if (HasUartPins()) uart.Emit(*this, kPart, IeOfVector(7), IeOfVector(8));
 }

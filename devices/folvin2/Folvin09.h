@@ -4,26 +4,18 @@
 // PWM sharing one init function, a UART and a watch-dog timer.
 #pragma once
 
+#include "devices/common/AdcmConverter.h"
 #include "devices/common/BitDivider.h"
-#include "devices/folvin2/FolvinBlocks.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/BodBlock.h"
+#include "devices/common/TriggerSourceTimers.h"
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
 
-struct Folvin09Timer {
-  bool use = false;
-  bool interrupt = false;
-  int triggerSource = 0;  // "Clock", "EC0", "EINT0", "EINT1", "EINT2"
-  int function = 0;       // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;  // count when the input is not "Clock"
-  bool polarityHigh = false;
-  double pwmDutyPercent = 50.0;
-  // Found by the search at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount = 0;
-};
-
-class CDev_Folvin09 : public CDev_Parent {
+class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
  public:
   CDev_Folvin09();
   ~CDev_Folvin09() override;
@@ -73,19 +65,13 @@ class CDev_Folvin09 : public CDev_Parent {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  folvin2::Adc adc;
+  common::AdcmConverter adc;
   common::BitDivider bit;
 
-  bool bodLvrOff = false;  // the low-voltage reset is off ("LVR" shows the opposite)
-  bool bodUse = false;
-  bool bodAction = false;  // false reset, true interrupt
-  bool bodInStop = false;
-  int bodLevel = 0;
-
-  folvin2::DetectionInput extInt[3];
-  Folvin09Timer timer[3];
-  folvin2::Uart uart;
-  folvin2::Wdt wdt;
+  common::DetectionInput extInt[3];
+  common::TriggerSourceTimer timer[3];
+  common::UctrlUart uart;
+  common::BitWdt wdt;
   int pciEnable = 0;  // bit n: pin change interrupt of P2n
 
  protected:
@@ -100,8 +86,6 @@ class CDev_Folvin09 : public CDev_Parent {
 
  private:
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
   // The UART pins are named RxD/TxD or RX/TX: either spelling serves.
   bool HasUartPins() const;
 };

@@ -1,135 +1,35 @@
-// What the Folvin07 and Folvin09 parts have in common: the internal RC clock, the A/D converter,
-// the watch-dog timer, the UART settings and rate search, the level/edge interrupt inputs, the
-// port registers and the pin-change interrupt. Each device owns the settings as members and
-// passes in what differs between the two parts (option lists, enable registers, vectors).
+// The names under which the devices of this folder reach the common blocks the Folvin parts
+// share (the clock, the level/edge inputs, the UART, the port registers and the pin-change
+// interrupt).
 #pragma once
 
-#include <span>
-#include <string_view>
-
-#include "framework/DeviceKit.h"
-
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 
 namespace folvin2 {
 
-// ---- Clock -------------------------------------------------------------------------------
-// The internal RC: clock index 0..3 gives 2, 4, 8, 16 MHz; any other index runs at 8 MHz.
-double RcClockHz(int clkMode);
-// The index the clock comment and SCCR describe: the one whose frequency RcClockHz gives.
-int RcClockIndex(int clkMode);
-// "Int. Freq. (MHz)" options.
-extern const char* const kRcFrequencies[4];
+// ---- Clock: devices/common/RcClockBlock.h ---------------------------------------------------
+using common::kRcFrequencies;
+using common::RcClockHz;
+using common::RcClockIndex;
 
-// ---- A/D converter ---------------------------------------------------------------------------
-struct Adc {
-  bool use = false;
-  bool interrupt = false;
-  bool align = false;  // false "0xNNN0", true "0x0NNN"
-  int trigger = 0;     // 0 not used, then the part's trigger list (six entries)
-  int sampling = 0;    // fx/2, fx/4, fx/8, fx/32
+// ---- Level/edge interrupt inputs: devices/common/DetectionInputs.h -----------------------------
+using common::AddDetection;
+using common::AddDetectionItems;
+using common::DetectionInput;
+using common::DetectionMasks;
+using common::ReadDetectionInputs;
+using common::StoreDetectionEdit;
+using common::WriteDetectionInputs;
 
-  // "ADC %d %d %d %d %d", first line. The trigger keeps its low three bits; 7, which no list
-  // offers, and a sampling index outside the list read as 0.
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  // The group "A/D convertor" with the part's seven trigger options.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const;
-  bool StoreEdit(const CGridProperty* prop);
-  // "void ADC_init()" with ADC_start and ADC_read; `triggerBits[k]` is the ADCM1 trigger field
-  // of trigger k (0 for none).
-  void Emit(CDev_Parent& dev, std::span<const int> triggerBits, int adcm, IrqEnable irq) const;
-};
+// ---- UART: devices/common/UctrlUart.h ----------------------------------------------------------
+using Uart = common::UctrlUart;
 
-// ---- Level/edge interrupt inputs (external interrupts, comparators) ---------------------------
-struct DetectionInput {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
-};
-// "EXTINT%d %d %d %d"-style lines: every line, the number selects the input; a number outside
-// the inputs is skipped and a detection outside the list reads as 0.
-void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs);
-void WriteDetectionInputs(CDataWriter* out, const char* tag, std::span<const DetectionInput> inputs);
-// "Use or not", "Interrupt", "Detection" in a sub-group.
-void AddDetectionItems(CDev_Parent& dev, CGridProperty* group, const DetectionInput& input);
-bool StoreDetectionEdit(DetectionInput& input, const CGridProperty* prop);
-// The four registers of a block of inputs: enabled inputs, edge (not level), low/falling
-// polarity, both polarities.
-struct DetectionMasks {
-  int enable = 0;
-  int edge = 0;
-  int polarity = 0;
-  int both = 0;
-};
-void AddDetection(const DetectionInput& input, int bit, DetectionMasks& m);
-
-// ---- Watch-dog timer -------------------------------------------------------------------------
-struct Wdt {
-  bool use = false;
-  bool reset = false;    // false interrupt, true reset
-  bool trigger = false;  // false BIT overflow, true BIT clock
-  int count = 0;         // WDTR, 1..255 once shown
-
-  // "WDT %d %d %d %d", first line; the count is cut to eight bits and 0 reads as 1.
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  // The group "Watch-dog timer"; a count below 1 becomes 1 first, as the grid shows it.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid);
-  bool StoreEdit(const CGridProperty* prop);
-  void Show(CGridProperty* group) const;
-  // "void WDT_init()" with WDT_clear; `irq` enables the interrupt of the interrupt action.
-  void Emit(CDev_Parent& dev, IrqEnable irq) const;
-};
-
-// ---- UART --------------------------------------------------------------------------------
-struct Uart {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baud = 9600.0;
-  int parity = 0;  // none, even, odd
-  int dataBits = 8;
-  int stopBits = 1;
-  // Found by Fit at every refresh.
-  int baudValue = 0;
-  int doubleSpeed = 0;
-
-  // "UART %d %d %d %d %lf %d %d %d" from the first line, or from every line (the last counts).
-  void Read(const CDataReader* in, bool everyLine);
-  void Write(CDataWriter* out) const;
-  // The group "UART interface" (the device decides whether its package has the pins);
-  // `baudFormat` is how the rate is first shown.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* baudFormat) const;
-  // The same items in a group of the device's own (a channel's sub-group).
-  void AddItems(CDev_Parent& dev, CGridProperty* group, const char* baudFormat) const;
-  // The group's edits other than "Use or not".
-  bool StoreEdit(const CGridProperty* prop);
-  // Synchronous: fx / (2(v+1)), v 1..255; asynchronous: fx (s+1) / (16(v+1)), double speed
-  // tried first. The double-speed bit belongs to the asynchronous mode only.
-  void Fit(double fx);
-  void Show(CGridProperty* group) const;
-  // "UART : %s %dbps %c %d %d" and the UCTRL1 / UCTRL2 / UCTRL3 values.
-  std::string Summary() const;
-  int Control1() const;
-  int Control2() const;
-  int Control3() const { return stopBits == 2 ? 0x04 : 0x00; }
-};
-
-// ---- Ports and pin-change interrupt ------------------------------------------------------------
-// The five register rows of each listed port ("P%XIO" .. "P%X   "), each port followed by an
-// empty line, into "void port_init()".
-void EmitPortRegisters(const CDev_Parent& dev, std::span<const int> ports);
-// The "Pin change INT." item of a pin of `port`, showing bit n of `mask` for pin P<port>n.
-void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int mask);
-// Stores an edit of "Pin change INT." into `mask`; true when the item was one.
-bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask);
-// The pin-change rows at the end of "void port_init()" when any pin is enabled.
-void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq);
+// ---- Ports and pin-change interrupt: devices/common/PortPinChange.h --------------------------------
+using common::AddPinChangeItem;
+using common::EmitPortRegisters;
+using common::StorePinChangeEdit;
 
 }  // namespace folvin2

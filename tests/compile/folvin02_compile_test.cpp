@@ -9,9 +9,9 @@ namespace {
 
 // Every block on, with its interrupts, in the configurations the device tests use.
 void UseEverything(CDev_Folvin02& d, bool folvin02) {
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = folvin02 ? 7 : 6;
-  d.bitUse = d.bitInterrupt = d.bitTriggerWdtrc = true;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = folvin02 ? 7 : 6;
+  d.bit.use = d.bit.interrupt = d.bit.wdtrc = true;
   d.bodEnable = d.bodInterrupt = d.bodInStop = true;
   for (int n = 0; n < 3; ++n) d.extInts[n] = {true, true, n + 3};
   d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = d.spiTxEnable = d.spiRxEnable = true;
@@ -20,7 +20,7 @@ void UseEverything(CDev_Folvin02& d, bool folvin02) {
     d.timers[n].mode = n % 3;
     d.timers[n].triggerSource = n == 1 ? 4 : 0;
   }
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.pciMask = 0x81;
 }
 
@@ -37,10 +37,10 @@ TEST(Folvin02Compile, DefaultsAndTestedConfigurations) {
 
   // The UART instead of the SPI, synchronous with nine data bits.
   d.spiUse = false;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = d.uartSync = true;
-  d.uartDataBits = 9;
-  d.wdtReset = true;
-  d.adcRightAligned = true;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = d.uart.sync = true;
+  d.uart.dataBits = 9;
+  d.wdt.reset = true;
+  d.adc.align = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin02.h");
 }

@@ -14,9 +14,9 @@ TEST(Folvin03Compile, DefaultsAndTestedConfigurations) {
   if (HasFatalFailure() || IsSkipped()) return;
 
   auto& d = static_cast<CDev_Folvin03&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 7;
-  d.bitUse = d.bitInterrupt = d.bitTriggerWdtrc = true;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 7;
+  d.bit.use = d.bit.interrupt = d.bit.wdtrc = true;
   d.bodEnable = d.bodInterrupt = true;
   for (int n = 0; n < 3; ++n) d.extInts[n] = {true, true, n};
   d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
@@ -24,7 +24,7 @@ TEST(Folvin03Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].mode = n % 3;
   }
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.zeroCross[0] = {true, true, 4, 3, false};
   d.zeroCross[1] = {true, true, 2, 0, true};
   d.pciMask = 0xFF;
@@ -33,8 +33,8 @@ TEST(Folvin03Compile, DefaultsAndTestedConfigurations) {
 
   // The UART instead of the I2C slave.
   d.i2cUse = false;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
   d.timers[1].triggerSource = 2;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin03.h");

@@ -18,7 +18,7 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.adc.use = d.adc.interrupt = d.adc.align = true;
   d.adc.trigger = 3;
   d.bit.use = d.bit.interrupt = d.bit.wdtrc = true;
-  d.bodAction = true;
+  d.bodInterrupt = true;
   d.bodLevel = 4;
   d.buzzerUse = true;
   d.buzzerFreqHz = 1000;
@@ -26,13 +26,13 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.extInt[0] = {true, true, 1};
   d.extInt[1] = {true, false, 3};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
-  d.ppgUse = d.ppgPwm = d.ppgCapture = d.ppgIntPpg = d.ppgIntAtp = true;
+  d.ppgUse = d.ppgPwm = d.ppgCaptureMode = d.ppgInterrupt = d.ppgAtpInterrupt = true;
   d.ppgPeriodMs = 1.0;
   d.spiUse = d.spiMaster = d.spiSsPin = true;
   d.spiInterrupt = 3;
   for (int n = 0; n < 4; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n % 3;
+    d.timer[n].mode = n % 3;
   }
   d.timer[3].inputSource = 2;
   d.timer[3].tdr = 0x1234;
@@ -44,10 +44,10 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Folvin07.h");
 
   d.i2c.i2cMaster = true;
-  d.bodUse = false;
+  d.bodEnable = false;
   d.wdt.reset = true;
   d.uart.sync = true;
-  d.timer[0].function = 3;
+  d.timer[0].mode = 3;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin07.h");
 }

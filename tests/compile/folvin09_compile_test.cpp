@@ -18,11 +18,11 @@ TEST(Folvin09Compile, DefaultsAndTestedConfigurations) {
   d.adc.use = d.adc.interrupt = d.adc.align = true;
   d.adc.trigger = 3;
   d.bit.use = d.bit.interrupt = true;
-  d.bodUse = d.bodAction = d.bodLvrOff = true;
+  d.bodEnable = d.bodInterrupt = d.lvrDisable = true;
   for (auto& e : d.extInt) e = {true, true, 5};
   for (int n = 0; n < 3; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n;
+    d.timer[n].mode = n;
   }
   d.timer[1].triggerSource = 3;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;

@@ -109,10 +109,10 @@ TEST_F(Folvin02Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(dev().clkFlag);
   EXPECT_EQ(dev().clkMode, 2);                 // outside the four RC choices: 8 MHz
   EXPECT_DOUBLE_EQ(dev().clkFreq, 8000000.0);  // the grid's upper limit
-  EXPECT_TRUE(dev().adcUse);                   // the first ADC line, tag in any case
-  EXPECT_EQ(dev().adcTrigger, 1);              // 9 AND 7
-  EXPECT_EQ(dev().adcSampling, 2);
-  EXPECT_EQ(dev().bitPeriod, 15);              // outside the 18 dividers: the default
+  EXPECT_TRUE(dev().adc.use);                   // the first ADC line, tag in any case
+  EXPECT_EQ(dev().adc.trigger, 1);              // 9 AND 7
+  EXPECT_EQ(dev().adc.sampling, 2);
+  EXPECT_EQ(dev().bit.periodIndex, 15);              // outside the 18 dividers: the default
   EXPECT_EQ(dev().bodLevel, 0);
   EXPECT_EQ(dev().extInts[1].detection, 4);
   EXPECT_EQ(dev().extInts[2].detection, 0);
@@ -127,25 +127,25 @@ TEST_F(Folvin02Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().timers[1].dutyPercent, 100.0);
   EXPECT_TRUE(dev().timers[2].use);            // a short line changes only what it holds
   EXPECT_DOUBLE_EQ(dev().timers[2].periodMs, 1.0);
-  EXPECT_FALSE(dev().uartUse);                 // the last UART line wins
-  EXPECT_DOUBLE_EQ(dev().uartBaudRate, 1200.0);
-  EXPECT_EQ(dev().uartParity, 0);
-  EXPECT_EQ(dev().uartDataBits, 8);
-  EXPECT_EQ(dev().uartStopBits, 1);
-  EXPECT_EQ(dev().wdtCount, 0xFF);
+  EXPECT_FALSE(dev().uart.use);                 // the last UART line wins
+  EXPECT_DOUBLE_EQ(dev().uart.baud, 1200.0);
+  EXPECT_EQ(dev().uart.parity, 0);
+  EXPECT_EQ(dev().uart.dataBits, 8);
+  EXPECT_EQ(dev().uart.stopBits, 1);
+  EXPECT_EQ(dev().wdt.count, 0xFF);
   EXPECT_EQ(dev().pciMask, 300 & 0xFF);
 }
 
 TEST_F(Folvin02Test, SaveLoadSaveRoundTrip) {
-  dev().adcUse = dev().adcInterrupt = true;
-  dev().adcTrigger = 6;
-  dev().bitPeriod = 3;
+  dev().adc.use = dev().adc.interrupt = true;
+  dev().adc.trigger = 6;
+  dev().bit.periodIndex = 3;
   dev().extInts[2] = {true, true, 5};
   dev().spiUse = dev().spiMaster = true;
   dev().spiSpeed = 6;
-  dev().timers[3] = {true, true, 1, 1, 2.5, 0x1234, true, 33.3};
-  dev().uartBaudRate = 19200.0;
-  dev().wdtCount = 0x7F;
+  dev().timers[3] = {{true, true, 1, 2.5, 0x1234, true, 33.3}, 1};
+  dev().uart.baud = 19200.0;
+  dev().wdt.count = 0x7F;
   dev().pciMask = 0xA5;
   std::string first = f.SavedText();
   dev().InitDefaults();
@@ -196,7 +196,7 @@ TEST(Folvin02Groups, PackageWithoutRxOrIntPins) {
   DeviceFixture f(std::make_unique<CDev_Folvin02>(), "Folvin02", "SOP",
                   {"P00", "P01/INT2", "P02", "P03", "VDD", "VSS", "P10", "P11"});
   auto& d = static_cast<CDev_Folvin02&>(f.dev());
-  d.uartUse = true;
+  d.uart.use = true;
   f.Load();
   EXPECT_EQ(f.grid().FindProperty("UART interface"), nullptr);
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (V{"INT2"}));
@@ -216,10 +216,10 @@ TEST_F(Folvin02Test, TypedValuesAreLimited) {
   };
   auto& t = dev().timers[1];
   const Case cases[] = {
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0", [&] { return dev().wdtCount; }, 1},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [&] { return dev().wdtCount; }, 1},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", [&] { return dev().wdtCount; }, 0xFF},
-      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "zz", [&] { return dev().wdtCount; }, 0xFF},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0", [&] { return dev().wdt.count; }, 1},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [&] { return dev().wdt.count; }, 1},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", [&] { return dev().wdt.count; }, 0xFF},
+      {{"Watch-dog timer", "WDTR (8bit Hex)"}, "zz", [&] { return dev().wdt.count; }, 0xFF},
       {{"Timer/Capture/PWM", "Timer1", "TDR (CDR)"}, "12345", [&] { return t.tdr; }, 0x2345},
       {{"Timer/Capture/PWM", "Timer1", "Period (ms)"}, "-5", [&] { return t.periodMs; }, static_cast<double>(1e-8f)},
       {{"Timer/Capture/PWM", "Timer1", "Period (ms)"}, "2.5", [&] { return t.periodMs; }, 2.5},
@@ -231,7 +231,7 @@ TEST_F(Folvin02Test, TypedValuesAreLimited) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.1", [&] { return dev().clkFreq; }, 400000.0059604645},
       {{"System clock", "Ext. Freq. (MHz)"}, "20", [&] { return dev().clkFreq; }, 8000000.0},
       {{"System clock", "Ext. Freq. (MHz)"}, "nan", [&] { return dev().clkFreq; }, 8000000.0},
-      {{"UART interface", "Baudrate"}, "inf", [&] { return dev().uartBaudRate; }, 9615.384615384615},
+      {{"UART interface", "Baudrate"}, "inf", [&] { return dev().uart.baud; }, 9615.384615384615},
   };
   for (const Case& c : cases) {
     CGridProperty* item = f.grid().FindProperty(c.path[0]);
@@ -250,7 +250,7 @@ TEST_F(Folvin02Test, SpiAndUartShareTheirPins) {
   f.Edit({"UART interface", "Use or not"}, "Use");
   f.Edit({"SPI interface", "Use or not"}, "Use");
   EXPECT_TRUE(dev().spiUse);
-  EXPECT_FALSE(dev().uartUse);
+  EXPECT_FALSE(dev().uart.use);
   EXPECT_EQ(f.Warnings(), (V{"UART is disabled !"}));
   EXPECT_EQ(f.Item({"UART interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"SPI interface", "Use or not"}, "Use");
@@ -316,11 +316,11 @@ TEST(Folvin02Search, TimerTable) {
       {2e6, 0.002, 2, 50, 0, 3, 0.002, 3, 100},  // N = 4: no duty candidate, 100 %
   };
   for (const auto& c : cases) {
-    folvin::timerSetting t;
+    common::TriggerSourceTimer t;
     t.mode = c.mode;
     t.periodMs = c.periodMs;
     t.dutyPercent = c.duty;
-    folvin::BestFitTimer(t, c.fx);
+    common::FitTriggerSourceTimer(t, c.fx, folvin::kTimerPart);
     SCOPED_TRACE(Fmt("%g Hz %g ms mode %d", c.fx, c.periodMs, c.mode));
     EXPECT_EQ(t.prescalerIndex, c.prescalerIndex);
     EXPECT_EQ(t.count, c.count);
@@ -333,17 +333,17 @@ TEST(Folvin02Search, TimerTable) {
 }
 
 TEST(Folvin02Search, ExternalCountsKeepThePeriodAndTakeTheTdr) {
-  folvin::timerSetting t;
+  common::TriggerSourceTimer t;
   t.mode = 1;
   t.triggerSource = 5;  // INT2 as capture input
   t.periodMs = 3.0;
   t.tdr = 0x1234;
-  folvin::BestFitTimer(t, 8e6);
+  common::FitTriggerSourceTimer(t, 8e6, folvin::kTimerPart);
   EXPECT_EQ(t.triggerSource, 5);
   EXPECT_EQ(t.count, 0x1234);
   EXPECT_DOUBLE_EQ(t.periodMs, 3.0);
   t.mode = 0;  // a timer offers Clock, EC0 and EC1 only
-  folvin::BestFitTimer(t, 8e6);
+  common::FitTriggerSourceTimer(t, 8e6, folvin::kTimerPart);
   EXPECT_EQ(t.triggerSource, 0);
   EXPECT_EQ(t.prescalerIndex, 4);
   EXPECT_EQ(t.count, 374);
@@ -379,15 +379,15 @@ TEST(Folvin02Search, BaudTable) {
       {16e6, 115200, false, 16, 1, 16e6 * 2 / 272},
   };
   for (const auto& c : cases) {
-    folvin::UartSettings u;
-    u.uartSync = c.sync;
-    u.uartBaudRate = c.baud;
-    u.uartDoubleSpeed = 1;
-    folvin::BestFitBaud(u, c.fx);
+    common::UctrlUart u;
+    u.sync = c.sync;
+    u.baud = c.baud;
+    u.doubleSpeed = 1;
+    u.Fit(c.fx);
     SCOPED_TRACE(Fmt("%g Hz %g baud sync %d", c.fx, c.baud, c.sync));
-    EXPECT_EQ(u.uartBaudValue, c.value);
-    EXPECT_EQ(u.uartDoubleSpeed, c.doubleSpeed);
-    EXPECT_DOUBLE_EQ(u.uartBaudRate, c.achieved);
+    EXPECT_EQ(u.baudValue, c.value);
+    EXPECT_EQ(u.doubleSpeed, c.doubleSpeed);
+    EXPECT_DOUBLE_EQ(u.baud, c.achieved);
   }
 }
 
@@ -645,7 +645,7 @@ TEST_F(Folvin02Test, AdcBitAndWatchdog) {
   f.Edit({"Watch-dog timer", "Action"}, "Reset");
   EXPECT_FALSE(HasLine("void WDT_init()", L("IE2 |= 0x01;", "Enable WDT interrupt")));
   dev().InitDefaults();  // a fresh object: no routine left from the interrupt setting
-  dev().wdtUse = dev().wdtReset = true;
+  dev().wdt.use = dev().wdt.reset = true;
   f.Refresh();
   EXPECT_FALSE(HasRoutine("void INT_WDT() interrupt 12"));
 }
@@ -654,7 +654,7 @@ TEST_F(Folvin01Test, SmallerPartWithoutPort3AndTimer3) {
   WriteWorkFile("ADC 1 0 0 7 0\nTMR3 1 1 0 0 0.333333 0 0 50.000000\n");
   f.Load();
   EXPECT_FALSE(dev().IsFolvin02());
-  EXPECT_EQ(dev().adcTrigger, 0);  // Timer3's trigger: the part has none
+  EXPECT_EQ(dev().adc.trigger, 0);  // Timer3's trigger: the part has none
   EXPECT_EQ(f.Item({"A/D convertor", "External trigger"})->GetOptionCount(), 7);
   EXPECT_EQ(f.Item({"A/D convertor", "External trigger"})->GetValue(), "Not use");
   EXPECT_EQ(Names(f.grid().FindProperty("Timer/Capture/PWM")), (V{"Timer0", "Timer1", "Timer2"}));

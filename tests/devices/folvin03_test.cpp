@@ -98,9 +98,9 @@ TEST_F(Folvin03Test, SaveLoadSaveRoundTrip) {
   dev().i2cUse = dev().i2cMaster = true;
   dev().i2cAddress1 = 0x42;
   dev().zeroCross[1] = {true, true, 5, 7, false};
-  dev().timers[2] = {true, true, 2, 1, 4.5, 0x00FF, true, 12.5};
+  dev().timers[2] = {{true, true, 1, 4.5, 0x00FF, true, 12.5}, 2};
   dev().pciMask = 0x3C;
-  dev().wdtCount = 0x55;
+  dev().wdt.count = 0x55;
   std::string first = f.SavedText();
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
@@ -148,7 +148,7 @@ TEST(Folvin03Groups, PackageWithoutRxdAndZeroPins) {
   DeviceFixture f(std::make_unique<CDev_Folvin03>(), "Folvin03", "SOP",
                   {"P00/INT0", "P01", "P02", "P03", "VDD", "VSS", "P10/RX", "P11/TX"});
   auto& d = static_cast<CDev_Folvin03&>(f.dev());
-  d.uartUse = true;  // as a working data file could hold it
+  d.uart.use = true;  // as a working data file could hold it
   f.Load();
   EXPECT_EQ(f.grid().FindProperty("UART interface"), nullptr);
   EXPECT_TRUE(Names(f.grid().FindProperty("Zero cross")).empty());
@@ -184,7 +184,7 @@ TEST_F(Folvin03Test, I2cEditsAndSharedPinsWithTheUart) {
             (V{"I2C is disabled !", "UART : Select pin function as RXD", "UART : Select pin function as TXD"}));
   EXPECT_EQ(f.Item({"I2C interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"I2C interface", "Use or not"}, "Use");
-  EXPECT_FALSE(dev().uartUse);
+  EXPECT_FALSE(dev().uart.use);
   EXPECT_EQ(f.Warnings(), (V{"UART is disabled !", "I2C : Select pair of MiSo and MoSi"}));
 }
 

@@ -75,9 +75,9 @@ TEST_F(Folvin06Test, RecordsReadAndMadeSafe) {
   dev().timers[3].tdr = 0x77;
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 2000000.0);  // the external clock is never used
-  EXPECT_TRUE(dev().adcUse);
-  EXPECT_EQ(dev().adcTrigger, 1);
-  EXPECT_DOUBLE_EQ(dev().uartBaudRate, 1200.0);
+  EXPECT_TRUE(dev().adc.use);
+  EXPECT_EQ(dev().adc.trigger, 1);
+  EXPECT_DOUBLE_EQ(dev().uart.baud, 1200.0);
   EXPECT_EQ(dev().timers[3].tdr, 0x77);
   EXPECT_EQ(dev().timers[1].mode, 0);
   EXPECT_EQ(dev().timers[1].inputSource, 2);
@@ -99,8 +99,8 @@ TEST_F(Folvin06Test, SaveLoadSaveRoundTrip) {
   dev().ppgClockSource = 5;
   dev().ppgDutyMs = 0.25;
   dev().comparators[2] = {true, true, 5};
-  dev().timers[0] = {true, true, 1, 3.0, 2, 1, 0x4321, true, 70.0};
-  dev().wdtCount = 9;
+  dev().timers[0] = {{true, true, 1, 3.0, 0x4321, true, 70.0}, 2, 1};
+  dev().wdt.count = 9;
   std::string first = f.SavedText();
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
@@ -152,7 +152,7 @@ TEST_F(Folvin06Test, GroupsAndItemsInOrder) {
 TEST(Folvin06Groups, PackageWithoutEint1AndRxD) {
   DeviceFixture f(std::make_unique<CDev_Folvin06>(), "Folvin06", "SOP",
                   {"P00/EINT0", "P01/EINT2", "P02", "P03", "VDD", "VSS", "P10/RX", "P11/TX"});
-  static_cast<CDev_Folvin06&>(f.dev()).uartUse = true;
+  static_cast<CDev_Folvin06&>(f.dev()).uart.use = true;
   f.Load();
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (V{"EINT0", "EINT2"}));
   EXPECT_EQ(f.grid().FindProperty("UART interface"), nullptr);
@@ -168,7 +168,7 @@ TEST_F(Folvin06Test, TypedValuesAreLimited) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x7F");
   EXPECT_EQ(dev().i2cAddress0, 0x7E);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   // A frequency of 0 is a period of 1000 / 1e-8 ms, which the search cuts to 2^27 / fx.
   f.Edit({"Timer/Capture/PWM", "Timer1", "Frequency (Hz)"}, "0");
   EXPECT_DOUBLE_EQ(dev().timers[1].periodMs, 134217728.0 / 16e6 * 1000);
@@ -194,7 +194,7 @@ TEST_F(Folvin06Test, I2cAndUartShareTheirPins) {
   EXPECT_EQ(f.Warnings(), (V{"I2C is disabled !"}));
   EXPECT_EQ(f.Item({"I2C interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"I2C interface", "Use or not"}, "Use");
-  EXPECT_FALSE(dev().uartUse);
+  EXPECT_FALSE(dev().uart.use);
   EXPECT_EQ(f.Warnings(), (V{"UART is disabled !"}));
 }
 
@@ -232,7 +232,7 @@ TEST_F(Folvin06Test, TimerSearchInEveryMode) {
   };
   f.Load();
   for (const auto& c : cases) {
-    CDev_Folvin06::timerSetting& t = dev().timers[2];
+    common::TimerCapturePwm& t = dev().timers[2];
     t.mode = c.mode;
     t.inputSource = c.input;
     t.periodMs = c.periodMs;
@@ -271,11 +271,11 @@ TEST_F(Folvin06Test, PpgCounts) {
 }
 
 TEST_F(Folvin06Test, SynchronousUartAtTheLowestRate) {
-  dev().uartSync = true;
-  dev().uartBaudRate = 1;
+  dev().uart.sync = true;
+  dev().uart.baud = 1;
   dev().BestFitBaud(16e6);
-  EXPECT_DOUBLE_EQ(dev().uartBaudRate, 31250.0);
-  EXPECT_EQ(dev().uartBaudValue, 255);
+  EXPECT_DOUBLE_EQ(dev().uart.baud, 31250.0);
+  EXPECT_EQ(dev().uart.baudValue, 255);
 }
 
 // ---- Generated code ---------------------------------------------------------------------------------
@@ -467,7 +467,7 @@ TEST_F(Folvin06Test, UartPinsAndFrame) {
 }
 
 TEST_F(Folvin06Test, WatchdogResetHasNoInterrupt) {
-  dev().wdtUse = dev().wdtReset = true;
+  dev().wdt.use = dev().wdt.reset = true;
   f.Load();
   EXPECT_EQ(f.Body("void WDT_init()"), (V{C("initialize Watch-dog timer"), L("WDTR = 0x01;", "period"),
                                           L("WDTMR = 0xC0;", "setting"), S("WDT_clear();")}));

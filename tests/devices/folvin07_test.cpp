@@ -109,16 +109,16 @@ TEST_F(Folvin07Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().i2c.i2cHighDuty, 20.0);
   EXPECT_DOUBLE_EQ(dev().i2c.i2cSclFrequency, 30000.0);
   EXPECT_EQ(dev().timer[2].tdr, 0x1234);  // TMR5 changes nothing
-  EXPECT_EQ(dev().timer[1].function, 0);  // 3 is no choice: Timer
+  EXPECT_EQ(dev().timer[1].mode, 0);  // 3 is no choice: Timer
   EXPECT_EQ(dev().timer[1].inputSource, 1);
   EXPECT_EQ(dev().timer[1].captureSource, 0);
   EXPECT_EQ(dev().timer[1].tdr, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(dev().timer[1].pwmDutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(dev().timer[1].dutyPercent, 100.0);
   EXPECT_TRUE(dev().comp[6].use);  // COMP6 is the COMP8 block
   EXPECT_EQ(dev().comp[6].detection, 4);
   EXPECT_EQ(dev().comp[1].detection, 0);
   EXPECT_FALSE(dev().comp[0].use);  // blocks without a line keep their values
-  EXPECT_FALSE(dev().bodUse);       // lower-case tag
+  EXPECT_FALSE(dev().bodEnable);       // lower-case tag
   EXPECT_EQ(dev().bodLevel, 0);
   EXPECT_EQ(dev().wdt.count, 1);  // first WDT line: 256 cut to 0, raised to 1
   EXPECT_FALSE(dev().wdt.reset);
@@ -131,7 +131,7 @@ TEST_F(Folvin07Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().uart.stopBits, 1);
   EXPECT_EQ(dev().ppgClockSource, 0);
   EXPECT_EQ(dev().ppgCaptureEvent, 0);
-  EXPECT_TRUE(dev().ppgPolarity);
+  EXPECT_TRUE(dev().ppgPositive);
 
   // Saving what was read and reading it back gives the same file.
   std::string first = f.SavedText();
@@ -415,8 +415,8 @@ TEST_F(Folvin07Test, TypedValuesAreLimited) {
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1A", [&] { return dev().wdt.count; }, 0x1A},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [&] { return dev().wdt.count; }, 1},
       {{"Timer/Capture/PWM", "Timer1", "TDR (CDR)"}, "12345", [&] { return dev().timer[1].tdr; }, 0x2345},
-      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5", [&] { return dev().timer[1].pwmDutyPercent; }, 0},
-      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "nan", [&] { return dev().timer[1].pwmDutyPercent; }, 0},
+      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5", [&] { return dev().timer[1].dutyPercent; }, 0},
+      {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "nan", [&] { return dev().timer[1].dutyPercent; }, 0},
       {{"UART interface", "Data bit count"}, "12", [&] { return dev().uart.dataBits; }, 9},
       {{"UART interface", "Baudrate"}, "abc", [&] { return dev().uart.baud; }, dev().uart.baud},
   };
@@ -435,7 +435,7 @@ TEST_F(Folvin07Test, TypedValuesAreLimited) {
   // A frequency of 0 is a period of about 1e11 ms, which the search lowers to its longest.
   Timer(2, "Frequency (Hz)", "0");
   EXPECT_DOUBLE_EQ(dev().timer[2].periodMs, 8388.608);
-  EXPECT_EQ(dev().timer[2].periodCount, 65535);
+  EXPECT_EQ(dev().timer[2].count, 65535);
   EXPECT_EQ(dev().timer[2].prescalerIndex, 7);
   // PPG times of 0 or less are one tick.
   f.Edit({"PPG (Programmable Pulse Gen.)", "Period (ms)"}, "0");
@@ -746,7 +746,7 @@ TEST_F(Folvin07Test, TimerCode) {
   EXPECT_TRUE(HasRoutine("void INT_Timer3() interrupt 17"));
 
   // A function set outside the list (never read so from a file) writes no mode rows.
-  dev().timer[3].function = 3;
+  dev().timer[3].mode = 3;
   f.Refresh();
   EXPECT_EQ(Body("void Timer3_init()"),
             (std::vector<std::string>{C("initialize Timer3"), L("T3CR |= 0x01;", "clear counter"),

@@ -81,13 +81,13 @@ TEST_F(Folvin09Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().wdt.count, 5);
   EXPECT_FALSE(dev().extInt[2].use);
   EXPECT_FALSE(dev().timer[2].use);
-  EXPECT_TRUE(dev().bodLvrOff);
-  EXPECT_FALSE(dev().bodUse);
+  EXPECT_TRUE(dev().lvrDisable);
+  EXPECT_FALSE(dev().bodEnable);
   EXPECT_EQ(dev().bodLevel, 2);
   EXPECT_EQ(dev().timer[1].triggerSource, 0);  // negative: Clock
-  EXPECT_EQ(dev().timer[1].function, 0);       // outside the list: Timer
+  EXPECT_EQ(dev().timer[1].mode, 0);       // outside the list: Timer
   EXPECT_EQ(dev().timer[1].tdr, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(dev().timer[1].pwmDutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(dev().timer[1].dutyPercent, 100.0);
   // Port 3 offers no pull-up or open drain: the flags a file sets there are dropped.
   EXPECT_EQ(dev().GetPin(27)->pullUp, 0);
   EXPECT_EQ(dev().GetPin(27)->openDrain, 0);
@@ -200,30 +200,30 @@ TEST_F(Folvin09NoUart, NoUartGroupAndNoCode) {
 
 TEST_F(Folvin09Test, TimerSearchOnInputsAndBaud) {
   const double fx = 16000000.0;
-  Folvin09Timer& t = dev().timer[1];
-  t.function = 1;
+  common::TriggerSourceTimer& t = dev().timer[1];
+  t.mode = 1;
   t.triggerSource = 3;
   t.tdr = 0x1234;
   t.periodMs = 2.5;
   t.prescalerIndex = 6;
   dev().BestFitTimer(1, fx);
-  EXPECT_EQ(t.periodCount, 0x1234);
+  EXPECT_EQ(t.count, 0x1234);
   EXPECT_DOUBLE_EQ(t.periodMs, 2.5);
   EXPECT_EQ(t.prescalerIndex, 6);
-  t.function = 0;
+  t.mode = 0;
   t.triggerSource = 1;
   t.tdr = 0;
   dev().BestFitTimer(1, fx);
-  EXPECT_EQ(t.periodCount, 0);
+  EXPECT_EQ(t.count, 0);
   // A PWM ignores its input.
   for (int source : {0, 2}) {
-    t.function = 2;
+    t.mode = 2;
     t.triggerSource = source;
     t.periodMs = 40.0;
-    t.pwmDutyPercent = 30.0;
+    t.dutyPercent = 30.0;
     dev().BestFitTimer(1, fx);
     EXPECT_EQ(t.prescalerIndex, 3) << source;
-    EXPECT_EQ(t.periodCount, 39999) << source;
+    EXPECT_EQ(t.count, 39999) << source;
     EXPECT_EQ(t.dutyCount, 11999) << source;
   }
   dev().BestFitBaud(fx);
@@ -247,7 +247,7 @@ TEST_F(Folvin09Test, ClockAndBodEdits) {
   EXPECT_FALSE(f.Item({"BOD control", "BOD Action"})->IsEnabled());
   EXPECT_TRUE(f.Item({"BOD control", "LVR"})->IsEnabled());
   f.Edit({"BOD control", "LVR"}, "Disable");
-  EXPECT_TRUE(dev().bodLvrOff);
+  EXPECT_TRUE(dev().lvrDisable);
   EXPECT_EQ(Body("void BOD_init()"), (std::vector<std::string>{C("initialize BOD (Brown out detector)"),
                                                                L("BODR = 0x80;", "Set BODR")}));
   f.Edit({"BOD control", "LVR"}, "Enable");
@@ -292,8 +292,8 @@ TEST_F(Folvin09Test, TimerItemsAndTriggerList) {
     double expected;
   } cases[] = {
       {"TDR (CDR)", "12345", [&] { return dev().timer[1].tdr; }, 0x2345},
-      {"PWM duty (%)", "-5", [&] { return dev().timer[1].pwmDutyPercent; }, 0},
-      {"PWM duty (%)", "250", [&] { return dev().timer[1].pwmDutyPercent; }, 100},
+      {"PWM duty (%)", "-5", [&] { return dev().timer[1].dutyPercent; }, 0},
+      {"PWM duty (%)", "250", [&] { return dev().timer[1].dutyPercent; }, 100},
   };
   for (const Case& c : cases) {
     Timer(1, c.item, c.typed);

@@ -1,0 +1,35 @@
+// The port registers and the pin-change interrupt of one port on the Folvin-style parts: the
+// five register rows of each port in "void port_init()", the "PCI" record, the
+// "Pin change INT." item of each pin of the port, its edit and refresh, and the PCI lines.
+// A device keeps the mask (bit n for pin n of the port) and passes in the port and enable.
+#pragma once
+
+#include <span>
+
+#include "framework/DeviceKit.h"
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace common {
+
+// The five register rows of each listed port ("P%XIO" .. "P%X   "), each port followed by an
+// empty line, into "void port_init()"; a port whose bit is set in `noPullUp` has no "P%XPU" row.
+void EmitPortRegisters(const CDev_Parent& dev, std::span<const int> ports, int noPullUp = 0);
+
+// "PCI %d", cut to eight bits.
+void ReadPinChangeRecord(int& mask, const CDataReader* in);
+void WritePinChangeRecord(int mask, CDataWriter* out);
+// The "Pin change INT." item of a pin of `port`, showing bit n of `mask` for pin P<port>n.
+void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int mask);
+// Stores an edit of "Pin change INT." into `mask`; true when the item was one.
+bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask);
+// Every "Pin change INT." item of "I/O ports" shows its bit of `mask`.
+void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask);
+// The pin-change rows at the end of "void port_init()" when any pin is enabled.
+void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq);
+
+}  // namespace common
