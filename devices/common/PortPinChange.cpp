@@ -76,13 +76,13 @@ void WritePinChangeRecord(int mask, CDataWriter* out) {
   if (out) out->Printf("PCI %d\n", mask);
 }
 
-void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq) {
+void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq, const PinChangeTexts& texts) {
   if (mask == 0) return;
   const FuncHeader h("void port_init()");
   AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("Set pin change interrupt", h, nullptr);
-  AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", mask & 0xFF));
-  EmitIrqEnable(dev, h, irq, "enable PCI interrupt");
+  AddCodeLine(texts.heading, h, nullptr);
+  AddCodeLine(texts.portComment, h, Fmt("%s = 0x%02X;", texts.reg, mask & 0xFF));
+  EmitIrqEnable(dev, h, irq, texts.enableComment);
 }
 
 }  // namespace common

@@ -29,7 +29,14 @@ void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int po
 bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask);
 // Every "Pin change INT." item of "I/O ports" shows its bit of `mask`.
 void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask);
+// The register and comments of a part's pin-change rows.
+struct PinChangeTexts {
+  const char* reg = "PCI";
+  const char* heading = "Set pin change interrupt";
+  const char* portComment = "enable PCI port";
+  const char* enableComment = "enable PCI interrupt";
+};
 // The pin-change rows at the end of "void port_init()" when any pin is enabled.
-void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq);
+void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq, const PinChangeTexts& texts = {});
 
 }  // namespace common

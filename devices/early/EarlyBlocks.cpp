@@ -92,15 +92,4 @@ void EmitI2cRegisters(const I2cLines& v) {
   AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", (v.interrupt ? 0x58 : 0x48) | (v.master ? 0x04 : 0)));
 }
 
-void EmitPortRegisters(const CDev_Parent& dev, int port) {
-  const FuncHeader h("void port_init()");
-  PortMasks m = PortMasksOf(dev, port);
-  AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", port, m.direction));
-  AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", port, m.pullUp));
-  AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", port, m.openDrain));
-  AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", port, m.debounce));
-  AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", port, 0));
-  AddCodeLine(nullptr, h, nullptr);
-}
-
 }  // namespace early

@@ -62,7 +62,5 @@ struct I2cLines {
 };
 void EmitI2cRegisters(const I2cLines& v);
 
-// The five register lines of one port in "void port_init()" and the empty line after them.
-void EmitPortRegisters(const CDev_Parent& dev, int port);
 
 }  // namespace early

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/early/EarlyBlocks.h"
@@ -552,8 +553,8 @@ void CDev_Pelda01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  early::EmitPortRegisters(*this, 0);
-  early::EmitPortRegisters(*this, 1);
+  static constexpr int kPorts[] = {0, 1};
+  common::EmitPortRegisters(*this, kPorts);
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("set port's debounce time", h, "//DBTSR = 0xXX;");
   static const char* const kP0H[] = {"AN6", "AN5", "AN4", ""};

@@ -1,6 +1,7 @@
 #include "devices/early/Quist01Family.h"
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiControl.h"
@@ -717,7 +718,8 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
 void Quist01Family::EmitPortInitBody(CDev_Parent& dev) const {
   const FuncHeader h(kPortInit);
   dev.EmitPortInitComments();
-  for (int p = 0; p < t_.portCount; ++p) EmitPortRegisters(dev, p);
+  static constexpr int kPorts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  common::EmitPortRegisters(dev, std::span<const int>(kPorts, static_cast<size_t>(ClampInt(t_.portCount, 0, 16))));
   AddCodeLine("Set port function", h, nullptr);
   const int m = AnalogInputMask(dev);
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));

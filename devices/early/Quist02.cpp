@@ -4,6 +4,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/I2cBlock.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiControl.h"
@@ -976,7 +977,8 @@ void CDev_Quist02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int x = 0; x <= 3; ++x) early::EmitPortRegisters(*this, x);
+  static constexpr int kPorts[] = {0, 1, 2, 3};
+  common::EmitPortRegisters(*this, kPorts);
 
   AddCodeLine("Set port function", h, nullptr);
   int m = 0;

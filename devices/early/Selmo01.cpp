@@ -1,5 +1,6 @@
 #include "devices/early/Selmo01.h"
 
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiControl.h"
 #include "devices/early/EarlyBlocks.h"
@@ -467,7 +468,8 @@ void CDev_Selmo01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 3; ++p) early::EmitPortRegisters(*this, p);
+  static constexpr int kPorts[] = {0, 1, 2, 3};
+  common::EmitPortRegisters(*this, kPorts);
   static const char* const kTouchInputs[] = {"CS7", "CS6", "CS5", "CS4", "CS3", "CS2", "CS1", "CS0", ""};
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("P07~00", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kTouchInputs) & 0xFF));

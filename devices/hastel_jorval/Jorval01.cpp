@@ -491,7 +491,7 @@ void CDev_Jorval01::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {
     BestFitSpi(fx, n);
-    jorval::FitUartChannel(uart[n], fx);
+    jorval::FitUsartBaud(uart[n], fx);
   }
 }
 

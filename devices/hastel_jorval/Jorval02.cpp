@@ -542,7 +542,7 @@ void CDev_Jorval02::ComputeSettings() {
   BestFitTimer2(fx);
   for (int n = 0; n < 2; ++n) {
     BestFitSpi(fx, n);
-    jorval::FitUartChannel(uart[n], fx);
+    jorval::FitUsartBaud(uart[n], fx);
   }
 }
 

@@ -426,7 +426,7 @@ void CDev_Jorval03::InitVectorTable() {
 bool CDev_Jorval03::GenerateCode() {
   jorval::EmitRcPortInit(*this, rc, kPortSelects, "bit7~6(debounce clock), bit5~0=P07~02 debounce",
                          "debounce : P17~10");
-  jorval::EmitRcClockInit(rc);
+  jorval::EmitHircOrLsircClockInit(rc);
   jorval::EmitRcAdcInit(*this, rc);
   jorval::EmitRcBitInit(*this, rc);
   jorval::EmitRcBodInit(*this, rc);

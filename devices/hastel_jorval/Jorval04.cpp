@@ -171,7 +171,7 @@ void CDev_Jorval04::InitVectorTable() {
 bool CDev_Jorval04::GenerateCode() {
   jorval::EmitRcPortInit(*this, rc, kPortSelects, "bit7~6(debounce clock), bit1~0=P03,02 debounce",
                          "bit7~6=P17~16 debounce");
-  jorval::EmitRcClockInit(rc);
+  jorval::EmitHircOrLsircClockInit(rc);
   jorval::EmitRcAdcInit(*this, rc);
   jorval::EmitRcBitInit(*this, rc);
   jorval::EmitRcBodInit(*this, rc);

@@ -412,7 +412,7 @@ void ShowTargetChannels(CGridProperty* g, int target, std::span<const spiStruct>
   }
 }
 
-void FitUartChannel(uartStruct& u, double fx) {
+void FitUsartBaud(uartStruct& u, double fx) {
   if (u.sync) {
     // The synchronous divider has no double speed. The bit is not stored, so the last
     // asynchronous choice would not come back with a reopened project: it is cleared.

@@ -177,6 +177,6 @@ void ShowTargetChannels(CGridProperty* group, int target, std::span<const spiStr
                         std::span<const uartStruct> uart);
 
 // The UART divider: asynchronous with its double-speed choice, or synchronous.
-void FitUartChannel(uartStruct& u, double fx);
+void FitUsartBaud(uartStruct& u, double fx);
 
 }  // namespace jorval

@@ -646,7 +646,7 @@ void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const P
   dev.EmitInterruptRoutine(3);
 }
 
-void EmitRcClockInit(const RcPartSettings& s) {
+void EmitHircOrLsircClockInit(const RcPartSettings& s) {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
   if (s.clockSource == 0) {

@@ -121,7 +121,7 @@ void BestFitRcTimer2(RcPartSettings& s, double fx, RcTimerOrder order);
 // initial value, the function select registers and the pin change interrupt.
 void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
                     const char* port0DebounceComment, const char* port1DebounceComment);
-void EmitRcClockInit(const RcPartSettings& s);
+void EmitHircOrLsircClockInit(const RcPartSettings& s);
 void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s);

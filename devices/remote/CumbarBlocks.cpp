@@ -618,7 +618,7 @@ FuncHeader PinExtIntBlocks::EmitPortInit(CDev_Parent& dev, int ports, const PinE
   return EmitPortRegisters(dev, ports, 0, bpc, p.bpcPorts);
 }
 
-void PinExtIntBlocks::EmitPinChange(CDev_Parent& dev) const { cumbar::EmitPinChange(dev, pinChangeMask, kPeVectorPci); }
+void PinExtIntBlocks::EmitPinChange(CDev_Parent& dev) const { cumbar::EmitPort0PinChange(dev, pinChangeMask, kPeVectorPci); }
 
 void PinExtIntBlocks::EmitPeripherals(CDev_Parent& dev, const PinExtIntPart& p) const {
   TimerContext c;

@@ -1,5 +1,6 @@
 #include "devices/remote/CumbarGroups.h"
 
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -581,13 +582,10 @@ void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* s
   if (bod.interrupt) EmitEnable(dev, h, vector, "Enable BOD interrupt");
 }
 
-void EmitPinChange(CDev_Parent& dev, int mask, int vector) {
-  if (mask == 0) return;
-  const FuncHeader h("void port_init()");
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("Set pin change interrupt 0", h, nullptr);
-  AddCodeLine("enable PCI0 port", h, Fmt("P0PC = 0x%02X;", mask & 0xFF));
-  EmitEnable(dev, h, vector, "enable PCI interrupt 0");
+void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector) {
+  static constexpr common::PinChangeTexts kPort0{"P0PC", "Set pin change interrupt 0", "enable PCI0 port",
+                                                 "enable PCI interrupt 0"};
+  common::EmitPinChange(dev, mask, IeOfVector(vector), kPort0);
 }
 
 }  // namespace cumbar

@@ -93,6 +93,6 @@ void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector);
 void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
              const char* selectionComment = "BODR bit2~1 = BODout selection");
 // The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
-void EmitPinChange(CDev_Parent& dev, int mask, int vector);
+void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector);
 
 }  // namespace cumbar

@@ -398,7 +398,7 @@ void PortSelectBlocks::EmitPortInit(CDev_Parent& dev, const PortSelectPart& p) c
   const FuncHeader h = EmitPortRegisters(dev, p.ports, 1, bpc, kBpcPorts);
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("port selection", h, Fmt("PSR0 = 0x%02X;", PortSelection(dev, p.psrPairs)));
-  EmitPinChange(dev, pinChangeMask, kPsVectorPci);
+  EmitPort0PinChange(dev, pinChangeMask, kPsVectorPci);
 }
 
 void PortSelectBlocks::EmitPeripherals(CDev_Parent& dev, const PortSelectPart& p) const {
