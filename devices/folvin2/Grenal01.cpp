@@ -102,13 +102,13 @@ void CDev_Grenal01::InitDefaults() {
   buzzerUse = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerDividerIndex = buzzerPrescalerIndex = 0;
-  for (auto& e : extInt) e = folvin2::DetectionInput{};
+  for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
   spiUse = spiInterrupt = spiMaster = spiMsbFirst = spiTwoPinMaster = spiSsPin = spiTxEnable = spiRxEnable = false;
   spiEdgeMode = spiSpeedIndex = 0;
   for (auto& t : timer) t = Grenal01Timer{};
   timer[4].bit16 = true;
-  for (auto& u : uart) u = folvin2::Uart{};
+  for (auto& u : uart) u = common::UctrlUart{};
   wdtUse = wdtInterrupt = wdtRcInStop = false;
   wdtWindowIndex = wdtOverflowIndex = 0;
   wtUse = wtInterrupt = false;
@@ -221,13 +221,13 @@ bool CDev_Grenal01::WriteBUZ(CDataWriter* out) {
 
 bool CDev_Grenal01::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
-  folvin2::ReadDetectionInputs(in, "EXTINT", extInt);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
   return true;
 }
 
 bool CDev_Grenal01::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
-  folvin2::WriteDetectionInputs(out, "EXTINT", extInt);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   return true;
 }
 
@@ -297,7 +297,7 @@ bool CDev_Grenal01::ReadUART(const CDataReader* in) {
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    folvin2::Uart& u = uart[n];
+    common::UctrlUart& u = uart[n];
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
                {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
     u.parity = ClampIndex(u.parity, 3, 0);
@@ -310,7 +310,7 @@ bool CDev_Grenal01::ReadUART(const CDataReader* in) {
 bool CDev_Grenal01::WriteUART(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 2; ++n) {
-    const folvin2::Uart& u = uart[n];
+    const common::UctrlUart& u = uart[n];
     out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
                 u.dataBits, u.stopBits);
   }
@@ -370,14 +370,14 @@ bool CDev_Grenal01::BuildClockProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   if (!g) return false;
   AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), folvin2::kRcFrequencies, "Int. Freq. (MHz)",
+  AddComboProperty(g, ClampIndex(clkMode, 4, 0), common::kRcFrequencies, "Int. Freq. (MHz)",
                    "One of: 2MHz, 4MHz, 8MHz, 16MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000), "Specifies the external clock frequency : 1 ~ 12MHz");
   return true;
 }
 
 void CDev_Grenal01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  folvin2::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
+  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
 }
 
 bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -444,7 +444,7 @@ bool CDev_Grenal01::BuildExtInterruptProperties(CPropertyGrid* grid) {
   for (int n = 0; n < 8; ++n) {
     std::string name = Fmt("INT%d", n);
     if (FindPinByName(name) < 1) continue;
-    folvin2::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
+    common::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
   }
   return true;
 }
@@ -568,7 +568,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
       clkFreq = ClampReal(real, 1.0, 16.0) * 1000000;
   } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) folvin2::StorePinChangeEdit(*this, prop, pciMask);
+    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "Analog comparator")) {
     if (IsNamed(prop, "Use or not")) acompUse = on;
     else if (IsNamed(prop, "Interrupt")) acompInterrupt = on;
@@ -591,7 +591,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) buzzerUse = on;
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
   } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 8) >= 0) {
-    folvin2::StoreDetectionEdit(extInt[ChannelDigit(group, 3, 8)], prop);
+    common::StoreDetectionEdit(extInt[ChannelDigit(group, 3, 8)], prop);
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(i2c, prop);
   } else if (EqualsNoCase(group, "SPI interface")) {
@@ -608,7 +608,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 5) >= 0) {
     StoreTimerEdit(ChannelDigit(group, 5, 5), prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    folvin2::Uart& u = uart[group.size() > 4 && group[4] == '0' ? 0 : 1];
+    common::UctrlUart& u = uart[group.size() > 4 && group[4] == '0' ? 0 : 1];
     if (IsNamed(prop, "Use or not")) u.use = on;
     else u.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
@@ -920,7 +920,7 @@ void CDev_Grenal01::EmitPortInit() {
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
   static const int kPorts[] = {0, 1, 2, 3};
-  folvin2::EmitPortRegisters(*this, kPorts);
+  common::EmitPortRegisters(*this, kPorts);
   AddCodeLine("Set port function", h, nullptr);
   int an = 0;
   for (int n = 0; n <= 14; ++n)
@@ -1032,13 +1032,13 @@ void CDev_Grenal01::EmitExINTInit() {
   if (!any) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  folvin2::DetectionMasks m;
+  common::DetectionMasks m;
   int ie = 0, ie2 = 0, ie3 = 0;
   for (int n = 0; n < 8; ++n) {
-    const folvin2::DetectionInput& e = extInt[n];
+    const common::DetectionInput& e = extInt[n];
     if (!e.use) continue;
     RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    folvin2::AddDetection(e, 1 << n, m);
+    common::AddDetection(e, 1 << n, m);
     if (!e.interrupt) continue;
     // INT6 rides on the EEPROM vector's enable bit; INT7 shares the comparator's.
     if (n < 6) {
@@ -1263,7 +1263,7 @@ void CDev_Grenal01::EmitUARTInit() {
   int mask = 0;
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const folvin2::Uart& u = uart[n];
+    const common::UctrlUart& u = uart[n];
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;

@@ -5,8 +5,11 @@
 // watch-dog timer with a window, a watch timer and pin change interrupts on port 0.
 #pragma once
 
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
-#include "devices/folvin2/FolvinBlocks.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
 
 struct Grenal01Timer {
@@ -116,7 +119,7 @@ class CDev_Grenal01 : public CDev_Parent {
   int buzzerDividerIndex = 0;
   int buzzerPrescalerIndex = 0;
 
-  folvin2::DetectionInput extInt[8];
+  common::DetectionInput extInt[8];
   common::I2cSettings i2c;
 
   bool spiUse = false;
@@ -131,7 +134,7 @@ class CDev_Grenal01 : public CDev_Parent {
   bool spiRxEnable = false;
 
   Grenal01Timer timer[5];
-  folvin2::Uart uart[2];
+  common::UctrlUart uart[2];
 
   bool wdtUse = false;
   bool wdtInterrupt = false;

@@ -1,10 +1,8 @@
 #include "devices/tavel2/Tavel10.h"
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <span>
-#include <vector>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"

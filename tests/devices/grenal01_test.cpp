@@ -830,7 +830,7 @@ TEST_F(Grenal01Test, SerialCode) {
   EXPECT_TRUE(Has("void SPI_init()", L("SPICR = 0x80;", "setting")));
 
   // UART0 asynchronous 9600 8N1 with its receive interrupt; UART1 synchronous, even, 9 bits, 2 stops.
-  folvin2::Uart& u0 = dev().uart[0];
+  common::UctrlUart& u0 = dev().uart[0];
   u0.use = u0.rxInterrupt = true;
   f.Refresh();
   EXPECT_EQ(Body("void UART_init()"),
@@ -842,7 +842,7 @@ TEST_F(Grenal01Test, SerialCode) {
                    L("IE1 |= 0x01;", "enable UART interrupt")}));
   EXPECT_TRUE(HasRoutine("void INT_USART0_Rx() interrupt 6"));
   EXPECT_TRUE(HasWarning("UART0 : Select pin function as RxD0"));
-  folvin2::Uart& u1 = dev().uart[1];
+  common::UctrlUart& u1 = dev().uart[1];
   u1.use = u1.sync = u1.txInterrupt = true;
   u1.parity = 1;
   u1.dataBits = 9;
