@@ -1,7 +1,5 @@
 #include "framework/Source.h"
 
-#include <functional>
-
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/Device.h"
@@ -55,87 +53,66 @@ bool ContainsInterrupt(std::string_view s) { return s.find("interrupt") != std::
 
 std::string_view LastTwo(std::string_view s) { return s.size() >= 2 ? s.substr(s.size() - 2) : s; }
 
-// The "}" of the block the last line of each section went to. An emitter writes a block's lines
-// one after another, and walking the whole section again for each of them made generating a
-// part's code quadratic in its length. The note is trusted only while the section has the size
-// it was left with and the noted entry is still that block's "}".
-struct LastBlock {
-  std::string header;
-  size_t close = 0;
-  size_t size = 0;  // funcLines.size() when noted; 0 for no note
-};
-LastBlock lastBlocks[kSectionCount];
-
-LastBlock* LastBlockOf(const CVirtualSrcBuf* buf) {
-  std::less<const CVirtualSrcBuf*> before;
-  if (before(buf, sourceSections) || !before(buf, sourceSections + kSectionCount)) return nullptr;
-  return &lastBlocks[buf - sourceSections];
+// Blocks stand in header order; interrupt routines among themselves by the vector number that
+// ends their header.
+bool GoesBefore(std::string_view header, bool headerIsInterrupt, std::string_view other) {
+  if (headerIsInterrupt && ContainsInterrupt(other)) return LastTwo(header) < LastTwo(other);
+  return header < other;
 }
 
 }  // namespace
 
-int CVirtualSrcBuf::FindOrAddFunction(std::string_view header) {
-  if (LastBlock* last = LastBlockOf(this);
-      last && last->size == funcLines.size() && last->close < funcLines.size() && header == last->header) {
-    const srcStrt& e = funcLines[last->close];
-    if (e.function == header && e.line == "}") return static_cast<int>(last->close);
+const std::vector<srcStrt>& FunctionLines::Entries() const {
+  if (stale_) {
+    entries_.clear();
+    for (const Block& b : blocks_)
+      for (const std::string& l : b.lines) entries_.push_back(srcStrt{b.header, l});
+    stale_ = false;
   }
-  size_t insertAt = funcLines.size();
-  bool found = false;
-  size_t lastOfBlock = 0;
+  return entries_;
+}
+
+size_t CVirtualSrcBuf::BlockOf(std::string_view header) {
+  auto& blocks = funcLines.blocks_;
+  if (lastBlock_ < blocks.size() && blocks[lastBlock_].header == header) return lastBlock_;
+  size_t at = blocks.size();
   bool headerIsInterrupt = ContainsInterrupt(header);
-  for (size_t i = 0; i < funcLines.size(); ++i) {
-    const srcStrt& e = funcLines[i];
-    if (e.function == header) {
-      if (e.line == "}") return static_cast<int>(i);
-      found = true;
-      lastOfBlock = i;
-      continue;
-    }
-    if (found) continue;  // past our block without a "}": append after it
-    bool before;
-    if (headerIsInterrupt && ContainsInterrupt(e.function))
-      before = LastTwo(header) < LastTwo(e.function);
-    else
-      before = header < std::string_view(e.function);
-    if (before) {
-      insertAt = i;
-      break;
-    }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].header == header) return lastBlock_ = i;
+    if (at == blocks.size() && GoesBefore(header, headerIsInterrupt, blocks[i].header)) at = i;
   }
-  std::string h(header);
-  if (found) {
-    // A block that lost its closing entries gets them back right after its last line.
-    size_t at = lastOfBlock + 1;
-    funcLines.insert(funcLines.begin() + static_cast<long>(at),
-                     {srcStrt{h, "{"}, srcStrt{h, "}"}, srcStrt{h, ""}});
-    return static_cast<int>(at + 1);
-  }
-  funcLines.insert(funcLines.begin() + static_cast<long>(insertAt),
-                   {srcStrt{h, h}, srcStrt{h, "{"}, srcStrt{h, "}"}, srcStrt{h, ""}});
-  return static_cast<int>(insertAt + 2);
+  FunctionLines::Block b;
+  b.header.assign(header);
+  b.lines = {b.header, "{", "}", ""};
+  b.close = 2;
+  blocks.insert(blocks.begin() + static_cast<long>(at), std::move(b));
+  funcLines.stale_ = true;
+  return lastBlock_ = at;
+}
+
+int CVirtualSrcBuf::FindOrAddFunction(std::string_view header) {
+  size_t block = BlockOf(header);
+  size_t before = 0;
+  for (size_t i = 0; i < block; ++i) before += funcLines.blocks_[i].lines.size();
+  return static_cast<int>(before + funcLines.blocks_[block].close);
 }
 
 void CVirtualSrcBuf::AddFunctionLine(std::string_view header, std::string_view line) {
   line = WithoutLineSplice(line);
-  int at = FindOrAddFunction(header);
-  size_t close = static_cast<size_t>(at);
-  if (line != header) {
-    funcLines.insert(funcLines.begin() + at, srcStrt{std::string(header), std::string(line)});
-    // FindOrAddFunction gives the block's first "}"; a line put before it moves it on by one.
-    if (line != "}") ++close;
-  }
-  if (LastBlock* last = LastBlockOf(this)) {
-    last->header.assign(header);
-    last->close = close;
-    last->size = funcLines.size();
-  }
+  FunctionLines::Block& b = funcLines.blocks_[BlockOf(header)];
+  if (line == header) return;
+  b.lines.insert(b.lines.begin() + static_cast<long>(b.close), std::string(line));
+  // Lines go before the block's first "}"; a bare "}" becomes that first one itself.
+  if (line != "}") ++b.close;
+  funcLines.stale_ = true;
 }
 
 void CVirtualSrcBuf::Clear() {
   lines.clear();
-  funcLines.clear();
-  if (LastBlock* last = LastBlockOf(this)) *last = LastBlock{};
+  funcLines.blocks_.clear();
+  funcLines.entries_.clear();
+  funcLines.stale_ = false;
+  lastBlock_ = 0;
 }
 
 void CVirtualSrcBuf::AppendText(std::string& out) const {
@@ -143,10 +120,11 @@ void CVirtualSrcBuf::AppendText(std::string& out) const {
     out += l;
     out += '\n';
   }
-  for (const auto& f : funcLines) {
-    out += f.line;
-    out += '\n';
-  }
+  for (const auto& b : funcLines.blocks_)
+    for (const auto& l : b.lines) {
+      out += l;
+      out += '\n';
+    }
 }
 
 std::string CVirtualSrcBuf::Text() const {
@@ -157,28 +135,31 @@ std::string CVirtualSrcBuf::Text() const {
 
 std::vector<std::string> CVirtualSrcBuf::AllLines() const {
   std::vector<std::string> all(lines);
-  for (const auto& f : funcLines) all.push_back(f.line);
+  for (const auto& b : funcLines.blocks_) all.insert(all.end(), b.lines.begin(), b.lines.end());
   return all;
 }
 
 std::vector<std::string> CVirtualSrcBuf::FunctionBody(std::string_view header) const {
-  std::vector<std::string> body;
-  bool open = false;
-  for (const auto& f : funcLines) {
-    if (f.function != header) continue;
-    if (!open) {
-      if (f.line == "{") open = true;
-      continue;
+  for (const auto& b : funcLines.blocks_) {
+    if (b.header != header) continue;
+    std::vector<std::string> body;
+    bool open = false;
+    for (const std::string& l : b.lines) {
+      if (!open) {
+        if (l == "{") open = true;
+        continue;
+      }
+      if (l == "}") break;
+      body.push_back(l);
     }
-    if (f.line == "}") break;
-    body.push_back(f.line);
+    return body;
   }
-  return body;
+  return {};
 }
 
 bool CVirtualSrcBuf::HasFunction(std::string_view header) const {
-  for (auto it = funcLines.rbegin(); it != funcLines.rend(); ++it)
-    if (it->function == header) return true;
+  for (const auto& b : funcLines.blocks_)
+    if (b.header == header) return true;
   return false;
 }
 

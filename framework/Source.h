@@ -33,6 +33,31 @@ struct srcStrt {
   std::string line;
 };
 
+// The function blocks of a section, in order. Each block keeps its own lines, so a line added
+// to a block moves only the lines after it in that block, not the rest of the section; the
+// section read as one list of (header, line) entries is put together when it is read.
+class FunctionLines {
+ public:
+  using const_iterator = std::vector<srcStrt>::const_iterator;
+  const_iterator begin() const { return Entries().begin(); }
+  const_iterator end() const { return Entries().end(); }
+  size_t size() const { return Entries().size(); }
+  bool empty() const { return blocks_.empty(); }
+  const srcStrt& operator[](size_t i) const { return Entries()[i]; }
+  const std::vector<srcStrt>& Entries() const;
+
+ private:
+  friend class CVirtualSrcBuf;
+  struct Block {
+    std::string header;
+    std::vector<std::string> lines;  // the header, "{", the body, "}", ""
+    size_t close = 0;                // the first "}": where the next line goes
+  };
+  std::vector<Block> blocks_;
+  mutable std::vector<srcStrt> entries_;
+  mutable bool stale_ = false;
+};
+
 class CVirtualSrcBuf {
  public:
   virtual ~CVirtualSrcBuf() = default;
@@ -52,7 +77,12 @@ class CVirtualSrcBuf {
   bool HasFunction(std::string_view header) const;
 
   std::vector<std::string> lines;
-  std::vector<srcStrt> funcLines;
+  FunctionLines funcLines;
+
+ private:
+  // The block of that header, made in its place when missing.
+  size_t BlockOf(std::string_view header);
+  size_t lastBlock_ = 0;  // the block the last line went to: emitters write a block's lines in a row
 };
 
 extern CVirtualSrcBuf sourceSections[kSectionCount];

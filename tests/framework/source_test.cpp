@@ -53,13 +53,47 @@ TEST_F(SourceTest, FunctionLineEqualToItsHeaderOnlyCreatesTheBlock) {
   EXPECT_EQ(b.FunctionBody("void f()"), (Lines{"\ta;", "\ta;"}));
 }
 
-// The sections remember where the last line of a block went, so that the next line of the same
-// block needs no walk through the section; a plain buffer walks every time. Both must place
-// every line alike, also when blocks take turns, a line is a bare "}" or the header itself, and
-// when the section is changed from outside between two lines.
-TEST_F(SourceTest, SectionsPlaceLinesAsAPlainBufferDoes) {
-  CVirtualSrcBuf plain;
+// The section as one list of (header, line) entries, each line walking the whole list: the
+// plain reading of how lines are placed, against which the block store is checked.
+struct FlatSection {
+  std::vector<srcStrt> entries;
+
+  void Add(const std::string& header, const std::string& line) {
+    size_t close = entries.size();
+    bool found = false;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].function == header && entries[i].line == "}") {
+        close = i;
+        found = true;
+        break;
+      }
+    if (!found) {
+      auto last2 = [](const std::string& s) { return s.substr(s.size() - 2); };
+      bool intr = header.find("interrupt") != std::string::npos;
+      size_t at = entries.size();
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& other = entries[i].function;
+        bool before = intr && other.find("interrupt") != std::string::npos ? last2(header) < last2(other)
+                                                                            : header < other;
+        if (before) {
+          at = i;
+          break;
+        }
+      }
+      entries.insert(entries.begin() + static_cast<long>(at),
+                     {srcStrt{header, header}, srcStrt{header, "{"}, srcStrt{header, "}"}, srcStrt{header, ""}});
+      close = at + 2;
+    }
+    if (line != header) entries.insert(entries.begin() + static_cast<long>(close), srcStrt{header, line});
+  }
+};
+
+// Blocks keep their own lines and remember the block the last line went to; both must place every
+// line as the plain reading does, also when blocks take turns, a line is a bare "}" or the header
+// itself, and blocks are made between the lines of another.
+TEST_F(SourceTest, SectionsPlaceLinesAsTheFlatReadingDoes) {
   CVirtualSrcBuf& section = sourceSections[SECTION_PERIPHERALS];
+  FlatSection flat;
   struct Step {
     const char* header;
     const char* line;
@@ -77,26 +111,37 @@ TEST_F(SourceTest, SectionsPlaceLinesAsAPlainBufferDoes) {
       {"void INT_X() interrupt 3", "\th;"},
       {"void ADC_init()", "\ti;"},
       {"void ADC_init()", "\ti;"},
+      {"void INT_Y() interrupt 12", "\tj;"},
+      {"void INT_X() interrupt 3", "}"},
+      {"void INT_X() interrupt 3", "\tk;"},
+      {"void BIT_init()", "{"},
+      {"void BIT_init()", ""},
+      {"void port_init()", "\tl;"},
   };
   for (const Step& s : steps) {
-    plain.AddFunctionLine(s.header, s.line);
     section.AddFunctionLine(s.header, s.line);
-    ASSERT_EQ(section.AllLines(), plain.AllLines()) << s.header << " / " << s.line;
+    flat.Add(s.header, s.line);
+    std::vector<std::string> want;
+    for (const srcStrt& e : flat.entries) want.push_back(e.line);
+    ASSERT_EQ(section.AllLines(), want) << s.header << " / " << s.line;
+    ASSERT_EQ(section.funcLines.size(), flat.entries.size());
+    for (size_t i = 0; i < flat.entries.size(); ++i) {
+      ASSERT_EQ(section.funcLines[i].function, flat.entries[i].function) << i;
+      ASSERT_EQ(section.funcLines[i].line, flat.entries[i].line) << i;
+    }
+    ASSERT_EQ(section.FindOrAddFunction(s.header), [&] {
+      for (size_t i = 0; i < flat.entries.size(); ++i)
+        if (flat.entries[i].function == s.header && flat.entries[i].line == "}") return static_cast<int>(i);
+      return -1;
+    }());
   }
-  // A block that lost its closing entries gets them back; the next line must see that.
-  for (CVirtualSrcBuf* b : {&plain, &section}) {
-    auto& f = b->funcLines;
-    for (size_t i = f.size(); i-- > 0;)
-      if (f[i].function == "void ADC_init()" && (f[i].line == "}" || f[i].line.empty())) f.erase(f.begin() + i);
-    b->AddFunctionLine("void ADC_init()", "	j;");
-    b->AddFunctionLine("void ADC_init()", "	k;");
-  }
-  EXPECT_EQ(section.AllLines(), plain.AllLines());
+  EXPECT_EQ(section.FunctionBody("void port_init()"), (Lines{"\ta;", "\tb;", "\td;", "\te;", "\tf;", "\tl;"}));
+  EXPECT_EQ(section.FunctionBody("void INT_X() interrupt 3"), (Lines{"\th;", "\tk;"}));
   section.Clear();
-  plain.Clear();
-  section.AddFunctionLine("void port_init()", "	z;");
-  plain.AddFunctionLine("void port_init()", "	z;");
-  EXPECT_EQ(section.AllLines(), plain.AllLines());
+  EXPECT_TRUE(section.funcLines.empty());
+  EXPECT_EQ(section.funcLines.size(), 0u);
+  section.AddFunctionLine("void port_init()", "\tz;");
+  EXPECT_EQ(section.AllLines(), (Lines{"void port_init()", "{", "\tz;", "}", ""}));
 }
 
 TEST_F(SourceTest, EmitterLayouts) {
