@@ -233,9 +233,37 @@ int CDev_Parent::FindPinByName(std::string_view name) const {
   return found;
 }
 
+void CDev_Parent::HoldPinSelections() const {
+  if (selections_.held++ == 0) selections_.built = false;
+}
+
+void CDev_Parent::ReleasePinSelections() const {
+  if (selections_.held == 0 || --selections_.held > 0) return;
+  selections_.built = false;
+  selections_.byName.clear();
+}
+
 int CDev_Parent::FindPinBySelectedFunction(std::string_view name) const {
-  // Code generation asks this for every function bit of every port register, so the selected name
-  // is looked at in place (the same name GetSelectedFunctionName gives) rather than copied.
+  if (selections_.held > 0) {
+    auto& index = selections_.byName;
+    if (!selections_.built) {
+      index.clear();
+      for (int i = 1; i <= pinCount; ++i) {
+        const pinStruct* p = GetPin(i);
+        if (!p) break;
+        std::string_view sel = SelectedName(*p);
+        if (!sel.empty()) index.emplace_back(ToLower(sel), i);
+      }
+      std::sort(index.begin(), index.end());
+      selections_.built = true;
+    }
+    // The lowest pin of that name, as the walk below finds it.
+    std::pair<std::string, int> key{ToLower(name), 0};
+    auto it = std::lower_bound(index.begin(), index.end(), key);
+    return it != index.end() && it->first == key.first ? it->second : -1;
+  }
+  // Outside code generation the selected name is looked at in place (the same name
+  // GetSelectedFunctionName gives) rather than copied.
   for (int i = 1; i <= pinCount; ++i) {
     const pinStruct* p = GetPin(i);
     if (!p) break;
@@ -591,6 +619,7 @@ bool CDev_Parent::StoreIoPortProperty(const CGridProperty* prop) {
   int idx = GetComboIndex(prop);
   if (EqualsNoCase(n, "Function")) {
     p->selectedFunction = idx;
+    selections_.built = false;
   } else if (EqualsNoCase(n, "Direction")) {
     p->direction = idx == 1;
   } else if (EqualsNoCase(n, "Pullup")) {

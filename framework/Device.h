@@ -94,6 +94,11 @@ class CDev_Parent {
   int GetPortBit(int pin) const;
   int FindPinByName(std::string_view name) const;
   int FindPinBySelectedFunction(std::string_view name) const;
+  // While code is generated the pin selections stand still, and the port registers ask for the pin
+  // of each function bit, hundreds of times: between Hold and Release those questions go through an
+  // index of the selected names made once (a selection stored in between drops it).
+  void HoldPinSelections() const;
+  void ReleasePinSelections() const;
   int GetPinSelection(int pin) const;
   bool HasAlternativeFunctions(int pin) const;
   std::string GetSelectedFunctionName(int pin) const;
@@ -169,6 +174,14 @@ class CDev_Parent {
   settingStruct sp_SFR0;
   int32_t pwmMode[16] = {};
   uint8_t partVariant = 0;
+
+ private:
+  struct SelectionIndex {
+    int held = 0;  // holds may nest
+    bool built = false;
+    std::vector<std::pair<std::string, int>> byName;  // (lowered name, pin), sorted
+  };
+  mutable SelectionIndex selections_;
 
  protected:
   // Called for every pin group of "I/O ports" after "Debounce" (or where it would stand) and

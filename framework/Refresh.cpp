@@ -31,6 +31,12 @@ CPropertyGrid* ActiveGrid() { return g_activeGrid; }
 void RegenerateCurrentDevice(CPropertyGrid* grid) {
   CDev_Parent* d = CurrentDevice();
   if (!d) return;
+  // Released on every way out: a pin chosen later must be seen.
+  struct Held {
+    const CDev_Parent* d;
+    ~Held() { d->ReleasePinSelections(); }
+  } held{d};
+  d->HoldPinSelections();
   d->UpdatePropertyValues(grid);
   ResetSourceSections();
   d->GenerateCode();

@@ -168,7 +168,8 @@ TEST_F(PinQueries, NamesAndCommentsAreCutToTheirFields) {
 
 }  // namespace
 
-// SelectedFunctions must give exactly the answers of the pin-by-pin lookup it stands in for:
+// SelectedFunctions, and the index of held selections, must give exactly the answers of the
+// pin-by-pin lookup they stand in for:
 // every name any pin offers (in other letter cases too, and names no pin has), in lists of eight
 // with and without bit values, over many random selections on three large packages.
 TEST(SelectedFunctionsTest, MatchesThePinByPinLookup) {
@@ -200,8 +201,16 @@ TEST(SelectedFunctionsTest, MatchesThePinByPinLookup) {
         pin->selectedFunction = static_cast<int>(rng() % static_cast<unsigned>(choices + 1)) - (round % 5 == 0 ? 1 : 0);
       }
       const SelectedFunctions selected(d);
-      for (const std::string& n : names)
-        ASSERT_EQ(selected.Has(n), d.FindPinBySelectedFunction(n) != -1) << n << " round " << round;
+      std::vector<int> walked;
+      for (const std::string& n : names) {
+        walked.push_back(d.FindPinBySelectedFunction(n));
+        ASSERT_EQ(selected.Has(n), walked.back() != -1) << n << " round " << round;
+      }
+      // Held selections answer through their index: the same pin, the lowest of that name.
+      d.HoldPinSelections();
+      for (size_t k = 0; k < names.size(); ++k)
+        ASSERT_EQ(d.FindPinBySelectedFunction(names[k]), walked[k]) << names[k] << " round " << round;
+      d.ReleasePinSelections();
       for (int list = 0; list < 200; ++list) {
         std::vector<const char*> pick;
         std::vector<int> values;

@@ -86,6 +86,17 @@ TEST(Properties, IoPortsEditsStoreAndRefresh) {
   // A value that is no option stores option 0.
   f.Edit({"I/O ports", "P0 :", "#1   : P00/AN0/T0O", "Function"}, "bogus");
   EXPECT_EQ(p->selectedFunction, 0);
+  // A selection stored while the selections are held is seen at once, also after a refresh that
+  // held and released them inside.
+  f.dev().HoldPinSelections();
+  EXPECT_EQ(f.dev().FindPinBySelectedFunction("t0o"), -1);
+  EXPECT_EQ(f.dev().FindPinBySelectedFunction("P00"), 1);
+  f.Edit({"I/O ports", "P0 :", "#1   : P00/AN0/T0O", "Function"}, "T0O");
+  EXPECT_EQ(f.dev().FindPinBySelectedFunction("t0o"), 1);
+  EXPECT_EQ(f.dev().FindPinBySelectedFunction("P00"), -1);
+  f.dev().ReleasePinSelections();
+  f.dev().ReleasePinSelections();  // one release too many changes nothing
+  EXPECT_EQ(f.dev().FindPinBySelectedFunction("T0O"), 1);
 }
 
 TEST(Properties, ComboAndTwoChoiceForms) {
