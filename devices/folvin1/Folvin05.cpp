@@ -35,8 +35,6 @@ CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, in
 
 const common::fadpcm_part::AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 }  // namespace
 
 CDev_Folvin05::CDev_Folvin05() {
@@ -65,10 +63,7 @@ void CDev_Folvin05::InitDefaults() {
   pwm = {};
   spOverflow = {};
   for (auto& s : spi) s = SpiSetting{};
-  for (int n = 0; n < 9; ++n) {
-    timer[n] = TimerSetting{};
-    timer[n].sixteenBit = n >= 3 && n <= 6;
-  }
+  common::ResetFadpcmPartTimers(timer);
   for (auto& u : uart) u = common::UartChannel{};
   wdt = WdtSetting{};
   watchTimer = WatchTimerSetting{};
@@ -88,7 +83,7 @@ bool CDev_Folvin05::LoadProject() {
     pwm.Read(in);
     spOverflow.Read(in);
     ReadSPI(in);
-    ReadTMR(in);
+    common::ReadFadpcmPartTimers(in, timer);
     ReadUART(in);
     ReadWDT(in);
     return ReadWT(in);
@@ -109,7 +104,7 @@ bool CDev_Folvin05::SaveProject() {
     pwm.Write(out);
     spOverflow.Write(out);
     WriteSPI(out);
-    WriteTMR(out);
+    common::WriteFadpcmPartTimers(out, timer);
     WriteUART(out);
     WriteWDT(out);
     return WriteWT(out);
@@ -207,35 +202,6 @@ bool CDev_Folvin05::WriteSPI(CDataWriter* out) {
     const SpiSetting& s = spi[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptMode, s.master, s.msbFirst, s.edge,
                 s.speedIndex, s.flags[0], s.flags[1], s.flags[2], s.flags[3], s.speedHz);
-  }
-  return true;
-}
-
-bool CDev_Folvin05::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 8) return;
-    TimerSetting& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
-                t.duty, t.dutyB, t.dutyC});
-    t.function = ClampIndex(t.function, n == 7 ? 2 : 3, 0);
-    // Timers 0..2 count 8 bits; timer 7's TDR is typed and kept in 16 bits.
-    t.tdr &= n < 3 ? 0xFF : 0xFFFF;
-    t.duty = ClampReal(t.duty, 0.0, 100.0);
-    t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
-    t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Folvin05::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 9; ++n) {
-    const TimerSetting& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
-                t.function, t.periodMs, t.tdr, t.highFirst, t.duty, t.dutyB, t.dutyC);
   }
   return true;
 }
@@ -340,7 +306,7 @@ bool CDev_Folvin05::BuildPeripheralProperties(CPropertyGrid* grid) {
   pwm.Build(*this, grid);
   spOverflow.Build(*this, grid);
   BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
+  common::BuildFadpcmPartTimerGroup(*this, grid, timer);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
   BuildWTProperties(grid);
@@ -403,46 +369,6 @@ bool CDev_Folvin05::BuildSPIProperties(CPropertyGrid* grid) {
     else
       AddComboProperty(s, ClampIndex(c.speedIndex, 7, 0), kSpiSpeed, "Speed",
                        "Select interface speed, fx is system clock");
-  }
-  return true;
-}
-
-bool CDev_Folvin05::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 9; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    TimerSetting& t = timer[n];
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    if (n == 7) {
-      AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
-      AddComboProperty(s, t.sixteenBit ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
-    } else {
-      AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
-    }
-    if (n != 8) AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    if (n < 3) AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-    else if (n < 7) AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-    else if (n == 7)
-      AddTextProperty(s, "TDR (CDR)", Fmt(t.sixteenBit ? "0x%04X" : "0x%02X", t.tdr),
-                      "Specifies the TDR (CDR) register value");
-    if (n >= 3 && n != 7) AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    if (n < 3) {
-      // The 8-bit timers have no polarity choice.
-      t.highFirst = false;
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    } else if (n < 7) {
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      AddOneShotProperty(s, n);
-    } else if (n == 8) {
-      const double duties[] = {t.duty, t.dutyB, t.dutyC};
-      for (int k = 0; k < 3; ++k)
-        AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]),
-                        "Specifies the PWM duty. 20 means -> 20 vs 80");
-    }
   }
   return true;
 }
@@ -580,10 +506,7 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
     } else if (is("Speed")) {
       s.speedIndex = index;
     }
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
-    const int n = ChannelDigit(group, 5, 9);
-    StoreTimerEdit(n, prop);
-    StoreOneShotProperty(prop->GetName(), n, prop);
+  } else if (common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
   } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
     const int n = ChannelDigit(group, 4, 5);
     common::UartChannel& u = uart[n];
@@ -621,44 +544,6 @@ bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin05::StoreTimerEdit(int n, const CGridProperty* prop) {
-  TimerSetting& t = timer[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.externalInput = false;
-    }
-  } else if (IsNamed(prop, "bit count")) {
-    t.sixteenBit = second;
-  } else if (IsNamed(prop, "input source")) {
-    t.externalInput = second;
-  } else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
-    t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.highFirst = second;
-  } else if ((IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) && ParseLeadingDouble(text, v)) {
-    t.duty = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty B (%)") && ParseLeadingDouble(text, v)) {
-    t.dutyB = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty C (%)") && ParseLeadingDouble(text, v)) {
-    t.dutyC = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Folvin05::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
@@ -666,19 +551,7 @@ void CDev_Folvin05::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitScl(n, fx);
   lcd.Compute(fx, watchTimer.clock);
   for (int n = 0; n < 2; ++n) BestFitSpi(n, fx);
-  for (int n = 0; n < 9; ++n) {
-    TimerSetting& t = timer[n];
-    if (n < 3) t.highFirst = false;
-    // A PWM of timers 0..6 runs on the clock.
-    if (n < 7 && t.function == 2) t.externalInput = false;
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
-    if (n < 3) BestFitTimer012(n, fx);
-    else if (n < 7) BestFitTimer3456(n, fx);
-    else if (n == 7) BestFitTimer7(fx);
-    else BestFitTimer8(fx);
-  }
-  // Timer 7 counting 16 bits takes timer 8's registers.
-  if (timer[7].use && timer[7].sixteenBit) timer[8].use = false;
+  common::FitFadpcmPartTimers(timer, fx, common::CandidateOrder::QuotientFirst);
   for (int n = 0; n < 5; ++n) BestFitBaud(n, fx);
 }
 
@@ -732,11 +605,7 @@ bool CDev_Folvin05::UpdatePropertyValues(CPropertyGrid* grid) {
         if (n < 2) SetItemText(s, speed, Fmt("%.6lf", spi[n].speedHz));
       }
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 5, 9);
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      common::ShowFadpcmPartTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -753,65 +622,6 @@ bool CDev_Folvin05::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Folvin05::ShowTimerGroup(CGridProperty* s, int n) {
-  const TimerSetting& t = timer[n];
-  const bool pwm = t.function == 2;
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  if (n == 8) {
-    const bool taken = timer[7].use && timer[7].sixteenBit;
-    if (taken)
-      if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, 0);
-    for (int k = 0; k < s->GetSubItemsCount(); ++k) EnableItem(s, k, !taken);
-    for (int k = 5; k <= 8; ++k) ShowItem(s, k, pwm);
-    SetItemText(s, 3, period);
-    SetItemText(s, 4, freq);
-    SetItemText(s, 6, Fmt("%.6lf", t.duty));
-    SetItemText(s, 7, Fmt("%.6lf", t.dutyB));
-    SetItemText(s, 8, Fmt("%.6lf", t.dutyC));
-    return;
-  }
-  if (n == 7) {
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, !t.externalInput);
-    ShowItem(s, 7, t.externalInput);
-    SetItemText(s, 5, period);
-    SetItemText(s, 6, freq);
-    SetItemText(s, 7, t.sixteenBit ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-    return;
-  }
-  CGridProperty* input = SubItem(s, 3);
-  const bool wide = n >= 3;
-  if (pwm) {
-    if (input) {
-      ShowOption(input, 0);
-      input->Enable(false);
-    }
-    ShowItem(s, 4, true);
-    ShowItem(s, 5, true);
-    ShowItem(s, 6, false);
-    ShowItem(s, 7, true);
-    if (wide) {
-      ShowItem(s, 8, true);
-      ShowItem(s, 9, true);
-    }
-  } else {
-    if (input) input->Enable(true);
-    ShowItem(s, 4, !t.externalInput);
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, t.externalInput);
-    ShowItem(s, 7, false);
-    if (wide) {
-      ShowItem(s, 8, false);
-      ShowItem(s, 9, false);
-    }
-  }
-  SetItemText(s, 4, period);
-  SetItemText(s, 5, freq);
-  SetItemText(s, 6, wide ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-  SetItemText(s, wide ? 8 : 7, Fmt("%.6lf", t.duty));
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -831,89 +641,6 @@ void CDev_Folvin05::BestFitSpi(int n, double fx) {
   common::SpiFit r = common::FitUsiSpi(fx, spi[n].speedHz);
   spi[n].baudDivider = r.divider;
   spi[n].speedHz = r.speedHz;
-}
-
-void CDev_Folvin05::BestFitTimer012(int n, double fx) {
-  if (n < 0 || n > 2) return;
-  TimerSetting& t = timer[n];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.duty);
-    t.prescalerIndex = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.duty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256,
-                                          common::CandidateOrder::QuotientFirst);
-    t.prescalerIndex = r.index;
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-void CDev_Folvin05::BestFitTimer3456(int n, double fx) {
-  if (n < 3 || n > 6) return;
-  TimerSetting& t = timer[n];
-  const bool pwm = t.function == 2;
-  if (!pwm && t.externalInput) {
-    t.prescalerIndex = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r =
-      common::FitClock(fx, t.periodMs, kTimer3456Prescalers, false, 4, 65536, common::CandidateOrder::QuotientFirst);
-  t.prescalerIndex = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(r.counts, t.duty);
-    t.dutyCount = d.dutyCount;
-    t.duty = d.dutyPercent;
-  }
-}
-
-void CDev_Folvin05::BestFitTimer7(double fx) {
-  TimerSetting& t = timer[7];
-  if (t.function == 2) return;
-  if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  const int last = t.sixteenBit ? 65536 : 256;
-  common::ClockFit r =
-      common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, last, common::CandidateOrder::QuotientFirst);
-  t.prescalerIndex = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
-void CDev_Folvin05::BestFitTimer8(double fx) {
-  TimerSetting& t = timer[8];
-  const bool pwm = t.function == 2;
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescalerIndex = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    common::DutyFit a = common::FitDuty(r.counts, t.duty);
-    common::DutyFit b = common::FitDuty(r.counts, t.dutyB);
-    common::DutyFit c = common::FitDuty(r.counts, t.dutyC);
-    t.dutyCount = a.dutyCount;
-    t.duty = a.dutyPercent;
-    t.dutyCountB = b.dutyCount;
-    t.dutyB = b.dutyPercent;
-    t.dutyCountC = c.dutyCount;
-    t.dutyC = c.dutyPercent;
-  }
 }
 
 void CDev_Folvin05::BestFitBaud(int n, double fx) {
@@ -963,10 +690,7 @@ bool CDev_Folvin05::GenerateCode() {
   pwm.Emit(*this);
   spOverflow.Emit(*this);
   EmitSPIInit();
-  EmitTimer012Init();
-  EmitTimer3456Init();
-  EmitTimer7Init();
-  EmitTimer8Init();
+  EmitTimers();
   EmitUARTInit();
   EmitWDTInit();
   EmitWTInit();
@@ -1187,32 +911,10 @@ void CDev_Folvin05::EmitSPIInit() {
 }
 
 // Timer n captures on external interrupt n + 10.
-void CDev_Folvin05::CaptureInputsOn(bool (&on)[9]) const {
-  for (int n = 0; n < 9; ++n) on[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
-}
-
-void CDev_Folvin05::EmitTimer012Init() {
+void CDev_Folvin05::EmitTimers() {
   bool captures[9];
-  CaptureInputsOn(captures);
-  common::EmitFadpcmPartTimer012(*this, timer, captures);
-}
-
-void CDev_Folvin05::EmitTimer3456Init() {
-  bool captures[9];
-  CaptureInputsOn(captures);
-  common::EmitFadpcmPartTimer3456(*this, timer, captures);
-}
-
-void CDev_Folvin05::EmitTimer7Init() {
-  bool captures[9];
-  CaptureInputsOn(captures);
-  common::EmitFadpcmPartTimer7(*this, timer, captures);
-}
-
-void CDev_Folvin05::EmitTimer8Init() {
-  bool captures[9];
-  CaptureInputsOn(captures);
-  common::EmitFadpcmPartTimer8(*this, timer, captures);
+  for (int n = 0; n < 9; ++n) captures[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
+  common::EmitFadpcmPartTimers(*this, timer, captures);
 }
 
 void CDev_Folvin05::EmitUARTInit() {

@@ -41,6 +41,9 @@ class CDev_Folvin05 : public CDev_Parent {
     int count = 0;
   };
 
+  // The timers' candidate arithmetic.
+  static constexpr common::CandidateOrder kTimerOrder = common::CandidateOrder::QuotientFirst;
+
   CDev_Folvin05();
   ~CDev_Folvin05() override;
 
@@ -67,8 +70,6 @@ class CDev_Folvin05 : public CDev_Parent {
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
@@ -80,7 +81,6 @@ class CDev_Folvin05 : public CDev_Parent {
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildWTProperties(CPropertyGrid* grid);
@@ -88,11 +88,10 @@ class CDev_Folvin05 : public CDev_Parent {
   // Searches, run at every refresh.
   void BestFitScl(int n, double fx);
   void BestFitSpi(int n, double fx);
-  void BestFitTimer012(int n, double fx);
-  void BestFitTimer3456(int n, double fx);
-  void BestFitTimer7(double fx);
-  void BestFitTimer8(double fx);
   void BestFitBaud(int n, double fx);
+
+  // The search of timer n alone, on its settings as they stand.
+  void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, kTimerOrder); }
 
   bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
@@ -125,18 +124,12 @@ class CDev_Folvin05 : public CDev_Parent {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitSPIInit();
-  void EmitTimer012Init();
-  void EmitTimer3456Init();
-  void EmitTimer7Init();
-  void EmitTimer8Init();
+  void EmitTimers();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  void CaptureInputsOn(bool (&on)[9]) const;
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

@@ -34,8 +34,6 @@ CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, in
 
 const common::fadpcm_part::AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 }  // namespace
 
 CDev_Folvin08::CDev_Folvin08() {
@@ -64,10 +62,7 @@ void CDev_Folvin08::InitDefaults() {
   pwm = {};
   spOverflow = {};
   for (auto& s : spi) s = spiStruct{};
-  for (int n = 0; n < 9; ++n) {
-    timer[n] = timerStruct{};
-    timer[n].bit16 = n >= 3 && n <= 6;
-  }
+  common::ResetFadpcmPartTimers(timer);
   for (auto& u : uart) u = common::UartChannel{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
@@ -89,7 +84,7 @@ bool CDev_Folvin08::LoadProject() {
     pwm.Read(in);
     spOverflow.Read(in);
     ReadSPI(in);
-    ReadTMR(in);
+    common::ReadFadpcmPartTimers(in, timer);
     ReadUART(in);
     ReadWDT(in);
     return ReadWT(in);
@@ -110,7 +105,7 @@ bool CDev_Folvin08::SaveProject() {
     pwm.Write(out);
     spOverflow.Write(out);
     WriteSPI(out);
-    WriteTMR(out);
+    common::WriteFadpcmPartTimers(out, timer);
     WriteUART(out);
     WriteWDT(out);
     return WriteWT(out);
@@ -208,35 +203,6 @@ bool CDev_Folvin08::WriteSPI(CDataWriter* out) {
     const spiStruct& s = spi[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edgeMode,
                 s.speedIndex, s.reserved1, s.ssPin, s.reserved2, s.reserved3, s.speedHz);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 8) return;
-    timerStruct& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]});
-    t.function = ClampIndex(t.function, n == 7 ? 2 : 3, 0);
-    // Timers 0..2 count 8 bits; timer 7's TDR is typed and kept in 16 bits.
-    t.tdr &= n < 3 ? 0xFF : 0xFFFF;
-    t.pwmDutyPercent[0] = ClampReal(t.pwmDutyPercent[0], 0.0, 100.0);
-    t.pwmDutyPercent[1] = ClampReal(t.pwmDutyPercent[1], 0.0, 100.0);
-    t.pwmDutyPercent[2] = ClampReal(t.pwmDutyPercent[2], 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Folvin08::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 9; ++n) {
-    const timerStruct& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]);
   }
   return true;
 }
@@ -340,7 +306,7 @@ bool CDev_Folvin08::BuildPeripheralProperties(CPropertyGrid* grid) {
   pwm.Build(*this, grid);
   spOverflow.Build(*this, grid);
   BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
+  common::BuildFadpcmPartTimerGroup(*this, grid, timer);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
   BuildWTProperties(grid);
@@ -403,46 +369,6 @@ bool CDev_Folvin08::BuildSPIProperties(CPropertyGrid* grid) {
     else
       AddComboProperty(s, ClampIndex(c.speedIndex, 7, 0), kSpiSpeed, "Speed",
                        "Select interface speed, fx is system clock");
-  }
-  return true;
-}
-
-bool CDev_Folvin08::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 9; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    timerStruct& t = timer[n];
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    if (n == 7) {
-      AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
-      AddComboProperty(s, t.bit16 ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
-    } else {
-      AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
-    }
-    if (n != 8) AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    if (n < 3) AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-    else if (n < 7) AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-    else if (n == 7)
-      AddTextProperty(s, "TDR (CDR)", Fmt(t.bit16 ? "0x%04X" : "0x%02X", t.tdr),
-                      "Specifies the TDR (CDR) register value");
-    if (n >= 3 && n != 7) AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    if (n < 3) {
-      // The 8-bit timers have no polarity choice.
-      t.polarityHigh = false;
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    } else if (n < 7) {
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      AddOneShotProperty(s, n);
-    } else if (n == 8) {
-      const double duties[] = {t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]};
-      for (int k = 0; k < 3; ++k)
-        AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]),
-                        "Specifies the PWM duty. 20 means -> 20 vs 80");
-    }
   }
   return true;
 }
@@ -581,10 +507,7 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
     } else if (is("Speed")) {
       s.speedIndex = index;
     }
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
-    const int n = ChannelDigit(group, 5, 9);
-    StoreTimerEdit(n, prop);
-    StoreOneShotProperty(prop->GetName(), n, prop);
+  } else if (common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
   } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
     const int n = ChannelDigit(group, 4, 5);
     common::UartChannel& u = uart[n];
@@ -622,44 +545,6 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Folvin08::StoreTimerEdit(int n, const CGridProperty* prop) {
-  timerStruct& t = timer[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.externalInput = false;
-    }
-  } else if (IsNamed(prop, "bit count")) {
-    t.bit16 = second;
-  } else if (IsNamed(prop, "input source")) {
-    t.externalInput = second;
-  } else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
-    t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.polarityHigh = second;
-  } else if ((IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) && ParseLeadingDouble(text, v)) {
-    t.pwmDutyPercent[0] = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty B (%)") && ParseLeadingDouble(text, v)) {
-    t.pwmDutyPercent[1] = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty C (%)") && ParseLeadingDouble(text, v)) {
-    t.pwmDutyPercent[2] = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Folvin08::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
@@ -667,19 +552,7 @@ void CDev_Folvin08::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   lcd.Compute(fx, wtClockSource);
   for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
-  for (int n = 0; n < 9; ++n) {
-    timerStruct& t = timer[n];
-    if (n < 3) t.polarityHigh = false;
-    // A PWM of timers 0..6 runs on the clock.
-    if (n < 7 && t.function == 2) t.externalInput = false;
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
-    if (n < 3) BestFitTimer012(fx, n);
-    else if (n < 7) BestFitTimer3456(fx, n);
-    else if (n == 7) BestFitTimer7(fx);
-    else BestFitTimer8(fx);
-  }
-  // Timer 7 counting 16 bits takes timer 8's registers.
-  if (timer[7].use && timer[7].bit16) timer[8].use = false;
+  common::FitFadpcmPartTimers(timer, fx, common::CandidateOrder::ProductFirst);
   for (int n = 0; n < 5; ++n) BestFitBaud(fx, n);
 }
 
@@ -733,11 +606,7 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
         if (n < 2) SetItemText(s, speed, Fmt("%.6lf", spi[n].speedHz));
       }
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 5, 9);
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      common::ShowFadpcmPartTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -754,65 +623,6 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Folvin08::ShowTimerGroup(CGridProperty* s, int n) {
-  const timerStruct& t = timer[n];
-  const bool pwm = t.function == 2;
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  if (n == 8) {
-    const bool taken = timer[7].use && timer[7].bit16;
-    if (taken)
-      if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, 0);
-    for (int k = 0; k < s->GetSubItemsCount(); ++k) EnableItem(s, k, !taken);
-    for (int k = 5; k <= 8; ++k) ShowItem(s, k, pwm);
-    SetItemText(s, 3, period);
-    SetItemText(s, 4, freq);
-    SetItemText(s, 6, Fmt("%.6lf", t.pwmDutyPercent[0]));
-    SetItemText(s, 7, Fmt("%.6lf", t.pwmDutyPercent[1]));
-    SetItemText(s, 8, Fmt("%.6lf", t.pwmDutyPercent[2]));
-    return;
-  }
-  if (n == 7) {
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, !t.externalInput);
-    ShowItem(s, 7, t.externalInput);
-    SetItemText(s, 5, period);
-    SetItemText(s, 6, freq);
-    SetItemText(s, 7, t.bit16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-    return;
-  }
-  CGridProperty* input = SubItem(s, 3);
-  const bool wide = n >= 3;
-  if (pwm) {
-    if (input) {
-      ShowOption(input, 0);
-      input->Enable(false);
-    }
-    ShowItem(s, 4, true);
-    ShowItem(s, 5, true);
-    ShowItem(s, 6, false);
-    ShowItem(s, 7, true);
-    if (wide) {
-      ShowItem(s, 8, true);
-      ShowItem(s, 9, true);
-    }
-  } else {
-    if (input) input->Enable(true);
-    ShowItem(s, 4, !t.externalInput);
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, t.externalInput);
-    ShowItem(s, 7, false);
-    if (wide) {
-      ShowItem(s, 8, false);
-      ShowItem(s, 9, false);
-    }
-  }
-  SetItemText(s, 4, period);
-  SetItemText(s, 5, freq);
-  SetItemText(s, 6, wide ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-  SetItemText(s, wide ? 8 : 7, Fmt("%.6lf", t.pwmDutyPercent[0]));
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -832,85 +642,6 @@ void CDev_Folvin08::BestFitSpi(double fx, int n) {
   common::SpiFit r = common::FitUsiSpi(fx, spi[n].speedHz);
   spi[n].baudValue = r.divider;
   spi[n].speedHz = r.speedHz;
-}
-
-void CDev_Folvin08::BestFitTimer012(double fx, int n) {
-  if (n < 0 || n > 2) return;
-  timerStruct& t = timer[n];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent[0]);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount[0] = r.duty.dutyCount;
-    t.pwmDutyPercent[0] = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-void CDev_Folvin08::BestFitTimer3456(double fx, int n) {
-  if (n < 3 || n > 6) return;
-  timerStruct& t = timer[n];
-  const bool pwm = t.function == 2;
-  if (!pwm && t.externalInput) {
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer3456Prescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(r.counts, t.pwmDutyPercent[0]);
-    t.dutyCount[0] = d.dutyCount;
-    t.pwmDutyPercent[0] = d.dutyPercent;
-  }
-}
-
-void CDev_Folvin08::BestFitTimer7(double fx) {
-  timerStruct& t = timer[7];
-  if (t.function == 2) return;
-  if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  const int last = t.bit16 ? 65536 : 256;
-  common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, last);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
-void CDev_Folvin08::BestFitTimer8(double fx) {
-  timerStruct& t = timer[8];
-  const bool pwm = t.function == 2;
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    common::DutyFit a = common::FitDuty(r.counts, t.pwmDutyPercent[0]);
-    common::DutyFit b = common::FitDuty(r.counts, t.pwmDutyPercent[1]);
-    common::DutyFit c = common::FitDuty(r.counts, t.pwmDutyPercent[2]);
-    t.dutyCount[0] = a.dutyCount;
-    t.pwmDutyPercent[0] = a.dutyPercent;
-    t.dutyCount[1] = b.dutyCount;
-    t.pwmDutyPercent[1] = b.dutyPercent;
-    t.dutyCount[2] = c.dutyCount;
-    t.pwmDutyPercent[2] = c.dutyPercent;
-  }
 }
 
 void CDev_Folvin08::BestFitBaud(double fx, int n) {
@@ -959,10 +690,7 @@ bool CDev_Folvin08::GenerateCode() {
   pwm.Emit(*this);
   spOverflow.Emit(*this);
   EmitSPIInit();
-  EmitTimer012Init();
-  EmitTimer3456Init();
-  EmitTimer7Init();
-  EmitTimer8Init();
+  EmitTimers();
   EmitUARTInit();
   EmitWDTInit();
   EmitWTInit();
@@ -1169,56 +897,11 @@ void CDev_Folvin08::EmitSPIInit() {
   }
 }
 
-// The timers in the form the shared emitters take; timer n captures on external interrupt n + 10.
-void CDev_Folvin08::SharedTimerLines(common::FadpcmPartTimer (&lines)[9], bool (&capturesOn)[9]) const {
-  for (int n = 0; n < 9; ++n) {
-    const timerStruct& t = timer[n];
-    lines[n] = {.use = t.use,
-                .interrupt = t.interrupt,
-                .sixteenBit = t.bit16,
-                .externalInput = t.externalInput,
-                .function = t.function,
-                .periodMs = t.periodMs,
-                .tdr = t.tdr,
-                .highFirst = t.polarityHigh,
-                .duty = t.pwmDutyPercent[0],
-                .dutyB = t.pwmDutyPercent[1],
-                .dutyC = t.pwmDutyPercent[2],
-                .prescalerIndex = t.prescalerIndex,
-                .count = t.periodCount,
-                .dutyCount = t.dutyCount[0],
-                .dutyCountB = t.dutyCount[1],
-                .dutyCountC = t.dutyCount[2]};
-    capturesOn[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
-  }
-}
-
-void CDev_Folvin08::EmitTimer012Init() {
-  common::FadpcmPartTimer lines[9];
+// Timer n captures on external interrupt n + 10.
+void CDev_Folvin08::EmitTimers() {
   bool captures[9];
-  SharedTimerLines(lines, captures);
-  common::EmitFadpcmPartTimer012(*this, lines, captures);
-}
-
-void CDev_Folvin08::EmitTimer3456Init() {
-  common::FadpcmPartTimer lines[9];
-  bool captures[9];
-  SharedTimerLines(lines, captures);
-  common::EmitFadpcmPartTimer3456(*this, lines, captures);
-}
-
-void CDev_Folvin08::EmitTimer7Init() {
-  common::FadpcmPartTimer lines[9];
-  bool captures[9];
-  SharedTimerLines(lines, captures);
-  common::EmitFadpcmPartTimer7(*this, lines, captures);
-}
-
-void CDev_Folvin08::EmitTimer8Init() {
-  common::FadpcmPartTimer lines[9];
-  bool captures[9];
-  SharedTimerLines(lines, captures);
-  common::EmitFadpcmPartTimer8(*this, lines, captures);
+  for (int n = 0; n < 9; ++n) captures[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
+  common::EmitFadpcmPartTimers(*this, timer, captures);
 }
 
 void CDev_Folvin08::EmitUARTInit() {

@@ -30,20 +30,10 @@ class CDev_Folvin08 : public CDev_Parent {
     bool reserved3 = false;
     int baudValue = 0;  // computed
   };
-  struct timerStruct {
-    bool use = false;
-    bool interrupt = false;
-    bool bit16 = false;
-    bool externalInput = false;
-    int function = 0;  // Timer, Capture, PWM
-    double periodMs = 1.0;
-    int tdr = 0;
-    bool polarityHigh = true;
-    double pwmDutyPercent[3] = {50.0, 50.0, 50.0};
-    int prescalerIndex = 0;         // computed; 7 is the external input
-    int periodCount = 0;            // computed
-    int dutyCount[3] = {0, 0, 0};   // computed
-  };
+  using TimerSetting = common::FadpcmPartTimer;
+
+  // The timers' candidate arithmetic.
+  static constexpr common::CandidateOrder kTimerOrder = common::CandidateOrder::ProductFirst;
 
   CDev_Folvin08();
   ~CDev_Folvin08() override;
@@ -71,8 +61,6 @@ class CDev_Folvin08 : public CDev_Parent {
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
@@ -84,7 +72,6 @@ class CDev_Folvin08 : public CDev_Parent {
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildWTProperties(CPropertyGrid* grid);
@@ -92,11 +79,10 @@ class CDev_Folvin08 : public CDev_Parent {
   // Searches, run at every refresh.
   void BestFitScl(double fx, int n);
   void BestFitSpi(double fx, int n);
-  void BestFitTimer012(double fx, int n);
-  void BestFitTimer3456(double fx, int n);
-  void BestFitTimer7(double fx);
-  void BestFitTimer8(double fx);
   void BestFitBaud(double fx, int n);
+
+  // The search of timer n alone, on its settings as they stand.
+  void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, kTimerOrder); }
 
   bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
@@ -120,7 +106,7 @@ class CDev_Folvin08 : public CDev_Parent {
   common::fadpcm_part::PwmOutBlock pwm;
   common::fadpcm_part::SpOverflowBlock spOverflow;
   spiStruct spi[4];
-  timerStruct timer[9];
+  TimerSetting timer[9];
   common::UartChannel uart[5];
 
   bool wdtUse = false;
@@ -140,18 +126,12 @@ class CDev_Folvin08 : public CDev_Parent {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitSPIInit();
-  void EmitTimer012Init();
-  void EmitTimer3456Init();
-  void EmitTimer7Init();
-  void EmitTimer8Init();
+  void EmitTimers();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  void SharedTimerLines(common::FadpcmPartTimer (&lines)[9], bool (&capturesOn)[9]) const;
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

@@ -291,10 +291,7 @@ TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
     CDev_Folvin05::TimerSetting& t = dev().timer[c.n];
     t.function = c.function;
     t.periodMs = c.ms;
-    if (c.n < 3) dev().BestFitTimer012(c.n, fx);
-    else if (c.n < 7) dev().BestFitTimer3456(c.n, fx);
-    else if (c.n == 7) dev().BestFitTimer7(fx);
-    else dev().BestFitTimer8(fx);
+    dev().BestFitTimer(c.n, fx);
     EXPECT_EQ(t.prescalerIndex, c.index) << c.n << " " << c.ms;
     EXPECT_EQ(t.count, c.count) << c.n << " " << c.ms;
   }

@@ -172,7 +172,7 @@ TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().spOverflow.watchValue = 0x1234;
   dev().spi[2].interrupt = 5;
   dev().spi[2].ssPin = true;
-  dev().timer[8].pwmDutyPercent[2] = 12.5;
+  dev().timer[8].dutyC = 12.5;
   dev().extInt[19].use = true;
   dev().wdtCount = 0x33;
   dev().wtCount = 0x11;
@@ -234,7 +234,7 @@ TEST_F(Folvin08Test, GroupsAndItemsInOrder) {
   // Building the grid writes the minimum counts back.
   EXPECT_EQ(dev().wdtCount, 1);
   EXPECT_EQ(dev().wtCount, 1);
-  EXPECT_FALSE(dev().timer[1].polarityHigh);
+  EXPECT_FALSE(dev().timer[1].highFirst);
 }
 
 TEST(Folvin08Groups, ChannelsFollowThePackage) {
@@ -252,7 +252,7 @@ TEST_F(Folvin08Test, ShownValues) {
   dev().pwm.data[0] = 0x5A5;
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
-  dev().timer[7].bit16 = true;
+  dev().timer[7].sixteenBit = true;
   dev().timer[7].externalInput = true;
   dev().timer[7].tdr = 300;
   dev().bod.resetLevel = 20;
@@ -315,8 +315,8 @@ TEST_F(Folvin08Test, Edits) {
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "input source"})->IsEnabled());
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "TDR (CDR)"})->IsVisible());
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150");
-  EXPECT_EQ(dev().timer[1].dutyCount[0], 254);  // stored as 100 %, searched as ever
-  EXPECT_DOUBLE_EQ(dev().timer[1].pwmDutyPercent[0], 99.609375);
+  EXPECT_EQ(dev().timer[1].dutyCount, 254);  // stored as 100 %, searched as ever
+  EXPECT_DOUBLE_EQ(dev().timer[1].duty, 99.609375);
 
   f.Edit({"Ext. interrupt", "EINTA", "Use or not"}, "Use");
   f.Edit({"Ext. interrupt", "EINT12", "Detection"}, "edge BOTH");
@@ -433,25 +433,22 @@ TEST_F(Folvin08Test, SearchTable) {
                 {8, 0, false, 1.0, 3, 124, 1.0},    {7, 0, false, 1.0, 2, 124, 1.0},
                 {7, 0, false, 1e9, 6, 255, 524.288}, {7, 0, true, 1e9, 6, 65535, 134217.728}};
   for (const auto& c : timers) {
-    CDev_Folvin08::timerStruct& t = dev().timer[c.n];
+    CDev_Folvin08::TimerSetting& t = dev().timer[c.n];
     t.function = c.function;
-    t.bit16 = c.wide;
+    t.sixteenBit = c.wide;
     t.periodMs = c.ms;
-    if (c.n < 3) dev().BestFitTimer012(1e6, c.n);
-    else if (c.n < 7) dev().BestFitTimer3456(1e6, c.n);
-    else if (c.n == 7) dev().BestFitTimer7(1e6);
-    else dev().BestFitTimer8(1e6);
+    dev().BestFitTimer(c.n, 1e6);
     EXPECT_EQ(t.prescalerIndex, c.index) << c.n << " " << c.ms;
-    EXPECT_EQ(t.periodCount, c.count) << c.n << " " << c.ms;
+    EXPECT_EQ(t.count, c.count) << c.n << " " << c.ms;
     EXPECT_NEAR(t.periodMs, c.achieved, 1e-9) << c.n << " " << c.ms;
   }
-  EXPECT_EQ(dev().timer[0].dutyCount[0], 127);
-  EXPECT_DOUBLE_EQ(dev().timer[0].pwmDutyPercent[0], 50.0);
-  EXPECT_EQ(dev().timer[8].dutyCount[0], 499);
+  EXPECT_EQ(dev().timer[0].dutyCount, 127);
+  EXPECT_DOUBLE_EQ(dev().timer[0].duty, 50.0);
+  EXPECT_EQ(dev().timer[8].dutyCount, 499);
   // Timer 7 has no PWM: its settings stay.
   dev().timer[7].function = 2;
   dev().timer[7].periodMs = 3.3;
-  dev().BestFitTimer7(1e6);
+  dev().BestFitTimer(7, 1e6);
   EXPECT_DOUBLE_EQ(dev().timer[7].periodMs, 3.3);
 
   dev().wtClockSource = 0;
@@ -687,7 +684,7 @@ TEST_F(Folvin08Test, ExternalInterruptPolarity) {
 TEST_F(Folvin08Test, Timer012Lines) {
   dev().timer[0].use = dev().timer[0].interrupt = true;
   dev().timer[0].prescalerIndex = 2;
-  dev().timer[0].periodCount = 124;
+  dev().timer[0].count = 124;
   dev().timer[1].function = 2;  // not used: ignored
   Generate();
   EXPECT_EQ(f.Body("void Timer012_init()"),
@@ -718,10 +715,10 @@ TEST_F(Folvin08Test, Timer012Lines) {
 TEST_F(Folvin08Test, Timer3456Lines) {
   dev().timer[3].use = dev().timer[3].interrupt = true;
   dev().timer[3].function = 2;
-  dev().timer[3].polarityHigh = false;
+  dev().timer[3].highFirst = false;
   dev().timer[3].prescalerIndex = 1;
-  dev().timer[3].periodCount = 0x1234;
-  dev().timer[3].dutyCount[0] = 0x0567;
+  dev().timer[3].count = 0x1234;
+  dev().timer[3].dutyCount = 0x0567;
   dev().pwmMode[3] = 1;
   dev().timer[5].use = dev().timer[5].externalInput = true;
   dev().timer[4].use = true;
@@ -742,10 +739,10 @@ TEST_F(Folvin08Test, Timer3456Lines) {
 }
 
 TEST_F(Folvin08Test, Timer7And8Lines) {
-  CDev_Folvin08::timerStruct& t7 = dev().timer[7];
-  t7.use = t7.bit16 = true;
+  CDev_Folvin08::TimerSetting& t7 = dev().timer[7];
+  t7.use = t7.sixteenBit = true;
   t7.prescalerIndex = 3;
-  t7.periodCount = 0x1234;
+  t7.count = 0x1234;
   Generate();
   const std::string h7 = "void Timer7_init()";
   V body = f.Body(h7);
@@ -760,16 +757,16 @@ TEST_F(Folvin08Test, Timer7And8Lines) {
   t7.function = 0;
   t7.externalInput = true;
   t7.tdr = 0x12345 & 0xFFFF;
-  dev().BestFitTimer7(1e6);
+  dev().BestFitTimer(7, 1e6);
   Generate();
   EXPECT_TRUE(HasLine(h7, L("T7CR = 0x9E;", "timer setting")));
   EXPECT_TRUE(HasLine(h7, L("T8DR = 0x23;", "period count High")));
 
   t7.use = false;
-  CDev_Folvin08::timerStruct& t8 = dev().timer[8];
+  CDev_Folvin08::TimerSetting& t8 = dev().timer[8];
   t8.use = t8.interrupt = true;
   t8.function = 2;
-  t8.periodCount = 0x3FF;
+  t8.count = 0x3FF;
   Select("PWM8AA");
   Select("PWM8CB");
   Generate();
