@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/FadpcmPartBlocks.h"
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
@@ -15,17 +16,6 @@ class CDev_Folvin05 : public CDev_Parent {
     bool use = false;
     bool interrupt = false;
     int detection = 0;  // edge RISING, edge FALLING, edge BOTH
-  };
-  struct SpiSetting {
-    bool use = false;
-    int interruptMode = 0;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speedIndex = 0;
-    bool flags[4] = {false, false, false, false};  // flags[1]: SS pin used
-    double speedHz = 0.0;
-    int baudDivider = 0;  // computed
   };
   using TimerSetting = common::FadpcmPartTimer;
   struct WdtSetting {
@@ -66,12 +56,6 @@ class CDev_Folvin05 : public CDev_Parent {
   // Records.
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool ReadWT(const CDataReader* in);
@@ -79,16 +63,10 @@ class CDev_Folvin05 : public CDev_Parent {
 
   // Property groups.
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
-  void BestFitScl(int n, double fx);
-  void BestFitSpi(int n, double fx);
-  void BestFitBaud(int n, double fx);
 
   // The search of timer n alone, on its settings as they stand.
   void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, kTimerOrder); }
@@ -111,7 +89,7 @@ class CDev_Folvin05 : public CDev_Parent {
   common::fadpcm_part::LcdBlock lcd;
   common::fadpcm_part::PwmOutBlock pwm;
   common::fadpcm_part::SpOverflowBlock spOverflow;
-  SpiSetting spi[4];
+  common::fadpcm_part::SpiChannel spi[4];
   TimerSetting timer[9];
   common::UartChannel uart[5];
   WdtSetting wdt;
@@ -122,10 +100,7 @@ class CDev_Folvin05 : public CDev_Parent {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
   void EmitTimers();
-  void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
 

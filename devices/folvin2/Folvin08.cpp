@@ -6,6 +6,7 @@
 #include "devices/common/ClockRecords.h"
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/LcdPwmFadpcmBlocks.h"
@@ -26,12 +27,8 @@ using namespace common::fadpcm_part;
 
 std::string ExtIntName(int n) { return n < 19 ? Fmt("EINT%d", n) : std::string("EINTA"); }
 
-CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
-
+const IrqEnable kI2cIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+constexpr SpiVariant kSpi{.fifoSpi2 = true, .pinItems = false};
 const common::fadpcm_part::AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
 }  // namespace
@@ -61,7 +58,7 @@ void CDev_Folvin08::InitDefaults() {
   lcd = {};
   pwm = {};
   spOverflow = {};
-  for (auto& s : spi) s = spiStruct{};
+  for (auto& s : spi) s = SpiChannel{};
   common::ResetFadpcmPartTimers(timer);
   for (auto& u : uart) u = common::UartChannel{};
   wdtUse = wdtReset = false;
@@ -79,13 +76,13 @@ bool CDev_Folvin08::LoadProject() {
     dac.Read(in);
     ReadEXTINT(in);
     fadpcm.Read(in);
-    ReadI2C(in);
+    ReadI2c(in, i2c);
     lcd.Read(in);
     pwm.Read(in);
     spOverflow.Read(in);
-    ReadSPI(in);
+    ReadSpi(in, spi, kSpi);
     common::ReadFadpcmPartTimers(in, timer);
-    ReadUART(in);
+    ReadUart(in, uart);
     ReadWDT(in);
     return ReadWT(in);
   });
@@ -100,13 +97,13 @@ bool CDev_Folvin08::SaveProject() {
     dac.Write(out);
     WriteEXTINT(out);
     fadpcm.Write(out);
-    WriteI2C(out);
+    WriteI2c(out, i2c);
     lcd.Write(out);
     pwm.Write(out);
     spOverflow.Write(out);
-    WriteSPI(out);
+    WriteSpi(out, spi);
     common::WriteFadpcmPartTimers(out, timer);
-    WriteUART(out);
+    WriteUart(out, uart);
     WriteWDT(out);
     return WriteWT(out);
   });
@@ -153,82 +150,6 @@ bool CDev_Folvin08::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 20; ++n)
     out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Folvin08::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    common::I2cChannel& c = i2c[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
-    // Even and eight bits, as the edit stores it.
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Folvin08::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const common::I2cChannel& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    spiStruct& s = spi[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edgeMode, s.speedIndex, s.reserved1, s.ssPin,
-                s.reserved2, s.reserved3, s.speedHz});
-    if (n < 2) s.interrupt = ClampIndex(s.interrupt, 4, 0);
-    else if (n == 2) s.interrupt &= 7;
-    else s.interrupt = s.interrupt != 0 ? 1 : 0;
-    s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
-    s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Folvin08::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const spiStruct& s = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edgeMode,
-                s.speedIndex, s.reserved1, s.ssPin, s.reserved2, s.reserved3, s.speedHz);
-  }
-  return true;
-}
-
-bool CDev_Folvin08::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    common::UartChannel& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
-  return true;
-}
-
-bool CDev_Folvin08::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const common::UartChannel& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
   return true;
 }
 
@@ -301,13 +222,13 @@ bool CDev_Folvin08::BuildPeripheralProperties(CPropertyGrid* grid) {
   dac.Build(*this, grid);
   BuildExtInterruptProperties(grid);
   fadpcm.Build(*this, grid);
-  BuildI2CProperties(grid);
+  BuildI2c(*this, grid, i2c);
   lcd.Build(*this, grid);
   pwm.Build(*this, grid);
   spOverflow.Build(*this, grid);
-  BuildSPIProperties(grid);
+  BuildSpi(*this, grid, spi, kSpi);
   common::BuildFadpcmPartTimerGroup(*this, grid, timer);
-  BuildUARTProperties(grid);
+  BuildUart(*this, grid, uart);
   BuildWDTProperties(grid);
   BuildWTProperties(grid);
   return true;
@@ -323,71 +244,6 @@ bool CDev_Folvin08::BuildExtInterruptProperties(CPropertyGrid* grid) {
     AddUseProperty(s, extInt[n].use);
     AddEnableProperty("Interrupt", s, extInt[n].interrupt);
     AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
-bool CDev_Folvin08::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    const common::I2cChannel& c = i2c[n];
-    AddUseProperty(s, c.use);
-    AddEnableProperty("Interrupt", s, c.interrupt);
-    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
-  return true;
-}
-
-bool CDev_Folvin08::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 4; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    const spiStruct& c = spi[n];
-    AddUseProperty(s, c.use);
-    if (n < 2) {
-      AddComboProperty(s, ClampIndex(c.interrupt, 4, 0), kUsiSpiInterrupt, "Interrupt", "Select interrupt source");
-    } else if (n == 2) {
-      AddEnableProperty("Interrupt", s, (c.interrupt & 1) != 0);
-      AddEnableProperty("Tx FiFo empty INT", s, (c.interrupt & 2) != 0);
-      AddEnableProperty("Rx FiFo full INT", s, (c.interrupt & 4) != 0);
-    } else {
-      AddEnableProperty("Interrupt", s, c.interrupt != 0);
-    }
-    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(s, ClampIndex(c.edgeMode, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    if (n < 2)
-      AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", c.speedHz), "Specifies the I/F frequency");
-    else
-      AddComboProperty(s, ClampIndex(c.speedIndex, 7, 0), kSpiSpeed, "Speed",
-                       "Select interface speed, fx is system clock");
-  }
-  return true;
-}
-
-bool CDev_Folvin08::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 5; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    const common::UartChannel& u = uart[n];
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-    AddSpinItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
   }
   return true;
 }
@@ -459,76 +315,14 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
     }
   } else if (EqualsNoCase(group, "FADPCM")) {
     fadpcm.Store(prop);
-  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
-    const int n = ChannelDigit(group, 3, 2);
-    common::I2cChannel& c = i2c[n];
-    if (is("Use or not")) {
-      if (second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
-      else c.use = false;
-    } else if (is("Interrupt")) {
-      c.interrupt = second;
-    } else if (is("Mode")) {
-      c.master = second;
-    } else if (is("Address (even only)") && ReadHexItem(prop, k)) {
-      c.address = k & 0xFE;
-    } else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
-      c.sclHz = v;
-    } else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
-      c.highDuty = ClampReal(v, 0.0, 100.0);
-    }
   } else if (EqualsNoCase(group, "LCD driver")) {
     lcd.Store(prop);
   } else if (EqualsNoCase(group, "PWMout")) {
     pwm.Store(prop);
   } else if (EqualsNoCase(group, "SP overflow")) {
     spOverflow.Store(prop);
-  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
-    const int n = ChannelDigit(group, 3, 4);
-    spiStruct& s = spi[n];
-    if (is("Use or not")) {
-      if (n < 2 && second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 1, n);
-      else s.use = second;
-    } else if (n == 2 && is("Interrupt")) {
-      s.interrupt = second ? (s.interrupt | 1) : (s.interrupt & ~1);
-    } else if (n == 2 && is("Tx FiFo empty INT")) {
-      s.interrupt = second ? (s.interrupt | 2) : (s.interrupt & ~2);
-    } else if (n == 2 && is("Rx FiFo full INT")) {
-      s.interrupt = second ? (s.interrupt | 4) : (s.interrupt & ~4);
-    } else if (is("Interrupt")) {
-      s.interrupt = index;
-    } else if (is("Mode")) {
-      s.master = second;
-    } else if (is("Bit order")) {
-      s.msbFirst = second;
-    } else if (is("Leading/Trailing edge")) {
-      s.edgeMode = index;
-    } else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) {
-      s.speedHz = v;
-    } else if (is("Speed")) {
-      s.speedIndex = index;
-    }
-  } else if (common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
-  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
-    const int n = ChannelDigit(group, 4, 5);
-    common::UartChannel& u = uart[n];
-    if (is("Use or not")) {
-      if (n < 2 && second) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
-      else u.use = second;
-    } else if (is("Rx interrupt")) {
-      u.rxInterrupt = second;
-    } else if (is("Tx interrupt")) {
-      u.txInterrupt = second;
-    } else if (is("Operation")) {
-      u.sync = second;
-    } else if (is("Baudrate") && ParseLeadingDouble(text, v)) {
-      u.baud = v;
-    } else if (is("Parity")) {
-      u.parity = index;
-    } else if (is("Data bit count") && ParseLeadingInt(text, k)) {
-      u.dataBits = ClampInt(k, 5, 9);
-    } else if (is("Stop bit count") && ParseLeadingInt(text, k)) {
-      u.stopBits = ClampInt(k, 1, 2);
-    }
+  } else if (StoreSerialEdit(prop, i2c, spi, uart, kSpi) || common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
+    // stored by the block
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = second;
     else if (is("Action")) wdtReset = second;
@@ -549,11 +343,11 @@ void CDev_Folvin08::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
   buzzer.Fit(fx);
-  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  for (auto& c : i2c) FitScl(c, fx);
   lcd.Compute(fx, wtClockSource);
-  for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
+  for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
   common::FitFadpcmPartTimers(timer, fx, common::CandidateOrder::ProductFirst);
-  for (int n = 0; n < 5; ++n) BestFitBaud(fx, n);
+  for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
 }
 
 bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
@@ -576,19 +370,7 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Buzzer")) {
       buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 3, 2);
-        if (n < 0) continue;
-        const common::I2cChannel& c = i2c[n];
-        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, c.use ? 1 : 0);
-        SetItemText(s, 3, Fmt("0x%02X", c.address));
-        SetItemText(s, 4, Fmt("%.6lf", c.sclHz));
-        SetItemText(s, 5, Fmt("%.6lf", c.highDuty));
-        ShowItem(s, 3, !c.master);
-        ShowItem(s, 4, c.master);
-        ShowItem(s, 5, c.master);
-      }
+      ShowI2c(g, i2c);
     } else if (StartsWithNoCase(name, "LCD")) {
       lcd.Show(g);
     } else if (EqualsNoCase(name, "PWMout")) {
@@ -596,26 +378,11 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "SP overflow")) {
       spOverflow.Show(g);
     } else if (StartsWithNoCase(name, "SPI")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 3, 4);
-        if (n < 0) continue;
-        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, spi[n].use ? 1 : 0);
-        const int speed = n == 2 ? 7 : 5;
-        ShowItem(s, speed, spi[n].master);
-        if (n < 2) SetItemText(s, speed, Fmt("%.6lf", spi[n].speedHz));
-      }
+      ShowSpi(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowFadpcmPartTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 4, 5);
-        if (n < 0) continue;
-        if (n >= 2) ShowItem(s, 3, false);
-        SetItemText(s, 4, Fmt("%.6lf", uart[n].baud));
-        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, uart[n].use ? 1 : 0);
-      }
+      ShowUart(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       SetItemText(g, 2, Fmt("0x%02X", wdtCount));
     } else if (EqualsNoCase(name, "Watch timer")) {
@@ -626,35 +393,6 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Folvin08::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  common::I2cChannel& c = i2c[n];
-  common::SclFit r = common::FitScl(fx, c.sclHz, c.highDuty);
-  c.sclHz = r.sclHz;
-  c.lowCount = r.lowCount;
-  c.highCount = r.highCount;
-  c.highDuty = r.highDuty;
-}
-
-void CDev_Folvin08::BestFitSpi(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  common::SpiFit r = common::FitUsiSpi(fx, spi[n].speedHz);
-  spi[n].baudValue = r.divider;
-  spi[n].speedHz = r.speedHz;
-}
-
-void CDev_Folvin08::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 4) return;
-  common::UartChannel& u = uart[n];
-  // UART2..UART4 are asynchronous only. The synchronous divider has no double speed, so the
-  // bit is cleared with it.
-  if (n >= 2) u.sync = false;
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudValue = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
-}
 
 // ---- Vectors and code generation --------------------------------------------------------
 
@@ -685,13 +423,13 @@ bool CDev_Folvin08::GenerateCode() {
   dac.Emit(*this);
   EmitExINTInit();
   fadpcm.Emit(*this);
-  EmitI2CInit();
+  common::EmitI2CInit(*this, i2c, kI2cIrqs);
   lcd.Emit();
   pwm.Emit(*this);
   spOverflow.Emit(*this);
-  EmitSPIInit();
+  EmitFifoSpiInit(*this, spi);
   EmitTimers();
-  EmitUARTInit();
+  EmitFadpcmUartInit(*this, uart);
   EmitWDTInit();
   EmitWTInit();
   return true;
@@ -846,98 +584,11 @@ void CDev_Folvin08::EmitExINTInit() {
   if (group10) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
 }
 
-void CDev_Folvin08::EmitI2CInit() {
-  static const IrqEnable kIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  common::EmitI2CInit(*this, i2c, kIrqs);
-}
-
-void CDev_Folvin08::EmitSPIInit() {
-  bool any = false;
-  for (const auto& s : spi) any = any || s.use;
-  if (!any) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  bool first = true;
-  for (int n = 0; n < 4; ++n) {
-    const spiStruct& s = spi[n];
-    if (!s.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    for (const char* pin : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", pin, n), owner);
-    if (n < 2) {
-      common::UsiSpiLines v;
-      v.interrupt = ClampInt(s.interrupt, 0, 3);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edgeMode;
-      v.ssPin = s.ssPin;
-      v.divider = s.baudValue;
-      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
-      continue;
-    }
-    const int control = common::SpiControlValue(s.msbFirst, s.edgeMode, s.master, s.speedIndex);
-    const int status = s.ssPin ? 0x04 : 0x00;
-    if (n == 2) {
-      AddCodeLine("setting", h, Fmt("SPI2CRH = 0x%02X;", control));
-      AddCodeLine("pin enable", h, Fmt("SPI2SRH = 0x%02X;", status));
-      AddCodeLine("exchange : MiSo2 <-> MoSi2", h, "//SPI2SRH |= 0x08;");
-      if (s.interrupt & 1) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "enable SPI2 interrupt");
-      if (s.interrupt & 2) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "enable SPI2 Tx FiFo empty interrupt");
-      if (s.interrupt & 4) EmitIrqEnable(*this, h, {"IE1", 0x20, 11}, "enable SPI2 Rx FiFo full interrupt");
-    } else {
-      AddCodeLine("setting", h, Fmt("SPI3CR = 0x%02X;", control));
-      AddCodeLine("pin enable", h, Fmt("SPI3SR = 0x%02X;", status));
-      AddCodeLine("exchange : MiSo3 <-> MoSi3", h, "//SPI3SR |= 0x08;");
-      if (s.interrupt != 0) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "enable SPI3 interrupt");
-    }
-  }
-}
-
 // Timer n captures on external interrupt n + 10.
 void CDev_Folvin08::EmitTimers() {
   bool captures[9];
   for (int n = 0; n < 9; ++n) captures[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
   common::EmitFadpcmPartTimers(*this, timer, captures);
-}
-
-void CDev_Folvin08::EmitUARTInit() {
-  bool any = false;
-  for (const auto& u : uart) any = any || u.use;
-  if (!any) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  // Receive and transmit enables by channel: (IE or IE1 bit, vector).
-  struct Enable {
-    bool ie1;
-    int bit;
-    int vector;
-  };
-  static const Enable kRx[] = {{true, 0x08, 9}, {false, 0x08, 3}, {true, 0x01, 6}, {true, 0x02, 7}, {true, 0x04, 8}};
-  static const Enable kTx[] = {{true, 0x10, 10}, {false, 0x10, 4}, {false, 0x01, 0}, {false, 0x02, 1}, {false, 0x04, 2}};
-  int r = 0, t = 0;
-  bool first = true;
-  for (int n = 0; n < 5; ++n) {
-    const common::UartChannel& u = uart[n];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitUsiUartChannelLines(*this, h, n, u);
-    for (const auto& [on, e] : {std::pair{u.rxInterrupt, kRx[n]}, std::pair{u.txInterrupt, kTx[n]}}) {
-      if (!on) continue;
-      (e.ie1 ? t : r) |= e.bit;
-      EmitInterruptRoutine(e.vector);
-    }
-  }
-  if (r || t) {
-    AddCodeLine(nullptr, h, nullptr);
-    if (r) AddCodeLine("enable UART0~4 Rx interrupt", h, Fmt("IE |= 0x%02X;", r));
-    if (t) AddCodeLine("enable UART0~4 Tx interrupt", h, Fmt("IE1 |= 0x%02X;", t));
-  }
-  common::EmitUartAccessFunctions(uart);
 }
 
 void CDev_Folvin08::EmitWDTInit() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/FadpcmPartBlocks.h"
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
@@ -15,20 +16,6 @@ class CDev_Folvin08 : public CDev_Parent {
     bool use = false;
     bool interrupt = false;
     int detection = 0;  // edge RISING, edge FALLING, edge BOTH
-  };
-  struct spiStruct {
-    bool use = false;
-    int interrupt = 0;  // SPI0/1: 1 Rx, 2 Tx, 3 both; SPI2: bit 0 SPI, bit 1 Tx FIFO, bit 2 Rx FIFO; SPI3: 0/1
-    bool master = false;
-    bool msbFirst = false;
-    int edgeMode = 0;
-    double speedHz = 0.0;  // SPI0/1
-    int speedIndex = 0;    // SPI2/3
-    bool reserved1 = false;
-    bool ssPin = false;
-    bool reserved2 = false;
-    bool reserved3 = false;
-    int baudValue = 0;  // computed
   };
   using TimerSetting = common::FadpcmPartTimer;
 
@@ -57,12 +44,6 @@ class CDev_Folvin08 : public CDev_Parent {
   // Records.
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool ReadWT(const CDataReader* in);
@@ -70,16 +51,10 @@ class CDev_Folvin08 : public CDev_Parent {
 
   // Property groups.
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
-  void BestFitScl(double fx, int n);
-  void BestFitSpi(double fx, int n);
-  void BestFitBaud(double fx, int n);
 
   // The search of timer n alone, on its settings as they stand.
   void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, kTimerOrder); }
@@ -105,7 +80,7 @@ class CDev_Folvin08 : public CDev_Parent {
   common::fadpcm_part::LcdBlock lcd;
   common::fadpcm_part::PwmOutBlock pwm;
   common::fadpcm_part::SpOverflowBlock spOverflow;
-  spiStruct spi[4];
+  common::fadpcm_part::SpiChannel spi[4];
   TimerSetting timer[9];
   common::UartChannel uart[5];
 
@@ -124,10 +99,7 @@ class CDev_Folvin08 : public CDev_Parent {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
   void EmitTimers();
-  void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
 

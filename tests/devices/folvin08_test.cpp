@@ -170,7 +170,7 @@ TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().pwm.extsp[2] = 2;
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
-  dev().spi[2].interrupt = 5;
+  dev().spi[2].interruptMode = 5;
   dev().spi[2].ssPin = true;
   dev().timer[8].dutyC = 12.5;
   dev().extInt[19].use = true;
@@ -327,7 +327,7 @@ TEST_F(Folvin08Test, Edits) {
   EXPECT_EQ(dev().fadpcm.control, 0x43);
   f.Edit({"SPI interface", "SPI2", "Rx FiFo full INT"}, "Enable");
   f.Edit({"SPI interface", "SPI2", "Interrupt"}, "Enable");
-  EXPECT_EQ(dev().spi[2].interrupt, 5);
+  EXPECT_EQ(dev().spi[2].interruptMode, 5);
   f.Edit({"PWMout", "PWM data A"}, "1234");
   EXPECT_EQ(dev().pwm.data[0], 0x234);
   f.Edit({"PWMout", "PWM polarity"}, "Low first");
@@ -387,7 +387,7 @@ TEST_F(Folvin08Test, SearchTable) {
   for (const auto& c : scls) {
     dev().i2c[0].sclHz = c.hz;
     dev().i2c[0].highDuty = c.duty;
-    dev().BestFitScl(c.fx, 0);
+    common::fadpcm_part::FitScl(dev().i2c[0], c.fx);
     EXPECT_EQ(dev().i2c[0].lowCount, c.low) << c.hz;
     EXPECT_EQ(dev().i2c[0].highCount, c.high) << c.hz;
     EXPECT_NEAR(dev().i2c[0].sclHz, c.achieved, 1e-6) << c.hz;
@@ -403,18 +403,18 @@ TEST_F(Folvin08Test, SearchTable) {
   for (const auto& c : bauds) {
     dev().uart[1].baud = 9600;
     dev().uart[1].sync = c.sync;
-    dev().BestFitBaud(c.fx, 1);
+    common::fadpcm_part::FitBaud(dev().uart[1], 1, c.fx);
     EXPECT_EQ(dev().uart[1].doubleSpeed, c.doubleSpeed) << c.fx;
     EXPECT_EQ(dev().uart[1].baudValue, c.count) << c.fx;
     EXPECT_NEAR(dev().uart[1].baud, c.achieved, 1e-5) << c.fx;
   }
   dev().uart[3].sync = true;
-  dev().BestFitBaud(8e6, 3);
+  common::fadpcm_part::FitBaud(dev().uart[3], 3, 8e6);
   EXPECT_FALSE(dev().uart[3].sync);
 
   dev().spi[0].speedHz = 0;
-  dev().BestFitSpi(1e6, 0);
-  EXPECT_EQ(dev().spi[0].baudValue, 255);
+  common::fadpcm_part::FitUsiSpiSpeed(dev().spi[0], 1e6);
+  EXPECT_EQ(dev().spi[0].baudDivider, 255);
   EXPECT_DOUBLE_EQ(dev().spi[0].speedHz, 1953.125);
 
   const struct {
@@ -827,11 +827,11 @@ TEST_F(Folvin08Test, UartLines) {
 }
 
 TEST_F(Folvin08Test, SpiLines) {
-  CDev_Folvin08::spiStruct& s0 = dev().spi[0];
+  common::fadpcm_part::SpiChannel& s0 = dev().spi[0];
   s0.use = s0.master = s0.msbFirst = true;
-  s0.edgeMode = 1;
-  s0.interrupt = 3;
-  s0.baudValue = 3;
+  s0.edge = 1;
+  s0.interruptMode = 3;
+  s0.baudDivider = 3;
   Generate();
   const std::string h = "void SPI_init()";
   EXPECT_EQ(f.Body(h), (V{C("initialize SPI interface"), L("USI0CR2 = 0x02;", "activate USI0"),
@@ -842,12 +842,12 @@ TEST_F(Folvin08Test, SpiLines) {
   EXPECT_TRUE(HasRoutine("void INT_USI0_Tx_I2C() interrupt 10"));
 
   s0.use = false;
-  CDev_Folvin08::spiStruct& s2 = dev().spi[2];
+  common::fadpcm_part::SpiChannel& s2 = dev().spi[2];
   s2.use = s2.master = true;
-  s2.edgeMode = 2;
+  s2.edge = 2;
   s2.speedIndex = 0;
-  s2.interrupt = 6;
-  CDev_Folvin08::spiStruct& s3 = dev().spi[3];
+  s2.interruptMode = 6;
+  common::fadpcm_part::SpiChannel& s3 = dev().spi[3];
   s3.use = s3.msbFirst = true;
   Generate();
   EXPECT_TRUE(HasLine(h, L("SPI2CRH = 0xF4;", "setting")));
