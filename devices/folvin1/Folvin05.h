@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/FadpcmPartBlocks.h"
+#include "devices/common/FadpcmPartExtInts.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
@@ -12,24 +13,7 @@
 
 class CDev_Folvin05 : public CDev_Parent {
  public:
-  struct ExtIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // edge RISING, edge FALLING, edge BOTH
-  };
   using TimerSetting = common::FadpcmPartTimer;
-  struct WdtSetting {
-    bool use = false;
-    bool reset = false;
-    int count = 0;
-  };
-  struct WatchTimerSetting {
-    bool use = false;
-    bool interrupt = false;
-    int period = 0;
-    int clock = 0;
-    int count = 0;
-  };
 
   // The timers' candidate arithmetic.
   static constexpr common::CandidateOrder kTimerOrder = common::CandidateOrder::QuotientFirst;
@@ -54,24 +38,13 @@ class CDev_Folvin05 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
 
   // The search of timer n alone, on its settings as they stand.
   void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, kTimerOrder); }
-
-  bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
   // ---- Settings ----
   int clockSource = 0;  // Internal RC, External, PLL
@@ -83,7 +56,7 @@ class CDev_Folvin05 : public CDev_Parent {
   common::fadpcm_part::BodBlock bod;
   common::fadpcm_part::BuzzerBlock buzzer;
   common::fadpcm_part::DacBlock dac;
-  ExtIntSetting extInt[29];  // EINT0..EINT18, then EINTA..EINTJ
+  common::DetectionInput extInt[29];  // EINT0..EINT18, then EINTA..EINTJ
   common::fadpcm_part::FadpcmBlock fadpcm;
   common::I2cChannel i2c[2];
   common::fadpcm_part::LcdBlock lcd;
@@ -92,17 +65,14 @@ class CDev_Folvin05 : public CDev_Parent {
   common::fadpcm_part::SpiChannel spi[4];
   TimerSetting timer[9];
   common::UartChannel uart[5];
-  WdtSetting wdt;
-  WatchTimerSetting watchTimer;
+  common::fadpcm_part::WatchdogBlock wdt;
+  common::fadpcm_part::WatchTimerBlock watchTimer;
 
  protected:
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitExINTInit();
   void EmitTimers();
-  void EmitWDTInit();
-  void EmitWTInit();
 
  private:
   // Normalises the settings and runs every search; needs no grid.

@@ -5,6 +5,7 @@
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/FadpcmPartBlocks.h"
+#include "devices/common/FadpcmPartExtInts.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
@@ -24,8 +25,6 @@
 namespace {
 
 using namespace common::fadpcm_part;
-
-std::string ExtIntName(int n) { return n < 19 ? Fmt("EINT%d", n) : std::string("EINTA"); }
 
 const IrqEnable kI2cIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
 constexpr SpiVariant kSpi{.fifoSpi2 = true, .pinItems = false};
@@ -52,7 +51,7 @@ void CDev_Folvin08::InitDefaults() {
   bod = {};
   buzzer = {};
   dac = {};
-  for (auto& e : extInt) e = extIntStruct{};
+  for (auto& e : extInt) e = common::DetectionInput{};
   fadpcm = {};
   for (auto& c : i2c) c = common::I2cChannel{};
   lcd = {};
@@ -61,10 +60,8 @@ void CDev_Folvin08::InitDefaults() {
   for (auto& s : spi) s = SpiChannel{};
   common::ResetFadpcmPartTimers(timer);
   for (auto& u : uart) u = common::UartChannel{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = {};
+  watchTimer = {};
 }
 
 bool CDev_Folvin08::LoadProject() {
@@ -74,7 +71,7 @@ bool CDev_Folvin08::LoadProject() {
     bod.Read(in);
     buzzer.Read(in);
     dac.Read(in);
-    ReadEXTINT(in);
+    ReadExtInts(in, extInt);
     fadpcm.Read(in);
     ReadI2c(in, i2c);
     lcd.Read(in);
@@ -83,8 +80,9 @@ bool CDev_Folvin08::LoadProject() {
     ReadSpi(in, spi, kSpi);
     common::ReadFadpcmPartTimers(in, timer);
     ReadUart(in, uart);
-    ReadWDT(in);
-    return ReadWT(in);
+    wdt.Read(in);
+    watchTimer.Read(in);
+    return true;
   });
 }
 
@@ -95,7 +93,7 @@ bool CDev_Folvin08::SaveProject() {
     bod.Write(out);
     buzzer.Write(out);
     dac.Write(out);
-    WriteEXTINT(out);
+    WriteExtInts(out, extInt);
     fadpcm.Write(out);
     WriteI2c(out, i2c);
     lcd.Write(out);
@@ -104,8 +102,9 @@ bool CDev_Folvin08::SaveProject() {
     WriteSpi(out, spi);
     common::WriteFadpcmPartTimers(out, timer);
     WriteUart(out, uart);
-    WriteWDT(out);
-    return WriteWT(out);
+    wdt.Write(out);
+    watchTimer.Write(out);
+    return true;
   });
 }
 
@@ -131,62 +130,6 @@ bool CDev_Folvin08::ReadPorts(const CDataReader* in) {
     if (!PinHasFeature(p, PIN_OPEN_DRAIN)) pin->openDrain = 0;
     if (!PinHasFeature(p, PIN_DEBOUNCE)) pin->debounce = 0;
   }
-  return true;
-}
-
-bool CDev_Folvin08::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 19) return;
-    extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Folvin08::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 20; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Folvin08::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    // Eight bits, and 0 is no period: the same cut as the grid's edit.
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Folvin08::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d",
-               {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
-  return true;
-}
-
-bool CDev_Folvin08::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource,
-              wtCount);
   return true;
 }
 
@@ -220,7 +163,7 @@ bool CDev_Folvin08::BuildPeripheralProperties(CPropertyGrid* grid) {
   bod.Build(*this, grid);
   buzzer.Build(*this, grid);
   dac.Build(*this, grid);
-  BuildExtInterruptProperties(grid);
+  BuildExtInts(*this, grid, extInt, ExtIntName);
   fadpcm.Build(*this, grid);
   BuildI2c(*this, grid, i2c);
   lcd.Build(*this, grid);
@@ -229,46 +172,8 @@ bool CDev_Folvin08::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildSpi(*this, grid, spi, kSpi);
   common::BuildFadpcmPartTimerGroup(*this, grid, timer);
   BuildUart(*this, grid, uart);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin08::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 20; ++n) {
-    const std::string name = ExtIntName(n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
-bool CDev_Folvin08::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, WdtOnWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Folvin08::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  wdt.Build(*this, grid);
+  watchTimer.Build(*this, grid);
   return true;
 }
 
@@ -279,10 +184,8 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  const bool second = index == 1;
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
-  int k = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clockSource = index;
@@ -302,17 +205,8 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
     buzzer.Store(prop);
   } else if (EqualsNoCase(group, "DAC")) {
     dac.Store(prop);
-  } else if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
-    int n = -1;
-    const char c = group[4];
-    if (EqualsNoCase(group.substr(4), "A")) n = 19;
-    else if (std::isalpha(static_cast<unsigned char>(c)) || ScanRecord(std::string_view(group).substr(4), "%d", {n}) != 1)
-      n = -1;
-    if (n >= 0 && n < 20) {
-      if (is("Use or not")) extInt[n].use = second;
-      else if (is("Interrupt")) extInt[n].interrupt = second;
-      else if (is("Detection")) extInt[n].detection = index;
-    }
+  } else if (StoreExtIntEdit(extInt, prop, ExtIntName)) {
+    // stored by the block
   } else if (EqualsNoCase(group, "FADPCM")) {
     fadpcm.Store(prop);
   } else if (EqualsNoCase(group, "LCD driver")) {
@@ -324,16 +218,9 @@ bool CDev_Folvin08::OnPropertyChanged(CGridProperty* prop) {
   } else if (StoreSerialEdit(prop, i2c, spi, uart, kSpi) || common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
     // stored by the block
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = second;
-    else if (is("Action")) wdtReset = second;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, k)) wdtCount = (k & 0xFF) ? (k & 0xFF) : 1;
-    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+    wdt.Store(*this, prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = second;
-    else if (is("Interrupt")) wtInterrupt = second;
-    else if (is("Period")) wtPeriod = index;
-    else if (is("Clock source")) wtClockSource = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, k)) wtCount = (k & 0x7F) ? (k & 0x7F) : 1;
+    watchTimer.Store(prop);
   }
   RefreshAll();
   return true;
@@ -344,7 +231,7 @@ void CDev_Folvin08::ComputeSettings() {
   bit.Fit(fx);
   buzzer.Fit(fx);
   for (auto& c : i2c) FitScl(c, fx);
-  lcd.Compute(fx, wtClockSource);
+  lcd.Compute(fx, watchTimer.clock);
   for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
   common::FitFadpcmPartTimers(timer, fx, common::CandidateOrder::ProductFirst);
   for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
@@ -384,9 +271,9 @@ bool CDev_Folvin08::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       ShowUart(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      watchTimer.Show(g);
     }
   }
   return true;
@@ -421,7 +308,7 @@ bool CDev_Folvin08::GenerateCode() {
   bod.Emit();
   buzzer.Emit();
   dac.Emit(*this);
-  EmitExINTInit();
+  EmitExtInts(*this, extInt);
   fadpcm.Emit(*this);
   common::EmitI2CInit(*this, i2c, kI2cIrqs);
   lcd.Emit();
@@ -430,8 +317,8 @@ bool CDev_Folvin08::GenerateCode() {
   EmitFifoSpiInit(*this, spi);
   EmitTimers();
   EmitFadpcmUartInit(*this, uart);
-  EmitWDTInit();
-  EmitWTInit();
+  wdt.Emit(*this);
+  watchTimer.Emit(*this);
   return true;
 }
 
@@ -536,54 +423,6 @@ void CDev_Folvin08::EmitPortFunctionSelect() {
 
 void CDev_Folvin08::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, intRcIndex, pllIndex); }
 
-void CDev_Folvin08::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  bool group0 = false, group8 = false, groupA = false, group10 = false;
-  auto visit = [&](int n, bool& flag) {
-    const extIntStruct& e = extInt[n];
-    if (!e.use) return;
-    const std::string name = ExtIntName(n);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    if (e.interrupt) flag = true;
-  };
-  for (int k = 0; k < 8; ++k) {
-    visit(k, group0);
-    visit(k + 10, group10);
-  }
-  for (int n : {8, 9, 18}) visit(n, group8);
-  visit(19, groupA);
-  AddCodeLine("set interrupt polarity", h, nullptr);
-  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
-  auto pack = [&](std::initializer_list<int> inputs) {
-    int v = 0, shift = 0;
-    for (int n : inputs) {
-      v |= code(n) << shift;
-      shift += 2;
-    }
-    return v;
-  };
-  const int pol0 = pack({0, 1, 2, 3, 4, 5, 6, 7});
-  const int pol1 = pack({8, 9, 18});
-  const int pol2 = pack({10, 11, 12, 13, 14, 15, 16, 17});
-  const int pol3 = code(19);
-  AddCodeLine(nullptr, h, Fmt("EIPOL0H = 0x%02X;", pol0 >> 8));
-  AddCodeLine(nullptr, h, Fmt("EIPOL0L = 0x%02X;", pol0 & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("EIPOL1 = 0x%02X;", pol1));
-  AddCodeLine(nullptr, h, Fmt("EIPOL2H = 0x%02X;", pol2 >> 8));
-  AddCodeLine(nullptr, h, Fmt("EIPOL2L = 0x%02X;", pol2 & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("EIPOL3 = 0x%02X;", pol3));
-  if (group0 || group8 || groupA || group10) AddCodeLine(nullptr, h, nullptr);
-  if (group0) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-  if (group8) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18");
-  if (groupA) EmitIrqEnable(*this, h, {"IE3", 0x08, 21}, "Enable Ext.INT.A");
-  if (group10) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
-}
-
 // Timer n captures on external interrupt n + 10.
 void CDev_Folvin08::EmitTimers() {
   bool captures[9];
@@ -591,22 +430,3 @@ void CDev_Folvin08::EmitTimers() {
   common::EmitFadpcmPartTimers(*this, timer, captures);
 }
 
-void CDev_Folvin08::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x90));
-  if (WdtOnWdtrc()) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
-}
-
-void CDev_Folvin08::EmitWTInit() {
-  if (wtUse)
-    common::EmitWatchTimerInit(*this, wtInterrupt, wtPeriod, wtClockSource, wtCount,
-                               IrqEnable{"IE3", 0x04, 20});
-}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/FadpcmPartBlocks.h"
+#include "devices/common/FadpcmPartExtInts.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
@@ -12,11 +13,6 @@
 
 class CDev_Folvin08 : public CDev_Parent {
  public:
-  struct extIntStruct {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // edge RISING, edge FALLING, edge BOTH
-  };
   using TimerSetting = common::FadpcmPartTimer;
 
   // The timers' candidate arithmetic.
@@ -42,24 +38,13 @@ class CDev_Folvin08 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
 
   // The search of timer n alone, on its settings as they stand.
   void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, kTimerOrder); }
-
-  bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
   // ---- Settings ----
   int clockSource = 0;  // Internal RC, External, PLL
@@ -72,7 +57,7 @@ class CDev_Folvin08 : public CDev_Parent {
   common::fadpcm_part::BodBlock bod;
   common::fadpcm_part::BuzzerBlock buzzer;
   common::fadpcm_part::DacBlock dac;
-  extIntStruct extInt[20];  // EINT0..EINT18, then EINTA
+  common::DetectionInput extInt[20];  // EINT0..EINT18, then EINTA
 
   common::fadpcm_part::FadpcmBlock fadpcm;
   common::I2cChannel i2c[2];
@@ -84,24 +69,14 @@ class CDev_Folvin08 : public CDev_Parent {
   TimerSetting timer[9];
   common::UartChannel uart[5];
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
-
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::fadpcm_part::WatchdogBlock wdt;
+  common::fadpcm_part::WatchTimerBlock watchTimer;
 
  protected:
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitExINTInit();
   void EmitTimers();
-  void EmitWDTInit();
-  void EmitWTInit();
 
  private:
   // Normalises the settings and runs every search; needs no grid.

@@ -51,9 +51,9 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   for (int n = 2; n < 5; ++n) d.uart[n].use = d.uart[n].rxInterrupt = d.uart[n].txInterrupt = true;
   d.uart[2].dataBits = 9;
   d.uart[2].stopBits = 2;
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.sp_SFR0.values[0] = 1;
-  d.wtUse = d.wtInterrupt = true;
+  d.watchTimer.use = d.watchTimer.interrupt = true;
   d.lcd.display = d.lcd.contrast = d.lcd.autoBias = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin08.h", {kIntConstantInByte});

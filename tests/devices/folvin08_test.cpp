@@ -174,8 +174,8 @@ TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().spi[2].ssPin = true;
   dev().timer[8].dutyC = 12.5;
   dev().extInt[19].use = true;
-  dev().wdtCount = 0x33;
-  dev().wtCount = 0x11;
+  dev().wdt.count = 0x33;
+  dev().watchTimer.count = 0x11;
   std::string first = f.SavedText();
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
@@ -232,8 +232,8 @@ TEST_F(Folvin08Test, GroupsAndItemsInOrder) {
   EXPECT_FALSE(f.Item({"System clock", "PLL Freq. (MHz)"})->IsVisible());
   EXPECT_EQ(f.Item({"PWMout", "PWM polarity"})->GetValue(), "High first");
   // Building the grid writes the minimum counts back.
-  EXPECT_EQ(dev().wdtCount, 1);
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
+  EXPECT_EQ(dev().watchTimer.count, 1);
   EXPECT_FALSE(dev().timer[1].highFirst);
 }
 
@@ -301,9 +301,9 @@ TEST_F(Folvin08Test, Edits) {
   f.Edit({"I2C interface", "I2C0", "Address (even only)"}, "0x51");
   EXPECT_EQ(dev().i2c[0].address, 0x50);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().watchTimer.count, 1);
   dev().sp_SFR0.values[0] = 0x300;
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   EXPECT_EQ(dev().sp_SFR0.values[0], 0x301);
@@ -451,8 +451,8 @@ TEST_F(Folvin08Test, SearchTable) {
   dev().BestFitTimer(7, 1e6);
   EXPECT_DOUBLE_EQ(dev().timer[7].periodMs, 3.3);
 
-  dev().wtClockSource = 0;
-  dev().lcd.Compute(16e6, dev().wtClockSource);
+  dev().watchTimer.clock = 0;
+  dev().lcd.Compute(16e6, dev().watchTimer.clock);
   EXPECT_DOUBLE_EQ(dev().lcd.frameHz, 16.0);
 }
 
@@ -611,10 +611,10 @@ TEST_F(Folvin08Test, SystemBlockLines) {
   dev().pwm.emergencyStopInt = true;
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
-  dev().wdtUse = dev().wdtReset = true;
-  dev().wdtCount = 0x40;
-  dev().wtUse = true;
-  dev().wtCount = 127;
+  dev().wdt.use = dev().wdt.reset = true;
+  dev().wdt.count = 0x40;
+  dev().watchTimer.use = true;
+  dev().watchTimer.count = 127;
   Generate();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRH = 0x1E;", "trigger source, alignment, frequency")));
   EXPECT_FALSE(HasLine("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));
@@ -637,7 +637,7 @@ TEST_F(Folvin08Test, SystemBlockLines) {
   dev().pwm.emergencyStopInt = false;
   dev().pwm.overflowInt = true;
   dev().spOverflow.watch16 = false;
-  dev().wdtReset = false;
+  dev().wdt.reset = false;
   Generate();
   EXPECT_TRUE(HasLine("void PWMout_init()", L("PGINTCR = 0x08;", "enable each interrupts")));
   EXPECT_TRUE(HasLine("void PWMout_init()", L("IE3 |= 0x04;", "Enable interrupts")));
