@@ -21,13 +21,13 @@ struct SpiChannel {
   bool master = false;
   bool msbFirst = false;
   int edge = 0;
-  int speedIndex = 0;  // SPI2/3: fx/2 .. fx/128
+  double speedHz = 0.0;  // USI channels
+  int speedIndex = 0;    // SPI2/3: fx/2 .. fx/128
   bool twoPinMaster = false;
   bool ssPin = false;
   bool transmit = false;
   bool receive = false;
-  double speedHz = 0.0;  // USI channels
-  int baudDivider = 0;   // computed for the USI channels
+  int baudDivider = 0;  // computed for the USI channels
 };
 
 using I2cChannels = I2cChannel[2];
