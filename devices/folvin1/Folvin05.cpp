@@ -1,289 +1,30 @@
 #include "devices/folvin1/Folvin05.h"
 
-#include <cmath>
+#include <span>
 
-#include "devices/common/BuzzerPairSearch.h"
-#include "devices/common/ClockRecords.h"
-#include "devices/common/FadpcmPartBlocks.h"
-#include "devices/common/FadpcmPartExtInts.h"
-#include "devices/common/FadpcmPartOptions.h"
-#include "devices/common/FadpcmPartSerial.h"
-#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
-#include "devices/common/LcdPwmFadpcmBlocks.h"
-#include "devices/common/RcPllClock.h"
-#include "devices/common/Searches.h"
-#include "devices/common/UsiBlocks.h"
-#include "devices/common/SpiControl.h"
-#include "devices/folvin1/FolvinBlocks.h"
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "framework/Source.h"
-#include "framework/WorkData.h"
-#include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
 namespace {
 
-using namespace common::fadpcm_part;
-
-const IrqEnable kI2cIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-constexpr SpiVariant kSpi{.fifoSpi2 = true, .pinItems = false};
-const common::fadpcm_part::AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
+const char* const kDebounce[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15",
+                                  "P14", "P13", "P12", "P11", "P10", "P45", "P44", "P43", "P62",
+                                  "P61", "P97", "P96", "P95", "P94", "P93", "P92", "P91", "P90",
+                                  "PA7", "PA6", "PA5", "PA4", "PA3", "PA2", "PA1", "PA0"};
+const FadpcmPartDescription kPart{29, common::CandidateOrder::QuotientFirst, kDebounce};
 
 }  // namespace
 
-CDev_Folvin05::CDev_Folvin05() {
+CDev_Folvin05::CDev_Folvin05() : CDev_FadpcmPart(kPart) {
   InitDefaults();
   InitVectorTable();
 }
 
 CDev_Folvin05::~CDev_Folvin05() = default;
 
-// ---- Settings, records, clock and pin features ------------------------------------------
-
-void CDev_Folvin05::InitDefaults() {
-  clockSource = 0;
-  internalClockIndex = 1;
-  pllClockIndex = 0;
-  externalClockHz = 8000000.0;
-  adc = {};
-  bit = {};
-  bod = {};
-  buzzer = {};
-  dac = {};
-  for (auto& e : extInt) e = common::DetectionInput{};
-  fadpcm = {};
-  for (auto& c : i2c) c = common::I2cChannel{};
-  lcd = {};
-  pwm = {};
-  spOverflow = {};
-  for (auto& s : spi) s = SpiChannel{};
-  common::ResetFadpcmPartTimers(timer);
-  for (auto& u : uart) u = common::UartChannel{};
-  wdt = {};
-  watchTimer = {};
-}
-
-bool CDev_Folvin05::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    adc.Read(in, kAdc);
-    bit.Read(in);
-    bod.Read(in);
-    buzzer.Read(in);
-    dac.Read(in);
-    ReadExtInts(in, extInt);
-    fadpcm.Read(in);
-    ReadI2c(in, i2c);
-    lcd.Read(in);
-    pwm.Read(in);
-    spOverflow.Read(in);
-    ReadSpi(in, spi, kSpi);
-    common::ReadFadpcmPartTimers(in, timer);
-    ReadUart(in, uart);
-    wdt.Read(in);
-    watchTimer.Read(in);
-    return true;
-  });
-}
-
-bool CDev_Folvin05::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    bod.Write(out);
-    buzzer.Write(out);
-    dac.Write(out);
-    WriteExtInts(out, extInt);
-    fadpcm.Write(out);
-    WriteI2c(out, i2c);
-    lcd.Write(out);
-    pwm.Write(out);
-    spOverflow.Write(out);
-    WriteSpi(out, spi);
-    common::WriteFadpcmPartTimers(out, timer);
-    WriteUart(out, uart);
-    wdt.Write(out);
-    watchTimer.Write(out);
-    return true;
-  });
-}
-
-bool CDev_Folvin05::ReadClock(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-  common::ClampRcPllClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-  return true;
-}
-
-bool CDev_Folvin05::WriteClock(CDataWriter* out) {
-  return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-}
-
-bool CDev_Folvin05::ReadPorts(const CDataReader* in) {
-  if (!CDev_Parent::ReadPorts(in)) return false;
-  // A flag the pin does not offer would land in another register's bits (P1DB takes the whole
-  // port's debounce mask while only P10..P15 debounce).
-  for (int p = 1; p <= pinCount; ++p) {
-    pinStruct* pin = GetPin(p);
-    if (!pin) continue;
-    if (!PinHasFeature(p, PIN_PULLUP)) pin->pullUp = 0;
-    if (!PinHasFeature(p, PIN_OPEN_DRAIN)) pin->openDrain = 0;
-    if (!PinHasFeature(p, PIN_DEBOUNCE)) pin->debounce = 0;
-  }
-  return true;
-}
-
-double CDev_Folvin05::GetSystemClock() {
-  return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-}
-
-bool CDev_Folvin05::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
-  if (feature != PIN_DEBOUNCE) return false;
-  static const char* const kDebounce[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15",
-                                          "P14", "P13", "P12", "P11", "P10", "P45", "P44", "P43", "P62",
-                                          "P61", "P97", "P96", "P95", "P94", "P93", "P92", "P91", "P90",
-                                          "PA7", "PA6", "PA5", "PA4", "PA3", "PA2", "PA1", "PA0"};
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* n : kDebounce)
-    if (name == n) return true;
-  return false;
-}
-
-// ---- Property groups --------------------------------------------------------------------
-
-bool CDev_Folvin05::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcPllClockGroup(*this, grid, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-  return true;
-}
-
-bool CDev_Folvin05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  adc.Build(*this, grid, kAdc);
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buzzer.Build(*this, grid);
-  dac.Build(*this, grid);
-  BuildExtInts(*this, grid, extInt, ExtIntName);
-  fadpcm.Build(*this, grid);
-  BuildI2c(*this, grid, i2c);
-  lcd.Build(*this, grid);
-  pwm.Build(*this, grid);
-  spOverflow.Build(*this, grid);
-  BuildSpi(*this, grid, spi, kSpi);
-  common::BuildFadpcmPartTimerGroup(*this, grid, timer);
-  BuildUart(*this, grid, uart);
-  wdt.Build(*this, grid);
-  watchTimer.Build(*this, grid);
-  return true;
-}
-
-// ---- Edits and refresh ------------------------------------------------------------------
-
-bool CDev_Folvin05::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  const std::string& text = prop->GetValue();
-  const int index = GetComboIndex(prop);
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double v = 0;
-
-  if (EqualsNoCase(group, "System clock")) {
-    if (is("Clock source")) clockSource = index;
-    else if (is("Int. Freq. (MHz)")) internalClockIndex = index;
-    else if (is("PLL Freq. (MHz)")) pllClockIndex = index;
-    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
-      externalClockHz = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.Store(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
-  } else if (EqualsNoCase(group, "BOD control")) {
-    bod.Store(prop);
-  } else if (EqualsNoCase(group, "Buzzer")) {
-    buzzer.Store(prop);
-  } else if (EqualsNoCase(group, "DAC")) {
-    dac.Store(prop);
-  } else if (StoreExtIntEdit(extInt, prop, ExtIntName)) {
-    // stored by the block
-  } else if (EqualsNoCase(group, "FADPCM")) {
-    fadpcm.Store(prop);
-  } else if (EqualsNoCase(group, "LCD driver")) {
-    lcd.Store(prop);
-  } else if (EqualsNoCase(group, "PWMout")) {
-    pwm.Store(prop);
-  } else if (EqualsNoCase(group, "SP overflow")) {
-    spOverflow.Store(prop);
-  } else if (StoreSerialEdit(prop, i2c, spi, uart, kSpi) || common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
-    // stored by the block
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(*this, prop);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    watchTimer.Store(prop);
-  }
-  RefreshAll();
-  return true;
-}
-
-void CDev_Folvin05::ComputeSettings() {
-  const double fx = GetSystemClock();
-  bit.Fit(fx);
-  buzzer.Fit(fx);
-  for (auto& c : i2c) FitScl(c, fx);
-  lcd.Compute(fx, watchTimer.clock);
-  for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
-  common::FitFadpcmPartTimers(timer, fx, common::CandidateOrder::QuotientFirst);
-  for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
-}
-
-bool CDev_Folvin05::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      if (clockSource >= 0 && clockSource <= 2) {
-        ShowItem(g, 1, clockSource == 0);
-        ShowItem(g, 2, clockSource == 2);
-        ShowItem(g, 3, clockSource == 1);
-      }
-      SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      ShowI2c(g, i2c);
-    } else if (StartsWithNoCase(name, "LCD")) {
-      lcd.Show(g);
-    } else if (EqualsNoCase(name, "PWMout")) {
-      pwm.Show(g);
-    } else if (EqualsNoCase(name, "SP overflow")) {
-      spOverflow.Show(g);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      ShowSpi(g, spi, kSpi);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowFadpcmPartTimerGroup(g, timer);
-    } else if (StartsWithNoCase(name, "UART")) {
-      ShowUart(g, uart);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      watchTimer.Show(g);
-    }
-  }
-  return true;
-}
-
-// ---- Searches ---------------------------------------------------------------------------
-
-// ---- Vectors and code generation --------------------------------------------------------
+// ---- Vectors and ports ------------------------------------------------------------------
 
 void CDev_Folvin05::InitVectorTable() {
   vectors.clear();
@@ -300,28 +41,6 @@ bool CDev_Folvin05::EmitInterruptRoutine(int vector) {
                                           {"EIFLAG4", 0x02, "Ext. INTG"}, {"EIFLAG4", 0x01, "Ext. INTF"}};
   common::EmitFlagClears(*this, vector, vector == 21 ? std::span<const common::FlagClear>(k21)
                                                      : common::FadpcmPartVectorFlags(vector));
-  return true;
-}
-
-bool CDev_Folvin05::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  adc.Emit(*this, kAdc);
-  bit.Emit(*this, {"IE3", 0x10, 22}, true);
-  bod.Emit();
-  buzzer.Emit();
-  dac.Emit(*this);
-  EmitExtInts(*this, extInt);
-  fadpcm.Emit(*this);
-  common::EmitI2CInit(*this, i2c, kI2cIrqs);
-  lcd.Emit();
-  pwm.Emit(*this);
-  spOverflow.Emit(*this);
-  EmitFifoSpiInit(*this, spi);
-  EmitTimers();
-  EmitFadpcmUartInit(*this, uart);
-  wdt.Emit(*this);
-  watchTimer.Emit(*this);
   return true;
 }
 
@@ -432,13 +151,3 @@ void CDev_Folvin05::EmitPortFunctionSelect() {
     AddCodeLine(s.comment, h, Fmt(s.statement, value));
   }
 }
-
-void CDev_Folvin05::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex); }
-
-// Timer n captures on external interrupt n + 10.
-void CDev_Folvin05::EmitTimers() {
-  bool captures[9];
-  for (int n = 0; n < 9; ++n) captures[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
-  common::EmitFadpcmPartTimers(*this, timer, captures);
-}
-

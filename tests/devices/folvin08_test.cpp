@@ -96,8 +96,8 @@ TEST_F(Folvin08Test, ClockRecordAndSystemClock) {
   } odd[] = {{2, 1, 13}, {0, 6, 0}, {3, 1, 0}, {0, -1, 0}};
   for (const auto& c : odd) {
     dev().clockSource = c.source;
-    dev().intRcIndex = c.rc;
-    dev().pllIndex = c.pll;
+    dev().internalClockIndex = c.rc;
+    dev().pllClockIndex = c.pll;
     EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0) << c.source << " " << c.rc << " " << c.pll;
   }
 }
@@ -160,7 +160,7 @@ TEST_F(Folvin08Test, RecordsReadAndMadeSafe) {
 
 TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().clockSource = 2;
-  dev().pllIndex = 8;
+  dev().pllClockIndex = 8;
   dev().fadpcm.use = true;
   dev().fadpcm.control = 0xC3;
   dev().fadpcm.voiceControl = 0x40;
@@ -280,10 +280,10 @@ TEST_F(Folvin08Test, Edits) {
   f.Load();
   f.Edit({"System clock", "Clock source"}, "External");
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "0.1");
-  EXPECT_DOUBLE_EQ(dev().extClockHz, 400000.0059604645);
+  EXPECT_DOUBLE_EQ(dev().externalClockHz, 400000.0059604645);
   EXPECT_EQ(f.Item({"System clock", "Ext. Freq. (MHz)"})->GetValue(), "0.400000");
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "20");
-  EXPECT_DOUBLE_EQ(dev().extClockHz, 12000000.0);
+  EXPECT_DOUBLE_EQ(dev().externalClockHz, 12000000.0);
   EXPECT_EQ(f.Item({"System clock", "Ext. Freq. (MHz)"})->GetValue(), "12.000000");
   f.Edit({"System clock", "Clock source"}, "Internal RC");
 
