@@ -3,6 +3,7 @@
 #include <span>
 
 #include "devices/common/FadpcmPartVectors.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -67,14 +68,7 @@ void CDev_Folvin05::EmitPortInit() {
 }
 
 void CDev_Folvin05::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
-  struct Select {
-    const char* statement;
-    const char* comment;
-    std::vector<const char*> names;
-    std::vector<int> values;  // empty: by position
-  };
-  static const Select kSelects[] = {
+  static const common::PortFunctionSelect kSelects[] = {
       {"P0FSR = 0x%02X;", "P0 selection", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
       {"P1FSRH = 0x%02X;", "P1 selection High", {"Xout", "Xin", "SEG63", "SEG62"}, {0x08, 0x04, 0x02, 0x01}},
       {"P1FSRL = 0x%02X;",
@@ -140,14 +134,5 @@ void CDev_Folvin05::EmitPortFunctionSelect() {
        {"SEG9", "SEG8", "SEG7", "SEG6", "SEG5"},
        {0x10, 0x08, 0x04, 0x02, 0x01}},
   };
-  AddCodeLine("Set port functions", h, nullptr);
-  const SelectedFunctions selected(*this);
-  for (const Select& s : kSelects) {
-    if (s.names.empty()) {
-      AddCodeLine(s.comment, h, s.statement);
-      continue;
-    }
-    const int value = s.values.empty() ? selected.Mask(s.names) : selected.Mask(s.names, s.values);
-    AddCodeLine(s.comment, h, Fmt(s.statement, value));
-  }
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "devices/common/FadpcmPartVectors.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -65,16 +66,9 @@ void CDev_Folvin08::EmitPortInit() {
 }
 
 void CDev_Folvin08::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
-  struct Select {
-    const char* statement;
-    const char* comment;
-    std::vector<const char*> names;
-    std::vector<int> values;  // empty: by position
-  };
   // Second pins of a function carry its name in parentheses; the three upper LCD segments
   // of port 2 are listed under both of their spellings.
-  static const Select kSelects[] = {
+  static const common::PortFunctionSelect kSelects[] = {
       {"P0FSR = 0x%02X;", "P0 selection", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
       {"P1FSRH = 0x%02X;", "P1 selection High", {"Xout", "Xin", "SEG50", "SEG49"}, {0x04, 0x04, 0x02, 0x01}},
       {"P1FSRL = 0x%02X;",
@@ -129,14 +123,5 @@ void CDev_Folvin08::EmitPortFunctionSelect() {
       {"P8FSR = 0x%02X;", "P8 selection", {"SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6", "SEG5"}, {}},
       {"P9FSR = 0x%02X;", "P9 selection", {"VREG", "SXOUT", "SXIN", "AN12"}, {0x02, 0x02, 0x02, 0x01}},
   };
-  AddCodeLine("Set port functions", h, nullptr);
-  const SelectedFunctions selected(*this);
-  for (const Select& s : kSelects) {
-    if (s.names.empty()) {
-      AddCodeLine(s.comment, h, s.statement);
-      continue;
-    }
-    const int value = s.values.empty() ? selected.Mask(s.names) : selected.Mask(s.names, s.values);
-    AddCodeLine(s.comment, h, Fmt(s.statement, value));
-  }
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }
