@@ -19,7 +19,9 @@ void CaptureCheck(int n, const bool (&captureInputsOn)[9]) {
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-void FitTimer012(FadpcmPartTimer& t, double fx, CandidateOrder order) {
+}  // namespace
+
+void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   if (t.function == 2) {
     Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.duty);
     t.prescalerIndex = r.index;
@@ -39,7 +41,7 @@ void FitTimer012(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   }
 }
 
-void FitTimer3456(FadpcmPartTimer& t, double fx, CandidateOrder order) {
+void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers, CandidateOrder order) {
   const bool pwm = t.function == 2;
   if (!pwm && t.externalInput) {
     t.prescalerIndex = 7;
@@ -47,7 +49,7 @@ void FitTimer3456(FadpcmPartTimer& t, double fx, CandidateOrder order) {
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
-  ClockFit r = FitClock(fx, t.periodMs, fadpcm_part::kTimer3456Prescalers, false, 4, 65536, order);
+  ClockFit r = FitClock(fx, t.periodMs, prescalers, false, 4, 65536, order);
   t.prescalerIndex = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
@@ -57,6 +59,8 @@ void FitTimer3456(FadpcmPartTimer& t, double fx, CandidateOrder order) {
     t.duty = d.dutyPercent;
   }
 }
+
+namespace {
 
 void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   if (t.function == 2) return;
@@ -290,8 +294,8 @@ void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder or
 
 void FitFadpcmPartTimer(FadpcmPartTimerSet& timer, int n, double fx, CandidateOrder order) {
   if (n < 0 || n > 8) return;
-  if (n < 3) FitTimer012(timer[n], fx, order);
-  else if (n < 7) FitTimer3456(timer[n], fx, order);
+  if (n < 3) FitEightBitTimer(timer[n], fx, order);
+  else if (n < 7) FitWideTimer(timer[n], fx, fadpcm_part::kTimer3456Prescalers, order);
   else if (n == 7) FitTimer7(timer[n], fx, order);
   else FitTimer8(timer[n], fx, order);
 }

@@ -6,6 +6,8 @@
 // here as well, over the device's array of nine.
 #pragma once
 
+#include <span>
+
 #include "devices/common/Searches.h"
 
 class CDataReader;
@@ -47,6 +49,10 @@ void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPart
 bool StoreFadpcmPartTimerEdit(CDev_Parent& dev, FadpcmPartTimerSet& timer, const CGridProperty* prop);
 // Normalises the timers and runs their searches; `order` is the part's candidate arithmetic.
 void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder order);
+// The searches of an 8-bit timer (timer, capture or PWM on the 8-bit prescalers) and of a 16-bit
+// one (PWM duty on the period's counts) on the part's prescalers; an external input keeps TDR.
+void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order);
+void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers, CandidateOrder order);
 // The search of timer n alone, on the settings as they stand.
 void FitFadpcmPartTimer(FadpcmPartTimerSet& timer, int n, double fx, CandidateOrder order);
 void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& timer);

@@ -6,6 +6,7 @@
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartExtInts.h"
 #include "devices/common/FadpcmPartSerial.h"
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -376,45 +377,12 @@ void CDev_Folvin04::ShowTimerGroup(CGridProperty* s, int n) {
 
 void CDev_Folvin04::BestFitTimer0123(int n, double fx) {
   if (n < 0 || n > 3) return;
-  TimerSetting& t = timer[n];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.duty);
-    t.prescalerIndex = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.duty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
+  common::FitEightBitTimer(timer[n], fx, common::CandidateOrder::ProductFirst);
 }
 
 void CDev_Folvin04::BestFitTimer456789(int n, double fx) {
   if (n < 4 || n > 9) return;
-  TimerSetting& t = timer[n];
-  const bool pwm = t.function == 2;
-  if (!pwm && t.externalInput) {
-    t.prescalerIndex = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(r.counts, t.duty);
-    t.dutyCount = d.dutyCount;
-    t.duty = d.dutyPercent;
-  }
+  common::FitWideTimer(timer[n], fx, kWidePrescalers, common::CandidateOrder::ProductFirst);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------

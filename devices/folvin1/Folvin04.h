@@ -6,25 +6,13 @@
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartExtInts.h"
 #include "devices/common/FadpcmPartSerial.h"
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Folvin04 : public CDev_Parent {
  public:
-  struct TimerSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool sixteenBit = false;
-    bool externalInput = false;
-    int function = 0;  // 0 Timer, 1 Capture, 2 PWM
-    double periodMs = 1.0;
-    int tdr = 0;
-    bool highFirst = false;
-    double duty = 50.0;
-    int prescalerIndex = 0;  // computed; 7 for the external input
-    int count = 0;           // computed
-    int dutyCount = 0;       // computed
-  };
+  using TimerSetting = common::FadpcmPartTimer;
 
   CDev_Folvin04();
   ~CDev_Folvin04() override;
