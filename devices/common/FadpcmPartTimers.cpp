@@ -13,8 +13,8 @@ namespace common {
 
 namespace {
 
-void CaptureCheck(int n, const bool (&captureInputsOn)[9]) {
-  if (!captureInputsOn[n]) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+void CaptureCheck(int n, bool captureInputOn) {
+  if (!captureInputOn) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
 }
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
@@ -308,6 +308,74 @@ void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& ti
   }
 }
 
+void EmitEightBitTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, bool captureInputOn) {
+  if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  const int c = (t.externalInput ? 0x0E : 2 * (t.prescalerIndex & 7)) | 0x01;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                                  : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, c));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                                  : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x20));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      CaptureCheck(n, captureInputOn);
+      break;
+    case 2:
+      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x10));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+}
+
+void EmitWideTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, int high, int lowBits,
+                        bool captureInputOn) {
+  if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  const int low = (t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32) | lowBits;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                                  : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
+      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+      if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      break;
+    case 1:
+      AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                                  : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
+      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+      if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      CaptureCheck(n, captureInputOn);
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
+      if (dev.pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
+      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+}
+
 void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
   bool any = false;
   for (int n = 0; n < 3; ++n) any = any || timer[n].use;
@@ -321,33 +389,7 @@ void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9],
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    const int c = (t.externalInput ? 0x0E : 2 * (t.prescalerIndex & 7)) | 0x01;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, c));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x20));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        CaptureCheck(n, captureInputsOn);
-        break;
-      case 2:
-        AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x10));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
+    EmitEightBitTimerLines(dev, h, n, t, captureInputsOn[n]);
     if (t.interrupt) {
       tintcr |= 0x08 << n;
       if (t.function == 2) tintcr |= 0x01 << n;
@@ -374,42 +416,9 @@ void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9]
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    const int low = t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32;
     const int high = t.interrupt ? 0x40 : 0x00;
     interrupts = interrupts || t.interrupt;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
-        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
-        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        CaptureCheck(n, captureInputsOn);
-        break;
-      case 2:
-        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
-        if (dev.pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
-        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
-    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+    EmitWideTimerLines(dev, h, n, t, high, 0x00, captureInputsOn[n]);
   }
   if (interrupts) {
     AddCodeLine(nullptr, h, nullptr);
@@ -458,7 +467,7 @@ void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
                   h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", c | 0x20));
       counts(0xFF);
-      CaptureCheck(7, captureInputsOn);
+      CaptureCheck(7, captureInputsOn[7]);
       break;
     default:
       break;
@@ -483,7 +492,7 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
-      CaptureCheck(8, captureInputsOn);
+      CaptureCheck(8, captureInputsOn[8]);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);

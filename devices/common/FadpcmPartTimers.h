@@ -13,6 +13,7 @@
 class CDataReader;
 class CDataWriter;
 class CDev_Parent;
+class FuncHeader;
 class CGridProperty;
 class CPropertyGrid;
 
@@ -56,6 +57,13 @@ void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers
 // The search of timer n alone, on the settings as they stand.
 void FitFadpcmPartTimer(FadpcmPartTimerSet& timer, int n, double fx, CandidateOrder order);
 void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& timer);
+
+// The lines of one timer in the init function `h`: 8-bit timer n (T<n>CR, T<n>DR) and 16-bit timer
+// n (T<n>CRH/L, duty, period; `high` and `lowBits` add to T<n>CRH and T<n>CRL), with the warning
+// of a capture whose external interrupt n + 10 (`captureInputOn`) is off.
+void EmitEightBitTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, bool captureInputOn);
+void EmitWideTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, int high, int lowBits,
+                        bool captureInputOn);
 
 // `captureInputsOn[n]`: external interrupt n + 10, timer n's capture input, is used with its
 // interrupt.

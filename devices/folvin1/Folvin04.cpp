@@ -613,39 +613,7 @@ void CDev_Folvin04::EmitTimer0123Init() {
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    int sel;
-    if (t.externalInput) {
-      sel = 0x0E;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      sel = (t.prescalerIndex & 7) << 1;
-    }
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x01));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x21));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
-          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-        break;
-      case 2:
-        AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x11));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
+    common::EmitEightBitTimerLines(*this, h, n, t, extInt[n + 10].use && extInt[n + 10].interrupt);
     if (t.interrupt) {
       tintcr |= 0x10 << n;
       if (t.function == 2) tintcr |= 0x01 << n;
@@ -672,47 +640,7 @@ void CDev_Folvin04::EmitTimer456789Init() {
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    int sel;
-    if (t.externalInput) {
-      sel = 0xE0;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      sel = (t.prescalerIndex & 7) << 5;
-    }
-    const int low = sel | 0x01;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
-        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
-        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
-          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-        break;
-      case 2:
-        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-        if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
-        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
-    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+    common::EmitWideTimerLines(*this, h, n, t, 0x00, 0x01, extInt[n + 10].use && extInt[n + 10].interrupt);
   }
   AddCodeLine(nullptr, h, nullptr);
   if (timer[4].use && timer[4].interrupt) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer4 interrupt");
