@@ -1,6 +1,7 @@
 #include "devices/common/FadpcmPartTimers.h"
 
 #include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/WideTimerBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -404,29 +405,26 @@ void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9],
 }
 
 void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
-  bool any = false;
-  for (int n = 3; n < 7; ++n) any = any || timer[n].use;
-  if (!any) return;
-  const FuncHeader h("void Timer3456_init()");
-  OpenInitFunction(h, "initialize Timer3~5");
-  bool interrupts = false;
-  bool first = true;
+  WideTimerLines lines[4];
   for (int n = 3; n < 7; ++n) {
     const FadpcmPartTimer& t = timer[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const int high = t.interrupt ? 0x40 : 0x00;
-    interrupts = interrupts || t.interrupt;
-    EmitWideTimerLines(dev, h, n, t, high, 0x00, captureInputsOn[n]);
+    lines[n - 3] = {.n = n,
+                    .use = t.use,
+                    .interrupt = t.interrupt,
+                    .extInput = t.externalInput,
+                    .function = t.function,
+                    .periodMs = t.periodMs,
+                    .dutyPercent = t.duty,
+                    .polarityHigh = t.highFirst,
+                    .repeat = dev.pwmMode[n] != 0,
+                    .clockSelect = t.prescalerIndex,
+                    .count = t.count,
+                    .dutyCount = t.dutyCount,
+                    .captureReady = captureInputsOn[n]};
   }
-  if (interrupts) {
-    AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(dev, h, {"IE2", 0x02, 13}, "Enable Timer3~6 interrupt");
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  for (int n = 3; n < 7; ++n)
-    if (timer[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCRH |= 0x80;", n));
+  static const WideTimerTexts kTexts{"void Timer3456_init()", "initialize Timer3~5", false, {"IE2", 0x02, 13},
+                                     "Enable Timer3~6 interrupt"};
+  EmitWideTimers(dev, lines, kTexts);
 }
 
 void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
