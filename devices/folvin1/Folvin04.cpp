@@ -5,6 +5,7 @@
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartExtInts.h"
+#include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/Searches.h"
@@ -26,33 +27,25 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
-const char* const kAdcTrigger[] = {"ADST",
+const char* const kAdcTriggers[] = {"ADST",
                                    "Timer 4 match signal",
                                    "Timer 5 match signal",
                                    "Timer 6 match signal",
                                    "Timer 7 match signal",
                                    "Timer 8 match signal",
                                    "Timer 9 match signal"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kInput[] = {"Clock", "External"};
-const char* const kPolarity[] = {"Low first", "High first"};
 
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 // Record entry of the external interrupt input "EINTA".
 constexpr int kEintA = 20;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
 std::string EintPin(int n) { return n == kEintA ? std::string("EINTA") : Fmt("EINT%d", n); }
 // EINTA stands between inputs 9 and 10 in the group.
 const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 
 using namespace common::fadpcm_part;
-const AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x02, 19}, true};
+const AdcBlock::Variant kAdc{kAdcTriggers, {"IE3", 0x02, 19}, true};
 constexpr SpiVariant kSpi{.fifoSpi2 = false, .pinItems = true};
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
@@ -211,7 +204,7 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
   if (n < 4) t.highFirst = false;
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
