@@ -16,6 +16,9 @@ namespace {
 
 const IrqEnable kI2cIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
 constexpr SpiVariant kSpi{.fifoSpi2 = true, .pinItems = false};
+const SpiIrqs kSpiIrqs{.usiRx = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}},
+                       .usiTx = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}},
+                       .spi = {{"IE3", 0x01, 18}, {"IE3", 0x02, 19}}};
 const AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
 }  // namespace
@@ -271,7 +274,7 @@ bool CDev_FadpcmPart::GenerateCode() {
   lcd.Emit();
   pwm.Emit(*this);
   spOverflow.Emit(*this);
-  EmitFifoSpiInit(*this, spi);
+  EmitSpiInit(*this, spi, kSpi, kSpiIrqs);
   EmitTimers();
   EmitFadpcmUartInit(*this, uart);
   wdt.Emit(*this);

@@ -267,14 +267,12 @@ void FitUsiSpiSpeed(SpiChannel& c, double fx) {
   c.speedHz = r.speedHz;
 }
 
-void EmitFifoSpiInit(CDev_Parent& dev, const SpiChannels& spi) {
+void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& var, const SpiIrqs& irqs) {
   bool any = false;
   for (const auto& s : spi) any = any || s.use;
   if (!any) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
   bool first = true;
   for (int n = 0; n < 4; ++n) {
     const SpiChannel& s = spi[n];
@@ -292,23 +290,23 @@ void EmitFifoSpiInit(CDev_Parent& dev, const SpiChannels& spi) {
       v.edge = s.edge;
       v.ssPin = s.ssPin;
       v.divider = s.baudDivider;
-      EmitUsiSpiChannel(dev, n, v, kRx[n], kTx[n]);
+      EmitUsiSpiChannel(dev, n, v, irqs.usiRx[n], irqs.usiTx[n]);
       continue;
     }
     const int control = SpiControlValue(s.msbFirst, s.edge, s.master, s.speedIndex);
     const int status = s.ssPin ? 0x04 : 0x00;
-    if (n == 2) {
+    if (n == 2 && var.fifoSpi2) {
       AddCodeLine("setting", h, Fmt("SPI2CRH = 0x%02X;", control));
       AddCodeLine("pin enable", h, Fmt("SPI2SRH = 0x%02X;", status));
       AddCodeLine("exchange : MiSo2 <-> MoSi2", h, "//SPI2SRH |= 0x08;");
-      if (s.interruptMode & 1) EmitIrqEnable(dev, h, {"IE3", 0x01, 18}, "enable SPI2 interrupt");
+      if (s.interruptMode & 1) EmitIrqEnable(dev, h, irqs.spi[0], "enable SPI2 interrupt");
       if (s.interruptMode & 2) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "enable SPI2 Tx FiFo empty interrupt");
       if (s.interruptMode & 4) EmitIrqEnable(dev, h, {"IE1", 0x20, 11}, "enable SPI2 Rx FiFo full interrupt");
     } else {
-      AddCodeLine("setting", h, Fmt("SPI3CR = 0x%02X;", control));
-      AddCodeLine("pin enable", h, Fmt("SPI3SR = 0x%02X;", status));
-      AddCodeLine("exchange : MiSo3 <-> MoSi3", h, "//SPI3SR |= 0x08;");
-      if (s.interruptMode != 0) EmitIrqEnable(dev, h, {"IE3", 0x02, 19}, "enable SPI3 interrupt");
+      AddCodeLine("setting", h, Fmt("SPI%dCR = 0x%02X;", n, control));
+      AddCodeLine("pin enable", h, Fmt("SPI%dSR = 0x%02X;", n, status));
+      AddCodeLine(Fmt("exchange : MiSo%d <-> MoSi%d", n, n), h, Fmt("//SPI%dSR |= 0x08;", n));
+      if (s.interruptMode != 0) EmitIrqEnable(dev, h, irqs.spi[n - 2], Fmt("enable SPI%d interrupt", n));
     }
   }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "framework/DeviceKit.h"
 
 class CDataReader;
 class CDataWriter;
@@ -64,8 +65,16 @@ void FitBaud(UartChannel& u, int n, double fx);
 bool StoreSerialEdit(const CGridProperty* prop, I2cChannels& i2c, SpiChannels& spi, UartChannels& uart,
                      const SpiVariant& v);
 
-// "void SPI_init()" of the parts whose SPI2 has FIFOs (SPI2CRH, SPI2SRH) and SPI3 its own vector.
-void EmitFifoSpiInit(CDev_Parent& dev, const SpiChannels& spi);
+// The interrupt enables of the SPI channels: receive and transmit of the USI channels, and SPI2
+// and SPI3 (SPI2's own interrupt where it has FIFOs, whose two interrupts sit in IE2 and IE1).
+struct SpiIrqs {
+  IrqEnable usiRx[2];
+  IrqEnable usiTx[2];
+  IrqEnable spi[2];
+};
+
+// "void SPI_init()": SPI2 with FIFOs on SPI2CRH/SPI2SRH, the others on SPI<n>CR/SPI<n>SR.
+void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& v, const SpiIrqs& irqs);
 // "void UART_init()" with the receive enables in IE/IE1 and UART2..4 on vectors 6..8 and 0..2.
 void EmitFadpcmUartInit(CDev_Parent& dev, const UartChannels& uart);
 

@@ -47,6 +47,9 @@ const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12, 13
 using namespace common::fadpcm_part;
 const AdcBlock::Variant kAdc{kAdcTriggers, {"IE3", 0x02, 19}, true};
 constexpr SpiVariant kSpi{.fifoSpi2 = false, .pinItems = true};
+const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
+                       .usiTx = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}},
+                       .spi = {{"IE", 0x10, 4}, {"IE1", 0x10, 10}}};
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -439,7 +442,7 @@ bool CDev_Folvin04::GenerateCode() {
   buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
+  EmitSpiInit(*this, spi, kSpi, kSpiIrqs);
   EmitTimer0123Init();
   EmitTimer456789Init();
   EmitUARTInit();
@@ -556,41 +559,6 @@ void CDev_Folvin04::EmitExINTInit() {
 void CDev_Folvin04::EmitI2CInit() {
   static const IrqEnable kIrqs[] = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}};
   common::EmitI2CInit(*this, i2c, kIrqs);
-}
-
-void CDev_Folvin04::EmitSPIInit() {
-  bool any = false;
-  for (const auto& s : spi) any = any || s.use;
-  if (!any) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  bool first = true;
-  for (int n = 0; n < 4; ++n) {
-    const SpiChannel& s = spi[n];
-    if (!s.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    for (const char* pin : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", pin, n), owner);
-    if (n < 2) {
-      common::UsiSpiLines v;
-      v.interrupt = ClampInt(s.interruptMode, 0, 3);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.baudDivider;
-      common::EmitUsiSpiChannel(*this, n, v, IrqEnable{"IE", 1 << n, n}, IrqEnable{"IE1", 1 << n, 6 + n});
-      continue;
-    }
-    AddCodeLine("setting", h, Fmt("SPI%dCR = 0x%02X;", n, common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speedIndex)));
-    AddCodeLine("pin enable", h, Fmt("SPI%dSR = 0x%02X;", n, s.ssPin ? 0x04 : 0x00));
-    AddCodeLine(Fmt("exchange : MiSo%d <-> MoSi%d", n, n), h, Fmt("//SPI%dSR |= 0x08;", n));
-    if (s.interruptMode != 0)
-      EmitIrqEnable(*this, h, n == 2 ? IrqEnable{"IE", 0x10, 4} : IrqEnable{"IE1", 0x10, 10},
-                    Fmt("enable SPI%d interrupt", n));
-  }
 }
 
 void CDev_Folvin04::EmitTimer0123Init() {

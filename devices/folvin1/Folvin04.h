@@ -60,7 +60,6 @@ class CDev_Folvin04 : public CDev_Parent {
   void EmitClockInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitSPIInit();
   void EmitTimer0123Init();
   void EmitTimer456789Init();
   void EmitUARTInit();
