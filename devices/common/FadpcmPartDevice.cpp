@@ -19,6 +19,11 @@ constexpr SpiVariant kSpi{.fifoSpi2 = true, .pinItems = false};
 const SpiIrqs kSpiIrqs{.usiRx = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}},
                        .usiTx = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}},
                        .spi = {{"IE3", 0x01, 18}, {"IE3", 0x02, 19}}};
+// Receivers in IE (slot 0) or IE1 (slot 1) and the transmitters likewise.
+const UartIrqs kUartIrqs{
+    .registers = {{"IE", "enable UART0~4 Rx interrupt"}, {"IE1", "enable UART0~4 Tx interrupt"}, {}, {}},
+    .rx = {{1, 0x08, 9}, {0, 0x08, 3}, {1, 0x01, 6}, {1, 0x02, 7}, {1, 0x04, 8}},
+    .tx = {{1, 0x10, 10}, {0, 0x10, 4}, {0, 0x01, 0}, {0, 0x02, 1}, {0, 0x04, 2}}};
 const AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
 }  // namespace
@@ -276,7 +281,7 @@ bool CDev_FadpcmPart::GenerateCode() {
   spOverflow.Emit(*this);
   EmitSpiInit(*this, spi, kSpi, kSpiIrqs);
   EmitTimers();
-  EmitFadpcmUartInit(*this, uart);
+  EmitUartInit(*this, uart, kUartIrqs);
   wdt.Emit(*this);
   watchTimer.Emit(*this);
   return true;

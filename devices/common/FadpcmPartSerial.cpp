@@ -375,21 +375,13 @@ void FitBaud(UartChannel& u, int n, double fx) {
   u.baud = r.baud;
 }
 
-void EmitFadpcmUartInit(CDev_Parent& dev, const UartChannels& uart) {
+void EmitUartInit(CDev_Parent& dev, const UartChannels& uart, const UartIrqs& irqs) {
   bool any = false;
   for (const auto& u : uart) any = any || u.use;
   if (!any) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  // Receive and transmit enables by channel: (IE or IE1 bit, vector).
-  struct Enable {
-    bool ie1;
-    int bit;
-    int vector;
-  };
-  static const Enable kRx[] = {{true, 0x08, 9}, {false, 0x08, 3}, {true, 0x01, 6}, {true, 0x02, 7}, {true, 0x04, 8}};
-  static const Enable kTx[] = {{true, 0x10, 10}, {false, 0x10, 4}, {false, 0x01, 0}, {false, 0x02, 1}, {false, 0x04, 2}};
-  int r = 0, t = 0;
+  int masks[UartIrqs::kSlots] = {};
   bool first = true;
   for (int n = 0; n < 5; ++n) {
     const UartChannel& u = uart[n];
@@ -397,16 +389,19 @@ void EmitFadpcmUartInit(CDev_Parent& dev, const UartChannels& uart) {
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     EmitUsiUartChannelLines(dev, h, n, u);
-    for (const auto& [on, e] : {std::pair{u.rxInterrupt, kRx[n]}, std::pair{u.txInterrupt, kTx[n]}}) {
+    for (const auto& [on, e] : {std::pair{u.rxInterrupt, irqs.rx[n]}, std::pair{u.txInterrupt, irqs.tx[n]}}) {
       if (!on) continue;
-      (e.ie1 ? t : r) |= e.bit;
+      masks[e.slot] |= e.bit;
       dev.EmitInterruptRoutine(e.vector);
     }
   }
-  if (r || t) {
+  bool anyMask = false;
+  for (int m : masks) anyMask = anyMask || m != 0;
+  if (anyMask) {
     AddCodeLine(nullptr, h, nullptr);
-    if (r) AddCodeLine("enable UART0~4 Rx interrupt", h, Fmt("IE |= 0x%02X;", r));
-    if (t) AddCodeLine("enable UART0~4 Tx interrupt", h, Fmt("IE1 |= 0x%02X;", t));
+    for (int k = 0; k < UartIrqs::kSlots; ++k)
+      if (masks[k] && irqs.registers[k].reg)
+        AddCodeLine(irqs.registers[k].comment, h, Fmt("%s |= 0x%02X;", irqs.registers[k].reg, masks[k]));
   }
   EmitUartAccessFunctions(uart);
 }

@@ -75,7 +75,25 @@ struct SpiIrqs {
 
 // "void SPI_init()": SPI2 with FIFOs on SPI2CRH/SPI2SRH, the others on SPI<n>CR/SPI<n>SR.
 void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& v, const SpiIrqs& irqs);
-// "void UART_init()" with the receive enables in IE/IE1 and UART2..4 on vectors 6..8 and 0..2.
-void EmitFadpcmUartInit(CDev_Parent& dev, const UartChannels& uart);
+// The interrupt enables of the UART channels: each receiver and transmitter sets a bit of one of up
+// to four enable registers (written in order, each with its comment) and raises its vector.
+struct UartIrqs {
+  struct Register {
+    const char* reg;  // nullptr: unused slot
+    const char* comment;
+  };
+  struct Enable {
+    int slot;
+    int bit;
+    int vector;
+  };
+  static constexpr int kSlots = 4;
+  Register registers[kSlots];
+  Enable rx[5];
+  Enable tx[5];
+};
+
+// "void UART_init()" with UART_write/UART_read.
+void EmitUartInit(CDev_Parent& dev, const UartChannels& uart, const UartIrqs& irqs);
 
 }  // namespace common::fadpcm_part

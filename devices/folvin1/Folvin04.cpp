@@ -11,7 +11,6 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
-#include "devices/common/SpiControl.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/folvin1/FolvinBlocks.h"
@@ -45,6 +44,13 @@ std::string EintPin(int n) { return n == kEintA ? std::string("EINTA") : Fmt("EI
 const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 
 using namespace common::fadpcm_part;
+// UART0..3 in IE and IE1, UART4's receiver in IE2 and its transmitter in IE3.
+const UartIrqs kUartIrqs{.registers = {{"IE", "enable UART0~3 Rx interrupt"},
+                                       {"IE1", "enable UART0~3 Tx interrupt"},
+                                       {"IE2", "enable UART4 Rx, Tx interrupt"},
+                                       {"IE3", "enable UART4 Tx interrupt"}},
+                         .rx = {{0, 0x01, 0}, {0, 0x02, 1}, {0, 0x04, 2}, {0, 0x08, 3}, {2, 0x01, 12}},
+                         .tx = {{1, 0x01, 6}, {1, 0x02, 7}, {1, 0x04, 8}, {1, 0x08, 9}, {3, 0x01, 18}}};
 const AdcBlock::Variant kAdc{kAdcTriggers, {"IE3", 0x02, 19}, true};
 constexpr SpiVariant kSpi{.fifoSpi2 = false, .pinItems = true};
 const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
@@ -445,7 +451,7 @@ bool CDev_Folvin04::GenerateCode() {
   EmitSpiInit(*this, spi, kSpi, kSpiIrqs);
   EmitTimer0123Init();
   EmitTimer456789Init();
-  EmitUARTInit();
+  EmitUartInit(*this, uart, kUartIrqs);
   EmitWDTInit();
   watchTimer.Emit(*this);
   return true;
@@ -611,42 +617,6 @@ void CDev_Folvin04::EmitTimer456789Init() {
   if (match) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer6~9 interrupt");
   for (int n = 4; n < 10; ++n)
     if (timer[n].use) AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCRH |= 0x80;", n));
-}
-
-void CDev_Folvin04::EmitUARTInit() {
-  bool any = false;
-  for (const auto& u : uart) any = any || u.use;
-  if (!any) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  int rxMask = 0, txMask = 0, uart4Rx = 0, uart4Tx = 0;
-  bool first = true;
-  for (int n = 0; n < 5; ++n) {
-    const common::UartChannel& u = uart[n];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitUsiUartChannelLines(*this, h, n, u);
-    if (u.rxInterrupt) {
-      if (n < 4) rxMask |= 1 << n;
-      else uart4Rx = 0x01;
-      EmitInterruptRoutine(n < 4 ? n : 12);
-    }
-    if (u.txInterrupt) {
-      if (n < 4) txMask |= 1 << n;
-      else uart4Tx = 0x01;
-      EmitInterruptRoutine(n < 4 ? 6 + n : 18);
-    }
-  }
-  if (rxMask || txMask || uart4Rx || uart4Tx) {
-    AddCodeLine(nullptr, h, nullptr);
-    if (rxMask) AddCodeLine("enable UART0~3 Rx interrupt", h, Fmt("IE |= 0x%02X;", rxMask));
-    if (txMask) AddCodeLine("enable UART0~3 Tx interrupt", h, Fmt("IE1 |= 0x%02X;", txMask));
-    // UART4's transmitter is vector 18, bit 0 of IE3; IE2 carries its receiver only.
-    if (uart4Rx) AddCodeLine("enable UART4 Rx, Tx interrupt", h, Fmt("IE2 |= 0x%02X;", uart4Rx));
-    if (uart4Tx) AddCodeLine("enable UART4 Tx interrupt", h, Fmt("IE3 |= 0x%02X;", uart4Tx));
-  }
-  common::EmitUartAccessFunctions(uart);
 }
 
 void CDev_Folvin04::EmitWDTInit() {

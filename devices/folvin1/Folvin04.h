@@ -62,7 +62,6 @@ class CDev_Folvin04 : public CDev_Parent {
   void EmitI2CInit();
   void EmitTimer0123Init();
   void EmitTimer456789Init();
-  void EmitUARTInit();
   void EmitWDTInit();
 
  private:
