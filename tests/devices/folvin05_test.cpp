@@ -223,8 +223,10 @@ TEST_F(Folvin05Test, Edits) {
   EXPECT_EQ(dev().watchTimer.count, 1);
   f.Edit({"Ext. interrupt", "EINTC", "Use or not"}, "Use");
   f.Edit({"Ext. interrupt", "EINT12", "Use or not"}, "Use");
+  f.Edit({"Ext. interrupt", "EINTJ", "Detection"}, "edge BOTH");
   EXPECT_TRUE(dev().extInt[21].use);
   EXPECT_TRUE(dev().extInt[12].use);
+  EXPECT_EQ(dev().extInt[28].detection, 2);  // the last lettered input
   f.Edit({"FADPCM", "decoder match INT."}, "Enable");
   f.Edit({"FADPCM", "decoder Clock"}, "fx/2");
   EXPECT_EQ(dev().fadpcm.control, 0x43);
