@@ -17,7 +17,7 @@ void BM_RefreshFolvin08(benchmark::State& state) {
     d.timer[n].periodMs = 0.4321 * (n + 1);
     d.timer[n].function = n == 7 ? 0 : n % 3;
   }
-  d.timer[7].bit16 = true;
+  d.timer[7].sixteenBit = true;
   d.timer[8].use = false;
   d.i2c[0].use = d.i2c[0].master = true;
   d.spi[1].use = true;

@@ -6,6 +6,7 @@
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/Searches.h"
+#include "devices/common/UsiBlocks.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
@@ -490,6 +491,104 @@ void SpOverflowBlock::Emit(CDev_Parent& dev) const {
   if (watch16) AddCodeLine("SP watch High", h, Fmt("SPWRH = 0x%02X;", w >> 8));
   AddCodeLine("Enable SP overflow interrupt", h, "SINTCR = 0x10;");
   EmitIrqEnable(dev, h, {"IE3", 0x10, 22}, "Enable interrupt");
+}
+
+// ---- Watch-dog timer --------------------------------------------------------------------
+
+bool WatchdogBlock::OnWdtrc(const CDev_Parent& dev) { return (dev.sp_SFR0.values[0] & 0xFF) != 0; }
+
+void WatchdogBlock::Read(const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {use, reset, count});
+    // Eight bits, and 0 is no period: the same cut as the grid's edit.
+    count &= 0xFF;
+    if (count == 0) count = 1;
+  }
+}
+
+void WatchdogBlock::Write(CDataWriter* out) const {
+  if (out) out->Printf("WDT %d %d %d\n", use, reset, count);
+}
+
+void WatchdogBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  dev.AddUseProperty(g, use);
+  dev.AddComboProperty(g, reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  if (count < 1) count = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", count), "Specifies Watch-dog timer's 8bit count value");
+  dev.AddComboProperty(g, OnWdtrc(dev) ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+}
+
+void WatchdogBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  int k = 0;
+  if (IsNamed(prop, "Use or not")) use = index == 1;
+  else if (IsNamed(prop, "Action")) reset = index == 1;
+  else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, k)) count = (k & 0xFF) ? (k & 0xFF) : 1;
+  else if (IsNamed(prop, "Clock")) dev.sp_SFR0.values[0] = (dev.sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+}
+
+void WatchdogBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("0x%02X", count)); }
+
+void WatchdogBlock::Emit(CDev_Parent& dev) const {
+  if (!use) return;
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", count & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", reset ? 0xC0 : 0x90));
+  if (OnWdtrc(dev)) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
+  AddCodeLine(nullptr, h, "WDT_clear();");
+  if (!reset) EmitIrqEnable(dev, h, {"IE3", 0x10, 22}, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
+}
+
+// ---- Watch timer ------------------------------------------------------------------------
+
+void WatchTimerBlock::Read(const CDataReader* in) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("WT")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, period, clock, count});
+    period = ClampIndex(period, 4, 0);
+    clock = ClampIndex(clock, 4, 0);
+    count &= 0x7F;
+    if (count == 0) count = 1;
+  }
+}
+
+void WatchTimerBlock::Write(CDataWriter* out) const {
+  if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, period, clock, count);
+}
+
+void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(period, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  dev.AddComboProperty(g, ClampIndex(clock, 4, 0), kWtClock, "Clock source",
+                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  if (count < 1) count = 1;
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", count), "Specifies Watch timer's 7bit count value");
+}
+
+void WatchTimerBlock::Store(const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  int k = 0;
+  if (IsNamed(prop, "Use or not")) use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
+  else if (IsNamed(prop, "Period")) period = index;
+  else if (IsNamed(prop, "Clock source")) clock = index;
+  else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, k)) count = (k & 0x7F) ? (k & 0x7F) : 1;
+}
+
+void WatchTimerBlock::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", count)); }
+
+void WatchTimerBlock::Emit(CDev_Parent& dev) const {
+  if (use) EmitWatchTimerInit(dev, interrupt, period, clock, count, IrqEnable{"IE3", 0x04, 20});
 }
 
 }  // namespace common::fadpcm_part

@@ -146,4 +146,37 @@ struct SpOverflowBlock {
   void Emit(CDev_Parent& dev) const;
 };
 
+// "Watch-dog timer": "WDT use reset count"; its clock choice (BIT overflow or WDTRC) travels in
+// the low byte of the general record's first value.
+struct WatchdogBlock {
+  bool use = false;
+  bool reset = false;
+  int count = 0;
+
+  static bool OnWdtrc(const CDev_Parent& dev);
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  void Store(CDev_Parent& dev, const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+  // WDTCR 0x90 (0xC0 with reset), the interrupt in IE3 bit 4 on vector 22.
+  void Emit(CDev_Parent& dev) const;
+};
+
+// "Watch timer": "WT use interrupt period clock count"; its interrupt is vector 20.
+struct WatchTimerBlock {
+  bool use = false;
+  bool interrupt = false;
+  int period = 0;
+  int clock = 0;  // fSub, fx/256, fx/128, fx/64
+  int count = 0;
+
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  void Store(const CGridProperty* prop);
+  void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev) const;
+};
+
 }  // namespace common::fadpcm_part

@@ -1,20 +1,381 @@
 #include "devices/common/FadpcmPartTimers.h"
 
+#include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/WideTimerBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
 namespace common {
 
 namespace {
 
-void CaptureCheck(int n, const bool (&captureInputsOn)[9]) {
-  if (!captureInputsOn[n]) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+void CaptureCheck(int n, bool captureInputOn) {
+  if (!captureInputOn) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+}
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+}  // namespace
+
+void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
+  if (t.function == 2) {
+    Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.duty);
+    t.prescalerIndex = r.index;
+    t.count = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.duty = r.duty.dutyPercent;
+  } else if (t.externalInput) {
+    t.prescalerIndex = 7;
+    t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+  } else {
+    ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256, order);
+    t.prescalerIndex = r.index;
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers, CandidateOrder order) {
+  const bool pwm = t.function == 2;
+  if (!pwm && t.externalInput) {
+    t.prescalerIndex = 7;
+    t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    return;
+  }
+  ClockFit r = FitClock(fx, t.periodMs, prescalers, false, 4, 65536, order);
+  t.prescalerIndex = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    DutyFit d = FitDuty(r.counts, t.duty);
+    t.dutyCount = d.dutyCount;
+    t.duty = d.dutyPercent;
+  }
+}
+
+namespace {
+
+void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
+  if (t.function == 2) return;
+  if (t.externalInput) {
+    t.prescalerIndex = 7;
+    t.count = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    return;
+  }
+  const int last = t.sixteenBit ? 65536 : 256;
+  ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, last, order);
+  t.prescalerIndex = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void FitTimer8(FadpcmPartTimer& t, double fx, CandidateOrder order) {
+  const bool pwm = t.function == 2;
+  ClockFit r = FitClock(fx, t.periodMs, fadpcm_part::kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256, order);
+  t.prescalerIndex = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    DutyFit a = FitDuty(r.counts, t.duty);
+    DutyFit b = FitDuty(r.counts, t.dutyB);
+    DutyFit c = FitDuty(r.counts, t.dutyC);
+    t.dutyCount = a.dutyCount;
+    t.duty = a.dutyPercent;
+    t.dutyCountB = b.dutyCount;
+    t.dutyB = b.dutyPercent;
+    t.dutyCountC = c.dutyCount;
+    t.dutyC = c.dutyPercent;
+  }
+}
+
+void StoreTimerItem(FadpcmPartTimer& t, int n, const CGridProperty* prop) {
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  double v = 0;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = 0;
+    if (EqualsNoCase(text, "Capture")) t.function = 1;
+    if (EqualsNoCase(text, "PWM")) {
+      t.function = 2;
+      t.externalInput = false;
+    }
+  } else if (IsNamed(prop, "bit count")) {
+    t.sixteenBit = second;
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = second;
+  } else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(text, v)) {
+    t.periodMs = v <= 0 ? fadpcm_part::kEditPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
+    t.periodMs = 1000 / (v <= 0 ? fadpcm_part::kEditPeriodFloor : v);
+  } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
+    t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.highFirst = second;
+  } else if ((IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) && ParseLeadingDouble(text, v)) {
+    t.duty = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty B (%)") && ParseLeadingDouble(text, v)) {
+    t.dutyB = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty C (%)") && ParseLeadingDouble(text, v)) {
+    t.dutyC = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void ShowTimer(CGridProperty* s, const FadpcmPartTimerSet& timer, int n) {
+  const FadpcmPartTimer& t = timer[n];
+  const bool pwm = t.function == 2;
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  if (n == 8) {
+    const bool taken = timer[7].use && timer[7].sixteenBit;
+    if (taken)
+      if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, 0);
+    for (int k = 0; k < s->GetSubItemsCount(); ++k) EnableItem(s, k, !taken);
+    for (int k = 5; k <= 8; ++k) ShowItem(s, k, pwm);
+    SetItemText(s, 3, period);
+    SetItemText(s, 4, freq);
+    SetItemText(s, 6, Fmt("%.6lf", t.duty));
+    SetItemText(s, 7, Fmt("%.6lf", t.dutyB));
+    SetItemText(s, 8, Fmt("%.6lf", t.dutyC));
+    return;
+  }
+  if (n == 7) {
+    ShowItem(s, 5, !t.externalInput);
+    ShowItem(s, 6, !t.externalInput);
+    ShowItem(s, 7, t.externalInput);
+    SetItemText(s, 5, period);
+    SetItemText(s, 6, freq);
+    SetItemText(s, 7, t.sixteenBit ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+    return;
+  }
+  CGridProperty* input = SubItem(s, 3);
+  const bool wide = n >= 3;
+  if (pwm) {
+    if (input) {
+      ShowOption(input, 0);
+      input->Enable(false);
+    }
+    ShowItem(s, 4, true);
+    ShowItem(s, 5, true);
+    ShowItem(s, 6, false);
+    ShowItem(s, 7, true);
+    if (wide) {
+      ShowItem(s, 8, true);
+      ShowItem(s, 9, true);
+    }
+  } else {
+    if (input) input->Enable(true);
+    ShowItem(s, 4, !t.externalInput);
+    ShowItem(s, 5, !t.externalInput);
+    ShowItem(s, 6, t.externalInput);
+    ShowItem(s, 7, false);
+    if (wide) {
+      ShowItem(s, 8, false);
+      ShowItem(s, 9, false);
+    }
+  }
+  SetItemText(s, 4, period);
+  SetItemText(s, 5, freq);
+  SetItemText(s, 6, wide ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(s, wide ? 8 : 7, Fmt("%.6lf", t.duty));
 }
 
 }  // namespace
+
+void ResetFadpcmPartTimers(FadpcmPartTimerSet& timer) {
+  for (int n = 0; n < 9; ++n) {
+    timer[n] = FadpcmPartTimer{};
+    timer[n].sixteenBit = n >= 3 && n <= 6;
+  }
+}
+
+void ReadFadpcmPartTimers(const CDataReader* in, FadpcmPartTimerSet& timer) {
+  if (!in) return;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 8) return;
+    FadpcmPartTimer& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+               {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
+                t.duty, t.dutyB, t.dutyC});
+    t.function = ClampIndex(t.function, n == 7 ? 2 : 3, 0);
+    // Timers 0..2 count 8 bits; timer 7's TDR is typed and kept in 16 bits.
+    t.tdr &= n < 3 ? 0xFF : 0xFFFF;
+    t.duty = ClampReal(t.duty, 0.0, 100.0);
+    t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
+    t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
+  });
+}
+
+void WriteFadpcmPartTimers(CDataWriter* out, const FadpcmPartTimerSet& timer) {
+  if (!out) return;
+  for (int n = 0; n < 9; ++n) {
+    const FadpcmPartTimer& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
+                t.function, t.periodMs, t.tdr, t.highFirst, t.duty, t.dutyB, t.dutyC);
+  }
+}
+
+void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPartTimerSet& timer) {
+  using namespace fadpcm_part;
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 9; ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
+    FadpcmPartTimer& t = timer[n];
+    dev.AddUseProperty(s, t.use);
+    dev.AddEnableProperty("Interrupt", s, t.interrupt);
+    if (n == 7) {
+      dev.AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
+      dev.AddComboProperty(s, t.sixteenBit ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
+    } else {
+      dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+    }
+    if (n != 8)
+      dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+    if (n < 3) AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+    else if (n < 7) AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+    else if (n == 7)
+      AddTextProperty(s, "TDR (CDR)", Fmt(t.sixteenBit ? "0x%04X" : "0x%02X", t.tdr),
+                      "Specifies the TDR (CDR) register value");
+    if (n >= 3 && n != 7)
+      dev.AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+    if (n < 3) {
+      // The 8-bit timers have no polarity choice.
+      t.highFirst = false;
+      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    } else if (n < 7) {
+      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      dev.AddOneShotProperty(s, n);
+    } else if (n == 8) {
+      const double duties[] = {t.duty, t.dutyB, t.dutyC};
+      for (int k = 0; k < 3; ++k)
+        AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]),
+                        "Specifies the PWM duty. 20 means -> 20 vs 80");
+    }
+  }
+}
+
+bool StoreFadpcmPartTimerEdit(CDev_Parent& dev, FadpcmPartTimerSet& timer, const CGridProperty* prop) {
+  const std::string& group = prop->GetParent()->GetName();
+  if (!StartsWithNoCase(group, "Timer") || ChannelDigit(group, 5, 9) < 0) return false;
+  const int n = ChannelDigit(group, 5, 9);
+  StoreTimerItem(timer[n], n, prop);
+  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+  return true;
+}
+
+void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder order) {
+  for (int n = 0; n < 9; ++n) {
+    FadpcmPartTimer& t = timer[n];
+    if (n < 3) t.highFirst = false;
+    // A PWM of timers 0..6 runs on the clock.
+    if (n < 7 && t.function == 2) t.externalInput = false;
+    if (!(t.periodMs > 0)) t.periodMs = fadpcm_part::kRefreshPeriodFloor;
+    FitFadpcmPartTimer(timer, n, fx, order);
+  }
+  // Timer 7 counting 16 bits takes timer 8's registers.
+  if (timer[7].use && timer[7].sixteenBit) timer[8].use = false;
+}
+
+void FitFadpcmPartTimer(FadpcmPartTimerSet& timer, int n, double fx, CandidateOrder order) {
+  if (n < 0 || n > 8) return;
+  if (n < 3) FitEightBitTimer(timer[n], fx, order);
+  else if (n < 7) FitWideTimer(timer[n], fx, fadpcm_part::kTimer3456Prescalers, order);
+  else if (n == 7) FitTimer7(timer[n], fx, order);
+  else FitTimer8(timer[n], fx, order);
+}
+
+void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& timer) {
+  for (int k = 0; k < group->GetSubItemsCount(); ++k) {
+    CGridProperty* s = group->GetSubItem(k);
+    const int n = ChannelDigit(s->GetName(), 5, 9);
+    if (n >= 0) ShowTimer(s, timer, n);
+  }
+}
+
+void EmitEightBitTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, bool captureInputOn) {
+  if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  const int c = (t.externalInput ? 0x0E : 2 * (t.prescalerIndex & 7)) | 0x01;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                                  : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, c));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                                  : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x20));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      CaptureCheck(n, captureInputOn);
+      break;
+    case 2:
+      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x10));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+}
+
+void EmitWideTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, int high, int lowBits,
+                        bool captureInputOn) {
+  if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  const int low = (t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32) | lowBits;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                                  : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
+      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+      if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      break;
+    case 1:
+      AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                                  : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
+      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+      if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      CaptureCheck(n, captureInputOn);
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
+      if (dev.pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
+      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+}
 
 void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
   bool any = false;
@@ -29,33 +390,7 @@ void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9],
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    const int c = (t.externalInput ? 0x0E : 2 * (t.prescalerIndex & 7)) | 0x01;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, c));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x20));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        CaptureCheck(n, captureInputsOn);
-        break;
-      case 2:
-        AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x10));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
+    EmitEightBitTimerLines(dev, h, n, t, captureInputsOn[n]);
     if (t.interrupt) {
       tintcr |= 0x08 << n;
       if (t.function == 2) tintcr |= 0x01 << n;
@@ -70,62 +405,26 @@ void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9],
 }
 
 void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
-  bool any = false;
-  for (int n = 3; n < 7; ++n) any = any || timer[n].use;
-  if (!any) return;
-  const FuncHeader h("void Timer3456_init()");
-  OpenInitFunction(h, "initialize Timer3~5");
-  bool interrupts = false;
-  bool first = true;
+  WideTimerLines lines[4];
   for (int n = 3; n < 7; ++n) {
     const FadpcmPartTimer& t = timer[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    const int low = t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32;
-    const int high = t.interrupt ? 0x40 : 0x00;
-    interrupts = interrupts || t.interrupt;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
-        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
-        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        CaptureCheck(n, captureInputsOn);
-        break;
-      case 2:
-        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
-        if (dev.pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
-        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
-    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+    lines[n - 3] = {.n = n,
+                    .use = t.use,
+                    .interrupt = t.interrupt,
+                    .extInput = t.externalInput,
+                    .function = t.function,
+                    .periodMs = t.periodMs,
+                    .dutyPercent = t.duty,
+                    .polarityHigh = t.highFirst,
+                    .repeat = dev.pwmMode[n] != 0,
+                    .clockSelect = t.prescalerIndex,
+                    .count = t.count,
+                    .dutyCount = t.dutyCount,
+                    .captureReady = captureInputsOn[n]};
   }
-  if (interrupts) {
-    AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(dev, h, {"IE2", 0x02, 13}, "Enable Timer3~6 interrupt");
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  for (int n = 3; n < 7; ++n)
-    if (timer[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCRH |= 0x80;", n));
+  static const WideTimerTexts kTexts{"void Timer3456_init()", "initialize Timer3~5", false, {"IE2", 0x02, 13},
+                                     "Enable Timer3~6 interrupt"};
+  EmitWideTimers(dev, lines, kTexts);
 }
 
 void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
@@ -166,7 +465,7 @@ void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
                   h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", c | 0x20));
       counts(0xFF);
-      CaptureCheck(7, captureInputsOn);
+      CaptureCheck(7, captureInputsOn[7]);
       break;
     default:
       break;
@@ -191,7 +490,7 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
-      CaptureCheck(8, captureInputsOn);
+      CaptureCheck(8, captureInputsOn[8]);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
@@ -229,6 +528,13 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
     AddCodeLine(nullptr, h, nullptr);
     EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
   }
+}
+
+void EmitFadpcmPartTimers(CDev_Parent& dev, const FadpcmPartTimerSet& timer, const bool (&captureInputsOn)[9]) {
+  EmitFadpcmPartTimer012(dev, timer, captureInputsOn);
+  EmitFadpcmPartTimer3456(dev, timer, captureInputsOn);
+  EmitFadpcmPartTimer7(dev, timer, captureInputsOn);
+  EmitFadpcmPartTimer8(dev, timer, captureInputsOn);
 }
 
 }  // namespace common

@@ -1,10 +1,21 @@
 // The nine timers of the parts with a FADPCM decoder: 8-bit Timer0..2 (timer, capture, PWM),
 // 16-bit Timer3..6 with one-shot or repeated PWM, Timer7 of 8 or 16 bits, and Timer8 with its
 // three 10-bit PWM channels. The device owns the settings; the emitters write each group's init
-// function and warn where a capture's external interrupt (n + 10) is not switched on.
+// function and warn where a capture's external interrupt (n + 10) is not switched on. The
+// record ("TMR<n> ..."), the group "Timer/Capture/PWM", its edits, searches and shown values are
+// here as well, over the device's array of nine.
 #pragma once
 
+#include <span>
+
+#include "devices/common/Searches.h"
+
+class CDataReader;
+class CDataWriter;
 class CDev_Parent;
+class FuncHeader;
+class CGridProperty;
+class CPropertyGrid;
 
 namespace common {
 
@@ -27,11 +38,40 @@ struct FadpcmPartTimer {
   int dutyCountC = 0;      // computed
 };
 
+using FadpcmPartTimerSet = FadpcmPartTimer[9];
+
+// Timers 3..6 count 16 bits from the start.
+void ResetFadpcmPartTimers(FadpcmPartTimerSet& timer);
+void ReadFadpcmPartTimers(const CDataReader* in, FadpcmPartTimerSet& timer);
+void WriteFadpcmPartTimers(CDataWriter* out, const FadpcmPartTimerSet& timer);
+// Builds the group; the 8-bit timers lose a polarity they have no choice for.
+void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPartTimerSet& timer);
+// An edit of sub-group "Timer<n>"; false when the group names none of the timers.
+bool StoreFadpcmPartTimerEdit(CDev_Parent& dev, FadpcmPartTimerSet& timer, const CGridProperty* prop);
+// Normalises the timers and runs their searches; `order` is the part's candidate arithmetic.
+void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder order);
+// The searches of an 8-bit timer (timer, capture or PWM on the 8-bit prescalers) and of a 16-bit
+// one (PWM duty on the period's counts) on the part's prescalers; an external input keeps TDR.
+void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order);
+void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers, CandidateOrder order);
+// The search of timer n alone, on the settings as they stand.
+void FitFadpcmPartTimer(FadpcmPartTimerSet& timer, int n, double fx, CandidateOrder order);
+void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& timer);
+
+// The lines of one timer in the init function `h`: 8-bit timer n (T<n>CR, T<n>DR) and 16-bit timer
+// n (T<n>CRH/L, duty, period; `high` and `lowBits` add to T<n>CRH and T<n>CRL), with the warning
+// of a capture whose external interrupt n + 10 (`captureInputOn`) is off.
+void EmitEightBitTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, bool captureInputOn);
+void EmitWideTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, int high, int lowBits,
+                        bool captureInputOn);
+
 // `captureInputsOn[n]`: external interrupt n + 10, timer n's capture input, is used with its
 // interrupt.
 void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]);
 void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]);
 void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]);
 void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]);
+// The four in order.
+void EmitFadpcmPartTimers(CDev_Parent& dev, const FadpcmPartTimerSet& timer, const bool (&captureInputsOn)[9]);
 
 }  // namespace common

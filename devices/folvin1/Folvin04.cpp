@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/FadpcmPartBlocks.h"
+#include "devices/common/FadpcmPartExtInts.h"
+#include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/FadpcmPartSerial.h"
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
-#include "devices/common/SpiControl.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/folvin1/FolvinBlocks.h"
@@ -22,49 +26,36 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
-const char* const kAdcTrigger[] = {"ADST",
+const char* const kAdcTriggers[] = {"ADST",
                                    "Timer 4 match signal",
                                    "Timer 5 match signal",
                                    "Timer 6 match signal",
                                    "Timer 7 match signal",
                                    "Timer 8 match signal",
                                    "Timer 9 match signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kUsiSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kInput[] = {"Clock", "External"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 // Record entry of the external interrupt input "EINTA".
 constexpr int kEintA = 20;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+std::string EintPin(int n) { return n == kEintA ? std::string("EINTA") : Fmt("EINT%d", n); }
+// EINTA stands between inputs 9 and 10 in the group.
+const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 
-std::string ExtIntName(int n) { return n == kEintA ? std::string("EINTA") : Fmt("EINT%d", n); }
-
-CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
+using namespace common::fadpcm_part;
+// UART0..3 in IE and IE1, UART4's receiver in IE2 and its transmitter in IE3.
+const UartIrqs kUartIrqs{.registers = {{"IE", "enable UART0~3 Rx interrupt"},
+                                       {"IE1", "enable UART0~3 Tx interrupt"},
+                                       {"IE2", "enable UART4 Rx, Tx interrupt"},
+                                       {"IE3", "enable UART4 Tx interrupt"}},
+                         .rx = {{0, 0x01, 0}, {0, 0x02, 1}, {0, 0x04, 2}, {0, 0x08, 3}, {2, 0x01, 12}},
+                         .tx = {{1, 0x01, 6}, {1, 0x02, 7}, {1, 0x04, 8}, {1, 0x08, 9}, {3, 0x01, 18}}};
+const AdcBlock::Variant kAdc{kAdcTriggers, {"IE3", 0x02, 19}, true};
+constexpr SpiVariant kSpi{.fifoSpi2 = false, .pinItems = true};
+const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
+                       .usiTx = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}},
+                       .spi = {{"IE", 0x10, 4}, {"IE1", 0x10, 10}}};
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -86,20 +77,20 @@ void CDev_Folvin04::InitDefaults() {
   clkFlag = false;
   clkMode = 1;
   clkFreq = 8000000.0;
-  adc = AdcSetting{};
-  bit = BitSetting{};
-  buzzer = BuzzerSetting{};
-  for (auto& e : extInt) e = ExtIntSetting{};
+  adc = {};
+  bit = {};
+  buzzer = {};
+  for (auto& e : extInt) e = common::DetectionInput{};
   for (auto& c : i2c) c = common::I2cChannel{};
-  for (auto& s : spi) s = SpiSetting{};
+  for (auto& s : spi) s = SpiChannel{};
   for (int n = 0; n < 10; ++n) {
     timer[n] = TimerSetting{};
     timer[n].sixteenBit = n >= 4;
     timer[n].highFirst = n >= 4;
   }
   for (auto& u : uart) u = common::UartChannel{};
-  wdt = WdtSetting{};
-  watchTimer = WatchTimerSetting{};
+  wdt = {};
+  watchTimer = {};
 }
 
 bool CDev_Folvin04::LoadProject() {
@@ -108,140 +99,34 @@ bool CDev_Folvin04::LoadProject() {
     // the external clock stays within what the grid accepts.
     if (clkMode < 0 || clkMode > 5) clkMode = 1;
     clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 16000000.0);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadSPI(in);
+    adc.Read(in, kAdc);
+    bit.Read(in);
+    buzzer.Read(in);
+    ReadExtInts(in, extInt);
+    ReadI2c(in, i2c);
+    ReadSpi(in, spi, kSpi);
     ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    ReadUart(in, uart);
+    wdt.Read(in);
+    watchTimer.Read(in);
+    return true;
   });
 }
 
 bool CDev_Folvin04::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteSPI(out);
+    adc.Write(out);
+    bit.Write(out);
+    buzzer.Write(out);
+    WriteExtInts(out, extInt);
+    WriteI2c(out, i2c);
+    WriteSpi(out, spi);
     WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    WriteUart(out, uart);
+    wdt.Write(out);
+    watchTimer.Write(out);
+    return true;
   });
-}
-
-bool CDev_Folvin04::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.dataAlign, adc.trigger, adc.sampling});
-    // Seven trigger options; a larger value would reach ADCCRH's other bits.
-    adc.trigger = ClampIndex(adc.trigger, 7, 0);
-    adc.sampling = ClampIndex(adc.sampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Folvin04::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.dataAlign, adc.trigger, adc.sampling);
-  return true;
-}
-
-bool CDev_Folvin04::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bit.use, bit.interrupt, bit.periodMs});
-  return true;
-}
-
-bool CDev_Folvin04::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bit.use, bit.interrupt, bit.periodMs);
-  return true;
-}
-
-bool CDev_Folvin04::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzer.use, buzzer.frequencyHz});
-  return true;
-}
-
-bool CDev_Folvin04::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzer.use, buzzer.frequencyHz);
-  return true;
-}
-
-bool CDev_Folvin04::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 20) return;
-    ExtIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Folvin04::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 21; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Folvin04::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    common::I2cChannel& c = i2c[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz});
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Folvin04::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const common::I2cChannel& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
-  }
-  return true;
-}
-
-bool CDev_Folvin04::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    SpiSetting& s = spi[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {n, s.use, s.interruptMode, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPinMaster, s.ssPin,
-                s.transmit, s.receive, s.speedHz});
-    s.interruptMode = n < 2 ? ClampIndex(s.interruptMode, 4, 0) : (s.interruptMode != 0 ? 1 : 0);
-    s.edge = ClampIndex(s.edge, 4, 0);
-    s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Folvin04::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const SpiSetting& s = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptMode, s.master, s.msbFirst, s.edge,
-                s.speedIndex, s.twoPinMaster, s.ssPin, s.transmit, s.receive, s.speedHz);
-  }
-  return true;
 }
 
 bool CDev_Folvin04::ReadTMR(const CDataReader* in) {
@@ -267,68 +152,6 @@ bool CDev_Folvin04::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
                 t.function, t.periodMs, t.tdr, t.highFirst, t.duty);
   }
-  return true;
-}
-
-bool CDev_Folvin04::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    common::UartChannel& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
-  return true;
-}
-
-bool CDev_Folvin04::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const common::UartChannel& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
-  return true;
-}
-
-bool CDev_Folvin04::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
-    // Eight bits, and 0 is no period: the same cut as the grid's edit.
-    wdt.count &= 0xFF;
-    if (wdt.count == 0) wdt.count = 1;
-  }
-  return true;
-}
-
-bool CDev_Folvin04::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
-  return true;
-}
-
-bool CDev_Folvin04::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d",
-               {watchTimer.use, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count});
-    watchTimer.period = ClampIndex(watchTimer.period, 4, 0);
-    watchTimer.clock = ClampIndex(watchTimer.clock, 4, 0);
-    watchTimer.count &= 0x7F;
-    if (watchTimer.count == 0) watchTimer.count = 1;
-  }
-  return true;
-}
-
-bool CDev_Folvin04::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", watchTimer.use, watchTimer.interrupt, watchTimer.period, watchTimer.clock,
-              watchTimer.count);
   return true;
 }
 
@@ -363,105 +186,16 @@ bool CDev_Folvin04::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Folvin04::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
+  adc.Build(*this, grid, kAdc);
+  bit.Build(*this, grid);
+  buzzer.Build(*this, grid);
+  BuildExtInts(*this, grid, extInt, EintPin, kExtIntOrder);
+  BuildI2c(*this, grid, i2c);
+  BuildSpi(*this, grid, spi, kSpi);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin04::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.use);
-  AddEnableProperty("Interrupt", g, adc.interrupt);
-  AddComboProperty(g, ClampIndex(adc.trigger, 7, 0), kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adc.dataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adc.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return true;
-}
-
-bool CDev_Folvin04::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bit.use);
-  AddEnableProperty("Interrupt", g, bit.interrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bit.periodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Folvin04::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzer.use);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequencyHz), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Folvin04::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  // EINTA stands between inputs 9 and 10.
-  static const int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
-  for (int n : kOrder) {
-    const std::string name = ExtIntName(n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
-bool CDev_Folvin04::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    const common::I2cChannel& c = i2c[n];
-    AddUseProperty(s, c.use);
-    AddEnableProperty("Interrupt", s, c.interrupt);
-    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
-  return true;
-}
-
-bool CDev_Folvin04::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 4; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    const SpiSetting& c = spi[n];
-    AddUseProperty(s, c.use);
-    if (n < 2)
-      AddComboProperty(s, ClampIndex(c.interruptMode, 4, 0), kUsiSpiInterrupt, "Interrupt", "Select interrupt source");
-    else
-      AddEnableProperty("Interrupt", s, c.interruptMode != 0);
-    AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(s, ClampIndex(c.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    if (n < 2)
-      AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", c.speedHz), "Specifies the I/F frequency");
-    else
-      AddComboProperty(s, ClampIndex(c.speedIndex, 7, 0), kSpiSpeed, "Speed",
-                       "Select interface speed, fx is system clock");
-    AddEnableProperty("2pin in master mode", s, c.twoPinMaster);
-    AddEnableProperty("SS pin", s, c.ssPin);
-    AddEnableProperty("Tx) transmission", s, c.transmit);
-    AddEnableProperty("Rx) reception", s, c.receive);
-  }
+  BuildUart(*this, grid, uart);
+  wdt.Build(*this, grid);
+  watchTimer.Build(*this, grid);
   return true;
 }
 
@@ -479,7 +213,7 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
   if (n < 4) t.highFirst = false;
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
@@ -489,66 +223,15 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
   if (n >= 4) AddOneShotProperty(g, n);
 }
 
-bool CDev_Folvin04::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 5; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    const common::UartChannel& u = uart[n];
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-    AddSpinItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-  }
-  return true;
-}
-
-bool CDev_Folvin04::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wdt.count < 1) wdt.count = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdt.use);
-  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdt.count), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, WdtOnWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Folvin04::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (watchTimer.count < 1) watchTimer.count = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, watchTimer.use);
-  AddEnableProperty("Interrupt", g, watchTimer.interrupt);
-  AddComboProperty(g, ClampIndex(watchTimer.period, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(watchTimer.clock, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", watchTimer.count), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------
-
-// Channels 0 and 1 of I2C (function 0), SPI (1) and UART (2) are the two USI blocks: using one
-// function of a block switches its other two off.
-void CDev_Folvin04::UseUsiFunction(int function, int n) {
-  common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, function, n);
-}
 
 bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  const bool second = index == 1;
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
-  int k = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
@@ -558,107 +241,21 @@ bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.use = second;
-    else if (is("Interrupt")) adc.interrupt = second;
-    else if (is("Data align (12bit)")) adc.dataAlign = second;
-    else if (is("External trigger")) adc.trigger = index;
-    else if (is("Sampling Freq.")) adc.sampling = index;
+    adc.Store(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bit.use = second;
-    else if (is("Interrupt")) bit.interrupt = second;
-    else if (is("Period (ms)") && ParseLeadingDouble(text, v)) bit.periodMs = v;
+    bit.Store(prop);
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzzer.use = second;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, v)) buzzer.frequencyHz = v;
-  } else if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
-    int n = -1;
-    if (group[4] == 'A' || group[4] == 'a') n = kEintA;
-    else if (ScanRecord(std::string_view(group).substr(4), "%d", {n}) != 1 || n > 20) n = -1;
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = second;
-      else if (is("Interrupt")) extInt[n].interrupt = second;
-      else if (is("Detection")) extInt[n].detection = index;
-    }
-  } else if (StartsWithNoCase(group, "I2C") && Channel(group, 3, 2) >= 0) {
-    const int n = Channel(group, 3, 2);
-    common::I2cChannel& c = i2c[n];
-    if (is("Use or not")) {
-      if (second) UseUsiFunction(0, n);
-      else c.use = false;
-    } else if (is("Interrupt")) {
-      c.interrupt = second;
-    } else if (is("Mode")) {
-      c.master = second;
-    } else if (is("Address (even only)") && ReadHexItem(prop, k)) {
-      c.address = k & 0xFE;
-    } else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
-      c.sclHz = v;
-    } else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
-      c.highDuty = ClampReal(v, 0.0, 100.0);
-    }
-  } else if (StartsWithNoCase(group, "SPI") && Channel(group, 3, 4) >= 0) {
-    const int n = Channel(group, 3, 4);
-    SpiSetting& s = spi[n];
-    if (is("Use or not")) {
-      if (n < 2 && second) UseUsiFunction(1, n);
-      else s.use = second;
-    } else if (is("Interrupt")) {
-      s.interruptMode = index;
-    } else if (is("Leading/Trailing edge")) {
-      s.edge = index;
-    } else if (is("Speed")) {
-      s.speedIndex = index;
-    } else if (is("Mode")) {
-      s.master = second;
-    } else if (is("Bit order")) {
-      s.msbFirst = second;
-    } else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) {
-      s.speedHz = v;
-    } else if (is("2pin in master mode")) {
-      s.twoPinMaster = second;
-    } else if (is("SS pin")) {
-      s.ssPin = second;
-    } else if (is("Tx) transmission")) {
-      s.transmit = second;
-    } else if (is("Rx) reception")) {
-      s.receive = second;
-    }
+    buzzer.Store(prop);
+  } else if (StoreExtIntEdit(extInt, prop, EintPin) || StoreSerialEdit(prop, i2c, spi, uart, kSpi)) {
+    // stored by the block
   } else if (StartsWithNoCase(group, "Timer") && Channel(group, 5, 10) >= 0) {
     const int n = Channel(group, 5, 10);
     StoreTimerEdit(n, prop);
     StoreOneShotProperty(prop->GetName(), n, prop);
-  } else if (StartsWithNoCase(group, "UART") && Channel(group, 4, 5) >= 0) {
-    const int n = Channel(group, 4, 5);
-    common::UartChannel& u = uart[n];
-    if (is("Use or not")) {
-      if (n < 2 && second) UseUsiFunction(2, n);
-      else u.use = second;
-    } else if (is("Rx interrupt")) {
-      u.rxInterrupt = second;
-    } else if (is("Tx interrupt")) {
-      u.txInterrupt = second;
-    } else if (is("Operation")) {
-      u.sync = second;
-    } else if (is("Baudrate") && ParseLeadingDouble(text, v)) {
-      u.baud = v;
-    } else if (is("Parity")) {
-      u.parity = index;
-    } else if (is("Data bit count") && ParseLeadingInt(text, k)) {
-      u.dataBits = ClampInt(k, 5, 9);
-    } else if (is("Stop bit count") && ParseLeadingInt(text, k)) {
-      u.stopBits = ClampInt(k, 1, 2);
-    }
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdt.use = second;
-    else if (is("Action")) wdt.reset = second;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, k)) wdt.count = (k & 0xFF) ? (k & 0xFF) : 1;
-    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+    wdt.Store(*this, prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) watchTimer.use = second;
-    else if (is("Interrupt")) watchTimer.interrupt = second;
-    else if (is("Period")) watchTimer.period = index;
-    else if (is("Clock source")) watchTimer.clock = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, k)) watchTimer.count = (k & 0x7F) ? (k & 0x7F) : 1;
+    watchTimer.Store(prop);
   }
   RefreshAll();
   return true;
@@ -694,10 +291,10 @@ void CDev_Folvin04::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Folvin04::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
-  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
-  for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
+  bit.Fit(fx);
+  buzzer.Fit(fx);
+  for (auto& c : i2c) FitScl(c, fx);
+  for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
   for (int n = 0; n < 10; ++n) {
     TimerSetting& t = timer[n];
     t.sixteenBit = n >= 4;
@@ -708,7 +305,7 @@ void CDev_Folvin04::ComputeSettings() {
     if (n < 4) BestFitTimer0123(n, fx);
     else BestFitTimer456789(n, fx);
   }
-  for (int n = 0; n < 5; ++n) BestFitBaud(fx, n);
+  for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
 }
 
 bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
@@ -724,35 +321,13 @@ bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (StartsWithNoCase(name, "Basic")) {
-      SetItemText(g, 2, Fmt("%.6lf", bit.periodMs));
+      bit.Show(g);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzer.frequencyHz));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = Channel(s->GetName(), 3, 2);
-        if (n < 0) continue;
-        const common::I2cChannel& c = i2c[n];
-        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, c.use ? 1 : 0);
-        SetItemText(s, 3, Fmt("0x%02X", c.address));
-        SetItemText(s, 4, Fmt("%.6lf", c.sclHz));
-        SetItemText(s, 5, Fmt("%.6lf", c.highDuty));
-        ShowItem(s, 3, !c.master);
-        ShowItem(s, 4, c.master);
-        ShowItem(s, 5, c.master);
-      }
+      ShowI2c(g, i2c);
     } else if (StartsWithNoCase(name, "SPI")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = Channel(s->GetName(), 3, 4);
-        if (n < 0) continue;
-        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, spi[n].use ? 1 : 0);
-        ShowItem(s, 5, spi[n].master);
-        if (n < 2) SetItemText(s, 5, Fmt("%.6lf", spi[n].speedHz));
-        ShowItem(s, 6, false);
-        ShowItem(s, 8, false);
-        ShowItem(s, 9, false);
-      }
+      ShowSpi(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -760,18 +335,11 @@ bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
         if (n >= 0) ShowTimerGroup(s, n);
       }
     } else if (StartsWithNoCase(name, "UART")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = Channel(s->GetName(), 4, 5);
-        if (n < 0) continue;
-        if (n >= 2) ShowItem(s, 3, false);
-        SetItemText(s, 4, Fmt("%.6lf", uart[n].baud));
-        if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, uart[n].use ? 1 : 0);
-      }
+      ShowUart(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", watchTimer.count));
+      watchTimer.Show(g);
     }
   }
   return true;
@@ -809,94 +377,14 @@ void CDev_Folvin04::ShowTimerGroup(CGridProperty* s, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Folvin04::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bit.periodMs);
-  bit.prescalerIndex = r.prescalerIndex;
-  bit.countSelect = r.multiplierIndex;
-  bit.periodMs = r.periodMs;
-}
-
-void CDev_Folvin04::BestFitBuzzer(double fx) {
-  // Searched once more on the frequency it reached, so the registers stay put on the next
-  // refresh (that frequency can sit on the lower edge of an earlier pair).
-  common::BuzzerPairFit r =
-      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 7); }, buzzer.frequencyHz);
-  buzzer.count = r.count;
-  buzzer.clockIndex = r.clockIndex;
-  buzzer.countHigh = r.countHigh;
-  buzzer.frequencyHz = r.frequency;
-}
-
-void CDev_Folvin04::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  common::I2cChannel& c = i2c[n];
-  common::SclFit r = common::FitScl(fx, c.sclHz, c.highDuty);
-  c.sclHz = r.sclHz;
-  c.lowCount = r.lowCount;
-  c.highCount = r.highCount;
-  c.highDuty = r.highDuty;
-}
-
-void CDev_Folvin04::BestFitSpi(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  common::SpiFit r = common::FitUsiSpi(fx, spi[n].speedHz);
-  spi[n].baudDivider = r.divider;
-  spi[n].speedHz = r.speedHz;
-}
-
 void CDev_Folvin04::BestFitTimer0123(int n, double fx) {
   if (n < 0 || n > 3) return;
-  TimerSetting& t = timer[n];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.duty);
-    t.prescalerIndex = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.duty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
+  common::FitEightBitTimer(timer[n], fx, common::CandidateOrder::ProductFirst);
 }
 
 void CDev_Folvin04::BestFitTimer456789(int n, double fx) {
   if (n < 4 || n > 9) return;
-  TimerSetting& t = timer[n];
-  const bool pwm = t.function == 2;
-  if (!pwm && t.externalInput) {
-    t.prescalerIndex = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(r.counts, t.duty);
-    t.dutyCount = d.dutyCount;
-    t.duty = d.dutyPercent;
-  }
-}
-
-void CDev_Folvin04::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 4) return;
-  common::UartChannel& u = uart[n];
-  // UART2..UART4 are asynchronous only. The synchronous divider has no double speed, so the
-  // bit is cleared with it.
-  if (n >= 2) u.sync = false;
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudValue = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
+  common::FitWideTimer(timer[n], fx, kWidePrescalers, common::CandidateOrder::ProductFirst);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
@@ -955,17 +443,17 @@ bool CDev_Folvin04::EmitInterruptRoutine(int vector) {
 bool CDev_Folvin04::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  adc.Emit(*this, kAdc);
+  bit.Emit(*this, {"IE3", 0x10, 22}, false);
+  buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
+  EmitSpiInit(*this, spi, kSpi, kSpiIrqs);
   EmitTimer0123Init();
   EmitTimer456789Init();
-  EmitUARTInit();
+  EmitUartInit(*this, uart, kUartIrqs);
   EmitWDTInit();
-  EmitWTInit();
+  watchTimer.Emit(*this);
   return true;
 }
 
@@ -1036,48 +524,6 @@ void CDev_Folvin04::EmitClockInit() {
   AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
-void CDev_Folvin04::EmitADCInit() {
-  if (!adc.use) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") > 0 ? 0xA0 : 0x80));
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", ((adc.trigger & 7) << 3) | (adc.dataAlign ? 0x04 : 0x00) | (adc.sampling & 3)));
-  if (adc.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "enable ADC interrupt");
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adc.dataAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
-}
-
-void CDev_Folvin04::EmitBITInit() {
-  common::EmitBITInit(*this, bit.use, bit.interrupt, bit.periodMs, bit.prescalerIndex, bit.countSelect,
-                      IrqEnable{"IE3", 0x10, 22});
-}
-
-void CDev_Folvin04::EmitBUZInit() {
-  if (!buzzer.use) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzer.frequencyHz), h, nullptr);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzzer.clockIndex & 0x7F) << 1));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzer.countHigh << 6) | (buzzer.count & 0x3F)) & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
-}
-
 void CDev_Folvin04::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInt) any = any || e.use;
@@ -1086,9 +532,9 @@ void CDev_Folvin04::EmitExINTInit() {
   OpenInitFunction(h, "initialize external interrupt");
   bool groupA = false, groupB = false, groupC = false;
   auto check = [&](int n, bool& flag) {
-    const ExtIntSetting& e = extInt[n];
+    const common::DetectionInput& e = extInt[n];
     if (!e.use) return;
-    const std::string name = ExtIntName(n);
+    const std::string name = EintPin(n);
     if (FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
     if (e.interrupt) flag = true;
@@ -1121,41 +567,6 @@ void CDev_Folvin04::EmitI2CInit() {
   common::EmitI2CInit(*this, i2c, kIrqs);
 }
 
-void CDev_Folvin04::EmitSPIInit() {
-  bool any = false;
-  for (const auto& s : spi) any = any || s.use;
-  if (!any) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  bool first = true;
-  for (int n = 0; n < 4; ++n) {
-    const SpiSetting& s = spi[n];
-    if (!s.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    for (const char* pin : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", pin, n), owner);
-    if (n < 2) {
-      common::UsiSpiLines v;
-      v.interrupt = ClampInt(s.interruptMode, 0, 3);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.baudDivider;
-      common::EmitUsiSpiChannel(*this, n, v, IrqEnable{"IE", 1 << n, n}, IrqEnable{"IE1", 1 << n, 6 + n});
-      continue;
-    }
-    AddCodeLine("setting", h, Fmt("SPI%dCR = 0x%02X;", n, common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speedIndex)));
-    AddCodeLine("pin enable", h, Fmt("SPI%dSR = 0x%02X;", n, s.ssPin ? 0x04 : 0x00));
-    AddCodeLine(Fmt("exchange : MiSo%d <-> MoSi%d", n, n), h, Fmt("//SPI%dSR |= 0x08;", n));
-    if (s.interruptMode != 0)
-      EmitIrqEnable(*this, h, n == 2 ? IrqEnable{"IE", 0x10, 4} : IrqEnable{"IE1", 0x10, 10},
-                    Fmt("enable SPI%d interrupt", n));
-  }
-}
-
 void CDev_Folvin04::EmitTimer0123Init() {
   bool any = false;
   for (int n = 0; n < 4; ++n) any = any || timer[n].use;
@@ -1169,39 +580,7 @@ void CDev_Folvin04::EmitTimer0123Init() {
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    int sel;
-    if (t.externalInput) {
-      sel = 0x0E;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      sel = (t.prescalerIndex & 7) << 1;
-    }
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x01));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x21));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-        if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
-          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-        break;
-      case 2:
-        AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, sel | 0x11));
-        AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
+    common::EmitEightBitTimerLines(*this, h, n, t, extInt[n + 10].use && extInt[n + 10].interrupt);
     if (t.interrupt) {
       tintcr |= 0x10 << n;
       if (t.function == 2) tintcr |= 0x01 << n;
@@ -1228,47 +607,7 @@ void CDev_Folvin04::EmitTimer456789Init() {
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    int sel;
-    if (t.externalInput) {
-      sel = 0xE0;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      sel = (t.prescalerIndex & 7) << 5;
-    }
-    const int low = sel | 0x01;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
-                                    : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
-        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        break;
-      case 1:
-        AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
-                                    : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
-        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-        if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
-          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-        break;
-      case 2:
-        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-        if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
-        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
-    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+    common::EmitWideTimerLines(*this, h, n, t, 0x00, 0x01, extInt[n + 10].use && extInt[n + 10].interrupt);
   }
   AddCodeLine(nullptr, h, nullptr);
   if (timer[4].use && timer[4].interrupt) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer4 interrupt");
@@ -1280,48 +619,7 @@ void CDev_Folvin04::EmitTimer456789Init() {
     if (timer[n].use) AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCRH |= 0x80;", n));
 }
 
-void CDev_Folvin04::EmitUARTInit() {
-  bool any = false;
-  for (const auto& u : uart) any = any || u.use;
-  if (!any) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  int rxMask = 0, txMask = 0, uart4Rx = 0, uart4Tx = 0;
-  bool first = true;
-  for (int n = 0; n < 5; ++n) {
-    const common::UartChannel& u = uart[n];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitUsiUartChannelLines(*this, h, n, u);
-    if (u.rxInterrupt) {
-      if (n < 4) rxMask |= 1 << n;
-      else uart4Rx = 0x01;
-      EmitInterruptRoutine(n < 4 ? n : 12);
-    }
-    if (u.txInterrupt) {
-      if (n < 4) txMask |= 1 << n;
-      else uart4Tx = 0x01;
-      EmitInterruptRoutine(n < 4 ? 6 + n : 18);
-    }
-  }
-  if (rxMask || txMask || uart4Rx || uart4Tx) {
-    AddCodeLine(nullptr, h, nullptr);
-    if (rxMask) AddCodeLine("enable UART0~3 Rx interrupt", h, Fmt("IE |= 0x%02X;", rxMask));
-    if (txMask) AddCodeLine("enable UART0~3 Tx interrupt", h, Fmt("IE1 |= 0x%02X;", txMask));
-    // UART4's transmitter is vector 18, bit 0 of IE3; IE2 carries its receiver only.
-    if (uart4Rx) AddCodeLine("enable UART4 Rx, Tx interrupt", h, Fmt("IE2 |= 0x%02X;", uart4Rx));
-    if (uart4Tx) AddCodeLine("enable UART4 Tx interrupt", h, Fmt("IE3 |= 0x%02X;", uart4Tx));
-  }
-  common::EmitUartAccessFunctions(uart);
-}
-
 void CDev_Folvin04::EmitWDTInit() {
-  if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.reset, WdtOnWdtrc());
+  if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.reset, WatchdogBlock::OnWdtrc(*this));
 }
 
-void CDev_Folvin04::EmitWTInit() {
-  if (watchTimer.use)
-    common::EmitWatchTimerInit(*this, watchTimer.interrupt, watchTimer.period, watchTimer.clock, watchTimer.count,
-                               IrqEnable{"IE3", 0x04, 20});
-}

@@ -1,142 +1,20 @@
-// The Folvin05 device: internal RC, external or PLL clock, A/D convertor, basic interval timer,
-// low-voltage reset and indicator, buzzer, DAC, 29 external interrupts, FADPCM voice decoder,
-// two USI blocks (each UART, SPI or I2C), SPI2/3, UART2..4, LCD driver, PWM output unit,
-// stack-pointer overflow watch, nine timers, watch-dog timer and watch timer.
+// The Folvin05 device: a part with a FADPCM decoder, LCD driver and PWMout block, with
+// 29 external interrupts (EINT0..EINT18, EINTA..EINTJ); its own are its ports, its debounce pins and vector 21.
 #pragma once
 
-#include "devices/common/FadpcmPartBlocks.h"
-#include "devices/common/FadpcmPartTimers.h"
-#include "devices/common/SerialBlocks.h"
-#include "framework/Device.h"
+#include "devices/common/FadpcmPartDevice.h"
 
-class CDev_Folvin05 : public CDev_Parent {
+class CDev_Folvin05 : public CDev_FadpcmPart {
  public:
-  struct ExtIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // edge RISING, edge FALLING, edge BOTH
-  };
-  struct SpiSetting {
-    bool use = false;
-    int interruptMode = 0;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speedIndex = 0;
-    bool flags[4] = {false, false, false, false};  // flags[1]: SS pin used
-    double speedHz = 0.0;
-    int baudDivider = 0;  // computed
-  };
-  using TimerSetting = common::FadpcmPartTimer;
-  struct WdtSetting {
-    bool use = false;
-    bool reset = false;
-    int count = 0;
-  };
-  struct WatchTimerSetting {
-    bool use = false;
-    bool interrupt = false;
-    int period = 0;
-    int clock = 0;
-    int count = 0;
-  };
-
   CDev_Folvin05();
   ~CDev_Folvin05() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool ReadPorts(const CDataReader* in) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
-
-  // Searches, run at every refresh.
-  void BestFitScl(int n, double fx);
-  void BestFitSpi(int n, double fx);
-  void BestFitTimer012(int n, double fx);
-  void BestFitTimer3456(int n, double fx);
-  void BestFitTimer7(double fx);
-  void BestFitTimer8(double fx);
-  void BestFitBaud(int n, double fx);
-
-  bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
-
-  // ---- Settings ----
-  int clockSource = 0;  // Internal RC, External, PLL
-  int internalClockIndex = 1;
-  int pllClockIndex = 0;
-  double externalClockHz = 8000000.0;
-  common::fadpcm_part::AdcBlock adc;
-  common::fadpcm_part::BitBlock bit;
-  common::fadpcm_part::BodBlock bod;
-  common::fadpcm_part::BuzzerBlock buzzer;
-  common::fadpcm_part::DacBlock dac;
-  ExtIntSetting extInt[29];  // EINT0..EINT18, then EINTA..EINTJ
-  common::fadpcm_part::FadpcmBlock fadpcm;
-  common::I2cChannel i2c[2];
-  common::fadpcm_part::LcdBlock lcd;
-  common::fadpcm_part::PwmOutBlock pwm;
-  common::fadpcm_part::SpOverflowBlock spOverflow;
-  SpiSetting spi[4];
-  TimerSetting timer[9];
-  common::UartChannel uart[5];
-  WdtSetting wdt;
-  WatchTimerSetting watchTimer;
 
  protected:
-  void EmitPortInit();
-  void EmitPortFunctionSelect();
-  void EmitClockInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer012Init();
-  void EmitTimer3456Init();
-  void EmitTimer7Init();
-  void EmitTimer8Init();
-  void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
+  void EmitPortInit() override;
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  void CaptureInputsOn(bool (&on)[9]) const;
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  void EmitPortFunctionSelect();
 };

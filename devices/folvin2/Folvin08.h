@@ -1,157 +1,20 @@
-// The Folvin08 device: internal RC, external or PLL clock, A/D convertor, basic interval timer,
-// low-voltage reset and indicator, buzzer, DAC, 20 external interrupts, FADPCM voice decoder,
-// two USI blocks (each UART, SPI or I2C), SPI2/3, UART2..4, LCD driver, PWM output unit,
-// stack-pointer overflow watch, nine timers, watch-dog timer and watch timer.
+// The Folvin08 device: a part with a FADPCM decoder, LCD driver and PWMout block, with
+// 20 external interrupts (EINT0..EINT18, EINTA); its own are its ports, its debounce pins and vector 21.
 #pragma once
 
-#include "devices/common/FadpcmPartBlocks.h"
-#include "devices/common/FadpcmPartTimers.h"
-#include "devices/common/SerialBlocks.h"
-#include "framework/Device.h"
+#include "devices/common/FadpcmPartDevice.h"
 
-class CDev_Folvin08 : public CDev_Parent {
+class CDev_Folvin08 : public CDev_FadpcmPart {
  public:
-  struct extIntStruct {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // edge RISING, edge FALLING, edge BOTH
-  };
-  struct spiStruct {
-    bool use = false;
-    int interrupt = 0;  // SPI0/1: 1 Rx, 2 Tx, 3 both; SPI2: bit 0 SPI, bit 1 Tx FIFO, bit 2 Rx FIFO; SPI3: 0/1
-    bool master = false;
-    bool msbFirst = false;
-    int edgeMode = 0;
-    double speedHz = 0.0;  // SPI0/1
-    int speedIndex = 0;    // SPI2/3
-    bool reserved1 = false;
-    bool ssPin = false;
-    bool reserved2 = false;
-    bool reserved3 = false;
-    int baudValue = 0;  // computed
-  };
-  struct timerStruct {
-    bool use = false;
-    bool interrupt = false;
-    bool bit16 = false;
-    bool externalInput = false;
-    int function = 0;  // Timer, Capture, PWM
-    double periodMs = 1.0;
-    int tdr = 0;
-    bool polarityHigh = true;
-    double pwmDutyPercent[3] = {50.0, 50.0, 50.0};
-    int prescalerIndex = 0;         // computed; 7 is the external input
-    int periodCount = 0;            // computed
-    int dutyCount[3] = {0, 0, 0};   // computed
-  };
-
   CDev_Folvin08();
   ~CDev_Folvin08() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool ReadPorts(const CDataReader* in) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
-
-  // Searches, run at every refresh.
-  void BestFitScl(double fx, int n);
-  void BestFitSpi(double fx, int n);
-  void BestFitTimer012(double fx, int n);
-  void BestFitTimer3456(double fx, int n);
-  void BestFitTimer7(double fx);
-  void BestFitTimer8(double fx);
-  void BestFitBaud(double fx, int n);
-
-  bool WdtOnWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
-
-  // ---- Settings ----
-  int clockSource = 0;  // Internal RC, External, PLL
-  int intRcIndex = 1;
-  int pllIndex = 0;
-  double extClockHz = 8000000.0;
-
-  common::fadpcm_part::AdcBlock adc;
-  common::fadpcm_part::BitBlock bit;
-  common::fadpcm_part::BodBlock bod;
-  common::fadpcm_part::BuzzerBlock buzzer;
-  common::fadpcm_part::DacBlock dac;
-  extIntStruct extInt[20];  // EINT0..EINT18, then EINTA
-
-  common::fadpcm_part::FadpcmBlock fadpcm;
-  common::I2cChannel i2c[2];
-
-  common::fadpcm_part::LcdBlock lcd;
-  common::fadpcm_part::PwmOutBlock pwm;
-  common::fadpcm_part::SpOverflowBlock spOverflow;
-  spiStruct spi[4];
-  timerStruct timer[9];
-  common::UartChannel uart[5];
-
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
-
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
 
  protected:
-  void EmitPortInit();
-  void EmitPortFunctionSelect();
-  void EmitClockInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer012Init();
-  void EmitTimer3456Init();
-  void EmitTimer7Init();
-  void EmitTimer8Init();
-  void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
+  void EmitPortInit() override;
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  void SharedTimerLines(common::FadpcmPartTimer (&lines)[9], bool (&capturesOn)[9]) const;
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  void EmitPortFunctionSelect();
 };

@@ -32,11 +32,11 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.i2c[0].use = d.i2c[0].interrupt = d.i2c[0].master = true;
   d.i2c[1].use = true;
   d.spi[1].use = true;
-  d.spi[1].interrupt = 3;
+  d.spi[1].interruptMode = 3;
   d.spi[1].ssPin = true;
   d.spi[2].use = d.spi[3].use = true;
-  d.spi[2].interrupt = 7;
-  d.spi[3].interrupt = 1;
+  d.spi[2].interruptMode = 7;
+  d.spi[3].interruptMode = 1;
   d.spi[2].master = d.spi[2].ssPin = true;
   d.pwm.use = d.pwm.overflowInt = d.pwm.emergencyStopInt = true;
   d.spOverflow.interrupt = d.spOverflow.watch16 = true;
@@ -46,14 +46,14 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
     d.timer[n].function = n == 7 ? 1 : n % 3;
   }
   d.timer[5].externalInput = true;
-  d.timer[7].bit16 = false;
+  d.timer[7].sixteenBit = false;
   d.pwmMode[4] = 1;
   for (int n = 2; n < 5; ++n) d.uart[n].use = d.uart[n].rxInterrupt = d.uart[n].txInterrupt = true;
   d.uart[2].dataBits = 9;
   d.uart[2].stopBits = 2;
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.sp_SFR0.values[0] = 1;
-  d.wtUse = d.wtInterrupt = true;
+  d.watchTimer.use = d.watchTimer.interrupt = true;
   d.lcd.display = d.lcd.contrast = d.lcd.autoBias = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin08.h", {kIntConstantInByte});
@@ -61,7 +61,7 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   // The USI blocks as UARTs, timer 7 over 16 bits with its external input, the external clock.
   d.i2c[0].use = d.i2c[1].use = d.spi[1].use = false;
   d.uart[0].use = d.uart[1].use = d.uart[1].sync = true;
-  d.timer[7].bit16 = d.timer[7].externalInput = true;
+  d.timer[7].sixteenBit = d.timer[7].externalInput = true;
   d.timer[7].function = 0;
   d.clockSource = 1;
   d.bod.lvrenEnable = true;

@@ -265,28 +265,28 @@ TEST(Folvin04Search, SettledBuzzerRegistersDoNotFlip) {
 
 TEST_F(Folvin04Test, SearchTable) {
   dev().bit.periodMs = 0;
-  dev().BestFitBit(1e6);
+  dev().bit.Fit(1e6);
   EXPECT_EQ(dev().bit.prescalerIndex, 3);
   EXPECT_EQ(dev().bit.countSelect, 0);
   EXPECT_DOUBLE_EQ(dev().bit.periodMs, 0.032);
 
   dev().buzzer.frequencyHz = 3.79;
-  dev().BestFitBuzzer(1e6);
+  dev().buzzer.Fit(1e6);
   EXPECT_EQ(dev().buzzer.clockIndex, 5);
   EXPECT_EQ(dev().buzzer.count, 63);
 
   dev().i2c[0].sclHz = 100000;
-  dev().BestFitScl(8e6, 0);
+  common::fadpcm_part::FitScl(dev().i2c[0], 8e6);
   EXPECT_EQ(dev().i2c[0].highCount, 10);
   EXPECT_EQ(dev().i2c[0].lowCount, 9);
   EXPECT_DOUBLE_EQ(dev().i2c[0].highDuty, 52.5);
 
   dev().spi[0].speedHz = 4e6;
-  dev().BestFitSpi(8e6, 0);
+  common::fadpcm_part::FitUsiSpiSpeed(dev().spi[0], 8e6);
   EXPECT_EQ(dev().spi[0].baudDivider, 2);
 
   dev().uart[2].sync = true;
-  dev().BestFitBaud(8e6, 2);
+  common::fadpcm_part::FitBaud(dev().uart[2], 2, 8e6);
   EXPECT_FALSE(dev().uart[2].sync);
   EXPECT_EQ(dev().uart[2].doubleSpeed, 0);
   EXPECT_EQ(dev().uart[2].baudValue, 51);

@@ -133,7 +133,7 @@ TEST_F(Folvin05Test, SaveLoadSaveRoundTrip) {
   dev().pwm.extsp[2] = 2;
   dev().spOverflow = {true, true, 0x1234};
   dev().spi[2].interruptMode = 5;
-  dev().spi[2].flags[1] = true;
+  dev().spi[2].ssPin = true;
   dev().timer[8].dutyC = 12.5;
   dev().extInt[19].use = true;
   dev().wdt.count = 0x33;
@@ -223,8 +223,10 @@ TEST_F(Folvin05Test, Edits) {
   EXPECT_EQ(dev().watchTimer.count, 1);
   f.Edit({"Ext. interrupt", "EINTC", "Use or not"}, "Use");
   f.Edit({"Ext. interrupt", "EINT12", "Use or not"}, "Use");
+  f.Edit({"Ext. interrupt", "EINTJ", "Detection"}, "edge BOTH");
   EXPECT_TRUE(dev().extInt[21].use);
   EXPECT_TRUE(dev().extInt[12].use);
+  EXPECT_EQ(dev().extInt[28].detection, 2);  // the last lettered input
   f.Edit({"FADPCM", "decoder match INT."}, "Enable");
   f.Edit({"FADPCM", "decoder Clock"}, "fx/2");
   EXPECT_EQ(dev().fadpcm.control, 0x43);
@@ -291,10 +293,7 @@ TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
     CDev_Folvin05::TimerSetting& t = dev().timer[c.n];
     t.function = c.function;
     t.periodMs = c.ms;
-    if (c.n < 3) dev().BestFitTimer012(c.n, fx);
-    else if (c.n < 7) dev().BestFitTimer3456(c.n, fx);
-    else if (c.n == 7) dev().BestFitTimer7(fx);
-    else dev().BestFitTimer8(fx);
+    dev().BestFitTimer(c.n, fx);
     EXPECT_EQ(t.prescalerIndex, c.index) << c.n << " " << c.ms;
     EXPECT_EQ(t.count, c.count) << c.n << " " << c.ms;
   }
@@ -303,20 +302,20 @@ TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
   EXPECT_EQ(dev().timer[8].dutyCount, 499);
 
   dev().i2c[0].sclHz = 10000;
-  dev().BestFitScl(0, fx);
+  common::fadpcm_part::FitScl(dev().i2c[0], fx);
   EXPECT_EQ(dev().i2c[0].lowCount, 12);
   EXPECT_EQ(dev().i2c[0].highCount, 12);
   EXPECT_DOUBLE_EQ(dev().i2c[0].highDuty, 50.0);
 
-  dev().BestFitBaud(0, fx);
+  common::fadpcm_part::FitBaud(dev().uart[0], 0, fx);
   EXPECT_EQ(dev().uart[0].doubleSpeed, 1);
   EXPECT_EQ(dev().uart[0].baudValue, 12);
   // The synchronous divider has no double speed.
   dev().uart[0].sync = true;
-  dev().BestFitBaud(0, fx);
+  common::fadpcm_part::FitBaud(dev().uart[0], 0, fx);
   EXPECT_EQ(dev().uart[0].doubleSpeed, 0);
 
-  dev().BestFitSpi(0, fx);
+  common::fadpcm_part::FitUsiSpiSpeed(dev().spi[0], fx);
   EXPECT_EQ(dev().spi[0].baudDivider, 255);
   EXPECT_DOUBLE_EQ(dev().spi[0].speedHz, 1953.125);
 
@@ -534,7 +533,7 @@ TEST_F(Folvin05Test, SerialCode) {
   f.Edit({"SPI interface", "SPI0", "Bit order"}, "MSB first");
   f.Edit({"SPI interface", "SPI0", "Leading/Trailing edge"}, "Sample(F), Setup(R)");
   f.Edit({"SPI interface", "SPI0", "Interrupt"}, "use Rx, Tx");
-  dev().spi[0].flags[1] = true;
+  dev().spi[0].ssPin = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("void SPI_init()", L("USI0CR2 |= 0xEC;", "interrupt")));
   EXPECT_TRUE(HasLine("void SPI_init()", L("USI0CR1 = 0xC5;", "bit order, edge")));

@@ -96,8 +96,8 @@ TEST_F(Folvin08Test, ClockRecordAndSystemClock) {
   } odd[] = {{2, 1, 13}, {0, 6, 0}, {3, 1, 0}, {0, -1, 0}};
   for (const auto& c : odd) {
     dev().clockSource = c.source;
-    dev().intRcIndex = c.rc;
-    dev().pllIndex = c.pll;
+    dev().internalClockIndex = c.rc;
+    dev().pllClockIndex = c.pll;
     EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0) << c.source << " " << c.rc << " " << c.pll;
   }
 }
@@ -160,7 +160,7 @@ TEST_F(Folvin08Test, RecordsReadAndMadeSafe) {
 
 TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().clockSource = 2;
-  dev().pllIndex = 8;
+  dev().pllClockIndex = 8;
   dev().fadpcm.use = true;
   dev().fadpcm.control = 0xC3;
   dev().fadpcm.voiceControl = 0x40;
@@ -170,12 +170,12 @@ TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().pwm.extsp[2] = 2;
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
-  dev().spi[2].interrupt = 5;
+  dev().spi[2].interruptMode = 5;
   dev().spi[2].ssPin = true;
-  dev().timer[8].pwmDutyPercent[2] = 12.5;
+  dev().timer[8].dutyC = 12.5;
   dev().extInt[19].use = true;
-  dev().wdtCount = 0x33;
-  dev().wtCount = 0x11;
+  dev().wdt.count = 0x33;
+  dev().watchTimer.count = 0x11;
   std::string first = f.SavedText();
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
@@ -232,9 +232,9 @@ TEST_F(Folvin08Test, GroupsAndItemsInOrder) {
   EXPECT_FALSE(f.Item({"System clock", "PLL Freq. (MHz)"})->IsVisible());
   EXPECT_EQ(f.Item({"PWMout", "PWM polarity"})->GetValue(), "High first");
   // Building the grid writes the minimum counts back.
-  EXPECT_EQ(dev().wdtCount, 1);
-  EXPECT_EQ(dev().wtCount, 1);
-  EXPECT_FALSE(dev().timer[1].polarityHigh);
+  EXPECT_EQ(dev().wdt.count, 1);
+  EXPECT_EQ(dev().watchTimer.count, 1);
+  EXPECT_FALSE(dev().timer[1].highFirst);
 }
 
 TEST(Folvin08Groups, ChannelsFollowThePackage) {
@@ -252,7 +252,7 @@ TEST_F(Folvin08Test, ShownValues) {
   dev().pwm.data[0] = 0x5A5;
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
-  dev().timer[7].bit16 = true;
+  dev().timer[7].sixteenBit = true;
   dev().timer[7].externalInput = true;
   dev().timer[7].tdr = 300;
   dev().bod.resetLevel = 20;
@@ -280,10 +280,10 @@ TEST_F(Folvin08Test, Edits) {
   f.Load();
   f.Edit({"System clock", "Clock source"}, "External");
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "0.1");
-  EXPECT_DOUBLE_EQ(dev().extClockHz, 400000.0059604645);
+  EXPECT_DOUBLE_EQ(dev().externalClockHz, 400000.0059604645);
   EXPECT_EQ(f.Item({"System clock", "Ext. Freq. (MHz)"})->GetValue(), "0.400000");
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "20");
-  EXPECT_DOUBLE_EQ(dev().extClockHz, 12000000.0);
+  EXPECT_DOUBLE_EQ(dev().externalClockHz, 12000000.0);
   EXPECT_EQ(f.Item({"System clock", "Ext. Freq. (MHz)"})->GetValue(), "12.000000");
   f.Edit({"System clock", "Clock source"}, "Internal RC");
 
@@ -301,9 +301,9 @@ TEST_F(Folvin08Test, Edits) {
   f.Edit({"I2C interface", "I2C0", "Address (even only)"}, "0x51");
   EXPECT_EQ(dev().i2c[0].address, 0x50);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().watchTimer.count, 1);
   dev().sp_SFR0.values[0] = 0x300;
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   EXPECT_EQ(dev().sp_SFR0.values[0], 0x301);
@@ -315,8 +315,8 @@ TEST_F(Folvin08Test, Edits) {
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "input source"})->IsEnabled());
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "TDR (CDR)"})->IsVisible());
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150");
-  EXPECT_EQ(dev().timer[1].dutyCount[0], 254);  // stored as 100 %, searched as ever
-  EXPECT_DOUBLE_EQ(dev().timer[1].pwmDutyPercent[0], 99.609375);
+  EXPECT_EQ(dev().timer[1].dutyCount, 254);  // stored as 100 %, searched as ever
+  EXPECT_DOUBLE_EQ(dev().timer[1].duty, 99.609375);
 
   f.Edit({"Ext. interrupt", "EINTA", "Use or not"}, "Use");
   f.Edit({"Ext. interrupt", "EINT12", "Detection"}, "edge BOTH");
@@ -327,7 +327,7 @@ TEST_F(Folvin08Test, Edits) {
   EXPECT_EQ(dev().fadpcm.control, 0x43);
   f.Edit({"SPI interface", "SPI2", "Rx FiFo full INT"}, "Enable");
   f.Edit({"SPI interface", "SPI2", "Interrupt"}, "Enable");
-  EXPECT_EQ(dev().spi[2].interrupt, 5);
+  EXPECT_EQ(dev().spi[2].interruptMode, 5);
   f.Edit({"PWMout", "PWM data A"}, "1234");
   EXPECT_EQ(dev().pwm.data[0], 0x234);
   f.Edit({"PWMout", "PWM polarity"}, "Low first");
@@ -387,7 +387,7 @@ TEST_F(Folvin08Test, SearchTable) {
   for (const auto& c : scls) {
     dev().i2c[0].sclHz = c.hz;
     dev().i2c[0].highDuty = c.duty;
-    dev().BestFitScl(c.fx, 0);
+    common::fadpcm_part::FitScl(dev().i2c[0], c.fx);
     EXPECT_EQ(dev().i2c[0].lowCount, c.low) << c.hz;
     EXPECT_EQ(dev().i2c[0].highCount, c.high) << c.hz;
     EXPECT_NEAR(dev().i2c[0].sclHz, c.achieved, 1e-6) << c.hz;
@@ -403,18 +403,18 @@ TEST_F(Folvin08Test, SearchTable) {
   for (const auto& c : bauds) {
     dev().uart[1].baud = 9600;
     dev().uart[1].sync = c.sync;
-    dev().BestFitBaud(c.fx, 1);
+    common::fadpcm_part::FitBaud(dev().uart[1], 1, c.fx);
     EXPECT_EQ(dev().uart[1].doubleSpeed, c.doubleSpeed) << c.fx;
     EXPECT_EQ(dev().uart[1].baudValue, c.count) << c.fx;
     EXPECT_NEAR(dev().uart[1].baud, c.achieved, 1e-5) << c.fx;
   }
   dev().uart[3].sync = true;
-  dev().BestFitBaud(8e6, 3);
+  common::fadpcm_part::FitBaud(dev().uart[3], 3, 8e6);
   EXPECT_FALSE(dev().uart[3].sync);
 
   dev().spi[0].speedHz = 0;
-  dev().BestFitSpi(1e6, 0);
-  EXPECT_EQ(dev().spi[0].baudValue, 255);
+  common::fadpcm_part::FitUsiSpiSpeed(dev().spi[0], 1e6);
+  EXPECT_EQ(dev().spi[0].baudDivider, 255);
   EXPECT_DOUBLE_EQ(dev().spi[0].speedHz, 1953.125);
 
   const struct {
@@ -433,29 +433,26 @@ TEST_F(Folvin08Test, SearchTable) {
                 {8, 0, false, 1.0, 3, 124, 1.0},    {7, 0, false, 1.0, 2, 124, 1.0},
                 {7, 0, false, 1e9, 6, 255, 524.288}, {7, 0, true, 1e9, 6, 65535, 134217.728}};
   for (const auto& c : timers) {
-    CDev_Folvin08::timerStruct& t = dev().timer[c.n];
+    CDev_Folvin08::TimerSetting& t = dev().timer[c.n];
     t.function = c.function;
-    t.bit16 = c.wide;
+    t.sixteenBit = c.wide;
     t.periodMs = c.ms;
-    if (c.n < 3) dev().BestFitTimer012(1e6, c.n);
-    else if (c.n < 7) dev().BestFitTimer3456(1e6, c.n);
-    else if (c.n == 7) dev().BestFitTimer7(1e6);
-    else dev().BestFitTimer8(1e6);
+    dev().BestFitTimer(c.n, 1e6);
     EXPECT_EQ(t.prescalerIndex, c.index) << c.n << " " << c.ms;
-    EXPECT_EQ(t.periodCount, c.count) << c.n << " " << c.ms;
+    EXPECT_EQ(t.count, c.count) << c.n << " " << c.ms;
     EXPECT_NEAR(t.periodMs, c.achieved, 1e-9) << c.n << " " << c.ms;
   }
-  EXPECT_EQ(dev().timer[0].dutyCount[0], 127);
-  EXPECT_DOUBLE_EQ(dev().timer[0].pwmDutyPercent[0], 50.0);
-  EXPECT_EQ(dev().timer[8].dutyCount[0], 499);
+  EXPECT_EQ(dev().timer[0].dutyCount, 127);
+  EXPECT_DOUBLE_EQ(dev().timer[0].duty, 50.0);
+  EXPECT_EQ(dev().timer[8].dutyCount, 499);
   // Timer 7 has no PWM: its settings stay.
   dev().timer[7].function = 2;
   dev().timer[7].periodMs = 3.3;
-  dev().BestFitTimer7(1e6);
+  dev().BestFitTimer(7, 1e6);
   EXPECT_DOUBLE_EQ(dev().timer[7].periodMs, 3.3);
 
-  dev().wtClockSource = 0;
-  dev().lcd.Compute(16e6, dev().wtClockSource);
+  dev().watchTimer.clock = 0;
+  dev().lcd.Compute(16e6, dev().watchTimer.clock);
   EXPECT_DOUBLE_EQ(dev().lcd.frameHz, 16.0);
 }
 
@@ -614,10 +611,10 @@ TEST_F(Folvin08Test, SystemBlockLines) {
   dev().pwm.emergencyStopInt = true;
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
-  dev().wdtUse = dev().wdtReset = true;
-  dev().wdtCount = 0x40;
-  dev().wtUse = true;
-  dev().wtCount = 127;
+  dev().wdt.use = dev().wdt.reset = true;
+  dev().wdt.count = 0x40;
+  dev().watchTimer.use = true;
+  dev().watchTimer.count = 127;
   Generate();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRH = 0x1E;", "trigger source, alignment, frequency")));
   EXPECT_FALSE(HasLine("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));
@@ -640,7 +637,7 @@ TEST_F(Folvin08Test, SystemBlockLines) {
   dev().pwm.emergencyStopInt = false;
   dev().pwm.overflowInt = true;
   dev().spOverflow.watch16 = false;
-  dev().wdtReset = false;
+  dev().wdt.reset = false;
   Generate();
   EXPECT_TRUE(HasLine("void PWMout_init()", L("PGINTCR = 0x08;", "enable each interrupts")));
   EXPECT_TRUE(HasLine("void PWMout_init()", L("IE3 |= 0x04;", "Enable interrupts")));
@@ -687,7 +684,7 @@ TEST_F(Folvin08Test, ExternalInterruptPolarity) {
 TEST_F(Folvin08Test, Timer012Lines) {
   dev().timer[0].use = dev().timer[0].interrupt = true;
   dev().timer[0].prescalerIndex = 2;
-  dev().timer[0].periodCount = 124;
+  dev().timer[0].count = 124;
   dev().timer[1].function = 2;  // not used: ignored
   Generate();
   EXPECT_EQ(f.Body("void Timer012_init()"),
@@ -718,10 +715,10 @@ TEST_F(Folvin08Test, Timer012Lines) {
 TEST_F(Folvin08Test, Timer3456Lines) {
   dev().timer[3].use = dev().timer[3].interrupt = true;
   dev().timer[3].function = 2;
-  dev().timer[3].polarityHigh = false;
+  dev().timer[3].highFirst = false;
   dev().timer[3].prescalerIndex = 1;
-  dev().timer[3].periodCount = 0x1234;
-  dev().timer[3].dutyCount[0] = 0x0567;
+  dev().timer[3].count = 0x1234;
+  dev().timer[3].dutyCount = 0x0567;
   dev().pwmMode[3] = 1;
   dev().timer[5].use = dev().timer[5].externalInput = true;
   dev().timer[4].use = true;
@@ -742,10 +739,10 @@ TEST_F(Folvin08Test, Timer3456Lines) {
 }
 
 TEST_F(Folvin08Test, Timer7And8Lines) {
-  CDev_Folvin08::timerStruct& t7 = dev().timer[7];
-  t7.use = t7.bit16 = true;
+  CDev_Folvin08::TimerSetting& t7 = dev().timer[7];
+  t7.use = t7.sixteenBit = true;
   t7.prescalerIndex = 3;
-  t7.periodCount = 0x1234;
+  t7.count = 0x1234;
   Generate();
   const std::string h7 = "void Timer7_init()";
   V body = f.Body(h7);
@@ -760,16 +757,16 @@ TEST_F(Folvin08Test, Timer7And8Lines) {
   t7.function = 0;
   t7.externalInput = true;
   t7.tdr = 0x12345 & 0xFFFF;
-  dev().BestFitTimer7(1e6);
+  dev().BestFitTimer(7, 1e6);
   Generate();
   EXPECT_TRUE(HasLine(h7, L("T7CR = 0x9E;", "timer setting")));
   EXPECT_TRUE(HasLine(h7, L("T8DR = 0x23;", "period count High")));
 
   t7.use = false;
-  CDev_Folvin08::timerStruct& t8 = dev().timer[8];
+  CDev_Folvin08::TimerSetting& t8 = dev().timer[8];
   t8.use = t8.interrupt = true;
   t8.function = 2;
-  t8.periodCount = 0x3FF;
+  t8.count = 0x3FF;
   Select("PWM8AA");
   Select("PWM8CB");
   Generate();
@@ -830,11 +827,11 @@ TEST_F(Folvin08Test, UartLines) {
 }
 
 TEST_F(Folvin08Test, SpiLines) {
-  CDev_Folvin08::spiStruct& s0 = dev().spi[0];
+  common::fadpcm_part::SpiChannel& s0 = dev().spi[0];
   s0.use = s0.master = s0.msbFirst = true;
-  s0.edgeMode = 1;
-  s0.interrupt = 3;
-  s0.baudValue = 3;
+  s0.edge = 1;
+  s0.interruptMode = 3;
+  s0.baudDivider = 3;
   Generate();
   const std::string h = "void SPI_init()";
   EXPECT_EQ(f.Body(h), (V{C("initialize SPI interface"), L("USI0CR2 = 0x02;", "activate USI0"),
@@ -845,12 +842,12 @@ TEST_F(Folvin08Test, SpiLines) {
   EXPECT_TRUE(HasRoutine("void INT_USI0_Tx_I2C() interrupt 10"));
 
   s0.use = false;
-  CDev_Folvin08::spiStruct& s2 = dev().spi[2];
+  common::fadpcm_part::SpiChannel& s2 = dev().spi[2];
   s2.use = s2.master = true;
-  s2.edgeMode = 2;
+  s2.edge = 2;
   s2.speedIndex = 0;
-  s2.interrupt = 6;
-  CDev_Folvin08::spiStruct& s3 = dev().spi[3];
+  s2.interruptMode = 6;
+  common::fadpcm_part::SpiChannel& s3 = dev().spi[3];
   s3.use = s3.msbFirst = true;
   Generate();
   EXPECT_TRUE(HasLine(h, L("SPI2CRH = 0xF4;", "setting")));

@@ -1,0 +1,296 @@
+#include "devices/common/FadpcmPartDevice.h"
+
+#include "devices/common/ClockRecords.h"
+#include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/RcPllClock.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+using namespace common::fadpcm_part;
+
+namespace {
+
+const IrqEnable kI2cIrqs[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+constexpr SpiVariant kSpi{.fifoSpi2 = true, .pinItems = false};
+const SpiIrqs kSpiIrqs{.usiRx = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}},
+                       .usiTx = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}},
+                       .spi = {{"IE3", 0x01, 18}, {"IE3", 0x02, 19}}};
+// Receivers in IE (slot 0) or IE1 (slot 1) and the transmitters likewise.
+const UartIrqs kUartIrqs{
+    .registers = {{"IE", "enable UART0~4 Rx interrupt"}, {"IE1", "enable UART0~4 Tx interrupt"}, {}, {}},
+    .rx = {{1, 0x08, 9}, {0, 0x08, 3}, {1, 0x01, 6}, {1, 0x02, 7}, {1, 0x04, 8}},
+    .tx = {{1, 0x10, 10}, {0, 0x10, 4}, {0, 0x01, 0}, {0, 0x02, 1}, {0, 0x04, 2}}};
+const AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
+
+}  // namespace
+
+CDev_FadpcmPart::CDev_FadpcmPart(const FadpcmPartDescription& part) : part_(part) {}
+
+CDev_FadpcmPart::~CDev_FadpcmPart() = default;
+
+std::span<common::DetectionInput> CDev_FadpcmPart::ExtInts() { return std::span(extInt).first(part_.extIntCount); }
+
+void CDev_FadpcmPart::InitDefaults() {
+  clockSource = 0;
+  internalClockIndex = 1;
+  pllClockIndex = 0;
+  externalClockHz = 8000000.0;
+  adc = {};
+  bit = {};
+  bod = {};
+  buzzer = {};
+  dac = {};
+  for (auto& e : extInt) e = common::DetectionInput{};
+  fadpcm = {};
+  for (auto& c : i2c) c = common::I2cChannel{};
+  lcd = {};
+  pwm = {};
+  spOverflow = {};
+  for (auto& s : spi) s = SpiChannel{};
+  common::ResetFadpcmPartTimers(timer);
+  for (auto& u : uart) u = common::UartChannel{};
+  wdt = {};
+  watchTimer = {};
+}
+
+bool CDev_FadpcmPart::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    adc.Read(in, kAdc);
+    bit.Read(in);
+    bod.Read(in);
+    buzzer.Read(in);
+    dac.Read(in);
+    ReadExtInts(in, ExtInts());
+    fadpcm.Read(in);
+    ReadI2c(in, i2c);
+    lcd.Read(in);
+    pwm.Read(in);
+    spOverflow.Read(in);
+    ReadSpi(in, spi, kSpi);
+    common::ReadFadpcmPartTimers(in, timer);
+    ReadUart(in, uart);
+    wdt.Read(in);
+    watchTimer.Read(in);
+    return true;
+  });
+}
+
+bool CDev_FadpcmPart::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    adc.Write(out);
+    bit.Write(out);
+    bod.Write(out);
+    buzzer.Write(out);
+    dac.Write(out);
+    WriteExtInts(out, ExtInts());
+    fadpcm.Write(out);
+    WriteI2c(out, i2c);
+    lcd.Write(out);
+    pwm.Write(out);
+    spOverflow.Write(out);
+    WriteSpi(out, spi);
+    common::WriteFadpcmPartTimers(out, timer);
+    WriteUart(out, uart);
+    wdt.Write(out);
+    watchTimer.Write(out);
+    return true;
+  });
+}
+
+bool CDev_FadpcmPart::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+  common::ClampRcPllClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+  return true;
+}
+
+bool CDev_FadpcmPart::WriteClock(CDataWriter* out) {
+  return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+}
+
+bool CDev_FadpcmPart::ReadPorts(const CDataReader* in) {
+  if (!CDev_Parent::ReadPorts(in)) return false;
+  // A flag the pin does not offer would land in another register's bits (P1DB takes the whole
+  // port's debounce mask while only P10..P15 debounce).
+  for (int p = 1; p <= pinCount; ++p) {
+    pinStruct* pin = GetPin(p);
+    if (!pin) continue;
+    if (!PinHasFeature(p, PIN_PULLUP)) pin->pullUp = 0;
+    if (!PinHasFeature(p, PIN_OPEN_DRAIN)) pin->openDrain = 0;
+    if (!PinHasFeature(p, PIN_DEBOUNCE)) pin->debounce = 0;
+  }
+  return true;
+}
+
+double CDev_FadpcmPart::GetSystemClock() {
+  return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+}
+
+bool CDev_FadpcmPart::PinHasFeature(int pin, int feature) {
+  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
+  if (feature != PIN_DEBOUNCE) return false;
+  const std::string name = GetPinFunctionName(NameIndex(0), pin);
+  for (const char* n : part_.debouncePins)
+    if (name == n) return true;
+  return false;
+}
+
+bool CDev_FadpcmPart::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  common::BuildRcPllClockGroup(*this, grid, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
+  return true;
+}
+
+bool CDev_FadpcmPart::BuildPeripheralProperties(CPropertyGrid* grid) {
+  adc.Build(*this, grid, kAdc);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buzzer.Build(*this, grid);
+  dac.Build(*this, grid);
+  BuildExtInts(*this, grid, ExtInts(), ExtIntName);
+  fadpcm.Build(*this, grid);
+  BuildI2c(*this, grid, i2c);
+  lcd.Build(*this, grid);
+  pwm.Build(*this, grid);
+  spOverflow.Build(*this, grid);
+  BuildSpi(*this, grid, spi, kSpi);
+  common::BuildFadpcmPartTimerGroup(*this, grid, timer);
+  BuildUart(*this, grid, uart);
+  wdt.Build(*this, grid);
+  watchTimer.Build(*this, grid);
+  return true;
+}
+
+bool CDev_FadpcmPart::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  const std::string& text = prop->GetValue();
+  const int index = GetComboIndex(prop);
+  auto is = [&](const char* n) { return IsNamed(prop, n); };
+  double v = 0;
+
+  if (EqualsNoCase(group, "System clock")) {
+    if (is("Clock source")) clockSource = index;
+    else if (is("Int. Freq. (MHz)")) internalClockIndex = index;
+    else if (is("PLL Freq. (MHz)")) pllClockIndex = index;
+    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
+      externalClockHz = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
+  } else if (!group.empty() && group[0] == '#') {
+    StoreIoPortProperty(prop);
+  } else if (EqualsNoCase(group, "A/D convertor")) {
+    adc.Store(prop);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    bit.Store(prop);
+  } else if (EqualsNoCase(group, "BOD control")) {
+    bod.Store(prop);
+  } else if (EqualsNoCase(group, "Buzzer")) {
+    buzzer.Store(prop);
+  } else if (EqualsNoCase(group, "DAC")) {
+    dac.Store(prop);
+  } else if (StoreExtIntEdit(ExtInts(), prop, ExtIntName)) {
+    // stored by the block
+  } else if (EqualsNoCase(group, "FADPCM")) {
+    fadpcm.Store(prop);
+  } else if (EqualsNoCase(group, "LCD driver")) {
+    lcd.Store(prop);
+  } else if (EqualsNoCase(group, "PWMout")) {
+    pwm.Store(prop);
+  } else if (EqualsNoCase(group, "SP overflow")) {
+    spOverflow.Store(prop);
+  } else if (StoreSerialEdit(prop, i2c, spi, uart, kSpi) || common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
+    // stored by the block
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    wdt.Store(*this, prop);
+  } else if (EqualsNoCase(group, "Watch timer")) {
+    watchTimer.Store(prop);
+  }
+  RefreshAll();
+  return true;
+}
+
+void CDev_FadpcmPart::ComputeSettings() {
+  const double fx = GetSystemClock();
+  bit.Fit(fx);
+  buzzer.Fit(fx);
+  for (auto& c : i2c) FitScl(c, fx);
+  lcd.Compute(fx, watchTimer.clock);
+  for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
+  common::FitFadpcmPartTimers(timer, fx, part_.timerOrder);
+  for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
+}
+
+bool CDev_FadpcmPart::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      if (clockSource >= 0 && clockSource <= 2) {
+        ShowItem(g, 1, clockSource == 0);
+        ShowItem(g, 2, clockSource == 2);
+        ShowItem(g, 3, clockSource == 1);
+      }
+      SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+    } else if (StartsWithNoCase(name, "Basic")) {
+      bit.Show(g);
+    } else if (EqualsNoCase(name, "Buzzer")) {
+      buzzer.Show(g);
+    } else if (EqualsNoCase(name, "I2C interface")) {
+      ShowI2c(g, i2c);
+    } else if (StartsWithNoCase(name, "LCD")) {
+      lcd.Show(g);
+    } else if (EqualsNoCase(name, "PWMout")) {
+      pwm.Show(g);
+    } else if (EqualsNoCase(name, "SP overflow")) {
+      spOverflow.Show(g);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      ShowSpi(g, spi, kSpi);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      common::ShowFadpcmPartTimerGroup(g, timer);
+    } else if (StartsWithNoCase(name, "UART")) {
+      ShowUart(g, uart);
+    } else if (EqualsNoCase(name, "Watch-dog timer")) {
+      wdt.Show(g);
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      watchTimer.Show(g);
+    }
+  }
+  return true;
+}
+
+bool CDev_FadpcmPart::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  adc.Emit(*this, kAdc);
+  bit.Emit(*this, {"IE3", 0x10, 22}, true);
+  bod.Emit();
+  buzzer.Emit();
+  dac.Emit(*this);
+  EmitExtInts(*this, ExtInts());
+  fadpcm.Emit(*this);
+  common::EmitI2CInit(*this, i2c, kI2cIrqs);
+  lcd.Emit();
+  pwm.Emit(*this);
+  spOverflow.Emit(*this);
+  EmitSpiInit(*this, spi, kSpi, kSpiIrqs);
+  EmitTimers();
+  EmitUartInit(*this, uart, kUartIrqs);
+  wdt.Emit(*this);
+  watchTimer.Emit(*this);
+  return true;
+}
+
+void CDev_FadpcmPart::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex); }
+
+void CDev_FadpcmPart::EmitTimers() {
+  bool captures[9];
+  for (int n = 0; n < 9; ++n) captures[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
+  common::EmitFadpcmPartTimers(*this, timer, captures);
+}

@@ -1,0 +1,85 @@
+// The parts with a FADPCM decoder, LCD driver and PWMout block: internal RC, external or PLL
+// clock, A/D convertor, basic interval timer, low-voltage reset and indicator, buzzer, DAC,
+// external interrupts EINT0..EINT18 and the lettered ones, FADPCM voice decoder, two USI blocks
+// (each UART, SPI or I2C), SPI2/3, UART2..4, LCD driver, PWM output unit, stack-pointer
+// overflow watch, nine timers, watch-dog timer and watch timer. The parts differ in their
+// lettered inputs, their debounce pins, the timers' candidate arithmetic, their ports and
+// vector 21; each part names those and emits its ports.
+#pragma once
+
+#include <span>
+
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/FadpcmPartBlocks.h"
+#include "devices/common/FadpcmPartExtInts.h"
+#include "devices/common/FadpcmPartSerial.h"
+#include "devices/common/FadpcmPartTimers.h"
+#include "devices/common/SerialBlocks.h"
+#include "framework/Device.h"
+
+struct FadpcmPartDescription {
+  int extIntCount;  // EINT0..EINT18 and the lettered inputs: 20 (A) or 29 (A..J)
+  common::CandidateOrder timerOrder;
+  std::span<const char* const> debouncePins;
+};
+
+class CDev_FadpcmPart : public CDev_Parent {
+ public:
+  using TimerSetting = common::FadpcmPartTimer;
+
+  ~CDev_FadpcmPart() override;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool ReadPorts(const CDataReader* in) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // The search of timer n alone, on its settings as they stand.
+  void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, part_.timerOrder); }
+
+  // ---- Settings ----
+  int clockSource = 0;  // Internal RC, External, PLL
+  int internalClockIndex = 1;
+  int pllClockIndex = 0;
+  double externalClockHz = 8000000.0;
+  common::fadpcm_part::AdcBlock adc;
+  common::fadpcm_part::BitBlock bit;
+  common::fadpcm_part::BodBlock bod;
+  common::fadpcm_part::BuzzerBlock buzzer;
+  common::fadpcm_part::DacBlock dac;
+  common::DetectionInput extInt[29];  // EINT0..EINT18, then EINTA..; the part uses the first extIntCount
+  common::fadpcm_part::FadpcmBlock fadpcm;
+  common::I2cChannel i2c[2];
+  common::fadpcm_part::LcdBlock lcd;
+  common::fadpcm_part::PwmOutBlock pwm;
+  common::fadpcm_part::SpOverflowBlock spOverflow;
+  common::fadpcm_part::SpiChannel spi[4];
+  TimerSetting timer[9];
+  common::UartChannel uart[5];
+  common::fadpcm_part::WatchdogBlock wdt;
+  common::fadpcm_part::WatchTimerBlock watchTimer;
+
+ protected:
+  explicit CDev_FadpcmPart(const FadpcmPartDescription& part);
+
+  // "void port_init()": the part's ports and their function selection.
+  virtual void EmitPortInit() = 0;
+
+ private:
+  std::span<common::DetectionInput> ExtInts();
+  void EmitClockInit();
+  void EmitTimers();
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings();
+
+  const FadpcmPartDescription part_;
+};
