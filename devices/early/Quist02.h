@@ -4,6 +4,7 @@
 // and the pin change interrupt of port 0.
 #pragma once
 
+#include "devices/common/JoinedTimers.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
@@ -23,21 +24,6 @@ class CDev_Quist02 : public CDev_Parent {
     bool ssPin = false;
     bool tx = false;
     bool rx = false;
-  };
-  struct timerSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool bit16 = false;         // Timer0/Timer2 joined with Timer1/Timer3; Timer4 always
-    bool externalInput = false;  // EC0/EC2 pin, or the lower timer's clock for Timer1/Timer3
-    int function = 0;            // 0 timer, 1 capture, 2 PWM
-    double periodMs = 1.0;
-    int captureCount = 0;        // the typed TDR (CDR) value
-    bool highFirst = false;
-    double dutyPercent[3] = {50.0, 50.0, 50.0};
-    // Computed by the searches at every refresh.
-    int prescalerSelect = 0;
-    int periodCount = 0;
-    int dutyCount[3] = {};
   };
   using uartSetting = early::UsartChannel;
 
@@ -98,11 +84,6 @@ class CDev_Quist02 : public CDev_Parent {
   // Searches (run at every refresh by the compute step).
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
-  void BestFitTimer3(double fx);
-  void BestFitTimer4(double fx);
   void BestFitBaud(double fx, int channel);
 
   // ---- Settings ----
@@ -132,7 +113,7 @@ class CDev_Quist02 : public CDev_Parent {
   early::TwoAddressI2c i2c;
 
   spiSetting spi;
-  timerSetting timer[5];
+  common::JoinedTimer timer[5];
   uartSetting uart[2];
 
   bool wdtUse = false;
@@ -150,11 +131,6 @@ class CDev_Quist02 : public CDev_Parent {
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
-  void BuildTimer02Properties(int n, CGridProperty* group);
-  void BuildTimer1Properties(CGridProperty* group);
-  void BuildTimer3Properties(CGridProperty* group);
-  void BuildTimer4Properties(CGridProperty* group);
-
   void EmitPortInit();
   void EmitClockInit();
   void EmitCOMPInit();
@@ -164,11 +140,6 @@ class CDev_Quist02 : public CDev_Parent {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitSPIInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer3Init();
-  void EmitTimer4Init();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
@@ -176,8 +147,4 @@ class CDev_Quist02 : public CDev_Parent {
  private:
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  void EmitTimer02(int n);
-  void EmitTimer13(int n);
 };

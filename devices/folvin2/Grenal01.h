@@ -7,26 +7,11 @@
 
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
+#include "devices/common/JoinedTimers.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
-
-struct Grenal01Timer {
-  bool use = false;
-  bool interrupt = false;
-  bool bit16 = false;          // Timer0/Timer2 join Timer1/Timer3; Timer4 always counts 16 bits
-  bool externalInput = false;  // Timer0/2: the EC pin; Timer1/3: the clock of Timer0/2
-  int function = 0;            // 0 timer, 1 capture, 2 PWM (Timer1 and Timer3 only)
-  double periodMs = 1.0;
-  int tdr = 0;  // count when counting an external input, 16 bits
-  bool polarityHigh = false;
-  double pwmDutyPercent[3] = {50.0, 50.0, 50.0};
-  // Found by the search at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount[3] = {0, 0, 0};
-};
 
 class CDev_Grenal01 : public CDev_Parent {
  public:
@@ -87,11 +72,6 @@ class CDev_Grenal01 : public CDev_Parent {
   // ---- Searches (every one runs at every refresh) ----
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
-  void BestFitTimer3(double fx);
-  void BestFitTimer4(double fx);
   void BestFitBaud(double fx, int n);
 
   // ---- Settings ----
@@ -133,7 +113,7 @@ class CDev_Grenal01 : public CDev_Parent {
   bool spiTxEnable = false;
   bool spiRxEnable = false;
 
-  Grenal01Timer timer[5];
+  common::JoinedTimer timer[5];
   common::UctrlUart uart[2];
 
   bool wdtUse = false;
@@ -162,11 +142,6 @@ class CDev_Grenal01 : public CDev_Parent {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitSPIInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer3Init();
-  void EmitTimer4Init();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
@@ -174,11 +149,4 @@ class CDev_Grenal01 : public CDev_Parent {
  private:
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  // Timer0 and Timer2 share one pattern, as do Timer1 and Timer3.
-  void FitLowerTimer(int n, double fx);
-  void FitUpperTimer(int n, double fx);
-  void EmitLowerTimerInit(int n);
-  void EmitUpperTimerInit(int n);
 };

@@ -111,7 +111,7 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   d.i2c.use = d.i2c.master = true;
   d.i2c.address0 = 0x5A;
   d.spi = {true, true, true, true, 2, 5, true, true, false, true};
-  d.timer[1] = CDev_Quist02::timerSetting{};
+  d.timer[1] = common::JoinedTimer{};
   d.timer[1].use = true;
   d.timer[1].function = 2;
   d.timer[1].dutyPercent[1] = 25;
@@ -392,18 +392,12 @@ TEST_F(Quist02Test, SearchResults) {
       {1, false, 2, 1.0, 3, 999, 1.0},
   };
   for (const TimerCase& c : timers) {
-    CDev_Quist02::timerSetting& t = d.timer[c.n];
-    t = CDev_Quist02::timerSetting{};
+    common::JoinedTimer& t = d.timer[c.n];
+    t = common::JoinedTimer{};
     t.bit16 = c.bit16;
     t.function = c.function;
     t.periodMs = c.ms;
-    switch (c.n) {
-      case 0: d.BestFitTimer0(fx); break;
-      case 1: d.BestFitTimer1(fx); break;
-      case 2: d.BestFitTimer2(fx); break;
-      case 3: d.BestFitTimer3(fx); break;
-      default: d.BestFitTimer4(fx); break;
-    }
+    common::FitJoinedTimer(d.timer, c.n, fx);
     EXPECT_EQ(t.prescalerSelect, c.select) << c.n << " " << c.ms;
     EXPECT_EQ(t.periodCount, c.count) << c.n << " " << c.ms;
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9) << c.n << " " << c.ms;
@@ -441,7 +435,7 @@ TEST_F(Quist02Test, PwmDutyCounts) {
   t.dutyPercent[0] = 0;
   t.dutyPercent[1] = 50;
   t.dutyPercent[2] = 100;
-  dev().BestFitTimer1(8e6);
+  common::FitJoinedTimer(dev().timer, 1, 8e6);
   EXPECT_EQ(t.periodCount, 3);
   for (int d = 0; d < 3; ++d) {
     EXPECT_EQ(t.dutyCount[d], 3) << d;
@@ -451,7 +445,7 @@ TEST_F(Quist02Test, PwmDutyCounts) {
   t.dutyPercent[0] = 25;
   t.dutyPercent[1] = 0;
   t.dutyPercent[2] = 100;
-  dev().BestFitTimer1(8e6);
+  common::FitJoinedTimer(dev().timer, 1, 8e6);
   EXPECT_EQ(t.dutyCount[0], 199);
   EXPECT_EQ(t.dutyCount[1], 3);
   EXPECT_EQ(t.dutyCount[2], 798);
