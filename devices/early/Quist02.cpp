@@ -7,7 +7,6 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
-#include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
@@ -43,11 +42,6 @@ const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 // Interrupt vectors (positions in the vector table).
 constexpr int kVecPci = 4;
 constexpr int kVecUsart0Rx = 6, kVecUsart0Tx = 7, kVecSpi = 8, kVecI2c = 9, kVecUsart1Rx = 10, kVecUsart1Tx = 11;
@@ -59,6 +53,8 @@ const early::UsartChannelRegs kUsartChannels[] = {{"", 0, 0x01, 0x02, kVecUsart0
                                                   {"1", 0, 0x10, 0x20, kVecUsart1Rx, kVecUsart1Tx}};
 const early::UsartEnable kUsartEnables[] = {{"IEN1", "enable UART interrupt"}};
 const early::UsartPart kUsart = {kUsartChannels, kUsartEnables};
+
+const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0", {"IEN1", 0x04, kVecSpi}, true};
 
 const common::JoinedTimersPart kTimers = {.interruptEnable = "IEN2",
                                           .timer0Vector = kVecTimer0,
@@ -101,7 +97,7 @@ void CDev_Quist02::InitDefaults() {
   buzCount = buzDivider = 0;
   for (auto& e : extInt) e = extIntSetting{};
   i2c = early::TwoAddressI2c{};
-  spi = spiSetting{};
+  spi = common::PinEnableSpi{};
   common::InitJoinedTimers(timer);
   for (auto& u : uart) u = uartSetting{};
   wdtUse = wdtReset = false;
@@ -273,20 +269,13 @@ bool CDev_Quist02::WriteI2C(CDataWriter* out) {
 
 bool CDev_Quist02::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge, spi.speed, spi.twoPin, spi.ssPin, spi.tx,
-                spi.rx});
-  });
-  spi.edge = ClampIndex(spi.edge, 4, 0);
-  spi.speed = ClampIndex(spi.speed, 7, 0);
+  common::ReadPinEnableSpi(spi, in);
   return true;
 }
 
 bool CDev_Quist02::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
-              spi.speed, spi.twoPin, spi.ssPin, spi.tx, spi.rx);
+  common::WritePinEnableSpi(spi, out);
   return true;
 }
 
@@ -443,17 +432,7 @@ bool CDev_Quist02::BuildI2CProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spi.use);
-  AddEnableProperty("Interrupt", g, spi.interrupt);
-  AddComboProperty(g, spi.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spi.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spi.edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spi.speed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spi.twoPin);
-  AddEnableProperty("SS pin", g, spi.ssPin);
-  AddEnableProperty("Tx) transmission", g, spi.tx);
-  AddEnableProperty("Rx) reception", g, spi.rx);
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   return true;
 }
 
@@ -532,35 +511,12 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
   }
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
-  if (EqualsNoCase(group, "SPI interface")) {
-    if (is("Use or not")) {
-      spi.use = on;
-      if (on && uart[0].use) {
-        uart[0].use = false;
-        AddWarning("UART0 is disabled !", true);
-      }
-    } else if (is("Interrupt")) {
-      spi.interrupt = on;
-    } else if (is("Mode")) {
-      spi.master = on;
-    } else if (is("Bit order")) {
-      spi.msbFirst = on;
-    } else if (is("Leading/Trailing edge")) {
-      spi.edge = k;
-    } else if (is("Speed")) {
-      spi.speed = k;
-    } else if (is("2pin in master mode")) {
-      spi.twoPin = on;
-    } else if (is("SS pin")) {
-      spi.ssPin = on;
-    } else if (is("Tx) transmission")) {
-      spi.tx = on;
-    } else if (is("Rx) reception")) {
-      spi.rx = on;
-    }
+  // Channel 0 of the USART shares its pins with the SPI: switching one on switches the other off.
+  if (common::StorePinEnableSpiEdit(spi, prop) && is("Use or not") && on && uart[0].use) {
+    uart[0].use = false;
+    AddWarning("UART0 is disabled !", true);
   }
   common::StoreJoinedTimerEdit(timer, prop, kTimers);
-  // Channel 0 shares its pins with the SPI: switching one on switches the other off.
   if (early::StoreUsartEdit(uart, prop) == 0 && is("Use or not") && on && spi.use) {
     spi.use = false;
     AddWarning("SPI is disabled !", true);
@@ -612,8 +568,7 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       early::ShowTwoAddressI2cGroup(g, i2c, true);
     } else if (StartsWithNoCase(name, "SPI")) {
-      ShowOption(SubItem(g, 0), spi.use ? 1 : 0);
-      ShowItem(g, 5, spi.master);
+      common::ShowPinEnableSpiGroup(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowJoinedTimerGroup(g, timer, kTimers);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -656,7 +611,7 @@ bool CDev_Quist02::GenerateCode() {
   EmitBUZInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
   int captureArmed = 0;
   for (int n = 0; n < 5; ++n)
     if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
@@ -772,33 +727,6 @@ void CDev_Quist02::EmitExINTInit() { early::EmitEightExtIntInit(*this, extInt, t
 
 void CDev_Quist02::EmitI2CInit() {
   early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
-}
-
-void CDev_Quist02::EmitSPIInit() {
-  if (!spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  AddCodeLine("setting", h,
-              Fmt("SPICR = 0x%02X;", common::SpiControlValue(spi.msbFirst, spi.edge, spi.master, spi.speed)));
-  int s = spi.twoPin ? 0x08 : 0;
-  if (spi.ssPin) {
-    s |= 0x04;
-    RequirePinFunction("SS0", "SPI");
-  }
-  if (spi.tx) {
-    s |= 0x02;
-    RequirePinFunction("MiSo0", "SPI");
-  }
-  if (spi.rx) {
-    s |= 0x01;
-    RequirePinFunction("MoSi0", "SPI");
-  }
-  RequirePinFunction("SCK0", "SPI");
-  AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", s));
-  if (spi.interrupt) {
-    AddCodeLine("Enable SPI interrupt", h, "IEN1 |= 0x04;");
-    EmitInterruptRoutine(kVecSpi);
-  }
 }
 
 void CDev_Quist02::EmitUARTInit() { early::EmitUsartInit(*this, uart, kUsart); }

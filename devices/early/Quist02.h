@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
@@ -13,18 +14,6 @@
 class CDev_Quist02 : public CDev_Parent {
  public:
   using extIntSetting = early::ExtIntSetting;  // detection: level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  struct spiSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speed = 0;  // fx/2 .. fx/128
-    bool twoPin = false;
-    bool ssPin = false;
-    bool tx = false;
-    bool rx = false;
-  };
   using uartSetting = early::UsartChannel;
 
   CDev_Quist02();
@@ -112,7 +101,7 @@ class CDev_Quist02 : public CDev_Parent {
 
   early::TwoAddressI2c i2c;
 
-  spiSetting spi;
+  common::PinEnableSpi spi;
   common::JoinedTimer timer[5];
   uartSetting uart[2];
 
@@ -139,7 +128,6 @@ class CDev_Quist02 : public CDev_Parent {
   void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitSPIInit();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();

@@ -5,7 +5,6 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/Searches.h"
-#include "devices/common/SpiControl.h"
 #include "devices/common/UnlockKeys.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -31,16 +30,13 @@ const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kBitSource[] = {"IRC 1MHz", "IRC 16MHz"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWdtWindow[] = {"50%", "75%", "100%"};
 const char* const kWdtOverflow[] = {"0.0164", "0.0328", "0.0655", "0.1311", "0.5243", "2.0972", "4.1943", "16.7772"};
 const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+
+const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
 
 const common::JoinedTimersPart kTimers = {.interruptEnable = "IE2",
                                           .timer0Vector = 12,
@@ -78,8 +74,7 @@ void CDev_Grenal01::InitDefaults() {
   buzzerCount = buzzerDividerIndex = buzzerPrescalerIndex = 0;
   for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = spiTwoPinMaster = spiSsPin = spiTxEnable = spiRxEnable = false;
-  spiEdgeMode = spiSpeedIndex = 0;
+  spi = common::PinEnableSpi{};
   common::InitJoinedTimers(timer);
   for (auto& u : uart) u = common::UctrlUart{};
   wdtUse = wdtInterrupt = wdtRcInStop = false;
@@ -218,20 +213,13 @@ bool CDev_Grenal01::WriteI2C(CDataWriter* out) {
 
 bool CDev_Grenal01::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdgeMode, spiSpeedIndex, spiTwoPinMaster, spiSsPin,
-                spiTxEnable, spiRxEnable});
-  });
-  spiEdgeMode = ClampIndex(spiEdgeMode, 4, 0);
-  spiSpeedIndex = ClampIndex(spiSpeedIndex, 7, 0);
+  common::ReadPinEnableSpi(spi, in);
   return true;
 }
 
 bool CDev_Grenal01::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdgeMode,
-              spiSpeedIndex, spiTwoPinMaster, spiSsPin, spiTxEnable, spiRxEnable);
+  common::WritePinEnableSpi(spi, out);
   return true;
 }
 
@@ -410,18 +398,8 @@ bool CDev_Grenal01::BuildI2CProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildSPIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  if (!g) return false;
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdgeMode, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeedIndex, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPinMaster);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTxEnable);
-  AddEnableProperty("Rx) reception", g, spiRxEnable);
+  if (!grid) return false;
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   return true;
 }
 
@@ -509,16 +487,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(i2c, prop);
   } else if (EqualsNoCase(group, "SPI interface")) {
-    if (IsNamed(prop, "Use or not")) spiUse = on;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = on;
-    else if (IsNamed(prop, "Mode")) spiMaster = on;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = on;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPinMaster = on;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = on;
-    else if (IsNamed(prop, "Tx) transmission")) spiTxEnable = on;
-    else if (IsNamed(prop, "Rx) reception")) spiRxEnable = on;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdgeMode = index;
-    else if (IsNamed(prop, "Speed")) spiSpeedIndex = index;
+    common::StorePinEnableSpiEdit(spi, prop);
   } else if (StartsWithNoCase(group, "Timer")) {
     common::StoreJoinedTimerEdit(timer, prop, kTimers);
   } else if (StartsWithNoCase(group, "UART")) {
@@ -569,8 +538,7 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "SPI")) {
-      ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
-      ShowItem(g, 5, spiMaster);
+      common::ShowPinEnableSpiGroup(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowJoinedTimerGroup(g, timer, kTimers);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -657,7 +625,7 @@ bool CDev_Grenal01::GenerateCode() {
   EmitBUZInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
   int captureArmed = 0;
   for (int n = 0; n < 5; ++n)
     if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
@@ -816,30 +784,6 @@ void CDev_Grenal01::EmitExINTInit() {
 }
 
 void CDev_Grenal01::EmitI2CInit() { common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair); }
-
-void CDev_Grenal01::EmitSPIInit() {
-  if (!spiUse) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  AddCodeLine("setting", h,
-              Fmt("SPICR = 0x%02X;", common::SpiControlValue(spiMsbFirst, spiEdgeMode, spiMaster, spiSpeedIndex)));
-  int spisr = spiTwoPinMaster ? 0x08 : 0;
-  if (spiSsPin) {
-    spisr |= 0x04;
-    RequirePinFunction("SS0", "SPI");
-  }
-  if (spiTxEnable) {
-    spisr |= 0x02;
-    RequirePinFunction("MiSo0", "SPI");
-  }
-  if (spiRxEnable) {
-    spisr |= 0x01;
-    RequirePinFunction("MoSi0", "SPI");
-  }
-  RequirePinFunction("SCK0", "SPI");
-  AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", spisr));
-  if (spiInterrupt) EmitIrqEnable(*this, h, {"IE1", 0x04, 8}, "Enable SPI interrupt");
-}
 
 void CDev_Grenal01::EmitUARTInit() {
   if (!uart[0].use && !uart[1].use) return;

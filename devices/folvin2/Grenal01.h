@@ -8,6 +8,7 @@
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/PinEnableSpi.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
@@ -102,16 +103,7 @@ class CDev_Grenal01 : public CDev_Parent {
   common::DetectionInput extInt[8];
   common::I2cSettings i2c;
 
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdgeMode = 0;
-  int spiSpeedIndex = 0;  // fx/2 .. fx/128
-  bool spiTwoPinMaster = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
+  common::PinEnableSpi spi;
 
   common::JoinedTimer timer[5];
   common::UctrlUart uart[2];
@@ -141,7 +133,6 @@ class CDev_Grenal01 : public CDev_Parent {
   void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitSPIInit();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();

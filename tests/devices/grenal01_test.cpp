@@ -135,8 +135,8 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().acompEvent, 0);
   EXPECT_EQ(dev().bitSource, 0);
   EXPECT_EQ(dev().bitPeriodIndex, 5);
-  EXPECT_FALSE(dev().spiUse);  // the last SPI line wins
-  EXPECT_EQ(dev().spiSpeedIndex, 3);
+  EXPECT_FALSE(dev().spi.use);  // the last SPI line wins
+  EXPECT_EQ(dev().spi.speed, 3);
   EXPECT_TRUE(dev().uart[1].use);
   EXPECT_TRUE(dev().uart[1].sync);
   EXPECT_EQ(dev().uart[1].parity, 0);
@@ -808,18 +808,18 @@ TEST_F(Grenal01Test, SerialCode) {
   EXPECT_TRUE(HasRoutine("void INT_I2C() interrupt 9"));
 
   // SPI master, MSB first, edge mode 1, fx/16, SS pin and transmission.
-  dev().spiUse = dev().spiMaster = dev().spiMsbFirst = dev().spiSsPin = dev().spiTxEnable = true;
-  dev().spiEdgeMode = 1;
-  dev().spiSpeedIndex = 3;
+  dev().spi.use = dev().spi.master = dev().spi.msbFirst = dev().spi.ssPin = dev().spi.tx = true;
+  dev().spi.edge = 1;
+  dev().spi.speed = 3;
   f.Refresh();
   EXPECT_EQ(Body("void SPI_init()"),
             (Lines{C("initialize SPI interface"), L("SPICR = 0xA9;", "setting"), L("SPISR = 0x06;", "pin enable")}));
   for (const char* pin : {"SS0", "MiSo0", "SCK0"})
     EXPECT_TRUE(HasWarning(Fmt("SPI : Select pin function as %s", pin))) << pin;
   // A slave writes no speed.
-  dev().spiMaster = false;
-  dev().spiEdgeMode = 0;
-  dev().spiSpeedIndex = 0;
+  dev().spi.master = false;
+  dev().spi.edge = 0;
+  dev().spi.speed = 0;
   f.Refresh();
   EXPECT_TRUE(Has("void SPI_init()", L("SPICR = 0x80;", "setting")));
 
