@@ -36,16 +36,6 @@ bool IsUpper(int n) { return n == 1 || n == 3; }
 int FunctionCount(int n) { return IsUpper(n) ? 3 : 2; }
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-std::span<const int> PrescalersOf(int n) {
-  switch (n) {
-    case 0: return kTimer0Prescalers;
-    case 1: return kTimer1Prescalers;
-    case 2: return kTimer2Prescalers;
-    case 3: return kTimer3Prescalers;
-    default: return kTimer4Prescalers;
-  }
-}
-
 // One timer on the clock: prescaler x (count + 1) / fx, counts 3..maxCount.
 void FitOnClock(JoinedTimer& t, double fx, std::span<const int> prescalers, bool descending, int maxCount) {
   ClockFit r = FitClock(fx, t.periodMs, prescalers, descending, 4, maxCount + 1);
@@ -54,47 +44,10 @@ void FitOnClock(JoinedTimer& t, double fx, std::span<const int> prescalers, bool
   t.periodMs = r.periodMs;
 }
 
-// Counting an input: the typed count is the period, and no search re-derives the period.
-void KeepTypedCount(JoinedTimer& t) {
-  t.periodCount = t.captureCount & 0xFFFF;
-  t.periodMs = AsSaved(t.periodMs);
-}
-
-void FitLower(JoinedTimer& t, int n, double fx) {
-  if (t.externalInput) {
-    t.prescalerSelect = kLowerExternalSelect;
-    KeepTypedCount(t);
-    return;
-  }
-  FitOnClock(t, fx, PrescalersOf(n), false, t.bit16 ? 65535 : 255);
-}
-
-void FitUpper(JoinedTimer& t, const JoinedTimer& lower, int n, double fx) {
-  if (t.function == 2) {
-    // PWM: the largest prescaler first, so on equal error the smaller one wins.
-    FitOnClock(t, fx, PrescalersOf(n), true, 1023);
-    for (int d = 0; d < (n == 1 ? 3 : 1); ++d) {
-      DutyFit r = FitDuty(t.periodCount + 1, t.dutyPercent[d]);
-      t.dutyCount[d] = r.dutyCount;
-      t.dutyPercent[d] = r.dutyPercent;
-    }
-    return;
-  }
-  if (!t.externalInput) {
-    FitOnClock(t, fx, PrescalersOf(n), false, 255);
-    return;
-  }
-  // Counting the lower timer's clock: its one prescaler, or its EC pin's pulses.
-  t.prescalerSelect = n == 1 ? kTimer1LowerSelect : kTimer3LowerSelect;
-  if (lower.externalInput) {
-    KeepTypedCount(t);
-    return;
-  }
-  const int one[] = {PrescalersOf(n - 1)[ClampIndex(lower.prescalerSelect, 7, 0)]};
-  ClockFit r = FitClock(fx, t.periodMs, one, false, 4, 256);
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
+const TimerFitRule kLowerRules[] = {{kTimer0Prescalers, kLowerExternalSelect, {}},
+                                     {kTimer2Prescalers, kLowerExternalSelect, {}}};
+const TimerFitRule kTimer1Rule = {kTimer1Prescalers, kTimer1LowerSelect, kTimer0Prescalers, 1023, 3};
+const TimerFitRule kTimer3Rule = {kTimer3Prescalers, kTimer3LowerSelect, kTimer2Prescalers, 1023, 1};
 
 void EmitEnable(CDev_Parent& dev, const FuncHeader& h, const JoinedTimersPart& part, int n) {
   EmitIrqEnable(dev, h, {part.interruptEnable, 1 << n, part.timer0Vector + n}, Fmt("Enable Timer%d interrupt", n));
@@ -423,12 +376,41 @@ bool StoreJoinedTimerEdit(JoinedTimers timers, const CGridProperty* prop, const 
   return true;
 }
 
+void FitPairTimer(JoinedTimer& t, const JoinedTimer* lower, double fx, const TimerFitRule& rule, int maxCount) {
+  if (t.function == 2 && rule.duties > 0) {
+    FitOnClock(t, fx, rule.prescalers, true, rule.pwmMaxCount);
+    for (int d = 0; d < rule.duties; ++d) {
+      DutyFit r = FitDuty(t.periodCount + 1, t.dutyPercent[d]);
+      t.dutyCount[d] = r.dutyCount;
+      t.dutyPercent[d] = r.dutyPercent;
+    }
+    return;
+  }
+  if (!t.externalInput) {
+    FitOnClock(t, fx, rule.prescalers, false, maxCount);
+    return;
+  }
+  t.prescalerSelect = rule.inputSelect;
+  if (rule.lowerPrescalers.empty() || !lower || lower->externalInput) {
+    // The typed count is the period, and no search re-derives the period.
+    t.periodCount = t.captureCount & 0xFFFF;
+    t.periodMs = AsSaved(t.periodMs);
+    return;
+  }
+  const int n = static_cast<int>(rule.lowerPrescalers.size());
+  const int one[] = {rule.lowerPrescalers[ClampIndex(lower->prescalerSelect, n, 0)]};
+  ClockFit r = FitClock(fx, t.periodMs, one, false, 4, 256);
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
 void FitJoinedTimer(JoinedTimers timers, int n, double fx) {
   if (n < 0 || n > 4) return;
   JoinedTimer& t = timers[n];
   if (n == 4) FitOnClock(t, fx, kTimer4Prescalers, false, 65535);
-  else if (IsUpper(n)) FitUpper(t, timers[n - 1], n, fx);
-  else FitLower(t, n, fx);
+  else if (n == 1) FitPairTimer(t, &timers[0], fx, kTimer1Rule, 255);
+  else if (n == 3) FitPairTimer(t, &timers[2], fx, kTimer3Rule, 255);
+  else FitPairTimer(t, nullptr, fx, kLowerRules[n / 2], t.bit16 ? 65535 : 255);
 }
 
 void FitJoinedTimers(JoinedTimers timers, double fx, const JoinedTimersPart& part) {

@@ -62,6 +62,20 @@ void WriteJoinedTimers(ConstJoinedTimers timers, CDataWriter* out);
 void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers timers, const JoinedTimersPart& part);
 // Takes an edit of a "TimerN" sub-group's item; false when the item is not one of them.
 bool StoreJoinedTimerEdit(JoinedTimers timers, const CGridProperty* prop, const JoinedTimersPart& part);
+// How one timer of such a pair searches: on the clock with its prescalers; counting an input
+// (clock-select code `inputSelect`), either an input pin's pulses (the typed count) or, with
+// `lowerPrescalers`, the lower timer's prescaled clock; in PWM (function 2) with `duties`
+// channels on the clock, the largest prescaler tried first.
+struct TimerFitRule {
+  std::span<const int> prescalers;
+  int inputSelect;
+  std::span<const int> lowerPrescalers;  // empty: the input is a pin
+  int pwmMaxCount = 1023;
+  int duties = 0;
+};
+// `lower` is read only with `lowerPrescalers`; `maxCount` bounds the count on the clock.
+void FitPairTimer(JoinedTimer& t, const JoinedTimer* lower, double fx, const TimerFitRule& rule, int maxCount);
+
 // One timer's search as it stands; an upper timer counting its lower neighbour's clock reads
 // that timer's prescaler.
 void FitJoinedTimer(JoinedTimers timers, int n, double fx);

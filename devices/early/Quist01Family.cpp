@@ -154,7 +154,7 @@ void Quist01Family::InitDefaults() {
   i2c = TwoAddressI2c{};
   for (auto& s : spi) s = spiSetting{};
   for (int n = 0; n < 6; ++n) {
-    timer[n] = timerSetting{};
+    timer[n] = common::JoinedTimer{};
     timer[n].bit16 = n >= 2;
   }
   for (auto& u : uart) u = uartSetting{};
@@ -229,13 +229,13 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    timerSetting& t = timer[n];
+    common::JoinedTimer& t = timer[n];
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent});
+                t.dutyPercent[0]});
     t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
     t.captureCount &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
   });
   ReadUsartRecords(uart, in);
   ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
@@ -261,9 +261,9 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
                 s.ssPin, s.tx, s.rx);
   }
   for (int n = 0; n < 6; ++n) {
-    const timerSetting& t = timer[n];
+    const common::JoinedTimer& t = timer[n];
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
+                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
   }
   WriteUsartRecords(uart, out);
   WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
@@ -350,7 +350,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 }
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
-  const timerSetting& t = timer[0];
+  const common::JoinedTimer& t = timer[0];
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, t.function, kFunction2, "Function", "One of: Timer or Capture");
@@ -364,7 +364,7 @@ void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
 }
 
 void Quist01Family::BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g) {
-  const timerSetting& t = timer[1];
+  const common::JoinedTimer& t = timer[1];
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
@@ -374,11 +374,11 @@ void Quist01Family::BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g) {
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.captureCount), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
 void Quist01Family::BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g) {
-  const timerSetting& t = timer[n];
+  const common::JoinedTimer& t = timer[n];
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
@@ -388,7 +388,7 @@ void Quist01Family::BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridPr
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
 // ---- Edits -------------------------------------------------------------------------------
@@ -461,7 +461,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
-  timerSetting& t = timer[n];
+  common::JoinedTimer& t = timer[n];
   auto is = [&](const char* s) { return IsNamed(prop, s); };
   const bool on = IsSecondChoice(prop);
   double v = 0;
@@ -486,7 +486,7 @@ void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
   } else if (is("TDR (CDR)")) {
     if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
   } else if (is("PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent[0] = ClampReal(v, 0.0, 100.0);
   }
 }
 
@@ -498,7 +498,7 @@ void Quist01Family::Compute(double fx) {
   BestFitBuzzer(fx);
   BestFitScl(fx);
   for (int n = 0; n < 6; ++n) {
-    timerSetting& t = timer[n];
+    common::JoinedTimer& t = timer[n];
     // Below the stand-in a period kept for a counted input would not survive the file's six
     // decimals; every search's lower bound lies above it.
     if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
@@ -566,7 +566,7 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
 }
 
 void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
-  const timerSetting& t = timer[n];
+  const common::JoinedTimer& t = timer[n];
   const std::string period = Fmt("%.6lf", t.periodMs);
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   const bool pwm = t.function == 2;
@@ -592,7 +592,7 @@ void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
   }
   EnableItem(g, 7, pwm);
   EnableItem(g, 8, pwm);
-  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
+  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent[0]));
   const bool countShown = n == 1 ? (t.externalInput && timer[0].externalInput) : t.externalInput;
   EnableItem(g, 4, !countShown);
   EnableItem(g, 5, !countShown);
@@ -604,74 +604,22 @@ void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-namespace {
-
-void FitOnClock(Quist01Family::timerSetting& t, double fx, std::span<const int> dividers, bool descending,
-                int maxCount) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, dividers, descending, 4, maxCount + 1);
-  t.prescalerSelect = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
-void FitDutyOf(Quist01Family::timerSetting& t) {
-  common::DutyFit r = common::FitDuty(t.periodCount + 1, t.dutyPercent);
-  t.dutyCount = r.dutyCount;
-  t.dutyPercent = r.dutyPercent;
-}
-
-}  // namespace
-
+// Timer0 before Timer1: Timer1 on "Timer0 input" counts with Timer0's prescaler.
 void Quist01Family::BestFitTimer0(double fx) {
-  timerSetting& t = timer[0];
-  if (t.externalInput) {
-    t.prescalerSelect = kTimer0ExternalSelect;
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitOnClock(t, fx, kTimer0Dividers, false, t.bit16 ? 65535 : 255);
+  static const common::TimerFitRule rule = {kTimer0Dividers, kTimer0ExternalSelect, {}};
+  common::FitPairTimer(timer[0], nullptr, fx, rule, timer[0].bit16 ? 65535 : 255);
 }
 
 void Quist01Family::BestFitTimer1(double fx) {
-  timerSetting& t = timer[1];
-  if (t.function == 2) {
-    // The largest divider first, so on equal error the smaller one wins.
-    FitOnClock(t, fx, kTimer1Dividers, true, 1023);
-    FitDutyOf(t);
-    return;
-  }
-  if (t.externalInput) {
-    t.prescalerSelect = kTimer1Timer0Select;
-    if (timer[0].externalInput) {
-      t.periodCount = t.captureCount;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    const int one[] = {kTimer0Dividers[ClampIndex(timer[0].prescalerSelect, 7, 0)]};
-    common::ClockFit r = common::FitClock(fx, t.periodMs, one, false, 4, 256);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  FitOnClock(t, fx, kTimer1Dividers, false, 255);
+  // PWM: the largest divider first, so on equal error the smaller one wins.
+  static const common::TimerFitRule rule = {kTimer1Dividers, kTimer1Timer0Select, kTimer0Dividers, 1023, 1};
+  common::FitPairTimer(timer[1], &timer[0], fx, rule, 255);
 }
 
 void Quist01Family::BestFitTimer(double fx, int n) {
   if (n < 2 || n > 5) return;
-  timerSetting& t = timer[n];
-  if (t.function == 2) {
-    FitOnClock(t, fx, kTimerDividers, true, 65535);
-    FitDutyOf(t);
-    return;
-  }
-  if (t.externalInput) {
-    t.prescalerSelect = 0;
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitOnClock(t, fx, kTimerDividers, false, 65535);
+  static const common::TimerFitRule rule = {kTimerDividers, 0, {}, 65535, 1};
+  common::FitPairTimer(timer[n], nullptr, fx, rule, 65535);
 }
 
 void Quist01Family::BestFitBaud(double fx, int n) {
@@ -848,7 +796,7 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
 }
 
 void Quist01Family::EmitTimer0Init(CDev_Parent& dev) const {
-  const timerSetting& t = timer[0];
+  const common::JoinedTimer& t = timer[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
@@ -890,7 +838,7 @@ void Quist01Family::EmitTimer0Init(CDev_Parent& dev) const {
 }
 
 void Quist01Family::EmitTimer1Init(CDev_Parent& dev) const {
-  const timerSetting& t = timer[1];
+  const common::JoinedTimer& t = timer[1];
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
@@ -915,13 +863,13 @@ void Quist01Family::EmitTimer1Init(CDev_Parent& dev) const {
     if (!(extInt[1].use && extInt[1].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
   } else if (t.function == 2) {
     AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
     if (!output) dev.RequirePinFunction("T1", "PWM1");
     AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", b | 0x20 | (t.highFirst ? 0x80 : 0)));
     AddCodeLine("period & duty High", h,
-                Fmt("T1PWHR = 0x%02X;", (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount >> 8) & 3) | e));
+                Fmt("T1PWHR = 0x%02X;", (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount[0] >> 8) & 3) | e));
     AddCodeLine("period Low", h, Fmt("T1PPR = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", t.dutyCount & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", t.dutyCount[0] & 0xFF));
   }
   AddCodeLine("clear counter", h, "T1CR |= 0x01;");
   if (t.interrupt) {
@@ -932,7 +880,7 @@ void Quist01Family::EmitTimer1Init(CDev_Parent& dev) const {
 
 void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
   if (n < 2 || n > 5) return;
-  const timerSetting& t = timer[n];
+  const common::JoinedTimer& t = timer[n];
   if (!t.use) return;
   const std::string header = Fmt("void Timer%d_init()", n);
   const FuncHeader h(header);
@@ -967,13 +915,13 @@ void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
       AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
   } else if (t.function == 2) {
     AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
     AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, base | 0x40));
     if (t.highFirst) c1 |= 0x01;
     AddCodeLine("period count Low", h, Fmt("PWM%dLPR = 0x%02X;", n, lo));
     AddCodeLine("period count High", h, Fmt("PWM%dHPR = 0x%02X;", n, hi));
-    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", n, t.dutyCount & 0xFF));
-    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", n, t.dutyCount[0] & 0xFF));
+    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", n, (t.dutyCount[0] >> 8) & 0xFF));
   }
   AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, c1));
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
