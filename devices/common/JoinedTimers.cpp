@@ -49,65 +49,16 @@ const TimerFitRule kLowerRules[] = {{kTimer0Prescalers, kLowerExternalSelect, {}
 const TimerFitRule kTimer1Rule = {kTimer1Prescalers, kTimer1LowerSelect, kTimer0Prescalers, 1023, 3};
 const TimerFitRule kTimer3Rule = {kTimer3Prescalers, kTimer3LowerSelect, kTimer2Prescalers, 1023, 1};
 
-void EmitEnable(CDev_Parent& dev, const FuncHeader& h, const JoinedTimersPart& part, int n) {
-  EmitIrqEnable(dev, h, {part.interruptEnable, 1 << n, part.timer0Vector + n}, Fmt("Enable Timer%d interrupt", n));
-}
-
-void WarnCapture(CDev_Parent& dev, int n, int captureArmed) {
-  if (!((captureArmed >> n) & 1)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
-}
-
-void EmitLower(CDev_Parent& dev, const JoinedTimer& t, int n, int captureArmed, const JoinedTimersPart& part) {
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int upper = n + 1;
-  const char* ec = n == 0 ? "EC0" : "EC2";
-  int k;
-  if (t.externalInput) {
-    k = 0x1C;
-    dev.RequirePinFunction(ec, Fmt("Timer%d", n));
-  } else {
-    k = ClampIndex(t.prescalerSelect, 8, 0) * 4;
-  }
-  if (dev.FindPinBySelectedFunction(n == 0 ? "T0O" : "T2O") > 0) k |= 0x40;
-  const int cr = k | 0x82;
-  const int w = t.bit16 ? 16 : 8;
-  auto countLines = [&](int upperValue) {
-    if (t.bit16) {
-      AddCodeLine("16bit", h, Fmt("T%dCR = 0x%02X;", upper, upperValue));
-      AddCodeLine("period count High", h, Fmt("T%dDR = 0x%02X;", upper, (t.periodCount >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
-    }
-  };
-  auto comment = [&](const char* kind) {
-    AddCodeLine(t.externalInput ? Fmt("%dbit %s, use external input %s", w, kind, ec)
-                                : Fmt("%dbit %s, period = %lfmS", w, kind, t.periodMs),
-                h, nullptr);
-  };
-  if (t.function == 0) {
-    comment("timer");
-    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
-    countLines(n == 0 ? 0xBF : 0x4F);
-  } else if (t.function == 1) {
-    comment("capture");
-    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
-    countLines(n == 0 ? 0xFF : 0x5F);
-    WarnCapture(dev, n, captureArmed);
-  }
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitEnable(dev, h, part, n);
+void WarnCapture(int n, bool armed) {
+  if (!armed) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
 }
 
 void EmitTimer1Pwm(CDev_Parent& dev, const JoinedTimer& t, const FuncHeader& h, int cs, int out,
-                   const JoinedTimersPart& part) {
+                   bool splitRegisters) {
   for (int d = 0; d < 3; ++d) AddCodeLine(Fmt("    PWM %c duty = %lf%%", 'A' + d, t.dutyPercent[d]), h, nullptr);
   AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", cs | 0x20));
   AddCodeLine("enable PWM", h, "T1PCR = 0x80;");
-  if (part.timer1SplitRegisters) {
+  if (splitRegisters) {
     const int p = t.periodCount & 0x3FF;
     AddCodeLine("period High", h, Fmt("T1PPRH = 0x%02X;", p >> 8));
     AddCodeLine("period Low", h, Fmt("T1PPRL = 0x%02X;", p & 0xFF));
@@ -135,69 +86,6 @@ void EmitTimer1Pwm(CDev_Parent& dev, const JoinedTimer& t, const FuncHeader& h, 
   AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T1DLYC = 0x00;");
 }
 
-void EmitUpper(CDev_Parent& dev, const JoinedTimer& t, const JoinedTimer& lower, int n, int captureArmed,
-               const JoinedTimersPart& part) {
-  if (!t.use) return;
-  const bool t1 = n == 1;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int s = t.externalInput ? (t1 ? kTimer1LowerSelect : kTimer3LowerSelect) : t.prescalerSelect;
-  // Timer3 keeps its clock select in bits 3..2.
-  const int b = t1 ? (s & 0x0F) : ((s & 3) << 2);
-  const int o = dev.FindPinBySelectedFunction(t1 ? "T1O" : "T3O") > 0 ? 0x80 : 0;
-  auto outputLine = [&]() {
-    if (o) AddCodeLine(t1 ? "enable T1 output" : "enable T3 output", h, Fmt(t1 ? "T1PCR3 = 0x%02X;" : "T3PWHR = 0x%02X;", o));
-  };
-  auto comment = [&](const char* kind) {
-    std::string text;
-    if (!t.externalInput) text = Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
-    else if (lower.externalInput) text = Fmt("8bit %s, using Timer%d clock", kind, n - 1);
-    else text = Fmt("8bit %s, period = %lfmS, using Timer%d clock", kind, t.periodMs, n - 1);
-    AddCodeLine(text, h, nullptr);
-  };
-  if (t.function == 0) {
-    comment("timer");
-    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, b | (t1 ? 0x20 : 0x02)));
-    outputLine();
-    AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
-  } else if (t.function == 1) {
-    comment("capture");
-    outputLine();
-    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, b | (t1 ? 0x60 : 0x12)));
-    AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
-    WarnCapture(dev, n, captureArmed);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    if (t1) {
-      EmitTimer1Pwm(dev, t, h, b, o, part);
-    } else {
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T3CR = 0x%02X;", b | 0x22 | (t.highFirst ? 0x80 : 0)));
-      AddCodeLine("set period High, PWM duty High", h,
-                  Fmt("T3PWHR = 0x%02X;", (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount[0] >> 8) & 3) | o));
-      AddCodeLine("period Low", h, Fmt("T3PPR = 0x%02X;", t.periodCount & 0xFF));
-      AddCodeLine("PWM duty Low", h, Fmt("T3PDR = 0x%02X;", t.dutyCount[0] & 0xFF));
-    }
-  }
-  AddCodeLine("clear counter", h, t1 ? "T1CR |= 0x10;" : "T3CR |= 0x01;");
-  if (!t.interrupt) return;
-  if (t1) {
-    AddCodeLine(nullptr, h, nullptr);
-    static const char* const kMask[] = {"set Timer1 INT. mask",
-                                        "- T1IMSK.7 : OVRMSK, Overflow INT.",
-                                        "- T1IMSK.6 : BTMMSK, Bottom INT.",
-                                        "- T1IMSK.5 : CMAMSK, Compare / PWM-A Match INT.",
-                                        "- T1IMSK.4 : CMBMSK, PWM-B Match INT.",
-                                        "- T1IMSK.3 : CMCMSK, PWM-C Match INT.",
-                                        "- T1IMSK.2 : CAPMSK, Capture INT."};
-    for (const char* line : kMask) AddCodeLine(line, h, nullptr);
-    AddCodeLine("TODO: do yourself, interrupt masking", h, "T1IMSK = 0xFC;");
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  EmitEnable(dev, h, part, n);
-}
-
 void EmitTimer4(CDev_Parent& dev, const JoinedTimer& t, int captureArmed, const JoinedTimersPart& part) {
   if (!t.use) return;
   const FuncHeader h("void Timer4_init()");
@@ -209,12 +97,12 @@ void EmitTimer4(CDev_Parent& dev, const JoinedTimer& t, int captureArmed, const 
   } else if (t.function == 1) {
     AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
     AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", cr | 0x20));
-    WarnCapture(dev, 4, captureArmed);
+    WarnCapture(4, (captureArmed >> 4) & 1);
   }
   AddCodeLine("period count High", h, Fmt("T4HDR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
   AddCodeLine("period count Low", h, Fmt("T4LDR = 0x%02X;", t.periodCount & 0xFF));
   AddCodeLine("clear counter", h, "T4CR |= 0x01;");
-  if (t.interrupt) EmitEnable(dev, h, part, 4);
+  if (t.interrupt) EmitIrqEnable(dev, h, {part.interruptEnable, 0x10, part.timer0Vector + 4}, "Enable Timer4 interrupt");
 }
 
 void ShowLower(CGridProperty* g, const JoinedTimer& t, const std::string& period, const std::string& freq) {
@@ -449,11 +337,131 @@ void ShowJoinedTimerGroup(CGridProperty* group, ConstJoinedTimers timers, const 
   }
 }
 
+void EmitLowerTimer(CDev_Parent& dev, const JoinedTimer& t, const TimerPairRegs& r, bool captureArmed) {
+  if (!t.use) return;
+  const int n = r.lower;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  int k;
+  if (t.externalInput) {
+    k = 0x1C;
+    dev.RequirePinFunction(r.ecPin, Fmt("Timer%d", n));
+  } else {
+    k = ClampIndex(t.prescalerSelect, 8, 0) * 4;
+  }
+  if (dev.FindPinBySelectedFunction(r.lowerOutput) > 0) k |= 0x40;
+  const int cr = k | 0x82;
+  const int w = t.bit16 ? 16 : 8;
+  auto countLines = [&](int upperValue) {
+    if (t.bit16) {
+      AddCodeLine("16bit", h, Fmt("T%dCR = 0x%02X;", n + 1, upperValue));
+      AddCodeLine("period count High", h, Fmt("T%dDR = 0x%02X;", n + 1, (t.periodCount >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
+    } else {
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
+    }
+  };
+  auto comment = [&](const char* kind) {
+    AddCodeLine(t.externalInput ? Fmt("%dbit %s, use external input %s", w, kind, r.ecPin)
+                                : Fmt("%dbit %s, period = %lfmS", w, kind, t.periodMs),
+                h, nullptr);
+  };
+  if (t.function == 0) {
+    comment("timer");
+    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
+    countLines(r.joinedTimer);
+  } else if (t.function == 1) {
+    comment("capture");
+    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
+    countLines(r.joinedCapture);
+    WarnCapture(n, captureArmed);
+  }
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
+  if (t.interrupt) EmitIrqEnable(dev, h, r.lowerIrq, Fmt("Enable Timer%d interrupt", n));
+}
+
+void EmitUpperTimer(CDev_Parent& dev, const JoinedTimer& t, const JoinedTimer& lower, const TimerPairRegs& r,
+                    bool captureArmed, bool splitPwmRegisters) {
+  if (!t.use) return;
+  const int n = r.lower + 1;
+  const bool wide = r.threeChannels;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int s = t.externalInput ? r.inputSelect : t.prescalerSelect;
+  // The three-channel timer keeps its clock select in bits 3..0, the others in bits 3..2.
+  const int b = wide ? (s & 0x0F) : ((s & 3) << 2);
+  const bool output = dev.FindPinBySelectedFunction(r.upperOutput) > 0;
+  const int o = output ? 0x80 : 0;
+  auto outputLine = [&]() {
+    if (output) AddCodeLine(Fmt("enable T%d output", n), h, Fmt("%s = 0x%02X;", wide ? "T1PCR3" : r.pwmHigh, o));
+  };
+  auto comment = [&](const char* kind) {
+    std::string text;
+    if (!t.externalInput) text = Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
+    else if (lower.externalInput) text = Fmt("8bit %s, using Timer%d clock", kind, n - 1);
+    else text = Fmt("8bit %s, period = %lfmS, using Timer%d clock", kind, t.periodMs, n - 1);
+    AddCodeLine(text, h, nullptr);
+  };
+  if (t.function == 0) {
+    comment("timer");
+    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, b | (wide ? 0x20 : 0x02)));
+    outputLine();
+    AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
+  } else if (t.function == 1) {
+    comment("capture");
+    outputLine();
+    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, b | (wide ? 0x60 : 0x12)));
+    AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF));
+    WarnCapture(n, captureArmed);
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    if (wide) {
+      EmitTimer1Pwm(dev, t, h, b, o, splitPwmRegisters);
+    } else {
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
+      if (!output && r.pwmPinOwner) dev.RequirePinFunction(r.upperOutput, r.pwmPinOwner);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, b | 0x22 | (t.highFirst ? 0x80 : 0)));
+      AddCodeLine(r.highComment, h,
+                  Fmt("%s = 0x%02X;", r.pwmHigh, (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount[0] >> 8) & 3) | o));
+      AddCodeLine("period Low", h, Fmt("%s = 0x%02X;", r.pwmPeriod, t.periodCount & 0xFF));
+      AddCodeLine(r.dutyComment, h, Fmt("%s = 0x%02X;", r.pwmDuty, t.dutyCount[0] & 0xFF));
+    }
+  }
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x%02X;", n, wide ? 0x10 : 0x01));
+  if (!t.interrupt) return;
+  if (wide) {
+    AddCodeLine(nullptr, h, nullptr);
+    static const char* const kMask[] = {"set Timer1 INT. mask",
+                                        "- T1IMSK.7 : OVRMSK, Overflow INT.",
+                                        "- T1IMSK.6 : BTMMSK, Bottom INT.",
+                                        "- T1IMSK.5 : CMAMSK, Compare / PWM-A Match INT.",
+                                        "- T1IMSK.4 : CMBMSK, PWM-B Match INT.",
+                                        "- T1IMSK.3 : CMCMSK, PWM-C Match INT.",
+                                        "- T1IMSK.2 : CAPMSK, Capture INT."};
+    for (const char* line : kMask) AddCodeLine(line, h, nullptr);
+    AddCodeLine("TODO: do yourself, interrupt masking", h, "T1IMSK = 0xFC;");
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  EmitIrqEnable(dev, h, r.upperIrq, Fmt("Enable Timer%d interrupt", n));
+}
+
 void EmitJoinedTimers(CDev_Parent& dev, ConstJoinedTimers timers, int captureArmed, const JoinedTimersPart& part) {
-  EmitLower(dev, timers[0], 0, captureArmed, part);
-  EmitUpper(dev, timers[1], timers[0], 1, captureArmed, part);
-  EmitLower(dev, timers[2], 2, captureArmed, part);
-  EmitUpper(dev, timers[3], timers[2], 3, captureArmed, part);
+  auto irq = [&](int n) { return IrqEnable{part.interruptEnable, 1 << n, part.timer0Vector + n}; };
+  const TimerPairRegs pairs[] = {
+      {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0O", .upperOutput = "T1O", .joinedTimer = 0xBF,
+       .joinedCapture = 0xFF, .inputSelect = kTimer1LowerSelect, .threeChannels = true, .lowerIrq = irq(0),
+       .upperIrq = irq(1)},
+      {.lower = 2, .ecPin = "EC2", .lowerOutput = "T2O", .upperOutput = "T3O", .joinedTimer = 0x4F,
+       .joinedCapture = 0x5F, .inputSelect = kTimer3LowerSelect, .pwmHigh = "T3PWHR", .pwmPeriod = "T3PPR",
+       .pwmDuty = "T3PDR", .highComment = "set period High, PWM duty High", .dutyComment = "PWM duty Low",
+       .lowerIrq = irq(2), .upperIrq = irq(3)}};
+  for (const TimerPairRegs& r : pairs) {
+    const int n = r.lower;
+    EmitLowerTimer(dev, timers[n], r, (captureArmed >> n) & 1);
+    EmitUpperTimer(dev, timers[n + 1], timers[n], r, (captureArmed >> (n + 1)) & 1, part.timer1SplitRegisters);
+  }
   EmitTimer4(dev, timers[4], captureArmed, part);
 }
 

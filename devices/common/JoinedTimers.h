@@ -83,6 +83,32 @@ void FitJoinedTimer(JoinedTimers timers, int n, double fx);
 void FitJoinedTimers(JoinedTimers timers, double fx, const JoinedTimersPart& part);
 void ShowJoinedTimerGroup(CGridProperty* group, ConstJoinedTimers timers, const JoinedTimersPart& part);
 
+// One lower/upper pair where it differs between parts: Timer0/Timer1 or Timer2/Timer3 here, an
+// early part's Timer0/Timer1 elsewhere. The upper timer is `lower` + 1.
+struct TimerPairRegs {
+  int lower;
+  const char* ecPin;        // the lower timer's counted input pin
+  const char* lowerOutput;  // the output pins' function names
+  const char* upperOutput;
+  int joinedTimer, joinedCapture;  // the upper timer's control value when the pair counts 16 bits
+  int inputSelect;                 // the upper timer's select code for the lower timer's clock
+  // The upper timer's 10-bit PWM of one channel: high bits with the output enable, period, duty.
+  const char* pwmHigh = nullptr;
+  const char* pwmPeriod = nullptr;
+  const char* pwmDuty = nullptr;
+  const char* highComment = "period & duty High";
+  const char* dutyComment = "duty Low";
+  const char* pwmPinOwner = nullptr;  // without a selected output pin, PWM requires it for this owner
+  // Timer1 of the five-timer set: three PWM channels, the select in bits 3..0, output in T1PCR3.
+  bool threeChannels = false;
+  IrqEnable lowerIrq{};
+  IrqEnable upperIrq{};
+};
+void EmitLowerTimer(CDev_Parent& dev, const JoinedTimer& t, const TimerPairRegs& r, bool captureArmed);
+// `splitPwmRegisters` only for `threeChannels`: see JoinedTimersPart::timer1SplitRegisters.
+void EmitUpperTimer(CDev_Parent& dev, const JoinedTimer& t, const JoinedTimer& lower, const TimerPairRegs& r,
+                    bool captureArmed, bool splitPwmRegisters = false);
+
 // `captureArmed` bit n: external interrupt n is used with its interrupt, which a capture needs.
 void EmitJoinedTimers(CDev_Parent& dev, ConstJoinedTimers timers, int captureArmed, const JoinedTimersPart& part);
 // The lines Timer1's routine clears its six event flags with.

@@ -654,8 +654,15 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   EmitExINTInit(dev);
   EmitI2CInit(dev);
   EmitSPIInit(dev);
-  EmitTimer0Init(dev);
-  EmitTimer1Init(dev);
+  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
+  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
+                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
+                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "T1PWHR",
+                                              .pwmPeriod = "T1PPR", .pwmDuty = "T1PDR", .pwmPinOwner = "PWM1",
+                                              .lowerIrq = {"IE2", 0x01, kVecTimer0},
+                                              .upperIrq = {"IE2", 0x02, kVecTimer0 + 1}};
+  common::EmitLowerTimer(dev, timer[0], kPair, extInt[0].use && extInt[0].interrupt);
+  common::EmitUpperTimer(dev, timer[1], timer[0], kPair, extInt[1].use && extInt[1].interrupt);
   for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
   EmitUARTInit(dev);
   if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
@@ -792,89 +799,6 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
       AddCodeLine(Fmt("Enable SPI%d interrupt", n), h, n == 0 ? "IE1 |= 0x04;" : "IE3 |= 0x20;");
       dev.EmitInterruptRoutine(n == 0 ? kVecSpi0 : kVecSpi1);
     }
-  }
-}
-
-void Quist01Family::EmitTimer0Init(CDev_Parent& dev) const {
-  const common::JoinedTimer& t = timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int base;
-  if (t.externalInput) {
-    base = 0x1C;
-    dev.RequirePinFunction("EC0", "Timer0");
-  } else {
-    base = ClampIndex(t.prescalerSelect, 8, 0) << 2;
-  }
-  if (Selected(dev, "T0")) base |= 0x40;
-  base |= 0x82;
-  const int w = t.bit16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(t.externalInput ? Fmt("%dbit timer, use external input EC0", w)
-                                : Fmt("%dbit timer, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", base));
-  } else if (t.function == 1) {
-    AddCodeLine(t.externalInput ? Fmt("%dbit capture, use external input EC0", w)
-                                : Fmt("%dbit capture, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", base | 0x20));
-  }
-  if (t.function == 0 || t.function == 1) {
-    if (t.bit16) {
-      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", t.function == 0 ? 0x4C : 0x5C));
-      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-    }
-    AddCodeLine(t.bit16 ? "period count Low" : "period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
-    if (t.function == 1 && !(extInt[0].use && extInt[0].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x01;");
-    dev.EmitInterruptRoutine(kVecTimer0);
-  }
-}
-
-void Quist01Family::EmitTimer1Init(CDev_Parent& dev) const {
-  const common::JoinedTimer& t = timer[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const int b = (t.externalInput ? kTimer1Timer0Select : (t.prescalerSelect & 3)) * 4 + 2;
-  const bool output = Selected(dev, "T1");
-  const int e = output ? 0x80 : 0;
-  auto comment = [&](const char* kind) {
-    if (!t.externalInput) return Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
-    if (timer[0].externalInput) return Fmt("8bit %s, using Timer0 clock", kind);
-    return Fmt("8bit %s, period = %lfmS, using Timer0 clock", kind, t.periodMs);
-  };
-  if (t.function == 0) {
-    AddCodeLine(comment("timer"), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", b));
-    if (output) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", e));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-  } else if (t.function == 1) {
-    AddCodeLine(comment("capture"), h, nullptr);
-    if (output) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", e));
-    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", b | 0x10));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-    if (!(extInt[1].use && extInt[1].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
-    if (!output) dev.RequirePinFunction("T1", "PWM1");
-    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", b | 0x20 | (t.highFirst ? 0x80 : 0)));
-    AddCodeLine("period & duty High", h,
-                Fmt("T1PWHR = 0x%02X;", (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount[0] >> 8) & 3) | e));
-    AddCodeLine("period Low", h, Fmt("T1PPR = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", t.dutyCount[0] & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x02;");
-    dev.EmitInterruptRoutine(kVecTimer0 + 1);
   }
 }
 

@@ -157,8 +157,6 @@ class Quist01Family {
   void EmitExINTInit(CDev_Parent& dev) const;
   void EmitI2CInit(CDev_Parent& dev) const;
   void EmitSPIInit(CDev_Parent& dev) const;
-  void EmitTimer0Init(CDev_Parent& dev) const;
-  void EmitTimer1Init(CDev_Parent& dev) const;
   void EmitTimerInit(CDev_Parent& dev, int n) const;
   void EmitUARTInit(CDev_Parent& dev) const;
 

@@ -732,8 +732,15 @@ bool CDev_Rusko01::GenerateCode() {
   EmitExINTInit();
   EmitKeyScanInit();
   EmitRemoconInit();
-  EmitTimer0Init();
-  EmitTimer1Init();
+  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
+  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
+                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
+                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "PWM1HR",
+                                              .pwmPeriod = "PWM1PR", .pwmDuty = "PWM1DR", .pwmPinOwner = "PWM1",
+                                              .lowerIrq = {"IE2", 0x02, kVecTimer0},
+                                              .upperIrq = {"IE2", 0x04, kVecTimer0 + 1}};
+  common::EmitLowerTimer(*this, tmr[0], kPair, extInt[0].use && extInt[0].interrupt);
+  common::EmitUpperTimer(*this, tmr[1], tmr[0], kPair, extInt[1].use && extInt[1].interrupt);
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
@@ -854,86 +861,6 @@ void CDev_Rusko01::EmitRemoconInit() {
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("Relative SFRs", h, nullptr);
   AddCodeLine("- RDRH, RDRL, CRC, RoDR, RoB", h, nullptr);
-}
-
-void CDev_Rusko01::EmitTimer0Init() {
-  const common::JoinedTimer& t = tmr[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.externalInput) {
-    c = 0x1C;
-    RequirePinFunction("EC0", "Timer0");
-  } else {
-    c = ClampIndex(t.prescalerSelect, 8, 0) * 4;
-  }
-  if (FindPinBySelectedFunction("T0") > 0) c |= 0x40;
-  c |= 0x82;
-  const int w = t.bit16 ? 16 : 8;
-  if (t.function == 0 || t.function == 1) {
-    const char* kind = t.function == 0 ? "timer" : "capture";
-    AddCodeLine(t.externalInput ? Fmt("%dbit %s, use external input EC0", w, kind)
-                                : Fmt("%dbit %s, period = %lfmS", w, kind, t.periodMs),
-                h, nullptr);
-    if (t.function == 0) AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
-    else AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
-    if (t.bit16) {
-      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", t.function == 0 ? 0x4C : 0x5C));
-      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
-    }
-    if (t.function == 1 && !(extInt[0].use && extInt[0].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
-}
-
-void CDev_Rusko01::EmitTimer1Init() {
-  const common::JoinedTimer& t = tmr[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const int c = ((t.externalInput ? kTimer1Timer0Select : (t.prescalerSelect & 3)) << 2) | 0x02;
-  const bool output = FindPinBySelectedFunction("T1") > 0;
-  const int o = output ? 0x80 : 0;
-  auto comment = [&](const char* kind) {
-    if (!t.externalInput) return Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
-    if (tmr[0].externalInput) return Fmt("8bit %s, using Timer0 clock", kind);
-    return Fmt("8bit %s, period = %lfmS, using Timer0 clock", kind, t.periodMs);
-  };
-  if (t.function == 0) {
-    AddCodeLine(comment("timer"), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", c));
-    if (o) AddCodeLine("enable T1 output", h, Fmt("PWM1HR = 0x%02X;", o));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-  } else if (t.function == 1) {
-    AddCodeLine(comment("capture"), h, nullptr);
-    if (o) AddCodeLine("enable T1 output", h, Fmt("PWM1HR = 0x%02X;", o));
-    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", c | 0x10));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-    if (!(extInt[1].use && extInt[1].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
-    if (!output) RequirePinFunction("T1", "PWM1");
-    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", c | 0x20 | (t.highFirst ? 0x80 : 0)));
-    AddCodeLine("period & duty High", h,
-                Fmt("PWM1HR = 0x%02X;", o | (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount[0] >> 8) & 3)));
-    AddCodeLine("period Low", h, Fmt("PWM1PR = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("PWM1DR = 0x%02X;", t.dutyCount[0] & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecTimer0 + 1);
-  }
 }
 
 void CDev_Rusko01::EmitTimer2Init() {

@@ -119,8 +119,6 @@ class CDev_Rusko01 : public CDev_Parent {
   void EmitExINTInit();
   void EmitKeyScanInit();
   void EmitRemoconInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
   void EmitTimer2Init();
   void EmitTimer3Init();
   void EmitUARTInit();
