@@ -105,41 +105,9 @@ void EmitTimer4(CDev_Parent& dev, const JoinedTimer& t, int captureArmed, const 
   if (t.interrupt) EmitIrqEnable(dev, h, {part.interruptEnable, 0x10, part.timer0Vector + 4}, "Enable Timer4 interrupt");
 }
 
-void ShowLower(CGridProperty* g, const JoinedTimer& t, const std::string& period, const std::string& freq) {
-  ShowItem(g, 5, !t.externalInput);
-  ShowItem(g, 6, !t.externalInput);
-  ShowItem(g, 7, t.externalInput);
-  SetItemText(g, 5, period);
-  SetItemText(g, 6, freq);
-  SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
-}
-
-void ShowUpper(CGridProperty* g, const JoinedTimer& t, const JoinedTimer& lower, int n, const std::string& period,
-               const std::string& freq, const JoinedTimersPart& part) {
-  // Taken whole by a 16-bit lower timer.
-  const bool taken = lower.use && lower.bit16;
-  if (part.reshowUpperUse) {
-    g->Enable(true);
-    ShowOption(SubItem(g, 0), t.use ? 1 : 0);
-  } else if (taken) {
-    ShowOption(SubItem(g, 0), 0);
-  }
-  for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
-  const bool pwm = t.function == 2;
-  if (pwm) {
-    ShowOption(SubItem(g, 3), 0);
-    EnableItem(g, 3, false);
-  }
-  const int duties = n == 1 ? 3 : 1;
-  for (int i = 7; i < 8 + duties; ++i) ShowItem(g, i, pwm);
-  for (int d = 0; d < duties; ++d) SetItemText(g, 8 + d, Fmt("%.6lf", t.dutyPercent[d]));
-  const bool periodShown = !(t.externalInput && lower.externalInput);
-  ShowItem(g, 4, periodShown);
-  ShowItem(g, 5, periodShown);
-  ShowItem(g, 6, !periodShown);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%02X", t.captureCount & 0xFF));
+void Show(CGridProperty* g, int index, bool shown, bool hide) {
+  if (hide) ShowItem(g, index, shown);
+  else EnableItem(g, index, shown);
 }
 
 const char* const kTimer1FlagClears[] = {
@@ -318,21 +286,53 @@ void FitJoinedTimers(JoinedTimers timers, double fx, const JoinedTimersPart& par
   }
 }
 
+void ShowLowerTimerItems(CGridProperty* g, const JoinedTimer& t, bool hide) {
+  Show(g, 5, !t.externalInput, hide);
+  Show(g, 6, !t.externalInput, hide);
+  Show(g, 7, t.externalInput, hide);
+  SetItemText(g, 5, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 6, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
+}
+
+void ShowUpperTimerItems(CGridProperty* g, const JoinedTimer& t, const JoinedTimer& lower, int duties, UpperUse use,
+                         bool hide) {
+  // Taken whole by a 16-bit lower timer.
+  const bool taken = lower.use && lower.bit16;
+  if (use == UpperUse::ReshowEnablingGroup) g->Enable(true);
+  for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
+  if (use != UpperUse::ClearWhenTaken) ShowOption(SubItem(g, 0), t.use ? 1 : 0);
+  else if (taken) ShowOption(SubItem(g, 0), 0);
+  const bool pwm = t.function == 2;
+  if (pwm) {
+    ShowOption(SubItem(g, 3), 0);
+    EnableItem(g, 3, false);
+  }
+  for (int i = 7; i < 8 + duties; ++i) Show(g, i, pwm, hide);
+  for (int d = 0; d < duties; ++d) SetItemText(g, 8 + d, Fmt("%.6lf", t.dutyPercent[d]));
+  const bool periodShown = !(t.externalInput && lower.externalInput);
+  Show(g, 4, periodShown, hide);
+  Show(g, 5, periodShown, hide);
+  Show(g, 6, !periodShown, hide);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, Fmt("0x%02X", t.captureCount & 0xFF));
+}
+
 void ShowJoinedTimerGroup(CGridProperty* group, ConstJoinedTimers timers, const JoinedTimersPart& part) {
   for (int s = 0; s < group->GetSubItemsCount(); ++s) {
     CGridProperty* g = group->GetSubItem(s);
     const int n = ChannelDigit(g->GetName(), 5, 5);
     if (!g->IsGroup() || n < 0) continue;
     const JoinedTimer& t = timers[n];
-    const std::string period = Fmt("%.6lf", t.periodMs);
-    const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
     if (n == 4) {
-      SetItemText(g, 3, period);
-      SetItemText(g, 4, freq);
+      SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+      SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
     } else if (IsUpper(n)) {
-      ShowUpper(g, t, timers[n - 1], n, period, freq, part);
+      const UpperUse use = part.reshowUpperUse ? UpperUse::ReshowEnablingGroup : UpperUse::ClearWhenTaken;
+      ShowUpperTimerItems(g, t, timers[n - 1], n == 1 ? 3 : 1, use, true);
     } else {
-      ShowLower(g, t, period, freq);
+      ShowLowerTimerItems(g, t, true);
     }
   }
 }

@@ -109,6 +109,18 @@ void EmitLowerTimer(CDev_Parent& dev, const JoinedTimer& t, const TimerPairRegs&
 void EmitUpperTimer(CDev_Parent& dev, const JoinedTimer& t, const JoinedTimer& lower, const TimerPairRegs& r,
                     bool captureArmed, bool splitPwmRegisters = false);
 
+// A lower timer's sub-group: period and frequency (items 5, 6) on the clock, the count (7) on an
+// input pin. What does not apply is hidden (`hide`) or disabled.
+void ShowLowerTimerItems(CGridProperty* group, const JoinedTimer& t, bool hide);
+// How an upper timer's "Use or not" is shown: set to "not" only when the lower timer takes it,
+// shown from the setting, or shown from the setting with the group enabled again.
+enum class UpperUse { ClearWhenTaken, Reshow, ReshowEnablingGroup };
+// An upper timer's sub-group: disabled whole while the lower timer takes it, period and frequency
+// (4, 5) or the count (6) when both count the lower timer's input, polarity and `duties` duties
+// (7 on) in PWM only.
+void ShowUpperTimerItems(CGridProperty* group, const JoinedTimer& t, const JoinedTimer& lower, int duties, UpperUse use,
+                         bool hide);
+
 // `captureArmed` bit n: external interrupt n is used with its interrupt, which a capture needs.
 void EmitJoinedTimers(CDev_Parent& dev, ConstJoinedTimers timers, int captureArmed, const JoinedTimersPart& part);
 // The lines Timer1's routine clears its six event flags with.

@@ -567,39 +567,26 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
 
 void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
   const common::JoinedTimer& t = timer[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  const bool pwm = t.function == 2;
   if (n == 0) {
-    EnableItem(g, 5, !t.externalInput);
-    EnableItem(g, 6, !t.externalInput);
-    EnableItem(g, 7, t.externalInput);
-    SetItemText(g, 5, period);
-    SetItemText(g, 6, freq);
-    SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
+    common::ShowLowerTimerItems(g, t, false);
     return;
   }
   if (n == 1) {
-    const bool taken = timer[0].use && timer[0].bit16;
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
-    ShowOption(SubItem(g, 0), t.use ? 1 : 0);
+    common::ShowUpperTimerItems(g, t, timer[0], 1, common::UpperUse::Reshow, false);
+    return;
   }
-  if (pwm) {
-    ShowOption(SubItem(g, 3), 0);
-    EnableItem(g, 3, false);
-  } else if (n >= 2) {
-    EnableItem(g, 3, true);
-  }
+  const bool pwm = t.function == 2;
+  if (pwm) ShowOption(SubItem(g, 3), 0);
+  EnableItem(g, 3, !pwm);
   EnableItem(g, 7, pwm);
   EnableItem(g, 8, pwm);
   SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent[0]));
-  const bool countShown = n == 1 ? (t.externalInput && timer[0].externalInput) : t.externalInput;
-  EnableItem(g, 4, !countShown);
-  EnableItem(g, 5, !countShown);
-  EnableItem(g, 6, countShown);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, n == 1 ? Fmt("0x%02X", t.captureCount & 0xFF) : Fmt("0x%04X", t.captureCount & 0xFFFF));
+  EnableItem(g, 4, !t.externalInput);
+  EnableItem(g, 5, !t.externalInput);
+  EnableItem(g, 6, t.externalInput);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
 }
 
 // ---- Searches ---------------------------------------------------------------------------

@@ -613,41 +613,28 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
 
 void CDev_Rusko01::ShowTimerGroup(CGridProperty* g, int n) {
   const common::JoinedTimer& t = tmr[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   if (n == 0) {
-    ShowItem(g, 5, !t.externalInput);
-    ShowItem(g, 6, !t.externalInput);
-    ShowItem(g, 7, t.externalInput);
-    SetItemText(g, 5, period);
-    SetItemText(g, 6, freq);
-    SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
+    common::ShowLowerTimerItems(g, t, true);
     return;
   }
   if (n == 1) {
-    const bool taken = tmr[0].use && tmr[0].bit16;
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
-    ShowOption(SubItem(g, 0), t.use ? 1 : 0);
+    common::ShowUpperTimerItems(g, t, tmr[0], 1, common::UpperUse::Reshow, true);
+    return;
   }
   const bool pwm = t.function == 2;
-  if (n == 1 || n == 3) {
-    if (pwm) {
-      ShowOption(SubItem(g, 3), 0);
-      EnableItem(g, 3, false);
-    } else if (n == 3) {
-      EnableItem(g, 3, true);
-    }
+  if (n == 3) {
+    if (pwm) ShowOption(SubItem(g, 3), 0);
+    EnableItem(g, 3, !pwm);
     ShowItem(g, 7, pwm);
     ShowItem(g, 8, pwm);
     SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent[0]));
   }
-  const bool countShown = n == 1 ? (t.externalInput && tmr[0].externalInput) : t.externalInput;
-  ShowItem(g, 4, !countShown);
-  ShowItem(g, 5, !countShown);
-  ShowItem(g, 6, countShown);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, n == 1 ? Fmt("0x%02X", t.captureCount & 0xFF) : Fmt("0x%04X", t.captureCount & 0xFFFF));
+  ShowItem(g, 4, !t.externalInput);
+  ShowItem(g, 5, !t.externalInput);
+  ShowItem(g, 6, t.externalInput);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
 }
 
 // ---- Searches ---------------------------------------------------------------------------
