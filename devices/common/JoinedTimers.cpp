@@ -189,13 +189,7 @@ void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers t
   }
 }
 
-bool StoreJoinedTimerEdit(JoinedTimers timers, const CGridProperty* prop, const JoinedTimersPart& part) {
-  if (!prop || !prop->GetParent()) return false;
-  const std::string& group = prop->GetParent()->GetName();
-  if (!StartsWithNoCase(group, "Timer")) return false;
-  const int n = ChannelDigit(group, 5, 5);
-  if (n < 0) return false;
-  JoinedTimer& t = timers[n];
+void StorePairTimerEdit(JoinedTimer& t, const CGridProperty* prop, int functionCount, bool capTypedPeriod) {
   auto is = [&](const char* s) { return IsNamed(prop, s); };
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool on = index == 1;
@@ -213,13 +207,13 @@ bool StoreJoinedTimerEdit(JoinedTimers timers, const CGridProperty* prop, const 
   } else if (is("PWM polarity")) {
     t.highFirst = on;
   } else if (is("Function")) {
-    t.function = ClampIndex(index, FunctionCount(n), 0);
+    t.function = ClampIndex(index, functionCount, 0);
     if (t.function == 2) t.externalInput = false;
   } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = part.capTypedPeriod ? TypedPeriodMs(v, floor) : (v <= 0 ? floor : v);
+    if (ReadItemLeadingDouble(prop, v)) t.periodMs = capTypedPeriod ? TypedPeriodMs(v, floor) : (v <= 0 ? floor : v);
   } else if (is("Frequency (Hz)")) {
     if (ReadItemLeadingDouble(prop, v))
-      t.periodMs = part.capTypedPeriod ? TypedFrequencyPeriodMs(v, floor) : 1000 / (v <= 0 ? floor : v);
+      t.periodMs = capTypedPeriod ? TypedFrequencyPeriodMs(v, floor) : 1000 / (v <= 0 ? floor : v);
   } else if (is("TDR (CDR)")) {
     if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
   } else if (is("PWM duty (%)") || is("PWM duty A (%)")) {
@@ -229,6 +223,15 @@ bool StoreJoinedTimerEdit(JoinedTimers timers, const CGridProperty* prop, const 
   } else if (is("PWM duty C (%)")) {
     if (ReadItemLeadingDouble(prop, v)) t.dutyPercent[2] = ClampReal(v, 0.0, 100.0);
   }
+}
+
+bool StoreJoinedTimerEdit(JoinedTimers timers, const CGridProperty* prop, const JoinedTimersPart& part) {
+  if (!prop || !prop->GetParent()) return false;
+  const std::string& group = prop->GetParent()->GetName();
+  if (!StartsWithNoCase(group, "Timer")) return false;
+  const int n = ChannelDigit(group, 5, 5);
+  if (n < 0) return false;
+  StorePairTimerEdit(timers[n], prop, FunctionCount(n), part.capTypedPeriod);
   return true;
 }
 

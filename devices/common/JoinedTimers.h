@@ -60,6 +60,9 @@ void ReadJoinedTimers(JoinedTimers timers, const CDataReader* in, const JoinedTi
 void WriteJoinedTimers(ConstJoinedTimers timers, CDataWriter* out);
 
 void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers timers, const JoinedTimersPart& part);
+// Takes an edit of one timer's item; "Function" keeps to `functionCount` choices. A typed period
+// is capped at 1000 / floor with `capTypedPeriod`.
+void StorePairTimerEdit(JoinedTimer& t, const CGridProperty* prop, int functionCount, bool capTypedPeriod);
 // Takes an edit of a "TimerN" sub-group's item; false when the item is not one of them.
 bool StoreJoinedTimerEdit(JoinedTimers timers, const CGridProperty* prop, const JoinedTimersPart& part);
 // How one timer of such a pair searches: on the clock with its prescalers; counting an input

@@ -69,11 +69,6 @@ constexpr const char* kPortInit = "void port_init()";
 constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 = 12, kVecAdc = 18, kVecWt = 20,
               kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
 int MaxFunction(int n) { return n == 0 ? 1 : 2; }
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -461,33 +456,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
-  common::JoinedTimer& t = timer[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("bit count")) {
-    t.bit16 = on;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is("PWM polarity")) {
-    t.highFirst = on;
-  } else if (is("Function")) {
-    t.function = ClampInt(CDev_Parent::GetComboIndex(prop), 0, MaxFunction(n));
-    if (t.function == 2) t.externalInput = false;
-  } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedPeriodMs(v, kEditPeriodFloor);
-  } else if (is("Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedFrequencyPeriodMs(v, kEditPeriodFloor);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
-  } else if (is("PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent[0] = ClampReal(v, 0.0, 100.0);
-  }
+  common::StorePairTimerEdit(timer[n], prop, MaxFunction(n) + 1, true);
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -501,7 +470,7 @@ void Quist01Family::Compute(double fx) {
     common::JoinedTimer& t = timer[n];
     // Below the stand-in a period kept for a counted input would not survive the file's six
     // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
     if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
     if (n == 0) BestFitTimer0(fx);
     else if (n == 1) BestFitTimer1(fx);

@@ -43,10 +43,6 @@ constexpr int kTimer1Timer0Select = 3;
 constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVecRemocon = 18, kVecKeyScan = 19,
               kVecWdt = 21, kVecBit = 22;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // The carrier duty a new project starts with, as stored projects carry it (33.299999).
 const double kDefaultCarrierDuty = static_cast<double>(33.3f);
 
@@ -508,33 +504,7 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
 }
 
 void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  common::JoinedTimer& t = tmr[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = ClampInt(GetComboIndex(prop), 0, MaxFunction(n));
-    if (t.function == 2) t.externalInput = false;
-  } else if (is("bit count")) {
-    t.bit16 = on;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedPeriodMs(v, kEditPeriodFloor);
-  } else if (is("Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedFrequencyPeriodMs(v, kEditPeriodFloor);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
-  } else if (is("PWM polarity")) {
-    t.highFirst = on;
-  } else if (is("PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent[0] = ClampReal(v, 0.0, 100.0);
-  }
+  common::StorePairTimerEdit(tmr[n], prop, MaxFunction(n) + 1, true);
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -550,7 +520,7 @@ void CDev_Rusko01::ComputeSettings() {
     common::JoinedTimer& t = tmr[n];
     // Below the stand-in a period kept for a counted input would not survive the file's six
     // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
     if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
     switch (n) {
       case 0: BestFitTimer0(fx); break;
