@@ -25,15 +25,6 @@ void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq) {
   AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }
 
-void EmitWtInit(CDev_Parent& dev, int period, int clockSource, int count, bool interrupt, IrqEnable irq) {
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((period & 3) << 2) | (clockSource & 3)));
-  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", count & 0x7F));
-  AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WT interrupt");
-}
-
 void EmitStop1Switch(CDev_Parent& dev, Stop1Order order, IrqEnable bitIrq,
                      std::span<const CodeLine> switchLines) {
   const FuncHeader h("void clock_init()");

@@ -29,8 +29,6 @@ void EmitBitInit(CDev_Parent& dev, int bccr, bool interrupt, IrqEnable irq);
 // interrupt action: a reset needs none.
 void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq);
 
-// "void WT_init()" on WTMR/WTR.
-void EmitWtInit(CDev_Parent& dev, int period, int clockSource, int count, bool interrupt, IrqEnable irq);
 
 // The clock switch through STOP1 mode in "void clock_init()": the BIT interrupt is enabled
 // around a 16 ms BIT period, `switchLines` select the new clock, STOP1 is entered and the BIT

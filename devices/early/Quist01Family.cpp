@@ -8,6 +8,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/common/WatchCountTimer.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -234,7 +235,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   });
   ReadUsartRecords(uart, in);
   ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d %d", {pciEnableP0, pciEnableP7});
     pciEnableP0 &= 0xFF;
@@ -262,7 +263,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
   }
   WriteUsartRecords(uart, out);
   WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
   return true;
 }
@@ -341,7 +342,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   BuildUsartGroup(dev, grid, uart);
 
   BuildWdtCountGroup(dev, grid, wdtUse, wdtReset, wdtCount);
-  BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
@@ -452,7 +453,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   }
   StoreUsartEdit(uart, prop);
   StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
-  StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -529,7 +530,7 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       ShowWdtCountGroup(g, wdtCount);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      ShowWatchTimerGroup(g, wtCount);
+      common::ShowWatchTimerGroup(g, wtCount);
     }
   }
 }
@@ -622,7 +623,7 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
   EmitUARTInit(dev);
   if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
-  if (wtUse) EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
+  if (wtUse) common::EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
   EmitPortInitBody(dev);
 }
 

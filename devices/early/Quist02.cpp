@@ -10,6 +10,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/common/WatchCountTimer.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
@@ -317,13 +318,13 @@ bool CDev_Quist02::WriteWDT(CDataWriter* out) {
 
 bool CDev_Quist02::ReadWT(const CDataReader* in) {
   if (!in) return false;
-  early::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
 bool CDev_Quist02::WriteWT(CDataWriter* out) {
   if (!out) return false;
-  early::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -456,7 +457,7 @@ bool CDev_Quist02::BuildWDTProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildWTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  early::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
@@ -522,7 +523,7 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     AddWarning("SPI is disabled !", true);
   }
   early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
-  early::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   RefreshAll();
   return true;
 }
@@ -576,7 +577,7 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       early::ShowWdtCountGroup(g, wdtCount);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      early::ShowWatchTimerGroup(g, wtCount);
+      common::ShowWatchTimerGroup(g, wtCount);
     }
   }
   return true;
@@ -738,5 +739,5 @@ void CDev_Quist02::EmitWDTInit() {
 
 void CDev_Quist02::EmitWTInit() {
   if (!wtUse) return;
-  early::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IEN3", 0x04, kVecWt});
+  common::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IEN3", 0x04, kVecWt});
 }

@@ -6,6 +6,7 @@
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/Searches.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/WatchCountTimer.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -33,8 +34,6 @@ const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWdtWindow[] = {"50%", "75%", "100%"};
 const char* const kWdtOverflow[] = {"0.0164", "0.0328", "0.0655", "0.1311", "0.5243", "2.0972", "4.1943", "16.7772"};
-const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
 
@@ -277,20 +276,13 @@ bool CDev_Grenal01::WriteWDT(CDataWriter* out) {
 
 bool CDev_Grenal01::ReadWT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    // Seven bits, and 0 is no period: the grid shows and edits it the same way.
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
 bool CDev_Grenal01::WriteWT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -432,15 +424,8 @@ bool CDev_Grenal01::BuildWDTProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildWTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return false;
-  if (wtCount < 1) wtCount = 1;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  if (!grid) return false;
+  common::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
@@ -501,11 +486,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Window open")) wdtWindowIndex = index;
     else if (IsNamed(prop, "Overflow (sec)")) wdtOverflowIndex = index;
   } else if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+    common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   }
   RefreshAll();
   return true;
@@ -548,7 +529,7 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) uart[n].Show(sub);
       }
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      common::ShowWatchTimerGroup(g, wtCount);
     }
   }
   return true;
@@ -860,11 +841,5 @@ void CDev_Grenal01::EmitWDTInit() {
 }
 
 void CDev_Grenal01::EmitWTInit() {
-  if (!wtUse) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wtPeriod & 3) << 2) | (wtClockSource & 3)));
-  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wtCount & 0x7F));
-  AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (wtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
+  if (wtUse) common::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, {"IE3", 0x04, 20});
 }
