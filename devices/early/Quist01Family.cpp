@@ -7,6 +7,7 @@
 #include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/early/EarlyBlocks.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/WatchCountGroups.h"
@@ -658,7 +659,7 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
   AddMainCall("clock_init()", "initialize operation clock");
   const int rcCount = static_cast<int>(t_.rcTexts.size());
   const int pllCount = static_cast<int>(t_.pllTexts.size());
-  std::vector<CodeLine> lines;
+  std::vector<common::CodeLine> lines;
   switch (clockSource) {
     case 0: {
       // An index outside the choices is counted as the reset clock, so it is written as one.
@@ -695,7 +696,7 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
     default:
       return;  // no such source: nothing to switch to
   }
-  EmitStop1Switch(dev, Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
+  common::EmitStop1Switch(dev, common::Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
 }
 
 void Quist01Family::EmitADCInit(CDev_Parent& dev) const {

@@ -9,6 +9,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/early/EarlyBlocks.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/WatchCountGroups.h"
@@ -675,9 +676,9 @@ void CDev_Quist02::EmitClockInit() {
       return;
     }
   }
-  const early::CodeLine sccr[] = {clkFlag ? early::CodeLine{"SCCR = 0x81;", "External clock"}
-                                          : early::CodeLine{Fmt("SCCR = 0x%02X;", kIntSccr[mode]), "Internal clock"}};
-  early::EmitStop1Switch(*this, early::Stop1Order::EnableFirst, IrqEnable{"IEN3", 0x10, kVecBit}, sccr);
+  const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
+                                          : common::CodeLine{Fmt("SCCR = 0x%02X;", kIntSccr[mode]), "Internal clock"}};
+  common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IrqEnable{"IEN3", 0x10, kVecBit}, sccr);
 }
 
 void CDev_Quist02::EmitCOMPInit() {

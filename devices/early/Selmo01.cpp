@@ -2,6 +2,7 @@
 
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/early/EarlyBlocks.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
@@ -450,8 +451,8 @@ void CDev_Selmo01::EmitClockInit() {
     AddCodeLine("external clock", h, nullptr);
     RequirePinFunction("Xi", "OSC");
     RequirePinFunction("Xo", "OSC");
-    const early::CodeLine sccr[] = {{"SCCR = 0x81;", "External clock"}};
-    early::EmitStop1Switch(*this, early::Stop1Order::EnableFirst, IrqEnable{"IE3", 0x10, kVecBit}, sccr);
+    const common::CodeLine sccr[] = {{"SCCR = 0x81;", "External clock"}};
+    common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IrqEnable{"IE3", 0x10, kVecBit}, sccr);
     return;
   }
   ForbidPinFunction("Xi");

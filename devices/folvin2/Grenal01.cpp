@@ -5,6 +5,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/Searches.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/common/WatchCountTimer.h"
 #include "framework/DeviceKit.h"
@@ -661,18 +662,9 @@ void CDev_Grenal01::EmitClockInit() {
   }
   // The clock changes while the device sleeps in STOP1; the BIT interrupt wakes it.
   static const int kSccr[] = {0xE0, 0xC0, 0xA0, 0x80};
-  AddCodeLine(nullptr, h, "cli();");
-  AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-  AddCodeLine(nullptr, h, "sei();");
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-  if (clkFlag) AddCodeLine("External clock", h, "SCCR = 0x81;");
-  else AddCodeLine("Internal clock", h, Fmt("SCCR = 0x%02X;", kSccr[mode]));
-  AddCodeLine("STOP1 mode entry", h, "PCON = 0x03;");
-  for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
-  AddCodeLine("clock changed", h, "SCCR &= ~0x80;");
-  AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x10;");
-  EmitInterruptRoutine(22);
+  const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
+                                           : common::CodeLine{Fmt("SCCR = 0x%02X;", kSccr[mode]), "Internal clock"}};
+  common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, {"IE3", 0x10, 22}, sccr);
 }
 
 void CDev_Grenal01::EmitCOMPInit() {
