@@ -28,7 +28,6 @@ const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const double kIntFreqHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0};
 const int kIntSccr[] = {0xE0, 0xC0, 0xA0, 0x80};
 constexpr int kDefaultClkMode = 3;  // 8 MHz, the clock the part starts on
-const char* const kAcompInput[] = {"AC-", "Band gap Ref. V"};
 const char* const kAcompEvent[] = {"reserved", "ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kAdcTrigger[] = {"Not use",
                                    "Ext. INT0",
@@ -73,6 +72,8 @@ int PinOfGroup(std::string_view name) {
   return pin;
 }
 
+const common::AnalogComparatorPart kComparator = {kAcompEvent, {"IEN3", 0x02, kVecComp}};
+
 }  // namespace
 
 CDev_Quist02::CDev_Quist02() {
@@ -88,8 +89,7 @@ void CDev_Quist02::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClkMode;
   clkFreq = 8000000.0;
-  acompUse = acompInterrupt = acompBandGap = acompOutputPort = false;
-  acompEvent = 0;
+  acomp = common::AnalogComparator{};
   adcUse = adcInterrupt = adcAlign = false;
   adcTrigger = adcSamplingFreq = 0;
   bitUse = bitInterrupt = false;
@@ -188,16 +188,13 @@ bool CDev_Quist02::SaveProject() {
 
 bool CDev_Quist02::ReadACOMP(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ACOMP")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {acompUse, acompInterrupt, acompBandGap, acompOutputPort, acompEvent});
-    acompEvent = ClampIndex(acompEvent, 4, 0);
-  }
+  common::ReadAnalogComparator(acomp, in, kComparator);
   return true;
 }
 
 bool CDev_Quist02::WriteACOMP(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ACOMP %d %d %d %d %d\n", acompUse, acompInterrupt, acompBandGap, acompOutputPort, acompEvent);
+  common::WriteAnalogComparator(acomp, out);
   return true;
 }
 
@@ -380,13 +377,7 @@ bool CDev_Quist02::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildComparatorProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Analog comparator");
-  AddUseProperty(g, acompUse);
-  AddEnableProperty("Interrupt", g, acompInterrupt);
-  AddComboProperty(g, acompBandGap ? 1 : 0, kAcompInput, "(-) input source",
-                   "One of: AC- or Band gap reference voltage");
-  AddEnableProperty("Comp. output port", g, acompOutputPort);
-  AddComboProperty(g, ClampIndex(acompEvent, 4, 0), kAcompEvent, "Interrupt event", "Select interrupt event");
+  common::BuildAnalogComparatorGroup(*this, grid, acomp, kComparator);
   return true;
 }
 
@@ -488,13 +479,7 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
       }
     }
   }
-  if (EqualsNoCase(group, "Analog comparator")) {
-    if (is("Use or not")) acompUse = on;
-    else if (is("Interrupt")) acompInterrupt = on;
-    else if (is("(-) input source")) acompBandGap = on;
-    else if (is("Comp. output port")) acompOutputPort = on;
-    else if (is("Interrupt event")) acompEvent = k;
-  }
+  common::StoreAnalogComparatorEdit(acomp, prop);
   if (EqualsNoCase(group, "A/D convertor")) {
     if (is("Use or not")) adcUse = on;
     else if (is("Interrupt")) adcInterrupt = on;
@@ -607,7 +592,7 @@ void CDev_Quist02::BestFitBaud(double fx, int channel) {
 bool CDev_Quist02::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitCOMPInit();
+  common::EmitAnalogComparatorInit(*this, acomp, kComparator);
   EmitADCInit();
   EmitBITInit();
   EmitBUZInit();
@@ -679,25 +664,6 @@ void CDev_Quist02::EmitClockInit() {
   const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
                                           : common::CodeLine{Fmt("SCCR = 0x%02X;", kIntSccr[mode]), "Internal clock"}};
   common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IrqEnable{"IEN3", 0x10, kVecBit}, sccr);
-}
-
-void CDev_Quist02::EmitCOMPInit() {
-  if (!acompUse) return;
-  const FuncHeader h("void COMP_init()");
-  OpenInitFunction(h, "initialize analog comparator");
-  int a = 0xC0;
-  if (!acompBandGap) {
-    a = 0x80;
-    if (FindPinBySelectedFunction("AC-") < 1) AddWarning("Comparator : You have to use AC- port", false);
-  }
-  if (acompInterrupt) a |= 0x08;
-  if (acompOutputPort) a |= 0x04;
-  a |= acompEvent & 3;
-  AddCodeLine("setting", h, Fmt("ACCSR = 0x%02X;", a));
-  if (acompInterrupt) {
-    AddCodeLine("enable comparator interrupt", h, "IEN3 |= 0x02;");
-    EmitInterruptRoutine(kVecComp);
-  }
 }
 
 void CDev_Quist02::EmitADCInit() {

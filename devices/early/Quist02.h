@@ -4,6 +4,7 @@
 // and the pin change interrupt of port 0.
 #pragma once
 
+#include "devices/common/AnalogComparator.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
@@ -76,11 +77,7 @@ class CDev_Quist02 : public CDev_Parent {
   void BestFitBaud(double fx, int channel);
 
   // ---- Settings ----
-  bool acompUse = false;
-  bool acompInterrupt = false;
-  bool acompBandGap = false;
-  bool acompOutputPort = false;
-  int acompEvent = 0;
+  common::AnalogComparator acomp;
 
   bool adcUse = false;
   bool adcInterrupt = false;
@@ -122,7 +119,6 @@ class CDev_Quist02 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitCOMPInit();
   void EmitADCInit();
   void EmitBITInit();
   void EmitBUZInit();

@@ -17,7 +17,6 @@
 namespace {
 
 const char* const kClockSource[] = {"Internal RC", "External"};
-const char* const kAcompInput[] = {"AC-", "Band gap Ref. V"};
 const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kAdcTriggers[] = {"Not use",
                                     "Ext. INT0",
@@ -47,6 +46,8 @@ const common::JoinedTimersPart kTimers = {.interruptEnable = "IE2",
                                           .timer4ClearsInput = true,
                                           .reshowUpperUse = false};
 
+const common::AnalogComparatorPart kComparator = {kAcompEvent, {"IE3", 0x02, 19}};
+
 }  // namespace
 
 CDev_Grenal01::CDev_Grenal01() {
@@ -62,8 +63,7 @@ void CDev_Grenal01::InitDefaults() {
   clkFlag = false;
   clkFreq = 8000000.0;
   clkMode = 3;
-  acompUse = acompInterrupt = acompBandGap = acompOutputPort = false;
-  acompEvent = 0;
+  acomp = common::AnalogComparator{};
   adcUse = adcInterrupt = adcAlign = adcMuxOut = false;
   adcTrigger = adcSampling = 0;
   bitUse = bitInterrupt = false;
@@ -134,15 +134,13 @@ bool CDev_Grenal01::SaveProject() {
 
 bool CDev_Grenal01::ReadACOMP(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ACOMP"))
-    ScanRecord(*rest, "%d %d %d %d %d", {acompUse, acompInterrupt, acompBandGap, acompOutputPort, acompEvent});
-  acompEvent = ClampIndex(acompEvent, 3, 0);
+  common::ReadAnalogComparator(acomp, in, kComparator);
   return true;
 }
 
 bool CDev_Grenal01::WriteACOMP(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ACOMP %d %d %d %d %d\n", acompUse, acompInterrupt, acompBandGap, acompOutputPort, acompEvent);
+  common::WriteAnalogComparator(acomp, out);
   return true;
 }
 
@@ -333,14 +331,8 @@ bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildComparatorProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Analog comparator");
-  if (!g) return false;
-  AddUseProperty(g, acompUse);
-  AddEnableProperty("Interrupt", g, acompInterrupt);
-  AddComboProperty(g, acompBandGap ? 1 : 0, kAcompInput, "(-) input source",
-                   "One of: AC- or Band gap reference voltage");
-  AddEnableProperty("Comp. output port", g, acompOutputPort);
-  AddComboProperty(g, ClampIndex(acompEvent, 3, 0), kAcompEvent, "Interrupt event", "Select interrupt event");
+  if (!grid) return false;
+  common::BuildAnalogComparatorGroup(*this, grid, acomp, kComparator);
   return true;
 }
 
@@ -448,11 +440,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "Analog comparator")) {
-    if (IsNamed(prop, "Use or not")) acompUse = on;
-    else if (IsNamed(prop, "Interrupt")) acompInterrupt = on;
-    else if (IsNamed(prop, "(-) input source")) acompBandGap = on;
-    else if (IsNamed(prop, "Comp. output port")) acompOutputPort = on;
-    else if (IsNamed(prop, "Interrupt event")) acompEvent = index;
+    common::StoreAnalogComparatorEdit(acomp, prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
     if (IsNamed(prop, "Use or not")) adcUse = on;
     else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
@@ -601,7 +589,7 @@ bool CDev_Grenal01::EmitInterruptRoutine(int vector) {
 bool CDev_Grenal01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitCOMPInit();
+  common::EmitAnalogComparatorInit(*this, acomp, kComparator);
   EmitADCInit();
   EmitBITInit();
   EmitBUZInit();
@@ -665,22 +653,6 @@ void CDev_Grenal01::EmitClockInit() {
   const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
                                            : common::CodeLine{Fmt("SCCR = 0x%02X;", kSccr[mode]), "Internal clock"}};
   common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, {"IE3", 0x10, 22}, sccr);
-}
-
-void CDev_Grenal01::EmitCOMPInit() {
-  if (!acompUse) return;
-  const FuncHeader h("void COMP_init()");
-  OpenInitFunction(h, "initialize analog comparator");
-  int accsr = 0xC0;
-  if (!acompBandGap) {
-    accsr = 0x80;
-    if (FindPinBySelectedFunction("AC-") < 1) AddWarning("Comparator : You have to use AC- port", false);
-  }
-  if (acompInterrupt) accsr |= 0x08;
-  if (acompOutputPort) accsr |= 0x04;
-  accsr |= acompEvent & 3;
-  AddCodeLine("setting", h, Fmt("ACCSR = 0x%02X;", accsr));
-  if (acompInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "enable comparator interrupt");
 }
 
 void CDev_Grenal01::EmitADCInit() {

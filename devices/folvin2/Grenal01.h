@@ -5,6 +5,7 @@
 // watch-dog timer with a window, a watch timer and pin change interrupts on port 0.
 #pragma once
 
+#include "devices/common/AnalogComparator.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/JoinedTimers.h"
@@ -76,11 +77,7 @@ class CDev_Grenal01 : public CDev_Parent {
   void BestFitBaud(double fx, int n);
 
   // ---- Settings ----
-  bool acompUse = false;
-  bool acompInterrupt = false;
-  bool acompBandGap = false;
-  bool acompOutputPort = false;
-  int acompEvent = 0;  // ACOUT falling, rising, both edges
+  common::AnalogComparator acomp;
 
   bool adcUse = false;
   bool adcInterrupt = false;
@@ -127,7 +124,6 @@ class CDev_Grenal01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitCOMPInit();
   void EmitADCInit();
   void EmitBITInit();
   void EmitBUZInit();

@@ -16,8 +16,8 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Grenal01&>(f.dev());
   d.clkMode = 1;
-  d.acompUse = d.acompInterrupt = d.acompOutputPort = true;
-  d.acompEvent = 2;
+  d.acomp.use = d.acomp.interrupt = d.acomp.outputPort = true;
+  d.acomp.event = 2;
   d.adcUse = d.adcInterrupt = d.adcMuxOut = true;
   d.adcTrigger = 8;
   d.bitUse = d.bitInterrupt = true;

@@ -16,7 +16,7 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Quist02&>(f.dev());
   d.clkMode = 1;
-  d.acompUse = d.acompInterrupt = true;
+  d.acomp.use = d.acomp.interrupt = true;
   d.adcUse = d.adcInterrupt = true;
   d.adcTrigger = 3;
   d.bitUse = d.bitInterrupt = true;

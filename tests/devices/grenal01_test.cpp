@@ -132,7 +132,7 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().wtCount, 1);
   EXPECT_EQ(dev().adcTrigger, 0);  // 12 is no trigger
   EXPECT_EQ(dev().adcSampling, 2);
-  EXPECT_EQ(dev().acompEvent, 0);
+  EXPECT_EQ(dev().acomp.event, 0);
   EXPECT_EQ(dev().bitSource, 0);
   EXPECT_EQ(dev().bitPeriodIndex, 5);
   EXPECT_FALSE(dev().spi.use);  // the last SPI line wins
@@ -596,8 +596,8 @@ TEST_F(Grenal01Test, PortsFunctionsAndPinChange) {
 TEST_F(Grenal01Test, SystemBlocksCode) {
   f.Load();
   // Comparator with its interrupt and INT7 with its interrupt share routine 19, written once.
-  dev().acompUse = dev().acompInterrupt = true;
-  dev().acompEvent = 2;
+  dev().acomp.use = dev().acomp.interrupt = true;
+  dev().acomp.event = 2;
   dev().extInt[7] = {true, true, 0};
   dev().extInt[2] = {true, false, 4};
   dev().extInt[6] = {true, true, 3};

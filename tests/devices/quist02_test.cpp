@@ -100,8 +100,8 @@ TEST_F(Quist02Test, SavedFileHoldsEveryRecordInOrder) {
 TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   f.Load();
   auto& d = dev();
-  d.acompUse = d.acompBandGap = true;
-  d.acompEvent = 2;
+  d.acomp.use = d.acomp.bandGap = true;
+  d.acomp.event = 2;
   d.adcUse = true;
   d.adcTrigger = 7;
   d.bitPeriodSelect = 2;
@@ -187,8 +187,8 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_EQ(dev().wdtCount, 1);                   // 256 cut to eight bits is 0, raised to 1
   EXPECT_EQ(dev().pciEnableP0, 0xFF);
-  EXPECT_TRUE(dev().acompUse);                    // a short line changes only what it holds
-  EXPECT_FALSE(dev().acompInterrupt);
+  EXPECT_TRUE(dev().acomp.use);                    // a short line changes only what it holds
+  EXPECT_FALSE(dev().acomp.interrupt);
 }
 
 TEST_F(Quist02Test, ReopenedAdcTriggerOutsideItsListIsNone) {
@@ -601,8 +601,8 @@ TEST_F(Quist02Test, AnalogBlocks) {
   d.adcTrigger = 3;
   d.adcAlign = true;
   d.adcSamplingFreq = 2;
-  d.acompUse = d.acompInterrupt = true;
-  d.acompEvent = 2;
+  d.acomp.use = d.acomp.interrupt = true;
+  d.acomp.event = 2;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCM2 = 0xA6;", "trigger source, alignment, frequency")));
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCM = 0x00;", "setting")));
@@ -616,7 +616,7 @@ TEST_F(Quist02Test, AnalogBlocks) {
   EXPECT_TRUE(HasWarning("Comparator : You have to use AC- port"));
   EXPECT_TRUE(HasLine("void COMP_init()", L("IEN3 |= 0x02;", "enable comparator interrupt")));
   d.adcAlign = false;
-  d.acompBandGap = true;
+  d.acomp.bandGap = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));
   EXPECT_TRUE(HasLine("void COMP_init()", L("ACCSR = 0xCA;", "setting")));
