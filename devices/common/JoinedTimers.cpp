@@ -322,6 +322,23 @@ void ShowUpperTimerItems(CGridProperty* g, const JoinedTimer& t, const JoinedTim
   SetItemText(g, 6, Fmt("0x%02X", t.captureCount & 0xFF));
 }
 
+void ShowWideTimerItems(CGridProperty* g, const JoinedTimer& t, bool withPwm, bool hide) {
+  if (withPwm) {
+    const bool pwm = t.function == 2;
+    if (pwm) ShowOption(SubItem(g, 3), 0);
+    EnableItem(g, 3, !pwm);
+    Show(g, 7, pwm, hide);
+    Show(g, 8, pwm, hide);
+    SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent[0]));
+  }
+  Show(g, 4, !t.externalInput, hide);
+  Show(g, 5, !t.externalInput, hide);
+  Show(g, 6, t.externalInput, hide);
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
+}
+
 void ShowJoinedTimerGroup(CGridProperty* group, ConstJoinedTimers timers, const JoinedTimersPart& part) {
   for (int s = 0; s < group->GetSubItemsCount(); ++s) {
     CGridProperty* g = group->GetSubItem(s);

@@ -124,6 +124,10 @@ enum class UpperUse { ClearWhenTaken, Reshow, ReshowEnablingGroup };
 void ShowUpperTimerItems(CGridProperty* group, const JoinedTimer& t, const JoinedTimer& lower, int duties, UpperUse use,
                          bool hide);
 
+// A 16-bit timer outside a pair: period and frequency (4, 5) on the clock, the count (6) on an
+// input; `withPwm` adds the PWM's function, polarity and duty (3, 7, 8).
+void ShowWideTimerItems(CGridProperty* group, const JoinedTimer& t, bool withPwm, bool hide);
+
 // `captureArmed` bit n: external interrupt n is used with its interrupt, which a capture needs.
 void EmitJoinedTimers(CDev_Parent& dev, ConstJoinedTimers timers, int captureArmed, const JoinedTimersPart& part);
 // The lines Timer1's routine clears its six event flags with.

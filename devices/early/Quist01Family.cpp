@@ -546,18 +546,7 @@ void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
     common::ShowUpperTimerItems(g, t, timer[0], 1, common::UpperUse::Reshow, false);
     return;
   }
-  const bool pwm = t.function == 2;
-  if (pwm) ShowOption(SubItem(g, 3), 0);
-  EnableItem(g, 3, !pwm);
-  EnableItem(g, 7, pwm);
-  EnableItem(g, 8, pwm);
-  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent[0]));
-  EnableItem(g, 4, !t.externalInput);
-  EnableItem(g, 5, !t.externalInput);
-  EnableItem(g, 6, t.externalInput);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
+  common::ShowWideTimerItems(g, t, true, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------

@@ -591,20 +591,7 @@ void CDev_Rusko01::ShowTimerGroup(CGridProperty* g, int n) {
     common::ShowUpperTimerItems(g, t, tmr[0], 1, common::UpperUse::Reshow, true);
     return;
   }
-  const bool pwm = t.function == 2;
-  if (n == 3) {
-    if (pwm) ShowOption(SubItem(g, 3), 0);
-    EnableItem(g, 3, !pwm);
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 8, pwm);
-    SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent[0]));
-  }
-  ShowItem(g, 4, !t.externalInput);
-  ShowItem(g, 5, !t.externalInput);
-  ShowItem(g, 6, t.externalInput);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
+  common::ShowWideTimerItems(g, t, n == 3, true);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
