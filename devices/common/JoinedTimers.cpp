@@ -102,7 +102,8 @@ void EmitTimer4(CDev_Parent& dev, const JoinedTimer& t, int captureArmed, const 
   AddCodeLine("period count High", h, Fmt("T4HDR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
   AddCodeLine("period count Low", h, Fmt("T4LDR = 0x%02X;", t.periodCount & 0xFF));
   AddCodeLine("clear counter", h, "T4CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(dev, h, {part.interruptEnable, 0x10, part.timer0Vector + 4}, "Enable Timer4 interrupt");
+  if (t.interrupt)
+    EmitIrqEnable(dev, h, {part.interruptEnable, 0x10, part.timer0Vector + 4}, "Enable Timer4 interrupt");
 }
 
 void Show(CGridProperty* g, int index, bool shown, bool hide) {
@@ -162,10 +163,12 @@ void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers t
     if (upper)
       dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
     else
-      dev.AddComboProperty(s, ClampIndex(t.function, 2, 0), std::span(kFunction, 2), "Function", "One of: Timer or Capture");
+      dev.AddComboProperty(s, ClampIndex(t.function, 2, 0), std::span(kFunction, 2), "Function",
+                           "One of: Timer or Capture");
     if (n == 0 || n == 2) {
       dev.AddComboProperty(s, t.bit16 ? 1 : 0, kBitCount, "bit count", part.bitCountHelp);
-      dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInputExternal, "input source", "One of: clock or external input");
+      dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInputExternal, "input source",
+                           "One of: clock or external input");
     } else if (n == 1) {
       dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInputTimer0, "input source", "One of: clock or Timer0 input");
     } else if (n == 3) {

@@ -29,16 +29,6 @@ const double kIntFreqHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0};
 const int kIntSccr[] = {0xE0, 0xC0, 0xA0, 0x80};
 constexpr int kDefaultClkMode = 3;  // 8 MHz, the clock the part starts on
 const char* const kAcompEvent[] = {"reserved", "ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
-const char* const kAdcTrigger[] = {"Not use",
-                                   "Ext. INT0",
-                                   "Analog Comparator Low to High Transition",
-                                   "Analog Comparator High to Low Transition",
-                                   "Timer1PWM overflow event",
-                                   "Timer1PWM A-ch event compare match",
-                                   "Timer1PWM B-ch event compare match",
-                                   "Timer1PWM C-ch event compare match",
-                                   "Timer3(PWM) interrupt"};
-const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 constexpr int kDefaultBitPeriod = 5;
@@ -55,7 +45,14 @@ const early::UsartChannelRegs kUsartChannels[] = {{"", 0, 0x01, 0x02, kVecUsart0
 const early::UsartEnable kUsartEnables[] = {{"IEN1", "enable UART interrupt"}};
 const early::UsartPart kUsart = {kUsartChannels, kUsartEnables};
 
-const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0", {"IEN1", 0x04, kVecSpi}, true};
+const common::PinEnableSpiPart kSpi = {.control = "SPICR",
+                                       .status = "SPISR",
+                                       .ssPin = "SS0",
+                                       .misoPin = "MiSo0",
+                                       .mosiPin = "MoSi0",
+                                       .clockPin = "SCK0",
+                                       .irq = {"IEN1", 0x04, kVecSpi},
+                                       .hideSlaveSpeed = true};
 
 const common::JoinedTimersPart kTimers = {.interruptEnable = "IEN2",
                                           .timer0Vector = kVecTimer0,
@@ -74,6 +71,11 @@ int PinOfGroup(std::string_view name) {
 
 const common::AnalogComparatorPart kComparator = {kAcompEvent, {"IEN3", 0x02, kVecComp}};
 
+const common::Adcm2ConverterPart kAdc = {.samplings = kAdcSampling,
+                                         .samplingHelp = "One of: fx/2, fx/4, fx/8, fx/32",
+                                         .withMuxOut = false,
+                                         .irq = {"IEN3", 0x01, kVecAdc}};
+
 }  // namespace
 
 CDev_Quist02::CDev_Quist02() {
@@ -90,8 +92,7 @@ void CDev_Quist02::InitDefaults() {
   clkMode = kDefaultClkMode;
   clkFreq = 8000000.0;
   acomp = common::AnalogComparator{};
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSamplingFreq = 0;
+  adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
   buzUse = false;
@@ -200,17 +201,13 @@ bool CDev_Quist02::WriteACOMP(CDataWriter* out) {
 
 bool CDev_Quist02::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq});
-    adcTrigger = ClampIndex(adcTrigger, 9, 0);
-    adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
-  }
+  common::ReadAdcm2Converter(adc, in, kAdc);
   return true;
 }
 
 bool CDev_Quist02::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
+  common::WriteAdcm2Converter(adc, out, kAdc);
   return true;
 }
 
@@ -383,14 +380,7 @@ bool CDev_Quist02::BuildComparatorProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger",
-                   "One of: Not use or trigger source");
-  AddComboProperty(g, adcAlign ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcSampling, "Sampling Freq.",
-                   "One of: fx/2, fx/4, fx/8, fx/32");
+  common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
   return true;
 }
 
@@ -480,13 +470,7 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   common::StoreAnalogComparatorEdit(acomp, prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = on;
-    else if (is("Interrupt")) adcInterrupt = on;
-    else if (is("Data align (12bit)")) adcAlign = on;
-    else if (is("External trigger")) adcTrigger = k;
-    else if (is("Sampling Freq.")) adcSamplingFreq = k;
-  }
+  common::StoreAdcm2ConverterEdit(adc, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (is("Use or not")) bitUse = on;
     else if (is("Interrupt")) bitInterrupt = on;
@@ -593,7 +577,7 @@ bool CDev_Quist02::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   common::EmitAnalogComparatorInit(*this, acomp, kComparator);
-  EmitADCInit();
+  common::EmitAdcm2ConverterInit(*this, adc, kAdc);
   EmitBITInit();
   EmitBUZInit();
   EmitExINTInit();
@@ -664,23 +648,6 @@ void CDev_Quist02::EmitClockInit() {
   const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
                                           : common::CodeLine{Fmt("SCCR = 0x%02X;", kIntSccr[mode]), "Internal clock"}};
   common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IrqEnable{"IEN3", 0x10, kVecBit}, sccr);
-}
-
-void CDev_Quist02::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00));
-  const int trigger = ClampIndex(adcTrigger, 9, 0);
-  int v = trigger == 0 ? 0 : (((trigger - 1) << 4) | 0x80);
-  if (adcAlign) v |= 0x04;
-  v |= adcSamplingFreq & 3;
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", v));
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IEN3 |= 0x01;");
-    EmitInterruptRoutine(kVecAdc);
-  }
-  common::EmitAdcmStartRead(adcAlign);
 }
 
 void CDev_Quist02::EmitBITInit() {

@@ -4,6 +4,7 @@
 // and the pin change interrupt of port 0.
 #pragma once
 
+#include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
@@ -79,11 +80,7 @@ class CDev_Quist02 : public CDev_Parent {
   // ---- Settings ----
   common::AnalogComparator acomp;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSamplingFreq = 0;
+  common::Adcm2Converter adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -119,7 +116,6 @@ class CDev_Quist02 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
   void EmitBITInit();
   void EmitBUZInit();
   void EmitExINTInit();

@@ -18,16 +18,6 @@ namespace {
 
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
-const char* const kAdcTriggers[] = {"Not use",
-                                    "Ext. INT0",
-                                    "Analog Comparator Low to High Transition",
-                                    "Analog Comparator High to Low Transition",
-                                    "Timer1PWM overflow event",
-                                    "Timer1PWM A-ch event compare match",
-                                    "Timer1PWM B-ch event compare match",
-                                    "Timer1PWM C-ch event compare match",
-                                    "Timer3(PWM) interrupt"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kBitSource[] = {"IRC 1MHz", "IRC 16MHz"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
@@ -35,7 +25,14 @@ const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWdtWindow[] = {"50%", "75%", "100%"};
 const char* const kWdtOverflow[] = {"0.0164", "0.0328", "0.0655", "0.1311", "0.5243", "2.0972", "4.1943", "16.7772"};
 
-const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
+const common::PinEnableSpiPart kSpi = {.control = "SPICR",
+                                       .status = "SPISR",
+                                       .ssPin = "SS0",
+                                       .misoPin = "MiSo0",
+                                       .mosiPin = "MoSi0",
+                                       .clockPin = "SCK0",
+                                       .irq = {"IE1", 0x04, 8},
+                                       .hideSlaveSpeed = true};
 
 const common::JoinedTimersPart kTimers = {.interruptEnable = "IE2",
                                           .timer0Vector = 12,
@@ -47,6 +44,11 @@ const common::JoinedTimersPart kTimers = {.interruptEnable = "IE2",
                                           .reshowUpperUse = false};
 
 const common::AnalogComparatorPart kComparator = {kAcompEvent, {"IE3", 0x02, 19}};
+
+const common::Adcm2ConverterPart kAdc = {.samplings = kSampling,
+                                         .samplingHelp = "One of: fx/4, fx/8, fx/16, fx/32",
+                                         .withMuxOut = true,
+                                         .irq = {"IE3", 0x01, 18}};
 
 }  // namespace
 
@@ -64,8 +66,7 @@ void CDev_Grenal01::InitDefaults() {
   clkFreq = 8000000.0;
   clkMode = 3;
   acomp = common::AnalogComparator{};
-  adcUse = adcInterrupt = adcAlign = adcMuxOut = false;
-  adcTrigger = adcSampling = 0;
+  adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitSource = 0;
   bitPeriodIndex = 5;
@@ -146,16 +147,13 @@ bool CDev_Grenal01::WriteACOMP(CDataWriter* out) {
 
 bool CDev_Grenal01::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcMuxOut, adcTrigger, adcSampling});
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 4, 0);
+  common::ReadAdcm2Converter(adc, in, kAdc);
   return true;
 }
 
 bool CDev_Grenal01::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcMuxOut, adcTrigger, adcSampling);
+  common::WriteAdcm2Converter(adc, out, kAdc);
   return true;
 }
 
@@ -337,14 +335,8 @@ bool CDev_Grenal01::BuildComparatorProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return false;
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTriggers, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/4, fx/8, fx/16, fx/32");
-  AddEnableProperty("MUX out", g, adcMuxOut);
+  if (!grid) return false;
+  common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
   return true;
 }
 
@@ -442,12 +434,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "Analog comparator")) {
     common::StoreAnalogComparatorEdit(acomp, prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = on;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = on;
-    else if (IsNamed(prop, "MUX out")) adcMuxOut = on;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+    common::StoreAdcm2ConverterEdit(adc, prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
@@ -590,7 +577,7 @@ bool CDev_Grenal01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   common::EmitAnalogComparatorInit(*this, acomp, kComparator);
-  EmitADCInit();
+  common::EmitAdcm2ConverterInit(*this, adc, kAdc);
   EmitBITInit();
   EmitBUZInit();
   EmitExINTInit();
@@ -653,20 +640,6 @@ void CDev_Grenal01::EmitClockInit() {
   const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
                                            : common::CodeLine{Fmt("SCCR = 0x%02X;", kSccr[mode]), "Internal clock"}};
   common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, {"IE3", 0x10, 22}, sccr);
-}
-
-void CDev_Grenal01::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00));
-  int adcm2 = adcTrigger > 0 && adcTrigger <= 8 ? 0x80 | ((adcTrigger - 1) << 4) : 0;
-  if (adcMuxOut) adcm2 |= 0x08;
-  if (adcAlign) adcm2 |= 0x04;
-  adcm2 |= adcSampling & 3;
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", adcm2));
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "enable ADC interrupt");
-  common::EmitAdcmStartRead(adcAlign);
 }
 
 void CDev_Grenal01::EmitBITInit() {

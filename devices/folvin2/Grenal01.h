@@ -5,6 +5,7 @@
 // watch-dog timer with a window, a watch timer and pin change interrupts on port 0.
 #pragma once
 
+#include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
@@ -79,12 +80,7 @@ class CDev_Grenal01 : public CDev_Parent {
   // ---- Settings ----
   common::AnalogComparator acomp;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;  // false "0xNNN0", true "0x0NNN"
-  bool adcMuxOut = false;
-  int adcTrigger = 0;   // 0 none, 1..8 the trigger sources
-  int adcSampling = 0;  // fx/4, fx/8, fx/16, fx/32
+  common::Adcm2Converter adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -124,7 +120,6 @@ class CDev_Grenal01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
   void EmitBITInit();
   void EmitBUZInit();
   void EmitExINTInit();

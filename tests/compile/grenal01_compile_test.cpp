@@ -18,8 +18,8 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
   d.clkMode = 1;
   d.acomp.use = d.acomp.interrupt = d.acomp.outputPort = true;
   d.acomp.event = 2;
-  d.adcUse = d.adcInterrupt = d.adcMuxOut = true;
-  d.adcTrigger = 8;
+  d.adc.use = d.adc.interrupt = d.adc.muxOut = true;
+  d.adc.trigger = 8;
   d.bitUse = d.bitInterrupt = true;
   d.buzzerUse = true;
   d.buzzerFreqHz = 2000;

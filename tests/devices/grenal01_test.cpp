@@ -130,8 +130,8 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().wtPeriod, 0);
   EXPECT_EQ(dev().wtClockSource, 3);
   EXPECT_EQ(dev().wtCount, 1);
-  EXPECT_EQ(dev().adcTrigger, 0);  // 12 is no trigger
-  EXPECT_EQ(dev().adcSampling, 2);
+  EXPECT_EQ(dev().adc.trigger, 0);  // 12 is no trigger
+  EXPECT_EQ(dev().adc.sampling, 2);
   EXPECT_EQ(dev().acomp.event, 0);
   EXPECT_EQ(dev().bitSource, 0);
   EXPECT_EQ(dev().bitPeriodIndex, 5);
@@ -602,9 +602,9 @@ TEST_F(Grenal01Test, SystemBlocksCode) {
   dev().extInt[2] = {true, false, 4};
   dev().extInt[6] = {true, true, 3};
   // ADC: trigger 8, right aligned, fx/32, MUX out.
-  dev().adcUse = dev().adcAlign = dev().adcMuxOut = dev().adcInterrupt = true;
-  dev().adcTrigger = 8;
-  dev().adcSampling = 3;
+  dev().adc.use = dev().adc.align = dev().adc.muxOut = dev().adc.interrupt = true;
+  dev().adc.trigger = 8;
+  dev().adc.sampling = 3;
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitSource = 1;
   dev().bitPeriodIndex = 2;

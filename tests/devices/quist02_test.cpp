@@ -102,8 +102,8 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   auto& d = dev();
   d.acomp.use = d.acomp.bandGap = true;
   d.acomp.event = 2;
-  d.adcUse = true;
-  d.adcTrigger = 7;
+  d.adc.use = true;
+  d.adc.trigger = 7;
   d.bitPeriodSelect = 2;
   d.buzUse = true;
   d.buzFrequencyHz = 2000;
@@ -174,8 +174,8 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().wtPeriod, 2);
   EXPECT_EQ(dev().wtClockSource, 1);
   EXPECT_EQ(dev().wtCount, 5);
-  EXPECT_EQ(dev().adcTrigger, 0);
-  EXPECT_EQ(dev().adcSamplingFreq, 0);
+  EXPECT_EQ(dev().adc.trigger, 0);
+  EXPECT_EQ(dev().adc.sampling, 0);
   EXPECT_FALSE(dev().extInt[0].use);
   EXPECT_TRUE(dev().extInt[3].use);
   EXPECT_EQ(dev().extInt[3].detection, 0);
@@ -194,9 +194,9 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
 TEST_F(Quist02Test, ReopenedAdcTriggerOutsideItsListIsNone) {
   for (const char* line : {"ADC 1 0 0 9 0\n", "ADC 1 0 0 -1 0\n"}) {
     WriteWorkFile(line);
-    dev().adcTrigger = 4;
+    dev().adc.trigger = 4;
     ASSERT_TRUE(dev().LoadProject());
-    EXPECT_EQ(dev().adcTrigger, 0) << line;
+    EXPECT_EQ(dev().adc.trigger, 0) << line;
   }
 }
 
@@ -597,10 +597,10 @@ TEST_F(Quist02Test, PortRegistersAndFunctionSelect) {
 TEST_F(Quist02Test, AnalogBlocks) {
   f.Load();
   auto& d = dev();
-  d.adcUse = true;
-  d.adcTrigger = 3;
-  d.adcAlign = true;
-  d.adcSamplingFreq = 2;
+  d.adc.use = true;
+  d.adc.trigger = 3;
+  d.adc.align = true;
+  d.adc.sampling = 2;
   d.acomp.use = d.acomp.interrupt = true;
   d.acomp.event = 2;
   f.Refresh();
@@ -615,7 +615,7 @@ TEST_F(Quist02Test, AnalogBlocks) {
   EXPECT_TRUE(HasLine("void COMP_init()", L("ACCSR = 0x8A;", "setting")));
   EXPECT_TRUE(HasWarning("Comparator : You have to use AC- port"));
   EXPECT_TRUE(HasLine("void COMP_init()", L("IEN3 |= 0x02;", "enable comparator interrupt")));
-  d.adcAlign = false;
+  d.adc.align = false;
   d.acomp.bandGap = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));
