@@ -45,14 +45,9 @@ const early::UsartChannelRegs kUsartChannels[] = {{"", 0, 0x01, 0x02, kVecUsart0
 const early::UsartEnable kUsartEnables[] = {{"IEN1", "enable UART interrupt"}};
 const early::UsartPart kUsart = {kUsartChannels, kUsartEnables};
 
-const common::PinEnableSpiPart kSpi = {.control = "SPICR",
-                                       .status = "SPISR",
-                                       .ssPin = "SS0",
-                                       .misoPin = "MiSo0",
-                                       .mosiPin = "MoSi0",
-                                       .clockPin = "SCK0",
-                                       .irq = {"IEN1", 0x04, kVecSpi},
-                                       .hideSlaveSpeed = true};
+// Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
+const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0",
+                                       {"IEN1", 0x04, kVecSpi}, true};
 
 const common::JoinedTimersPart kTimers = {.interruptEnable = "IEN2",
                                           .timer0Vector = kVecTimer0,

@@ -28,14 +28,9 @@ const int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
 
 constexpr int kVecSpi = 8, kVecI2c = 9, kVecTimer0 = 12, kVecWdt = 21, kVecBit = 22, kVecExt4 = 28;
 
-const common::PinEnableSpiPart kSpi = {.control = "SPICR0",
-                                       .status = "SPISR0",
-                                       .ssPin = "SS",
-                                       .misoPin = "MiSo",
-                                       .mosiPin = "MoSi",
-                                       .clockPin = "SCLK",
-                                       .irq = {"IE1", 0x04, kVecSpi},
-                                       .hideSlaveSpeed = false};
+// Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
+const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS", "MiSo", "MoSi", "SCLK",
+                                       {"IE1", 0x04, kVecSpi}, false};
 
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);

@@ -25,14 +25,9 @@ const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWdtWindow[] = {"50%", "75%", "100%"};
 const char* const kWdtOverflow[] = {"0.0164", "0.0328", "0.0655", "0.1311", "0.5243", "2.0972", "4.1943", "16.7772"};
 
-const common::PinEnableSpiPart kSpi = {.control = "SPICR",
-                                       .status = "SPISR",
-                                       .ssPin = "SS0",
-                                       .misoPin = "MiSo0",
-                                       .mosiPin = "MoSi0",
-                                       .clockPin = "SCK0",
-                                       .irq = {"IE1", 0x04, 8},
-                                       .hideSlaveSpeed = true};
+// Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
+const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0",
+                                       {"IE1", 0x04, 8}, true};
 
 const common::JoinedTimersPart kTimers = {.interruptEnable = "IE2",
                                           .timer0Vector = 12,
