@@ -25,34 +25,6 @@ void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq) {
   AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }
 
-void EmitWtInit(CDev_Parent& dev, int period, int clockSource, int count, bool interrupt, IrqEnable irq) {
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((period & 3) << 2) | (clockSource & 3)));
-  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", count & 0x7F));
-  AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WT interrupt");
-}
-
-void EmitStop1Switch(CDev_Parent& dev, Stop1Order order, IrqEnable bitIrq,
-                     std::span<const CodeLine> switchLines) {
-  const FuncHeader h("void clock_init()");
-  const std::string enable = Fmt("%s |= 0x%02X;", bitIrq.reg, bitIrq.bit & 0xFF);
-  AddCodeLine(nullptr, h, "cli();");
-  if (order == Stop1Order::BccrFirst) AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-  AddCodeLine("Enable BIT interrupt", h, enable);
-  AddCodeLine(nullptr, h, "sei();");
-  AddCodeLine(nullptr, h, nullptr);
-  if (order == Stop1Order::EnableFirst) AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-  for (const CodeLine& line : switchLines) AddCodeLine(line.comment, h, line.statement);
-  AddCodeLine("STOP1 mode entry", h, "PCON = 0x03;");
-  for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
-  AddCodeLine("clock changed", h, "SCCR &= ~0x80;");
-  AddCodeLine("Disable BIT interrupt", h, Fmt("%s &= ~0x%02X;", bitIrq.reg, bitIrq.bit & 0xFF));
-  // The BIT interrupt is what wakes the part from STOP1, so its routine must exist.
-  dev.EmitInterruptRoutine(bitIrq.vector);
-}
-
 int UartModeByte(bool sync, int parity, int dataBits) {
   int v = sync ? 0x40 : 0x00;
   if (parity == 1) v |= 0x20;

@@ -1,7 +1,7 @@
 // Blocks that the early-series parts (Quist01, Quist02, Rusko01, Selmo01) generate letter for
 // letter the same way, apart from the interrupt-enable register that each part names
-// differently ("IEN3" on one, "IE3" on the others): the basic interval timer, the watch-dog and
-// watch timers, the STOP1 clock switch, the USART control bytes and the I2C register lines.
+// differently ("IEN3" on one, "IE3" on the others): the basic interval timer, the watch-dog timer,
+// the USART control bytes and the I2C register lines.
 // Free functions only: every value comes in as an argument.
 #pragma once
 
@@ -16,31 +16,12 @@ class CDev_Parent;
 
 namespace early {
 
-// One statement of a generated function with its comment (none when nullptr).
-struct CodeLine {
-  std::string statement;
-  const char* comment = nullptr;
-};
-
 // "void BIT_init()": BCCR takes `bccr` as it stands; the interrupt enable follows.
 void EmitBitInit(CDev_Parent& dev, int bccr, bool interrupt, IrqEnable irq);
 
 // "void WDT_init()" and "void WDT_clear()" on WDTR/WDTMR. The interrupt is enabled only for the
 // interrupt action: a reset needs none.
 void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq);
-
-// "void WT_init()" on WTMR/WTR.
-void EmitWtInit(CDev_Parent& dev, int period, int clockSource, int count, bool interrupt, IrqEnable irq);
-
-// The clock switch through STOP1 mode in "void clock_init()": the BIT interrupt is enabled
-// around a 16 ms BIT period, `switchLines` select the new clock, STOP1 is entered and the BIT
-// interrupt wakes the part (its routine is generated). The parts write the opening lines in
-// one of two orders.
-enum class Stop1Order {
-  EnableFirst,  // cli; <ie> |= 0x10; sei; empty line; BCCR = 0x05;
-  BccrFirst,    // cli; BCCR = 0x05; <ie> |= 0x10; sei; empty line
-};
-void EmitStop1Switch(CDev_Parent& dev, Stop1Order order, IrqEnable bitIrq, std::span<const CodeLine> switchLines);
 
 // USART control bytes. UCTRLx1: mode, parity and data bits; UCTRLx2 addition: interrupts and
 // double speed; UCTRLx3: stop bits.

@@ -7,7 +7,9 @@
 #include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/early/EarlyBlocks.h"
+#include "devices/common/WatchCountTimer.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -68,11 +70,6 @@ constexpr const char* kPortInit = "void port_init()";
 
 constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 = 12, kVecAdc = 18, kVecWt = 20,
               kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
-
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 int MaxFunction(int n) { return n == 0 ? 1 : 2; }
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
@@ -154,7 +151,7 @@ void Quist01Family::InitDefaults() {
   i2c = TwoAddressI2c{};
   for (auto& s : spi) s = spiSetting{};
   for (int n = 0; n < 6; ++n) {
-    timer[n] = timerSetting{};
+    timer[n] = common::JoinedTimer{};
     timer[n].bit16 = n >= 2;
   }
   for (auto& u : uart) u = uartSetting{};
@@ -229,17 +226,17 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    timerSetting& t = timer[n];
+    common::JoinedTimer& t = timer[n];
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent});
+                t.dutyPercent[0]});
     t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
     t.captureCount &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
   });
   ReadUsartRecords(uart, in);
   ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d %d", {pciEnableP0, pciEnableP7});
     pciEnableP0 &= 0xFF;
@@ -261,13 +258,13 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
                 s.ssPin, s.tx, s.rx);
   }
   for (int n = 0; n < 6; ++n) {
-    const timerSetting& t = timer[n];
+    const common::JoinedTimer& t = timer[n];
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
+                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
   }
   WriteUsartRecords(uart, out);
   WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
   return true;
 }
@@ -346,11 +343,11 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   BuildUsartGroup(dev, grid, uart);
 
   BuildWdtCountGroup(dev, grid, wdtUse, wdtReset, wdtCount);
-  BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
-  const timerSetting& t = timer[0];
+  const common::JoinedTimer& t = timer[0];
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, t.function, kFunction2, "Function", "One of: Timer or Capture");
@@ -364,7 +361,7 @@ void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
 }
 
 void Quist01Family::BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g) {
-  const timerSetting& t = timer[1];
+  const common::JoinedTimer& t = timer[1];
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
@@ -374,11 +371,11 @@ void Quist01Family::BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g) {
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.captureCount), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
 void Quist01Family::BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g) {
-  const timerSetting& t = timer[n];
+  const common::JoinedTimer& t = timer[n];
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
@@ -388,7 +385,7 @@ void Quist01Family::BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridPr
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
 // ---- Edits -------------------------------------------------------------------------------
@@ -457,37 +454,11 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   }
   StoreUsartEdit(uart, prop);
   StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
-  StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
-  timerSetting& t = timer[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("bit count")) {
-    t.bit16 = on;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is("PWM polarity")) {
-    t.highFirst = on;
-  } else if (is("Function")) {
-    t.function = ClampInt(CDev_Parent::GetComboIndex(prop), 0, MaxFunction(n));
-    if (t.function == 2) t.externalInput = false;
-  } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedPeriodMs(v, kEditPeriodFloor);
-  } else if (is("Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedFrequencyPeriodMs(v, kEditPeriodFloor);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
-  } else if (is("PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
+  common::StorePairTimerEdit(timer[n], prop, MaxFunction(n) + 1, true);
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -498,10 +469,10 @@ void Quist01Family::Compute(double fx) {
   BestFitBuzzer(fx);
   BestFitScl(fx);
   for (int n = 0; n < 6; ++n) {
-    timerSetting& t = timer[n];
+    common::JoinedTimer& t = timer[n];
     // Below the stand-in a period kept for a counted input would not survive the file's six
     // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
     if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
     if (n == 0) BestFitTimer0(fx);
     else if (n == 1) BestFitTimer1(fx);
@@ -560,118 +531,42 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       ShowWdtCountGroup(g, wdtCount);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      ShowWatchTimerGroup(g, wtCount);
+      common::ShowWatchTimerGroup(g, wtCount);
     }
   }
 }
 
 void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
-  const timerSetting& t = timer[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  const bool pwm = t.function == 2;
+  const common::JoinedTimer& t = timer[n];
   if (n == 0) {
-    EnableItem(g, 5, !t.externalInput);
-    EnableItem(g, 6, !t.externalInput);
-    EnableItem(g, 7, t.externalInput);
-    SetItemText(g, 5, period);
-    SetItemText(g, 6, freq);
-    SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
+    common::ShowLowerTimerItems(g, t, false);
     return;
   }
   if (n == 1) {
-    const bool taken = timer[0].use && timer[0].bit16;
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
-    ShowOption(SubItem(g, 0), t.use ? 1 : 0);
+    common::ShowUpperTimerItems(g, t, timer[0], 1, common::UpperUse::Reshow, false);
+    return;
   }
-  if (pwm) {
-    ShowOption(SubItem(g, 3), 0);
-    EnableItem(g, 3, false);
-  } else if (n >= 2) {
-    EnableItem(g, 3, true);
-  }
-  EnableItem(g, 7, pwm);
-  EnableItem(g, 8, pwm);
-  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
-  const bool countShown = n == 1 ? (t.externalInput && timer[0].externalInput) : t.externalInput;
-  EnableItem(g, 4, !countShown);
-  EnableItem(g, 5, !countShown);
-  EnableItem(g, 6, countShown);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, n == 1 ? Fmt("0x%02X", t.captureCount & 0xFF) : Fmt("0x%04X", t.captureCount & 0xFFFF));
+  common::ShowWideTimerItems(g, t, true, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
 
-namespace {
-
-void FitOnClock(Quist01Family::timerSetting& t, double fx, std::span<const int> dividers, bool descending,
-                int maxCount) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, dividers, descending, 4, maxCount + 1);
-  t.prescalerSelect = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
-void FitDutyOf(Quist01Family::timerSetting& t) {
-  common::DutyFit r = common::FitDuty(t.periodCount + 1, t.dutyPercent);
-  t.dutyCount = r.dutyCount;
-  t.dutyPercent = r.dutyPercent;
-}
-
-}  // namespace
-
+// Timer0 before Timer1: Timer1 on "Timer0 input" counts with Timer0's prescaler.
 void Quist01Family::BestFitTimer0(double fx) {
-  timerSetting& t = timer[0];
-  if (t.externalInput) {
-    t.prescalerSelect = kTimer0ExternalSelect;
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitOnClock(t, fx, kTimer0Dividers, false, t.bit16 ? 65535 : 255);
+  static const common::TimerFitRule rule = {kTimer0Dividers, kTimer0ExternalSelect, {}};
+  common::FitPairTimer(timer[0], nullptr, fx, rule, timer[0].bit16 ? 65535 : 255);
 }
 
 void Quist01Family::BestFitTimer1(double fx) {
-  timerSetting& t = timer[1];
-  if (t.function == 2) {
-    // The largest divider first, so on equal error the smaller one wins.
-    FitOnClock(t, fx, kTimer1Dividers, true, 1023);
-    FitDutyOf(t);
-    return;
-  }
-  if (t.externalInput) {
-    t.prescalerSelect = kTimer1Timer0Select;
-    if (timer[0].externalInput) {
-      t.periodCount = t.captureCount;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    const int one[] = {kTimer0Dividers[ClampIndex(timer[0].prescalerSelect, 7, 0)]};
-    common::ClockFit r = common::FitClock(fx, t.periodMs, one, false, 4, 256);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  FitOnClock(t, fx, kTimer1Dividers, false, 255);
+  // PWM: the largest divider first, so on equal error the smaller one wins.
+  static const common::TimerFitRule rule = {kTimer1Dividers, kTimer1Timer0Select, kTimer0Dividers, 1023, 1};
+  common::FitPairTimer(timer[1], &timer[0], fx, rule, 255);
 }
 
 void Quist01Family::BestFitTimer(double fx, int n) {
   if (n < 2 || n > 5) return;
-  timerSetting& t = timer[n];
-  if (t.function == 2) {
-    FitOnClock(t, fx, kTimerDividers, true, 65535);
-    FitDutyOf(t);
-    return;
-  }
-  if (t.externalInput) {
-    t.prescalerSelect = 0;
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitOnClock(t, fx, kTimerDividers, false, 65535);
+  static const common::TimerFitRule rule = {kTimerDividers, 0, {}, 65535, 1};
+  common::FitPairTimer(timer[n], nullptr, fx, rule, 65535);
 }
 
 void Quist01Family::BestFitBaud(double fx, int n) {
@@ -706,12 +601,19 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   EmitExINTInit(dev);
   EmitI2CInit(dev);
   EmitSPIInit(dev);
-  EmitTimer0Init(dev);
-  EmitTimer1Init(dev);
+  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
+  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
+                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
+                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "T1PWHR",
+                                              .pwmPeriod = "T1PPR", .pwmDuty = "T1PDR", .pwmPinOwner = "PWM1",
+                                              .lowerIrq = {"IE2", 0x01, kVecTimer0},
+                                              .upperIrq = {"IE2", 0x02, kVecTimer0 + 1}};
+  common::EmitLowerTimer(dev, timer[0], kPair, extInt[0].use && extInt[0].interrupt);
+  common::EmitUpperTimer(dev, timer[1], timer[0], kPair, extInt[1].use && extInt[1].interrupt);
   for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
   EmitUARTInit(dev);
   if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
-  if (wtUse) EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
+  if (wtUse) common::EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
   EmitPortInitBody(dev);
 }
 
@@ -746,7 +648,7 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
   AddMainCall("clock_init()", "initialize operation clock");
   const int rcCount = static_cast<int>(t_.rcTexts.size());
   const int pllCount = static_cast<int>(t_.pllTexts.size());
-  std::vector<CodeLine> lines;
+  std::vector<common::CodeLine> lines;
   switch (clockSource) {
     case 0: {
       // An index outside the choices is counted as the reset clock, so it is written as one.
@@ -783,7 +685,7 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
     default:
       return;  // no such source: nothing to switch to
   }
-  EmitStop1Switch(dev, Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
+  common::EmitStop1Switch(dev, common::Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
 }
 
 void Quist01Family::EmitADCInit(CDev_Parent& dev) const {
@@ -847,92 +749,9 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
   }
 }
 
-void Quist01Family::EmitTimer0Init(CDev_Parent& dev) const {
-  const timerSetting& t = timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int base;
-  if (t.externalInput) {
-    base = 0x1C;
-    dev.RequirePinFunction("EC0", "Timer0");
-  } else {
-    base = ClampIndex(t.prescalerSelect, 8, 0) << 2;
-  }
-  if (Selected(dev, "T0")) base |= 0x40;
-  base |= 0x82;
-  const int w = t.bit16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(t.externalInput ? Fmt("%dbit timer, use external input EC0", w)
-                                : Fmt("%dbit timer, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", base));
-  } else if (t.function == 1) {
-    AddCodeLine(t.externalInput ? Fmt("%dbit capture, use external input EC0", w)
-                                : Fmt("%dbit capture, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", base | 0x20));
-  }
-  if (t.function == 0 || t.function == 1) {
-    if (t.bit16) {
-      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", t.function == 0 ? 0x4C : 0x5C));
-      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-    }
-    AddCodeLine(t.bit16 ? "period count Low" : "period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
-    if (t.function == 1 && !(extInt[0].use && extInt[0].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x01;");
-    dev.EmitInterruptRoutine(kVecTimer0);
-  }
-}
-
-void Quist01Family::EmitTimer1Init(CDev_Parent& dev) const {
-  const timerSetting& t = timer[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const int b = (t.externalInput ? kTimer1Timer0Select : (t.prescalerSelect & 3)) * 4 + 2;
-  const bool output = Selected(dev, "T1");
-  const int e = output ? 0x80 : 0;
-  auto comment = [&](const char* kind) {
-    if (!t.externalInput) return Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
-    if (timer[0].externalInput) return Fmt("8bit %s, using Timer0 clock", kind);
-    return Fmt("8bit %s, period = %lfmS, using Timer0 clock", kind, t.periodMs);
-  };
-  if (t.function == 0) {
-    AddCodeLine(comment("timer"), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", b));
-    if (output) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", e));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-  } else if (t.function == 1) {
-    AddCodeLine(comment("capture"), h, nullptr);
-    if (output) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", e));
-    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", b | 0x10));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-    if (!(extInt[1].use && extInt[1].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-    if (!output) dev.RequirePinFunction("T1", "PWM1");
-    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", b | 0x20 | (t.highFirst ? 0x80 : 0)));
-    AddCodeLine("period & duty High", h,
-                Fmt("T1PWHR = 0x%02X;", (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount >> 8) & 3) | e));
-    AddCodeLine("period Low", h, Fmt("T1PPR = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", t.dutyCount & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x02;");
-    dev.EmitInterruptRoutine(kVecTimer0 + 1);
-  }
-}
-
 void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
   if (n < 2 || n > 5) return;
-  const timerSetting& t = timer[n];
+  const common::JoinedTimer& t = timer[n];
   if (!t.use) return;
   const std::string header = Fmt("void Timer%d_init()", n);
   const FuncHeader h(header);
@@ -967,13 +786,13 @@ void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
       AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
   } else if (t.function == 2) {
     AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
     AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, base | 0x40));
     if (t.highFirst) c1 |= 0x01;
     AddCodeLine("period count Low", h, Fmt("PWM%dLPR = 0x%02X;", n, lo));
     AddCodeLine("period count High", h, Fmt("PWM%dHPR = 0x%02X;", n, hi));
-    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", n, t.dutyCount & 0xFF));
-    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", n, t.dutyCount[0] & 0xFF));
+    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", n, (t.dutyCount[0] >> 8) & 0xFF));
   }
   AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, c1));
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/JoinedTimers.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
@@ -65,21 +66,6 @@ class Quist01Family {
     bool ssPin = false;
     bool tx = false;
     bool rx = false;
-  };
-  struct timerSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool bit16 = false;
-    bool externalInput = false;
-    int function = 0;
-    double periodMs = 1.0;
-    int captureCount = 0;
-    bool highFirst = false;
-    double dutyPercent = 50.0;
-    // Computed.
-    int prescalerSelect = 0;
-    int periodCount = 0;
-    int dutyCount = 0;
   };
   using uartSetting = UsartChannel;
 
@@ -140,7 +126,7 @@ class Quist01Family {
   TwoAddressI2c i2c;
 
   spiSetting spi[2];
-  timerSetting timer[6];
+  common::JoinedTimer timer[6];
   uartSetting uart[4];
 
   bool wdtUse = false;
@@ -171,8 +157,6 @@ class Quist01Family {
   void EmitExINTInit(CDev_Parent& dev) const;
   void EmitI2CInit(CDev_Parent& dev) const;
   void EmitSPIInit(CDev_Parent& dev) const;
-  void EmitTimer0Init(CDev_Parent& dev) const;
-  void EmitTimer1Init(CDev_Parent& dev) const;
   void EmitTimerInit(CDev_Parent& dev, int n) const;
   void EmitUARTInit(CDev_Parent& dev) const;
 

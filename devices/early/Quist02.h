@@ -4,6 +4,10 @@
 // and the pin change interrupt of port 0.
 #pragma once
 
+#include "devices/common/Adcm2Converter.h"
+#include "devices/common/AnalogComparator.h"
+#include "devices/common/JoinedTimers.h"
+#include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
@@ -12,33 +16,6 @@
 class CDev_Quist02 : public CDev_Parent {
  public:
   using extIntSetting = early::ExtIntSetting;  // detection: level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  struct spiSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speed = 0;  // fx/2 .. fx/128
-    bool twoPin = false;
-    bool ssPin = false;
-    bool tx = false;
-    bool rx = false;
-  };
-  struct timerSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool bit16 = false;         // Timer0/Timer2 joined with Timer1/Timer3; Timer4 always
-    bool externalInput = false;  // EC0/EC2 pin, or the lower timer's clock for Timer1/Timer3
-    int function = 0;            // 0 timer, 1 capture, 2 PWM
-    double periodMs = 1.0;
-    int captureCount = 0;        // the typed TDR (CDR) value
-    bool highFirst = false;
-    double dutyPercent[3] = {50.0, 50.0, 50.0};
-    // Computed by the searches at every refresh.
-    int prescalerSelect = 0;
-    int periodCount = 0;
-    int dutyCount[3] = {};
-  };
   using uartSetting = early::UsartChannel;
 
   CDev_Quist02();
@@ -98,25 +75,12 @@ class CDev_Quist02 : public CDev_Parent {
   // Searches (run at every refresh by the compute step).
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
-  void BestFitTimer3(double fx);
-  void BestFitTimer4(double fx);
   void BestFitBaud(double fx, int channel);
 
   // ---- Settings ----
-  bool acompUse = false;
-  bool acompInterrupt = false;
-  bool acompBandGap = false;
-  bool acompOutputPort = false;
-  int acompEvent = 0;
+  common::AnalogComparator acomp;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSamplingFreq = 0;
+  common::Adcm2Converter adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -131,8 +95,8 @@ class CDev_Quist02 : public CDev_Parent {
 
   early::TwoAddressI2c i2c;
 
-  spiSetting spi;
-  timerSetting timer[5];
+  common::PinEnableSpi spi;
+  common::JoinedTimer timer[5];
   uartSetting uart[2];
 
   bool wdtUse = false;
@@ -150,25 +114,12 @@ class CDev_Quist02 : public CDev_Parent {
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
-  void BuildTimer02Properties(int n, CGridProperty* group);
-  void BuildTimer1Properties(CGridProperty* group);
-  void BuildTimer3Properties(CGridProperty* group);
-  void BuildTimer4Properties(CGridProperty* group);
-
   void EmitPortInit();
   void EmitClockInit();
-  void EmitCOMPInit();
-  void EmitADCInit();
   void EmitBITInit();
   void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer3Init();
-  void EmitTimer4Init();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
@@ -176,8 +127,4 @@ class CDev_Quist02 : public CDev_Parent {
  private:
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  void EmitTimer02(int n);
-  void EmitTimer13(int n);
 };

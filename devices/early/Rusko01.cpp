@@ -43,10 +43,6 @@ constexpr int kTimer1Timer0Select = 3;
 constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVecRemocon = 18, kVecKeyScan = 19,
               kVecWdt = 21, kVecBit = 22;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // The carrier duty a new project starts with, as stored projects carry it (33.299999).
 const double kDefaultCarrierDuty = static_cast<double>(33.3f);
 
@@ -85,7 +81,7 @@ void CDev_Rusko01::InitDefaults() {
   carrierDutyPercent = kDefaultCarrierDuty;
   carrierDividerSelect = carrierHighCount = carrierLowCount = 0;
   for (int n = 0; n < 4; ++n) {
-    tmr[n] = tmrSetting{};
+    tmr[n] = common::JoinedTimer{};
     tmr[n].bit16 = n >= 2;
   }
   uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
@@ -236,13 +232,13 @@ bool CDev_Rusko01::ReadTMR(const CDataReader* in) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    tmrSetting& t = tmr[n];
+    common::JoinedTimer& t = tmr[n];
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent});
+                t.dutyPercent[0]});
     t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
     t.captureCount &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
   });
   return true;
 }
@@ -250,9 +246,9 @@ bool CDev_Rusko01::ReadTMR(const CDataReader* in) {
 bool CDev_Rusko01::WriteTMR(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 4; ++n) {
-    const tmrSetting& t = tmr[n];
+    const common::JoinedTimer& t = tmr[n];
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
+                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
   }
   return true;
 }
@@ -391,7 +387,7 @@ bool CDev_Rusko01::BuildTimerProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) {
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const tmrSetting& t = tmr[n];
+    const common::JoinedTimer& t = tmr[n];
     const bool pwm = n == 1 || n == 3;
     AddUseProperty(s, t.use);
     AddEnableProperty("Interrupt", s, t.interrupt);
@@ -413,7 +409,7 @@ bool CDev_Rusko01::BuildTimerProperties(CPropertyGrid* grid) {
     AddTextProperty(s, "TDR (CDR)", Fmt(tdr, t.captureCount), "Specifies the TDR (CDR) register value");
     if (pwm) {
       AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
     }
   }
   return true;
@@ -508,33 +504,7 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
 }
 
 void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  tmrSetting& t = tmr[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = ClampInt(GetComboIndex(prop), 0, MaxFunction(n));
-    if (t.function == 2) t.externalInput = false;
-  } else if (is("bit count")) {
-    t.bit16 = on;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is("Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedPeriodMs(v, kEditPeriodFloor);
-  } else if (is("Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = common::TypedFrequencyPeriodMs(v, kEditPeriodFloor);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.captureCount = hex & 0xFFFF;
-  } else if (is("PWM polarity")) {
-    t.highFirst = on;
-  } else if (is("PWM duty (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
+  common::StorePairTimerEdit(tmr[n], prop, MaxFunction(n) + 1, true);
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -547,10 +517,10 @@ void CDev_Rusko01::ComputeSettings() {
   BestFitCarrier(fx);
   // Timer0 first: Timer1 on "Timer0 input" counts with Timer0's prescaler.
   for (int n = 0; n < 4; ++n) {
-    tmrSetting& t = tmr[n];
+    common::JoinedTimer& t = tmr[n];
     // Below the stand-in a period kept for a counted input would not survive the file's six
     // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
     if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
     switch (n) {
       case 0: BestFitTimer0(fx); break;
@@ -612,42 +582,16 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 void CDev_Rusko01::ShowTimerGroup(CGridProperty* g, int n) {
-  const tmrSetting& t = tmr[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  const common::JoinedTimer& t = tmr[n];
   if (n == 0) {
-    ShowItem(g, 5, !t.externalInput);
-    ShowItem(g, 6, !t.externalInput);
-    ShowItem(g, 7, t.externalInput);
-    SetItemText(g, 5, period);
-    SetItemText(g, 6, freq);
-    SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.captureCount & 0xFFFF) : Fmt("0x%02X", t.captureCount & 0xFF));
+    common::ShowLowerTimerItems(g, t, true);
     return;
   }
   if (n == 1) {
-    const bool taken = tmr[0].use && tmr[0].bit16;
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) EnableItem(g, i, !taken);
-    ShowOption(SubItem(g, 0), t.use ? 1 : 0);
+    common::ShowUpperTimerItems(g, t, tmr[0], 1, common::UpperUse::Reshow, true);
+    return;
   }
-  const bool pwm = t.function == 2;
-  if (n == 1 || n == 3) {
-    if (pwm) {
-      ShowOption(SubItem(g, 3), 0);
-      EnableItem(g, 3, false);
-    } else if (n == 3) {
-      EnableItem(g, 3, true);
-    }
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 8, pwm);
-    SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
-  }
-  const bool countShown = n == 1 ? (t.externalInput && tmr[0].externalInput) : t.externalInput;
-  ShowItem(g, 4, !countShown);
-  ShowItem(g, 5, !countShown);
-  ShowItem(g, 6, countShown);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, n == 1 ? Fmt("0x%02X", t.captureCount & 0xFF) : Fmt("0x%04X", t.captureCount & 0xFFFF));
+  common::ShowWideTimerItems(g, t, n == 3, true);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -693,83 +637,25 @@ void CDev_Rusko01::BestFitCarrier(double fx) {
   carrierDutyPercent = static_cast<double>(h) / bn * 100;
 }
 
-namespace {
-
-void FitOnClock(CDev_Rusko01::tmrSetting& t, double fx, std::span<const int> prescalers, bool descending,
-                int maxCount) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, descending, 4, maxCount + 1);
-  t.prescalerSelect = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
-void FitDutyOf(CDev_Rusko01::tmrSetting& t) {
-  common::DutyFit r = common::FitDuty(t.periodCount + 1, t.dutyPercent);
-  t.dutyCount = r.dutyCount;
-  t.dutyPercent = r.dutyPercent;
-}
-
-}  // namespace
-
+// Timer0 before Timer1: Timer1 on "Timer0 input" counts with Timer0's prescaler.
 void CDev_Rusko01::BestFitTimer0(double fx) {
-  tmrSetting& t = tmr[0];
-  if (t.externalInput) {
-    t.prescalerSelect = kAlternativeSelect;
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitOnClock(t, fx, kTimer0Prescalers, false, t.bit16 ? 65535 : 255);
+  static const common::TimerFitRule rule = {kTimer0Prescalers, kAlternativeSelect, {}};
+  common::FitPairTimer(tmr[0], nullptr, fx, rule, tmr[0].bit16 ? 65535 : 255);
 }
 
 void CDev_Rusko01::BestFitTimer1(double fx) {
-  tmrSetting& t = tmr[1];
-  if (t.function == 2) {
-    FitOnClock(t, fx, kTimer1Prescalers, true, 1023);
-    FitDutyOf(t);
-    return;
-  }
-  if (!t.externalInput) {
-    FitOnClock(t, fx, kTimer1Prescalers, false, 255);
-    return;
-  }
-  t.prescalerSelect = kTimer1Timer0Select;
-  if (tmr[0].externalInput) {
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  const int one[] = {kTimer0Prescalers[ClampIndex(tmr[0].prescalerSelect, 7, 0)]};
-  common::ClockFit r = common::FitClock(fx, t.periodMs, one, false, 4, 256);
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
+  static const common::TimerFitRule rule = {kTimer1Prescalers, kTimer1Timer0Select, kTimer0Prescalers, 1023, 1};
+  common::FitPairTimer(tmr[1], &tmr[0], fx, rule, 255);
 }
 
 void CDev_Rusko01::BestFitTimer2(double fx) {
-  tmrSetting& t = tmr[2];
-  if (t.externalInput) {
-    t.prescalerSelect = kAlternativeSelect;
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitOnClock(t, fx, kTimer23Prescalers, false, 65535);
+  static const common::TimerFitRule rule = {kTimer23Prescalers, kAlternativeSelect, {}};
+  common::FitPairTimer(tmr[2], nullptr, fx, rule, 65535);
 }
 
 void CDev_Rusko01::BestFitTimer3(double fx) {
-  tmrSetting& t = tmr[3];
-  if (t.function == 2) {
-    FitOnClock(t, fx, kTimer23Prescalers, true, 65535);
-    FitDutyOf(t);
-    return;
-  }
-  if (t.externalInput) {
-    t.prescalerSelect = kAlternativeSelect;
-    t.periodCount = t.captureCount;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitOnClock(t, fx, kTimer23Prescalers, false, 65535);
+  static const common::TimerFitRule rule = {kTimer23Prescalers, kAlternativeSelect, {}, 65535, 1};
+  common::FitPairTimer(tmr[3], nullptr, fx, rule, 65535);
 }
 
 void CDev_Rusko01::BestFitBaud(double fx) {
@@ -790,8 +676,15 @@ bool CDev_Rusko01::GenerateCode() {
   EmitExINTInit();
   EmitKeyScanInit();
   EmitRemoconInit();
-  EmitTimer0Init();
-  EmitTimer1Init();
+  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
+  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
+                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
+                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "PWM1HR",
+                                              .pwmPeriod = "PWM1PR", .pwmDuty = "PWM1DR", .pwmPinOwner = "PWM1",
+                                              .lowerIrq = {"IE2", 0x02, kVecTimer0},
+                                              .upperIrq = {"IE2", 0x04, kVecTimer0 + 1}};
+  common::EmitLowerTimer(*this, tmr[0], kPair, extInt[0].use && extInt[0].interrupt);
+  common::EmitUpperTimer(*this, tmr[1], tmr[0], kPair, extInt[1].use && extInt[1].interrupt);
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
@@ -914,88 +807,8 @@ void CDev_Rusko01::EmitRemoconInit() {
   AddCodeLine("- RDRH, RDRL, CRC, RoDR, RoB", h, nullptr);
 }
 
-void CDev_Rusko01::EmitTimer0Init() {
-  const tmrSetting& t = tmr[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.externalInput) {
-    c = 0x1C;
-    RequirePinFunction("EC0", "Timer0");
-  } else {
-    c = ClampIndex(t.prescalerSelect, 8, 0) * 4;
-  }
-  if (FindPinBySelectedFunction("T0") > 0) c |= 0x40;
-  c |= 0x82;
-  const int w = t.bit16 ? 16 : 8;
-  if (t.function == 0 || t.function == 1) {
-    const char* kind = t.function == 0 ? "timer" : "capture";
-    AddCodeLine(t.externalInput ? Fmt("%dbit %s, use external input EC0", w, kind)
-                                : Fmt("%dbit %s, period = %lfmS", w, kind, t.periodMs),
-                h, nullptr);
-    if (t.function == 0) AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
-    else AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
-    if (t.bit16) {
-      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", t.function == 0 ? 0x4C : 0x5C));
-      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
-    }
-    if (t.function == 1 && !(extInt[0].use && extInt[0].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
-}
-
-void CDev_Rusko01::EmitTimer1Init() {
-  const tmrSetting& t = tmr[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const int c = ((t.externalInput ? kTimer1Timer0Select : (t.prescalerSelect & 3)) << 2) | 0x02;
-  const bool output = FindPinBySelectedFunction("T1") > 0;
-  const int o = output ? 0x80 : 0;
-  auto comment = [&](const char* kind) {
-    if (!t.externalInput) return Fmt("8bit %s, period = %lfmS", kind, t.periodMs);
-    if (tmr[0].externalInput) return Fmt("8bit %s, using Timer0 clock", kind);
-    return Fmt("8bit %s, period = %lfmS, using Timer0 clock", kind, t.periodMs);
-  };
-  if (t.function == 0) {
-    AddCodeLine(comment("timer"), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", c));
-    if (o) AddCodeLine("enable T1 output", h, Fmt("PWM1HR = 0x%02X;", o));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-  } else if (t.function == 1) {
-    AddCodeLine(comment("capture"), h, nullptr);
-    if (o) AddCodeLine("enable T1 output", h, Fmt("PWM1HR = 0x%02X;", o));
-    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", c | 0x10));
-    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", t.periodCount & 0xFF));
-    if (!(extInt[1].use && extInt[1].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-    if (!output) RequirePinFunction("T1", "PWM1");
-    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", c | 0x20 | (t.highFirst ? 0x80 : 0)));
-    AddCodeLine("period & duty High", h,
-                Fmt("PWM1HR = 0x%02X;", o | (((t.periodCount >> 8) & 3) << 2) | ((t.dutyCount >> 8) & 3)));
-    AddCodeLine("period Low", h, Fmt("PWM1PR = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("PWM1DR = 0x%02X;", t.dutyCount & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecTimer0 + 1);
-  }
-}
-
 void CDev_Rusko01::EmitTimer2Init() {
-  const tmrSetting& t = tmr[2];
+  const common::JoinedTimer& t = tmr[2];
   if (!t.use) return;
   const FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
@@ -1023,7 +836,7 @@ void CDev_Rusko01::EmitTimer2Init() {
 }
 
 void CDev_Rusko01::EmitTimer3Init() {
-  const tmrSetting& t = tmr[3];
+  const common::JoinedTimer& t = tmr[3];
   if (!t.use) return;
   const FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");
@@ -1047,13 +860,13 @@ void CDev_Rusko01::EmitTimer3Init() {
     if (!(extInt[3].use && extInt[3].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 3", false);
   } else if (t.function == 2) {
     AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
     AddCodeLine("PWM setting", h, Fmt("T3CR = 0x%02X;", c | 0x40));
     if (t.highFirst) q |= 0x01;
     AddCodeLine("period count Low", h, Fmt("PWM3PRL = 0x%02X;", t.periodCount & 0xFF));
     AddCodeLine("period count High", h, Fmt("PWM3PRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-    AddCodeLine("duty count Low", h, Fmt("PWM3DRL = 0x%02X;", t.dutyCount & 0xFF));
-    AddCodeLine("duty count High", h, Fmt("PWM3DRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+    AddCodeLine("duty count Low", h, Fmt("PWM3DRL = 0x%02X;", t.dutyCount[0] & 0xFF));
+    AddCodeLine("duty count High", h, Fmt("PWM3DRH = 0x%02X;", (t.dutyCount[0] >> 8) & 0xFF));
   }
   AddCodeLine("port setting", h, Fmt("T3CR2 = 0x%02X;", q));
   AddCodeLine("clear counter", h, "T3CR |= 0x01;");

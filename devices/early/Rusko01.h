@@ -4,28 +4,13 @@
 // state of ports 0..5.
 #pragma once
 
+#include "devices/common/JoinedTimers.h"
 #include "devices/early/ExtInts.h"
 #include "framework/Device.h"
 
 class CDev_Rusko01 : public CDev_Parent {
  public:
   using extIntSetting = early::ExtIntSetting;
-  struct tmrSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool bit16 = false;
-    bool externalInput = false;  // EC0, Timer0's output (Timer1) or the carrier (Timer2, Timer3)
-    int function = 0;            // 0 timer, 1 capture, 2 PWM (Timer1, Timer3)
-    double periodMs = 1.0;
-    int captureCount = 0;
-    bool highFirst = false;
-    double dutyPercent = 50.0;
-    // Computed.
-    int prescalerSelect = 0;
-    int periodCount = 0;
-    int dutyCount = 0;
-  };
-
   CDev_Rusko01();
   ~CDev_Rusko01() override;
 
@@ -105,7 +90,7 @@ class CDev_Rusko01 : public CDev_Parent {
   int carrierHighCount = 0;
   int carrierLowCount = 0;
 
-  tmrSetting tmr[4];
+  common::JoinedTimer tmr[4];
 
   bool uartUse = false;
   bool uartRxInterrupt = false;
@@ -134,8 +119,6 @@ class CDev_Rusko01 : public CDev_Parent {
   void EmitExINTInit();
   void EmitKeyScanInit();
   void EmitRemoconInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
   void EmitTimer2Init();
   void EmitTimer3Init();
   void EmitUARTInit();

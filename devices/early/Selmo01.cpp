@@ -2,7 +2,7 @@
 
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
-#include "devices/common/SpiControl.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/early/EarlyBlocks.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
@@ -20,11 +20,6 @@ const double kIntFreqHz[] = {8000000.0, 4000000.0, 2000000.0, 1000000.0, 125000.
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
 
@@ -32,6 +27,10 @@ const char* const kPolarity[] = {"Low first", "High first"};
 const int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
 
 constexpr int kVecSpi = 8, kVecI2c = 9, kVecTimer0 = 12, kVecWdt = 21, kVecBit = 22, kVecExt4 = 28;
+
+// Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
+const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS", "MiSo", "MoSi", "SCLK",
+                                       {"IE1", 0x04, kVecSpi}, false};
 
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
@@ -57,9 +56,7 @@ void CDev_Selmo01::InitDefaults() {
   bitPeriodSelect = kDefaultBitPeriod;
   for (auto& e : extInt) e = extIntSetting{};
   i2c = early::TwoAddressI2c{};
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
-  spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  spi = common::PinEnableSpi{};
   for (auto& t : timers) t = timerSetting{};
   touchUse = touchInterrupt = false;
   touchSwitchControl = 0;
@@ -165,19 +162,13 @@ bool CDev_Selmo01::WriteI2C(CDataWriter* out) {
 
 bool CDev_Selmo01::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx});
-  });
-  spiEdge = ClampIndex(spiEdge, 4, 0);
-  spiSpeed = ClampIndex(spiSpeed, 7, 0);
+  common::ReadPinEnableSpi(spi, in);
   return true;
 }
 
 bool CDev_Selmo01::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-              spiTwoPin, spiSsPin, spiTx, spiRx);
+  common::WritePinEnableSpi(spi, out);
   return true;
 }
 
@@ -281,17 +272,7 @@ bool CDev_Selmo01::BuildI2CProperties(CPropertyGrid* grid) {
 
 bool CDev_Selmo01::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTx);
-  AddEnableProperty("Rx) reception", g, spiRx);
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   return true;
 }
 
@@ -346,18 +327,8 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
   }
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
-  if (EqualsNoCase(group, "SPI interface")) {
-    if (is("Use or not")) spiUse = on;
-    else if (is("Interrupt")) spiInterrupt = on;
-    else if (is("Mode")) spiMaster = on;
-    else if (is("Bit order")) spiMsbFirst = on;
-    else if (is("2pin in master mode")) spiTwoPin = on;
-    else if (is("SS pin")) spiSsPin = on;
-    else if (is("Tx) transmission")) spiTx = on;
-    else if (is("Rx) reception")) spiRx = on;
-    else if (is("Leading/Trailing edge")) spiEdge = k;
-    else if (is("Speed")) spiSpeed = k;
-  }
+  common::StorePinEnableSpiEdit(spi, prop);
+
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 4);
     if (n >= 0) {
@@ -406,8 +377,7 @@ bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       early::ShowTwoAddressI2cGroup(g, i2c, false);
     } else if (StartsWithNoCase(name, "SPI")) {
-      ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
-      EnableItem(g, 5, spiMaster);
+      common::ShowPinEnableSpiGroup(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
@@ -458,7 +428,7 @@ bool CDev_Selmo01::GenerateCode() {
   EmitBITInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
   for (int n = 0; n < 4; ++n) EmitTimerInit(n);
   EmitWDTInit();
   return true;
@@ -483,8 +453,8 @@ void CDev_Selmo01::EmitClockInit() {
     AddCodeLine("external clock", h, nullptr);
     RequirePinFunction("Xi", "OSC");
     RequirePinFunction("Xo", "OSC");
-    const early::CodeLine sccr[] = {{"SCCR = 0x81;", "External clock"}};
-    early::EmitStop1Switch(*this, early::Stop1Order::EnableFirst, IrqEnable{"IE3", 0x10, kVecBit}, sccr);
+    const common::CodeLine sccr[] = {{"SCCR = 0x81;", "External clock"}};
+    common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IrqEnable{"IE3", 0x10, kVecBit}, sccr);
     return;
   }
   ForbidPinFunction("Xi");
@@ -543,30 +513,6 @@ void CDev_Selmo01::EmitExINTInit() {
 
 void CDev_Selmo01::EmitI2CInit() {
   early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, early::RequireSdaSclPins);
-}
-
-void CDev_Selmo01::EmitSPIInit() {
-  if (!spiUse) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  AddCodeLine("setting", h,
-              Fmt("SPICR0 = 0x%02X;", common::SpiControlValue(spiMsbFirst, spiEdge, spiMaster, spiSpeed)));
-  int s = spiTwoPin ? 8 : 0;
-  if (spiSsPin) {
-    s |= 4;
-    RequirePinFunction("SS", "SPI");
-  }
-  if (spiTx) {
-    s |= 2;
-    RequirePinFunction("MiSo", "SPI");
-  }
-  if (spiRx) {
-    s |= 1;
-    RequirePinFunction("MoSi", "SPI");
-  }
-  RequirePinFunction("SCLK", "SPI");
-  AddCodeLine("pin enable", h, Fmt("SPISR0 = 0x%02X;", s));
-  if (spiInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x04, kVecSpi}, "Enable SPI interrupt");
 }
 
 void CDev_Selmo01::EmitTimerInit(int n) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "framework/Device.h"
@@ -78,16 +79,7 @@ class CDev_Selmo01 : public CDev_Parent {
 
   early::TwoAddressI2c i2c;
 
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  int spiSpeed = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTx = false;
-  bool spiRx = false;
+  common::PinEnableSpi spi;
 
   timerSetting timers[4];
 
@@ -107,7 +99,6 @@ class CDev_Selmo01 : public CDev_Parent {
   void EmitBITInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitSPIInit();
   void EmitTimerInit(int n);
   void EmitWDTInit();
 

@@ -1,7 +1,6 @@
-// The watch-dog timer counted in WDTR and the watch timer of the early-series parts (Quist01,
-// Vaskel01, Quist02; the watch-dog also Rusko01 and Selmo01): their records ("WDT", "WT"),
-// groups ("Watch-dog timer", "Watch timer"), edits and shown counts. The device keeps the
-// settings and passes them in; the init functions are EmitWdtInit and EmitWtInit.
+// The watch-dog timer counted in WDTR of the early-series parts (Quist01, Vaskel01, Quist02,
+// Rusko01, Selmo01): its record ("WDT"), group ("Watch-dog timer"), edits and shown count. The
+// device keeps the settings and passes them in; the init function is EmitWdtInit.
 #pragma once
 
 class CDataReader;
@@ -20,18 +19,5 @@ void BuildWdtCountGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool re
 // An item of "Watch-dog timer"; false when the item is not one of them.
 bool StoreWdtCountEdit(const CGridProperty* prop, bool& use, bool& reset, int& count);
 void ShowWdtCountGroup(CGridProperty* group, int count);
-
-struct WatchTimerRefs {
-  bool& use;
-  bool& interrupt;
-  int& period;
-  int& clockSource;
-  int& count;
-};
-void ReadWatchTimerRecord(const CDataReader* in, const WatchTimerRefs& wt);
-void WriteWatchTimerRecord(CDataWriter* out, bool use, bool interrupt, int period, int clockSource, int count);
-void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const WatchTimerRefs& wt);
-bool StoreWatchTimerEdit(const CGridProperty* prop, const WatchTimerRefs& wt);
-void ShowWatchTimerGroup(CGridProperty* group, int count);
 
 }  // namespace early

@@ -5,8 +5,9 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/Searches.h"
-#include "devices/common/SpiControl.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/WatchCountTimer.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -16,66 +17,33 @@
 namespace {
 
 const char* const kClockSource[] = {"Internal RC", "External"};
-const char* const kAcompInput[] = {"AC-", "Band gap Ref. V"};
 const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
-const char* const kAdcTriggers[] = {"Not use",
-                                    "Ext. INT0",
-                                    "Analog Comparator Low to High Transition",
-                                    "Analog Comparator High to Low Transition",
-                                    "Timer1PWM overflow event",
-                                    "Timer1PWM A-ch event compare match",
-                                    "Timer1PWM B-ch event compare match",
-                                    "Timer1PWM C-ch event compare match",
-                                    "Timer3(PWM) interrupt"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kBitSource[] = {"IRC 1MHz", "IRC 16MHz"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kBitCount[] = {"8bit", "16bit"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWdtWindow[] = {"50%", "75%", "100%"};
 const char* const kWdtOverflow[] = {"0.0164", "0.0328", "0.0655", "0.1311", "0.5243", "2.0972", "4.1943", "16.7772"};
-const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
-// Prescalers by clock-select code.
-const int kTimer0Table[] = {2, 4, 8, 32, 128, 512, 2048};
-const int kTimer2Table[] = {2, 4, 16, 64, 256, 1024, 4096};
-const int kTimer1Table[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
-const int kTimer3Table[] = {1, 2, 16};
-const int kTimer4Table[] = {2, 4, 8, 16, 64, 256, 1024, 2048};
+// Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
+const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0",
+                                       {"IE1", 0x04, 8}, true};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both the single-precision constants stored projects carry.
-const double kEditFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+const common::JoinedTimersPart kTimers = {.interruptEnable = "IE2",
+                                          .timer0Vector = 12,
+                                          .timer1SplitRegisters = true,
+                                          .bitCountHelp = "One of:8bit or 16bit",
+                                          .capTypedPeriod = false,
+                                          .raisePeriodToFloor = false,
+                                          .timer4ClearsInput = true,
+                                          .reshowUpperUse = false};
 
-// Choices of "Function": Timer1 and Timer3 add PWM.
-int FunctionCount(int n) { return (n == 1 || n == 3) ? 3 : 2; }
+const common::AnalogComparatorPart kComparator = {kAcompEvent, {"IE3", 0x02, 19}};
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-// What differs between the two lower timers and between the two upper ones.
-struct LowerTimer {
-  const char* ec;
-  const char* owner;
-  const char* out;
-  const char* cr;
-  const char* upperCr;
-  int upperTimer, upperCapture;
-  const char* high;
-  const char* low;
-  IrqEnable irq;
-};
-const LowerTimer kTimer0 = {"EC0", "Timer0", "T0O", "T0CR", "T1CR", 0xBF, 0xFF, "T1DR", "T0DR", {"IE2", 0x01, 12}};
-const LowerTimer kTimer2 = {"EC2", "Timer2", "T2O", "T2CR", "T3CR", 0x4F, 0x5F, "T3DR", "T2DR", {"IE2", 0x04, 14}};
+const common::Adcm2ConverterPart kAdc = {.samplings = kSampling,
+                                         .samplingHelp = "One of: fx/4, fx/8, fx/16, fx/32",
+                                         .withMuxOut = true,
+                                         .irq = {"IE3", 0x01, 18}};
 
 }  // namespace
 
@@ -92,10 +60,8 @@ void CDev_Grenal01::InitDefaults() {
   clkFlag = false;
   clkFreq = 8000000.0;
   clkMode = 3;
-  acompUse = acompInterrupt = acompBandGap = acompOutputPort = false;
-  acompEvent = 0;
-  adcUse = adcInterrupt = adcAlign = adcMuxOut = false;
-  adcTrigger = adcSampling = 0;
+  acomp = common::AnalogComparator{};
+  adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitSource = 0;
   bitPeriodIndex = 5;
@@ -104,10 +70,8 @@ void CDev_Grenal01::InitDefaults() {
   buzzerCount = buzzerDividerIndex = buzzerPrescalerIndex = 0;
   for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = spiTwoPinMaster = spiSsPin = spiTxEnable = spiRxEnable = false;
-  spiEdgeMode = spiSpeedIndex = 0;
-  for (auto& t : timer) t = Grenal01Timer{};
-  timer[4].bit16 = true;
+  spi = common::PinEnableSpi{};
+  common::InitJoinedTimers(timer);
   for (auto& u : uart) u = common::UctrlUart{};
   wdtUse = wdtInterrupt = wdtRcInStop = false;
   wdtWindowIndex = wdtOverflowIndex = 0;
@@ -166,30 +130,25 @@ bool CDev_Grenal01::SaveProject() {
 
 bool CDev_Grenal01::ReadACOMP(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ACOMP"))
-    ScanRecord(*rest, "%d %d %d %d %d", {acompUse, acompInterrupt, acompBandGap, acompOutputPort, acompEvent});
-  acompEvent = ClampIndex(acompEvent, 3, 0);
+  common::ReadAnalogComparator(acomp, in, kComparator);
   return true;
 }
 
 bool CDev_Grenal01::WriteACOMP(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ACOMP %d %d %d %d %d\n", acompUse, acompInterrupt, acompBandGap, acompOutputPort, acompEvent);
+  common::WriteAnalogComparator(acomp, out);
   return true;
 }
 
 bool CDev_Grenal01::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcMuxOut, adcTrigger, adcSampling});
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 4, 0);
+  common::ReadAdcm2Converter(adc, in, kAdc);
   return true;
 }
 
 bool CDev_Grenal01::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcMuxOut, adcTrigger, adcSampling);
+  common::WriteAdcm2Converter(adc, out, kAdc);
   return true;
 }
 
@@ -245,50 +204,25 @@ bool CDev_Grenal01::WriteI2C(CDataWriter* out) {
 
 bool CDev_Grenal01::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdgeMode, spiSpeedIndex, spiTwoPinMaster, spiSsPin,
-                spiTxEnable, spiRxEnable});
-  });
-  spiEdgeMode = ClampIndex(spiEdgeMode, 4, 0);
-  spiSpeedIndex = ClampIndex(spiSpeedIndex, 7, 0);
+  common::ReadPinEnableSpi(spi, in);
   return true;
 }
 
 bool CDev_Grenal01::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdgeMode,
-              spiSpeedIndex, spiTwoPinMaster, spiSsPin, spiTxEnable, spiRxEnable);
+  common::WritePinEnableSpi(spi, out);
   return true;
 }
 
 bool CDev_Grenal01::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    Grenal01Timer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.pwmDutyPercent[0], t.pwmDutyPercent[1], t.pwmDutyPercent[2]});
-    // A function the timer does not offer is its timer mode; the count register is 16 bits.
-    t.function = ClampIndex(t.function, FunctionCount(n), 0);
-    t.tdr &= 0xFFFF;
-    for (double& d : t.pwmDutyPercent) d = ClampReal(d, 0.0, 100.0);
-  });
-  timer[4].bit16 = true;
-  timer[4].externalInput = false;
+  common::ReadJoinedTimers(timer, in, kTimers);
   return true;
 }
 
 bool CDev_Grenal01::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const Grenal01Timer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent[0], t.pwmDutyPercent[1],
-                t.pwmDutyPercent[2]);
-  }
+  common::WriteJoinedTimers(timer, out);
   return true;
 }
 
@@ -334,20 +268,13 @@ bool CDev_Grenal01::WriteWDT(CDataWriter* out) {
 
 bool CDev_Grenal01::ReadWT(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    // Seven bits, and 0 is no period: the grid shows and edits it the same way.
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
 bool CDev_Grenal01::WriteWT(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -397,26 +324,14 @@ bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildComparatorProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Analog comparator");
-  if (!g) return false;
-  AddUseProperty(g, acompUse);
-  AddEnableProperty("Interrupt", g, acompInterrupt);
-  AddComboProperty(g, acompBandGap ? 1 : 0, kAcompInput, "(-) input source",
-                   "One of: AC- or Band gap reference voltage");
-  AddEnableProperty("Comp. output port", g, acompOutputPort);
-  AddComboProperty(g, ClampIndex(acompEvent, 3, 0), kAcompEvent, "Interrupt event", "Select interrupt event");
+  if (!grid) return false;
+  common::BuildAnalogComparatorGroup(*this, grid, acomp, kComparator);
   return true;
 }
 
 bool CDev_Grenal01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return false;
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTriggers, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/4, fx/8, fx/16, fx/32");
-  AddEnableProperty("MUX out", g, adcMuxOut);
+  if (!grid) return false;
+  common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
   return true;
 }
 
@@ -455,65 +370,14 @@ bool CDev_Grenal01::BuildI2CProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildSPIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  if (!g) return false;
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdgeMode, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeedIndex, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPinMaster);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTxEnable);
-  AddEnableProperty("Rx) reception", g, spiRxEnable);
+  if (!grid) return false;
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   return true;
 }
 
 bool CDev_Grenal01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  // Timer4 always counts 16 bits from the clock.
-  timer[4].bit16 = true;
-  timer[4].externalInput = false;
-  for (int n = 0; n < 5; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const Grenal01Timer& t = timer[n];
-    const bool upper = n == 1 || n == 3;
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    if (upper)
-      AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    else
-      AddComboProperty(s, ClampIndex(t.function, 2, 0), std::span(kFunction, 2), "Function", "One of: Timer or Capture");
-    if (n == 0 || n == 2) {
-      AddComboProperty(s, t.bit16 ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
-      static const char* const kInput[] = {"Clock", "External"};
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-    } else if (n == 1) {
-      static const char* const kInput[] = {"Clock", "Timer0 input"};
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or Timer0 input");
-    } else if (n == 3) {
-      static const char* const kInput[] = {"Clock", "Timer2 input"};
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or Timer2 input");
-    }
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    if (n == 4) continue;
-    const std::string tdr =
-        (n == 0 || n == 2) && t.bit16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF);
-    AddTextProperty(s, "TDR (CDR)", tdr, "Specifies the TDR (CDR) register value");
-    if (!upper) continue;
-    AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    const char* const help = "Specifies the PWM duty. 20 means -> 20 vs 80";
-    if (n == 1) {
-      AddTextProperty(s, "PWM duty A (%)", Fmt("%.6lf", t.pwmDutyPercent[0]), help);
-      AddTextProperty(s, "PWM duty B (%)", Fmt("%.6lf", t.pwmDutyPercent[1]), help);
-      AddTextProperty(s, "PWM duty C (%)", Fmt("%.6lf", t.pwmDutyPercent[2]), help);
-    } else {
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent[0]), help);
-    }
-  }
+  if (!grid) return false;
+  common::BuildJoinedTimerGroup(*this, grid, timer, kTimers);
   return true;
 }
 
@@ -540,15 +404,8 @@ bool CDev_Grenal01::BuildWDTProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildWTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return false;
-  if (wtCount < 1) wtCount = 1;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  if (!grid) return false;
+  common::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   return true;
 }
 
@@ -570,18 +427,9 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "Analog comparator")) {
-    if (IsNamed(prop, "Use or not")) acompUse = on;
-    else if (IsNamed(prop, "Interrupt")) acompInterrupt = on;
-    else if (IsNamed(prop, "(-) input source")) acompBandGap = on;
-    else if (IsNamed(prop, "Comp. output port")) acompOutputPort = on;
-    else if (IsNamed(prop, "Interrupt event")) acompEvent = index;
+    common::StoreAnalogComparatorEdit(acomp, prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = on;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = on;
-    else if (IsNamed(prop, "MUX out")) adcMuxOut = on;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+    common::StoreAdcm2ConverterEdit(adc, prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
@@ -595,18 +443,9 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(i2c, prop);
   } else if (EqualsNoCase(group, "SPI interface")) {
-    if (IsNamed(prop, "Use or not")) spiUse = on;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = on;
-    else if (IsNamed(prop, "Mode")) spiMaster = on;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = on;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPinMaster = on;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = on;
-    else if (IsNamed(prop, "Tx) transmission")) spiTxEnable = on;
-    else if (IsNamed(prop, "Rx) reception")) spiRxEnable = on;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdgeMode = index;
-    else if (IsNamed(prop, "Speed")) spiSpeedIndex = index;
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 5) >= 0) {
-    StoreTimerEdit(ChannelDigit(group, 5, 5), prop);
+    common::StorePinEnableSpiEdit(spi, prop);
+  } else if (StartsWithNoCase(group, "Timer")) {
+    common::StoreJoinedTimerEdit(timer, prop, kTimers);
   } else if (StartsWithNoCase(group, "UART")) {
     common::UctrlUart& u = uart[group.size() > 4 && group[4] == '0' ? 0 : 1];
     if (IsNamed(prop, "Use or not")) u.use = on;
@@ -618,42 +457,10 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Window open")) wdtWindowIndex = index;
     else if (IsNamed(prop, "Overflow (sec)")) wdtOverflowIndex = index;
   } else if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
+    common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
   }
   RefreshAll();
   return true;
-}
-
-void CDev_Grenal01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Grenal01Timer& t = timer[n];
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = index == 1;
-  else if (IsNamed(prop, "bit count")) t.bit16 = index == 1;
-  else if (IsNamed(prop, "input source")) t.externalInput = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) t.polarityHigh = index == 1;
-  else if (IsNamed(prop, "Function")) {
-    t.function = ClampIndex(index, FunctionCount(n), 0);
-    if (t.function == 2) t.externalInput = false;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = v <= 0 ? kEditFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent[0] = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty B (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent[1] = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty C (%)")) {
-    if (ReadItemLeadingDouble(prop, v)) t.pwmDutyPercent[2] = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Grenal01::ComputeSettings() {
@@ -661,26 +468,7 @@ void CDev_Grenal01::ComputeSettings() {
   if (wtCount < 1) wtCount = 1;
   BestFitBuzzer(fx);
   BestFitScl(fx);
-  timer[4].bit16 = true;
-  timer[4].externalInput = false;
-  // Timer0 before Timer1 and Timer2 before Timer3: an upper timer counting its lower
-  // neighbour's clock reads that timer's prescaler.
-  for (int n = 0; n < 5; ++n) {
-    Grenal01Timer& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    switch (n) {
-      case 0: BestFitTimer0(fx); break;
-      case 1: BestFitTimer1(fx); break;
-      case 2: BestFitTimer2(fx); break;
-      case 3: BestFitTimer3(fx); break;
-      default: BestFitTimer4(fx); break;
-    }
-    if (n == 1 || n == 3) {
-      // Joined to its lower neighbour for 16 bits, the timer is no timer of its own.
-      if (timer[n - 1].use && timer[n - 1].bit16) t.use = false;
-      if (t.function == 2) t.externalInput = false;
-    }
-  }
+  common::FitJoinedTimers(timer, fx, kTimers);
   // Both channels are searched whether or not the package shows their group.
   BestFitBaud(fx, 0);
   BestFitBaud(fx, 1);
@@ -702,14 +490,9 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "SPI")) {
-      ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
-      ShowItem(g, 5, spiMaster);
+      common::ShowPinEnableSpiGroup(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 5);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      common::ShowJoinedTimerGroup(g, timer, kTimers);
     } else if (StartsWithNoCase(name, "UART")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
@@ -717,49 +500,10 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) uart[n].Show(sub);
       }
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      common::ShowWatchTimerGroup(g, wtCount);
     }
   }
   return true;
-}
-
-void CDev_Grenal01::ShowTimerGroup(CGridProperty* g, int n) {
-  const Grenal01Timer& t = timer[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string frequency = Fmt("%.6lf", 1000 / t.periodMs);
-  if (n == 4) {
-    SetItemText(g, 3, period);
-    SetItemText(g, 4, frequency);
-    return;
-  }
-  if (n == 0 || n == 2) {
-    SetItemText(g, 5, period);
-    SetItemText(g, 6, frequency);
-    SetItemText(g, 7, t.bit16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-    ShowItem(g, 5, !t.externalInput);
-    ShowItem(g, 6, !t.externalInput);
-    ShowItem(g, 7, t.externalInput);
-    return;
-  }
-  const Grenal01Timer& lower = timer[n - 1];
-  const bool joined = lower.use && lower.bit16;
-  if (joined) ShowOption(SubItem(g, 0), 0);
-  for (int k = 0; k < g->GetSubItemsCount(); ++k) EnableItem(g, k, !joined);
-  const bool pwm = t.function == 2;
-  if (pwm) {
-    ShowOption(SubItem(g, 3), 0);
-    EnableItem(g, 3, false);
-  }
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, frequency);
-  SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-  const int duties = n == 1 ? 3 : 1;
-  for (int k = 0; k < duties; ++k) SetItemText(g, 8 + k, Fmt("%.6lf", t.pwmDutyPercent[k]));
-  for (int k = 7; k < 8 + duties; ++k) ShowItem(g, k, pwm);
-  const bool periodShown = !t.externalInput || !lower.externalInput;
-  ShowItem(g, 4, periodShown);
-  ShowItem(g, 5, periodShown);
-  ShowItem(g, 6, !periodShown);
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -775,72 +519,6 @@ void CDev_Grenal01::BestFitBuzzer(double fx) {
 }
 
 void CDev_Grenal01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
-
-void CDev_Grenal01::FitLowerTimer(int n, double fx) {
-  Grenal01Timer& t = timer[n];
-  if (t.externalInput) {
-    // Counting the EC pin: the typed count is the period, the clock code is the pin's.
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  const std::span<const int> table = n == 0 ? std::span<const int>(kTimer0Table) : std::span<const int>(kTimer2Table);
-  common::ClockFit r = common::FitClock(fx, t.periodMs, table, false, 4, t.bit16 ? 65536 : 256);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
-void CDev_Grenal01::FitUpperTimer(int n, double fx) {
-  Grenal01Timer& t = timer[n];
-  const Grenal01Timer& lower = timer[n - 1];
-  const std::span<const int> table = n == 1 ? std::span<const int>(kTimer1Table) : std::span<const int>(kTimer3Table);
-  if (t.function == 2) {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, table, true, 4, 1024);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    for (int k = 0; k < (n == 1 ? 3 : 1); ++k) {
-      common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent[k]);
-      t.dutyCount[k] = d.dutyCount;
-      t.pwmDutyPercent[k] = d.dutyPercent;
-    }
-    return;
-  }
-  if (!t.externalInput) {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, table, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  // Counting the lower timer's clock: its one prescaler, or its EC pin's pulses.
-  t.prescalerIndex = n == 1 ? 15 : 3;
-  if (lower.externalInput) {
-    t.periodCount = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  const int* lowerTable = n == 1 ? kTimer0Table : kTimer2Table;
-  const int single[] = {lowerTable[ClampIndex(lower.prescalerIndex, 7, 0)]};
-  common::ClockFit r = common::FitClock(fx, t.periodMs, single, false, 4, 256);
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
-void CDev_Grenal01::BestFitTimer0(double fx) { FitLowerTimer(0, fx); }
-void CDev_Grenal01::BestFitTimer1(double fx) { FitUpperTimer(1, fx); }
-void CDev_Grenal01::BestFitTimer2(double fx) { FitLowerTimer(2, fx); }
-void CDev_Grenal01::BestFitTimer3(double fx) { FitUpperTimer(3, fx); }
-
-void CDev_Grenal01::BestFitTimer4(double fx) {
-  Grenal01Timer& t = timer[4];
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer4Table, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
 
 void CDev_Grenal01::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 1) return;
@@ -879,15 +557,11 @@ void CDev_Grenal01::InitVectorTable() {
 
 bool CDev_Grenal01::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
-  static const char* const kTimer1[] = {
-      "\tif (T1ISR & 0x80) T1ISR = 0x80;\t// clear IOVR", "\tif (T1ISR & 0x40) T1ISR = 0x40;\t// clear IBTM",
-      "\tif (T1ISR & 0x20) T1ISR = 0x20;\t// clear ICMA", "\tif (T1ISR & 0x10) T1ISR = 0x10;\t// clear ICMB",
-      "\tif (T1ISR & 0x08) T1ISR = 0x08;\t// clear ICMC", "\tif (T1ISR & 0x04) T1ISR = 0x04;\t// clear ICAP"};
   // External interrupt 7 and the comparator share this routine; the flags tell them apart.
   static const char* const kShared[] = {"\t//if (EIFLAG & 0x80) then Ext. #7 INT.",
                                         "\t//if (ACCSR & 0x10) then Comparator INT."};
   std::span<const char* const> lines;
-  if (vector == 13) lines = kTimer1;
+  if (vector == 13) lines = common::JoinedTimer1FlagClears();
   if (vector == 19) lines = kShared;
   const std::string header = GetInterruptRoutineHeader(vector);
   for (const char* line : lines) AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header));
@@ -897,18 +571,17 @@ bool CDev_Grenal01::EmitInterruptRoutine(int vector) {
 bool CDev_Grenal01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitCOMPInit();
-  EmitADCInit();
+  common::EmitAnalogComparatorInit(*this, acomp, kComparator);
+  common::EmitAdcm2ConverterInit(*this, adc, kAdc);
   EmitBITInit();
   EmitBUZInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
-  EmitTimer3Init();
-  EmitTimer4Init();
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
+  int captureArmed = 0;
+  for (int n = 0; n < 5; ++n)
+    if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
+  common::EmitJoinedTimers(*this, timer, captureArmed, kTimers);
   EmitUARTInit();
   EmitWDTInit();
   EmitWTInit();
@@ -959,48 +632,9 @@ void CDev_Grenal01::EmitClockInit() {
   }
   // The clock changes while the device sleeps in STOP1; the BIT interrupt wakes it.
   static const int kSccr[] = {0xE0, 0xC0, 0xA0, 0x80};
-  AddCodeLine(nullptr, h, "cli();");
-  AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-  AddCodeLine(nullptr, h, "sei();");
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-  if (clkFlag) AddCodeLine("External clock", h, "SCCR = 0x81;");
-  else AddCodeLine("Internal clock", h, Fmt("SCCR = 0x%02X;", kSccr[mode]));
-  AddCodeLine("STOP1 mode entry", h, "PCON = 0x03;");
-  for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
-  AddCodeLine("clock changed", h, "SCCR &= ~0x80;");
-  AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x10;");
-  EmitInterruptRoutine(22);
-}
-
-void CDev_Grenal01::EmitCOMPInit() {
-  if (!acompUse) return;
-  const FuncHeader h("void COMP_init()");
-  OpenInitFunction(h, "initialize analog comparator");
-  int accsr = 0xC0;
-  if (!acompBandGap) {
-    accsr = 0x80;
-    if (FindPinBySelectedFunction("AC-") < 1) AddWarning("Comparator : You have to use AC- port", false);
-  }
-  if (acompInterrupt) accsr |= 0x08;
-  if (acompOutputPort) accsr |= 0x04;
-  accsr |= acompEvent & 3;
-  AddCodeLine("setting", h, Fmt("ACCSR = 0x%02X;", accsr));
-  if (acompInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "enable comparator interrupt");
-}
-
-void CDev_Grenal01::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00));
-  int adcm2 = adcTrigger > 0 && adcTrigger <= 8 ? 0x80 | ((adcTrigger - 1) << 4) : 0;
-  if (adcMuxOut) adcm2 |= 0x08;
-  if (adcAlign) adcm2 |= 0x04;
-  adcm2 |= adcSampling & 3;
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", adcm2));
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "enable ADC interrupt");
-  common::EmitAdcmStartRead(adcAlign);
+  const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
+                                           : common::CodeLine{Fmt("SCCR = 0x%02X;", kSccr[mode]), "Internal clock"}};
+  common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, {"IE3", 0x10, 22}, sccr);
 }
 
 void CDev_Grenal01::EmitBITInit() {
@@ -1063,198 +697,6 @@ void CDev_Grenal01::EmitExINTInit() {
 }
 
 void CDev_Grenal01::EmitI2CInit() { common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair); }
-
-void CDev_Grenal01::EmitSPIInit() {
-  if (!spiUse) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  AddCodeLine("setting", h,
-              Fmt("SPICR = 0x%02X;", common::SpiControlValue(spiMsbFirst, spiEdgeMode, spiMaster, spiSpeedIndex)));
-  int spisr = spiTwoPinMaster ? 0x08 : 0;
-  if (spiSsPin) {
-    spisr |= 0x04;
-    RequirePinFunction("SS0", "SPI");
-  }
-  if (spiTxEnable) {
-    spisr |= 0x02;
-    RequirePinFunction("MiSo0", "SPI");
-  }
-  if (spiRxEnable) {
-    spisr |= 0x01;
-    RequirePinFunction("MoSi0", "SPI");
-  }
-  RequirePinFunction("SCK0", "SPI");
-  AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", spisr));
-  if (spiInterrupt) EmitIrqEnable(*this, h, {"IE1", 0x04, 8}, "Enable SPI interrupt");
-}
-
-void CDev_Grenal01::EmitLowerTimerInit(int n) {
-  const Grenal01Timer& t = timer[n];
-  if (!t.use) return;
-  const LowerTimer& k = n == 0 ? kTimer0 : kTimer2;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  int cs = (t.prescalerIndex & 7) << 2;
-  if (t.externalInput) {
-    cs = 0x1C;
-    RequirePinFunction(k.ec, k.owner);
-  }
-  if (FindPinBySelectedFunction(k.out) >= 1) cs |= 0x40;
-  const int cr = cs | 0x82;
-  const int bits = t.bit16 ? 16 : 8;
-  auto counts = [&](int upperValue) {
-    if (t.bit16) {
-      AddCodeLine("16bit", h, Fmt("%s = 0x%02X;", k.upperCr, upperValue));
-      AddCodeLine("period count High", h, Fmt("%s = 0x%02X;", k.high, (t.periodCount >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("%s = 0x%02X;", k.low, t.periodCount & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("%s = 0x%02X;", k.low, t.periodCount & 0xFF));
-    }
-  };
-  auto comment = [&](const char* what) {
-    if (t.externalInput) AddCodeLine(Fmt("%dbit %s, use external input %s", bits, what, k.ec), h, nullptr);
-    else AddCodeLine(Fmt("%dbit %s, period = %lfmS", bits, what, t.periodMs), h, nullptr);
-  };
-  if (t.function == 0) {
-    comment("timer");
-    AddCodeLine("timer setting", h, Fmt("%s = 0x%02X;", k.cr, cr));
-    counts(k.upperTimer);
-  } else if (t.function == 1) {
-    comment("capture");
-    AddCodeLine("capture setting", h, Fmt("%s = 0x%02X;", k.cr, cr | 0x20));
-    counts(k.upperCapture);
-    if (!extInt[n].use || !extInt[n].interrupt)
-      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
-  }
-  AddCodeLine("clear counter", h, Fmt("%s |= 0x01;", k.cr));
-  if (t.interrupt) EmitIrqEnable(*this, h, k.irq, Fmt("Enable Timer%d interrupt", n));
-}
-
-void CDev_Grenal01::EmitUpperTimerInit(int n) {
-  const Grenal01Timer& t = timer[n];
-  if (!t.use) return;
-  const Grenal01Timer& lower = timer[n - 1];
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const bool one = n == 1;
-  const int cs = t.externalInput ? (one ? 0x0F : 3) : (t.prescalerIndex & (one ? 0x0F : 3));
-  const int out = FindPinBySelectedFunction(Fmt("T%dO", n)) >= 1 ? 0x80 : 0;
-  // Timer3 keeps its clock select in bits 3..2.
-  const int cr = one ? cs : (((cs & 3) << 2) | 0x02);
-  const char* outReg = one ? "T1PCR3" : "T3PWHR";
-  auto comment = [&](const char* what) {
-    if (!t.externalInput)
-      AddCodeLine(Fmt("8bit %s, period = %lfmS", what, t.periodMs), h, nullptr);
-    else if (!lower.externalInput)
-      AddCodeLine(Fmt("8bit %s, period = %lfmS, using Timer%d clock", what, t.periodMs, n - 1), h, nullptr);
-    else
-      AddCodeLine(Fmt("8bit %s, using Timer%d clock", what, n - 1), h, nullptr);
-  };
-  auto outputLine = [&] {
-    if (out) AddCodeLine(Fmt("enable T%d output", n), h, Fmt("%s = 0x%02X;", outReg, 0x80));
-  };
-  const std::string crLine = Fmt("T%dCR = 0x%%02X;", n);
-  auto control = [&](const char* comment, int value) { AddCodeLine(comment, h, Fmt(crLine.c_str(), value)); };
-  auto periodLine = [&] { AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF)); };
-  switch (t.function) {
-    case 0:
-      comment("timer");
-      control("timer setting", one ? cr | 0x20 : cr);
-      outputLine();
-      periodLine();
-      break;
-    case 1:
-      comment("capture");
-      outputLine();
-      control("capture setting", one ? cr | 0x60 : cr | 0x10);
-      periodLine();
-      if (!extInt[n].use || !extInt[n].interrupt)
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
-      break;
-    case 2: {
-      const int p = t.periodCount & 0x3FF;
-      AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      if (one) {
-        for (int c = 0; c < 3; ++c)
-          AddCodeLine(Fmt("    PWM %c duty = %lf%%", 'A' + c, t.pwmDutyPercent[c]), h, nullptr);
-        control("PWM setting", cr | 0x20);
-        AddCodeLine("enable PWM", h, "T1PCR = 0x80;");
-        AddCodeLine("period High", h, Fmt("T1PPRH = 0x%02X;", p >> 8));
-        AddCodeLine("period Low", h, Fmt("T1PPRL = 0x%02X;", p & 0xFF));
-        for (int c = 0; c < 3; ++c) {
-          const int d = t.dutyCount[c] & 0x3FF;
-          AddCodeLine("duty High", h, Fmt("T1%cDRH = 0x%02X;", 'A' + c, d >> 8));
-          AddCodeLine("duty Low", h, Fmt("T1%cDRL = 0x%02X;", 'A' + c, d & 0xFF));
-        }
-        static const char* const kPins[] = {"PWM1AA", "PWM1AB", "PWM1BA", "PWM1BB", "PWM1CA", "PWM1CB"};
-        int pcr2 = 0xC0;
-        for (int i = 0; i < 6; ++i)
-          if (FindPinBySelectedFunction(kPins[i]) >= 1) pcr2 |= 0x20 >> i;
-        AddCodeLine("enable PWM output", h, Fmt("T1PCR2 = 0x%02X;", pcr2));
-        const int pcr3 = out | (t.polarityHigh ? 0x70 : 0) | ((pcr2 & 0x3F) ? 0x08 : 0);
-        AddCodeLine("set PWM output", h, Fmt("T1PCR3 = 0x%02X;", pcr3));
-        AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T1DLYA = 0x00;");
-        AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T1DLYB = 0x00;");
-        AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T1DLYC = 0x00;");
-      } else {
-        const int d = t.dutyCount[0] & 0x3FF;
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDutyPercent[0]), h, nullptr);
-        control("PWM setting", cr | 0x20 | (t.polarityHigh ? 0x80 : 0));
-        AddCodeLine("set period High, PWM duty High", h,
-                    Fmt("T3PWHR = 0x%02X;", (((p >> 8) & 3) << 2) | ((d >> 8) & 3) | out));
-        AddCodeLine("period Low", h, Fmt("T3PPR = 0x%02X;", p & 0xFF));
-        AddCodeLine("PWM duty Low", h, Fmt("T3PDR = 0x%02X;", d & 0xFF));
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x%02X;", n, one ? 0x10 : 0x01));
-  if (!t.interrupt) return;
-  if (one) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("set Timer1 INT. mask", h, nullptr);
-    AddCodeLine("- T1IMSK.7 : OVRMSK, Overflow INT.", h, nullptr);
-    AddCodeLine("- T1IMSK.6 : BTMMSK, Bottom INT.", h, nullptr);
-    AddCodeLine("- T1IMSK.5 : CMAMSK, Compare / PWM-A Match INT.", h, nullptr);
-    AddCodeLine("- T1IMSK.4 : CMBMSK, PWM-B Match INT.", h, nullptr);
-    AddCodeLine("- T1IMSK.3 : CMCMSK, PWM-C Match INT.", h, nullptr);
-    AddCodeLine("- T1IMSK.2 : CAPMSK, Capture INT.", h, nullptr);
-    AddCodeLine("TODO: do yourself, interrupt masking", h, "T1IMSK = 0xFC;");
-    AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer1 interrupt");
-  } else {
-    EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer3 interrupt");
-  }
-}
-
-void CDev_Grenal01::EmitTimer0Init() { EmitLowerTimerInit(0); }
-void CDev_Grenal01::EmitTimer1Init() { EmitUpperTimerInit(1); }
-void CDev_Grenal01::EmitTimer2Init() { EmitLowerTimerInit(2); }
-void CDev_Grenal01::EmitTimer3Init() { EmitUpperTimerInit(3); }
-
-void CDev_Grenal01::EmitTimer4Init() {
-  const Grenal01Timer& t = timer[4];
-  if (!t.use) return;
-  const FuncHeader h("void Timer4_init()");
-  OpenInitFunction(h, "initialize Timer4");
-  const int cr = ((t.prescalerIndex & 7) << 2) | 0x82;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T4CR = 0x%02X;", cr));
-  } else if (t.function == 1) {
-    AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", cr | 0x20));
-    if (!extInt[4].use || !extInt[4].interrupt) AddWarning("Capture4 : You have to enable Ext.interrupt 4", false);
-  }
-  AddCodeLine("period count High", h, Fmt("T4HDR = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T4LDR = 0x%02X;", t.periodCount & 0xFF));
-  AddCodeLine("clear counter", h, "T4CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Timer4 interrupt");
-}
 
 void CDev_Grenal01::EmitUARTInit() {
   if (!uart[0].use && !uart[1].use) return;
@@ -1331,11 +773,5 @@ void CDev_Grenal01::EmitWDTInit() {
 }
 
 void CDev_Grenal01::EmitWTInit() {
-  if (!wtUse) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wtPeriod & 3) << 2) | (wtClockSource & 3)));
-  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wtCount & 0x7F));
-  AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (wtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
+  if (wtUse) common::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, {"IE3", 0x04, 20});
 }

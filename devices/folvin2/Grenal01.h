@@ -5,28 +5,16 @@
 // watch-dog timer with a window, a watch timer and pin change interrupts on port 0.
 #pragma once
 
+#include "devices/common/Adcm2Converter.h"
+#include "devices/common/AnalogComparator.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
+#include "devices/common/JoinedTimers.h"
+#include "devices/common/PinEnableSpi.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
-
-struct Grenal01Timer {
-  bool use = false;
-  bool interrupt = false;
-  bool bit16 = false;          // Timer0/Timer2 join Timer1/Timer3; Timer4 always counts 16 bits
-  bool externalInput = false;  // Timer0/2: the EC pin; Timer1/3: the clock of Timer0/2
-  int function = 0;            // 0 timer, 1 capture, 2 PWM (Timer1 and Timer3 only)
-  double periodMs = 1.0;
-  int tdr = 0;  // count when counting an external input, 16 bits
-  bool polarityHigh = false;
-  double pwmDutyPercent[3] = {50.0, 50.0, 50.0};
-  // Found by the search at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount[3] = {0, 0, 0};
-};
 
 class CDev_Grenal01 : public CDev_Parent {
  public:
@@ -87,26 +75,12 @@ class CDev_Grenal01 : public CDev_Parent {
   // ---- Searches (every one runs at every refresh) ----
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
-  void BestFitTimer3(double fx);
-  void BestFitTimer4(double fx);
   void BestFitBaud(double fx, int n);
 
   // ---- Settings ----
-  bool acompUse = false;
-  bool acompInterrupt = false;
-  bool acompBandGap = false;
-  bool acompOutputPort = false;
-  int acompEvent = 0;  // ACOUT falling, rising, both edges
+  common::AnalogComparator acomp;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;  // false "0xNNN0", true "0x0NNN"
-  bool adcMuxOut = false;
-  int adcTrigger = 0;   // 0 none, 1..8 the trigger sources
-  int adcSampling = 0;  // fx/4, fx/8, fx/16, fx/32
+  common::Adcm2Converter adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -122,18 +96,9 @@ class CDev_Grenal01 : public CDev_Parent {
   common::DetectionInput extInt[8];
   common::I2cSettings i2c;
 
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdgeMode = 0;
-  int spiSpeedIndex = 0;  // fx/2 .. fx/128
-  bool spiTwoPinMaster = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
+  common::PinEnableSpi spi;
 
-  Grenal01Timer timer[5];
+  common::JoinedTimer timer[5];
   common::UctrlUart uart[2];
 
   bool wdtUse = false;
@@ -155,18 +120,10 @@ class CDev_Grenal01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitCOMPInit();
-  void EmitADCInit();
   void EmitBITInit();
   void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer3Init();
-  void EmitTimer4Init();
   void EmitUARTInit();
   void EmitWDTInit();
   void EmitWTInit();
@@ -174,11 +131,4 @@ class CDev_Grenal01 : public CDev_Parent {
  private:
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  // Timer0 and Timer2 share one pattern, as do Timer1 and Timer3.
-  void FitLowerTimer(int n, double fx);
-  void FitUpperTimer(int n, double fx);
-  void EmitLowerTimerInit(int n);
-  void EmitUpperTimerInit(int n);
 };

@@ -16,17 +16,17 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Grenal01&>(f.dev());
   d.clkMode = 1;
-  d.acompUse = d.acompInterrupt = d.acompOutputPort = true;
-  d.acompEvent = 2;
-  d.adcUse = d.adcInterrupt = d.adcMuxOut = true;
-  d.adcTrigger = 8;
+  d.acomp.use = d.acomp.interrupt = d.acomp.outputPort = true;
+  d.acomp.event = 2;
+  d.adc.use = d.adc.interrupt = d.adc.muxOut = true;
+  d.adc.trigger = 8;
   d.bitUse = d.bitInterrupt = true;
   d.buzzerUse = true;
   d.buzzerFreqHz = 2000;
   for (int n = 0; n < 8; ++n) d.extInt[n] = {true, true, n % 6};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
-  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = d.spiTxEnable = d.spiRxEnable = true;
-  d.spiSpeedIndex = 3;
+  d.spi.use = d.spi.interrupt = d.spi.master = d.spi.ssPin = d.spi.tx = d.spi.rx = true;
+  d.spi.speed = 3;
   d.timer[0].use = d.timer[0].interrupt = true;
   d.timer[0].bit16 = true;
   d.timer[0].function = 1;

@@ -16,9 +16,9 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Quist02&>(f.dev());
   d.clkMode = 1;
-  d.acompUse = d.acompInterrupt = true;
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 3;
+  d.acomp.use = d.acomp.interrupt = true;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 3;
   d.bitUse = d.bitInterrupt = true;
   d.buzUse = true;
   d.buzFrequencyHz = 2000;

@@ -19,7 +19,7 @@ TEST(Selmo01Compile, DefaultsAndTestedConfigurations) {
   d.bitUse = d.bitInterrupt = true;
   for (auto& e : d.extInt) e = {true, true, 5};
   d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
-  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = d.spiTx = d.spiRx = true;
+  d.spi.use = d.spi.interrupt = d.spi.master = d.spi.ssPin = d.spi.tx = d.spi.rx = true;
   for (int n = 0; n < 4; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].function = n % 3;

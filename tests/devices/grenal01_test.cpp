@@ -91,7 +91,7 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().clkMode, 3);
   EXPECT_DOUBLE_EQ(dev().clkFreq, 16000000.0);
   EXPECT_DOUBLE_EQ(dev().timer[2].periodMs, 1.0);
-  EXPECT_DOUBLE_EQ(dev().timer[3].pwmDutyPercent[2], 50.0);
+  EXPECT_DOUBLE_EQ(dev().timer[3].dutyPercent[2], 50.0);
   EXPECT_TRUE(dev().timer[4].bit16);
 
   WriteWorkFile(
@@ -105,18 +105,18 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
       "EXTINT9 1 1 1\nEXTINT7 1 1 9\nPCI 261\n");
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
-  const Grenal01Timer& t1 = dev().timer[1];
+  const common::JoinedTimer& t1 = dev().timer[1];
   EXPECT_TRUE(t1.use);
   EXPECT_EQ(t1.function, 2);
   EXPECT_DOUBLE_EQ(t1.periodMs, 0.5);
-  EXPECT_TRUE(t1.polarityHigh);
-  EXPECT_DOUBLE_EQ(t1.pwmDutyPercent[0], 25.0);
-  EXPECT_DOUBLE_EQ(t1.pwmDutyPercent[2], 75.0);
-  const Grenal01Timer& t0 = dev().timer[0];
+  EXPECT_TRUE(t1.highFirst);
+  EXPECT_DOUBLE_EQ(t1.dutyPercent[0], 25.0);
+  EXPECT_DOUBLE_EQ(t1.dutyPercent[2], 75.0);
+  const common::JoinedTimer& t0 = dev().timer[0];
   EXPECT_EQ(t0.function, 0);  // Timer0 offers no PWM
-  EXPECT_EQ(t0.tdr, 0x2345);  // cut to 16 bits
-  EXPECT_DOUBLE_EQ(t0.pwmDutyPercent[0], 100.0);
-  EXPECT_DOUBLE_EQ(t0.pwmDutyPercent[1], 0.0);
+  EXPECT_EQ(t0.captureCount, 0x2345);  // cut to 16 bits
+  EXPECT_DOUBLE_EQ(t0.dutyPercent[0], 100.0);
+  EXPECT_DOUBLE_EQ(t0.dutyPercent[1], 0.0);
   EXPECT_EQ(dev().timer[3].function, 0);
   EXPECT_TRUE(dev().timer[4].bit16);  // Timer4 always counts 16 bits from the clock
   EXPECT_FALSE(dev().timer[4].externalInput);
@@ -130,13 +130,13 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().wtPeriod, 0);
   EXPECT_EQ(dev().wtClockSource, 3);
   EXPECT_EQ(dev().wtCount, 1);
-  EXPECT_EQ(dev().adcTrigger, 0);  // 12 is no trigger
-  EXPECT_EQ(dev().adcSampling, 2);
-  EXPECT_EQ(dev().acompEvent, 0);
+  EXPECT_EQ(dev().adc.trigger, 0);  // 12 is no trigger
+  EXPECT_EQ(dev().adc.sampling, 2);
+  EXPECT_EQ(dev().acomp.event, 0);
   EXPECT_EQ(dev().bitSource, 0);
   EXPECT_EQ(dev().bitPeriodIndex, 5);
-  EXPECT_FALSE(dev().spiUse);  // the last SPI line wins
-  EXPECT_EQ(dev().spiSpeedIndex, 3);
+  EXPECT_FALSE(dev().spi.use);  // the last SPI line wins
+  EXPECT_EQ(dev().spi.speed, 3);
   EXPECT_TRUE(dev().uart[1].use);
   EXPECT_TRUE(dev().uart[1].sync);
   EXPECT_EQ(dev().uart[1].parity, 0);
@@ -307,18 +307,12 @@ TEST_F(Grenal01Test, TimerSearchTable) {
   };
   for (const Case& c : cases) {
     dev().InitDefaults();
-    Grenal01Timer& t = dev().timer[c.timer];
+    common::JoinedTimer& t = dev().timer[c.timer];
     t.bit16 = c.bit16;
     t.function = c.function;
     t.periodMs = c.ms;
-    switch (c.timer) {
-      case 0: dev().BestFitTimer0(c.fx); break;
-      case 1: dev().BestFitTimer1(c.fx); break;
-      case 2: dev().BestFitTimer2(c.fx); break;
-      case 3: dev().BestFitTimer3(c.fx); break;
-      default: dev().BestFitTimer4(c.fx); break;
-    }
-    EXPECT_EQ(t.prescalerIndex, c.prescalerIndex) << c.timer << " " << c.ms;
+    common::FitJoinedTimer(dev().timer, c.timer, c.fx);
+    EXPECT_EQ(t.prescalerSelect, c.prescalerIndex) << c.timer << " " << c.ms;
     EXPECT_EQ(t.periodCount, c.periodCount) << c.timer << " " << c.ms;
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9 * c.achievedMs) << c.timer << " " << c.ms;
   }
@@ -327,48 +321,48 @@ TEST_F(Grenal01Test, TimerSearchTable) {
 TEST_F(Grenal01Test, TimerSearchCases) {
   const double fx = 16e6;
   // Timer1 PWM duties 50, 25, 100 over 1000 counts.
-  Grenal01Timer& t1 = dev().timer[1];
+  common::JoinedTimer& t1 = dev().timer[1];
   t1.function = 2;
-  t1.pwmDutyPercent[1] = 25.0;
-  t1.pwmDutyPercent[2] = 100.0;
-  dev().BestFitTimer1(fx);
+  t1.dutyPercent[1] = 25.0;
+  t1.dutyPercent[2] = 100.0;
+  common::FitJoinedTimer(dev().timer, 1, fx);
   EXPECT_EQ(t1.dutyCount[0], 499);
   EXPECT_EQ(t1.dutyCount[1], 249);
   EXPECT_EQ(t1.dutyCount[2], 998);
-  EXPECT_DOUBLE_EQ(t1.pwmDutyPercent[0], 50.0);
-  EXPECT_DOUBLE_EQ(t1.pwmDutyPercent[2], 99.9);
+  EXPECT_DOUBLE_EQ(t1.dutyPercent[0], 50.0);
+  EXPECT_DOUBLE_EQ(t1.dutyPercent[2], 99.9);
 
   // Counting EC0: the typed count, no search.
-  Grenal01Timer& t0 = dev().timer[0];
+  common::JoinedTimer& t0 = dev().timer[0];
   t0.externalInput = true;
-  t0.tdr = 0x80;
+  t0.captureCount = 0x80;
   t0.periodMs = 3.3;
-  dev().BestFitTimer0(fx);
-  EXPECT_EQ(t0.prescalerIndex, 7);
+  common::FitJoinedTimer(dev().timer, 0, fx);
+  EXPECT_EQ(t0.prescalerSelect, 7);
   EXPECT_EQ(t0.periodCount, 0x80);
   EXPECT_DOUBLE_EQ(t0.periodMs, 3.3);
 
   // Timer1 on Timer0's pulses: Timer1's own count.
   t1.function = 0;
   t1.externalInput = true;
-  t1.tdr = 0x1234;
-  dev().BestFitTimer1(fx);
-  EXPECT_EQ(t1.prescalerIndex, 15);
+  t1.captureCount = 0x1234;
+  common::FitJoinedTimer(dev().timer, 1, fx);
+  EXPECT_EQ(t1.prescalerSelect, 15);
   EXPECT_EQ(t1.periodCount, 0x1234);
 
   // Timer3 on Timer2's clock: Timer2's one prescaler (256 here), counts 4..256.
-  Grenal01Timer& t2 = dev().timer[2];
-  Grenal01Timer& t3 = dev().timer[3];
-  t2.prescalerIndex = 4;
+  common::JoinedTimer& t2 = dev().timer[2];
+  common::JoinedTimer& t3 = dev().timer[3];
+  t2.prescalerSelect = 4;
   t3.externalInput = true;
   t3.periodMs = 1.01;
-  dev().BestFitTimer3(fx);
-  EXPECT_EQ(t3.prescalerIndex, 3);
+  common::FitJoinedTimer(dev().timer, 3, fx);
+  EXPECT_EQ(t3.prescalerSelect, 3);
   EXPECT_EQ(t3.periodCount, 62);  // 63.1 counts of 16 us
   EXPECT_DOUBLE_EQ(t3.periodMs, 1.008);
   t3.periodMs = 1e6;
-  t2.prescalerIndex = 9;  // outside the table: its first prescaler
-  dev().BestFitTimer3(fx);
+  t2.prescalerSelect = 9;  // outside the table: its first prescaler
+  common::FitJoinedTimer(dev().timer, 3, fx);
   EXPECT_EQ(t3.periodCount, 255);
   EXPECT_DOUBLE_EQ(t3.periodMs, 0.032);
 }
@@ -423,10 +417,10 @@ TEST_F(Grenal01Test, TypedValuesAreLimited) {
       {{"I2C interface", "Address 0 (even only)"}, "0x51", [&] { return dev().i2c.i2cAddress0; }, 0x50},
       {{"Watch timer", "WTR (7bit Hex)"}, "80", [&] { return dev().wtCount; }, 1},
       {{"Watch timer", "WTR (7bit Hex)"}, "FF", [&] { return dev().wtCount; }, 0x7F},
-      {{"Timer/Capture/PWM", "Timer1", "PWM duty B (%)"}, "150", [&] { return dev().timer[1].pwmDutyPercent[1]; }, 100},
-      {{"Timer/Capture/PWM", "Timer1", "PWM duty B (%)"}, "-5", [&] { return dev().timer[1].pwmDutyPercent[1]; }, 0},
-      {{"Timer/Capture/PWM", "Timer0", "TDR (CDR)"}, "12345", [&] { return dev().timer[0].tdr; }, 0x2345},
-      {{"Timer/Capture/PWM", "Timer0", "TDR (CDR)"}, "xyz", [&] { return dev().timer[0].tdr; }, 0x2345},
+      {{"Timer/Capture/PWM", "Timer1", "PWM duty B (%)"}, "150", [&] { return dev().timer[1].dutyPercent[1]; }, 100},
+      {{"Timer/Capture/PWM", "Timer1", "PWM duty B (%)"}, "-5", [&] { return dev().timer[1].dutyPercent[1]; }, 0},
+      {{"Timer/Capture/PWM", "Timer0", "TDR (CDR)"}, "12345", [&] { return dev().timer[0].captureCount; }, 0x2345},
+      {{"Timer/Capture/PWM", "Timer0", "TDR (CDR)"}, "xyz", [&] { return dev().timer[0].captureCount; }, 0x2345},
       {{"UART interface", "UART1", "Data bit count"}, "12", [&] { return dev().uart[1].dataBits; }, 9},
       {{"UART interface", "UART0", "Baudrate"}, "nan", [&] { return dev().uart[0].baud; }, dev().uart[0].baud},
   };
@@ -602,15 +596,15 @@ TEST_F(Grenal01Test, PortsFunctionsAndPinChange) {
 TEST_F(Grenal01Test, SystemBlocksCode) {
   f.Load();
   // Comparator with its interrupt and INT7 with its interrupt share routine 19, written once.
-  dev().acompUse = dev().acompInterrupt = true;
-  dev().acompEvent = 2;
+  dev().acomp.use = dev().acomp.interrupt = true;
+  dev().acomp.event = 2;
   dev().extInt[7] = {true, true, 0};
   dev().extInt[2] = {true, false, 4};
   dev().extInt[6] = {true, true, 3};
   // ADC: trigger 8, right aligned, fx/32, MUX out.
-  dev().adcUse = dev().adcAlign = dev().adcMuxOut = dev().adcInterrupt = true;
-  dev().adcTrigger = 8;
-  dev().adcSampling = 3;
+  dev().adc.use = dev().adc.align = dev().adc.muxOut = dev().adc.interrupt = true;
+  dev().adc.trigger = 8;
+  dev().adc.sampling = 3;
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitSource = 1;
   dev().bitPeriodIndex = 2;
@@ -671,10 +665,10 @@ TEST_F(Grenal01Test, TimerCode) {
                    L("T0DR = 0x7C;", "period count"), L("T0CR |= 0x01;", "clear counter")}));
   // Timer0: a 16-bit capture of EC0 pulses.
   dev().GetPin(dev().FindPinByName("T0O"))->selectedFunction = -1;
-  Grenal01Timer& t0 = dev().timer[0];
+  common::JoinedTimer& t0 = dev().timer[0];
   t0.function = 1;
   t0.bit16 = t0.externalInput = t0.interrupt = true;
-  t0.tdr = 0x1234;
+  t0.captureCount = 0x1234;
   f.Refresh();
   EXPECT_EQ(Body("void Timer0_init()"),
             (Lines{C("initialize Timer0"), C("16bit capture, use external input EC0"),
@@ -689,7 +683,7 @@ TEST_F(Grenal01Test, TimerCode) {
 
   // Timer1 PWM, 1 ms, duty A 50 %, no PWM pin.
   t0.use = false;
-  Grenal01Timer& t1 = dev().timer[1];
+  common::JoinedTimer& t1 = dev().timer[1];
   t1.use = true;
   t1.function = 2;
   f.Refresh();
@@ -716,10 +710,10 @@ TEST_F(Grenal01Test, TimerCode) {
                           L("T1DLYC = 0x00;", "TODO: do yourself, PWM dalay CA & CB"),
                           L("T1CR |= 0x10;", "clear counter")};
   EXPECT_EQ(pwm, expected);
-  t1.polarityHigh = true;
+  t1.highFirst = true;
   f.Refresh();
   EXPECT_TRUE(Has("void Timer1_init()", L("T1PCR3 = 0x70;", "set PWM output")));
-  t1.polarityHigh = false;
+  t1.highFirst = false;
   Select("PWM1AA");
   Select("PWM1CB");
   t1.interrupt = true;
@@ -753,7 +747,7 @@ TEST_F(Grenal01Test, TimerCode) {
   EXPECT_TRUE(Has("void Timer1_init()", C(Fmt("8bit timer, period = %lfmS, using Timer0 clock", t1.periodMs))));
 
   // Timer3 PWM 0.5 ms, duty 50 %.
-  Grenal01Timer& t3 = dev().timer[3];
+  common::JoinedTimer& t3 = dev().timer[3];
   t3.use = true;
   t3.function = 2;
   t3.periodMs = 0.5;
@@ -765,7 +759,7 @@ TEST_F(Grenal01Test, TimerCode) {
                    L("T3PDR = 0xF9;", "PWM duty Low"), L("T3CR |= 0x01;", "clear counter")}));
 
   // Timer4, 100 ms.
-  Grenal01Timer& t4 = dev().timer[4];
+  common::JoinedTimer& t4 = dev().timer[4];
   t4.use = true;
   t4.periodMs = 100.0;
   f.Refresh();
@@ -814,18 +808,18 @@ TEST_F(Grenal01Test, SerialCode) {
   EXPECT_TRUE(HasRoutine("void INT_I2C() interrupt 9"));
 
   // SPI master, MSB first, edge mode 1, fx/16, SS pin and transmission.
-  dev().spiUse = dev().spiMaster = dev().spiMsbFirst = dev().spiSsPin = dev().spiTxEnable = true;
-  dev().spiEdgeMode = 1;
-  dev().spiSpeedIndex = 3;
+  dev().spi.use = dev().spi.master = dev().spi.msbFirst = dev().spi.ssPin = dev().spi.tx = true;
+  dev().spi.edge = 1;
+  dev().spi.speed = 3;
   f.Refresh();
   EXPECT_EQ(Body("void SPI_init()"),
             (Lines{C("initialize SPI interface"), L("SPICR = 0xA9;", "setting"), L("SPISR = 0x06;", "pin enable")}));
   for (const char* pin : {"SS0", "MiSo0", "SCK0"})
     EXPECT_TRUE(HasWarning(Fmt("SPI : Select pin function as %s", pin))) << pin;
   // A slave writes no speed.
-  dev().spiMaster = false;
-  dev().spiEdgeMode = 0;
-  dev().spiSpeedIndex = 0;
+  dev().spi.master = false;
+  dev().spi.edge = 0;
+  dev().spi.speed = 0;
   f.Refresh();
   EXPECT_TRUE(Has("void SPI_init()", L("SPICR = 0x80;", "setting")));
 

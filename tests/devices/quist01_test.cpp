@@ -116,9 +116,9 @@ TEST_F(Quist01Test, RecordsReadAndMadeSafe) {
   EXPECT_FALSE(q().spi[0].use);                // SPI2 changes nothing
   EXPECT_EQ(q().timer[0].function, 0);         // Timer0 has no PWM
   EXPECT_EQ(q().timer[0].captureCount, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(q().timer[0].dutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(q().timer[0].dutyPercent[0], 100.0);
   EXPECT_EQ(q().timer[5].function, 2);
-  EXPECT_DOUBLE_EQ(q().timer[5].dutyPercent, 0.0);
+  EXPECT_DOUBLE_EQ(q().timer[5].dutyPercent[0], 0.0);
   EXPECT_EQ(q().uart[3].parity, 0);
   EXPECT_EQ(q().uart[3].dataBits, 8);
   EXPECT_EQ(q().uart[3].stopBits, 1);
@@ -139,7 +139,7 @@ TEST_F(Quist01Test, SaveLoadSaveRoundTrip) {
   b.spi[1] = {true, false, true, true, 2, 6, true, false, true};
   b.timer[3].use = true;
   b.timer[3].function = 2;
-  b.timer[3].dutyPercent = 30;
+  b.timer[3].dutyPercent[0] = 30;
   b.uart[2].use = b.uart[2].sync = true;
   b.uart[2].baud = 100000;
   b.pciEnableP7 = 0x42;
@@ -295,7 +295,7 @@ TEST_F(Quist01Test, SearchResults) {
   };
   for (const Case& c : cases) {
     auto& t = b.timer[c.n];
-    t = early::Quist01Family::timerSetting{};
+    t = common::JoinedTimer{};
     t.function = c.function;
     t.periodMs = c.ms;
     if (c.n == 0) b.BestFitTimer0(fx);
@@ -306,11 +306,11 @@ TEST_F(Quist01Test, SearchResults) {
     EXPECT_NEAR(t.periodMs, c.achieved, 1e-12) << c.n << " " << c.ms;
   }
   // A PWM period of 4 counts keeps the first duty count, and stores its duty.
-  EXPECT_EQ(b.timer[1].dutyCount, 3);
-  EXPECT_DOUBLE_EQ(b.timer[1].dutyPercent, 100.0);
+  EXPECT_EQ(b.timer[1].dutyCount[0], 3);
+  EXPECT_DOUBLE_EQ(b.timer[1].dutyPercent[0], 100.0);
   // Counting an external input keeps the period and takes the typed count.
   auto& t3 = b.timer[3];
-  t3 = early::Quist01Family::timerSetting{};
+  t3 = common::JoinedTimer{};
   t3.externalInput = true;
   t3.captureCount = 0x1234;
   t3.periodMs = 7.5;
@@ -445,7 +445,7 @@ TEST_F(Quist01Test, TimerLines) {
   auto& b = q();
   b.timer[0].use = b.timer[0].bit16 = true;
   b.timer[0].periodMs = 4096.0 * 0x1F40 / 8e3;  // divider 4096, count 0x1F3F
-  b.timer[1] = early::Quist01Family::timerSetting{};
+  b.timer[1] = common::JoinedTimer{};
   b.timer[3].use = true;
   b.timer[3].function = 1;
   b.timer[2].use = b.timer[2].highFirst = true;
@@ -469,13 +469,13 @@ TEST_F(Quist01Test, TimerLines) {
   b.timer[1].use = b.timer[1].highFirst = true;
   b.timer[1].function = 2;
   b.timer[1].periodMs = 1024.0 / 8e3;    // divider 1, count 0x3FF
-  b.timer[1].dutyPercent = 512.0 / 1024 * 100;  // duty count 0x1FF
+  b.timer[1].dutyPercent[0] = 512.0 / 1024 * 100;  // duty count 0x1FF
   Select("T1");
   f.Refresh();
   EXPECT_TRUE(HasLine("void Timer0_init()", L("T0CR = 0x9E;", "timer setting")));
   EXPECT_TRUE(HasWarning("Timer0 : Select pin function as EC0"));
   ASSERT_EQ(b.timer[1].periodCount, 0x3FF);
-  ASSERT_EQ(b.timer[1].dutyCount, 0x1FF);
+  ASSERT_EQ(b.timer[1].dutyCount[0], 0x1FF);
   EXPECT_TRUE(HasLine("void Timer1_init()", L("T1CR = 0xA2;", "PWM setting")));
   EXPECT_TRUE(HasLine("void Timer1_init()", L("T1PWHR = 0x8D;", "period & duty High")));
   EXPECT_TRUE(HasLine("void Timer1_init()", L("T1PPR = 0xFF;", "period Low")));

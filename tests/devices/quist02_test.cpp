@@ -100,10 +100,10 @@ TEST_F(Quist02Test, SavedFileHoldsEveryRecordInOrder) {
 TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   f.Load();
   auto& d = dev();
-  d.acompUse = d.acompBandGap = true;
-  d.acompEvent = 2;
-  d.adcUse = true;
-  d.adcTrigger = 7;
+  d.acomp.use = d.acomp.bandGap = true;
+  d.acomp.event = 2;
+  d.adc.use = true;
+  d.adc.trigger = 7;
   d.bitPeriodSelect = 2;
   d.buzUse = true;
   d.buzFrequencyHz = 2000;
@@ -111,7 +111,7 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   d.i2c.use = d.i2c.master = true;
   d.i2c.address0 = 0x5A;
   d.spi = {true, true, true, true, 2, 5, true, true, false, true};
-  d.timer[1] = CDev_Quist02::timerSetting{};
+  d.timer[1] = common::JoinedTimer{};
   d.timer[1].use = true;
   d.timer[1].function = 2;
   d.timer[1].dutyPercent[1] = 25;
@@ -174,8 +174,8 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().wtPeriod, 2);
   EXPECT_EQ(dev().wtClockSource, 1);
   EXPECT_EQ(dev().wtCount, 5);
-  EXPECT_EQ(dev().adcTrigger, 0);
-  EXPECT_EQ(dev().adcSamplingFreq, 0);
+  EXPECT_EQ(dev().adc.trigger, 0);
+  EXPECT_EQ(dev().adc.sampling, 0);
   EXPECT_FALSE(dev().extInt[0].use);
   EXPECT_TRUE(dev().extInt[3].use);
   EXPECT_EQ(dev().extInt[3].detection, 0);
@@ -187,16 +187,16 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_EQ(dev().wdtCount, 1);                   // 256 cut to eight bits is 0, raised to 1
   EXPECT_EQ(dev().pciEnableP0, 0xFF);
-  EXPECT_TRUE(dev().acompUse);                    // a short line changes only what it holds
-  EXPECT_FALSE(dev().acompInterrupt);
+  EXPECT_TRUE(dev().acomp.use);                    // a short line changes only what it holds
+  EXPECT_FALSE(dev().acomp.interrupt);
 }
 
 TEST_F(Quist02Test, ReopenedAdcTriggerOutsideItsListIsNone) {
   for (const char* line : {"ADC 1 0 0 9 0\n", "ADC 1 0 0 -1 0\n"}) {
     WriteWorkFile(line);
-    dev().adcTrigger = 4;
+    dev().adc.trigger = 4;
     ASSERT_TRUE(dev().LoadProject());
-    EXPECT_EQ(dev().adcTrigger, 0) << line;
+    EXPECT_EQ(dev().adc.trigger, 0) << line;
   }
 }
 
@@ -392,18 +392,12 @@ TEST_F(Quist02Test, SearchResults) {
       {1, false, 2, 1.0, 3, 999, 1.0},
   };
   for (const TimerCase& c : timers) {
-    CDev_Quist02::timerSetting& t = d.timer[c.n];
-    t = CDev_Quist02::timerSetting{};
+    common::JoinedTimer& t = d.timer[c.n];
+    t = common::JoinedTimer{};
     t.bit16 = c.bit16;
     t.function = c.function;
     t.periodMs = c.ms;
-    switch (c.n) {
-      case 0: d.BestFitTimer0(fx); break;
-      case 1: d.BestFitTimer1(fx); break;
-      case 2: d.BestFitTimer2(fx); break;
-      case 3: d.BestFitTimer3(fx); break;
-      default: d.BestFitTimer4(fx); break;
-    }
+    common::FitJoinedTimer(d.timer, c.n, fx);
     EXPECT_EQ(t.prescalerSelect, c.select) << c.n << " " << c.ms;
     EXPECT_EQ(t.periodCount, c.count) << c.n << " " << c.ms;
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9) << c.n << " " << c.ms;
@@ -441,7 +435,7 @@ TEST_F(Quist02Test, PwmDutyCounts) {
   t.dutyPercent[0] = 0;
   t.dutyPercent[1] = 50;
   t.dutyPercent[2] = 100;
-  dev().BestFitTimer1(8e6);
+  common::FitJoinedTimer(dev().timer, 1, 8e6);
   EXPECT_EQ(t.periodCount, 3);
   for (int d = 0; d < 3; ++d) {
     EXPECT_EQ(t.dutyCount[d], 3) << d;
@@ -451,7 +445,7 @@ TEST_F(Quist02Test, PwmDutyCounts) {
   t.dutyPercent[0] = 25;
   t.dutyPercent[1] = 0;
   t.dutyPercent[2] = 100;
-  dev().BestFitTimer1(8e6);
+  common::FitJoinedTimer(dev().timer, 1, 8e6);
   EXPECT_EQ(t.dutyCount[0], 199);
   EXPECT_EQ(t.dutyCount[1], 3);
   EXPECT_EQ(t.dutyCount[2], 798);
@@ -603,12 +597,12 @@ TEST_F(Quist02Test, PortRegistersAndFunctionSelect) {
 TEST_F(Quist02Test, AnalogBlocks) {
   f.Load();
   auto& d = dev();
-  d.adcUse = true;
-  d.adcTrigger = 3;
-  d.adcAlign = true;
-  d.adcSamplingFreq = 2;
-  d.acompUse = d.acompInterrupt = true;
-  d.acompEvent = 2;
+  d.adc.use = true;
+  d.adc.trigger = 3;
+  d.adc.align = true;
+  d.adc.sampling = 2;
+  d.acomp.use = d.acomp.interrupt = true;
+  d.acomp.event = 2;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCM2 = 0xA6;", "trigger source, alignment, frequency")));
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCM = 0x00;", "setting")));
@@ -621,8 +615,8 @@ TEST_F(Quist02Test, AnalogBlocks) {
   EXPECT_TRUE(HasLine("void COMP_init()", L("ACCSR = 0x8A;", "setting")));
   EXPECT_TRUE(HasWarning("Comparator : You have to use AC- port"));
   EXPECT_TRUE(HasLine("void COMP_init()", L("IEN3 |= 0x02;", "enable comparator interrupt")));
-  d.adcAlign = false;
-  d.acompBandGap = true;
+  d.adc.align = false;
+  d.acomp.bandGap = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));
   EXPECT_TRUE(HasLine("void COMP_init()", L("ACCSR = 0xCA;", "setting")));

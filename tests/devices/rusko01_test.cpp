@@ -100,7 +100,7 @@ TEST_F(Rusko01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().keyTriggerHigh, 3);
   EXPECT_EQ(dev().tmr[1].function, 2);  // the last TMR1 line
   EXPECT_EQ(dev().tmr[1].captureCount, 12345);
-  EXPECT_DOUBLE_EQ(dev().tmr[1].dutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(dev().tmr[1].dutyPercent[0], 100.0);
   EXPECT_EQ(dev().tmr[0].function, 0);  // Timer0 has no PWM
   EXPECT_EQ(dev().bpc[3], 255);
   EXPECT_FALSE(dev().extInt[0].use);
@@ -130,7 +130,7 @@ TEST_F(Rusko01Test, SaveLoadSaveRoundTrip) {
   d.carrierDutyPercent = 25;
   d.tmr[3].use = true;
   d.tmr[3].function = 2;
-  d.tmr[3].dutyPercent = 10;
+  d.tmr[3].dutyPercent[0] = 10;
   d.uartUse = d.uartSync = true;
   d.bpc[5] = 0x42;
   f.Refresh();
@@ -286,7 +286,7 @@ TEST_F(Rusko01Test, SearchResults) {
   };
   for (const Case& c : cases) {
     auto& t = d.tmr[c.n];
-    t = CDev_Rusko01::tmrSetting{};
+    t = common::JoinedTimer{};
     t.function = c.function;
     t.bit16 = c.bit16;
     t.periodMs = c.ms;
@@ -302,7 +302,7 @@ TEST_F(Rusko01Test, SearchResults) {
   }
   // Timer1 on Timer0's output while Timer0 counts EC0: the typed count, the period kept.
   d.tmr[0].externalInput = true;
-  d.tmr[1] = CDev_Rusko01::tmrSetting{};
+  d.tmr[1] = common::JoinedTimer{};
   d.tmr[1].externalInput = true;
   d.tmr[1].captureCount = 0x42;
   d.tmr[1].periodMs = 7.0;
@@ -455,7 +455,7 @@ TEST_F(Rusko01Test, TimerLines) {
   d.tmr[1].use = d.tmr[1].highFirst = true;
   d.tmr[1].function = 2;
   d.tmr[1].periodMs = 2.0 * 0x2F4 / 8e3;  // prescaler index 1, count 0x2F3
-  d.tmr[1].dutyPercent = 0x17A * 100.0 / 0x2F4;
+  d.tmr[1].dutyPercent[0] = 0x17A * 100.0 / 0x2F4;
   d.tmr[2].use = true;
   d.tmr[2].function = 1;
   d.extInt[2].use = true;
@@ -464,7 +464,7 @@ TEST_F(Rusko01Test, TimerLines) {
   EXPECT_TRUE(HasWarning("Timer0 : Select pin function as EC0"));
   ASSERT_EQ(d.tmr[1].prescalerSelect, 1);
   ASSERT_EQ(d.tmr[1].periodCount, 0x2F3);
-  ASSERT_EQ(d.tmr[1].dutyCount, 0x179);
+  ASSERT_EQ(d.tmr[1].dutyCount[0], 0x179);
   EXPECT_TRUE(HasLine("void Timer1_init()", L("T1CR = 0xA6;", "PWM setting")));
   EXPECT_TRUE(HasLine("void Timer1_init()", L("PWM1HR = 0x09;", "period & duty High")));
   EXPECT_TRUE(HasWarning("PWM1 : Select pin function as T1"));

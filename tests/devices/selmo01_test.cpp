@@ -104,8 +104,8 @@ TEST_F(Selmo01Test, RecordsInOrderAndReadSafely) {
   EXPECT_EQ(dev().extInt[4].detection, 0);
   EXPECT_TRUE(dev().touchUse);
   EXPECT_EQ(dev().touchSwitchControl, 263 & 0xFF);
-  EXPECT_EQ(dev().spiEdge, 0);
-  EXPECT_EQ(dev().spiSpeed, 0);
+  EXPECT_EQ(dev().spi.edge, 0);
+  EXPECT_EQ(dev().spi.speed, 0);
 }
 
 TEST_F(Selmo01Test, SaveLoadSaveRoundTrip) {
@@ -113,8 +113,8 @@ TEST_F(Selmo01Test, SaveLoadSaveRoundTrip) {
   auto& d = dev();
   d.clkMode = 4;
   d.extInt[4] = {true, true, 5};
-  d.spiUse = d.spiMaster = true;
-  d.spiSpeed = 3;
+  d.spi.use = d.spi.master = true;
+  d.spi.speed = 3;
   d.timers[0] = {true, true, false, 2, 3.3333, 0x12, true, 33.3};
   d.touchSwitchControl = 0x06;
   f.Refresh();
@@ -314,8 +314,8 @@ TEST_F(Selmo01Test, ExtIntI2cSpiAndWatchdogLines) {
   d.extInt[4] = {true, true, 0};
   d.extInt[0] = {true, false, 5};
   d.i2c.use = d.i2c.master = d.i2c.interrupt = true;
-  d.spiUse = d.spiMaster = true;
-  d.spiSpeed = 3;
+  d.spi.use = d.spi.master = true;
+  d.spi.speed = 3;
   d.wdtUse = d.wdtReset = true;
   f.Refresh();
   const char* x = "void ExINT_init()";
