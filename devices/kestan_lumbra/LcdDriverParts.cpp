@@ -1393,4 +1393,55 @@ void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& po
 
 }  // namespace body
 
+// ---- The device frame ------------------------------------------------------------------
+
+void BodyDevice::InitDefaults() { settings = BuzzerUartLcdBody{}; }
+
+bool BodyDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) { return body::ReadRecords(settings, in); });
+}
+
+bool BodyDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) { return body::WriteRecords(settings, out); });
+}
+
+bool BodyDevice::ReadClock(const CDataReader* in) { return body::ReadClock(settings, in); }
+bool BodyDevice::WriteClock(CDataWriter* out) { return body::WriteClock(settings, out); }
+
+double BodyDevice::GetSystemClock() { return body::SystemClock(settings); }
+
+bool BodyDevice::PinHasFeature(int pin, int feature) { return body::PinHasFeature(*this, pin, feature); }
+
+bool BodyDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  body::BuildClockGroup(*this, settings, grid);
+  return true;
+}
+
+bool BodyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  body::BuildPeripheralGroups(*this, settings, grid);
+  return true;
+}
+
+bool BodyDevice::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  body::StoreItem(*this, settings, prop);
+  RefreshAll();
+  return true;
+}
+
+bool BodyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  body::Compute(settings);
+  body::Show(*this, settings, grid);
+  return true;
+}
+
+void BodyDevice::InitVectorTable() { body::InitVectors(*this); }
+
+bool BodyDevice::GenerateCode() {
+  body::Generate(*this, settings, port4_);
+  return true;
+}
+
 }  // namespace lcddrv

@@ -272,4 +272,30 @@ void InitVectors(CDev_Parent& dev);
 void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& port4);
 }  // namespace body
 
+// The device frame of the parts built on this body (Lumbra03, Lumbra05): every operation is the
+// body's, with the part's port 4 table.
+class BodyDevice : public CDev_Parent {
+ public:
+  explicit BodyDevice(const Port4Table& port4) : port4_(port4) {}
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  BuzzerUartLcdBody settings;
+
+ private:
+  const Port4Table& port4_;
+};
+
 }  // namespace lcddrv
