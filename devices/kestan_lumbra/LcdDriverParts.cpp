@@ -239,40 +239,6 @@ bool BitBlock::Read(const CDataReader* in) {
   return true;
 }
 
-bool BitBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return;
-  dev.AddUseProperty(g, bitUse);
-  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-}
-
-void BitBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) bitUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, bitPeriodMs);
-}
-
-void BitBlock::BestFit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitPrescalerSelect = r.prescalerIndex;
-  bitIntervalSelect = r.multiplierIndex;
-  bitPeriodMs = r.periodMs;
-}
-
-void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", bitPeriodMs)); }
-
-void BitBlock::Emit(CDev_Parent& dev) const {
-  common::EmitBITInit(dev, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerSelect, bitIntervalSelect,
-                      IrqEnable{"IE3", 0x10, 22});
-}
-
 // ---- Brown-out detector -----------------------------------------------------------------------
 
 bool BodBlock::Read(const CDataReader* in, const BodLevels& levels) {
