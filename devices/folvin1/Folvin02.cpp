@@ -167,21 +167,15 @@ bool CDev_Folvin02::BuildUARTProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
+common::RcCoreGroups CDev_Folvin02::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
+
 bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const bool second = GetComboIndex(prop) == 1;
 
-  if (EqualsNoCase(group, "System clock")) {
-    common::StoreRcClockEdit(*this, prop);
-  } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "BOD control")) {
-    common::StoreBodEdit(*this, prop);
+  if (CoreGroups().StoreEdit(*this, prop)) {
+    // One of the groups the RC parts share.
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "SPI interface")) {
@@ -223,8 +217,6 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
     } else {
       uart.StoreEdit(prop);
     }
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
@@ -249,19 +241,11 @@ void CDev_Folvin02::ComputeSettings() {
 bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
-  const double fx = GetSystemClock();
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcClockGroup(*this, g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-      common::ShowPinChangeItems(*this, grid, pciMask);
-    } else if (EqualsNoCase(name, "Basic interval timer")) {
-      bit.Show(g, fx, kWdtrcHz);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      common::ShowBodGroup(g, *this, kBod);
+    if (CoreGroups().Show(*this, grid, g)) {
+      // One of the groups the RC parts share.
     } else if (StartsWithNoCase(name, "SPI")) {
       if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, spiUse ? 1 : 0);
       if (CGridProperty* speed = g->GetSubItem(5)) speed->Show(spiMaster);
@@ -269,8 +253,6 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowTriggerSourceTimerGroup(g, PartTimers(), folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
     }
   }
   return true;

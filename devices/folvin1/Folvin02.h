@@ -12,6 +12,7 @@
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
+#include "devices/common/RcCoreGroups.h"
 #include "framework/Device.h"
 
 class CDev_Folvin02 : public CDev_Parent,
@@ -79,6 +80,8 @@ class CDev_Folvin02 : public CDev_Parent,
   void EmitUARTInit();
 
  private:
+  // The shared groups' edits and shown values over this part's blocks.
+  common::RcCoreGroups CoreGroups();
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

@@ -167,21 +167,15 @@ bool CDev_Folvin06::BuildUARTProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
+common::RcCoreGroups CDev_Folvin06::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
+
 bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const bool second = GetComboIndex(prop) == 1;
 
-  if (EqualsNoCase(group, "System clock")) {
-    common::StoreRcClockEdit(*this, prop);
-  } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "BOD control")) {
-    common::StoreBodEdit(*this, prop);
+  if (CoreGroups().StoreEdit(*this, prop)) {
+    // One of the groups the RC parts share.
   } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
     common::StoreDetectionEdit(comparators[group[4] - '0'], prop);
   } else if (StartsWithNoCase(group, "EINT")) {
@@ -206,8 +200,6 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
     } else {
       uart.StoreEdit(prop);
     }
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
@@ -237,19 +229,11 @@ void CDev_Folvin06::ComputeSettings() {
 bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
-  const double fx = GetSystemClock();
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcClockGroup(*this, g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-      common::ShowPinChangeItems(*this, grid, pciMask);
-    } else if (EqualsNoCase(name, "Basic interval timer")) {
-      bit.Show(g, fx, kWdtrcHz);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      common::ShowBodGroup(g, *this, kBod);
+    if (CoreGroups().Show(*this, grid, g)) {
+      // One of the groups the RC parts share.
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
@@ -258,8 +242,6 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowTimerCapturePwmGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
     }
   }
   return true;
