@@ -72,79 +72,34 @@ bool CDev_Folvin02::LoadProject() {
     // to; the external clock stays within what the grid accepts.
     if (clkMode < 0 || clkMode > 3) clkMode = 2;
     clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
+    // Folvin01 has no Timer3, so its trigger list ends before "Timer3 interrupt".
+      adc.Read(in, IsFolvin02() ? 8 : 7);
+    bit.Read(in);
+    common::ReadBodRecord(*this, in, kBod);
+    common::ReadDetectionInputs(in, "EXTINT", extInts);
     ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    return ReadPCI(in);
+    common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
+    uart.Read(in, true);
+    wdt.Read(in);
+    common::ReadPinChangeRecord(pciMask, in);
+    return true;
   });
 }
 
 bool CDev_Folvin02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    return WritePCI(out);
+    adc.Write(out);
+    bit.Write(out);
+    common::WriteBodRecord(*this, out, kBod);
+    common::WriteDetectionInputs(out, "EXTINT", extInts);
+    out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
+      spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
+    common::WriteTriggerSourceTimers(timers, out);
+    uart.Write(out);
+    wdt.Write(out);
+    common::WritePinChangeRecord(pciMask, out);
+    return true;
   });
-}
-
-bool CDev_Folvin02::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  // Folvin01 has no Timer3, so its trigger list ends before "Timer3 interrupt".
-  adc.Read(in, IsFolvin02() ? 8 : 7);
-  return true;
-}
-
-bool CDev_Folvin02::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  adc.Write(out);
-  return true;
-}
-
-bool CDev_Folvin02::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  bit.Read(in);
-  return true;
-}
-
-bool CDev_Folvin02::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  bit.Write(out);
-  return true;
-}
-
-bool CDev_Folvin02::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBodRecord(*this, in, kBod);
-  return true;
-}
-
-bool CDev_Folvin02::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBodRecord(*this, out, kBod);
-  return true;
-}
-
-bool CDev_Folvin02::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Folvin02::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "EXTINT", extInts);
-  return true;
 }
 
 bool CDev_Folvin02::ReadSPI(const CDataReader* in) {
@@ -156,61 +111,6 @@ bool CDev_Folvin02::ReadSPI(const CDataReader* in) {
     spiEdge = ClampIndex(spiEdge, 4, 0);
     spiSpeed = ClampIndex(spiSpeed, 7, 0);
   });
-  return true;
-}
-
-bool CDev_Folvin02::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-              spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
-  return true;
-}
-
-bool CDev_Folvin02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
-  return true;
-}
-
-bool CDev_Folvin02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteTriggerSourceTimers(timers, out);
-  return true;
-}
-
-bool CDev_Folvin02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  uart.Read(in, true);
-  return true;
-}
-
-bool CDev_Folvin02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  uart.Write(out);
-  return true;
-}
-
-bool CDev_Folvin02::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  wdt.Read(in);
-  return true;
-}
-
-bool CDev_Folvin02::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  wdt.Write(out);
-  return true;
-}
-
-bool CDev_Folvin02::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinChangeRecord(pciMask, in);
-  return true;
-}
-
-bool CDev_Folvin02::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinChangeRecord(pciMask, out);
   return true;
 }
 
@@ -231,38 +131,15 @@ void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin02::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   adc.Build(*this, grid, std::span<const char* const>(kAdcTriggers, IsFolvin02() ? 8 : 7));
-  return true;
-}
-
-bool CDev_Folvin02::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin02::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildBodGroup(*this, grid, *this, kBod);
-  return true;
-}
-
-bool CDev_Folvin02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildExtIntGroup(*this, grid, extInts, "INT");
+  BuildSPIProperties(grid);
+  common::BuildTriggerSourceTimerGroup(*this, grid, PartTimers(), folvin::kTimerPart);
+  BuildUARTProperties(grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -282,41 +159,23 @@ bool CDev_Folvin02::BuildSPIProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Folvin02::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildTriggerSourceTimerGroup(*this, grid, PartTimers(), folvin::kTimerPart);
-  return true;
-}
-
 bool CDev_Folvin02::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RX") < 1) return false;
   uart.Build(*this, grid, "%.f");
   return true;
 }
 
-bool CDev_Folvin02::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------
+
+common::RcCoreGroups CDev_Folvin02::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
 
 bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const bool second = GetComboIndex(prop) == 1;
 
-  if (EqualsNoCase(group, "System clock")) {
-    common::StoreRcClockEdit(*this, prop);
-  } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "BOD control")) {
-    common::StoreBodEdit(*this, prop);
+  if (CoreGroups().StoreEdit(*this, prop)) {
+    // One of the groups the RC parts share.
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "SPI interface")) {
@@ -358,8 +217,6 @@ bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
     } else {
       uart.StoreEdit(prop);
     }
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
@@ -384,19 +241,11 @@ void CDev_Folvin02::ComputeSettings() {
 bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
-  const double fx = GetSystemClock();
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcClockGroup(*this, g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-      common::ShowPinChangeItems(*this, grid, pciMask);
-    } else if (EqualsNoCase(name, "Basic interval timer")) {
-      bit.Show(g, fx, kWdtrcHz);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      common::ShowBodGroup(g, *this, kBod);
+    if (CoreGroups().Show(*this, grid, g)) {
+      // One of the groups the RC parts share.
     } else if (StartsWithNoCase(name, "SPI")) {
       if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, spiUse ? 1 : 0);
       if (CGridProperty* speed = g->GetSubItem(5)) speed->Show(spiMaster);
@@ -404,8 +253,6 @@ bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowTriggerSourceTimerGroup(g, PartTimers(), folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
     }
   }
   return true;
@@ -434,15 +281,15 @@ void CDev_Folvin02::InitVectorTable() {
 
 bool CDev_Folvin02::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcClockInit(clkMode, kClockNotes);
   EmitADCInit();
-  EmitBITInit();
-  EmitBODInit();
-  EmitExINTInit();
+  bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq);
+  common::EmitBodInit(*this, *this, kBod, kBodIrq);
+  common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0");
   EmitSPIInit();
   EmitTimerInit();
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, kWdtIrq);
   return true;
 }
 
@@ -461,17 +308,9 @@ void CDev_Folvin02::EmitPortInit() {
   common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
-void CDev_Folvin02::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
-
 void CDev_Folvin02::EmitADCInit() {
   adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
-
-void CDev_Folvin02::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
-
-void CDev_Folvin02::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
-
-void CDev_Folvin02::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
 
 void CDev_Folvin02::EmitSPIInit() {
   if (!spiUse) return;
@@ -509,4 +348,3 @@ void CDev_Folvin02::EmitUARTInit() {
   uart.Emit(*this, {"RX", "TX", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
 
-void CDev_Folvin02::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

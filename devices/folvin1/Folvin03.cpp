@@ -67,140 +67,34 @@ bool CDev_Folvin03::LoadProject() {
     // to; the external clock stays within what the grid accepts.
     if (clkMode < 0 || clkMode > 3) clkMode = 2;
     clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
+    adc.Read(in, 8);
+    bit.Read(in);
+    common::ReadBodRecord(*this, in, kBod);
+    common::ReadDetectionInputs(in, "EXTINT", extInts);
+    common::ReadI2cRecord(*this, in);
+    common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
+    uart.Read(in, true);
+    wdt.Read(in);
     ReadZERO(in);
-    return ReadPCI(in);
+    common::ReadPinChangeRecord(pciMask, in);
+    return true;
   });
 }
 
 bool CDev_Folvin03::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
+    adc.Write(out);
+    bit.Write(out);
+    common::WriteBodRecord(*this, out, kBod);
+    common::WriteDetectionInputs(out, "EXTINT", extInts);
+    common::WriteI2cRecord(*this, out);
+    common::WriteTriggerSourceTimers(timers, out);
+    uart.Write(out);
+    wdt.Write(out);
     WriteZERO(out);
-    return WritePCI(out);
+    common::WritePinChangeRecord(pciMask, out);
+    return true;
   });
-}
-
-bool CDev_Folvin03::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  adc.Read(in, 8);
-  return true;
-}
-
-bool CDev_Folvin03::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  adc.Write(out);
-  return true;
-}
-
-bool CDev_Folvin03::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  bit.Read(in);
-  return true;
-}
-
-bool CDev_Folvin03::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  bit.Write(out);
-  return true;
-}
-
-bool CDev_Folvin03::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBodRecord(*this, in, kBod);
-  return true;
-}
-
-bool CDev_Folvin03::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBodRecord(*this, out, kBod);
-  return true;
-}
-
-bool CDev_Folvin03::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Folvin03::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Folvin03::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(*this, in);
-  return true;
-}
-
-bool CDev_Folvin03::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(*this, out);
-  return true;
-}
-
-bool CDev_Folvin03::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
-  return true;
-}
-
-bool CDev_Folvin03::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteTriggerSourceTimers(timers, out);
-  return true;
-}
-
-bool CDev_Folvin03::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  uart.Read(in, true);
-  return true;
-}
-
-bool CDev_Folvin03::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  uart.Write(out);
-  return true;
-}
-
-bool CDev_Folvin03::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  wdt.Read(in);
-  return true;
-}
-
-bool CDev_Folvin03::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  wdt.Write(out);
-  return true;
-}
-
-bool CDev_Folvin03::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinChangeRecord(pciMask, in);
-  return true;
-}
-
-bool CDev_Folvin03::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinChangeRecord(pciMask, out);
-  return true;
 }
 
 bool CDev_Folvin03::ReadZERO(const CDataReader* in) {
@@ -257,59 +151,22 @@ void CDev_Folvin03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildZeroCrossProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin03::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   adc.Build(*this, grid, kAdcTriggers);
-  return true;
-}
-
-bool CDev_Folvin03::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin03::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildBodGroup(*this, grid, *this, kBod);
-  return true;
-}
-
-bool CDev_Folvin03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildExtIntGroup(*this, grid, extInts, "INT");
-  return true;
-}
-
-bool CDev_Folvin03::BuildI2CProperties(CPropertyGrid* grid) { return common::BuildI2cGroup(*this, grid, *this) != nullptr; }
-
-bool CDev_Folvin03::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  common::BuildI2cGroup(*this, grid, *this);
   common::BuildTriggerSourceTimerGroup(*this, grid, timers, folvin::kTimerPart);
+  BuildUARTProperties(grid);
+  wdt.Build(*this, grid);
+  BuildZeroCrossProperties(grid);
   return true;
 }
 
 bool CDev_Folvin03::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RXD") < 1) return false;
   uart.Build(*this, grid, "%.f");
-  return true;
-}
-
-bool CDev_Folvin03::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
   return true;
 }
 
@@ -332,21 +189,15 @@ bool CDev_Folvin03::BuildZeroCrossProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
+common::RcCoreGroups CDev_Folvin03::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
+
 bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const bool second = GetComboIndex(prop) == 1;
 
-  if (EqualsNoCase(group, "System clock")) {
-    common::StoreRcClockEdit(*this, prop);
-  } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "BOD control")) {
-    common::StoreBodEdit(*this, prop);
+  if (CoreGroups().StoreEdit(*this, prop)) {
+    // One of the groups the RC parts share.
   } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "I2C interface")) {
@@ -368,8 +219,6 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
     } else {
       uart.StoreEdit(prop);
     }
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.StoreEdit(prop);
   } else if (StartsWithNoCase(group, "ZERO") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
     zeroCrossSetting& z = zeroCross[group[4] - '1'];
     if (IsNamed(prop, "Use or not")) z.use = second;
@@ -403,27 +252,17 @@ void CDev_Folvin03::ComputeSettings() {
 bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
-  const double fx = GetSystemClock();
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcClockGroup(*this, g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-      common::ShowPinChangeItems(*this, grid, pciMask);
-    } else if (EqualsNoCase(name, "Basic interval timer")) {
-      bit.Show(g, fx, kWdtrcHz);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      common::ShowBodGroup(g, *this, kBod);
+    if (CoreGroups().Show(*this, grid, g)) {
+      // One of the groups the RC parts share.
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowTriggerSourceTimerGroup(g, timers, folvin::kTimerPart);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
     }
   }
   return true;
@@ -454,15 +293,15 @@ void CDev_Folvin03::InitVectorTable() {
 
 bool CDev_Folvin03::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcClockInit(clkMode, kClockNotes);
   EmitADCInit();
-  EmitBITInit();
-  EmitBODInit();
-  EmitExINTInit();
-  EmitI2CInit();
-  EmitTimerInit();
+  bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq);
+  common::EmitBodInit(*this, *this, kBod, kBodIrq);
+  common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0");
+  common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cMisoMosi);
+  common::EmitTriggerSourceTimers(*this, timers, folvin::kTimerPart, kTimerIrqs, true);
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, kWdtIrq);
   EmitZeroCrossInit();
   return true;
 }
@@ -482,27 +321,13 @@ void CDev_Folvin03::EmitPortInit() {
   common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
-void CDev_Folvin03::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
-
 void CDev_Folvin03::EmitADCInit() {
   adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
 
-void CDev_Folvin03::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
-
-void CDev_Folvin03::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
-
-void CDev_Folvin03::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0"); }
-
-void CDev_Folvin03::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cMisoMosi); }
-
-void CDev_Folvin03::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timers, folvin::kTimerPart, kTimerIrqs, true); }
-
 void CDev_Folvin03::EmitUARTInit() {
   uart.Emit(*this, {"RXD", "TXD", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
-
-void CDev_Folvin03::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }
 
 void CDev_Folvin03::EmitZeroCrossInit() {
   if (!zeroCross[0].use && !zeroCross[1].use) return;

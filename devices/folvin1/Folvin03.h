@@ -12,6 +12,7 @@
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
+#include "devices/common/RcCoreGroups.h"
 #include "framework/Device.h"
 
 // One zero-cross detector input.
@@ -46,36 +47,11 @@ class CDev_Folvin03 : public CDev_Parent,
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
   virtual bool ReadZERO(const CDataReader* in);
   virtual bool WriteZERO(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildZeroCrossProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
@@ -97,18 +73,13 @@ class CDev_Folvin03 : public CDev_Parent,
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   void EmitPortInit();
-  void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
-  void EmitBODInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitTimerInit();
   void EmitUARTInit();
-  void EmitWDTInit();
   void EmitZeroCrossInit();
 
  private:
+  // The shared groups' edits and shown values over this part's blocks.
+  common::RcCoreGroups CoreGroups();
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

@@ -89,166 +89,36 @@ bool CDev_Folvin06::LoadProject() {
     // to; the external clock stays within what the grid accepts.
     if (clkMode < 0 || clkMode > 3) clkMode = 2;
     clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadPCI(in);
-    ReadCOMP(in);
-    return ReadPPG(in);
+    adc.Read(in, 7);
+    bit.Read(in);
+    common::ReadBodRecord(*this, in, kBod);
+    common::ReadDetectionInputs(in, "EXTINT", extInts);
+    common::ReadI2cRecord(*this, in);
+    common::ReadTimerCapturePwm(timers, in);
+    uart.Read(in, true);
+    wdt.Read(in);
+    common::ReadPinChangeRecord(pciMask, in);
+    common::ReadDetectionInputs(in, "COMP", comparators);
+    common::ReadPpgRecord(*this, in, kPpg);
+    return true;
   });
 }
 
 bool CDev_Folvin06::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WritePCI(out);
-    WriteCOMP(out);
-    return WritePPG(out);
+    adc.Write(out);
+    bit.Write(out);
+    common::WriteBodRecord(*this, out, kBod);
+    common::WriteDetectionInputs(out, "EXTINT", extInts);
+    common::WriteI2cRecord(*this, out);
+    common::WriteTimerCapturePwm(timers, out);
+    uart.Write(out);
+    wdt.Write(out);
+    common::WritePinChangeRecord(pciMask, out);
+    common::WriteDetectionInputs(out, "COMP", comparators);
+    common::WritePpgRecord(*this, out, kPpg);
+    return true;
   });
-}
-
-bool CDev_Folvin06::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  adc.Read(in, 7);
-  return true;
-}
-
-bool CDev_Folvin06::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  adc.Write(out);
-  return true;
-}
-
-bool CDev_Folvin06::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  bit.Read(in);
-  return true;
-}
-
-bool CDev_Folvin06::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  bit.Write(out);
-  return true;
-}
-
-bool CDev_Folvin06::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBodRecord(*this, in, kBod);
-  return true;
-}
-
-bool CDev_Folvin06::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBodRecord(*this, out, kBod);
-  return true;
-}
-
-bool CDev_Folvin06::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Folvin06::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Folvin06::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(*this, in);
-  return true;
-}
-
-bool CDev_Folvin06::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(*this, out);
-  return true;
-}
-
-bool CDev_Folvin06::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTimerCapturePwm(timers, in);
-  return true;
-}
-
-bool CDev_Folvin06::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteTimerCapturePwm(timers, out);
-  return true;
-}
-
-bool CDev_Folvin06::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  uart.Read(in, true);
-  return true;
-}
-
-bool CDev_Folvin06::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  uart.Write(out);
-  return true;
-}
-
-bool CDev_Folvin06::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  wdt.Read(in);
-  return true;
-}
-
-bool CDev_Folvin06::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  wdt.Write(out);
-  return true;
-}
-
-bool CDev_Folvin06::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinChangeRecord(pciMask, in);
-  return true;
-}
-
-bool CDev_Folvin06::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinChangeRecord(pciMask, out);
-  return true;
-}
-
-bool CDev_Folvin06::ReadCOMP(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "COMP", comparators);
-  return true;
-}
-
-bool CDev_Folvin06::WriteCOMP(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "COMP", comparators);
-  return true;
-}
-
-bool CDev_Folvin06::ReadPPG(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPpgRecord(*this, in, kPpg);
-  return true;
-}
-
-bool CDev_Folvin06::WritePPG(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePpgRecord(*this, out, kPpg);
-  return true;
 }
 
 double CDev_Folvin06::GetSystemClock() { return common::RcClockHz(clkMode); }
@@ -268,34 +138,17 @@ void CDev_Folvin06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildComparatorProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildPPGProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin06::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   adc.Build(*this, grid, kAdcTriggers);
-  return true;
-}
-
-bool CDev_Folvin06::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin06::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildBodGroup(*this, grid, *this, kBod);
+  BuildComparatorProperties(grid);
+  common::BuildExtIntGroup(*this, grid, extInts, "EINT");
+  common::BuildI2cGroup(*this, grid, *this);
+  common::BuildPpgGroup(*this, grid, *this, kPpg);
+  common::BuildTimerCapturePwmGroup(*this, grid, timers, kTimerPart);
+  BuildUARTProperties(grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -306,55 +159,23 @@ bool CDev_Folvin06::BuildComparatorProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Folvin06::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildExtIntGroup(*this, grid, extInts, "EINT");
-  return true;
-}
-
-bool CDev_Folvin06::BuildI2CProperties(CPropertyGrid* grid) { return common::BuildI2cGroup(*this, grid, *this) != nullptr; }
-
-bool CDev_Folvin06::BuildPPGProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildPpgGroup(*this, grid, *this, kPpg);
-  return true;
-}
-
-bool CDev_Folvin06::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildTimerCapturePwmGroup(*this, grid, timers, kTimerPart);
-  return true;
-}
-
 bool CDev_Folvin06::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RxD") < 1) return false;
   uart.Build(*this, grid, "%.f");
   return true;
 }
 
-bool CDev_Folvin06::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------
+
+common::RcCoreGroups CDev_Folvin06::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
 
 bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const bool second = GetComboIndex(prop) == 1;
 
-  if (EqualsNoCase(group, "System clock")) {
-    common::StoreRcClockEdit(*this, prop);
-  } else if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "BOD control")) {
-    common::StoreBodEdit(*this, prop);
+  if (CoreGroups().StoreEdit(*this, prop)) {
+    // One of the groups the RC parts share.
   } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
     common::StoreDetectionEdit(comparators[group[4] - '0'], prop);
   } else if (StartsWithNoCase(group, "EINT")) {
@@ -379,8 +200,6 @@ bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
     } else {
       uart.StoreEdit(prop);
     }
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.StoreEdit(prop);
   }
   RefreshAll();
   return true;
@@ -410,19 +229,11 @@ void CDev_Folvin06::ComputeSettings() {
 bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
-  const double fx = GetSystemClock();
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcClockGroup(*this, g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-      common::ShowPinChangeItems(*this, grid, pciMask);
-    } else if (EqualsNoCase(name, "Basic interval timer")) {
-      bit.Show(g, fx, kWdtrcHz);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      common::ShowBodGroup(g, *this, kBod);
+    if (CoreGroups().Show(*this, grid, g)) {
+      // One of the groups the RC parts share.
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, *this);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
@@ -431,8 +242,6 @@ bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowTimerCapturePwmGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
     }
   }
   return true;
@@ -462,17 +271,17 @@ void CDev_Folvin06::InitVectorTable() {
 
 bool CDev_Folvin06::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcClockInit(clkMode, kClockNotes);
   EmitADCInit();
-  EmitBITInit();
-  EmitBODInit();
+  bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq);
+  common::EmitBodInit(*this, *this, kBod, kBodIrq);
   EmitCOMPInit();
-  EmitExINTInit();
-  EmitI2CInit();
-  EmitPPGInit();
+  common::EmitExtIntInit(*this, extInts, "EINT", "EINT. 2,1,0");
+  common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cSdaSclPair);
+  common::EmitPpgInit(*this, *this, kPpg);
   for (int n = 0; n < 4; ++n) EmitTimerInit(n);
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, kWdtIrq);
   return true;
 }
 
@@ -491,15 +300,9 @@ void CDev_Folvin06::EmitPortInit() {
   common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
-void CDev_Folvin06::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
-
 void CDev_Folvin06::EmitADCInit() {
   adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
 }
-
-void CDev_Folvin06::EmitBITInit() { bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq); }
-
-void CDev_Folvin06::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, kBodIrq); }
 
 void CDev_Folvin06::EmitCOMPInit() {
   const common::DetectionMasks r = common::DetectionMasksOf(comparators);
@@ -516,12 +319,6 @@ void CDev_Folvin06::EmitCOMPInit() {
   AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", r.enable));
 }
 
-void CDev_Folvin06::EmitExINTInit() { common::EmitExtIntInit(*this, extInts, "EINT", "EINT. 2,1,0"); }
-
-void CDev_Folvin06::EmitI2CInit() { common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cSdaSclPair); }
-
-void CDev_Folvin06::EmitPPGInit() { common::EmitPpgInit(*this, *this, kPpg); }
-
 void CDev_Folvin06::EmitTimerInit(int n) { common::EmitTimerCapturePwmInit(*this, timers[n], n); }
 
 void CDev_Folvin06::EmitUARTInit() {
@@ -530,4 +327,3 @@ void CDev_Folvin06::EmitUARTInit() {
   uart.Emit(*this, {"RX", "TX", "RxD", "TxD", "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
 
-void CDev_Folvin06::EmitWDTInit() { wdt.Emit(*this, kWdtIrq); }

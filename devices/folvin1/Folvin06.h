@@ -15,6 +15,7 @@
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
+#include "devices/common/RcCoreGroups.h"
 #include "framework/Device.h"
 
 class CDev_Folvin06 : public CDev_Parent,
@@ -38,41 +39,9 @@ class CDev_Folvin06 : public CDev_Parent,
   bool BuildIoPortProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-  virtual bool ReadCOMP(const CDataReader* in);
-  virtual bool WriteCOMP(CDataWriter* out);
-  virtual bool ReadPPG(const CDataReader* in);
-  virtual bool WritePPG(CDataWriter* out);
-
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildPPGProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
   void SplitBitDivider();
@@ -95,19 +64,14 @@ class CDev_Folvin06 : public CDev_Parent,
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   void EmitPortInit();
-  void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
-  void EmitBODInit();
   void EmitCOMPInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitPPGInit();
   void EmitTimerInit(int n);
   void EmitUARTInit();
-  void EmitWDTInit();
 
  private:
+  // The shared groups' edits and shown values over this part's blocks.
+  common::RcCoreGroups CoreGroups();
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

@@ -96,109 +96,46 @@ bool CDev_Folvin07::LoadProject() {
     // Only the four RC frequencies exist; any other stored index is the default one.
     if (clkMode < 0 || clkMode > 3) clkMode = 3;
     clkFlag = false;
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
+    adc.Read(in, 7);
+    bit.Read(in);
+    common::ReadBodRecord(*this, in, kBod);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadDetectionInputs(in, "EXTINT", extInt);
+    common::ReadI2cRecord(i2c, in);
     ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadPCI(in);
-    ReadCOMP(in);
-    return ReadPPG(in);
+    common::ReadTimerCapturePwm(timer, in);
+    uart.Read(in, false);
+    wdt.Read(in);
+    common::ReadPinChangeRecord(pciEnable, in);
+    common::ReadDetectionInputs(in, "COMP", comp);
+    common::ReadPpgRecord(*this, in, kPpg);
+    return true;
   });
 }
 
 bool CDev_Folvin07::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WritePCI(out);
-    WriteCOMP(out);
-    return WritePPG(out);
+    adc.Write(out);
+    bit.Write(out);
+    common::WriteBodRecord(*this, out, kBod);
+    out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
+    common::WriteDetectionInputs(out, "EXTINT", extInt);
+    common::WriteI2cRecord(i2c, out);
+    out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
+      spiSsPin, spiTxEnable, spiRxEnable, spiSpeedHz);
+    common::WriteTimerCapturePwm(timer, out);
+    uart.Write(out);
+    wdt.Write(out);
+    common::WritePinChangeRecord(pciEnable, out);
+    common::WriteDetectionInputs(out, "COMP", comp);
+    common::WritePpgRecord(*this, out, kPpg);
+    return true;
   });
-}
-
-bool CDev_Folvin07::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  adc.Read(in, 7);
-  return true;
-}
-
-bool CDev_Folvin07::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  adc.Write(out);
-  return true;
-}
-
-bool CDev_Folvin07::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  bit.Read(in);
-  return true;
-}
-
-bool CDev_Folvin07::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  bit.Write(out);
-  return true;
-}
-
-bool CDev_Folvin07::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBodRecord(*this, in, kBod);
-  return true;
-}
-
-bool CDev_Folvin07::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBodRecord(*this, out, kBod);
-  return true;
 }
 
 bool CDev_Folvin07::ReadBUZ(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
-  return true;
-}
-
-bool CDev_Folvin07::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
-  return true;
-}
-
-bool CDev_Folvin07::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Folvin07::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Folvin07::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Folvin07::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
   return true;
 }
 
@@ -210,85 +147,6 @@ bool CDev_Folvin07::ReadSPI(const CDataReader* in) {
                 spiSpeedHz});
   spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
   spiEdge = ClampIndex(spiEdge, 4, 0);
-  return true;
-}
-
-bool CDev_Folvin07::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
-              spiSsPin, spiTxEnable, spiRxEnable, spiSpeedHz);
-  return true;
-}
-
-bool CDev_Folvin07::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTimerCapturePwm(timer, in);
-  return true;
-}
-
-bool CDev_Folvin07::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteTimerCapturePwm(timer, out);
-  return true;
-}
-
-bool CDev_Folvin07::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  uart.Read(in, false);
-  return true;
-}
-
-bool CDev_Folvin07::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  uart.Write(out);
-  return true;
-}
-
-bool CDev_Folvin07::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  wdt.Read(in);
-  return true;
-}
-
-bool CDev_Folvin07::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  wdt.Write(out);
-  return true;
-}
-
-bool CDev_Folvin07::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinChangeRecord(pciEnable, in);
-  return true;
-}
-
-bool CDev_Folvin07::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinChangeRecord(pciEnable, out);
-  return true;
-}
-
-bool CDev_Folvin07::ReadCOMP(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "COMP", comp);
-  return true;
-}
-
-bool CDev_Folvin07::WriteCOMP(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "COMP", comp);
-  return true;
-}
-
-bool CDev_Folvin07::ReadPPG(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPpgRecord(*this, in, kPpg);
-  return true;
-}
-
-bool CDev_Folvin07::WritePPG(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePpgRecord(*this, out, kPpg);
   return true;
 }
 
@@ -311,14 +169,14 @@ bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   BuildADCProperties(grid);
   BuildBITProperties(grid);
-  BuildBODProperties(grid);
+  common::BuildBodGroup(*this, grid, *this, kBod);
   BuildBuzzerProperties(grid);
   BuildComparatorProperties(grid);
-  BuildExtInterruptProperties(grid);
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   BuildI2CProperties(grid);
-  BuildPPGProperties(grid);
+  common::BuildPpgGroup(*this, grid, *this, kPpg);
   BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
+  common::BuildTimerCapturePwmGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
   return true;
@@ -331,12 +189,6 @@ bool CDev_Folvin07::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin07::BuildBITProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin07::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBodGroup(*this, grid, *this, kBod);
   return true;
 }
 
@@ -355,20 +207,8 @@ bool CDev_Folvin07::BuildComparatorProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Folvin07::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildExtIntGroup(*this, grid, extInt, "INT");
-  return true;
-}
-
 bool CDev_Folvin07::BuildI2CProperties(CPropertyGrid* grid) {
   common::BuildI2cGroup(*this, grid, i2c);
-  return true;
-}
-
-bool CDev_Folvin07::BuildPPGProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildPpgGroup(*this, grid, *this, kPpg);
   return true;
 }
 
@@ -385,12 +225,6 @@ bool CDev_Folvin07::BuildSPIProperties(CPropertyGrid* grid) {
   AddEnableProperty("SS pin", g, spiSsPin);
   AddEnableProperty("Tx) transmission", g, spiTxEnable);
   AddEnableProperty("Rx) reception", g, spiRxEnable);
-  return true;
-}
-
-bool CDev_Folvin07::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildTimerCapturePwmGroup(*this, grid, timer, kTimerPart);
   return true;
 }
 
@@ -585,15 +419,15 @@ void CDev_Folvin07::InitVectorTable() {
 bool CDev_Folvin07::GenerateCode() {
   const double fx = GetSystemClock();
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcClockInit(clkMode, kClockNotes, 0x20);
   adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x02, 19});
   bit.Emit(*this, fx, kWdtrcHz, {"IE3", 0x08, 21});
   EmitBODInit();
   EmitBUZInit();
   EmitCOMPInit();
-  EmitExINTInit();
+  common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0");
   EmitI2CInit();
-  EmitPPGInit();
+  common::EmitPpgInit(*this, *this, kPpg);
   EmitSPIInit();
   for (int n = 0; n < 4; ++n) EmitTimerInit(n);
   EmitUARTInit();
@@ -615,8 +449,6 @@ void CDev_Folvin07::EmitPortInit() {
   AddCodeLine("P3x, P0x", h, Fmt("PSR3 = 0x%02X;", PinFunctionMask(kPsr3)));
   common::EmitPinChange(*this, pciEnable, {"IE", 0x04, 2});
 }
-
-void CDev_Folvin07::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes, 0x20); }
 
 void CDev_Folvin07::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, {"IE3", 0x10, 22}); }
 
@@ -660,8 +492,6 @@ void CDev_Folvin07::EmitCOMPInit() {
   AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", m.enable));
 }
 
-void CDev_Folvin07::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0"); }
-
 void CDev_Folvin07::EmitI2CInit() {
   // This part's check asks for SDA and SCL themselves; the warning names the pair as the
   // family's text does.
@@ -671,8 +501,6 @@ void CDev_Folvin07::EmitI2CInit() {
   };
   common::EmitI2cInit(*this, i2c, {"IE1", 0x20, 11}, pins, "UCTRL2 = 0x02;", "activate USI");
 }
-
-void CDev_Folvin07::EmitPPGInit() { common::EmitPpgInit(*this, *this, kPpg); }
 
 void CDev_Folvin07::EmitSPIInit() {
   if (!spiUse) return;

@@ -34,44 +34,16 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
   virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-  virtual bool ReadCOMP(const CDataReader* in);
-  virtual bool WriteCOMP(CDataWriter* out);
-  virtual bool ReadPPG(const CDataReader* in);
-  virtual bool WritePPG(CDataWriter* out);
 
   // ---- Property groups ----
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildPPGProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
@@ -120,13 +92,10 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   void EmitPortInit();
-  void EmitClockInit();
   void EmitBODInit();
   void EmitBUZInit();
   void EmitCOMPInit();
-  void EmitExINTInit();
   void EmitI2CInit();
-  void EmitPPGInit();
   void EmitSPIInit();
   void EmitTimerInit(int n);
   void EmitUARTInit();

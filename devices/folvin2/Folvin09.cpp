@@ -71,124 +71,30 @@ bool CDev_Folvin09::LoadProject() {
       GetPin(pin)->pullUp = 0;
       GetPin(pin)->openDrain = 0;
     }
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    return ReadPCI(in);
+    adc.Read(in, 7);
+    bit.Read(in);
+    common::ReadBodRecord(*this, in, kBod);
+    common::ReadDetectionInputs(in, "EXTINT", extInt);
+    common::ReadTriggerSourceTimers(timer, in, kTimerPart);
+    uart.Read(in, true);
+    wdt.Read(in);
+    common::ReadPinChangeRecord(pciEnable, in);
+    return true;
   });
 }
 
 bool CDev_Folvin09::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    return WritePCI(out);
+    adc.Write(out);
+    bit.Write(out);
+    common::WriteBodRecord(*this, out, kBod);
+    common::WriteDetectionInputs(out, "EXTINT", extInt);
+    common::WriteTriggerSourceTimers(timer, out);
+    uart.Write(out);
+    wdt.Write(out);
+    common::WritePinChangeRecord(pciEnable, out);
+    return true;
   });
-}
-
-bool CDev_Folvin09::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  adc.Read(in, 7);
-  return true;
-}
-
-bool CDev_Folvin09::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  adc.Write(out);
-  return true;
-}
-
-bool CDev_Folvin09::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  bit.Read(in);
-  return true;
-}
-
-bool CDev_Folvin09::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  bit.Write(out);
-  return true;
-}
-
-bool CDev_Folvin09::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBodRecord(*this, in, kBod);
-  return true;
-}
-
-bool CDev_Folvin09::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBodRecord(*this, out, kBod);
-  return true;
-}
-
-bool CDev_Folvin09::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Folvin09::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Folvin09::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTriggerSourceTimers(timer, in, kTimerPart);
-  return true;
-}
-
-bool CDev_Folvin09::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteTriggerSourceTimers(timer, out);
-  return true;
-}
-
-bool CDev_Folvin09::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  uart.Read(in, true);
-  return true;
-}
-
-bool CDev_Folvin09::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  uart.Write(out);
-  return true;
-}
-
-bool CDev_Folvin09::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  wdt.Read(in);
-  return true;
-}
-
-bool CDev_Folvin09::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  wdt.Write(out);
-  return true;
-}
-
-bool CDev_Folvin09::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinChangeRecord(pciEnable, in);
-  return true;
-}
-
-bool CDev_Folvin09::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinChangeRecord(pciEnable, out);
-  return true;
 }
 
 bool CDev_Folvin09::HasUartPins() const { return FindPinByName("RxD") >= 1 || FindPinByName("RX") >= 1; }
@@ -216,9 +122,9 @@ bool CDev_Folvin09::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   BuildADCProperties(grid);
   BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildTimerProperties(grid);
+  common::BuildBodGroup(*this, grid, *this, kBod);
+  common::BuildExtIntGroup(*this, grid, extInt, "EINT");
+  common::BuildTriggerSourceTimerGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
   return true;
@@ -231,24 +137,6 @@ bool CDev_Folvin09::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin09::BuildBITProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin09::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBodGroup(*this, grid, *this, kBod);
-  return true;
-}
-
-bool CDev_Folvin09::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildExtIntGroup(*this, grid, extInt, "EINT");
-  return true;
-}
-
-bool CDev_Folvin09::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildTriggerSourceTimerGroup(*this, grid, timer, kTimerPart);
   return true;
 }
 
@@ -355,12 +243,12 @@ void CDev_Folvin09::InitVectorTable() {
 
 bool CDev_Folvin09::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcClockInit(clkMode, kClockNotes);
   adc.Emit(*this, kAdcTriggerBits, 0x00, IeOfVector(13));
   bit.Emit(*this, GetSystemClock(), kWdtrcHz, IeOfVector(15));
-  EmitBODInit();
-  EmitExINTInit();
-  EmitTimerInit();
+  common::EmitBodInit(*this, *this, kBod, IeOfVector(16));
+  common::EmitExtIntInit(*this, extInt, "EINT", "INT. 2,1,0");
+  common::EmitTriggerSourceTimers(*this, timer, kTimerPart, kTimerIrqs, true);
   EmitUARTInit();
   wdt.Emit(*this, IeOfVector(14));
   return true;
@@ -382,14 +270,6 @@ void CDev_Folvin09::EmitPortInit() {
   AddCodeLine("AIN10 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", ain >> 8));
   common::EmitPinChange(*this, pciEnable, IeOfVector(3));
 }
-
-void CDev_Folvin09::EmitClockInit() { common::EmitRcClockInit(clkMode, kClockNotes); }
-
-void CDev_Folvin09::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, IeOfVector(16)); }
-
-void CDev_Folvin09::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "EINT", "INT. 2,1,0"); }
-
-void CDev_Folvin09::EmitTimerInit() { common::EmitTriggerSourceTimers(*this, timer, kTimerPart, kTimerIrqs, true); }
 
 void CDev_Folvin09::EmitUARTInit() {
   static const common::UctrlUartPart kPart{"RX", "TX", "RxD", "TxD", "activate UART", true};

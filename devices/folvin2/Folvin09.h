@@ -33,29 +33,10 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
 
   // ---- Property groups ----
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
@@ -78,10 +59,6 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   void EmitPortInit();
-  void EmitClockInit();
-  void EmitBODInit();
-  void EmitExINTInit();
-  void EmitTimerInit();
   void EmitUARTInit();
 
  private:

@@ -60,6 +60,28 @@ const SirenLine kSirenLines[] = {
     {"//SIRENCR |= 0x01;", "Control"},
 };
 
+const char* const kP0hNames[] = {"ICS1", "AN7", "RxD", "MiSo", "ICS0", "AN6", "TxD", "MoSi", "AN5", "OP0P", "AN4", "OP0N"};
+const int kP0hValues[] = {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
+const char* const kP0lNames[] = {"(T1o)", "(PWM1o)", "AN3", "OP0out", "(T0o)", "(PWM0o)",
+                                 "AN2",   "OP1P",    "AN1", "OP1N",   "AN0",   "OP1out"};
+const int kP0lValues[] = {0xC0, 0xC0, 0x80, 0x40, 0x30, 0x30, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+const char* const kP1hNames[] = {"AN8", "AVRef", "TXi", "T1o", "PWM1o"};
+const int kP1hValues[] = {0x08, 0x04, 0x02, 0x01, 0x01};
+const char* const kP1lNames[] = {"(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "T0o", "PWM0o", "(T1o_)", "(PWM1o_)", "SCK"};
+const int kP1lValues[] = {0x40, 0x40, 0x10, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01};
+const kestan::PinSelectLine kPinSelect[] = {
+    {"P0 selection High", "P0FSRH", kP0hNames, kP0hValues},
+    {"P0 selection Low", "P0FSRL", kP0lNames, kP0lValues},
+    {"P1 selection High", "P1FSRH", kP1hNames, kP1hValues},
+    {"P1 selection Low", "P1FSRL", kP1lNames, kP1lValues},
+};
+
+// Vectors 14..17: the siren and the UART.
+const kestan::VectorEntry kOwnVectors[] = {{"INT_Siren()", "Siren interrupt"},
+                                           {"", ""},
+                                           {"INT_USART_Rx()", "USART Rx interrupt"},
+                                           {"INT_USART_Tx()", "USART Tx interrupt"}};
+
 }  // namespace
 
 CDev_Kestan03::CDev_Kestan03() {
@@ -69,16 +91,8 @@ CDev_Kestan03::CDev_Kestan03() {
 
 CDev_Kestan03::~CDev_Kestan03() = default;
 
-// ---- Settings, records, clock and pin features ------------------------------------------
-
 void CDev_Kestan03::InitDefaults() {
-  clkFlag = false;
-  clkMode = 3;
-  clkFreq = 8000000.0;
-  adc = kestan::AdcBlock{};
-  bit = kestan::BitBlock{};
-  for (auto& e : extInts) e = extIntSetting{};
-  for (auto& t : timers) t = timerSetting{};
+  KestanDevice::InitDefaults();
   lifUse = false;
   lifInterrupt = lifFreq = lifRxMode = lifRxType = lifTxMode = 0;
   for (const LifTime& t : kLifTimes) this->*t.field = 0;
@@ -88,46 +102,16 @@ void CDev_Kestan03::InitDefaults() {
   uartDataBits = 8;
   uartStopBits = 1;
   uartBaudCount = uartDoubleSpeed = 0;
-  wdt = kestan::WdtBlock{};
   siren = settingStruct{};
 }
 
-bool CDev_Kestan03::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    clkMode = kestan::NormalClockMode(clkMode);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadLIF(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    return ReadSettingRecord(siren, in, "Siren");
-  });
-}
+void CDev_Kestan03::InitVectorTable() { AddVectors(kOwnVectors); }
 
-bool CDev_Kestan03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteLIF(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    return WriteSettingRecord(siren, out, "Siren");
-  });
-}
+std::span<const kestan::PinSelectLine> CDev_Kestan03::PinSelectLines() const { return kPinSelect; }
 
-bool CDev_Kestan03::ReadADC(const CDataReader* in) { return adc.Read(in); }
-bool CDev_Kestan03::WriteADC(CDataWriter* out) { return adc.Write(out); }
-bool CDev_Kestan03::ReadBIT(const CDataReader* in) { return bit.Read(in); }
-bool CDev_Kestan03::WriteBIT(CDataWriter* out) { return bit.Write(out); }
-bool CDev_Kestan03::ReadEXTINT(const CDataReader* in) { return kestan::ReadExtInts(extInts, in); }
-bool CDev_Kestan03::WriteEXTINT(CDataWriter* out) { return kestan::WriteExtInts(extInts, out); }
+// ---- Records: the line interface, the UART and the siren --------------------------------
 
-bool CDev_Kestan03::ReadLIF(const CDataReader* in) {
-  if (!in) return false;
+void CDev_Kestan03::ReadOwn(const CDataReader* in) {
   in->ForEach("LIF", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
                {lifUse, lifInterrupt, lifFreq, lifRxMode, lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB,
@@ -140,22 +124,6 @@ bool CDev_Kestan03::ReadLIF(const CDataReader* in) {
     lifTxMode = ClampIndex(lifTxMode, 5, 0);
     for (const LifTime& t : kLifTimes) this->*t.field &= 0xFFFF;
   });
-  return true;
-}
-
-bool CDev_Kestan03::WriteLIF(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LIF %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", lifUse, lifInterrupt, lifFreq, lifRxMode,
-              lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB, lifTxTimeC, lifTxTimeD, lifRxTime,
-              lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime);
-  return true;
-}
-
-bool CDev_Kestan03::ReadTMR(const CDataReader* in) { return kestan::ReadTimers(timers, in); }
-bool CDev_Kestan03::WriteTMR(CDataWriter* out) { return kestan::WriteTimers(timers, out); }
-
-bool CDev_Kestan03::ReadUART(const CDataReader* in) {
-  if (!in) return false;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
                {uartUse, uartRxInterrupt, uartTxInterrupt, uartSynchronous, uartBaudRate, uartParity, uartDataBits,
@@ -164,63 +132,29 @@ bool CDev_Kestan03::ReadUART(const CDataReader* in) {
     if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
     if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
   });
-  return true;
+  ReadSettingRecord(siren, in, "Siren");
 }
 
-bool CDev_Kestan03::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSynchronous,
-              uartBaudRate, uartParity, uartDataBits, uartStopBits);
-  return true;
+void CDev_Kestan03::WriteOwn(CDataWriter* out, Place place) {
+  if (place == Place::AfterExtInts)
+    out->Printf("LIF %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", lifUse, lifInterrupt, lifFreq, lifRxMode,
+                lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB, lifTxTimeC, lifTxTimeD, lifRxTime,
+                lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime);
+  else if (place == Place::AfterTimers)
+    out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSynchronous,
+                uartBaudRate, uartParity, uartDataBits, uartStopBits);
+  else
+    WriteSettingRecord(siren, out, "Siren");
 }
-
-bool CDev_Kestan03::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
-bool CDev_Kestan03::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
-
-double CDev_Kestan03::GetSystemClock() { return kestan::SystemClock(clkMode); }
-
-bool CDev_Kestan03::PinHasFeature(int pin, int feature) { return kestan::PinHasFeature(*this, pin, feature); }
 
 // ---- Property groups --------------------------------------------------------------------
 
-bool CDev_Kestan03::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  kestan::BuildClockGroup(*this, grid);
-  return true;
-}
-
-bool CDev_Kestan03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildLineIFProperties(grid);
-  BuildSirenProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Kestan03::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  adc.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Kestan03::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Kestan03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  kestan::BuildExtIntGroup(*this, grid, extInts);
-  return true;
-}
-
-bool CDev_Kestan03::BuildLineIFProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+void CDev_Kestan03::BuildOwn(CPropertyGrid* grid, Place place) {
+  if (place == Place::AfterTimers) {
+    BuildUartGroup(grid);
+    return;
+  }
+  if (place != Place::AfterExtInts) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Line I/F");
   AddUseProperty(g, lifUse);
   AddComboProperty(g, lifInterrupt & 3, kLifInterrupt, "Interrupt", "Select interrupt source");
@@ -229,30 +163,12 @@ bool CDev_Kestan03::BuildLineIFProperties(CPropertyGrid* grid) {
   AddComboProperty(g, lifRxMode & 3, kLifRxMode, "Rx mode", "Select Rx capturing mode");
   AddComboProperty(g, lifTxMode & 7, kLifTxMode, "Tx mode", "Select Tx mode");
   for (const LifTime& t : kLifTimes) AddTextProperty(g, t.item, "0x000", t.help);
-  return true;
+  CGridProperty* s = AddCollapsedGroup(grid, "Siren");
+  AddUseProperty(s, siren.flags[0]);
+  AddEnableProperty("Interrupt", s, siren.flags[1]);
 }
 
-bool CDev_Kestan03::BuildSirenProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Siren");
-  AddUseProperty(g, siren.flags[0]);
-  AddEnableProperty("Interrupt", g, siren.flags[1]);
-  return true;
-}
-
-bool CDev_Kestan03::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < kestan::kTimers; ++n) BuildTimerChannelProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  return true;
-}
-
-void CDev_Kestan03::BuildTimerChannelProperties(CGridProperty* group, int n) {
-  kestan::BuildTimerChannel(*this, group, n, timers[n]);
-}
-
-bool CDev_Kestan03::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+void CDev_Kestan03::BuildUartGroup(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   AddUseProperty(g, uartUse);
   AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
@@ -264,28 +180,14 @@ bool CDev_Kestan03::BuildUARTProperties(CPropertyGrid* grid) {
     item->AllowEdit(false);
   if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
     item->AllowEdit(false);
-  return true;
-}
-
-bool CDev_Kestan03::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Kestan03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
+void CDev_Kestan03::StoreOwn(const CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const int index = GetComboIndex(prop);
   const bool second = index == 1;
-
-  if (EqualsNoCase(group, "System clock")) kestan::StoreClockItem(*this, prop);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
-  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
-  kestan::StoreExtIntItem(extInts, prop);
   if (StartsWithNoCase(group, "Lin")) {
     int v = 0;
     if (IsNamed(prop, "Use or not")) lifUse = second;
@@ -301,10 +203,6 @@ bool CDev_Kestan03::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) siren.flags[0] = second;
     else if (IsNamed(prop, "Interrupt")) siren.flags[1] = second;
   }
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, kestan::kTimers);
-    if (n >= 0) kestan::StoreTimerChannelItem(*this, timers[n], n, prop);
-  }
   if (StartsWithNoCase(group, "UART")) {
     int v = 0;
     double real = 0;
@@ -317,48 +215,21 @@ bool CDev_Kestan03::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, v)) uartDataBits = ClampInt(v, 5, 9);
     else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, v)) uartStopBits = ClampInt(v, 1, 2);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
-  RefreshAll();
-  return true;
 }
 
-void CDev_Kestan03::ComputeSettings() {
-  const double fx = GetSystemClock();
-  BestFitBit(fx);
-  for (int n = 0; n < kestan::kTimers; ++n) BestFitTimer(n, fx);
-  BestFitBaud(fx);
-}
+void CDev_Kestan03::ComputeOwn(double fx) { BestFitBaud(fx); }
 
-bool CDev_Kestan03::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  RefreshIoPortProperties(grid);
-  bit.Show(grid->FindProperty("Basic interval timer"));
+void CDev_Kestan03::ShowOwn(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("Line I/F")) {
     for (int i = 0; i < kLifTimeCount; ++i)
       SetItemText(g, kFirstLifTimeItem + i, Fmt("0x%03X", this->*kLifTimes[i].field));
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, kestan::kTimers) : -1;
-      if (n >= 0) kestan::ShowTimerChannel(s, timers[n]);
-    }
   }
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 4, Fmt("%.6lf", uartBaudRate));
     // Synchronous operation comes only from a stored file.
     ShowItem(g, 3, false);
   }
-  wdt.Show(grid->FindProperty("Watch-dog timer"));
-  return true;
 }
-
-// ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Kestan03::BestFitBit(double fx) { bit.BestFit(fx); }
-
-void CDev_Kestan03::BestFitTimer(int n, double fx) { kestan::FitTimer(timers[n], fx); }
 
 void CDev_Kestan03::BestFitBaud(double fx) {
   common::UartFit r = uartSynchronous ? common::FitUartSync(fx, uartBaudRate) : common::FitUartAsync(fx, uartBaudRate);
@@ -369,106 +240,26 @@ void CDev_Kestan03::BestFitBaud(double fx) {
   uartBaudRate = r.baud;
 }
 
-// ---- Vectors and code generation --------------------------------------------------------
+// ---- Code generation --------------------------------------------------------------------
 
-void CDev_Kestan03::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("INT_LineRx()", "Line I/F Rx");
-  AddVector("INT_LineTx()", "Line I/F Tx");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Siren()", "Siren interrupt");
-  AddVector("", "");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  for (int i = 18; i <= 20; ++i) AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-}
-
-bool CDev_Kestan03::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitExINTInit();
-  EmitLineIFInit();
-  EmitSirenInit();
-  EmitTimerInit(0);
-  EmitTimerInit(1);
-  EmitUARTInit();
-  EmitWDTInit();
-  return true;
-}
-
-void CDev_Kestan03::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  kestan::EmitPortLines(*this);
-
-  static const char* const p0hNames[] = {"ICS1", "AN7", "RxD", "MiSo", "ICS0", "AN6",
-                                         "TxD",  "MoSi", "AN5", "OP0P", "AN4", "OP0N"};
-  static const int p0hValues[] = {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P0 selection High", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(p0hNames, p0hValues)));
-  static const char* const p0lNames[] = {"(T1o)", "(PWM1o)", "AN3", "OP0out", "(T0o)", "(PWM0o)",
-                                         "AN2",   "OP1P",    "AN1", "OP1N",   "AN0",   "OP1out"};
-  static const int p0lValues[] = {0xC0, 0xC0, 0x80, 0x40, 0x30, 0x30, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(p0lNames, p0lValues)));
-  static const char* const p1hNames[] = {"AN8", "AVRef", "TXi", "T1o", "PWM1o"};
-  static const int p1hValues[] = {0x08, 0x04, 0x02, 0x01, 0x01};
-  AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(p1hNames, p1hValues)));
-  static const char* const p1lNames[] = {"(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "T0o", "PWM0o", "(T1o_)", "(PWM1o_)",
-                                         "SCK"};
-  static const int p1lValues[] = {0x40, 0x40, 0x10, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01};
-  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(p1lNames, p1lValues)));
-}
-
-void CDev_Kestan03::EmitClockInit() { kestan::EmitClockInit(clkMode); }
-
-void CDev_Kestan03::EmitADCInit() { adc.Emit(*this); }
-
-void CDev_Kestan03::EmitBITInit() { bit.Emit(*this); }
-
-void CDev_Kestan03::EmitExINTInit() { kestan::EmitExtInts(*this, extInts); }
-
-void CDev_Kestan03::EmitLineIFInit() {
-  if (!lifUse) return;
-  const FuncHeader h("void LineIF_init()");
-  OpenInitFunction(h, "initialize Line interface");
-  RequirePinFunction("RXI", "Line I/F");
-  RequirePinFunction("TXI", "Line I/F");
-  const int control = (((lifFreq & 3) | 4) * 32) | ((lifRxType & 3) * 4) | (lifRxMode & 3);
-  AddCodeLine("setting", h, Fmt("LICR0 = 0x%02X;", control & 0xFF));
-  AddCodeLine("TX mode setting", h, Fmt("LICR1 = 0x%02X;", lifTxMode & 0xFF));
-  for (const LifTime& t : kLifTimes) EmitLineIFRegister(this->*t.field, t.comment, t.reg);
-  if (lifInterrupt != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    if (lifInterrupt & 1) {
-      AddCodeLine("enable Rx interrupt", h, "IE1 |= 0x04;");
-      EmitInterruptRoutine(8);
-    }
-    if (lifInterrupt & 2) {
-      AddCodeLine("enable Tx interrupt", h, "IE1 |= 0x08;");
-      EmitInterruptRoutine(9);
-    }
+void CDev_Kestan03::EmitOwn(Place place) {
+  if (place == Place::AfterTimers) {
+    EmitUartInit();
+    return;
   }
-}
-
-void CDev_Kestan03::EmitLineIFRegister(int value, const char* comment, const char* reg) {
-  const FuncHeader h("void LineIF_init()");
-  AddCodeLine(comment, h, Fmt("%sH = 0x%02X;", reg, (value >> 8) & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("%sL = 0x%02X;", reg, value & 0xFF));
+  if (place != Place::AfterExtInts) return;
+  if (lifUse) {
+    const FuncHeader h("void LineIF_init()");
+    OpenInitFunction(h, "initialize Line interface");
+    RequirePinFunction("RXI", "Line I/F");
+    RequirePinFunction("TXI", "Line I/F");
+    const int control = (((lifFreq & 3) | 4) * 32) | ((lifRxType & 3) * 4) | (lifRxMode & 3);
+    AddCodeLine("setting", h, Fmt("LICR0 = 0x%02X;", control & 0xFF));
+    AddCodeLine("TX mode setting", h, Fmt("LICR1 = 0x%02X;", lifTxMode & 0xFF));
+    for (const LifTime& t : kLifTimes) kestan::EmitLineIfTime(this->*t.field, 0xFF, t.comment, t.reg);
+    kestan::EmitLineIfInterrupts(*this, lifInterrupt);
+  }
+  EmitSirenInit();
 }
 
 void CDev_Kestan03::EmitSirenInit() {
@@ -483,9 +274,7 @@ void CDev_Kestan03::EmitSirenInit() {
   }
 }
 
-void CDev_Kestan03::EmitTimerInit(int n) { kestan::EmitTimer(*this, n, timers[n], extInts, n == 0); }
-
-void CDev_Kestan03::EmitUARTInit() {
+void CDev_Kestan03::EmitUartInit() {
   if (!uartUse) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
@@ -541,5 +330,3 @@ void CDev_Kestan03::EmitUARTInit() {
   AddCodeLine("read", read, "dat = USTDR;");
   AddCodeLine(nullptr, read, "return\tdat;");
 }
-
-void CDev_Kestan03::EmitWDTInit() { wdt.Emit(*this); }

@@ -4,65 +4,20 @@
 // and a UART.
 #pragma once
 
-#include "devices/kestan_lumbra/KestanBlocks.h"
-#include "framework/Device.h"
+#include "devices/kestan_lumbra/KestanDevice.h"
 
-class CDev_Kestan03 : public CDev_Parent {
+class CDev_Kestan03 : public kestan::KestanDevice {
  public:
-  using extIntSetting = kestan::ExtIntSetting;
-  using timerSetting = kestan::TimerSetting;
-
   CDev_Kestan03();
   ~CDev_Kestan03() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadLIF(const CDataReader* in);
-  virtual bool WriteLIF(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildLineIFProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildSirenProperties(CPropertyGrid* grid);
-
-  // Searches, run at every refresh.
-  void BestFitBit(double fx);
-  void BestFitTimer(int n, double fx);
+  // The UART's search, run at every refresh.
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  kestan::AdcBlock adc;
-  kestan::BitBlock bit;
-  extIntSetting extInts[kestan::kExtInts];
-
   bool lifUse = false;
   int lifInterrupt = 0;  // bit 0 Rx, bit 1 Tx
   int lifFreq = 0;
@@ -81,8 +36,6 @@ class CDev_Kestan03 : public CDev_Parent {
   int lifMaxTime = 0;
   int lifEndTime = 0;
 
-  timerSetting timers[kestan::kTimers];
-
   bool uartUse = false;
   bool uartRxInterrupt = false;
   bool uartTxInterrupt = false;
@@ -94,27 +47,23 @@ class CDev_Kestan03 : public CDev_Parent {
   int uartBaudCount = 0;    // computed
   int uartDoubleSpeed = 0;  // computed
 
-  kestan::WdtBlock wdt;
-
   // Flags: used, interrupt; the values and reals are only stored.
   settingStruct siren;
 
  protected:
-  void BuildTimerChannelProperties(CGridProperty* group, int n);
-
-  void EmitPortInit();
-  void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitExINTInit();
-  void EmitLineIFInit();
-  void EmitLineIFRegister(int value, const char* comment, const char* reg);
-  void EmitSirenInit();
-  void EmitTimerInit(int n);
-  void EmitUARTInit();
-  void EmitWDTInit();
+  void ReadOwn(const CDataReader* in) override;
+  void WriteOwn(CDataWriter* out, Place place) override;
+  void BuildOwn(CPropertyGrid* grid, Place place) override;
+  void StoreOwn(const CGridProperty* prop) override;
+  void ComputeOwn(double fx) override;
+  void ShowOwn(CPropertyGrid* grid) override;
+  void EmitOwn(Place place) override;
+  std::span<const kestan::PinSelectLine> PinSelectLines() const override;
+  // Timer0 has the trigger-function line.
+  bool TimerTrigger(int n) const override { return n == 0; }
 
  private:
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  void BuildUartGroup(CPropertyGrid* grid);
+  void EmitSirenInit();
+  void EmitUartInit();
 };

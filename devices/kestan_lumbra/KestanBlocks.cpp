@@ -505,4 +505,26 @@ void WdtBlock::Emit(CDev_Parent& dev) const {
   if (wdtUse) common::EmitWdt(dev, wdtCount, wdtResetAction, (dev.sp_SFR0.values[0] & 0xFF) != 0);
 }
 
+// ---- Line interface -----------------------------------------------------------------------
+
+void EmitLineIfTime(int value, int highMask, const char* comment, const char* reg) {
+  const FuncHeader h("void LineIF_init()");
+  AddCodeLine(comment, h, Fmt("%sH = 0x%02X;", reg, (value >> 8) & highMask));
+  AddCodeLine(nullptr, h, Fmt("%sL = 0x%02X;", reg, value & 0xFF));
+}
+
+void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts) {
+  if (interrupts == 0) return;
+  const FuncHeader h("void LineIF_init()");
+  AddCodeLine(nullptr, h, nullptr);
+  if (interrupts & 1) {
+    AddCodeLine("enable Rx interrupt", h, "IE1 |= 0x04;");
+    dev.EmitInterruptRoutine(8);
+  }
+  if (interrupts & 2) {
+    AddCodeLine("enable Tx interrupt", h, "IE1 |= 0x08;");
+    dev.EmitInterruptRoutine(9);
+  }
+}
+
 }  // namespace kestan

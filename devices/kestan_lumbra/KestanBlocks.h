@@ -112,6 +112,12 @@ struct TimerFit {
 inline constexpr int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 TimerFit FitTimerChannelPeriod(double fx, double periodMs);
 
+// ---- Line interface: what its two variants emit alike ------------------------------------
+// One timing register pair of "void LineIF_init()"; `highMask` keeps the register's width.
+void EmitLineIfTime(int value, int highMask, const char* comment, const char* reg);
+// The Rx (bit 0) and Tx (bit 1) interrupt enables with their routines on vectors 8 and 9.
+void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts);
+
 // ---- Watch-dog timer: "WDT %d %d %d"; its clock in the low byte of sp_SFR0 value 0 ---------
 struct WdtBlock {
   bool wdtUse = false;

@@ -239,40 +239,6 @@ bool BitBlock::Read(const CDataReader* in) {
   return true;
 }
 
-bool BitBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return;
-  dev.AddUseProperty(g, bitUse);
-  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-}
-
-void BitBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) bitUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, bitPeriodMs);
-}
-
-void BitBlock::BestFit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitPrescalerSelect = r.prescalerIndex;
-  bitIntervalSelect = r.multiplierIndex;
-  bitPeriodMs = r.periodMs;
-}
-
-void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", bitPeriodMs)); }
-
-void BitBlock::Emit(CDev_Parent& dev) const {
-  common::EmitBITInit(dev, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerSelect, bitIntervalSelect,
-                      IrqEnable{"IE3", 0x10, 22});
-}
-
 // ---- Brown-out detector -----------------------------------------------------------------------
 
 bool BodBlock::Read(const CDataReader* in, const BodLevels& levels) {
@@ -1392,5 +1358,56 @@ void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& po
 }
 
 }  // namespace body
+
+// ---- The device frame ------------------------------------------------------------------
+
+void BodyDevice::InitDefaults() { settings = BuzzerUartLcdBody{}; }
+
+bool BodyDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) { return body::ReadRecords(settings, in); });
+}
+
+bool BodyDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) { return body::WriteRecords(settings, out); });
+}
+
+bool BodyDevice::ReadClock(const CDataReader* in) { return body::ReadClock(settings, in); }
+bool BodyDevice::WriteClock(CDataWriter* out) { return body::WriteClock(settings, out); }
+
+double BodyDevice::GetSystemClock() { return body::SystemClock(settings); }
+
+bool BodyDevice::PinHasFeature(int pin, int feature) { return body::PinHasFeature(*this, pin, feature); }
+
+bool BodyDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  body::BuildClockGroup(*this, settings, grid);
+  return true;
+}
+
+bool BodyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  body::BuildPeripheralGroups(*this, settings, grid);
+  return true;
+}
+
+bool BodyDevice::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  body::StoreItem(*this, settings, prop);
+  RefreshAll();
+  return true;
+}
+
+bool BodyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  body::Compute(settings);
+  body::Show(*this, settings, grid);
+  return true;
+}
+
+void BodyDevice::InitVectorTable() { body::InitVectors(*this); }
+
+bool BodyDevice::GenerateCode() {
+  body::Generate(*this, settings, port4_);
+  return true;
+}
 
 }  // namespace lcddrv

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "devices/common/WatchBlocks.h"
+#include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -48,20 +49,9 @@ struct AdcBlock {
 };
 
 // ---- Basic interval timer: "BIT %d %d %lf" ------------------------------------------------
-struct BitBlock {
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitIntervalSelect = 1;   // computed: 2^(k+1) prescaled clocks
-  int bitPrescalerSelect = 0;  // computed: fx/4096, fx/1024, fx/128, fx/16
-
+// The Kestan block; a period that is not a number reads as 0.
+struct BitBlock : kestan::BitBlock {
   bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
-  void BestFit(double fx);
-  void Show(CGridProperty* group) const;
-  void Emit(CDev_Parent& dev) const;
 };
 
 // ---- Brown-out detector: "Bod %d %d %d %d" ------------------------------------------------
@@ -271,5 +261,31 @@ void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid);
 void InitVectors(CDev_Parent& dev);
 void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& port4);
 }  // namespace body
+
+// The device frame of the parts built on this body (Lumbra03, Lumbra05): every operation is the
+// body's, with the part's port 4 table.
+class BodyDevice : public CDev_Parent {
+ public:
+  explicit BodyDevice(const Port4Table& port4) : port4_(port4) {}
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  BuzzerUartLcdBody settings;
+
+ private:
+  const Port4Table& port4_;
+};
 
 }  // namespace lcddrv

@@ -1,74 +1,8 @@
 #include "devices/kestan_lumbra/Lumbra01.h"
 
-#include "framework/Refresh.h"
-
-namespace {
-constexpr const lumbra::RemoteTraits& kTraits = lumbra::kLumbra01Traits;
-}  // namespace
-
-CDev_Lumbra01::CDev_Lumbra01() {
+CDev_Lumbra01::CDev_Lumbra01() : lumbra::RemoteDevice(lumbra::kLumbra01Traits) {
   InitDefaults();
   InitVectorTable();
 }
 
 CDev_Lumbra01::~CDev_Lumbra01() = default;
-
-void CDev_Lumbra01::InitDefaults() {
-  clkFlag = false;
-  clkMode = 0;
-  clkFreq = 8000000.0;
-  settings = lumbra::RemoteSettings{};
-}
-
-bool CDev_Lumbra01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    lumbra::NormaliseClock(*this);
-    return lumbra::ReadRecords(settings, in, kTraits);
-  });
-}
-
-bool CDev_Lumbra01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return lumbra::WriteRecords(settings, out, kTraits); });
-}
-
-double CDev_Lumbra01::GetSystemClock() { return lumbra::SystemClock(*this); }
-
-bool CDev_Lumbra01::PinHasFeature(int pin, int feature) {
-  (void)pin;
-  return feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN;
-}
-
-bool CDev_Lumbra01::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  lumbra::BuildClockGroup(*this, grid);
-  return true;
-}
-
-bool CDev_Lumbra01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  lumbra::BuildPeripheralGroups(*this, settings, grid, kTraits);
-  return true;
-}
-
-void CDev_Lumbra01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  lumbra::AddPinChangeItem(*this, settings, pinGroup, pin);
-}
-
-bool CDev_Lumbra01::OnPropertyChanged(CGridProperty* prop) {
-  lumbra::StoreItem(*this, settings, prop, kTraits);
-  RefreshAll();
-  return true;
-}
-
-bool CDev_Lumbra01::UpdatePropertyValues(CPropertyGrid* grid) {
-  lumbra::Compute(*this, settings, kTraits);
-  lumbra::Show(*this, settings, grid, kTraits);
-  return true;
-}
-
-void CDev_Lumbra01::InitVectorTable() { lumbra::InitVectors(*this); }
-
-bool CDev_Lumbra01::GenerateCode() {
-  lumbra::Generate(*this, settings, kTraits);
-  return true;
-}

@@ -1,7 +1,5 @@
 #include "devices/kestan_lumbra/Lumbra05.h"
 
-#include "framework/Refresh.h"
-
 namespace {
 
 // Port 4 without analog inputs below AN3: the bits of AN0..AN2 stay clear.
@@ -14,58 +12,9 @@ const lcddrv::Port4Table kPort4{{"P4FSRH", "P47~45", kP4HighNames, kP4HighValues
 
 }  // namespace
 
-CDev_Lumbra05::CDev_Lumbra05() {
+CDev_Lumbra05::CDev_Lumbra05() : lcddrv::BodyDevice(kPort4) {
   InitDefaults();
   InitVectorTable();
 }
 
 CDev_Lumbra05::~CDev_Lumbra05() = default;
-
-void CDev_Lumbra05::InitDefaults() { settings = lcddrv::BuzzerUartLcdBody{}; }
-
-bool CDev_Lumbra05::LoadProject() {
-  return LoadWith([this](const CDataReader* in) { return lcddrv::body::ReadRecords(settings, in); });
-}
-
-bool CDev_Lumbra05::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return lcddrv::body::WriteRecords(settings, out); });
-}
-
-bool CDev_Lumbra05::ReadClock(const CDataReader* in) { return lcddrv::body::ReadClock(settings, in); }
-bool CDev_Lumbra05::WriteClock(CDataWriter* out) { return lcddrv::body::WriteClock(settings, out); }
-
-double CDev_Lumbra05::GetSystemClock() { return lcddrv::body::SystemClock(settings); }
-
-bool CDev_Lumbra05::PinHasFeature(int pin, int feature) { return lcddrv::body::PinHasFeature(*this, pin, feature); }
-
-bool CDev_Lumbra05::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  lcddrv::body::BuildClockGroup(*this, settings, grid);
-  return true;
-}
-
-bool CDev_Lumbra05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  lcddrv::body::BuildPeripheralGroups(*this, settings, grid);
-  return true;
-}
-
-bool CDev_Lumbra05::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  lcddrv::body::StoreItem(*this, settings, prop);
-  RefreshAll();
-  return true;
-}
-
-bool CDev_Lumbra05::UpdatePropertyValues(CPropertyGrid* grid) {
-  lcddrv::body::Compute(settings);
-  lcddrv::body::Show(*this, settings, grid);
-  return true;
-}
-
-void CDev_Lumbra05::InitVectorTable() { lcddrv::body::InitVectors(*this); }
-
-bool CDev_Lumbra05::GenerateCode() {
-  lcddrv::body::Generate(*this, settings, kPort4);
-  return true;
-}

@@ -1345,4 +1345,63 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
   EmitWTInit(dev, s);
 }
 
+// ---- The device frame ------------------------------------------------------------------
+
+void RemoteDevice::InitDefaults() {
+  clkFlag = false;
+  clkMode = 0;
+  clkFreq = 8000000.0;
+  settings = RemoteSettings{};
+}
+
+bool RemoteDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    lumbra::NormaliseClock(*this);
+    return lumbra::ReadRecords(settings, in, traits_);
+  });
+}
+
+bool RemoteDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) { return lumbra::WriteRecords(settings, out, traits_); });
+}
+
+double RemoteDevice::GetSystemClock() { return lumbra::SystemClock(*this); }
+
+bool RemoteDevice::PinHasFeature(int, int feature) { return feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN; }
+
+bool RemoteDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  lumbra::BuildClockGroup(*this, grid);
+  return true;
+}
+
+bool RemoteDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  lumbra::BuildPeripheralGroups(*this, settings, grid, traits_);
+  return true;
+}
+
+void RemoteDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  lumbra::AddPinChangeItem(*this, settings, pinGroup, pin);
+}
+
+bool RemoteDevice::OnPropertyChanged(CGridProperty* prop) {
+  lumbra::StoreItem(*this, settings, prop, traits_);
+  RefreshAll();
+  return true;
+}
+
+bool RemoteDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  lumbra::Compute(*this, settings, traits_);
+  lumbra::Show(*this, settings, grid, traits_);
+  return true;
+}
+
+void RemoteDevice::InitVectorTable() { lumbra::InitVectors(*this); }
+
+bool RemoteDevice::GenerateCode() {
+  lumbra::Generate(*this, settings, traits_);
+  return true;
+}
+
 }  // namespace lumbra

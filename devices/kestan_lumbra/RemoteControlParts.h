@@ -186,4 +186,31 @@ inline constexpr int kTimer23Prescalers[] = {1, 2, 4, 8, 16, 64, 256};
 inline constexpr int kWtDividers[] = {32, 64, 128, 256};
 inline constexpr int kIrMultipliers[] = {1, 2, 3, 4};
 
+// The device frame of the two remote-control parts (Lumbra01, Lumbra02): every operation is the
+// shared body's, with the part's traits.
+class RemoteDevice : public CDev_Parent {
+ public:
+  explicit RemoteDevice(const RemoteTraits& traits) : traits_(traits) {}
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  RemoteSettings settings;
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+ private:
+  const RemoteTraits& traits_;
+};
+
 }  // namespace lumbra

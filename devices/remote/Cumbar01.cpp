@@ -35,7 +35,7 @@ constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 2,
 
 }  // namespace
 
-CDev_Cumbar01::CDev_Cumbar01() {
+CDev_Cumbar01::CDev_Cumbar01() : cumbar::PinExtIntDevice(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -48,20 +48,6 @@ void CDev_Cumbar01::InitDefaults() {
   clk = ClockSettings{};
   blocks = cumbar::PinExtIntBlocks{};
   blocks.bit.prescaler = 5;  // this part's BCCR divider before the first search
-}
-
-bool CDev_Cumbar01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    blocks.Read(in, kPart);
-    return true;
-  });
-}
-
-bool CDev_Cumbar01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    blocks.Write(out, kPart);
-    return true;
-  });
 }
 
 bool CDev_Cumbar01::ReadClock(const CDataReader* in) {
@@ -86,8 +72,6 @@ double CDev_Cumbar01::GetSystemClock() {
   return base / kDividerValue[ClampIndex(clk.divider, 4, 0)];
 }
 
-bool CDev_Cumbar01::PinHasFeature(int, int feature) { return feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN; }
-
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_Cumbar01::BuildClockProperties(CPropertyGrid* grid) {
@@ -101,60 +85,15 @@ bool CDev_Cumbar01::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Cumbar01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  blocks.AddPinItems(*this, pinGroup, pin, kPart);
-}
-
-bool CDev_Cumbar01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.Build(*this, grid, kPart);
-  return true;
-}
-
-// ---- Edits ---------------------------------------------------------------------------------
-
-bool CDev_Cumbar01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Cumbar01::StoreClockEdit(const CGridProperty* prop) {
   const std::string& text = prop->GetValue();
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
   double real = 0;
-
-  if (EqualsNoCase(group, "System clock")) {
-    if (is("Clock source")) clk.external = EqualsNoCase(text, "External");
-    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, real)) clk.extFreq = ClampReal(real, 1.0, 12.0) * 1000000;
-    else if (is("Divider")) clk.divider = GetComboIndex(prop);
-  } else if (!StoreIoPortProperty(prop)) {
-    blocks.StoreEdit(*this, prop, kPart);
-  }
-  RefreshAll();
-  return true;
+  if (IsNamed(prop, "Clock source")) clk.external = EqualsNoCase(text, "External");
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(text, real)) clk.extFreq = ClampReal(real, 1.0, 12.0) * 1000000;
+  else if (IsNamed(prop, "Divider")) clk.divider = GetComboIndex(prop);
 }
 
-// ---- Refresh: searches, then the grid ------------------------------------------------------
-
-bool CDev_Cumbar01::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Compute(GetSystemClock());
-  if (!grid) return true;
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, clk.external);
-    SetItemText(g, 1, Fmt("%.6lf", clk.extFreq / 1000000));
-    SetItemText(g, 3, Fmt("%.6lf", GetSystemClock() / 1000000));
-  }
-  RefreshIoPortProperties(grid);
-  blocks.Show(*this, grid, kPart);
-  return true;
-}
-
-// ---- Vectors and code ----------------------------------------------------------------------
-
-void CDev_Cumbar01::InitVectorTable() { cumbar::AddPinExtIntVectors(*this); }
-
-bool CDev_Cumbar01::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  blocks.EmitPeripherals(*this, kPart);
-  return true;
-}
+// ---- Code ----------------------------------------------------------------------------------
 
 void CDev_Cumbar01::EmitPortInit() {
   blocks.EmitPortInit(*this, 2, kPart);

@@ -4,10 +4,9 @@
 // pin-change interrupt on port 0 and the BPC state of ports 0 and 1.
 #pragma once
 
-#include "devices/remote/CumbarBlocks.h"
-#include "framework/Device.h"
+#include "devices/remote/PinExtIntDevice.h"
 
-class CDev_Cumbar01 : public CDev_Parent {
+class CDev_Cumbar01 : public cumbar::PinExtIntDevice {
  public:
   struct ClockSettings {
     bool external = false;  // false: internal RC 12 MHz
@@ -18,28 +17,19 @@ class CDev_Cumbar01 : public CDev_Parent {
   CDev_Cumbar01();
   ~CDev_Cumbar01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Settings ----
   ClockSettings clk;
-  cumbar::PinExtIntBlocks blocks;
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-
- private:
-  void EmitPortInit();
-  void EmitClockInit();
+  void StoreClockEdit(const CGridProperty* prop) override;
+  bool ExternalClock() const override { return clk.external; }
+  double ExternalHz() const override { return clk.extFreq; }
+  void EmitClockInit() override;
+  void EmitPortInit() override;
 };

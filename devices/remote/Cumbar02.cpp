@@ -1,12 +1,7 @@
 #include "devices/remote/Cumbar02.h"
 
-#include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
-#include "platform/Text.h"
-
 namespace {
 
-constexpr double kMaxExtMHz = 10.0;
 constexpr cumbar::PortSelectPart kPart{.i2c = true,
                                        .ports = 4,
                                        .psrPairs = 8,
@@ -16,102 +11,10 @@ constexpr cumbar::PortSelectPart kPart{.i2c = true,
 
 }  // namespace
 
-CDev_Cumbar02::CDev_Cumbar02() {
+CDev_Cumbar02::CDev_Cumbar02()
+    : cumbar::DividedClockDevice(kPart, 10.0, "Specifies the external clock frequency : 1 ~ 10MHz") {
   InitDefaults();
   InitVectorTable();
 }
 
 CDev_Cumbar02::~CDev_Cumbar02() = default;
-
-// ---- Settings and records ------------------------------------------------------------------
-
-void CDev_Cumbar02::InitDefaults() {
-  clock = cumbar::DividedClock{};
-  blocks = cumbar::PortSelectBlocks{};
-}
-
-bool CDev_Cumbar02::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    blocks.Read(in, kPart);
-    return true;
-  });
-}
-
-bool CDev_Cumbar02::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    blocks.Write(out, kPart);
-    return true;
-  });
-}
-
-bool CDev_Cumbar02::ReadClock(const CDataReader* in) {
-  if (!in) return false;
-  cumbar::ReadDividedClock(in, clock, kMaxExtMHz * 1000000);
-  return true;
-}
-
-bool CDev_Cumbar02::WriteClock(CDataWriter* out) {
-  if (!out) return false;
-  cumbar::WriteDividedClock(out, clock);
-  return true;
-}
-
-double CDev_Cumbar02::GetSystemClock() { return cumbar::DividedClockHz(clock); }
-
-bool CDev_Cumbar02::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP) return true;
-  if (feature == PIN_OPEN_DRAIN) return !StartsWithNoCase(GetPinFunctionName(NameIndex(0), pin), "P0");
-  return false;
-}
-
-// ---- Property groups -----------------------------------------------------------------------
-
-bool CDev_Cumbar02::BuildClockProperties(CPropertyGrid* grid) {
-  cumbar::BuildDividedClockGroup(*this, grid, clock, "Specifies the external clock frequency : 1 ~ 10MHz");
-  return grid != nullptr;
-}
-
-void CDev_Cumbar02::AddPinExtraItems(CGridProperty* pinGroup, int pin) { blocks.AddPinItems(*this, pinGroup, pin); }
-
-bool CDev_Cumbar02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.Build(*this, grid, kPart);
-  return true;
-}
-
-// ---- Edits ---------------------------------------------------------------------------------
-
-bool CDev_Cumbar02::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  if (!StoreIoPortProperty(prop) && !cumbar::StoreDividedClockEdit(clock, prop, kMaxExtMHz))
-    blocks.StoreEdit(*this, prop);
-  RefreshAll();
-  return true;
-}
-
-// ---- Refresh: searches, then the grid ------------------------------------------------------
-
-bool CDev_Cumbar02::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Compute(GetSystemClock(), kPart);
-  if (!grid) return true;
-  cumbar::ShowDividedClockGroup(grid, clock);
-  RefreshIoPortProperties(grid);
-  blocks.Show(*this, grid, kPart);
-  return true;
-}
-
-// ---- Vectors and code ----------------------------------------------------------------------
-
-void CDev_Cumbar02::InitVectorTable() { cumbar::AddPortSelectVectors(*this, kPart.seventeenFree); }
-
-bool CDev_Cumbar02::EmitInterruptRoutine(int vector) {
-  const bool added = CDev_Parent::EmitInterruptRoutine(vector);
-  if (added && vector == cumbar::kPsVectorBod) cumbar::AddBodStatusLines(*this);
-  return added;
-}
-
-bool CDev_Cumbar02::GenerateCode() {
-  blocks.EmitPortInit(*this, kPart);
-  cumbar::EmitDividedClock(clock);
-  blocks.EmitPeripherals(*this, kPart);
-  return true;
-}

@@ -5,33 +5,10 @@
 // state of ports 0..3.
 #pragma once
 
-#include "devices/remote/CumbarPortSelect.h"
-#include "framework/Device.h"
+#include "devices/remote/PortSelectDevice.h"
 
-class CDev_Cumbar02 : public CDev_Parent {
+class CDev_Cumbar02 : public cumbar::DividedClockDevice {
  public:
   CDev_Cumbar02();
   ~CDev_Cumbar02() override;
-
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
-  bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // ---- Settings ----
-  cumbar::DividedClock clock;
-  cumbar::PortSelectBlocks blocks;
-
- protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 };

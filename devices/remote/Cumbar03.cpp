@@ -19,34 +19,20 @@ constexpr cumbar::PortSelectPart kPart{.i2c = true,
 
 }  // namespace
 
-CDev_Cumbar03::CDev_Cumbar03() {
+CDev_Cumbar03::CDev_Cumbar03() : cumbar::PortSelectDevice(kPart) {
   InitDefaults();
   InitVectorTable();
 }
 
 CDev_Cumbar03::~CDev_Cumbar03() = default;
 
-// ---- Settings and records ------------------------------------------------------------------
+// ---- The clock: the ring oscillator or the divided external clock, in the base clock record --
 
 void CDev_Cumbar03::InitDefaults() {
   clkFlag = false;
   clkMode = 0;
   clkFreq = 8000000.0;
-  blocks = cumbar::PortSelectBlocks{};
-}
-
-bool CDev_Cumbar03::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    blocks.Read(in, kPart);
-    return true;
-  });
-}
-
-bool CDev_Cumbar03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    blocks.Write(out, kPart);
-    return true;
-  });
+  PortSelectDevice::InitDefaults();
 }
 
 bool CDev_Cumbar03::ReadClock(const CDataReader* in) {
@@ -62,14 +48,6 @@ double CDev_Cumbar03::GetSystemClock() {
   return clkFreq / (1 << ClampIndex(clkMode, 4, 0));
 }
 
-bool CDev_Cumbar03::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP) return true;
-  if (feature == PIN_OPEN_DRAIN) return !StartsWithNoCase(GetPinFunctionName(NameIndex(0), pin), "P0");
-  return false;
-}
-
-// ---- Property groups -----------------------------------------------------------------------
-
 bool CDev_Cumbar03::BuildClockProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   if (!g) return false;
@@ -81,15 +59,6 @@ bool CDev_Cumbar03::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Cumbar03::AddPinExtraItems(CGridProperty* pinGroup, int pin) { blocks.AddPinItems(*this, pinGroup, pin); }
-
-bool CDev_Cumbar03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.Build(*this, grid, kPart);
-  return true;
-}
-
-// ---- Edits ---------------------------------------------------------------------------------
-
 bool CDev_Cumbar03::StoreClockEdit(const CGridProperty* prop) {
   if (!EqualsNoCase(prop->GetParent()->GetName(), "System clock")) return false;
   double v = 0;
@@ -99,43 +68,12 @@ bool CDev_Cumbar03::StoreClockEdit(const CGridProperty* prop) {
   return true;
 }
 
-bool CDev_Cumbar03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  if (!StoreIoPortProperty(prop) && !StoreClockEdit(prop)) blocks.StoreEdit(*this, prop);
-  RefreshAll();
-  return true;
-}
-
-// ---- Refresh: searches, then the grid ------------------------------------------------------
-
-bool CDev_Cumbar03::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Compute(GetSystemClock(), kPart);
-  if (!grid) return true;
+void CDev_Cumbar03::ShowClock(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     for (int k = 1; k <= 3; ++k) ShowItem(g, k, clkFlag);
     SetItemText(g, 1, Fmt("%.6lf", clkFreq / 1000000));
     SetItemText(g, 3, Fmt("%.6lf", GetSystemClock() / 1000000));
   }
-  RefreshIoPortProperties(grid);
-  blocks.Show(*this, grid, kPart);
-  return true;
-}
-
-// ---- Vectors and code ----------------------------------------------------------------------
-
-void CDev_Cumbar03::InitVectorTable() { cumbar::AddPortSelectVectors(*this, kPart.seventeenFree); }
-
-bool CDev_Cumbar03::EmitInterruptRoutine(int vector) {
-  const bool added = CDev_Parent::EmitInterruptRoutine(vector);
-  if (added && vector == cumbar::kPsVectorBod) cumbar::AddBodStatusLines(*this);
-  return added;
-}
-
-bool CDev_Cumbar03::GenerateCode() {
-  blocks.EmitPortInit(*this, kPart);
-  EmitClockInit();
-  blocks.EmitPeripherals(*this, kPart);
-  return true;
 }
 
 void CDev_Cumbar03::EmitClockInit() {

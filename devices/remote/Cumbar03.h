@@ -6,35 +6,20 @@
 // 0..3. Its clock lives in the base clock record.
 #pragma once
 
-#include "devices/remote/CumbarPortSelect.h"
-#include "framework/Device.h"
+#include "devices/remote/PortSelectDevice.h"
 
-class CDev_Cumbar03 : public CDev_Parent {
+class CDev_Cumbar03 : public cumbar::PortSelectDevice {
  public:
   CDev_Cumbar03();
   ~CDev_Cumbar03() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
-  bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // ---- Settings ----
-  cumbar::PortSelectBlocks blocks;
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-
- private:
-  bool StoreClockEdit(const CGridProperty* prop);
-  void EmitClockInit();
+  bool StoreClockEdit(const CGridProperty* prop) override;
+  void ShowClock(CPropertyGrid* grid) override;
+  void EmitClockInit() override;
 };

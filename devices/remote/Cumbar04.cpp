@@ -34,7 +34,7 @@ constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 0,
 
 }  // namespace
 
-CDev_Cumbar04::CDev_Cumbar04() {
+CDev_Cumbar04::CDev_Cumbar04() : cumbar::PinExtIntDevice(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -51,20 +51,6 @@ void CDev_Cumbar04::InitDefaults() {
   blocks.wdt = cumbar::WdtSettings{true, true, 255};
 }
 
-bool CDev_Cumbar04::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    blocks.Read(in, kPart);
-    return true;
-  });
-}
-
-bool CDev_Cumbar04::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    blocks.Write(out, kPart);
-    return true;
-  });
-}
-
 bool CDev_Cumbar04::ReadClock(const CDataReader* in) {
   if (!CDev_Parent::ReadClock(in)) return false;
   // Only the low two bits select a divider, in the grid, the clock and SCCR alike.
@@ -77,8 +63,6 @@ double CDev_Cumbar04::GetSystemClock() {
   const double base = clkFlag ? clkFreq : 12000000.0;
   return base / kDividerValue[clkMode & 3];
 }
-
-bool CDev_Cumbar04::PinHasFeature(int, int feature) { return feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN; }
 
 // ---- Property groups -----------------------------------------------------------------------
 
@@ -93,59 +77,14 @@ bool CDev_Cumbar04::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Cumbar04::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  blocks.AddPinItems(*this, pinGroup, pin, kPart);
-}
-
-bool CDev_Cumbar04::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.Build(*this, grid, kPart);
-  return true;
-}
-
-// ---- Edits ---------------------------------------------------------------------------------
-
-bool CDev_Cumbar04::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
+void CDev_Cumbar04::StoreClockEdit(const CGridProperty* prop) {
   double real = 0;
-
-  if (EqualsNoCase(group, "System clock")) {
-    if (is("Clock source")) clkFlag = IsSecondChoice(prop);
-    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), real)) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
-    else if (is("Divider")) clkMode = GetComboIndex(prop);
-  } else if (!StoreIoPortProperty(prop)) {
-    blocks.StoreEdit(*this, prop, kPart);
-  }
-  RefreshAll();
-  return true;
+  if (IsNamed(prop, "Clock source")) clkFlag = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), real)) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
+  else if (IsNamed(prop, "Divider")) clkMode = GetComboIndex(prop);
 }
 
-// ---- Refresh: searches, then the grid ------------------------------------------------------
-
-bool CDev_Cumbar04::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Compute(GetSystemClock());
-  if (!grid) return true;
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, clkFlag);
-    SetItemText(g, 1, Fmt("%.6lf", clkFreq / 1000000));
-    SetItemText(g, 3, Fmt("%.6lf", GetSystemClock() / 1000000));
-  }
-  RefreshIoPortProperties(grid);
-  blocks.Show(*this, grid, kPart);
-  return true;
-}
-
-// ---- Vectors and code ----------------------------------------------------------------------
-
-void CDev_Cumbar04::InitVectorTable() { cumbar::AddPinExtIntVectors(*this); }
-
-bool CDev_Cumbar04::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  blocks.EmitPeripherals(*this, kPart);
-  return true;
-}
+// ---- Code ----------------------------------------------------------------------------------
 
 void CDev_Cumbar04::EmitPortInit() {
   const FuncHeader h = blocks.EmitPortInit(*this, 4, kPart);

@@ -5,34 +5,22 @@
 // pin-change interrupt on port 0. Its clock lives in the base clock record.
 #pragma once
 
-#include "devices/remote/CumbarBlocks.h"
-#include "framework/Device.h"
+#include "devices/remote/PinExtIntDevice.h"
 
-class CDev_Cumbar04 : public CDev_Parent {
+class CDev_Cumbar04 : public cumbar::PinExtIntDevice {
  public:
   CDev_Cumbar04();
   ~CDev_Cumbar04() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // ---- Settings ----
-  cumbar::PinExtIntBlocks blocks;
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-
- private:
-  void EmitPortInit();
-  void EmitClockInit();
+  void StoreClockEdit(const CGridProperty* prop) override;
+  bool ExternalClock() const override { return clkFlag; }
+  double ExternalHz() const override { return clkFreq; }
+  void EmitClockInit() override;
+  void EmitPortInit() override;
 };

@@ -1,0 +1,32 @@
+// The groups the RC-clocked parts with an ADCM converter, a divided basic interval timer, a
+// brown-out detector, the BIT-clocked watch-dog and pin-change interrupts all have: their edits
+// and their shown values, so that a device's dispatch lists only what it has beyond them.
+#pragma once
+
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/BitDivider.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/BodBlock.h"
+#include "framework/Device.h"
+#include "platform/PropertyGrid.h"
+
+namespace common {
+
+struct RcCoreGroups {
+  AdcmConverter& adc;
+  BitDivider& bit;
+  BitWdt& wdt;
+  BodSettings& bod;
+  const BodPart& bodPart;
+  int& pciMask;
+  double wdtrcHz;  // the watch-dog RC behind the BIT's "fWDTRC" clock
+
+  // The edit of an item of "System clock", a pin group, "A/D convertor", "Basic interval timer",
+  // "BOD control" or "Watch-dog timer"; false when the item is in another group.
+  bool StoreEdit(CDev_Parent& dev, const CGridProperty* prop) const;
+  // Shows `group` when it is one of these ("I/O ports" refreshes every pin item); false for
+  // another group.
+  bool Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group) const;
+};
+
+}  // namespace common

@@ -1,0 +1,157 @@
+#include "devices/kestan_lumbra/KestanDevice.h"
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace kestan {
+
+// ---- Settings, records, clock and pin features ------------------------------------------
+
+void KestanDevice::InitDefaults() {
+  clkFlag = false;
+  clkMode = 3;
+  clkFreq = 8000000.0;
+  adc = AdcBlock{};
+  bit = BitBlock{};
+  for (auto& e : extInts) e = extIntSetting{};
+  for (auto& t : timers) t = timerSetting{};
+  wdt = WdtBlock{};
+}
+
+bool KestanDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    if (!in) return false;
+    clkMode = NormalClockMode(clkMode);
+    adc.Read(in);
+    bit.Read(in);
+    ReadExtInts(extInts, in);
+    ReadTimers(timers, in);
+    wdt.Read(in);
+    ReadOwn(in);
+    return true;
+  });
+}
+
+bool KestanDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    if (!out) return false;
+    adc.Write(out);
+    bit.Write(out);
+    WriteExtInts(extInts, out);
+    WriteOwn(out, Place::AfterExtInts);
+    WriteTimers(timers, out);
+    WriteOwn(out, Place::AfterTimers);
+    wdt.Write(out);
+    WriteOwn(out, Place::Last);
+    return true;
+  });
+}
+
+double KestanDevice::GetSystemClock() { return SystemClock(clkMode); }
+
+bool KestanDevice::PinHasFeature(int pin, int feature) { return kestan::PinHasFeature(*this, pin, feature); }
+
+// ---- Property groups --------------------------------------------------------------------
+
+bool KestanDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildClockGroup(*this, grid);
+  return true;
+}
+
+bool KestanDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  adc.Build(*this, grid);
+  bit.Build(*this, grid);
+  BuildExtIntGroup(*this, grid, extInts);
+  BuildOwn(grid, Place::AfterExtInts);
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < kTimers; ++n) BuildTimerChannel(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n, timers[n]);
+  BuildOwn(grid, Place::AfterTimers);
+  wdt.Build(*this, grid);
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------
+
+bool KestanDevice::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  if (EqualsNoCase(group, "System clock")) StoreClockItem(*this, prop);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
+  StoreExtIntItem(extInts, prop);
+  if (StartsWithNoCase(group, "Timer")) {
+    const int n = ChannelDigit(group, 5, kTimers);
+    if (n >= 0) StoreTimerChannelItem(*this, timers[n], n, prop);
+  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
+  StoreOwn(prop);
+  RefreshAll();
+  return true;
+}
+
+bool KestanDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  const double fx = GetSystemClock();
+  bit.BestFit(fx);
+  for (auto& t : timers) FitTimer(t, fx);
+  ComputeOwn(fx);
+  if (!grid) return true;
+  RefreshIoPortProperties(grid);
+  bit.Show(grid->FindProperty("Basic interval timer"));
+  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
+      CGridProperty* s = g->GetSubItem(i);
+      const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, kTimers) : -1;
+      if (n >= 0) ShowTimerChannel(s, timers[n]);
+    }
+  }
+  wdt.Show(grid->FindProperty("Watch-dog timer"));
+  ShowOwn(grid);
+  return true;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void KestanDevice::AddVectors(std::span<const VectorEntry> own) {
+  static constexpr VectorEntry kHead[] = {
+      {"INT_Ext0()", "External interrupt 0"},   {"INT_Ext1()", "External interrupt 1"},
+      {"INT_Ext2()", "External interrupt 2"},   {"INT_Ext3()", "External interrupt 3"},
+      {"INT_Ext10()", "External interrupt 10"}, {"INT_Ext11()", "External interrupt 11"},
+      {"INT_ADC()", "ADC interrupt"},           {"", ""},
+      {"INT_LineRx()", "Line I/F Rx"},          {"INT_LineTx()", "Line I/F Tx"},
+      {"", ""},                                 {"", ""},
+      {"INT_Timer0()", "Timer0 interrupt"},     {"INT_Timer1()", "Timer1 interrupt"},
+  };
+  vectors.clear();
+  for (const VectorEntry& v : kHead) AddVector(v.name, v.comment);
+  for (const VectorEntry& v : own) AddVector(v.name, v.comment);
+  while (static_cast<int>(vectors.size()) < 21) AddVector("", "");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool KestanDevice::GenerateCode() {
+  {
+    const FuncHeader h("void port_init()");
+    OpenInitFunction(h, "initialize ports");
+    EmitPortInitComments();
+    EmitPortLines(*this);
+    for (const PinSelectLine& l : PinSelectLines())
+      AddCodeLine(l.comment, h, Fmt("%s = 0x%02X;", l.reg, PinFunctionMask(l.names, l.values)));
+  }
+  EmitClockInit(clkMode);
+  adc.Emit(*this);
+  bit.Emit(*this);
+  EmitExtInts(*this, extInts);
+  EmitOwn(Place::AfterExtInts);
+  for (int n = 0; n < kTimers; ++n) EmitTimer(*this, n, timers[n], extInts, TimerTrigger(n));
+  EmitOwn(Place::AfterTimers);
+  wdt.Emit(*this);
+  return true;
+}
+
+}  // namespace kestan

@@ -1,0 +1,74 @@
+// The device frame of the Kestan parts (Kestan01/02 and Kestan03/04): the internal RC clock, the
+// pin features and the blocks every one of them has (A/D converter, basic interval timer, the
+// twelve external interrupts, the two timer/capture/PWM channels, the watch-dog timer), in the
+// order of their records, groups and code. A part adds its own blocks at three places: after the
+// external interrupts (the line interface), after the timers and, in the saved file, at the end.
+#pragma once
+
+#include <span>
+
+#include "devices/kestan_lumbra/KestanBlocks.h"
+#include "framework/Device.h"
+
+namespace kestan {
+
+// One pin-selection line of port_init: the register, and the weight of each function.
+struct PinSelectLine {
+  const char* comment;
+  const char* reg;
+  std::span<const char* const> names;
+  std::span<const int> values;
+};
+
+// A vector name and its comment.
+struct VectorEntry {
+  const char* name;
+  const char* comment;
+};
+
+class KestanDevice : public CDev_Parent {
+ public:
+  using extIntSetting = ExtIntSetting;
+  using timerSetting = TimerSetting;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Settings ----
+  AdcBlock adc;
+  BitBlock bit;
+  extIntSetting extInts[kExtInts];
+  timerSetting timers[kTimers];
+  WdtBlock wdt;
+
+ protected:
+  enum class Place { AfterExtInts, AfterTimers, Last };
+
+  // The part's own blocks: its records (read in any order), its records and groups and code at
+  // `place`, its edits, its searches and its shown values.
+  virtual void ReadOwn(const CDataReader* in) = 0;
+  virtual void WriteOwn(CDataWriter* out, Place place) = 0;
+  virtual void BuildOwn(CPropertyGrid* grid, Place place) = 0;
+  virtual void StoreOwn(const CGridProperty* prop) = 0;
+  virtual void ComputeOwn(double fx) = 0;
+  virtual void ShowOwn(CPropertyGrid* grid) = 0;
+  virtual void EmitOwn(Place place) = 0;
+  // The pin-selection lines after the shared port lines.
+  virtual std::span<const PinSelectLine> PinSelectLines() const = 0;
+  // Whether Timer0 has the trigger-function line.
+  virtual bool TimerTrigger(int n) const = 0;
+
+  // The table: the six external interrupts, ADC, the line interface's Rx and Tx at 8 and 9, the
+  // timers at 12 and 13, `own` from 14 on, then WDT and BIT as 21 and 22.
+  void AddVectors(std::span<const VectorEntry> own);
+};
+
+}  // namespace kestan
