@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -23,12 +24,6 @@ const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 5
                                  "1/8, 1/3, 50k",  "1/8, 1/4, 50k"};
 const int kDutyDivisor[] = {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 6, 8, 8};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const int kLcdDivider[] = {256, 128, 64, 32};
-const char* const kSioMode[] = {"Transmit only", "Receive only", "Both"};
-const char* const kBitOrder[] = {"MSB first", "LSB first"};
-const char* const kSioClock[] = {"internal clock", "SCK input"};
-const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
-const char* const kSioInput[] = {"Si pin", "So pin"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kTimer2Function[] = {"Timer"};
@@ -38,8 +33,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
 const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
@@ -97,10 +90,7 @@ void CDev_Tavel09::InitDefaults() {
   lcdBiasExternal = lcdDisplay = lcdBias2R = lcdUseVlc = false;
   lcdDutyBias = lcdClockIndex = 0;
   lcdFrameHz = 0.0;
-  sioUse = sioInterrupt = sioLsbFirst = sioSckInput = sioClockEdge = sioInputSo = false;
-  sioMode = 0;
-  sioBaud = 1000.0;
-  sioBaudValue = 0;
+  sio = common::SioBlock{};
   for (int n = 0; n < 4; ++n) {
     timers[n] = Tavel09TimerSettings{};
     timers[n].sixteenBit = n >= 2;
@@ -140,31 +130,38 @@ bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel09::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
+    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
+      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     ReadEXTINT(in);
     ReadLCD(in);
-    ReadSIO(in);
+    sio.Read(in);
     ReadTMR(in);
     ReadUART(in);
     ReadWDT(in);
-    return ReadWT(in);
+    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
+      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+      wtCount = SafeCount(wtCount, 0x7F);
+    }
+    return true;
   });
 }
 
 bool CDev_Tavel09::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
+    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     WriteEXTINT(out);
     WriteLCD(out);
-    WriteSIO(out);
+    sio.Write(out);
     WriteTMR(out);
     WriteUART(out);
     WriteWDT(out);
-    return WriteWT(out);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
 }
 
@@ -174,42 +171,6 @@ bool CDev_Tavel09::ReadClock(const CDataReader* in) {
   // reach the emitters with anything else.
   clkMode = ClampIndex(clkMode, 4, 3);
   clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-  return true;
-}
-
-bool CDev_Tavel09::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcClockIndex});
-    adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-  }
-  return true;
-}
-bool CDev_Tavel09::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel09::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-bool CDev_Tavel09::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel09::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-bool CDev_Tavel09::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
   return true;
 }
 
@@ -246,22 +207,6 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d\n", lcdBiasExternal, lcdDisplay, lcdBias2R, lcdUseVlc, lcdDutyBias,
               lcdClockIndex);
-  return true;
-}
-
-bool CDev_Tavel09::ReadSIO(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SIO", [this](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf",
-               {sioUse, sioInterrupt, sioLsbFirst, sioSckInput, sioClockEdge, sioInputSo, sioMode, sioBaud});
-    sioMode = ClampIndex(sioMode, 3, 0);
-  });
-  return true;
-}
-bool CDev_Tavel09::WriteSIO(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SIO %d %d %d %d %d %d %d %lf\n", sioUse, sioInterrupt, sioLsbFirst, sioSckInput, sioClockEdge,
-              sioInputSo, sioMode, sioBaud);
   return true;
 }
 
@@ -323,22 +268,6 @@ bool CDev_Tavel09::WriteWDT(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel09::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
-    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-    wtCount = SafeCount(wtCount, 0x7F);
-  }
-  return true;
-}
-bool CDev_Tavel09::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-  return true;
-}
-
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
@@ -353,34 +282,16 @@ bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   BuildExtInterruptProperties(grid);
   BuildLCDProperties(grid);
-  BuildSIOProperties(grid);
+  sio.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -412,20 +323,6 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
       AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
   frame->AllowEdit(false);
   frame->Enable(false);
-  return true;
-}
-
-bool CDev_Tavel09::BuildSIOProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SIO interface");
-  AddUseProperty(g, sioUse);
-  AddEnableProperty("Interrupt", g, sioInterrupt);
-  AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
-  AddComboProperty(g, sioLsbFirst ? 1 : 0, kBitOrder, "bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, sioSckInput ? 1 : 0, kSioClock, "Clock source", "One of: internal, SCK input");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", sioBaud), "Specifies the communication speed");
-  AddComboProperty(g, sioClockEdge ? 1 : 0, kSioEdge, "Clock edge", "Select edge for Transmit and Receive");
-  AddComboProperty(g, sioInputSo ? 1 : 0, kSioInput, "Input port", "One of: Si, So");
   return true;
 }
 
@@ -525,19 +422,6 @@ bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel09::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (wtCount < 1) wtCount = 1;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh -----------------------------------------------------------------------
 
 bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
@@ -565,17 +449,11 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       StoreIoPortProperty(prop);
     }
   } else if (EqualsNoCase(G, "A/D convertor")) {
-    if (is("Use or not")) adcUse = flag;
-    else if (is("Interrupt")) adcInterrupt = flag;
-    else if (is("Data align (12bit)")) adcDataAlign = flag;
-    else if (is("Sampling Freq.")) adcClockIndex = index;
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   } else if (EqualsNoCase(G, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = flag;
-    else if (is("Interrupt")) bitInterrupt = flag;
-    else if (is("Period (ms)") && ReadItemDouble(prop, x)) bitPeriodMs = x;
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
-    if (is("Use or not")) buzUse = flag;
-    else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) buzFrequency = x;
+    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Whole);
   } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
     int n = 0;
     if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) {
@@ -591,14 +469,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Duty Bias R")) lcdDutyBias = index;
     else if (is("LCD frequency")) lcdClockIndex = index;
   } else if (StartsWithNoCase(G, "SIO")) {
-    if (is("Use or not")) sioUse = flag;
-    else if (is("Interrupt")) sioInterrupt = flag;
-    else if (is("bit order")) sioLsbFirst = flag;
-    else if (is("Clock source")) sioSckInput = flag;
-    else if (is("Clock edge")) sioClockEdge = flag;
-    else if (is("Input port")) sioInputSo = flag;
-    else if (is("Mode")) sioMode = index;
-    else if (is("Baudrate") && ReadItemDouble(prop, x)) sioBaud = x;
+    sio.Store(prop);
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = G.size() > 5 ? G[5] - '0' : -1;
     if (n >= 0 && n <= 3) {
@@ -648,7 +519,7 @@ void CDev_Tavel09::NormaliseSettings() {
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 4, 0);
   lcdDutyBias = ClampIndex(lcdDutyBias, 14, 0);
   lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
-  sioMode = ClampIndex(sioMode, 3, 0);
+  sio.sioMode = ClampIndex(sio.sioMode, 3, 0);
   for (int n = 0; n < 4; ++n) {
     Tavel09TimerSettings& t = timers[n];
     t.function = SafeTimerFunction(n, t.function);
@@ -678,7 +549,7 @@ void CDev_Tavel09::ComputeValues() {
   BestFitBit(fx);
   BestFitBuzzer(fx);
   LcdFrameFrequency(fx);
-  BestFitSioBaud(fx);
+  sio.BestFit(fx);
   // Timer2 counting Timer1 matches reads Timer1's achieved period, so Timer1 goes first.
   BestFitTimer0(fx);
   BestFitTimer1(fx);
@@ -710,8 +581,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
   }
   if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    SetItemText(g, 5, Fmt("%.6lf", sioBaud));
-    ShowItem(g, 5, !sioSckInput);
+    sio.Show(g);
   }
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
@@ -777,27 +647,11 @@ void CDev_Tavel09::BestFitBit(double fx) {
 }
 
 void CDev_Tavel09::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
-  buzPrescaler = r.prescaler;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
+  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
 }
 
 void CDev_Tavel09::LcdFrameFrequency(double fx) {
-  double wtIn;
-  switch (wtClockIndex) {
-    case 0: wtIn = 32768.0; break;
-    case 1: wtIn = fx / 256; break;
-    case 2: wtIn = fx / 128; break;
-    default: wtIn = fx / 64; break;
-  }
-  lcdFrameHz = wtIn / kLcdDivider[ClampIndex(lcdClockIndex, 4, 0)] / kDutyDivisor[ClampIndex(lcdDutyBias, 14, 0)];
-}
-
-void CDev_Tavel09::BestFitSioBaud(double fx) {
-  common::SioFit r = common::FitSioBaud(fx, sioBaud);
-  sioBaudValue = r.value;
-  sioBaud = r.baud;
+  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
 }
 
 namespace {
@@ -941,7 +795,7 @@ bool CDev_Tavel09::GenerateCode() {
   EmitBUZInit();
   EmitExINTInit();
   EmitLCDInit();
-  EmitSIOInit();
+  sio.Emit(*this, 11);
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
@@ -1161,20 +1015,6 @@ void CDev_Tavel09::EmitLCDInit() {
   int high = (lcdBiasExternal ? 0x80 : 0) | (d * 8) | (ClampIndex(lcdClockIndex, 4, 0) * 2) | (lcdDisplay ? 1 : 0);
   Line(h, Fmt("LCDCRH = 0x%02X;", high), "LCD control High");
   Line(h, Fmt("LCDCRL = 0x%02X;", (lcdBias2R ? 1 : 0) | (lcdUseVlc ? 2 : 0)), "LCD control Low");
-}
-
-void CDev_Tavel09::EmitSIOInit() {
-  if (!sioUse) return;
-  common::SioSettings s;
-  s.interrupt = sioInterrupt;
-  s.lsbFirst = sioLsbFirst;
-  s.extClock = sioSckInput;
-  s.clockEdge = sioClockEdge;
-  s.inputSo = sioInputSo;
-  s.mode = sioMode;
-  s.baud = sioBaud;
-  s.baudValue = sioBaudValue;
-  common::EmitSio(*this, s);
 }
 
 

@@ -2,6 +2,7 @@
 // driver, SIO, Timer0..Timer3, UART, watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 
 struct Tavel09ExtIntSettings {
@@ -43,44 +44,28 @@ class CDev_Tavel09 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSIO(const CDataReader* in);
-  virtual bool WriteSIO(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSIOProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // ---- Searches (fx in Hz) ----
   void BestFitBit(double fx);
   void BestFitBuzzer(double fx);
   void LcdFrameFrequency(double fx);
-  void BestFitSioBaud(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
@@ -95,7 +80,6 @@ class CDev_Tavel09 : public CDev_Parent {
   void EmitBUZInit();
   void EmitExINTInit();
   void EmitLCDInit();
-  void EmitSIOInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
@@ -125,15 +109,7 @@ class CDev_Tavel09 : public CDev_Parent {
   int lcdDutyBias = 0;
   int lcdClockIndex = 0;
   double lcdFrameHz = 0.0;
-  bool sioUse = false;
-  bool sioInterrupt = false;
-  bool sioLsbFirst = false;
-  bool sioSckInput = false;
-  bool sioClockEdge = false;
-  bool sioInputSo = false;
-  int sioMode = 0;
-  double sioBaud = 1000.0;
-  int sioBaudValue = 0;
+  common::SioBlock sio;
   Tavel09TimerSettings timers[4];
   bool uartUse = false;
   bool uartRxInterrupt = false;

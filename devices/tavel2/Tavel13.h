@@ -49,37 +49,19 @@ class CDev_Tavel13 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadBod(const CDataReader* in);
   virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSIO(const CDataReader* in);
-  virtual bool WriteSIO(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSIOProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // The register-value searches; each reads its request and writes codes and the achieved
   // value back. `f` is the system clock in Hz.
@@ -87,7 +69,7 @@ class CDev_Tavel13 : public CDev_Parent {
   void BestFitBuzzer(double f);
   void BestFitScl(double f, int n);
   void UpdateLCDValues(double f);
-  void BestFitSio(double f);
+  void BestFitSio(double f) { sio.BestFit(f); }
   void BestFitSpi(double f, int n);
   void BestFitTimer0(double f);
   void BestFitTimer1(double f);
@@ -137,15 +119,7 @@ class CDev_Tavel13 : public CDev_Parent {
   int lcdContrast = 0;
   double lcdFrameHz = 0.0;
   // SIO
-  bool sioUse = false;
-  bool sioInterrupt = false;
-  bool sioLsbFirst = false;
-  bool sioExtClock = false;
-  bool sioClockEdge = false;
-  bool sioInputSo = false;
-  int sioMode = 0;
-  double sioBaud = 1000.0;
-  int sioBaudValue = 0;
+  common::SioBlock sio;
   Tavel13SpiSettings spis[2];
   Tavel13TimerSettings timers[6];
   Tavel13UartSettings uarts[3];
@@ -180,7 +154,6 @@ class CDev_Tavel13 : public CDev_Parent {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSIOInit();
   void EmitSPIInit();
   void RequireSpiPinFunction(int n, const char* function);
   void EmitTimer0Init();

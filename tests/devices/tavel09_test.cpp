@@ -156,9 +156,9 @@ TEST(Tavel09, RecordReaders) {
   CDev_Tavel09& d = f.d();
   EXPECT_TRUE(d.adcUse);
   EXPECT_EQ(d.adcClockIndex, 2);
-  EXPECT_FALSE(d.sioUse);
-  EXPECT_TRUE(d.sioInterrupt);
-  EXPECT_EQ(d.sioMode, 2);
+  EXPECT_FALSE(d.sio.sioUse);
+  EXPECT_TRUE(d.sio.sioInterrupt);
+  EXPECT_EQ(d.sio.sioMode, 2);
   EXPECT_TRUE(d.extInts[13].use);
   EXPECT_TRUE(d.extInts[13].interrupt);
   EXPECT_EQ(d.extInts[13].detection, 3);
@@ -196,7 +196,7 @@ TEST(Tavel09, StoredValuesAreMadeSafe) {
   EXPECT_EQ(d.extInts[2].detection, 0);
   EXPECT_EQ(d.lcdDutyBias, 0);
   EXPECT_EQ(d.lcdClockIndex, 0);
-  EXPECT_EQ(d.sioMode, 0);
+  EXPECT_EQ(d.sio.sioMode, 0);
   EXPECT_EQ(d.timers[0].function, 0);
   EXPECT_EQ(d.timers[0].tdr, 300 & 0xFF);
   EXPECT_EQ(d.timers[1].function, 0);
@@ -350,10 +350,10 @@ TEST(Tavel09, SearchTable) {
       {"buzzer 0Hz to fx/131072", 3, [](auto& d) { d.buzFrequency = 0; },
        [](auto& d) { return Lines{Fmt("%d", d.buzPrescaler), Fmt("%d", d.buzCount), Fmt("%.6f", d.buzFrequency)}; },
        {"256", "255", "61.035156"}},
-      {"SIO 1000 clamped to fx/1024", 3, [](auto& d) { d.sioBaud = 1000; },
-       [](auto& d) { return Lines{Fmt("%d", d.sioBaudValue), Fmt("%.6f", d.sioBaud)}; }, {"255", "7812.500000"}},
-      {"SIO 1e9 clamped to fx/16", 3, [](auto& d) { d.sioBaud = 1e9; },
-       [](auto& d) { return Lines{Fmt("%d", d.sioBaudValue), Fmt("%.6f", d.sioBaud)}; }, {"3", "500000.000000"}},
+      {"SIO 1000 clamped to fx/1024", 3, [](auto& d) { d.sio.sioBaud = 1000; },
+       [](auto& d) { return Lines{Fmt("%d", d.sio.sioPrescaler), Fmt("%.6f", d.sio.sioBaud)}; }, {"255", "7812.500000"}},
+      {"SIO 1e9 clamped to fx/16", 3, [](auto& d) { d.sio.sioBaud = 1e9; },
+       [](auto& d) { return Lines{Fmt("%d", d.sio.sioPrescaler), Fmt("%.6f", d.sio.sioBaud)}; }, {"3", "500000.000000"}},
       {"UART 9600 tie goes to normal speed", 3, [](auto& d) { d.uartBaud = 9600; },
        [](auto& d) { return Lines{Fmt("%d", d.uartBaudValue), Fmt("%d", d.uartDoubleSpeed), Fmt("%.6f", d.uartBaud)}; },
        {"51", "0", "9615.384615"}},
