@@ -2,35 +2,15 @@
 // TnCRH/TnCRL with the period in TnADR and the PWM duty in TnBDR: a timer, a capture or a PWM,
 // then the period count, the interrupt enable and the counter start. Timer2 may count the
 // external input EC2, Timer3 the matches of Timer1. The timer's values are those the wide
-// timers' emitter takes.
+// timers' emitter takes (TimerLinesOf).
 #pragma once
 
+#include "devices/common/TimerChannels.h"
 #include "devices/common/WideTimerBlocks.h"
 
 class CDev_Parent;
 
 namespace common {
-
-// A timer's lines from a device's timer record (fields use, interrupt, extInput, function,
-// periodMs, dutyPercent, polarityHigh, clockSelect, count, dutyCount).
-template <class Timer>
-WideTimerLines TimerLinesOf(int n, const Timer& t, bool repeat, bool captureReady) {
-  WideTimerLines l;
-  l.n = n;
-  l.use = t.use;
-  l.interrupt = t.interrupt;
-  l.extInput = t.extInput;
-  l.function = t.function;
-  l.periodMs = t.periodMs;
-  l.dutyPercent = t.dutyPercent;
-  l.polarityHigh = t.polarityHigh;
-  l.repeat = repeat;
-  l.clockSelect = t.clockSelect;
-  l.count = t.count;
-  l.dutyCount = t.dutyCount;
-  l.captureReady = captureReady;
-  return l;
-}
 
 // What differs between the parts: the external interrupt a capture needs (named in the
 // warning when it is not used with its interrupt), the interrupt enable and whether the

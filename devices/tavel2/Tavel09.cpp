@@ -63,6 +63,13 @@ int SafeTimerFunction(int n, int function) {
   }
 }
 
+// A stored timer brought into what its grid and registers can hold.
+void MakeTimerSafe(int n, Tavel09TimerSettings& t) {
+  t.function = SafeTimerFunction(n, t.function);
+  t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+  t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+}
+
 // The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
 int SafeCount(int value, int mask) {
   if (value < 1) return 1;
@@ -137,7 +144,7 @@ bool CDev_Tavel09::LoadProject() {
     ReadEXTINT(in);
     ReadLCD(in);
     sio.Read(in);
-    ReadTMR(in);
+    common::ReadTimerChannels(in, timers, false, MakeTimerSafe);
     ReadUART(in);
     ReadWDT(in);
     if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
@@ -157,7 +164,7 @@ bool CDev_Tavel09::SaveProject() {
     WriteEXTINT(out);
     WriteLCD(out);
     sio.Write(out);
-    WriteTMR(out);
+    common::WriteTimerChannels(out, timers, false);
     WriteUART(out);
     WriteWDT(out);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
@@ -207,31 +214,6 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d\n", lcdBiasExternal, lcdDisplay, lcdBias2R, lcdUseVlc, lcdDutyBias,
               lcdClockIndex);
-  return true;
-}
-
-bool CDev_Tavel09::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || static_cast<unsigned>(n) > 3u) return;
-    Tavel09TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-    t.function = SafeTimerFunction(n, t.function);
-    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-bool CDev_Tavel09::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const Tavel09TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
   return true;
 }
 
@@ -356,7 +338,7 @@ void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, SafeTimerFunction(0, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
+  AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
   AddPeriodItems(g, t);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
   AddDutyItem(g, t);
@@ -380,7 +362,7 @@ void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimer2Function, "Function", "Fixed : Timer/Counter only");
-  AddComboProperty(g, t.inputSource ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
+  AddComboProperty(g, t.extInput ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
   AddPeriodItems(g, t);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
 }
@@ -392,7 +374,7 @@ void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, SafeTimerFunction(3, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
+  AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
   AddPeriodItems(g, t);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   AddDutyItem(g, t);
@@ -478,8 +460,8 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       else if (is("Interrupt")) t.interrupt = flag;
       else if (is("Function")) {
         t.function = EqualsNoCase(V, "Capture") ? 1 : EqualsNoCase(V, "PWM") ? 2 : 0;
-        if (t.function == 2) t.inputSource = false;
-      } else if (is("input source")) t.inputSource = flag;
+        if (t.function == 2) t.extInput = false;
+      } else if (is("input source")) t.extInput = flag;
       else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
       else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
       else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & (n < 2 ? 0xFFu : 0xFFFFu));
@@ -527,7 +509,7 @@ void CDev_Tavel09::NormaliseSettings() {
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
     if (!(t.periodMs > 0)) t.periodMs = kTinyPeriod;
     // A PWM output always runs on the clock; the external input is not offered then.
-    if ((n == 0 || n == 3) && t.function == 2) t.inputSource = false;
+    if ((n == 0 || n == 3) && t.function == 2) t.extInput = false;
   }
   // Timer0 has no polarity choice and Timer3 always counts 16 bits; stored files carry the
   // corrected values once the groups have been built.
@@ -595,11 +577,11 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
       if (n == 0 || n == 3) {
         bool pwm = t.function == 2;
         ShowOption(item(2), t.function);
-        ShowOption(item(3), t.inputSource ? 1 : 0);
+        ShowOption(item(3), t.extInput ? 1 : 0);
         item(3)->Enable(!pwm);
-        ShowItem(g, 4, pwm || !t.inputSource);
-        ShowItem(g, 5, pwm || !t.inputSource);
-        ShowItem(g, 6, !pwm && t.inputSource);
+        ShowItem(g, 4, pwm || !t.extInput);
+        ShowItem(g, 5, pwm || !t.extInput);
+        ShowItem(g, 6, !pwm && t.extInput);
         ShowItem(g, 7, pwm);
         SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
         SetItemText(g, 5, Fmt("%.6lf", f));
@@ -620,7 +602,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
         SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
       } else {
         if (item(2)) item(2)->Enable(false);
-        bool s2 = !t.inputSource || !timers[1].inputSource;
+        bool s2 = !t.extInput || !timers[1].extInput;
         ShowItem(g, 4, s2);
         ShowItem(g, 5, s2);
         ShowItem(g, 6, !s2);
@@ -671,7 +653,7 @@ void CDev_Tavel09::BestFitTimer0(double fx) {
     t.periodMs = r.periodMs;
     t.dutyCount = r.duty.dutyCount;
     t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.inputSource) {
+  } else if (t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
@@ -699,13 +681,13 @@ void CDev_Tavel09::BestFitTimer1(double fx) {
 
 void CDev_Tavel09::BestFitTimer2(double fx) {
   Tavel09TimerSettings& t = timers[2];
-  if (!t.inputSource) {
+  if (!t.extInput) {
     // Clock codes 1..7; code 0 is the Timer1 match input.
     TakeClock(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
     return;
   }
   t.clockSelect = 0;
-  if (timers[1].inputSource) {
+  if (timers[1].extInput) {
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
@@ -731,7 +713,7 @@ void CDev_Tavel09::BestFitTimer3(double fx) {
     if (d > 65535) d = 65535;
     t.dutyCount = d;
     t.dutyPercent = 100 * (d + 1) / 65536.0;
-  } else if (t.inputSource) {
+  } else if (t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
@@ -1024,7 +1006,7 @@ void CDev_Tavel09::EmitTimer0Init() {
   FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   int k;
-  if (t.inputSource) {
+  if (t.extInput) {
     RequirePinFunction("EC0", "Timer0");
     k = 0x0E;
   } else {
@@ -1034,13 +1016,13 @@ void CDev_Tavel09::EmitTimer0Init() {
   k |= 0x80;
   switch (t.function) {
     case 0:
-      Comment(h, t.inputSource ? std::string("8bit timer, use external input EC0")
+      Comment(h, t.extInput ? std::string("8bit timer, use external input EC0")
                                : Fmt("8bit timer, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", k), "timer setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
       break;
     case 1:
-      Comment(h, t.inputSource ? std::string("8bit capture, use external input EC0")
+      Comment(h, t.extInput ? std::string("8bit capture, use external input EC0")
                                : Fmt("8bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
@@ -1102,7 +1084,7 @@ void CDev_Tavel09::EmitTimer2Init() {
   if (!t.use) return;
   FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
-  Comment(h, Fmt("16bit timer, period = %lfmS", t.periodMs) + (t.inputSource ? " use Timer1 match" : ""));
+  Comment(h, Fmt("16bit timer, period = %lfmS", t.periodMs) + (t.extInput ? " use Timer1 match" : ""));
   Line(h, Fmt("T2CR = 0x%02X;", 0x82 | ((t.clockSelect & 7) * 4)), "timer setting");
   Line(h, Fmt("T2DRH = 0x%02X;", (t.count >> 8) & 0xFF), "period count High");
   Line(h, Fmt("T2DRL = 0x%02X;", t.count & 0xFF), "period count Low");
@@ -1119,18 +1101,18 @@ void CDev_Tavel09::EmitTimer3Init() {
   FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");
   int k = ((t.clockSelect & 7) * 2) | 1;
-  if (t.inputSource) RequirePinFunction("EC3", "Timer3");
+  if (t.extInput) RequirePinFunction("EC3", "Timer3");
   if (Selected("T3o") || Selected("PWM3o")) k |= 0x40;
   switch (t.function) {
     case 0:
-      Comment(h, t.inputSource ? std::string("16bit timer, use external input EC3")
+      Comment(h, t.extInput ? std::string("16bit timer, use external input EC3")
                                : Fmt("16bit timer, period = %lfmS", t.periodMs));
       Line(h, Fmt("T3DRL = 0x%02X;", t.count & 0xFF), "Timer count Low");
       Line(h, Fmt("T3DRH = 0x%02X;", (t.count >> 8) & 0xFF), "Timer count High");
       break;
     case 1:
       k |= 0x20;
-      Comment(h, t.inputSource ? std::string("16bit capture, use external input EC3")
+      Comment(h, t.extInput ? std::string("16bit capture, use external input EC3")
                                : Fmt("16bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T3DRL = 0x%02X;", t.count & 0xFF), "Capture count Low");
       Line(h, Fmt("T3DRH = 0x%02X;", (t.count >> 8) & 0xFF), "Capture count High");

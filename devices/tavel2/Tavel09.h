@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 struct Tavel09ExtIntSettings {
@@ -11,21 +12,7 @@ struct Tavel09ExtIntSettings {
   int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
 };
 
-struct Tavel09TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
-  bool inputSource = false;  // external input (Timer0/3) or Timer1 match (Timer2)
-  int function = 0;          // Timer, Capture, PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  // Computed by the searches, never saved.
-  int clockSelect = 0;
-  int count = 0;
-  int dutyCount = 0;
-};
+using Tavel09TimerSettings = common::TimerChannel;
 
 class CDev_Tavel09 : public CDev_Parent {
  public:
@@ -48,8 +35,6 @@ class CDev_Tavel09 : public CDev_Parent {
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);

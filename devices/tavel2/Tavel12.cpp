@@ -119,7 +119,12 @@ bool CDev_Tavel12::LoadProject() {
     common::ReadEdgeExtInts(in, extInts);
     ReadLCD(in);
     sio.Read(in);
-    ReadTMR(in);
+    common::ReadTimerChannels(in, timers, false, [](int n, Tavel12TimerSettings& t) {
+      // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
+      if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
+      t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    });
     ReadUART(in);
     ReadWDT(in);
     if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
@@ -141,7 +146,7 @@ bool CDev_Tavel12::SaveProject() {
     common::WriteEdgeExtInts(out, extInts);
     WriteLCD(out);
     sio.Write(out);
-    WriteTMR(out);
+    common::WriteTimerChannels(out, timers, false);
     WriteUART(out);
     WriteWDT(out);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
@@ -164,33 +169,6 @@ bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
 bool CDev_Tavel12::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
-  return true;
-}
-
-bool CDev_Tavel12::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    Tavel12TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-    // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
-    if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
-    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel12::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const Tavel12TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
   return true;
 }
 

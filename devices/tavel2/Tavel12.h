@@ -6,25 +6,12 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 using Tavel12ExtIntSettings = common::EdgeExtInt;
 
-struct Tavel12TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;  // stored and loaded only; the 16-bit builders set it again
-  bool extInput = false;    // EC0/EC2 input, or Timer1 match for Timer3
-  int function = 0;         // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  // Computed by the searches at every refresh.
-  int clockSelect = 0;
-  int count = 0;
-  int dutyCount = 0;
-};
+using Tavel12TimerSettings = common::TimerChannel;
 
 class CDev_Tavel12 : public CDev_Parent {
  public:
@@ -46,8 +33,6 @@ class CDev_Tavel12 : public CDev_Parent {
   // Records.
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);

@@ -107,7 +107,7 @@ bool CDev_Tavel13::LoadProject() {
     ReadLCD(in);
     sio.Read(in);
     common::ReadSpiChannels(in, spis, false);
-    ReadTMR(in);
+    common::ReadTimerChannels(in, timers, false);
     common::ReadUartChannels(in, uarts);
     ReadWDT(in);
     common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
@@ -129,7 +129,7 @@ bool CDev_Tavel13::SaveProject() {
     WriteLCD(out);
     sio.Write(out);
     common::WriteSpiChannels(out, spis, false);
-    WriteTMR(out);
+    common::WriteTimerChannels(out, timers, false);
     common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
@@ -175,30 +175,6 @@ bool CDev_Tavel13::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex,
               lcdBias, lcdContrast);
-  return true;
-}
-
-bool CDev_Tavel13::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = common::RecordChannel(rest, 6);
-    if (n < 0) return;
-    int skip = 0;
-    auto& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {skip, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-  });
-  return true;
-}
-
-bool CDev_Tavel13::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n) {
-    const auto& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
   return true;
 }
 

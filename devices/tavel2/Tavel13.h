@@ -9,6 +9,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 using Tavel13ExtIntSettings = common::EdgeExtInt;
@@ -16,20 +17,7 @@ using Tavel13I2cSettings = common::I2cChannel;
 using Tavel13SpiSettings = common::SpiChannel;
 using Tavel13UartSettings = common::UartChannel;
 
-struct Tavel13TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
-  bool extInput = false;  // Timer3: Timer1 match
-  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  int clockSelect = 0;  // computed; 7 = external input or Timer1 match
-  int count = 0;        // computed
-  int dutyCount = 0;    // computed
-};
+using Tavel13TimerSettings = common::TimerChannel;
 
 class CDev_Tavel13 : public CDev_Parent {
  public:
@@ -53,8 +41,6 @@ class CDev_Tavel13 : public CDev_Parent {
   virtual bool WriteBod(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool BuildBODProperties(CPropertyGrid* grid);

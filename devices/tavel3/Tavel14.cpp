@@ -155,7 +155,7 @@ bool CDev_Tavel14::LoadProject() {
     ReadLCD(in);
     ReadPWMout(in);
     ReadSPI(in);
-    ReadTMR(in);
+    common::ReadTimerChannels(in, timers, true);
     common::ReadUartChannels(in, uarts);
     ReadWDT(in);
     common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
@@ -176,7 +176,7 @@ bool CDev_Tavel14::SaveProject() {
     WriteLCD(out);
     WritePWMout(out);
     WriteSPI(out);
-    WriteTMR(out);
+    common::WriteTimerChannels(out, timers, true);
     common::WriteUartChannels(out, uarts);
     WriteWDT(out);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
@@ -245,30 +245,6 @@ bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
   if (!out) return false;
   common::WriteSpiChannels(out, spis, true);
   out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
-  return true;
-}
-
-bool CDev_Tavel14::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = common::RecordChannel(rest, 9);
-    if (n < 0) return;
-    int skip = 0;
-    auto& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {skip, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent, t.dutyPercentB, t.dutyPercentC});
-  });
-  return true;
-}
-
-bool CDev_Tavel14::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 9; ++n) {
-    const auto& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent, t.dutyPercentB, t.dutyPercentC);
-  }
   return true;
 }
 

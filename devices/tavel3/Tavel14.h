@@ -6,6 +6,7 @@
 
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 using Tavel14ExtIntSettings = common::EdgeExtInt;
@@ -14,25 +15,7 @@ using Tavel14SpiSettings = common::SpiChannel;
 using Tavel14UartSettings = common::UartChannel;
 
 
-struct Tavel14TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;  // Timer7 "bit count"
-  bool extInput = false;
-  int function = 0;  // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;  // Timer8: duty A
-  double dutyPercentB = 50.0;
-  double dutyPercentC = 50.0;
-  // Computed by the searches at every refresh.
-  int clockSelect = 0;  // 7 = external input
-  int count = 0;
-  int dutyCount = 0;
-  int dutyCountB = 0;
-  int dutyCountC = 0;
-};
+using Tavel14TimerSettings = common::TimerChannel;
 
 class CDev_Tavel14 : public CDev_Parent {
  public:
@@ -62,8 +45,6 @@ class CDev_Tavel14 : public CDev_Parent {
   virtual bool WritePWMout(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
 

@@ -164,7 +164,7 @@ TEST(Tavel09, RecordReaders) {
   EXPECT_EQ(d.extInts[13].detection, 3);
   for (int n = 0; n < 4; ++n) EXPECT_NE(d.timers[n].periodMs, 5.0);
   EXPECT_TRUE(d.timers[0].use);
-  EXPECT_TRUE(d.timers[0].inputSource);
+  EXPECT_TRUE(d.timers[0].extInput);
   EXPECT_EQ(d.timers[0].function, 1);
   EXPECT_EQ(d.timers[0].dutyPercent, 50.0);
   // No UART line: the defaults stay.
@@ -376,7 +376,7 @@ TEST(Tavel09, SearchTable) {
        {"3", "249", "0", "1.000000", "50.000000"}},
       {"Timer0 external input keeps its period", 3,
        [](auto& d) {
-         d.timers[0].inputSource = true;
+         d.timers[0].extInput = true;
          d.timers[0].tdr = 0x5A;
          d.timers[0].periodMs = 3.3;
        },
@@ -407,14 +407,14 @@ TEST(Tavel09, SearchTable) {
       {"Timer2 on Timer1 match, Timer1 at 1ms", 0,
        [](auto& d) {
          d.timers[1].periodMs = 1;
-         d.timers[2].inputSource = true;
+         d.timers[2].extInput = true;
          d.timers[2].periodMs = 10;
        },
        timerOut(2), {"0", "9", "0", "10.000000", "50.000000"}},
       {"Timer2 on Timer1 match, Timer1 external", 0,
        [](auto& d) {
-         d.timers[1].inputSource = true;
-         d.timers[2].inputSource = true;
+         d.timers[1].extInput = true;
+         d.timers[2].extInput = true;
          d.timers[2].tdr = 0x1234;
        },
        timerOut(2), {"0", "4660", "0", "1.000000", "50.000000"}},
@@ -432,7 +432,7 @@ TEST(Tavel09, SearchTable) {
        {"0", "3", "0", "0.000500", "50.000000"}},
       {"Timer3 external EC3", 3,
        [](auto& d) {
-         d.timers[3].inputSource = true;
+         d.timers[3].extInput = true;
          d.timers[3].tdr = 0xBEEF;
        },
        timerOut(3), {"7", "48879", "0", "1.000000", "50.000000"}},
@@ -475,11 +475,11 @@ TEST(Tavel09, TimerEdits) {
   f.Load();
   CDev_Tavel09& d = f.d();
   f.Edit({"Timer/Capture/PWM", "Timer0", "input source"}, "External");
-  EXPECT_TRUE(d.timers[0].inputSource);
+  EXPECT_TRUE(d.timers[0].extInput);
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer0", "Period (ms)"})->IsVisible());
   EXPECT_TRUE(f.Item({"Timer/Capture/PWM", "Timer0", "TDR (CDR)"})->IsVisible());
   f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "PWM");
-  EXPECT_FALSE(d.timers[0].inputSource);
+  EXPECT_FALSE(d.timers[0].extInput);
   CGridProperty* input = f.Item({"Timer/Capture/PWM", "Timer0", "input source"});
   EXPECT_EQ(input->GetValue(), "Clock");
   EXPECT_FALSE(input->IsEnabled());
