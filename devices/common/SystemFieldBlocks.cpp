@@ -10,6 +10,8 @@
 namespace common {
 
 namespace {
+const char* const kWdtAction[] = {"Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 }  // namespace
@@ -59,6 +61,27 @@ bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& period
 
 void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count) {
   if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, periodIndex, clockIndex, count);
+}
+
+bool ReadWdtRecord(const CDataReader* in, bool& use, bool& reset, int& count) {
+  auto rest = in ? in->FindFirst("WDT") : std::nullopt;
+  if (rest) ScanRecord(*rest, "%d %d %d", {use, reset, count});
+  return rest.has_value();
+}
+
+void WriteWdtRecord(CDataWriter* out, bool use, bool reset, int count) {
+  if (out) out->Printf("WDT %d %d %d\n", use, reset, count);
+}
+
+CGridProperty* BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool reset, int& count,
+                             int clockChoice) {
+  if (count < 1) count = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  dev.AddUseProperty(g, use);
+  dev.AddComboProperty(g, reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", count), "Specifies Watch-dog timer's 8bit count value");
+  if (clockChoice >= 0) dev.AddComboProperty(g, clockChoice, kWdtClock, "Clock", "Control WDT Clock selection");
+  return g;
 }
 
 void StoreBitItem(const CGridProperty* prop, bool& use, bool& interrupt, double& periodMs, TypedNumber typed) {

@@ -37,6 +37,15 @@ void WriteAdcRecord(CDataWriter* out, bool use, bool interrupt, bool align, int 
 bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodIndex, int& clockIndex, int& count);
 void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count);
 
+// "WDT %d %d %d": use, reset (else interrupt), count.
+bool ReadWdtRecord(const CDataReader* in, bool& use, bool& reset, int& count);
+void WriteWdtRecord(CDataWriter* out, bool use, bool reset, int count);
+// "Watch-dog timer": "Use or not", "Action" and "WDTR (8bit Hex)" (a count below 1 is kept as
+// 1), then, for a part whose watch-dog can run on its own RC oscillator (`clockChoice` 0 or 1),
+// "Clock" (BIT OV or WDTRC).
+CGridProperty* BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool reset, int& count,
+                             int clockChoice = -1);
+
 // An edited item of "Basic interval timer", "Buzzer" or "A/D convertor" (with its "External
 // trigger" when `trigger` is not null); `typed` says how a typed number reads.
 void StoreBitItem(const CGridProperty* prop, bool& use, bool& interrupt, double& periodMs, TypedNumber typed);

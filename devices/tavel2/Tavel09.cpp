@@ -32,7 +32,6 @@ const char* const kMatchInput[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
 const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
@@ -146,7 +145,7 @@ bool CDev_Tavel09::LoadProject() {
     sio.Read(in);
     common::ReadTimerChannels(in, timers, false, MakeTimerSafe);
     ReadUART(in);
-    ReadWDT(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeCount(wdtCount, 0xFF);
     if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
       wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
       wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
@@ -166,7 +165,7 @@ bool CDev_Tavel09::SaveProject() {
     sio.Write(out);
     common::WriteTimerChannels(out, timers, false);
     WriteUART(out);
-    WriteWDT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
     return true;
   });
@@ -236,20 +235,6 @@ bool CDev_Tavel09::WriteUART(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel09::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount = SafeCount(wdtCount, 0xFF);
-  }
-  return true;
-}
-bool CDev_Tavel09::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
@@ -272,7 +257,7 @@ bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
   sio.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
@@ -391,16 +376,6 @@ bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
   AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
-  return true;
-}
-
-bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (wdtCount < 1) wdtCount = 1;
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
   return true;
 }
 

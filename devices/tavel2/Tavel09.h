@@ -37,15 +37,12 @@ class CDev_Tavel09 : public CDev_Parent {
   virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // ---- Property groups ----
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // ---- Searches (fx in Hz) ----
   void BestFitBit(double fx);

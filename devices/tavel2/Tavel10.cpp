@@ -142,7 +142,7 @@ bool CDev_Tavel10::LoadProject() {
     ReadTMR(in);
     common::ReadUartChannels(in, uarts);
     NormaliseSettings();
-    ReadWDT(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
     if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) NormaliseSettings();
     return true;
   });
@@ -176,7 +176,7 @@ bool CDev_Tavel10::SaveProject() {
     common::WriteSpiChannels(out, spis, true);
     WriteTMR(out);
     common::WriteUartChannels(out, uarts);
-    WriteWDT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
     return true;
   });
@@ -251,20 +251,6 @@ bool CDev_Tavel10::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
                 t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
   }
-  return true;
-}
-
-bool CDev_Tavel10::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    NormaliseSettings();
-  }
-  return true;
-}
-bool CDev_Tavel10::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -358,8 +344,6 @@ const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInputSource[] = {"Clock", "External", "fSub"};
 const char* const kTimer5Input[] = {"Clock", "External", "fSub", "Timer4 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 
 // The items of a "Timer%d" sub-group as AddTimerHead and the timer builders place them;
 // Timer0 and Timer1 have their duty where the 16-bit timers have their polarity.
@@ -399,7 +383,7 @@ bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount, true);
   return true;
 }
@@ -508,17 +492,6 @@ void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
 bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildUartChannelGroup(*this, grid, uarts, true);
-  return true;
-}
-
-bool CDev_Tavel10::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (wdtCount < 1) wdtCount = 1;
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
   return true;
 }
 

@@ -55,8 +55,6 @@ class CDev_Tavel10 : public CDev_Parent {
   virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // ---- Property groups ----
   virtual bool BuildADCProperties(CPropertyGrid* grid);
@@ -65,7 +63,6 @@ class CDev_Tavel10 : public CDev_Parent {
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // ---- Searches (fx in Hz) ----
   void BestFitFll();

@@ -32,7 +32,6 @@ const char* const kInputExt[] = {"Clock", "External"};
 const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -126,7 +125,11 @@ bool CDev_Tavel12::LoadProject() {
       t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
     });
     ReadUART(in);
-    ReadWDT(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) {
+      // The register holds eight bits and 0 is no period; the grid's edit makes the same cut.
+      wdtCount &= 0xFF;
+      if (wdtCount == 0) wdtCount = 1;
+    }
     if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
       wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
       wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
@@ -148,7 +151,7 @@ bool CDev_Tavel12::SaveProject() {
     sio.Write(out);
     common::WriteTimerChannels(out, timers, false);
     WriteUART(out);
-    WriteWDT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
     return true;
   });
@@ -188,23 +191,6 @@ bool CDev_Tavel12::WriteUART(CDataWriter* out) {
   if (!out) return false;
   out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
               uartDataBits, uartStopBits);
-  return true;
-}
-
-bool CDev_Tavel12::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    // The register holds eight bits and 0 is no period; the grid's edit makes the same cut.
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel12::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -253,7 +239,7 @@ bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (FindPinByName("SCK") >= 1) sio.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
@@ -345,16 +331,6 @@ bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   AddNumberItem(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length");
   AddNumberItem(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length");
-  return true;
-}
-
-bool CDev_Tavel12::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
   return true;
 }
 

@@ -35,8 +35,6 @@ class CDev_Tavel12 : public CDev_Parent {
   virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
@@ -44,7 +42,6 @@ class CDev_Tavel12 : public CDev_Parent {
   virtual bool BuildTimer2Properties(CGridProperty* group);
   virtual bool BuildTimer3Properties(CGridProperty* group);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // The 16-bit timer searches and emitters; Tavel11 replaces the emitters.
   virtual void BestFitTimer2(double fx);

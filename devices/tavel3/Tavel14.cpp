@@ -71,8 +71,6 @@ const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kFunction2[] = {"Timer", "Capture"};
 const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputSource[] = {"Clock", "External"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 
 enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
 
@@ -157,7 +155,7 @@ bool CDev_Tavel14::LoadProject() {
     ReadSPI(in);
     common::ReadTimerChannels(in, timers, true);
     common::ReadUartChannels(in, uarts);
-    ReadWDT(in);
+    common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount);
     common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
     return true;
   });
@@ -178,7 +176,7 @@ bool CDev_Tavel14::SaveProject() {
     WriteSPI(out);
     common::WriteTimerChannels(out, timers, true);
     common::WriteUartChannels(out, uarts);
-    WriteWDT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
     return true;
   });
@@ -245,18 +243,6 @@ bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
   if (!out) return false;
   common::WriteSpiChannels(out, spis, true);
   out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
-  return true;
-}
-
-bool CDev_Tavel14::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-  return true;
-}
-
-bool CDev_Tavel14::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
   return true;
 }
 
@@ -371,7 +357,7 @@ bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   common::BuildUartChannelGroup(*this, grid, uarts, true);
-  BuildWDTProperties(grid);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount, UsesWdtrc() ? 1 : 0);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
@@ -462,16 +448,6 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
       AddTextProperty(s, "PWM duty C (%)", Real(t.dutyPercentC), "Specifies the PWM duty. 20 means -> 20 vs 80");
     }
   }
-  return true;
-}
-
-bool CDev_Tavel14::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
   return true;
 }
 

@@ -45,15 +45,12 @@ class CDev_Tavel14 : public CDev_Parent {
   virtual bool WritePWMout(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildPWMProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh).
   void BestFitBit(double f);
