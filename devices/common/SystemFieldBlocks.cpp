@@ -119,6 +119,12 @@ CGridProperty* BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, boo
   return g;
 }
 
+void FitBitFields(double fx, double& periodMs, int& index) {
+  BitFit r = FitBit(fx, periodMs);
+  index = r.index;
+  periodMs = r.periodMs;
+}
+
 void FitBitPrescaledFields(double fx, double& periodMs, int& prescalerIndex, int& multiplierIndex) {
   BitPrescaledFit r = FitBitPrescaled(fx, periodMs);
   prescalerIndex = r.prescalerIndex;

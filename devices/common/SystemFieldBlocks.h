@@ -58,8 +58,9 @@ void StoreAdcItem(const CGridProperty* prop, bool& use, bool& interrupt, bool& a
 CGridProperty* BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int periodIndex,
                             int clockIndex, int& count, bool sixteenBitCount = false);
 
-// The prescaled BIT search (4096/1024/128/16 times 2..256) and the buzzer search, the achieved
-// value and the codes written back.
+// The BIT search over its one divider list, the prescaled BIT search (4096/1024/128/16 times
+// 2..256) and the buzzer search, the achieved value and the codes written back.
+void FitBitFields(double fx, double& periodMs, int& index);
 void FitBitPrescaledFields(double fx, double& periodMs, int& prescalerIndex, int& multiplierIndex);
 void FitBuzzerFields(double fx, double& frequencyHz, int& prescaler, int& count);
 

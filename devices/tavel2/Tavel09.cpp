@@ -503,9 +503,9 @@ void CDev_Tavel09::NormaliseSettings() {
 void CDev_Tavel09::ComputeValues() {
   NormaliseSettings();
   double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
-  LcdFrameFrequency(fx);
+  common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
+  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
+  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   // Timer2 counting Timer1 matches reads Timer1's achieved period, so Timer1 goes first.
   BestFitTimer0(fx);
@@ -596,20 +596,6 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
 }
 
 // ---- Searches ----------------------------------------------------------------------------------
-
-void CDev_Tavel09::BestFitBit(double fx) {
-  common::BitFit r = common::FitBit(fx, bitPeriodMs);
-  bitMultiplierIndex = r.index;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Tavel09::BestFitBuzzer(double fx) {
-  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
-}
-
-void CDev_Tavel09::LcdFrameFrequency(double fx) {
-  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
-}
 
 namespace {
 void TakeClock(Tavel09TimerSettings& t, const common::ClockFit& r, int codeOffset) {

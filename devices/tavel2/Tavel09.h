@@ -45,9 +45,6 @@ class CDev_Tavel09 : public CDev_Parent {
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
 
   // ---- Searches (fx in Hz) ----
-  void BestFitBit(double fx);
-  void BestFitBuzzer(double fx);
-  void LcdFrameFrequency(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);

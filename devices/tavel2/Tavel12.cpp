@@ -457,9 +457,9 @@ void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Tavel12::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
-  UpdateLCDValues(fx);
+  common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
+  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
+  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   for (int n = 0; n < 4; ++n) {
     Tavel12TimerSettings& t = timers[n];
@@ -583,20 +583,6 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Tavel12::BestFitBit(double fx) {
-  common::BitFit r = common::FitBit(fx, bitPeriodMs);
-  bitMultiplierIndex = r.index;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Tavel12::BestFitBuzzer(double fx) {
-  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
-}
-
-void CDev_Tavel12::UpdateLCDValues(double fx) {
-  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
-}
 
 void CDev_Tavel12::BestFitTimer0(double fx) {
   Tavel12TimerSettings& t = timers[0];

@@ -50,9 +50,6 @@ class CDev_Tavel12 : public CDev_Parent {
   virtual void EmitTimer3Init();
 
   // Searches of the other blocks (run at every refresh, in this order).
-  void BestFitBit(double fx);
-  void BestFitBuzzer(double fx);
-  void UpdateLCDValues(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
   void BestFitBaud(double fx);

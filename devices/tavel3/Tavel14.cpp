@@ -599,11 +599,12 @@ void CDev_Tavel14::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Tavel14::ComputeSettings() {
   const double f = GetSystemClock();
-  BestFitBit(f);
-  BestFitBuzzer(f);
-  for (int n = 0; n < 2; ++n) BestFitScl(f, n);
-  CalcLcdFrameFrequency(f);
-  for (int n = 0; n < 2; ++n) BestFitSpi(f, n);
+  common::FitBitPrescaledFields(f, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
+  common::FitBuzzerFields(f, buzFrequency, buzPrescaler, buzCount);
+  // The SCL split is written k x (duty / 100) + 0.5 here.
+  for (auto& c : i2cs) common::FitI2cChannel(c, f, common::SplitOrder::QuotientFirst);
+  lcdFrameHz = common::LcdFrameHz(f, wtClockIndex, lcdClockIndex, kLcdDutyDivisor, lcdDutyBias);
+  for (int n = 0; n < 2; ++n) common::FitSpiChannel(spis[n], f);
   for (int n = 0; n < 9; ++n) {
     auto& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
@@ -616,7 +617,7 @@ void CDev_Tavel14::ComputeSettings() {
   }
   // A 16-bit Timer7 takes Timer8's registers.
   if (timers[7].use && timers[7].sixteenBit) timers[8].use = false;
-  for (int n = 0; n < 5; ++n) BestFitBaud(f, n);
+  for (int n = 0; n < 5; ++n) common::FitUartChannel(uarts[n], f, n < 2);
 }
 
 bool CDev_Tavel14::UpdatePropertyValues(CPropertyGrid* grid) {
@@ -711,29 +712,6 @@ void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
 // Searches
 // ======================================================================================
 
-void CDev_Tavel14::BestFitBit(double f) {
-  common::FitBitPrescaledFields(f, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
-}
-
-void CDev_Tavel14::BestFitBuzzer(double f) {
-  common::FitBuzzerFields(f, buzFrequency, buzPrescaler, buzCount);
-}
-
-void CDev_Tavel14::BestFitScl(double f, int n) {
-  if (n < 0 || n > 1) return;
-  // The split is written k x (duty / 100) + 0.5 here.
-  common::FitI2cChannel(i2cs[n], f, common::SplitOrder::QuotientFirst);
-}
-
-void CDev_Tavel14::CalcLcdFrameFrequency(double f) {
-  lcdFrameHz = common::LcdFrameHz(f, wtClockIndex, lcdClockIndex, kLcdDutyDivisor, lcdDutyBias);
-}
-
-void CDev_Tavel14::BestFitSpi(double f, int n) {
-  if (n < 0 || n > 1) return;
-  common::FitSpiChannel(spis[n], f);
-}
-
 void CDev_Tavel14::BestFitTimer012(int n, double f) {
   auto& t = timers[n];
   if (t.function == kFunctionPwm) {
@@ -798,11 +776,6 @@ void CDev_Tavel14::BestFitTimer8(double f) {
   t.dutyPercentB = b.dutyPercent;
   t.dutyCountC = c.dutyCount;
   t.dutyPercentC = c.dutyPercent;
-}
-
-void CDev_Tavel14::BestFitBaud(double f, int n) {
-  if (n < 0 || n > 4) return;
-  common::FitUartChannel(uarts[n], f, n < 2);
 }
 
 // ======================================================================================

@@ -53,16 +53,10 @@ class CDev_Tavel14 : public CDev_Parent {
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh).
-  void BestFitBit(double f);
-  void BestFitBuzzer(double f);
-  void BestFitScl(double f, int n);
-  void CalcLcdFrameFrequency(double f);
-  void BestFitSpi(double f, int n);
   void BestFitTimer012(int n, double f);
   void BestFitTimer3456(int n, double f);
   void BestFitTimer7(double f);
   void BestFitTimer8(double f);
-  void BestFitBaud(double f, int n);
 
   bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
