@@ -733,9 +733,9 @@ void EmptyLine(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 bool CDev_Tavel09::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
   EmitExINTInit();
   EmitLCDInit();
   sio.Emit(*this, 11);
@@ -744,8 +744,8 @@ bool CDev_Tavel09::GenerateCode() {
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -888,21 +888,6 @@ void CDev_Tavel09::EmitClockInit() {
   Line(h, Fmt("OSCCR = 0x%02X;", mode * 8), "Set Int. OSC");
   Line(h, "SCCR = 0x00;", "Use Int. OSC");
 }
-
-void CDev_Tavel09::EmitADCInit() {
-  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
-}
-
-
-void CDev_Tavel09::EmitBITInit() {
-  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-}
-
-
-void CDev_Tavel09::EmitBUZInit() {
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
-}
-
 
 void CDev_Tavel09::EmitExINTInit() {
   bool any = false;
@@ -1124,11 +1109,3 @@ void CDev_Tavel09::EmitUARTInit() {
   common::EmitUartTail(*this, tail);
 }
 
-void CDev_Tavel09::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
-}
-
-
-void CDev_Tavel09::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-}

@@ -54,9 +54,6 @@ class CDev_Tavel09 : public CDev_Parent {
   // ---- Emitters ----
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitLCDInit();
   void EmitTimer0Init();
@@ -64,8 +61,6 @@ class CDev_Tavel09 : public CDev_Parent {
   void EmitTimer2Init();
   void EmitTimer3Init();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
 
   // ---- Settings ----
   bool adcUse = false;

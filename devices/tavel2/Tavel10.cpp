@@ -886,8 +886,9 @@ bool CDev_Tavel10::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
+  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
@@ -1083,13 +1084,6 @@ void CDev_Tavel10::EmitFllSettings() {
   }
   EmptyLine(h);
 }
-
-void CDev_Tavel10::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
-                      {"IE3", 0x10, 22});
-}
-
-void CDev_Tavel10::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
 
 void CDev_Tavel10::EmitWDTInit() {
   if (!wdtUse) return;

@@ -82,8 +82,6 @@ class CDev_Tavel10 : public CDev_Parent {
   void EmitClockInit();
   void EmitFllSettings();
   void EmitStabilizingWait(const char* comment);
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitWDTInit();
   void EmitWTInit();
   void EmitADCInit();

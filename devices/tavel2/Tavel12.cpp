@@ -706,9 +706,9 @@ void CDev_Tavel12::InitVectorTable() {
 bool CDev_Tavel12::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
   EmitExINTInit();
   EmitLCDInit();
   sio.Emit(*this, 11);
@@ -717,8 +717,8 @@ bool CDev_Tavel12::GenerateCode() {
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -809,18 +809,6 @@ void CDev_Tavel12::EmitClockInit() {
   }
   AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
   AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-}
-
-void CDev_Tavel12::EmitADCInit() {
-  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
-}
-
-void CDev_Tavel12::EmitBITInit() {
-  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-}
-
-void CDev_Tavel12::EmitBUZInit() {
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
 }
 
 void CDev_Tavel12::EmitExINTInit() {
@@ -998,10 +986,3 @@ void CDev_Tavel12::EmitUARTInit() {
   common::EmitUartTail(*this, tail);
 }
 
-void CDev_Tavel12::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
-}
-
-void CDev_Tavel12::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-}

@@ -118,16 +118,11 @@ class CDev_Tavel12 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitLCDInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
 
  private:
   void StoreTimerEdit(int n, const CGridProperty* prop);

@@ -871,9 +871,10 @@ bool CDev_Tavel13::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
   EmitBODInit();
-  EmitBUZInit();
+  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
@@ -886,7 +887,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitTimer45Init();
   EmitUARTInit();
   EmitWDTInit();
-  EmitWTInit();
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -1019,11 +1020,6 @@ void CDev_Tavel13::EmitClockInit() {
   }
 }
 
-void CDev_Tavel13::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
-                      {"IE3", 0x10, 22});
-}
-
 void CDev_Tavel13::EmitBODInit() {
   if (!bodEnableLvren && !bodInterrupt && bodResetLevel == 1 && bodIndicatorLevel == 0) return;
   const char* h = "void BOD_init()";
@@ -1039,8 +1035,6 @@ void CDev_Tavel13::EmitBODInit() {
   }
 }
 
-void CDev_Tavel13::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
-
 void CDev_Tavel13::EmitWDTInit() {
   if (!wdtUse) return;
   const char* h = "void WDT_init()";
@@ -1053,19 +1047,6 @@ void CDev_Tavel13::EmitWDTInit() {
   if (wdtInterrupt) {
     Code(h, "IE3 |= 0x08;", "Enable WDT interrupt");
     EmitInterruptRoutine(21);
-  }
-}
-
-void CDev_Tavel13::EmitWTInit() {
-  if (!wtUse) return;
-  const char* h = "void WT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Watch timer");
-  Code(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriodIndex & 3) * 4) | (wtClockIndex & 3)), "setting");
-  Code(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
-  Code(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
-  if (wtInterrupt) {
-    Code(h, "IE3 |= 0x04;", "Enable WT interrupt");
-    EmitInterruptRoutine(20);
   }
 }
 

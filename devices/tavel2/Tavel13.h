@@ -131,11 +131,8 @@ class CDev_Tavel13 : public CDev_Parent {
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitBITInit();
   void EmitBODInit();
-  void EmitBUZInit();
   void EmitWDTInit();
-  void EmitWTInit();
   void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();

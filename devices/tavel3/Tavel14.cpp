@@ -860,8 +860,9 @@ bool CDev_Tavel14::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
+  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
@@ -873,7 +874,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitTimer8Init();
   EmitUARTInit();
   EmitWDTInit();
-  EmitWTInit();
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -1021,13 +1022,6 @@ void CDev_Tavel14::EmitADCInit() {
   if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x20, 11}, "enable ADC interrupt");
   common::EmitAdccrlStartRead(adcDataAlign);
 }
-
-void CDev_Tavel14::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
-                      IrqEnable{"IE3", 0x10, 22});
-}
-
-void CDev_Tavel14::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
 
 void CDev_Tavel14::EmitExINTInit() {
   bool any = false;
@@ -1313,6 +1307,3 @@ void CDev_Tavel14::EmitWDTInit() {
   if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
 }
 
-void CDev_Tavel14::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-}

@@ -132,8 +132,6 @@ class CDev_Tavel14 : public CDev_Parent {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
@@ -145,6 +143,5 @@ class CDev_Tavel14 : public CDev_Parent {
   void EmitTimer8Init();
   void EmitUARTInit();
   void EmitWDTInit();
-  void EmitWTInit();
   bool CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
 };
