@@ -919,18 +919,9 @@ void CDev_Tavel09::EmitExINTInit() {
   }
   if (int10 || int13 || int07) {
     EmptyLine(h);
-    if (int10) {
-      Line(h, "IE |= 0x02;", "Enable Ext.INT.10");
-      EmitInterruptRoutine(1);
-    }
-    if (int13) {
-      Line(h, "IE |= 0x04;", "Enable Ext.INT.13");
-      EmitInterruptRoutine(2);
-    }
-    if (int07) {
-      Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-      EmitInterruptRoutine(5);
-    }
+    if (int10) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "Enable Ext.INT.10");
+    if (int13) EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable Ext.INT.13");
+    if (int07) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
   }
 }
 
@@ -980,19 +971,13 @@ void CDev_Tavel09::EmitTimer0Init() {
       Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
       Line(h, Fmt("T0CR = 0x%02X;", k | 0x10), "PWM setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        EmitInterruptRoutine(12);
-      }
+      if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
       break;
     default:
       break;
   }
   Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(13);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 interrupt");
 }
 
 void CDev_Tavel09::EmitTimer1Init() {
@@ -1019,10 +1004,7 @@ void CDev_Tavel09::EmitTimer1Init() {
   }
   Line(h, Fmt("T1CR = 0x%02X;", k), "timer setting");
   Line(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer1 interrupt");
-    EmitInterruptRoutine(14);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
 }
 
 void CDev_Tavel09::EmitTimer2Init() {
@@ -1035,10 +1017,7 @@ void CDev_Tavel09::EmitTimer2Init() {
   Line(h, Fmt("T2DRH = 0x%02X;", (t.count >> 8) & 0xFF), "period count High");
   Line(h, Fmt("T2DRL = 0x%02X;", t.count & 0xFF), "period count Low");
   Line(h, "T2CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x08;", "Enable Timer2 interrupt");
-    EmitInterruptRoutine(15);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer2 interrupt");
 }
 
 void CDev_Tavel09::EmitTimer3Init() {
@@ -1077,12 +1056,8 @@ void CDev_Tavel09::EmitTimer3Init() {
   }
   Line(h, Fmt("T3CR = 0x%02X;", k), "set Timer3, clear counter");
   if (t.interrupt) {
-    Line(h, "IE2 |= 0x10;", "Enable Timer3 interrupt");
-    EmitInterruptRoutine(16);
-    if (t.function == 2) {
-      Line(h, "IE2 |= 0x20;", "Enable Timer3 overflow interrupt");
-      EmitInterruptRoutine(17);
-    }
+    EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Timer3 interrupt");
+    if (t.function == 2) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "Enable Timer3 overflow interrupt");
   }
   Line(h, "T3CR |= 0x80;", "enable counter");
 }

@@ -1078,10 +1078,7 @@ void CDev_Tavel10::EmitFllSettings() {
   int control = (clockSource == 1 ? 0x80 : 0x00) | (fllDivide == 1 ? 0x40 : 0x00) | ((fllScale & 3) * 8) | 0x05;
   Line(h, Fmt("FLLCRL = 0x%02X;", control), "Set FLL control");
   Line(h, Fmt("FLLFBR = 0x%02X;", fllMultiplier & 0x7F), "Set FLL divider");
-  if (fllInterrupt) {
-    Line(h, "IE |= 0x01;", "enable FLL interrupt");
-    EmitInterruptRoutine(0);
-  }
+  if (fllInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x01, 0}, "enable FLL interrupt");
   EmptyLine(h);
 }
 
@@ -1098,10 +1095,7 @@ void CDev_Tavel10::EmitWTInit() {
   Line(h, Fmt("WTDRL = 0x%02X;", wtCount & 0xFF), "set duty L");
   Line(h, Fmt("WTDRH = 0x%02X;", (wtCount >> 8) & 0xFF), "set duty H");
   Line(h, "WTCR |= 0x40;", "clear WT");
-  if (wtInterrupt) {
-    Line(h, "IE3 |= 0x04;", "Enable WT interrupt");
-    EmitInterruptRoutine(20);
-  }
+  if (wtInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x04, 20}, "Enable WT interrupt");
 }
 
 void CDev_Tavel10::EmitADCInit() {
@@ -1114,10 +1108,7 @@ void CDev_Tavel10::EmitADCInit() {
   Line(h, Fmt("ADCCR1 = 0x%02X;", (adcRefTop & 3) * 64), "ref. top");
   Line(h, Fmt("ADCCR2 = 0x%02X;", ((adcRefBottom & 1) * 128) | (adcInputSources & 0x7F)),
        "ref. bottom & ANx selection");
-  if (adcInterrupt) {
-    Line(h, "IE3 |= 0x01;", "enable ADC interrupt");
-    EmitInterruptRoutine(18);
-  }
+  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x01, 18}, "enable ADC interrupt");
   const char* start = "void ADC_start(unsigned char ch)";
   DeclareFunction(start, "start A/D convertor");
   CommentLine(start, "start A/D convertor");
@@ -1175,18 +1166,9 @@ void CDev_Tavel10::EmitExINTInit() {
   Line(h, Fmt("EIPOL2H = 0x%02X;", (words[2] >> 8) & 0xFF), "set polarity : Ext.INT.15~14");
   if (marked[0] || marked[1] || marked[2]) {
     EmptyLine(h);
-    if (marked[0]) {
-      Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-      EmitInterruptRoutine(5);
-    }
-    if (marked[1]) {
-      Line(h, "IE1 |= 0x20;", "Enable Ext.INT.8,9,A,B");
-      EmitInterruptRoutine(11);
-    }
-    if (marked[2]) {
-      Line(h, "IE3 |= 0x20;", "Enable Ext.INT.10~15");
-      EmitInterruptRoutine(23);
-    }
+    if (marked[0]) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+    if (marked[1]) EmitIrqEnable(*this, FuncHeader(h), {"IE1", 0x20, 11}, "Enable Ext.INT.8,9,A,B");
+    if (marked[2]) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x20, 23}, "Enable Ext.INT.10~15");
   }
 }
 
@@ -1366,10 +1348,7 @@ void CDev_Tavel10::EmitTimer5Init() {
   int highBase = t.inputSource == 3 ? 0x09 : 0x01;
   if (t.inputSource == 1) RequirePinFunction("EC15", "Timer5");
   EmitSixteenBitTimer(h, 5, t, (pwmMode[5] & 1) != 0, highBase, "EC15", [this] { CaptureWarning(5); });
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x20;", "Enable Timer5 interrupt");
-    EmitInterruptRoutine(17);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Timer5 interrupt");
   EmptyLine(h);
   Line(h, "T5CRH |= 0x80;", "enable counter 5");
 }

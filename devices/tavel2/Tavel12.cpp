@@ -854,10 +854,7 @@ void CDev_Tavel12::EmitExINTInit() {
     AddCodeLine(Fmt("Enable Ext.INT.%d", kGroupA[k]), h, Fmt("IE |= 0x%02X;", 1 << k));
     EmitInterruptRoutine(k);
   }
-  if (enabledB) {
-    AddCodeLine("Enable Ext.INT.0~7", h, "IE |= 0x20;");
-    EmitInterruptRoutine(5);
-  }
+  if (enabledB) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
 }
 
 void CDev_Tavel12::EmitLCDInit() {
@@ -906,19 +903,13 @@ void CDev_Tavel12::EmitTimer0Init() {
       AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
       AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", control | 0x10));
       AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
-      if (t.interrupt) {
-        AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
-        EmitInterruptRoutine(12);
-      }
+      if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
       break;
     default:
       break;
   }
   AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(13);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 interrupt");
 }
 
 void CDev_Tavel12::EmitTimer1Init() {
@@ -941,10 +932,7 @@ void CDev_Tavel12::EmitTimer1Init() {
     AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
   }
   AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", control));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(14);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
   AddCodeLine("clear counter", h, "T1CR |= 0x01;");
 }
 

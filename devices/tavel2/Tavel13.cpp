@@ -1029,10 +1029,7 @@ void CDev_Tavel13::EmitBODInit() {
   Code(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
   Code(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel == 0 ? 0x00 : (0x10 | ((bodIndicatorLevel - 1) & 0x0F))),
        "Set LVI level");
-  if (bodInterrupt) {
-    Code(h, "IE3 |= 0x02;", "Enable LVI interrupt");
-    EmitInterruptRoutine(19);
-  }
+  if (bodInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x02, 19}, "Enable LVI interrupt");
 }
 
 void CDev_Tavel13::EmitWDTInit() {
@@ -1044,10 +1041,7 @@ void CDev_Tavel13::EmitWDTInit() {
            (wdtOverflowIndex & 7);
   Code(h, Fmt("WDTCR = 0x%02X;", cr), "set");
   Code(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun), "WDT clear & run");
-  if (wdtInterrupt) {
-    Code(h, "IE3 |= 0x08;", "Enable WDT interrupt");
-    EmitInterruptRoutine(21);
-  }
+  if (wdtInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x08, 21}, "Enable WDT interrupt");
 }
 
 void CDev_Tavel13::EmitADCInit() {
@@ -1057,10 +1051,7 @@ void CDev_Tavel13::EmitADCInit() {
   Code(h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
   Code(h, Fmt("ADCCRH = 0x%02X;", (adcClockIndex & 3) | (adcDataAlign ? 0x04 : 0)),
        "trigger source, alignment, frequency");
-  if (adcInterrupt) {
-    Code(h, "IE3 |= 0x01;", "enable ADC interrupt");
-    EmitInterruptRoutine(18);
-  }
+  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x01, 18}, "enable ADC interrupt");
   common::EmitAdccrlStartRead(adcDataAlign);
 }
 
@@ -1104,26 +1095,11 @@ void CDev_Tavel13::EmitExINTInit() {
   Code(h, Fmt("EIPOL0L = 0x%02X;", B & 0xFF), "set polarity : Ext.INT.13,12,10,8");
   Code(h, Fmt("EIPOL0H = 0x%02X;", (B >> 8) & 0xFF), "set polarity : Ext.INT.15,14");
   if (group07 || group8 || group10 || group12 || group13) EmptyLine(h);
-  if (group07) {
-    Code(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-    EmitInterruptRoutine(5);
-  }
-  if (group8) {
-    Code(h, "IE |= 0x01;", "Enable Ext.INT.8");
-    EmitInterruptRoutine(0);
-  }
-  if (group10) {
-    Code(h, "IE |= 0x02;", "Enable Ext.INT.10");
-    EmitInterruptRoutine(1);
-  }
-  if (group12) {
-    Code(h, "IE3 |= 0x20;", "Enable Ext.INT.12");
-    EmitInterruptRoutine(23);
-  }
-  if (group13) {
-    Code(h, "IE2 |= 0x20;", "Enable Ext.INT.13~15");
-    EmitInterruptRoutine(17);
-  }
+  if (group07) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+  if (group8) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x01, 0}, "Enable Ext.INT.8");
+  if (group10) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x02, 1}, "Enable Ext.INT.10");
+  if (group12) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x20, 23}, "Enable Ext.INT.12");
+  if (group13) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Ext.INT.13~15");
 }
 
 void CDev_Tavel13::EmitI2CInit() {
@@ -1213,10 +1189,7 @@ void CDev_Tavel13::EmitTimer0Init() {
       CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
       Code(h, Fmt("T0CR = 0x%02X;", control | 0x10), "PWM setting");
       Code(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Code(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        EmitInterruptRoutine(12);
-      }
+      if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
       break;
     default: break;
   }
@@ -1224,8 +1197,7 @@ void CDev_Tavel13::EmitTimer0Init() {
   if (t.interrupt) {
     Code(h, "//T0INTR |= 0x20;", "Enable overflow interrupt");
     Code(h, "//T0INTR |= 0x10;", "Enable match interrupt");
-    Code(h, "IE2 |= 0x01;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(12);
+    EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 interrupt");
   }
 }
 
@@ -1253,10 +1225,7 @@ void CDev_Tavel13::EmitTimer1Init() {
   }
   Code(h, Fmt("T1CR = 0x%02X;", control), "timer setting");
   Code(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Code(h, "IE2 |= 0x02;", "Enable Timer1 interrupt");
-    EmitInterruptRoutine(13);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x02, 13}, "Enable Timer1 interrupt");
 }
 
 void CDev_Tavel13::EmitTimer23Init(int k) {
