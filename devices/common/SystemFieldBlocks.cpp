@@ -63,6 +63,20 @@ void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, 
   if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, periodIndex, clockIndex, count);
 }
 
+bool ReadLcdRecord(const CDataReader* in, const LcdRecord& r) {
+  auto rest = in ? in->FindFirst("LCD") : std::nullopt;
+  if (rest)
+    ScanRecord(*rest, "%d %d %d %d %d %d %d",
+               {r.display, r.ownSwitch, r.biasResistor, r.dutyBias, r.clockIndex, r.bias, r.contrast});
+  return rest.has_value();
+}
+
+void WriteLcdRecord(CDataWriter* out, const LcdRecord& r) {
+  if (out)
+    out->Printf("LCD %d %d %d %d %d %d %d\n", r.display, r.ownSwitch, r.biasResistor, r.dutyBias, r.clockIndex, r.bias,
+                r.contrast);
+}
+
 bool ReadWdtRecord(const CDataReader* in, bool& use, bool& reset, int& count) {
   auto rest = in ? in->FindFirst("WDT") : std::nullopt;
   if (rest) ScanRecord(*rest, "%d %d %d", {use, reset, count});

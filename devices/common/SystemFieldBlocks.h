@@ -37,6 +37,20 @@ void WriteAdcRecord(CDataWriter* out, bool use, bool interrupt, bool align, int 
 bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodIndex, int& clockIndex, int& count);
 void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count);
 
+// "LCD %d %d %d %d %d %d %d" of the LCD drivers with a bias resistor choice: display, the part's
+// own switch (bias 2R, external power), bias resistor, duty & bias, LCD clock, bias, contrast.
+struct LcdRecord {
+  bool& display;
+  bool& ownSwitch;
+  int& biasResistor;
+  int& dutyBias;
+  int& clockIndex;
+  int& bias;
+  int& contrast;
+};
+bool ReadLcdRecord(const CDataReader* in, const LcdRecord& r);
+void WriteLcdRecord(CDataWriter* out, const LcdRecord& r);
+
 // "WDT %d %d %d": use, reset (else interrupt), count.
 bool ReadWdtRecord(const CDataReader* in, bool& use, bool& reset, int& count);
 void WriteWdtRecord(CDataWriter* out, bool use, bool reset, int count);

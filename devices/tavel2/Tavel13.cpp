@@ -104,7 +104,7 @@ bool CDev_Tavel13::LoadProject() {
     common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
-    ReadLCD(in);
+    common::ReadLcdRecord(in, LcdFields());
     sio.Read(in);
     common::ReadSpiChannels(in, spis, false);
     common::ReadTimerChannels(in, timers, false);
@@ -126,7 +126,7 @@ bool CDev_Tavel13::SaveProject() {
     common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
-    WriteLCD(out);
+    common::WriteLcdRecord(out, LcdFields());
     sio.Write(out);
     common::WriteSpiChannels(out, spis, false);
     common::WriteTimerChannels(out, timers, false);
@@ -160,21 +160,6 @@ bool CDev_Tavel13::ReadBod(const CDataReader* in) {
 bool CDev_Tavel13::WriteBod(CDataWriter* out) {
   if (!out) return false;
   out->Printf("Bod %d %d %d %d\n", bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel);
-  return true;
-}
-
-bool CDev_Tavel13::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d",
-               {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
-  return true;
-}
-
-bool CDev_Tavel13::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex,
-              lcdBias, lcdContrast);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
@@ -39,8 +40,6 @@ class CDev_Tavel13 : public CDev_Parent {
 
   virtual bool ReadBod(const CDataReader* in);
   virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool BuildBODProperties(CPropertyGrid* grid);
@@ -122,6 +121,9 @@ class CDev_Tavel13 : public CDev_Parent {
   int wtCount = 0;
 
  private:
+  common::LcdRecord LcdFields() {
+    return {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
+  }
   // Brings every stored value into its field's range (one rule for file, grid and code).
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);

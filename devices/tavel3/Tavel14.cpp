@@ -150,7 +150,7 @@ bool CDev_Tavel14::LoadProject() {
     common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
-    ReadLCD(in);
+    common::ReadLcdRecord(in, LcdFields());
     ReadPWMout(in);
     ReadSPI(in);
     common::ReadTimerChannels(in, timers, true);
@@ -171,7 +171,7 @@ bool CDev_Tavel14::SaveProject() {
     common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
-    WriteLCD(out);
+    common::WriteLcdRecord(out, LcdFields());
     WritePWMout(out);
     WriteSPI(out);
     common::WriteTimerChannels(out, timers, true);
@@ -192,21 +192,6 @@ bool CDev_Tavel14::ReadClock(const CDataReader* in) {
 bool CDev_Tavel14::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intClockIndex, pllIndex, extClockHz);
-  return true;
-}
-
-bool CDev_Tavel14::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d",
-               {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
-  return true;
-}
-
-bool CDev_Tavel14::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex,
-              lcdBias, lcdContrast);
   return true;
 }
 

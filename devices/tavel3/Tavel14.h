@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
@@ -39,8 +40,6 @@ class CDev_Tavel14 : public CDev_Parent {
 
   // Records. The device's own "PWM" record (the PWMout block) has names of its own: the base's
   // ReadPWM/WritePWM keep the common one-shot/repeat record.
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadPWMout(const CDataReader* in);
   virtual bool WritePWMout(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
@@ -121,6 +120,9 @@ class CDev_Tavel14 : public CDev_Parent {
   int wtCount = 0;
 
  private:
+  common::LcdRecord LcdFields() {
+    return {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
+  }
   void NormaliseSettings();
   void ComputeSettings();
   void ShowValues(CPropertyGrid* grid);
