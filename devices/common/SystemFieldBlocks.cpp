@@ -10,6 +10,7 @@
 namespace common {
 
 namespace {
+const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
@@ -61,6 +62,16 @@ bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& period
 
 void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count) {
   if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, periodIndex, clockIndex, count);
+}
+
+CGridProperty* BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, bool external, int intIndex,
+                                           std::span<const char* const> intOptions, const char* intHelp, double extHz) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, external ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  dev.AddComboProperty(g, intIndex, intOptions, "Int. Freq. (MHz)", intHelp);
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extHz / 1000000),
+                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  return g;
 }
 
 bool ReadLcdRecord(const CDataReader* in, const LcdRecord& r) {

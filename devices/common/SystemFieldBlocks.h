@@ -37,6 +37,12 @@ void WriteAdcRecord(CDataWriter* out, bool use, bool interrupt, bool align, int 
 bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodIndex, int& clockIndex, int& count);
 void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count);
 
+// "System clock" of the parts with an internal RC of four frequencies or an external clock of
+// 1 to 12 MHz: "Clock source", "Int. Freq. (MHz)" (`intOptions` with its help text) and
+// "Ext. Freq. (MHz)".
+CGridProperty* BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, bool external, int intIndex,
+                                           std::span<const char* const> intOptions, const char* intHelp, double extHz);
+
 // "LCD %d %d %d %d %d %d %d" of the LCD drivers with a bias resistor choice: display, the part's
 // own switch (bias 2R, external power), bias resistor, duty & bias, LCD clock, bias, contrast.
 struct LcdRecord {

@@ -14,7 +14,6 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kBias[] = {"Internal", "External"};
@@ -239,11 +238,8 @@ bool CDev_Tavel09::WriteUART(CDataWriter* out) {
 
 bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 1MHz, 2MHz, 4MHz, 8MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 0), kIntFreq,
+                                      "One of: 1MHz, 2MHz, 4MHz, 8MHz", clkFreq);
   return true;
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
@@ -221,11 +220,8 @@ bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 3), kIntFreq, "Int. Freq. (MHz)", "One of: 0.5MHz, 1MHz, 2MHz, 4MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 3), kIntFreq,
+                                      "One of: 0.5MHz, 1MHz, 2MHz, 4MHz", clkFreq);
   return true;
 }
 
