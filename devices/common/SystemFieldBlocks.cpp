@@ -64,6 +64,15 @@ void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, 
   if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, periodIndex, clockIndex, count);
 }
 
+void ShowSystemFields(CPropertyGrid* grid, double bitPeriodMs, double buzFrequencyHz, int wtCount,
+                      bool sixteenBitWtCount) {
+  if (!grid) return;
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
+  if (CGridProperty* g = grid->FindProperty("Watch timer"))
+    SetItemText(g, 4, sixteenBitWtCount ? Fmt("0x%04X", wtCount) : Fmt("0x%02X", wtCount));
+}
+
 CGridProperty* BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, bool external, int intIndex,
                                            std::span<const char* const> intOptions, const char* intHelp, double extHz) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");

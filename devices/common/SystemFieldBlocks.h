@@ -37,6 +37,11 @@ void WriteAdcRecord(CDataWriter* out, bool use, bool interrupt, bool align, int 
 bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodIndex, int& clockIndex, int& count);
 void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count);
 
+// What the refresh shows in "Basic interval timer" (the achieved period), "Buzzer" (the
+// achieved frequency) and "Watch timer" (the count, four hex digits with `sixteenBitWtCount`).
+void ShowSystemFields(CPropertyGrid* grid, double bitPeriodMs, double buzFrequencyHz, int wtCount,
+                      bool sixteenBitWtCount = false);
+
 // "System clock" of the parts with an internal RC of four frequencies or an external clock of
 // 1 to 12 MHz: "Clock source", "Int. Freq. (MHz)" (`intOptions` with its help text) and
 // "Ext. Freq. (MHz)".

@@ -681,8 +681,7 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor"))
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Real(bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Real(buzFrequency));
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount, true);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 3, lcdBias == 2);
@@ -716,7 +715,6 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
   }
   common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%04X", wtCount));
 }
 
 // ======================================================================================

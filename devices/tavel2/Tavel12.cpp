@@ -482,8 +482,7 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 2, lcdBias == 2);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
@@ -504,7 +503,6 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
   }
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
   return true;
 }
 

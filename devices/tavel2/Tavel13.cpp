@@ -583,10 +583,6 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       set(ext, Real(extClockHz / 1000000));
     } else if (EqualsNoCase(gname, "I/O ports")) {
       RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(gname, "Basic")) {
-      set(item(g, "Period (ms)"), Real(bitPeriodMs));
-    } else if (EqualsNoCase(gname, "Buzzer")) {
-      set(item(g, "Frequency (Hz)"), Real(buzFrequency));
     } else if (EqualsNoCase(gname, "I2C interface")) {
       common::ShowI2cChannels(g, i2cs);
     } else if (StartsWithNoCase(gname, "LCD")) {
@@ -638,10 +634,9 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       }
     } else if (StartsWithNoCase(gname, "UART")) {
       common::ShowUartChannels(g, uarts, 2);
-    } else if (EqualsNoCase(gname, "Watch timer")) {
-      set(item(g, "WTR (7bit Hex)"), Fmt("0x%02X", wtCount));
     }
   }
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
 }
 
 // ======================================================================================

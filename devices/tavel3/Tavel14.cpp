@@ -626,8 +626,7 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 3, Real(extClockHz / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Real(bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Real(buzFrequency));
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     show(item(g, "Contrast : VLCD"), lcdBias == 2);
@@ -649,7 +648,6 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
   }
   common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
 }
 
 void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
