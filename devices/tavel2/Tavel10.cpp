@@ -1202,14 +1202,7 @@ void CDev_Tavel10::EmitSPIInit() {
     if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* f : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", f, n), owner);
     if (n < 2) {
-      common::UsiSpiLines v;
-      v.interrupt = ClampIndex(s.interrupt, 4, 0);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.divider;
-      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
       continue;
     }
     static const common::SpiLineTexts kSpi2 = {"SPI2CR", "SPI2SR", "exchange : MiSo2 <-> MoSi2",

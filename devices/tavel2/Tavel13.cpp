@@ -1121,14 +1121,7 @@ void CDev_Tavel13::EmitSPIInit() {
     RequireSpiPinFunction(n, "MiSo");
     RequireSpiPinFunction(n, "MoSi");
     RequireSpiPinFunction(n, "SCK");
-    common::UsiSpiLines v;
-    v.interrupt = s.interrupt;
-    v.master = s.master;
-    v.msbFirst = s.msbFirst;
-    v.edge = s.edge;
-    v.ssPin = s.ssPin;
-    v.divider = s.divider;
-    common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+    common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
   }
 }
 

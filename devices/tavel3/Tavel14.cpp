@@ -1103,14 +1103,7 @@ void CDev_Tavel14::EmitSPIInit() {
     if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* fn : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", fn, n), owner);
     if (n < 2) {
-      common::UsiSpiLines v;
-      v.interrupt = ClampIndex(s.interrupt, 4, 0);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.divider;
-      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
       continue;
     }
     const std::string cr = Fmt("SPI%dCR", n), sr = Fmt("SPI%dSR", n);
