@@ -333,4 +333,15 @@ void FitSpiChannel(SpiChannel& s, double fx) {
   s.speedHz = r.speedHz;
 }
 
+void EmitUsiSpiChannelOf(CDev_Parent& dev, int n, const SpiChannel& s, IrqEnable rx, IrqEnable tx) {
+  UsiSpiLines v;
+  v.interrupt = ClampIndex(s.interrupt, 4, 0);
+  v.master = s.master;
+  v.msbFirst = s.msbFirst;
+  v.edge = s.edge;
+  v.ssPin = s.ssPin;
+  v.divider = s.divider;
+  EmitUsiSpiChannel(dev, n, v, rx, tx);
+}
+
 }  // namespace common

@@ -102,5 +102,8 @@ void StoreSpiChannelItem(SpiChannel& s, const CGridProperty* prop, TypedNumber t
 // Channels from `usiChannels` on are plain SPIs.
 void ShowSpiChannels(CGridProperty* group, std::span<const SpiChannel> channels, int usiChannels);
 void FitSpiChannel(SpiChannel& s, double fx);
+// The registers of USI channel n used as SPI, in "void SPI_init()" (an interrupt choice outside
+// none/Rx/Tx/both counts as none).
+void EmitUsiSpiChannelOf(CDev_Parent& dev, int n, const SpiChannel& s, IrqEnable rx, IrqEnable tx);
 
 }  // namespace common

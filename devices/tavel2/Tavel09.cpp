@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kBias[] = {"Internal", "External"};
@@ -23,12 +23,6 @@ const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 5
                                  "1/8, 1/3, 50k",  "1/8, 1/4, 50k"};
 const int kDutyDivisor[] = {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 6, 8, 8};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const int kLcdDivider[] = {256, 128, 64, 32};
-const char* const kSioMode[] = {"Transmit only", "Receive only", "Both"};
-const char* const kBitOrder[] = {"MSB first", "LSB first"};
-const char* const kSioClock[] = {"internal clock", "SCK input"};
-const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
-const char* const kSioInput[] = {"Si pin", "So pin"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kTimer2Function[] = {"Timer"};
@@ -37,9 +31,6 @@ const char* const kMatchInput[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
 const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
@@ -70,6 +61,13 @@ int SafeTimerFunction(int n, int function) {
   }
 }
 
+// A stored timer brought into what its grid and registers can hold.
+void MakeTimerSafe(int n, Tavel09TimerSettings& t) {
+  t.function = SafeTimerFunction(n, t.function);
+  t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+  t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+}
+
 // The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
 int SafeCount(int value, int mask) {
   if (value < 1) return 1;
@@ -97,10 +95,7 @@ void CDev_Tavel09::InitDefaults() {
   lcdBiasExternal = lcdDisplay = lcdBias2R = lcdUseVlc = false;
   lcdDutyBias = lcdClockIndex = 0;
   lcdFrameHz = 0.0;
-  sioUse = sioInterrupt = sioLsbFirst = sioSckInput = sioClockEdge = sioInputSo = false;
-  sioMode = 0;
-  sioBaud = 1000.0;
-  sioBaudValue = 0;
+  sio = common::SioBlock{};
   for (int n = 0; n < 4; ++n) {
     timers[n] = Tavel09TimerSettings{};
     timers[n].sixteenBit = n >= 2;
@@ -140,31 +135,38 @@ bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel09::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
+    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
+      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     ReadEXTINT(in);
     ReadLCD(in);
-    ReadSIO(in);
-    ReadTMR(in);
+    sio.Read(in);
+    common::ReadTimerChannels(in, timers, false, MakeTimerSafe);
     ReadUART(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeCount(wdtCount, 0xFF);
+    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
+      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+      wtCount = SafeCount(wtCount, 0x7F);
+    }
+    return true;
   });
 }
 
 bool CDev_Tavel09::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
+    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     WriteEXTINT(out);
     WriteLCD(out);
-    WriteSIO(out);
-    WriteTMR(out);
+    sio.Write(out);
+    common::WriteTimerChannels(out, timers, false);
     WriteUART(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
 }
 
@@ -174,42 +176,6 @@ bool CDev_Tavel09::ReadClock(const CDataReader* in) {
   // reach the emitters with anything else.
   clkMode = ClampIndex(clkMode, 4, 3);
   clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-  return true;
-}
-
-bool CDev_Tavel09::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcClockIndex});
-    adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-  }
-  return true;
-}
-bool CDev_Tavel09::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel09::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-bool CDev_Tavel09::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel09::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-bool CDev_Tavel09::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
   return true;
 }
 
@@ -249,47 +215,6 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel09::ReadSIO(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SIO", [this](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf",
-               {sioUse, sioInterrupt, sioLsbFirst, sioSckInput, sioClockEdge, sioInputSo, sioMode, sioBaud});
-    sioMode = ClampIndex(sioMode, 3, 0);
-  });
-  return true;
-}
-bool CDev_Tavel09::WriteSIO(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SIO %d %d %d %d %d %d %d %lf\n", sioUse, sioInterrupt, sioLsbFirst, sioSckInput, sioClockEdge,
-              sioInputSo, sioMode, sioBaud);
-  return true;
-}
-
-bool CDev_Tavel09::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || static_cast<unsigned>(n) > 3u) return;
-    Tavel09TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-    t.function = SafeTimerFunction(n, t.function);
-    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-bool CDev_Tavel09::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const Tavel09TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
-  return true;
-}
-
 bool CDev_Tavel09::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [this](std::string_view rest, std::string_view) {
@@ -309,78 +234,27 @@ bool CDev_Tavel09::WriteUART(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel09::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount = SafeCount(wdtCount, 0xFF);
-  }
-  return true;
-}
-bool CDev_Tavel09::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Tavel09::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
-    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-    wtCount = SafeCount(wtCount, 0x7F);
-  }
-  return true;
-}
-bool CDev_Tavel09::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-  return true;
-}
-
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 1MHz, 2MHz, 4MHz, 8MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 0), kIntFreq,
+                                      "One of: 1MHz, 2MHz, 4MHz, 8MHz", clkFreq);
   return true;
 }
 
 bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   BuildExtInterruptProperties(grid);
   BuildLCDProperties(grid);
-  BuildSIOProperties(grid);
+  sio.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel09::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel09::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel09::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount);
+  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -415,20 +289,6 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel09::BuildSIOProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SIO interface");
-  AddUseProperty(g, sioUse);
-  AddEnableProperty("Interrupt", g, sioInterrupt);
-  AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
-  AddComboProperty(g, sioLsbFirst ? 1 : 0, kBitOrder, "bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, sioSckInput ? 1 : 0, kSioClock, "Clock source", "One of: internal, SCK input");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", sioBaud), "Specifies the communication speed");
-  AddComboProperty(g, sioClockEdge ? 1 : 0, kSioEdge, "Clock edge", "Select edge for Transmit and Receive");
-  AddComboProperty(g, sioInputSo ? 1 : 0, kSioInput, "Input port", "One of: Si, So");
-  return true;
-}
-
 namespace {
 
 void AddPeriodItems(CGridProperty* g, const Tavel09TimerSettings& t) {
@@ -459,7 +319,7 @@ void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, SafeTimerFunction(0, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
+  AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
   AddPeriodItems(g, t);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
   AddDutyItem(g, t);
@@ -483,7 +343,7 @@ void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimer2Function, "Function", "Fixed : Timer/Counter only");
-  AddComboProperty(g, t.inputSource ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
+  AddComboProperty(g, t.extInput ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
   AddPeriodItems(g, t);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
 }
@@ -495,7 +355,7 @@ void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, SafeTimerFunction(3, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
+  AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
   AddPeriodItems(g, t);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   AddDutyItem(g, t);
@@ -512,29 +372,6 @@ bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
   AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
-  return true;
-}
-
-bool CDev_Tavel09::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (wdtCount < 1) wdtCount = 1;
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  return true;
-}
-
-bool CDev_Tavel09::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (wtCount < 1) wtCount = 1;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -565,17 +402,11 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       StoreIoPortProperty(prop);
     }
   } else if (EqualsNoCase(G, "A/D convertor")) {
-    if (is("Use or not")) adcUse = flag;
-    else if (is("Interrupt")) adcInterrupt = flag;
-    else if (is("Data align (12bit)")) adcDataAlign = flag;
-    else if (is("Sampling Freq.")) adcClockIndex = index;
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   } else if (EqualsNoCase(G, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = flag;
-    else if (is("Interrupt")) bitInterrupt = flag;
-    else if (is("Period (ms)") && ReadItemDouble(prop, x)) bitPeriodMs = x;
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
-    if (is("Use or not")) buzUse = flag;
-    else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) buzFrequency = x;
+    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Whole);
   } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
     int n = 0;
     if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) {
@@ -591,14 +422,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Duty Bias R")) lcdDutyBias = index;
     else if (is("LCD frequency")) lcdClockIndex = index;
   } else if (StartsWithNoCase(G, "SIO")) {
-    if (is("Use or not")) sioUse = flag;
-    else if (is("Interrupt")) sioInterrupt = flag;
-    else if (is("bit order")) sioLsbFirst = flag;
-    else if (is("Clock source")) sioSckInput = flag;
-    else if (is("Clock edge")) sioClockEdge = flag;
-    else if (is("Input port")) sioInputSo = flag;
-    else if (is("Mode")) sioMode = index;
-    else if (is("Baudrate") && ReadItemDouble(prop, x)) sioBaud = x;
+    sio.Store(prop);
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = G.size() > 5 ? G[5] - '0' : -1;
     if (n >= 0 && n <= 3) {
@@ -607,8 +431,8 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       else if (is("Interrupt")) t.interrupt = flag;
       else if (is("Function")) {
         t.function = EqualsNoCase(V, "Capture") ? 1 : EqualsNoCase(V, "PWM") ? 2 : 0;
-        if (t.function == 2) t.inputSource = false;
-      } else if (is("input source")) t.inputSource = flag;
+        if (t.function == 2) t.extInput = false;
+      } else if (is("input source")) t.extInput = flag;
       else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
       else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
       else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & (n < 2 ? 0xFFu : 0xFFFFu));
@@ -648,7 +472,7 @@ void CDev_Tavel09::NormaliseSettings() {
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 4, 0);
   lcdDutyBias = ClampIndex(lcdDutyBias, 14, 0);
   lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
-  sioMode = ClampIndex(sioMode, 3, 0);
+  sio.sioMode = ClampIndex(sio.sioMode, 3, 0);
   for (int n = 0; n < 4; ++n) {
     Tavel09TimerSettings& t = timers[n];
     t.function = SafeTimerFunction(n, t.function);
@@ -656,7 +480,7 @@ void CDev_Tavel09::NormaliseSettings() {
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
     if (!(t.periodMs > 0)) t.periodMs = kTinyPeriod;
     // A PWM output always runs on the clock; the external input is not offered then.
-    if ((n == 0 || n == 3) && t.function == 2) t.inputSource = false;
+    if ((n == 0 || n == 3) && t.function == 2) t.extInput = false;
   }
   // Timer0 has no polarity choice and Timer3 always counts 16 bits; stored files carry the
   // corrected values once the groups have been built.
@@ -675,10 +499,10 @@ void CDev_Tavel09::NormaliseSettings() {
 void CDev_Tavel09::ComputeValues() {
   NormaliseSettings();
   double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
-  LcdFrameFrequency(fx);
-  BestFitSioBaud(fx);
+  common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
+  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
+  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
+  sio.BestFit(fx);
   // Timer2 counting Timer1 matches reads Timer1's achieved period, so Timer1 goes first.
   BestFitTimer0(fx);
   BestFitTimer1(fx);
@@ -702,16 +526,14 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowOption(g->GetSubItem(4), lcdDutyBias);
     ShowOption(g->GetSubItem(5), lcdClockIndex);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
   }
   if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    SetItemText(g, 5, Fmt("%.6lf", sioBaud));
-    ShowItem(g, 5, !sioSckInput);
+    sio.Show(g);
   }
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
@@ -725,11 +547,11 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
       if (n == 0 || n == 3) {
         bool pwm = t.function == 2;
         ShowOption(item(2), t.function);
-        ShowOption(item(3), t.inputSource ? 1 : 0);
+        ShowOption(item(3), t.extInput ? 1 : 0);
         item(3)->Enable(!pwm);
-        ShowItem(g, 4, pwm || !t.inputSource);
-        ShowItem(g, 5, pwm || !t.inputSource);
-        ShowItem(g, 6, !pwm && t.inputSource);
+        ShowItem(g, 4, pwm || !t.extInput);
+        ShowItem(g, 5, pwm || !t.extInput);
+        ShowItem(g, 6, !pwm && t.extInput);
         ShowItem(g, 7, pwm);
         SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
         SetItemText(g, 5, Fmt("%.6lf", f));
@@ -750,7 +572,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
         SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
       } else {
         if (item(2)) item(2)->Enable(false);
-        bool s2 = !t.inputSource || !timers[1].inputSource;
+        bool s2 = !t.extInput || !timers[1].extInput;
         ShowItem(g, 4, s2);
         ShowItem(g, 5, s2);
         ShowItem(g, 6, !s2);
@@ -765,40 +587,9 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
     ShowOption(g->GetSubItem(0), uartUse ? 1 : 0);
   }
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
 }
 
 // ---- Searches ----------------------------------------------------------------------------------
-
-void CDev_Tavel09::BestFitBit(double fx) {
-  common::BitFit r = common::FitBit(fx, bitPeriodMs);
-  bitMultiplierIndex = r.index;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Tavel09::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
-  buzPrescaler = r.prescaler;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
-}
-
-void CDev_Tavel09::LcdFrameFrequency(double fx) {
-  double wtIn;
-  switch (wtClockIndex) {
-    case 0: wtIn = 32768.0; break;
-    case 1: wtIn = fx / 256; break;
-    case 2: wtIn = fx / 128; break;
-    default: wtIn = fx / 64; break;
-  }
-  lcdFrameHz = wtIn / kLcdDivider[ClampIndex(lcdClockIndex, 4, 0)] / kDutyDivisor[ClampIndex(lcdDutyBias, 14, 0)];
-}
-
-void CDev_Tavel09::BestFitSioBaud(double fx) {
-  common::SioFit r = common::FitSioBaud(fx, sioBaud);
-  sioBaudValue = r.value;
-  sioBaud = r.baud;
-}
 
 namespace {
 void TakeClock(Tavel09TimerSettings& t, const common::ClockFit& r, int codeOffset) {
@@ -817,7 +608,7 @@ void CDev_Tavel09::BestFitTimer0(double fx) {
     t.periodMs = r.periodMs;
     t.dutyCount = r.duty.dutyCount;
     t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.inputSource) {
+  } else if (t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
@@ -845,13 +636,13 @@ void CDev_Tavel09::BestFitTimer1(double fx) {
 
 void CDev_Tavel09::BestFitTimer2(double fx) {
   Tavel09TimerSettings& t = timers[2];
-  if (!t.inputSource) {
+  if (!t.extInput) {
     // Clock codes 1..7; code 0 is the Timer1 match input.
     TakeClock(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
     return;
   }
   t.clockSelect = 0;
-  if (timers[1].inputSource) {
+  if (timers[1].extInput) {
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
@@ -877,7 +668,7 @@ void CDev_Tavel09::BestFitTimer3(double fx) {
     if (d > 65535) d = 65535;
     t.dutyCount = d;
     t.dutyPercent = 100 * (d + 1) / 65536.0;
-  } else if (t.inputSource) {
+  } else if (t.extInput) {
     t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
@@ -936,19 +727,19 @@ void EmptyLine(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 bool CDev_Tavel09::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
   EmitExINTInit();
   EmitLCDInit();
-  EmitSIOInit();
+  sio.Emit(*this, 11);
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -1092,21 +883,6 @@ void CDev_Tavel09::EmitClockInit() {
   Line(h, "SCCR = 0x00;", "Use Int. OSC");
 }
 
-void CDev_Tavel09::EmitADCInit() {
-  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
-}
-
-
-void CDev_Tavel09::EmitBITInit() {
-  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-}
-
-
-void CDev_Tavel09::EmitBUZInit() {
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
-}
-
-
 void CDev_Tavel09::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInts) any = any || e.use;
@@ -1137,18 +913,9 @@ void CDev_Tavel09::EmitExINTInit() {
   }
   if (int10 || int13 || int07) {
     EmptyLine(h);
-    if (int10) {
-      Line(h, "IE |= 0x02;", "Enable Ext.INT.10");
-      EmitInterruptRoutine(1);
-    }
-    if (int13) {
-      Line(h, "IE |= 0x04;", "Enable Ext.INT.13");
-      EmitInterruptRoutine(2);
-    }
-    if (int07) {
-      Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-      EmitInterruptRoutine(5);
-    }
+    if (int10) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "Enable Ext.INT.10");
+    if (int13) EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable Ext.INT.13");
+    if (int07) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
   }
 }
 
@@ -1163,20 +930,6 @@ void CDev_Tavel09::EmitLCDInit() {
   Line(h, Fmt("LCDCRL = 0x%02X;", (lcdBias2R ? 1 : 0) | (lcdUseVlc ? 2 : 0)), "LCD control Low");
 }
 
-void CDev_Tavel09::EmitSIOInit() {
-  if (!sioUse) return;
-  common::SioSettings s;
-  s.interrupt = sioInterrupt;
-  s.lsbFirst = sioLsbFirst;
-  s.extClock = sioSckInput;
-  s.clockEdge = sioClockEdge;
-  s.inputSo = sioInputSo;
-  s.mode = sioMode;
-  s.baud = sioBaud;
-  s.baudValue = sioBaudValue;
-  common::EmitSio(*this, s);
-}
-
 
 void CDev_Tavel09::EmitTimer0Init() {
   const Tavel09TimerSettings& t = timers[0];
@@ -1184,7 +937,7 @@ void CDev_Tavel09::EmitTimer0Init() {
   FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   int k;
-  if (t.inputSource) {
+  if (t.extInput) {
     RequirePinFunction("EC0", "Timer0");
     k = 0x0E;
   } else {
@@ -1194,13 +947,13 @@ void CDev_Tavel09::EmitTimer0Init() {
   k |= 0x80;
   switch (t.function) {
     case 0:
-      Comment(h, t.inputSource ? std::string("8bit timer, use external input EC0")
+      Comment(h, t.extInput ? std::string("8bit timer, use external input EC0")
                                : Fmt("8bit timer, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", k), "timer setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
       break;
     case 1:
-      Comment(h, t.inputSource ? std::string("8bit capture, use external input EC0")
+      Comment(h, t.extInput ? std::string("8bit capture, use external input EC0")
                                : Fmt("8bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
@@ -1212,19 +965,13 @@ void CDev_Tavel09::EmitTimer0Init() {
       Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
       Line(h, Fmt("T0CR = 0x%02X;", k | 0x10), "PWM setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        EmitInterruptRoutine(12);
-      }
+      if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
       break;
     default:
       break;
   }
   Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(13);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 interrupt");
 }
 
 void CDev_Tavel09::EmitTimer1Init() {
@@ -1251,10 +998,7 @@ void CDev_Tavel09::EmitTimer1Init() {
   }
   Line(h, Fmt("T1CR = 0x%02X;", k), "timer setting");
   Line(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer1 interrupt");
-    EmitInterruptRoutine(14);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
 }
 
 void CDev_Tavel09::EmitTimer2Init() {
@@ -1262,15 +1006,12 @@ void CDev_Tavel09::EmitTimer2Init() {
   if (!t.use) return;
   FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
-  Comment(h, Fmt("16bit timer, period = %lfmS", t.periodMs) + (t.inputSource ? " use Timer1 match" : ""));
+  Comment(h, Fmt("16bit timer, period = %lfmS", t.periodMs) + (t.extInput ? " use Timer1 match" : ""));
   Line(h, Fmt("T2CR = 0x%02X;", 0x82 | ((t.clockSelect & 7) * 4)), "timer setting");
   Line(h, Fmt("T2DRH = 0x%02X;", (t.count >> 8) & 0xFF), "period count High");
   Line(h, Fmt("T2DRL = 0x%02X;", t.count & 0xFF), "period count Low");
   Line(h, "T2CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x08;", "Enable Timer2 interrupt");
-    EmitInterruptRoutine(15);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer2 interrupt");
 }
 
 void CDev_Tavel09::EmitTimer3Init() {
@@ -1279,18 +1020,18 @@ void CDev_Tavel09::EmitTimer3Init() {
   FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");
   int k = ((t.clockSelect & 7) * 2) | 1;
-  if (t.inputSource) RequirePinFunction("EC3", "Timer3");
+  if (t.extInput) RequirePinFunction("EC3", "Timer3");
   if (Selected("T3o") || Selected("PWM3o")) k |= 0x40;
   switch (t.function) {
     case 0:
-      Comment(h, t.inputSource ? std::string("16bit timer, use external input EC3")
+      Comment(h, t.extInput ? std::string("16bit timer, use external input EC3")
                                : Fmt("16bit timer, period = %lfmS", t.periodMs));
       Line(h, Fmt("T3DRL = 0x%02X;", t.count & 0xFF), "Timer count Low");
       Line(h, Fmt("T3DRH = 0x%02X;", (t.count >> 8) & 0xFF), "Timer count High");
       break;
     case 1:
       k |= 0x20;
-      Comment(h, t.inputSource ? std::string("16bit capture, use external input EC3")
+      Comment(h, t.extInput ? std::string("16bit capture, use external input EC3")
                                : Fmt("16bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T3DRL = 0x%02X;", t.count & 0xFF), "Capture count Low");
       Line(h, Fmt("T3DRH = 0x%02X;", (t.count >> 8) & 0xFF), "Capture count High");
@@ -1309,12 +1050,8 @@ void CDev_Tavel09::EmitTimer3Init() {
   }
   Line(h, Fmt("T3CR = 0x%02X;", k), "set Timer3, clear counter");
   if (t.interrupt) {
-    Line(h, "IE2 |= 0x10;", "Enable Timer3 interrupt");
-    EmitInterruptRoutine(16);
-    if (t.function == 2) {
-      Line(h, "IE2 |= 0x20;", "Enable Timer3 overflow interrupt");
-      EmitInterruptRoutine(17);
-    }
+    EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Timer3 interrupt");
+    if (t.function == 2) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "Enable Timer3 overflow interrupt");
   }
   Line(h, "T3CR |= 0x80;", "enable counter");
 }
@@ -1341,11 +1078,3 @@ void CDev_Tavel09::EmitUARTInit() {
   common::EmitUartTail(*this, tail);
 }
 
-void CDev_Tavel09::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
-}
-
-
-void CDev_Tavel09::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-}

@@ -2,6 +2,8 @@
 // driver, SIO, Timer0..Timer3, UART, watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 struct Tavel09ExtIntSettings {
@@ -10,21 +12,7 @@ struct Tavel09ExtIntSettings {
   int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
 };
 
-struct Tavel09TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
-  bool inputSource = false;  // external input (Timer0/3) or Timer1 match (Timer2)
-  int function = 0;          // Timer, Capture, PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  // Computed by the searches, never saved.
-  int clockSelect = 0;
-  int count = 0;
-  int dutyCount = 0;
-};
+using Tavel09TimerSettings = common::TimerChannel;
 
 class CDev_Tavel09 : public CDev_Parent {
  public:
@@ -43,44 +31,20 @@ class CDev_Tavel09 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSIO(const CDataReader* in);
-  virtual bool WriteSIO(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSIOProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // ---- Searches (fx in Hz) ----
-  void BestFitBit(double fx);
-  void BestFitBuzzer(double fx);
-  void LcdFrameFrequency(double fx);
-  void BestFitSioBaud(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
@@ -90,19 +54,13 @@ class CDev_Tavel09 : public CDev_Parent {
   // ---- Emitters ----
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitLCDInit();
-  void EmitSIOInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
   void EmitTimer3Init();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
 
   // ---- Settings ----
   bool adcUse = false;
@@ -125,15 +83,7 @@ class CDev_Tavel09 : public CDev_Parent {
   int lcdDutyBias = 0;
   int lcdClockIndex = 0;
   double lcdFrameHz = 0.0;
-  bool sioUse = false;
-  bool sioInterrupt = false;
-  bool sioLsbFirst = false;
-  bool sioSckInput = false;
-  bool sioClockEdge = false;
-  bool sioInputSo = false;
-  int sioMode = 0;
-  double sioBaud = 1000.0;
-  int sioBaudValue = 0;
+  common::SioBlock sio;
   Tavel09TimerSettings timers[4];
   bool uartUse = false;
   bool uartRxInterrupt = false;

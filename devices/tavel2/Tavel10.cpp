@@ -5,6 +5,7 @@
 #include <span>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiBlocks.h"
@@ -132,8 +133,8 @@ bool CDev_Tavel10::PinHasFeature(int pin, int feature) {
 bool CDev_Tavel10::LoadProject() {
   bool ok = LoadWith([this](const CDataReader* in) {
     ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
@@ -141,8 +142,9 @@ bool CDev_Tavel10::LoadProject() {
     ReadTMR(in);
     common::ReadUartChannels(in, uarts);
     NormaliseSettings();
-    ReadWDT(in);
-    return ReadWT(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
+    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) NormaliseSettings();
+    return true;
   });
   // A hand-edited file may give one USI channel two jobs; the channel keeps the first in
   // record order (I2C, SPI, UART), as an edit in the grid would have left it.
@@ -166,16 +168,17 @@ bool CDev_Tavel10::LoadProject() {
 bool CDev_Tavel10::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
     common::WriteSpiChannels(out, spis, true);
     WriteTMR(out);
     common::WriteUartChannels(out, uarts);
-    WriteWDT(out);
-    return WriteWT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
 }
 
@@ -210,28 +213,6 @@ bool CDev_Tavel10::WriteADC(CDataWriter* out) {
   if (!out) return false;
   out->Printf("ADC %d %d %d %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex,
               adcSampleHold, adcRefTop, adcRefBottom, adcInputSources);
-  return true;
-}
-
-bool CDev_Tavel10::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-bool CDev_Tavel10::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel10::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-bool CDev_Tavel10::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
   return true;
 }
 
@@ -270,34 +251,6 @@ bool CDev_Tavel10::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
                 t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
   }
-  return true;
-}
-
-bool CDev_Tavel10::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    NormaliseSettings();
-  }
-  return true;
-}
-bool CDev_Tavel10::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Tavel10::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
-    NormaliseSettings();
-  }
-  return true;
-}
-bool CDev_Tavel10::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -387,15 +340,10 @@ const char* const kDutyBias[] = {"1/8, 1/4, 60K", "1/6, 1/4, 60K", "1/5, 1/3, 60
                                  "1/3, 1/2, 60K", "1/3, 1/2, 120K", "1/2, 1/2, 60K", "1/2, 1/2, 120K"};
 const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const int kLcdDivider[] = {256, 128, 64, 32};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInputSource[] = {"Clock", "External", "fSub"};
 const char* const kTimer5Input[] = {"Clock", "External", "fSub", "Timer4 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // The items of a "Timer%d" sub-group as AddTimerHead and the timer builders place them;
 // Timer0 and Timer1 have their duty where the 16-bit timers have their polarity.
@@ -427,16 +375,16 @@ bool CDev_Tavel10::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
+  common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0);
+  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount, true);
   return true;
 }
 
@@ -457,28 +405,10 @@ bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel10::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel10::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
-  return true;
-}
-
 bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n : kExtIntOrder) common::AddEdgeExtInt(*this, g, ExtIntName(n), extInts[n]);
-  return true;
-}
-
-bool CDev_Tavel10::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildI2cChannelGroup(*this, grid, i2cs);
   return true;
 }
 
@@ -565,30 +495,6 @@ bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel10::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (wdtCount < 1) wdtCount = 1;
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Tavel10::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (wtCount < 1) wtCount = 1;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (16bit Hex)", Fmt("0x%04X", wtCount), "Specifies Watch timer's 16bit count value");
-  return true;
-}
-
 // ======================================================================================
 // Edits and refresh
 // ======================================================================================
@@ -647,12 +553,8 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   } else if (!G.empty() && G[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(G, "A/D convertor")) {
-    if (is("Use or not")) adcUse = flag;
-    else if (is("Interrupt")) adcInterrupt = flag;
-    else if (is("External trigger")) adcTrigger = index;
-    else if (is("Data align (12bit)")) adcDataAlign = flag;
-    else if (is("Sampling Freq.")) adcClockIndex = index;
-    else if (is("Count (Sample/Hold)") && ReadItemHex(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
+    if (is("Count (Sample/Hold)") && ReadItemHex(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
     else if (is("Ref. Top")) adcRefTop = index;
     else if (is("Ref. Bottom")) adcRefBottom = index;
     else {
@@ -660,12 +562,9 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
         if (is(s.name)) adcInputSources = index == 1 ? (adcInputSources | (1 << s.bit)) : (adcInputSources & ~(1 << s.bit));
     }
   } else if (EqualsNoCase(G, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = flag;
-    else if (is("Interrupt")) bitInterrupt = flag;
-    else if (is("Period (ms)") && ReadItemDouble(prop, x)) bitPeriodMs = x;
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
-    if (is("Use or not")) buzUse = flag;
-    else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) buzFrequency = x;
+    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Whole);
   } else if (int e = ExtIntChannel(G); e >= 0) {
     common::StoreEdgeExtIntItem(extInts[e], prop);
   } else if (StartsWithNoCase(G, "I2C")) {
@@ -782,8 +681,7 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor"))
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Real(bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Real(buzFrequency));
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount, true);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 3, lcdBias == 2);
@@ -817,7 +715,6 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
   }
   common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%04X", wtCount));
 }
 
 // ======================================================================================
@@ -853,17 +750,11 @@ void CDev_Tavel10::BestFitFll() {
 }
 
 void CDev_Tavel10::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitPrescalerIndex = r.prescalerIndex;
-  bitMultiplierIndex = r.multiplierIndex;
-  bitPeriodMs = r.periodMs;
+  common::FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
 }
 
 void CDev_Tavel10::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
-  buzPrescaler = r.prescaler;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
+  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
 }
 
 void CDev_Tavel10::BestFitScl(double fx, int n) {
@@ -872,8 +763,7 @@ void CDev_Tavel10::BestFitScl(double fx, int n) {
 }
 
 void CDev_Tavel10::UpdateLCDValues(double fx) {
-  double in = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? fx / 256 : wtClockIndex == 2 ? fx / 128 : fx / 64;
-  lcdFrameHz = in / kLcdDivider[ClampIndex(lcdClockIndex, 4, 0)] / kDutyDivider[ClampIndex(lcdDutyBias, 9, 0)];
+  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivider, lcdDutyBias);
 }
 
 void CDev_Tavel10::BestFitSpi(double fx, int n) {
@@ -903,67 +793,54 @@ void TakeDuty(Tavel10TimerSettings& t) {
   t.dutyPercent = d.dutyPercent;
 }
 
-}  // namespace
-
-void CDev_Tavel10::BestFitTimer01(int n, double fx) {
-  if (n < 0 || n > 1) return;
-  Tavel10TimerSettings& t = timers[n];
+// A timer counting the prescaled clock, an external input or the sub clock. Timer0 and Timer1
+// count 8 bits and run a PWM over a full cycle (of equal periods the smaller prescaler, tried
+// last, wins); the others count 16 bits.
+void FitTimerClock(Tavel10TimerSettings& t, double fx, bool eightBit) {
+  const std::span<const int> prescalers =
+      eightBit ? std::span<const int>(kTimer01Prescalers) : std::span<const int>(kTimer16Prescalers);
+  const int maxCount = eightBit ? 256 : 65536;
   if (t.function == 2) {
-    // A full 8-bit cycle; of equal periods the smaller prescaler (tried last) wins.
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer01Prescalers, true, 256, 256));
+    TakeClock(t, eightBit ? common::FitClock(fx, t.periodMs, prescalers, true, 256, 256)
+                          : common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
     TakeDuty(t);
   } else if (t.inputSource == 1) {
     t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else if (t.inputSource == 2) {
-    TakeSubClock(t, 256);
+    TakeSubClock(t, maxCount);
   } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer01Prescalers, false, 4, 256));
+    TakeClock(t, common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
   }
 }
 
+}  // namespace
+
+void CDev_Tavel10::BestFitTimer01(int n, double fx) {
+  if (n >= 0 && n <= 1) FitTimerClock(timers[n], fx, true);
+}
+
 void CDev_Tavel10::BestFitTimer234(int n, double fx) {
-  if (n < 2 || n > 4) return;
-  Tavel10TimerSettings& t = timers[n];
-  if (t.function == 2) {
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
-    TakeDuty(t);
-  } else if (t.inputSource == 1) {
-    t.clockSelect = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else if (t.inputSource == 2) {
-    TakeSubClock(t, 65536);
-  } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
-  }
+  if (n >= 2 && n <= 4) FitTimerClock(timers[n], fx, false);
 }
 
 void CDev_Tavel10::BestFitTimer5(double fx) {
   Tavel10TimerSettings& t = timers[5];
-  if (t.function == 2) {
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
-    TakeDuty(t);
-  } else if (t.inputSource == 1) {
-    t.clockSelect = 7;
+  if (t.function == 2 || t.inputSource != 3) {
+    FitTimerClock(t, fx, false);
+    return;
+  }
+  // Counting the matches of Timer4.
+  t.clockSelect = 7;
+  if (timers[4].inputSource == 1) {
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else if (t.inputSource == 2) {
-    TakeSubClock(t, 65536);
-  } else if (t.inputSource == 3) {
-    t.clockSelect = 7;
-    if (timers[4].inputSource == 1) {
-      t.count = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    common::MultipleFit r = common::FitMultiple(timers[4].periodMs, t.periodMs, 4, 65536);
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
-  } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer16Prescalers, false, 4, 65536));
+    return;
   }
+  common::MultipleFit r = common::FitMultiple(timers[4].periodMs, t.periodMs, 4, 65536);
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
 }
 
 void CDev_Tavel10::BestFitBaud(double fx, int n) {
@@ -1007,8 +884,9 @@ bool CDev_Tavel10::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
+  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
@@ -1198,19 +1076,9 @@ void CDev_Tavel10::EmitFllSettings() {
   int control = (clockSource == 1 ? 0x80 : 0x00) | (fllDivide == 1 ? 0x40 : 0x00) | ((fllScale & 3) * 8) | 0x05;
   Line(h, Fmt("FLLCRL = 0x%02X;", control), "Set FLL control");
   Line(h, Fmt("FLLFBR = 0x%02X;", fllMultiplier & 0x7F), "Set FLL divider");
-  if (fllInterrupt) {
-    Line(h, "IE |= 0x01;", "enable FLL interrupt");
-    EmitInterruptRoutine(0);
-  }
+  if (fllInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x01, 0}, "enable FLL interrupt");
   EmptyLine(h);
 }
-
-void CDev_Tavel10::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
-                      {"IE3", 0x10, 22});
-}
-
-void CDev_Tavel10::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
 
 void CDev_Tavel10::EmitWDTInit() {
   if (!wdtUse) return;
@@ -1225,10 +1093,7 @@ void CDev_Tavel10::EmitWTInit() {
   Line(h, Fmt("WTDRL = 0x%02X;", wtCount & 0xFF), "set duty L");
   Line(h, Fmt("WTDRH = 0x%02X;", (wtCount >> 8) & 0xFF), "set duty H");
   Line(h, "WTCR |= 0x40;", "clear WT");
-  if (wtInterrupt) {
-    Line(h, "IE3 |= 0x04;", "Enable WT interrupt");
-    EmitInterruptRoutine(20);
-  }
+  if (wtInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x04, 20}, "Enable WT interrupt");
 }
 
 void CDev_Tavel10::EmitADCInit() {
@@ -1241,10 +1106,7 @@ void CDev_Tavel10::EmitADCInit() {
   Line(h, Fmt("ADCCR1 = 0x%02X;", (adcRefTop & 3) * 64), "ref. top");
   Line(h, Fmt("ADCCR2 = 0x%02X;", ((adcRefBottom & 1) * 128) | (adcInputSources & 0x7F)),
        "ref. bottom & ANx selection");
-  if (adcInterrupt) {
-    Line(h, "IE3 |= 0x01;", "enable ADC interrupt");
-    EmitInterruptRoutine(18);
-  }
+  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x01, 18}, "enable ADC interrupt");
   const char* start = "void ADC_start(unsigned char ch)";
   DeclareFunction(start, "start A/D convertor");
   CommentLine(start, "start A/D convertor");
@@ -1302,18 +1164,9 @@ void CDev_Tavel10::EmitExINTInit() {
   Line(h, Fmt("EIPOL2H = 0x%02X;", (words[2] >> 8) & 0xFF), "set polarity : Ext.INT.15~14");
   if (marked[0] || marked[1] || marked[2]) {
     EmptyLine(h);
-    if (marked[0]) {
-      Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-      EmitInterruptRoutine(5);
-    }
-    if (marked[1]) {
-      Line(h, "IE1 |= 0x20;", "Enable Ext.INT.8,9,A,B");
-      EmitInterruptRoutine(11);
-    }
-    if (marked[2]) {
-      Line(h, "IE3 |= 0x20;", "Enable Ext.INT.10~15");
-      EmitInterruptRoutine(23);
-    }
+    if (marked[0]) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+    if (marked[1]) EmitIrqEnable(*this, FuncHeader(h), {"IE1", 0x20, 11}, "Enable Ext.INT.8,9,A,B");
+    if (marked[2]) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x20, 23}, "Enable Ext.INT.10~15");
   }
 }
 
@@ -1349,14 +1202,7 @@ void CDev_Tavel10::EmitSPIInit() {
     if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* f : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", f, n), owner);
     if (n < 2) {
-      common::UsiSpiLines v;
-      v.interrupt = ClampIndex(s.interrupt, 4, 0);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.divider;
-      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
       continue;
     }
     static const common::SpiLineTexts kSpi2 = {"SPI2CR", "SPI2SR", "exchange : MiSo2 <-> MoSi2",
@@ -1493,10 +1339,7 @@ void CDev_Tavel10::EmitTimer5Init() {
   int highBase = t.inputSource == 3 ? 0x09 : 0x01;
   if (t.inputSource == 1) RequirePinFunction("EC15", "Timer5");
   EmitSixteenBitTimer(h, 5, t, (pwmMode[5] & 1) != 0, highBase, "EC15", [this] { CaptureWarning(5); });
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x20;", "Enable Timer5 interrupt");
-    EmitInterruptRoutine(17);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Timer5 interrupt");
   EmptyLine(h);
   Line(h, "T5CRH |= 0x80;", "enable counter 5");
 }

@@ -51,31 +51,18 @@ class CDev_Tavel10 : public CDev_Parent {
   // ---- Records ----
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // ---- Searches (fx in Hz) ----
   void BestFitFll();
@@ -95,8 +82,6 @@ class CDev_Tavel10 : public CDev_Parent {
   void EmitClockInit();
   void EmitFllSettings();
   void EmitStabilizingWait(const char* comment);
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitWDTInit();
   void EmitWTInit();
   void EmitADCInit();

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
@@ -24,21 +25,12 @@ const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60
                                  "1/2, 1/2, 120k", "Static"};
 const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 3, 2, 2, 1};
 const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const int kLcdDivider[] = {256, 128, 64, 32};
-const char* const kSioMode[] = {"Transmit only", "Receive only", "Both"};
-const char* const kBitOrder[] = {"MSB first", "LSB first"};
-const char* const kSioClock[] = {"internal clock", "SCK input"};
-const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
-const char* const kSioInput[] = {"Si pin", "So pin"};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kFunction2[] = {"Timer", "PWM"};
 const char* const kInputExt[] = {"Clock", "External"};
 const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -94,10 +86,7 @@ void CDev_Tavel12::InitDefaults() {
   lcdDisplay = lcdBias2R = false;
   lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
   lcdFrameHz = 0.0;
-  sioUse = sioInterrupt = sioLsbFirst = sioExtClock = sioClockEdge = sioInputSo = false;
-  sioMode = 0;
-  sioBaud = 1000.0;
-  sioBaudValue = 0;
+  sio = common::SioBlock{};
   for (int n = 0; n < 4; ++n) {
     timers[n] = Tavel12TimerSettings{};
     timers[n].sixteenBit = n >= 2;
@@ -121,71 +110,50 @@ bool CDev_Tavel12::LoadProject() {
     // the crystal stays within what the grid accepts.
     if (clkMode < 0 || clkMode > 3) clkMode = 3;
     clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
+    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
+      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     common::ReadEdgeExtInts(in, extInts);
     ReadLCD(in);
-    ReadSIO(in);
-    ReadTMR(in);
+    sio.Read(in);
+    common::ReadTimerChannels(in, timers, false, [](int n, Tavel12TimerSettings& t) {
+      // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
+      if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
+      t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    });
     ReadUART(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) {
+      // The register holds eight bits and 0 is no period; the grid's edit makes the same cut.
+      wdtCount &= 0xFF;
+      if (wdtCount == 0) wdtCount = 1;
+    }
+    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
+      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+      // Seven bits, as the grid's edit cuts them.
+      wtCount &= 0x7F;
+      if (wtCount == 0) wtCount = 1;
+    }
+    return true;
   });
 }
 
 bool CDev_Tavel12::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
+    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     common::WriteEdgeExtInts(out, extInts);
     WriteLCD(out);
-    WriteSIO(out);
-    WriteTMR(out);
+    sio.Write(out);
+    common::WriteTimerChannels(out, timers, false);
     WriteUART(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
-}
-
-bool CDev_Tavel12::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcClockIndex});
-    adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Tavel12::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel12::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Tavel12::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel12::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Tavel12::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
 }
 
 bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
@@ -206,50 +174,6 @@ bool CDev_Tavel12::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel12::ReadSIO(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SIO", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf",
-               {sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge, sioInputSo, sioMode, sioBaud});
-    sioMode = ClampIndex(sioMode, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel12::WriteSIO(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SIO %d %d %d %d %d %d %d %lf\n", sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge,
-              sioInputSo, sioMode, sioBaud);
-  return true;
-}
-
-bool CDev_Tavel12::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    Tavel12TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-    // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
-    if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
-    t.tdr &= n < 2 ? 0xFF : 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel12::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const Tavel12TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
-  return true;
-}
-
 bool CDev_Tavel12::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
@@ -266,42 +190,6 @@ bool CDev_Tavel12::WriteUART(CDataWriter* out) {
   if (!out) return false;
   out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
               uartDataBits, uartStopBits);
-  return true;
-}
-
-bool CDev_Tavel12::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    // The register holds eight bits and 0 is no period; the grid's edit makes the same cut.
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel12::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Tavel12::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
-    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-    // Seven bits, as the grid's edit cuts them.
-    wtCount &= 0x7F;
-    if (wtCount == 0) wtCount = 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel12::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -332,49 +220,23 @@ bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 3), kIntFreq, "Int. Freq. (MHz)", "One of: 0.5MHz, 1MHz, 2MHz, 4MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 3), kIntFreq,
+                                      "One of: 0.5MHz, 1MHz, 2MHz, 4MHz", clkFreq);
   return true;
 }
 
 bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  if (!grid) return true;
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  common::BuildEdgeExtIntGroup(*this, grid, extInts);
   BuildLCDProperties(grid);
-  BuildSIOProperties(grid);
+  if (FindPinByName("SCK") >= 1) sio.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel12::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel12::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel12::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildEdgeExtIntGroup(*this, grid, extInts);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount);
+  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -391,20 +253,6 @@ bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   CGridProperty* frame =
       AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
   if (frame) frame->Enable(false);
-  return true;
-}
-
-bool CDev_Tavel12::BuildSIOProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("SCK") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SIO interface");
-  AddUseProperty(g, sioUse);
-  AddEnableProperty("Interrupt", g, sioInterrupt);
-  AddComboProperty(g, ClampIndex(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
-  AddComboProperty(g, sioLsbFirst ? 1 : 0, kBitOrder, "bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, sioExtClock ? 1 : 0, kSioClock, "Clock source", "One of: internal, SCK input");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", sioBaud), "Specifies the communication speed");
-  AddComboProperty(g, sioClockEdge ? 1 : 0, kSioEdge, "Clock edge", "Select edge for Transmit and Receive");
-  AddComboProperty(g, sioInputSo ? 1 : 0, kSioInput, "Input port", "One of: Si, So");
   return true;
 }
 
@@ -482,29 +330,6 @@ bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel12::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  return true;
-}
-
-bool CDev_Tavel12::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------
 
 bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
@@ -525,19 +350,13 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = second;
-    else if (is("Interrupt")) adcInterrupt = second;
-    else if (is("Data align (12bit)")) adcDataAlign = second;
-    else if (is("Sampling Freq.")) adcClockIndex = index;
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   }
   if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = second;
-    else if (is("Interrupt")) bitInterrupt = second;
-    else if (is("Period (ms)") && readReal()) bitPeriodMs = real;
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Leading);
   }
   if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = second;
-    else if (is("Frequency (Hz)") && readReal()) buzFrequency = real;
+    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Leading);
   }
   if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
     int n = 99;
@@ -554,14 +373,14 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     else if (is("LCD frequency")) lcdClockIndex = index;
   }
   if (StartsNoCase(group, "SIO")) {
-    if (is("Use or not")) sioUse = second;
-    else if (is("Interrupt")) sioInterrupt = second;
-    else if (is("Mode")) sioMode = index;
-    else if (is("bit order")) sioLsbFirst = second;
-    else if (is("Clock source")) sioExtClock = second;
-    else if (is("Baudrate") && readReal()) sioBaud = real;
-    else if (is("Clock edge")) sioClockEdge = second;
-    else if (is("Input port")) sioInputSo = second;
+    if (is("Use or not")) sio.sioUse = second;
+    else if (is("Interrupt")) sio.sioInterrupt = second;
+    else if (is("Mode")) sio.sioMode = index;
+    else if (is("bit order")) sio.sioLsbFirst = second;
+    else if (is("Clock source")) sio.sioSckInput = second;
+    else if (is("Baudrate") && readReal()) sio.sioBaud = real;
+    else if (is("Clock edge")) sio.sioEdge = second;
+    else if (is("Input port")) sio.sioInputSo = second;
   }
   if (StartsNoCase(group, "Timer") && group.size() > 5) {
     int n = group[5] - '0';
@@ -634,10 +453,10 @@ void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Tavel12::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
-  UpdateLCDValues(fx);
-  BestFitSio(fx);
+  common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
+  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
+  lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
+  sio.BestFit(fx);
   for (int n = 0; n < 4; ++n) {
     Tavel12TimerSettings& t = timers[n];
     if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
@@ -663,15 +482,13 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 2, lcdBias == 2);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
   }
   if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    SetItemText(g, 5, Fmt("%.6lf", sioBaud));
-    ShowItem(g, 5, !sioExtClock);
+    sio.Show(g);
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
@@ -686,7 +503,6 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
   }
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
   return true;
 }
 
@@ -761,30 +577,6 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Tavel12::BestFitBit(double fx) {
-  common::BitFit r = common::FitBit(fx, bitPeriodMs);
-  bitMultiplierIndex = r.index;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Tavel12::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequency);
-  buzPrescaler = r.prescaler;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
-}
-
-void CDev_Tavel12::UpdateLCDValues(double fx) {
-  double wtIn = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? fx / 256 : wtClockIndex == 2 ? fx / 128 : fx / 64;
-  lcdFrameHz = wtIn / kLcdDivider[ClampIndex(lcdClockIndex, 4, 0)] / kDutyDivisor[ClampIndex(lcdDutyBias, 10, 0)];
-}
-
-void CDev_Tavel12::BestFitSio(double fx) {
-  common::SioFit r = common::FitSioBaud(fx, sioBaud);
-  sioBaudValue = r.value;
-  sioBaud = r.baud;
-}
 
 void CDev_Tavel12::BestFitTimer0(double fx) {
   Tavel12TimerSettings& t = timers[0];
@@ -908,19 +700,19 @@ void CDev_Tavel12::InitVectorTable() {
 bool CDev_Tavel12::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
   EmitExINTInit();
   EmitLCDInit();
-  EmitSIOInit();
+  sio.Emit(*this, 11);
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -1013,18 +805,6 @@ void CDev_Tavel12::EmitClockInit() {
   AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
-void CDev_Tavel12::EmitADCInit() {
-  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
-}
-
-void CDev_Tavel12::EmitBITInit() {
-  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-}
-
-void CDev_Tavel12::EmitBUZInit() {
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
-}
-
 void CDev_Tavel12::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInts) any = any || e.use;
@@ -1068,10 +848,7 @@ void CDev_Tavel12::EmitExINTInit() {
     AddCodeLine(Fmt("Enable Ext.INT.%d", kGroupA[k]), h, Fmt("IE |= 0x%02X;", 1 << k));
     EmitInterruptRoutine(k);
   }
-  if (enabledB) {
-    AddCodeLine("Enable Ext.INT.0~7", h, "IE |= 0x20;");
-    EmitInterruptRoutine(5);
-  }
+  if (enabledB) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
 }
 
 void CDev_Tavel12::EmitLCDInit() {
@@ -1083,20 +860,6 @@ void CDev_Tavel12::EmitLCDInit() {
   AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", high));
   AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", low));
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
-}
-
-void CDev_Tavel12::EmitSIOInit() {
-  if (!sioUse) return;
-  common::SioSettings s;
-  s.interrupt = sioInterrupt;
-  s.lsbFirst = sioLsbFirst;
-  s.extClock = sioExtClock;
-  s.clockEdge = sioClockEdge;
-  s.inputSo = sioInputSo;
-  s.mode = ClampIndex(sioMode, 3, 0);
-  s.baud = sioBaud;
-  s.baudValue = sioBaudValue;
-  common::EmitSio(*this, s);
 }
 
 void CDev_Tavel12::EmitTimer0Init() {
@@ -1134,19 +897,13 @@ void CDev_Tavel12::EmitTimer0Init() {
       AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
       AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", control | 0x10));
       AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
-      if (t.interrupt) {
-        AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
-        EmitInterruptRoutine(12);
-      }
+      if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
       break;
     default:
       break;
   }
   AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(13);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 interrupt");
 }
 
 void CDev_Tavel12::EmitTimer1Init() {
@@ -1169,102 +926,26 @@ void CDev_Tavel12::EmitTimer1Init() {
     AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
   }
   AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", control));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(14);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
   AddCodeLine("clear counter", h, "T1CR |= 0x01;");
 }
 
+common::WideTimerLines CDev_Tavel12::SixteenBitLines(int n) const {
+  const int eint = n == 2 ? 12 : 13;
+  return common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, extInts[eint].use && extInts[eint].interrupt);
+}
+
+namespace {
+const common::SixteenBitTimerPart kSixteenBitParts[] = {{12, {"IE2", 0x08, 15}, false}, {13, {"IE2", 0x10, 16}, false}};
+}  // namespace
+
 void CDev_Tavel12::EmitSixteenBitTail(int n) {
-  const Tavel12TimerSettings& t = timers[n];
-  const FuncHeader h(n == 2 ? "void Timer2_init()" : "void Timer3_init()");
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, n == 2 ? "IE2 |= 0x08;" : "IE2 |= 0x10;");
-    EmitInterruptRoutine(n == 2 ? 15 : 16);
-  }
-  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+  common::EmitSixteenBitTimerTail(*this, SixteenBitLines(n), kSixteenBitParts[n - 2]);
 }
 
-void CDev_Tavel12::EmitTimer2Init() {
-  const Tavel12TimerSettings& t = timers[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  int c;
-  if (t.extInput) {
-    RequirePinFunction("EC2", "Timer2");
-    c = 0xE0;
-  } else {
-    c = (t.clockSelect & 0x07) * 32;
-  }
-  switch (t.function) {
-    case 0:
-    case 1: {
-      const bool capture = t.function == 1;
-      const char* kind = capture ? "capture" : "timer";
-      AddCodeLine(t.extInput ? Fmt("16bit %s, use external input EC2", kind)
-                             : Fmt("16bit %s, period = %lfmS", kind, t.periodMs),
-                  h, nullptr);
-      AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
-                  Fmt("T2CRH = 0x%02X;", capture ? 0x10 : 0x00));
-      AddCodeLine(capture ? "capture setting Low" : "timer setting Low", h, Fmt("T2CRL = 0x%02X;", c));
-      if (t.extInput) AddCodeLine("select EC2 rising edge", h, "//T2CRL |= 0x02;");
-      if (capture && !(extInts[12].use && extInts[12].interrupt))
-        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-      break;
-    }
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, "T2CRH = 0x20;");
-      if (pwmMode[2] != 0) AddCodeLine("PWM repeat mode", h, "T2CRH |= 0x30;");
-      AddCodeLine("PWM setting Low", h, Fmt("T2CRL = 0x%02X;", c | (t.polarityHigh ? 0 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF));
-      break;
-    default:
-      break;
-  }
-  EmitSixteenBitTail(2);
-}
+void CDev_Tavel12::EmitTimer2Init() { common::EmitSixteenBitTimer(*this, SixteenBitLines(2), kSixteenBitParts[0]); }
 
-void CDev_Tavel12::EmitTimer3Init() {
-  const Tavel12TimerSettings& t = timers[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  const int c = t.extInput ? 0xE0 : (t.clockSelect & 0x07) * 32;
-  const char* match = t.extInput ? " use Timer1 match" : "";
-  switch (t.function) {
-    case 0:
-      AddCodeLine(Fmt("16bit timer, period = %lfmS%s", t.periodMs, match), h, nullptr);
-      AddCodeLine("timer setting High", h, "T3CRH = 0x00;");
-      AddCodeLine("timer setting Low", h, Fmt("T3CRL = 0x%02X;", c));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS%s", t.periodMs, match), h, nullptr);
-      AddCodeLine("capture setting High", h, "T3CRH = 0x10;");
-      AddCodeLine("capture setting Low", h, Fmt("T3CRL = 0x%02X;", c));
-      if (!(extInts[13].use && extInts[13].interrupt))
-        AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, "T3CRH = 0x20;");
-      if (pwmMode[3] != 0) AddCodeLine("PWM repeat mode", h, "T3CRH |= 0x30;");
-      AddCodeLine("PWM setting Low", h, Fmt("T3CRL = 0x%02X;", c | (t.polarityHigh ? 0 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T3BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T3BDRL = 0x%02X;", t.dutyCount & 0xFF));
-      break;
-    default:
-      break;
-  }
-  EmitSixteenBitTail(3);
-}
+void CDev_Tavel12::EmitTimer3Init() { common::EmitSixteenBitTimer(*this, SixteenBitLines(3), kSixteenBitParts[1]); }
 
 void CDev_Tavel12::EmitUARTInit() {
   if (!uartUse) return;
@@ -1287,10 +968,3 @@ void CDev_Tavel12::EmitUARTInit() {
   common::EmitUartTail(*this, tail);
 }
 
-void CDev_Tavel12::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
-}
-
-void CDev_Tavel12::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-}

@@ -3,26 +3,15 @@
 // UART, watchdog and watch timer. The Tavel11 part derives from it.
 #pragma once
 
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 using Tavel12ExtIntSettings = common::EdgeExtInt;
 
-struct Tavel12TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;  // stored and loaded only; the 16-bit builders set it again
-  bool extInput = false;    // EC0/EC2 input, or Timer1 match for Timer3
-  int function = 0;         // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  // Computed by the searches at every refresh.
-  int clockSelect = 0;
-  int count = 0;
-  int dutyCount = 0;
-};
+using Tavel12TimerSettings = common::TimerChannel;
 
 class CDev_Tavel12 : public CDev_Parent {
  public:
@@ -42,38 +31,17 @@ class CDev_Tavel12 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSIO(const CDataReader* in);
-  virtual bool WriteSIO(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSIOProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildTimer2Properties(CGridProperty* group);
   virtual bool BuildTimer3Properties(CGridProperty* group);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // The 16-bit timer searches and emitters; Tavel11 replaces the emitters.
   virtual void BestFitTimer2(double fx);
@@ -82,10 +50,6 @@ class CDev_Tavel12 : public CDev_Parent {
   virtual void EmitTimer3Init();
 
   // Searches of the other blocks (run at every refresh, in this order).
-  void BestFitBit(double fx);
-  void BestFitBuzzer(double fx);
-  void UpdateLCDValues(double fx);
-  void BestFitSio(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
   void BestFitBaud(double fx);
@@ -119,15 +83,7 @@ class CDev_Tavel12 : public CDev_Parent {
   int lcdContrast = 0;
   double lcdFrameHz = 0.0;
 
-  bool sioUse = false;
-  bool sioInterrupt = false;
-  bool sioLsbFirst = false;
-  bool sioExtClock = false;
-  bool sioClockEdge = false;
-  bool sioInputSo = false;
-  int sioMode = 0;
-  double sioBaud = 1000.0;
-  int sioBaudValue = 0;
+  common::SioBlock sio;
 
   Tavel12TimerSettings timers[4];
 
@@ -157,21 +113,16 @@ class CDev_Tavel12 : public CDev_Parent {
   // The ten items both 16-bit sub-groups share before their one-shot item.
   void AddSixteenBitTimerItems(CGridProperty* group, int n, const char* const* inputOptions, const char* inputHelp);
   // The lines of a 16-bit timer after its function lines: period count, interrupt, enable.
+  common::WideTimerLines SixteenBitLines(int n) const;
   void EmitSixteenBitTail(int n);
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitLCDInit();
-  void EmitSIOInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
 
  private:
   void StoreTimerEdit(int n, const CGridProperty* prop);

@@ -8,6 +8,8 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -21,6 +23,8 @@
 
 namespace {
 
+// The LCD duty's frame divisor, by the "Duty & Bias" choice.
+const int kLcdDutyDivisor[] = {8, 6, 5, 4, 3, 3, 2};
 const double kIntClockHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const int kFllMultiplier[] = {121, 122, 123, 124, 242, 244, 246, 248};
 // The grid keeps the lower bound of "Ext. Freq. (MHz)" in single precision.
@@ -79,10 +83,7 @@ void CDev_Tavel13::InitDefaults() {
   lcdDisplay = lcdBias2R = false;
   lcdBiasResistor = lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
   lcdFrameHz = 0.0;
-  sioUse = sioInterrupt = sioLsbFirst = sioExtClock = sioClockEdge = sioInputSo = false;
-  sioMode = 0;
-  sioBaud = 1000.0;
-  sioBaudValue = 0;
+  sio = common::SioBlock{};
   for (auto& s : spis) s = Tavel13SpiSettings{};
   for (int n = 0; n < 6; ++n) {
     timers[n] = Tavel13TimerSettings{};
@@ -97,19 +98,20 @@ void CDev_Tavel13::InitDefaults() {
 
 bool CDev_Tavel13::LoadProject() {
   bool ok = LoadWith([&](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
+    common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
     ReadBod(in);
-    ReadBUZ(in);
+    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
-    ReadLCD(in);
-    ReadSIO(in);
+    common::ReadLcdRecord(in, LcdFields());
+    sio.Read(in);
     common::ReadSpiChannels(in, spis, false);
-    ReadTMR(in);
+    common::ReadTimerChannels(in, timers, false);
     common::ReadUartChannels(in, uarts);
     ReadWDT(in);
-    return ReadWT(in);
+    common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
   // Stored files can be edited by hand: every value is brought into range once read.
   NormaliseSettings();
@@ -118,19 +120,20 @@ bool CDev_Tavel13::LoadProject() {
 
 bool CDev_Tavel13::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
+    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
     WriteBod(out);
-    WriteBUZ(out);
+    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
-    WriteLCD(out);
-    WriteSIO(out);
+    common::WriteLcdRecord(out, LcdFields());
+    sio.Write(out);
     common::WriteSpiChannels(out, spis, false);
-    WriteTMR(out);
+    common::WriteTimerChannels(out, timers, false);
     common::WriteUartChannels(out, uarts);
     WriteWDT(out);
-    return WriteWT(out);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
 }
 
@@ -147,31 +150,6 @@ bool CDev_Tavel13::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel13::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcClockIndex});
-  return true;
-}
-
-bool CDev_Tavel13::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel13::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Tavel13::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
 bool CDev_Tavel13::ReadBod(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("Bod"))
@@ -185,74 +163,6 @@ bool CDev_Tavel13::WriteBod(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel13::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Tavel13::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel13::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d",
-               {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
-  return true;
-}
-
-bool CDev_Tavel13::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex,
-              lcdBias, lcdContrast);
-  return true;
-}
-
-bool CDev_Tavel13::ReadSIO(const CDataReader* in) {
-  if (!in) return false;
-  // Every line is read, so of two "SIO" lines the last one holds.
-  in->ForEach("SIO", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf",
-               {sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge, sioInputSo, sioMode, sioBaud});
-  });
-  return true;
-}
-
-bool CDev_Tavel13::WriteSIO(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SIO %d %d %d %d %d %d %d %lf\n", sioUse, sioInterrupt, sioLsbFirst, sioExtClock, sioClockEdge,
-              sioInputSo, sioMode, sioBaud);
-  return true;
-}
-
-bool CDev_Tavel13::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = common::RecordChannel(rest, 6);
-    if (n < 0) return;
-    int skip = 0;
-    auto& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {skip, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-  });
-  return true;
-}
-
-bool CDev_Tavel13::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n) {
-    const auto& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
-  return true;
-}
-
 bool CDev_Tavel13::ReadWDT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT"))
@@ -263,19 +173,6 @@ bool CDev_Tavel13::ReadWDT(const CDataReader* in) {
 bool CDev_Tavel13::WriteWDT(CDataWriter* out) {
   if (!out) return false;
   out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex);
-  return true;
-}
-
-bool CDev_Tavel13::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
-  return true;
-}
-
-bool CDev_Tavel13::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -326,7 +223,7 @@ void CDev_Tavel13::NormaliseSettings() {
   lcdClockIndex = InList(lcdClockIndex, 4, 0);
   lcdBias = InList(lcdBias, 3, 0);
   lcdContrast &= 0x0F;
-  sioMode = InList(sioMode, 3, 0);
+  sio.sioMode = InList(sio.sioMode, 3, 0);
   for (auto& s : spis) {
     s.interrupt = InList(s.interrupt, 4, 0);
     s.edge = InList(s.edge, 4, 0);
@@ -375,11 +272,6 @@ const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"60K (RLCD2)", "30K (RLCD1)", "120K (RLCD3)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const char* const kSioMode[] = {"Transmit only", "Receive only", "Both"};
-const char* const kSioOrder[] = {"MSB first", "LSB first"};
-const char* const kSioClock[] = {"internal clock", "SCK input"};
-const char* const kSioEdge[] = {"T:falling, R:rising", "T:rising, R:falling"};
-const char* const kSioInput[] = {"Si pin", "So pin"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kInputSource[] = {"Clock", "External"};
@@ -390,8 +282,6 @@ const char* const kWindow[] = {"50%", "75%", "100%"};
 // The option text is also what the grid hands back to be matched, so it must be the exact
 // time of the divider (0.0128 s x 2^7 = 1.6384 s).
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
@@ -410,29 +300,19 @@ bool CDev_Tavel13::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  common::BuildEdgeExtIntGroup(*this, grid, extInts);
+  common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
-  BuildSIOProperties(grid);
+  if (FindPinByName("SCK") != -1) sio.Build(*this, grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  common::BuildUartChannelGroup(*this, grid, uarts, false);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel13::BuildADCProperties(CPropertyGrid* grid) {
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel13::BuildBITProperties(CPropertyGrid* grid) {
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -443,21 +323,6 @@ bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
   AddComboProperty(g, InList(bodResetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
   AddComboProperty(g, InList(bodIndicatorLevel, 14, 0), kLvIndicator, "L.V. indicator",
                    "Select Low voltage detection level");
-  return true;
-}
-
-bool CDev_Tavel13::BuildBuzzerProperties(CPropertyGrid* grid) {
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel13::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  common::BuildEdgeExtIntGroup(*this, grid, extInts);
-  return true;
-}
-
-bool CDev_Tavel13::BuildI2CProperties(CPropertyGrid* grid) {
-  common::BuildI2cChannelGroup(*this, grid, i2cs);
   return true;
 }
 
@@ -473,20 +338,6 @@ bool CDev_Tavel13::BuildLCDProperties(CPropertyGrid* grid) {
   AddComboProperty(g, InList(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
   CGridProperty* frame = AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency");
   frame->Enable(false);
-  return true;
-}
-
-bool CDev_Tavel13::BuildSIOProperties(CPropertyGrid* grid) {
-  if (FindPinByName("SCK") == -1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SIO interface");
-  AddUseProperty(g, sioUse);
-  AddEnableProperty("Interrupt", g, sioInterrupt);
-  AddComboProperty(g, InList(sioMode, 3, 0), kSioMode, "Mode", "One of: Transmit, Receive, Both");
-  AddComboProperty(g, sioLsbFirst ? 1 : 0, kSioOrder, "bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, sioExtClock ? 1 : 0, kSioClock, "Clock source", "One of: internal, SCK input");
-  AddTextProperty(g, "Baudrate", Real(sioBaud), "Specifies the communication speed");
-  AddComboProperty(g, sioClockEdge ? 1 : 0, kSioEdge, "Clock edge", "Select edge for Transmit and Receive");
-  AddComboProperty(g, sioInputSo ? 1 : 0, kSioInput, "Input port", "One of: Si, So");
   return true;
 }
 
@@ -526,11 +377,6 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel13::BuildUARTProperties(CPropertyGrid* grid) {
-  common::BuildUartChannelGroup(*this, grid, uarts, false);
-  return true;
-}
-
 bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdtUse);
@@ -539,17 +385,6 @@ bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
                    "One of: 0(window open 100%) or 1(by window open period)");
   AddComboProperty(g, InList(wdtWindowIndex, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
   AddComboProperty(g, InList(wdtOverflowIndex, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
-  return true;
-}
-
-bool CDev_Tavel13::BuildWTProperties(CPropertyGrid* grid) {
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, InList(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, InList(wtClockIndex, 4, 0), kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -599,22 +434,16 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = flag;
-    else if (is("Interrupt")) adcInterrupt = flag;
-    else if (is("Data align (12bit)")) adcDataAlign = flag;
-    else if (is("Sampling Freq.")) adcClockIndex = index;
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = flag;
-    else if (is("Interrupt")) bitInterrupt = flag;
-    else if (is("Period (ms)")) ReadReal(prop, bitPeriodMs);
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Leading);
   } else if (EqualsNoCase(group, "BOD control")) {
     if (is("L.V. mode")) bodEnableLvren = flag;
     else if (is("Interrupt")) bodInterrupt = flag;
     else if (is("L.V. reset")) bodResetLevel = index;
     else if (is("L.V. indicator")) bodIndicatorLevel = index;
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = flag;
-    else if (is("Frequency (Hz)")) ReadReal(prop, buzFrequency);
+    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Leading);
   } else if (StartsWithNoCase(group, "EINT") && ChannelDigit(group, 4, 10) >= 0) {
     int n = -1;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
@@ -634,14 +463,14 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Duty & Bias")) lcdDutyBias = index;
     else if (is("LCD frequency")) lcdClockIndex = index;
   } else if (StartsWithNoCase(group, "SIO")) {
-    if (is("Use or not")) sioUse = flag;
-    else if (is("Interrupt")) sioInterrupt = flag;
-    else if (is("Mode")) sioMode = index;
-    else if (is("bit order")) sioLsbFirst = flag;
-    else if (is("Clock source")) sioExtClock = flag;
-    else if (is("Baudrate")) ReadReal(prop, sioBaud);
-    else if (is("Clock edge")) sioClockEdge = flag;
-    else if (is("Input port")) sioInputSo = flag;
+    if (is("Use or not")) sio.sioUse = flag;
+    else if (is("Interrupt")) sio.sioInterrupt = flag;
+    else if (is("Mode")) sio.sioMode = index;
+    else if (is("bit order")) sio.sioLsbFirst = flag;
+    else if (is("Clock source")) sio.sioSckInput = flag;
+    else if (is("Baudrate")) ReadReal(prop, sio.sioBaud);
+    else if (is("Clock edge")) sio.sioEdge = flag;
+    else if (is("Input port")) sio.sioInputSo = flag;
   } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 2) >= 0) {
     int n = ChannelDigit(group, 3, 2);
     if (is("Use or not")) ApplyUsiRule(kUsiSpi, n, flag);
@@ -712,7 +541,7 @@ bool CDev_Tavel13::UpdatePropertyValues(CPropertyGrid* grid) {
   BestFitBuzzer(f);
   for (int n = 0; n < 2; ++n) BestFitScl(f, n);
   UpdateLCDValues(f);
-  BestFitSio(f);
+  sio.BestFit(f);
   for (int n = 0; n < 2; ++n) BestFitSpi(f, n);
   // Timer1 before Timer3: a Timer3 clocked by Timer1 matches counts Timer1's achieved period.
   BestFitTimer0(f);
@@ -754,10 +583,6 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       set(ext, Real(extClockHz / 1000000));
     } else if (EqualsNoCase(gname, "I/O ports")) {
       RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(gname, "Basic")) {
-      set(item(g, "Period (ms)"), Real(bitPeriodMs));
-    } else if (EqualsNoCase(gname, "Buzzer")) {
-      set(item(g, "Frequency (Hz)"), Real(buzFrequency));
     } else if (EqualsNoCase(gname, "I2C interface")) {
       common::ShowI2cChannels(g, i2cs);
     } else if (StartsWithNoCase(gname, "LCD")) {
@@ -765,8 +590,8 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       set(item(g, "Frame frequency"), Real(lcdFrameHz));
     } else if (StartsWithNoCase(gname, "SIO")) {
       CGridProperty* baud = item(g, "Baudrate");
-      set(baud, Real(sioBaud));
-      show(baud, !sioExtClock);
+      set(baud, Real(sio.sioBaud));
+      show(baud, !sio.sioSckInput);
     } else if (StartsWithNoCase(gname, "SPI")) {
       common::ShowSpiChannels(g, spis, 2);
     } else if (StartsWithNoCase(gname, "Timer")) {
@@ -809,10 +634,9 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       }
     } else if (StartsWithNoCase(gname, "UART")) {
       common::ShowUartChannels(g, uarts, 2);
-    } else if (EqualsNoCase(gname, "Watch timer")) {
-      set(item(g, "WTR (7bit Hex)"), Fmt("0x%02X", wtCount));
     }
   }
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
 }
 
 // ======================================================================================
@@ -820,17 +644,11 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
 // ======================================================================================
 
 void CDev_Tavel13::BestFitBit(double f) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(f, bitPeriodMs);
-  bitPrescalerIndex = r.prescalerIndex;
-  bitMultiplierIndex = r.multiplierIndex;
-  bitPeriodMs = r.periodMs;
+  common::FitBitPrescaledFields(f, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
 }
 
 void CDev_Tavel13::BestFitBuzzer(double f) {
-  common::BuzzerFit r = common::FitBuzzer(f, buzFrequency);
-  buzPrescaler = r.prescaler;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
+  common::FitBuzzerFields(f, buzFrequency, buzPrescaler, buzCount);
 }
 
 void CDev_Tavel13::BestFitScl(double f, int n) {
@@ -839,16 +657,7 @@ void CDev_Tavel13::BestFitScl(double f, int n) {
 }
 
 void CDev_Tavel13::UpdateLCDValues(double f) {
-  static const double kDivide[] = {256, 128, 64, 32};
-  static const double kDuty[] = {8, 6, 5, 4, 3, 3, 2};
-  double in = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? f / 256 : wtClockIndex == 2 ? f / 128 : f / 64;
-  lcdFrameHz = in / kDivide[InList(lcdClockIndex, 4, 0)] / kDuty[InList(lcdDutyBias, 7, 0)];
-}
-
-void CDev_Tavel13::BestFitSio(double f) {
-  common::SioFit r = common::FitSioBaud(f, sioBaud);
-  sioBaudValue = r.value;
-  sioBaud = r.baud;
+  lcdFrameHz = common::LcdFrameHz(f, wtClockIndex, lcdClockIndex, kLcdDutyDivisor, lcdDutyBias);
 }
 
 void CDev_Tavel13::BestFitSpi(double f, int n) {
@@ -1042,13 +851,14 @@ bool CDev_Tavel13::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
   EmitBODInit();
-  EmitBUZInit();
+  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
-  EmitSIOInit();
+  sio.Emit(*this, 11);
   EmitSPIInit();
   EmitTimer0Init();
   EmitTimer1Init();
@@ -1057,7 +867,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitTimer45Init();
   EmitUARTInit();
   EmitWDTInit();
-  EmitWTInit();
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -1190,11 +1000,6 @@ void CDev_Tavel13::EmitClockInit() {
   }
 }
 
-void CDev_Tavel13::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
-                      {"IE3", 0x10, 22});
-}
-
 void CDev_Tavel13::EmitBODInit() {
   if (!bodEnableLvren && !bodInterrupt && bodResetLevel == 1 && bodIndicatorLevel == 0) return;
   const char* h = "void BOD_init()";
@@ -1204,13 +1009,8 @@ void CDev_Tavel13::EmitBODInit() {
   Code(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
   Code(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel == 0 ? 0x00 : (0x10 | ((bodIndicatorLevel - 1) & 0x0F))),
        "Set LVI level");
-  if (bodInterrupt) {
-    Code(h, "IE3 |= 0x02;", "Enable LVI interrupt");
-    EmitInterruptRoutine(19);
-  }
+  if (bodInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x02, 19}, "Enable LVI interrupt");
 }
-
-void CDev_Tavel13::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
 
 void CDev_Tavel13::EmitWDTInit() {
   if (!wdtUse) return;
@@ -1221,23 +1021,7 @@ void CDev_Tavel13::EmitWDTInit() {
            (wdtOverflowIndex & 7);
   Code(h, Fmt("WDTCR = 0x%02X;", cr), "set");
   Code(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun), "WDT clear & run");
-  if (wdtInterrupt) {
-    Code(h, "IE3 |= 0x08;", "Enable WDT interrupt");
-    EmitInterruptRoutine(21);
-  }
-}
-
-void CDev_Tavel13::EmitWTInit() {
-  if (!wtUse) return;
-  const char* h = "void WT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Watch timer");
-  Code(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriodIndex & 3) * 4) | (wtClockIndex & 3)), "setting");
-  Code(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
-  Code(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
-  if (wtInterrupt) {
-    Code(h, "IE3 |= 0x04;", "Enable WT interrupt");
-    EmitInterruptRoutine(20);
-  }
+  if (wdtInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x08, 21}, "Enable WDT interrupt");
 }
 
 void CDev_Tavel13::EmitADCInit() {
@@ -1247,10 +1031,7 @@ void CDev_Tavel13::EmitADCInit() {
   Code(h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
   Code(h, Fmt("ADCCRH = 0x%02X;", (adcClockIndex & 3) | (adcDataAlign ? 0x04 : 0)),
        "trigger source, alignment, frequency");
-  if (adcInterrupt) {
-    Code(h, "IE3 |= 0x01;", "enable ADC interrupt");
-    EmitInterruptRoutine(18);
-  }
+  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x01, 18}, "enable ADC interrupt");
   common::EmitAdccrlStartRead(adcDataAlign);
 }
 
@@ -1294,26 +1075,11 @@ void CDev_Tavel13::EmitExINTInit() {
   Code(h, Fmt("EIPOL0L = 0x%02X;", B & 0xFF), "set polarity : Ext.INT.13,12,10,8");
   Code(h, Fmt("EIPOL0H = 0x%02X;", (B >> 8) & 0xFF), "set polarity : Ext.INT.15,14");
   if (group07 || group8 || group10 || group12 || group13) EmptyLine(h);
-  if (group07) {
-    Code(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-    EmitInterruptRoutine(5);
-  }
-  if (group8) {
-    Code(h, "IE |= 0x01;", "Enable Ext.INT.8");
-    EmitInterruptRoutine(0);
-  }
-  if (group10) {
-    Code(h, "IE |= 0x02;", "Enable Ext.INT.10");
-    EmitInterruptRoutine(1);
-  }
-  if (group12) {
-    Code(h, "IE3 |= 0x20;", "Enable Ext.INT.12");
-    EmitInterruptRoutine(23);
-  }
-  if (group13) {
-    Code(h, "IE2 |= 0x20;", "Enable Ext.INT.13~15");
-    EmitInterruptRoutine(17);
-  }
+  if (group07) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+  if (group8) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x01, 0}, "Enable Ext.INT.8");
+  if (group10) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x02, 1}, "Enable Ext.INT.10");
+  if (group12) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x20, 23}, "Enable Ext.INT.12");
+  if (group13) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Ext.INT.13~15");
 }
 
 void CDev_Tavel13::EmitI2CInit() {
@@ -1331,30 +1097,6 @@ void CDev_Tavel13::EmitLCDInit() {
   Code(h, Fmt("LCDCRL = 0x%02X;", ((lcdBiasResistor & 3) << 6) | (duty * 4) | (lcdClockIndex & 3)),
        "LCD control Low");
   Code(h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F), "LCD Contrast control");
-}
-
-void CDev_Tavel13::EmitSIOInit() {
-  if (!sioUse) return;
-  const char* h = "void SIO_init()";
-  OpenInitFunction(FuncHeader(h), "initialize SIO interface");
-  const char* order = sioLsbFirst ? "LSB 1st" : "MSB 1st";
-  CommentLine(h, sioExtClock ? Fmt("%s, SCK", order) : Fmt("%s, %.6lfbps", order, sioBaud));
-  RequirePinFunction("SCK", "SIO");
-  RequirePinFunction("Si", "SIO");
-  RequirePinFunction("So", "SIO");
-  int cr = sioExtClock ? 0xA0 : 0x20;
-  if (sioLsbFirst) cr |= 0x40;
-  if (sioInputSo) cr |= 0x10;
-  cr |= (sioMode & 3) * 4;
-  if (sioClockEdge) cr |= 0x01;
-  Code(h, Fmt("SIOCR = 0x%02X;", cr), "Set SIO");
-  if (!sioExtClock) Code(h, Fmt("SIOPS = 0x%02X;", sioBaudValue & 0xFF), "Set baudrate");
-  if (sioInterrupt) {
-    Code(h, "IE1 |= 0x20;", "enable SIO interrupt");
-    EmitInterruptRoutine(11);
-  }
-  DeclareFunction("void SIO_start()", "start SIO");
-  Code("void SIO_start()", "SIOCR |= 0x02;", "start");
 }
 
 void CDev_Tavel13::RequireSpiPinFunction(int n, const char* function) {
@@ -1379,14 +1121,7 @@ void CDev_Tavel13::EmitSPIInit() {
     RequireSpiPinFunction(n, "MiSo");
     RequireSpiPinFunction(n, "MoSi");
     RequireSpiPinFunction(n, "SCK");
-    common::UsiSpiLines v;
-    v.interrupt = s.interrupt;
-    v.master = s.master;
-    v.msbFirst = s.msbFirst;
-    v.edge = s.edge;
-    v.ssPin = s.ssPin;
-    v.divider = s.divider;
-    common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+    common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
   }
 }
 
@@ -1427,10 +1162,7 @@ void CDev_Tavel13::EmitTimer0Init() {
       CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
       Code(h, Fmt("T0CR = 0x%02X;", control | 0x10), "PWM setting");
       Code(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Code(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        EmitInterruptRoutine(12);
-      }
+      if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
       break;
     default: break;
   }
@@ -1438,8 +1170,7 @@ void CDev_Tavel13::EmitTimer0Init() {
   if (t.interrupt) {
     Code(h, "//T0INTR |= 0x20;", "Enable overflow interrupt");
     Code(h, "//T0INTR |= 0x10;", "Enable match interrupt");
-    Code(h, "IE2 |= 0x01;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(12);
+    EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 interrupt");
   }
 }
 
@@ -1467,79 +1198,20 @@ void CDev_Tavel13::EmitTimer1Init() {
   }
   Code(h, Fmt("T1CR = 0x%02X;", control), "timer setting");
   Code(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Code(h, "IE2 |= 0x02;", "Enable Timer1 interrupt");
-    EmitInterruptRoutine(13);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x02, 13}, "Enable Timer1 interrupt");
 }
 
 void CDev_Tavel13::EmitTimer23Init(int k) {
-  const auto& t = timers[k];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", k);
-  const char* h = header.c_str();
-  OpenInitFunction(FuncHeader(h), Fmt("initialize Timer%d", k));
-  int bits = t.extInput ? 0xE0 : (t.clockSelect & 7) << 5;
-  if (k == 2 && t.extInput) RequirePinFunction("EC2", "Timer2");
-  auto kind = [&](const char* what) {
-    if (k == 2)
-      return t.extInput ? Fmt("16bit %s, use external input EC2", what) : Fmt("16bit %s, period = %lfmS", what, t.periodMs);
-    return Fmt("16bit %s, period = %lfmS%s", what, t.periodMs, t.extInput ? " use Timer1 match" : "");
-  };
-  switch (t.function) {
-    case 0:
-      CommentLine(h, kind("timer"));
-      Code(h, Fmt("T%dCRH = 0x%02X;", k, 0x00), "timer setting High");
-      Code(h, Fmt("T%dCRL = 0x%02X;", k, bits), "timer setting Low");
-      if (k == 2 && t.extInput) Code(h, "//T2CRL |= 0x02;", "select EC2 rising edge");
-      break;
-    case 1:
-      CommentLine(h, kind("capture"));
-      Code(h, Fmt("T%dCRH = 0x%02X;", k, 0x10), "capture setting High");
-      Code(h, Fmt("T%dCRL = 0x%02X;", k, bits), "capture setting Low");
-      if (k == 2 && t.extInput) Code(h, "//T2CRL |= 0x02;", "select EC2 rising edge");
-      CaptureWarning(k, k == 2 ? 12 : 13);
-      break;
-    case 2:
-      CommentLine(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-      Code(h, Fmt("T%dCRH = 0x%02X;", k, 0x20), "PWM setting High, 1 shot mode");
-      if (pwmMode[k] != 0) Code(h, Fmt("T%dCRH |= 0x30;", k), "PWM repeat mode");
-      Code(h, Fmt("T%dCRL = 0x%02X;", k, bits | (t.polarityHigh ? 0 : 0x04)), "PWM setting Low");
-      Code(h, Fmt("T%dBDRH = 0x%02X;", k, (t.dutyCount >> 8) & 0xFF), "duty High");
-      Code(h, Fmt("T%dBDRL = 0x%02X;", k, t.dutyCount & 0xFF), "duty Low");
-      break;
-    default: break;
-  }
-  Code(h, Fmt("T%dADRH = 0x%02X;", k, (t.count >> 8) & 0xFF), "period count High");
-  Code(h, Fmt("T%dADRL = 0x%02X;", k, t.count & 0xFF), "period count Low");
-  Code(h, Fmt("//T%dCRL = 0x08;", k), "disable Timer reload signal");
-  if (t.interrupt) {
-    Code(h, Fmt("IE2 |= 0x%02X;", k == 2 ? 0x04 : 0x08), Fmt("Enable Timer%d interrupt", k));
-    EmitInterruptRoutine(k == 2 ? 14 : 15);
-  }
-  Code(h, Fmt("T%dCRH |= 0x80;", k), "enable counter");
+  static const common::SixteenBitTimerPart kParts[] = {{12, {"IE2", 0x04, 14}, true}, {13, {"IE2", 0x08, 15}, true}};
+  const common::SixteenBitTimerPart& part = kParts[k - 2];
+  const bool ready = extInts[part.captureInt].use && extInts[part.captureInt].interrupt;
+  common::EmitSixteenBitTimer(*this, common::TimerLinesOf(k, timers[k], pwmMode[k] != 0, ready), part);
 }
 
 void CDev_Tavel13::EmitTimer45Init() {
   common::WideTimerLines lines[2];
-  for (int n = 4; n <= 5; ++n) {
-    const auto& t = timers[n];
-    common::WideTimerLines& l = lines[n - 4];
-    l.n = n;
-    l.use = t.use;
-    l.interrupt = t.interrupt;
-    l.extInput = t.extInput;
-    l.function = t.function;
-    l.periodMs = t.periodMs;
-    l.dutyPercent = t.dutyPercent;
-    l.polarityHigh = t.polarityHigh;
-    l.repeat = pwmMode[n] != 0;
-    l.clockSelect = t.clockSelect;
-    l.count = t.count;
-    l.dutyCount = t.dutyCount;
-    l.captureReady = extInts[n + 10].use && extInts[n + 10].interrupt;
-  }
+  for (int n = 4; n <= 5; ++n)
+    lines[n - 4] = common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, extInts[n + 10].use && extInts[n + 10].interrupt);
   static const common::WideTimerTexts kTexts = {"void Timer45_init()", "initialize Timer4~5", true,
                                                 {"IE2", 0x10, 16}, "Enable Timer4~5 interrupt"};
   common::EmitWideTimers(*this, lines, kTexts);

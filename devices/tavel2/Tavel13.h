@@ -6,9 +6,11 @@
 #include <span>
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 using Tavel13ExtIntSettings = common::EdgeExtInt;
@@ -16,20 +18,7 @@ using Tavel13I2cSettings = common::I2cChannel;
 using Tavel13SpiSettings = common::SpiChannel;
 using Tavel13UartSettings = common::UartChannel;
 
-struct Tavel13TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
-  bool extInput = false;  // Timer3: Timer1 match
-  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  int clockSelect = 0;  // computed; 7 = external input or Timer1 match
-  int count = 0;        // computed
-  int dutyCount = 0;    // computed
-};
+using Tavel13TimerSettings = common::TimerChannel;
 
 class CDev_Tavel13 : public CDev_Parent {
  public:
@@ -49,37 +38,15 @@ class CDev_Tavel13 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadBod(const CDataReader* in);
   virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSIO(const CDataReader* in);
-  virtual bool WriteSIO(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSIOProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // The register-value searches; each reads its request and writes codes and the achieved
   // value back. `f` is the system clock in Hz.
@@ -87,7 +54,7 @@ class CDev_Tavel13 : public CDev_Parent {
   void BestFitBuzzer(double f);
   void BestFitScl(double f, int n);
   void UpdateLCDValues(double f);
-  void BestFitSio(double f);
+  void BestFitSio(double f) { sio.BestFit(f); }
   void BestFitSpi(double f, int n);
   void BestFitTimer0(double f);
   void BestFitTimer1(double f);
@@ -137,15 +104,7 @@ class CDev_Tavel13 : public CDev_Parent {
   int lcdContrast = 0;
   double lcdFrameHz = 0.0;
   // SIO
-  bool sioUse = false;
-  bool sioInterrupt = false;
-  bool sioLsbFirst = false;
-  bool sioExtClock = false;
-  bool sioClockEdge = false;
-  bool sioInputSo = false;
-  int sioMode = 0;
-  double sioBaud = 1000.0;
-  int sioBaudValue = 0;
+  common::SioBlock sio;
   Tavel13SpiSettings spis[2];
   Tavel13TimerSettings timers[6];
   Tavel13UartSettings uarts[3];
@@ -162,6 +121,9 @@ class CDev_Tavel13 : public CDev_Parent {
   int wtCount = 0;
 
  private:
+  common::LcdRecord LcdFields() {
+    return {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
+  }
   // Brings every stored value into its field's range (one rule for file, grid and code).
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);
@@ -171,16 +133,12 @@ class CDev_Tavel13 : public CDev_Parent {
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitBITInit();
   void EmitBODInit();
-  void EmitBUZInit();
   void EmitWDTInit();
-  void EmitWTInit();
   void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSIOInit();
   void EmitSPIInit();
   void RequireSpiPinFunction(int n, const char* function);
   void EmitTimer0Init();

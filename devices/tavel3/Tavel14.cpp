@@ -8,6 +8,8 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiBlocks.h"
+#include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -20,6 +22,8 @@
 
 namespace {
 
+// The LCD duty's frame divisor, by the "Duty & Bias" choice.
+const int kLcdDutyDivisor[] = {8, 6, 5, 4, 3, 3, 2};
 const double kIntClockHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const double kIntClockMHz[] = {0.5, 1, 2, 4, 8, 16};
 const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
@@ -67,10 +71,6 @@ const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kFunction2[] = {"Timer", "Capture"};
 const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputSource[] = {"Clock", "External"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
 
@@ -145,18 +145,19 @@ void CDev_Tavel14::InitDefaults() {
 
 bool CDev_Tavel14::LoadProject() {
   bool ok = LoadWith([&](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
+    common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
-    ReadLCD(in);
+    common::ReadLcdRecord(in, LcdFields());
     ReadPWMout(in);
     ReadSPI(in);
-    ReadTMR(in);
+    common::ReadTimerChannels(in, timers, true);
     common::ReadUartChannels(in, uarts);
-    ReadWDT(in);
-    return ReadWT(in);
+    common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount);
+    common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
   // Stored files can be edited by hand: every value is brought into range once read.
   if (ok) NormaliseSettings();
@@ -165,18 +166,19 @@ bool CDev_Tavel14::LoadProject() {
 
 bool CDev_Tavel14::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
+    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
-    WriteLCD(out);
+    common::WriteLcdRecord(out, LcdFields());
     WritePWMout(out);
     WriteSPI(out);
-    WriteTMR(out);
+    common::WriteTimerChannels(out, timers, true);
     common::WriteUartChannels(out, uarts);
-    WriteWDT(out);
-    return WriteWT(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
   });
 }
 
@@ -190,58 +192,6 @@ bool CDev_Tavel14::ReadClock(const CDataReader* in) {
 bool CDev_Tavel14::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intClockIndex, pllIndex, extClockHz);
-  return true;
-}
-
-bool CDev_Tavel14::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex});
-  return true;
-}
-
-bool CDev_Tavel14::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex);
-  return true;
-}
-
-bool CDev_Tavel14::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Tavel14::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel14::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Tavel14::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel14::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d",
-               {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
-  return true;
-}
-
-bool CDev_Tavel14::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex,
-              lcdBias, lcdContrast);
   return true;
 }
 
@@ -278,55 +228,6 @@ bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
   if (!out) return false;
   common::WriteSpiChannels(out, spis, true);
   out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
-  return true;
-}
-
-bool CDev_Tavel14::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = common::RecordChannel(rest, 9);
-    if (n < 0) return;
-    int skip = 0;
-    auto& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {skip, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent, t.dutyPercentB, t.dutyPercentC});
-  });
-  return true;
-}
-
-bool CDev_Tavel14::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 9; ++n) {
-    const auto& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.extInput,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent, t.dutyPercentB, t.dutyPercentC);
-  }
-  return true;
-}
-
-bool CDev_Tavel14::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-  return true;
-}
-
-bool CDev_Tavel14::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Tavel14::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount});
-  return true;
-}
-
-bool CDev_Tavel14::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -431,43 +332,18 @@ bool CDev_Tavel14::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, kTrigger, adcTrigger);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  common::BuildEdgeExtIntGroup(*this, grid, extInts);
+  common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
   BuildPWMProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel14::BuildADCProperties(CPropertyGrid* grid) {
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, kTrigger, adcTrigger);
-  return true;
-}
-
-bool CDev_Tavel14::BuildBITProperties(CPropertyGrid* grid) {
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel14::BuildBuzzerProperties(CPropertyGrid* grid) {
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
-  return true;
-}
-
-bool CDev_Tavel14::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  common::BuildEdgeExtIntGroup(*this, grid, extInts);
-  return true;
-}
-
-bool CDev_Tavel14::BuildI2CProperties(CPropertyGrid* grid) {
-  common::BuildI2cChannelGroup(*this, grid, i2cs);
+  common::BuildUartChannelGroup(*this, grid, uarts, true);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount, UsesWdtrc() ? 1 : 0);
+  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -560,33 +436,6 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel14::BuildUARTProperties(CPropertyGrid* grid) {
-  common::BuildUartChannelGroup(*this, grid, uarts, true);
-  return true;
-}
-
-bool CDev_Tavel14::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Tavel14::BuildWTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockIndex, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ======================================================================================
 // Edits and refresh
 // ======================================================================================
@@ -614,18 +463,11 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = flag;
-    else if (is("Interrupt")) adcInterrupt = flag;
-    else if (is("External trigger")) adcTrigger = index;
-    else if (is("Data align (12bit)")) adcDataAlign = flag;
-    else if (is("Sampling Freq.")) adcClockIndex = index;
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = flag;
-    else if (is("Interrupt")) bitInterrupt = flag;
-    else if (is("Period (ms)")) ReadReal(prop, bitPeriodMs);
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Leading);
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = flag;
-    else if (is("Frequency (Hz)")) ReadReal(prop, buzFrequency);
+    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Leading);
   } else if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
@@ -742,11 +584,12 @@ void CDev_Tavel14::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Tavel14::ComputeSettings() {
   const double f = GetSystemClock();
-  BestFitBit(f);
-  BestFitBuzzer(f);
-  for (int n = 0; n < 2; ++n) BestFitScl(f, n);
-  CalcLcdFrameFrequency(f);
-  for (int n = 0; n < 2; ++n) BestFitSpi(f, n);
+  common::FitBitPrescaledFields(f, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
+  common::FitBuzzerFields(f, buzFrequency, buzPrescaler, buzCount);
+  // The SCL split is written k x (duty / 100) + 0.5 here.
+  for (auto& c : i2cs) common::FitI2cChannel(c, f, common::SplitOrder::QuotientFirst);
+  lcdFrameHz = common::LcdFrameHz(f, wtClockIndex, lcdClockIndex, kLcdDutyDivisor, lcdDutyBias);
+  for (int n = 0; n < 2; ++n) common::FitSpiChannel(spis[n], f);
   for (int n = 0; n < 9; ++n) {
     auto& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
@@ -759,7 +602,7 @@ void CDev_Tavel14::ComputeSettings() {
   }
   // A 16-bit Timer7 takes Timer8's registers.
   if (timers[7].use && timers[7].sixteenBit) timers[8].use = false;
-  for (int n = 0; n < 5; ++n) BestFitBaud(f, n);
+  for (int n = 0; n < 5; ++n) common::FitUartChannel(uarts[n], f, n < 2);
 }
 
 bool CDev_Tavel14::UpdatePropertyValues(CPropertyGrid* grid) {
@@ -783,8 +626,7 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 3, Real(extClockHz / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Real(bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Real(buzFrequency));
+  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     show(item(g, "Contrast : VLCD"), lcdBias == 2);
@@ -806,7 +648,6 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
   }
   common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
 }
 
 void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
@@ -853,38 +694,6 @@ void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
 // ======================================================================================
 // Searches
 // ======================================================================================
-
-void CDev_Tavel14::BestFitBit(double f) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(f, bitPeriodMs);
-  bitPrescalerIndex = r.prescalerIndex;
-  bitMultiplierIndex = r.multiplierIndex;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Tavel14::BestFitBuzzer(double f) {
-  common::BuzzerFit r = common::FitBuzzer(f, buzFrequency);
-  buzPrescaler = r.prescaler;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
-}
-
-void CDev_Tavel14::BestFitScl(double f, int n) {
-  if (n < 0 || n > 1) return;
-  // The split is written k x (duty / 100) + 0.5 here.
-  common::FitI2cChannel(i2cs[n], f, common::SplitOrder::QuotientFirst);
-}
-
-void CDev_Tavel14::CalcLcdFrameFrequency(double f) {
-  static const double kDivide[] = {256, 128, 64, 32};
-  static const double kDuty[] = {8, 6, 5, 4, 3, 3, 2};
-  const double in = wtClockIndex == 0 ? 32768.0 : wtClockIndex == 1 ? f / 256 : wtClockIndex == 2 ? f / 128 : f / 64;
-  lcdFrameHz = in / kDivide[ClampIndex(lcdClockIndex, 4, 0)] / kDuty[ClampIndex(lcdDutyBias, 7, 0)];
-}
-
-void CDev_Tavel14::BestFitSpi(double f, int n) {
-  if (n < 0 || n > 1) return;
-  common::FitSpiChannel(spis[n], f);
-}
 
 void CDev_Tavel14::BestFitTimer012(int n, double f) {
   auto& t = timers[n];
@@ -950,11 +759,6 @@ void CDev_Tavel14::BestFitTimer8(double f) {
   t.dutyPercentB = b.dutyPercent;
   t.dutyCountC = c.dutyCount;
   t.dutyPercentC = c.dutyPercent;
-}
-
-void CDev_Tavel14::BestFitBaud(double f, int n) {
-  if (n < 0 || n > 4) return;
-  common::FitUartChannel(uarts[n], f, n < 2);
 }
 
 // ======================================================================================
@@ -1039,8 +843,9 @@ bool CDev_Tavel14::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
+                      {"IE3", 0x10, 22});
+  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
@@ -1052,7 +857,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitTimer8Init();
   EmitUARTInit();
   EmitWDTInit();
-  EmitWTInit();
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
@@ -1201,13 +1006,6 @@ void CDev_Tavel14::EmitADCInit() {
   common::EmitAdccrlStartRead(adcDataAlign);
 }
 
-void CDev_Tavel14::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
-                      IrqEnable{"IE3", 0x10, 22});
-}
-
-void CDev_Tavel14::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount); }
-
 void CDev_Tavel14::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInts) any = any || e.use;
@@ -1305,14 +1103,7 @@ void CDev_Tavel14::EmitSPIInit() {
     if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* fn : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", fn, n), owner);
     if (n < 2) {
-      common::UsiSpiLines v;
-      v.interrupt = ClampIndex(s.interrupt, 4, 0);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.divider;
-      common::EmitUsiSpiChannel(*this, n, v, kRx[n], kTx[n]);
+      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
       continue;
     }
     const std::string cr = Fmt("SPI%dCR", n), sr = Fmt("SPI%dSR", n);
@@ -1386,23 +1177,7 @@ void CDev_Tavel14::EmitTimer012Init() {
 
 void CDev_Tavel14::EmitTimer3456Init() {
   common::WideTimerLines lines[4];
-  for (int n = 3; n <= 6; ++n) {
-    const auto& t = timers[n];
-    common::WideTimerLines& l = lines[n - 3];
-    l.n = n;
-    l.use = t.use;
-    l.interrupt = t.interrupt;
-    l.extInput = t.extInput;
-    l.function = t.function;
-    l.periodMs = t.periodMs;
-    l.dutyPercent = t.dutyPercent;
-    l.polarityHigh = t.polarityHigh;
-    l.repeat = pwmMode[n] != 0;
-    l.clockSelect = t.clockSelect;
-    l.count = t.count;
-    l.dutyCount = t.dutyCount;
-    l.captureReady = CaptureReady(n);
-  }
+  for (int n = 3; n <= 6; ++n) lines[n - 3] = common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, CaptureReady(n));
   // Kept as written: the opening says Timer3~5 although it serves Timer3 to Timer6.
   static const common::WideTimerTexts kTexts = {"void Timer3456_init()", "initialize Timer3~5", false,
                                                 {"IE2", 0x02, 13}, "Enable Timer3~6 interrupt"};
@@ -1508,6 +1283,3 @@ void CDev_Tavel14::EmitWDTInit() {
   if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
 }
 
-void CDev_Tavel14::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-}

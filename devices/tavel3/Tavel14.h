@@ -5,7 +5,9 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
 using Tavel14ExtIntSettings = common::EdgeExtInt;
@@ -14,25 +16,7 @@ using Tavel14SpiSettings = common::SpiChannel;
 using Tavel14UartSettings = common::UartChannel;
 
 
-struct Tavel14TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;  // Timer7 "bit count"
-  bool extInput = false;
-  int function = 0;  // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;  // Timer8: duty A
-  double dutyPercentB = 50.0;
-  double dutyPercentC = 50.0;
-  // Computed by the searches at every refresh.
-  int clockSelect = 0;  // 7 = external input
-  int count = 0;
-  int dutyCount = 0;
-  int dutyCountB = 0;
-  int dutyCountC = 0;
-};
+using Tavel14TimerSettings = common::TimerChannel;
 
 class CDev_Tavel14 : public CDev_Parent {
  public:
@@ -56,50 +40,22 @@ class CDev_Tavel14 : public CDev_Parent {
 
   // Records. The device's own "PWM" record (the PWMout block) has names of its own: the base's
   // ReadPWM/WritePWM keep the common one-shot/repeat record.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadPWMout(const CDataReader* in);
   virtual bool WritePWMout(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildPWMProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh).
-  void BestFitBit(double f);
-  void BestFitBuzzer(double f);
-  void BestFitScl(double f, int n);
-  void CalcLcdFrameFrequency(double f);
-  void BestFitSpi(double f, int n);
   void BestFitTimer012(int n, double f);
   void BestFitTimer3456(int n, double f);
   void BestFitTimer7(double f);
   void BestFitTimer8(double f);
-  void BestFitBaud(double f, int n);
 
   bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
@@ -164,6 +120,9 @@ class CDev_Tavel14 : public CDev_Parent {
   int wtCount = 0;
 
  private:
+  common::LcdRecord LcdFields() {
+    return {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
+  }
   void NormaliseSettings();
   void ComputeSettings();
   void ShowValues(CPropertyGrid* grid);
@@ -175,8 +134,6 @@ class CDev_Tavel14 : public CDev_Parent {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
@@ -188,6 +145,5 @@ class CDev_Tavel14 : public CDev_Parent {
   void EmitTimer8Init();
   void EmitUARTInit();
   void EmitWDTInit();
-  void EmitWTInit();
   bool CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
 };

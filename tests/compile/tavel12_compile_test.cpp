@@ -20,7 +20,7 @@ TEST(Tavel12Compile, DefaultsAndTestedConfigurations) {
   d.buzUse = true;
   for (auto& e : d.extInts) e = {true, true, 1};
   d.lcdDisplay = true;
-  d.sioUse = d.sioInterrupt = true;
+  d.sio.sioUse = d.sio.sioInterrupt = true;
   for (int n = 0; n < 4; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].function = n == 1 ? 2 : n;

@@ -156,15 +156,15 @@ TEST(Tavel09, RecordReaders) {
   CDev_Tavel09& d = f.d();
   EXPECT_TRUE(d.adcUse);
   EXPECT_EQ(d.adcClockIndex, 2);
-  EXPECT_FALSE(d.sioUse);
-  EXPECT_TRUE(d.sioInterrupt);
-  EXPECT_EQ(d.sioMode, 2);
+  EXPECT_FALSE(d.sio.sioUse);
+  EXPECT_TRUE(d.sio.sioInterrupt);
+  EXPECT_EQ(d.sio.sioMode, 2);
   EXPECT_TRUE(d.extInts[13].use);
   EXPECT_TRUE(d.extInts[13].interrupt);
   EXPECT_EQ(d.extInts[13].detection, 3);
   for (int n = 0; n < 4; ++n) EXPECT_NE(d.timers[n].periodMs, 5.0);
   EXPECT_TRUE(d.timers[0].use);
-  EXPECT_TRUE(d.timers[0].inputSource);
+  EXPECT_TRUE(d.timers[0].extInput);
   EXPECT_EQ(d.timers[0].function, 1);
   EXPECT_EQ(d.timers[0].dutyPercent, 50.0);
   // No UART line: the defaults stay.
@@ -196,7 +196,7 @@ TEST(Tavel09, StoredValuesAreMadeSafe) {
   EXPECT_EQ(d.extInts[2].detection, 0);
   EXPECT_EQ(d.lcdDutyBias, 0);
   EXPECT_EQ(d.lcdClockIndex, 0);
-  EXPECT_EQ(d.sioMode, 0);
+  EXPECT_EQ(d.sio.sioMode, 0);
   EXPECT_EQ(d.timers[0].function, 0);
   EXPECT_EQ(d.timers[0].tdr, 300 & 0xFF);
   EXPECT_EQ(d.timers[1].function, 0);
@@ -350,10 +350,10 @@ TEST(Tavel09, SearchTable) {
       {"buzzer 0Hz to fx/131072", 3, [](auto& d) { d.buzFrequency = 0; },
        [](auto& d) { return Lines{Fmt("%d", d.buzPrescaler), Fmt("%d", d.buzCount), Fmt("%.6f", d.buzFrequency)}; },
        {"256", "255", "61.035156"}},
-      {"SIO 1000 clamped to fx/1024", 3, [](auto& d) { d.sioBaud = 1000; },
-       [](auto& d) { return Lines{Fmt("%d", d.sioBaudValue), Fmt("%.6f", d.sioBaud)}; }, {"255", "7812.500000"}},
-      {"SIO 1e9 clamped to fx/16", 3, [](auto& d) { d.sioBaud = 1e9; },
-       [](auto& d) { return Lines{Fmt("%d", d.sioBaudValue), Fmt("%.6f", d.sioBaud)}; }, {"3", "500000.000000"}},
+      {"SIO 1000 clamped to fx/1024", 3, [](auto& d) { d.sio.sioBaud = 1000; },
+       [](auto& d) { return Lines{Fmt("%d", d.sio.sioPrescaler), Fmt("%.6f", d.sio.sioBaud)}; }, {"255", "7812.500000"}},
+      {"SIO 1e9 clamped to fx/16", 3, [](auto& d) { d.sio.sioBaud = 1e9; },
+       [](auto& d) { return Lines{Fmt("%d", d.sio.sioPrescaler), Fmt("%.6f", d.sio.sioBaud)}; }, {"3", "500000.000000"}},
       {"UART 9600 tie goes to normal speed", 3, [](auto& d) { d.uartBaud = 9600; },
        [](auto& d) { return Lines{Fmt("%d", d.uartBaudValue), Fmt("%d", d.uartDoubleSpeed), Fmt("%.6f", d.uartBaud)}; },
        {"51", "0", "9615.384615"}},
@@ -376,7 +376,7 @@ TEST(Tavel09, SearchTable) {
        {"3", "249", "0", "1.000000", "50.000000"}},
       {"Timer0 external input keeps its period", 3,
        [](auto& d) {
-         d.timers[0].inputSource = true;
+         d.timers[0].extInput = true;
          d.timers[0].tdr = 0x5A;
          d.timers[0].periodMs = 3.3;
        },
@@ -407,14 +407,14 @@ TEST(Tavel09, SearchTable) {
       {"Timer2 on Timer1 match, Timer1 at 1ms", 0,
        [](auto& d) {
          d.timers[1].periodMs = 1;
-         d.timers[2].inputSource = true;
+         d.timers[2].extInput = true;
          d.timers[2].periodMs = 10;
        },
        timerOut(2), {"0", "9", "0", "10.000000", "50.000000"}},
       {"Timer2 on Timer1 match, Timer1 external", 0,
        [](auto& d) {
-         d.timers[1].inputSource = true;
-         d.timers[2].inputSource = true;
+         d.timers[1].extInput = true;
+         d.timers[2].extInput = true;
          d.timers[2].tdr = 0x1234;
        },
        timerOut(2), {"0", "4660", "0", "1.000000", "50.000000"}},
@@ -432,7 +432,7 @@ TEST(Tavel09, SearchTable) {
        {"0", "3", "0", "0.000500", "50.000000"}},
       {"Timer3 external EC3", 3,
        [](auto& d) {
-         d.timers[3].inputSource = true;
+         d.timers[3].extInput = true;
          d.timers[3].tdr = 0xBEEF;
        },
        timerOut(3), {"7", "48879", "0", "1.000000", "50.000000"}},
@@ -475,11 +475,11 @@ TEST(Tavel09, TimerEdits) {
   f.Load();
   CDev_Tavel09& d = f.d();
   f.Edit({"Timer/Capture/PWM", "Timer0", "input source"}, "External");
-  EXPECT_TRUE(d.timers[0].inputSource);
+  EXPECT_TRUE(d.timers[0].extInput);
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer0", "Period (ms)"})->IsVisible());
   EXPECT_TRUE(f.Item({"Timer/Capture/PWM", "Timer0", "TDR (CDR)"})->IsVisible());
   f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "PWM");
-  EXPECT_FALSE(d.timers[0].inputSource);
+  EXPECT_FALSE(d.timers[0].extInput);
   CGridProperty* input = f.Item({"Timer/Capture/PWM", "Timer0", "input source"});
   EXPECT_EQ(input->GetValue(), "Clock");
   EXPECT_FALSE(input->IsEnabled());

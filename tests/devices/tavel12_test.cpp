@@ -106,8 +106,8 @@ TEST_F(Tavel12Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(dev().extInts[3].use);
   EXPECT_EQ(dev().extInts[3].edge, 0);
   EXPECT_EQ(dev().wdtCount, 1);                         // 256 cut to eight bits is 0, raised to 1
-  EXPECT_TRUE(dev().sioUse);                            // a short line changes only what it holds
-  EXPECT_DOUBLE_EQ(dev().sioBaud, 1000.0);
+  EXPECT_TRUE(dev().sio.sioUse);                            // a short line changes only what it holds
+  EXPECT_DOUBLE_EQ(dev().sio.sioBaud, 1000.0);
 }
 
 TEST_F(Tavel12Test, WatchTimerCountFromAFileIsCutToSevenBits) {
@@ -264,11 +264,11 @@ TEST_F(Tavel12Test, RateSearches) {
   };
   for (const Case& c : cases) {
     SetClock(dev(), c.fx);
-    dev().sioBaud = c.sio;
+    dev().sio.sioBaud = c.sio;
     dev().uartBaud = c.uart;
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(dev().sioBaudValue, c.n) << c.sio;
-    EXPECT_DOUBLE_EQ(dev().sioBaud, c.sioAchieved);
+    EXPECT_EQ(dev().sio.sioPrescaler, c.n) << c.sio;
+    EXPECT_DOUBLE_EQ(dev().sio.sioBaud, c.sioAchieved);
     EXPECT_EQ(dev().uartBaudValue, c.k) << c.uart;
     EXPECT_EQ(dev().uartDoubleSpeed, c.dbl);
     EXPECT_DOUBLE_EQ(dev().uartBaud, c.uartAchieved);

@@ -145,9 +145,9 @@ TEST_F(Tavel13Test, ReadersKeepTheirLineRules) {
                                  "TMR2 1 1\nwt 1 0 2 1 5\n";
   auto& d = dev();
   ASSERT_TRUE(d.LoadProject());
-  EXPECT_FALSE(d.sioUse);  // the second SIO line wins
-  EXPECT_EQ(d.sioMode, 2);
-  EXPECT_EQ(d.sioBaud, 3000.0);
+  EXPECT_FALSE(d.sio.sioUse);  // the second SIO line wins
+  EXPECT_EQ(d.sio.sioMode, 2);
+  EXPECT_EQ(d.sio.sioBaud, 3000.0);
   EXPECT_TRUE(d.wdtUse);  // the first WDT line wins
   EXPECT_EQ(d.wdtOverflowIndex, 2);
   for (int n = 0; n < 6; ++n) EXPECT_EQ(d.timers[n].periodMs, 1.0) << n;
@@ -465,9 +465,9 @@ TEST_F(Tavel13Test, SearchBoundsAndTies) {
     int value;
   } sio[] = {{0, 255}, {1e9, 3}, {f8 / 400, 99}};
   for (const SioRow& r : sio) {
-    d.sioBaud = r.request;
+    d.sio.sioBaud = r.request;
     d.BestFitSio(f8);
-    EXPECT_EQ(d.sioBaudValue, r.value) << r.request;
+    EXPECT_EQ(d.sio.sioPrescaler, r.value) << r.request;
   }
   struct BaudRow {
     bool sync;
@@ -822,7 +822,7 @@ TEST_F(Tavel13Test, EverythingOnCompiles) {
   d.spis[1].use = true;
   d.spis[1].interrupt = 3;
   d.spis[1].ssPin = true;
-  d.sioUse = d.sioInterrupt = true;
+  d.sio.sioUse = d.sio.sioInterrupt = true;
   for (int n = 0; n < 6; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].function = n % 3;
@@ -867,8 +867,8 @@ TEST_F(Tavel13Test, RefreshIsIdempotent) {
   d.bitPeriodMs = 7;
   d.uarts[1].use = true;
   d.uarts[1].baud = 115200;
-  d.sioUse = true;
-  d.sioBaud = 3333;
+  d.sio.sioUse = true;
+  d.sio.sioBaud = 3333;
   f.Refresh();
   std::string text = f.AllText();
   std::string saved = f.SavedText();

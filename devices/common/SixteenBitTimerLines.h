@@ -1,0 +1,29 @@
+// "void Timer2_init()" / "void Timer3_init()" of the parts whose 16-bit timers are set through
+// TnCRH/TnCRL with the period in TnADR and the PWM duty in TnBDR: a timer, a capture or a PWM,
+// then the period count, the interrupt enable and the counter start. Timer2 may count the
+// external input EC2, Timer3 the matches of Timer1. The timer's values are those the wide
+// timers' emitter takes (TimerLinesOf).
+#pragma once
+
+#include "devices/common/TimerChannels.h"
+#include "devices/common/WideTimerBlocks.h"
+
+class CDev_Parent;
+
+namespace common {
+
+// What differs between the parts: the external interrupt a capture needs (named in the
+// warning when it is not used with its interrupt), the interrupt enable and whether the
+// commented reload line is written.
+struct SixteenBitTimerPart {
+  int captureInt = 12;
+  IrqEnable irq = {"IE2", 0, 0};
+  bool reloadNote = false;
+};
+
+void EmitSixteenBitTimer(CDev_Parent& dev, const WideTimerLines& t, const SixteenBitTimerPart& part);
+// The period count, the interrupt enable and the counter start alone, for a part that writes
+// the mode lines itself.
+void EmitSixteenBitTimerTail(CDev_Parent& dev, const WideTimerLines& t, const SixteenBitTimerPart& part);
+
+}  // namespace common

@@ -1,0 +1,46 @@
+// The timer channels of the parts whose timers each keep one "TMR%d" record: the settings (with
+// the two further duties of a three-channel PWM), the record and the values the timer emitters
+// take.
+#pragma once
+
+#include <span>
+
+#include "devices/common/WideTimerBlocks.h"
+
+class CDataReader;
+class CDataWriter;
+
+namespace common {
+
+struct TimerChannel {
+  bool use = false;
+  bool interrupt = false;
+  bool sixteenBit = false;
+  bool extInput = false;  // an external clock input, or the matches of another timer
+  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;
+  bool polarityHigh = true;
+  double dutyPercent = 50.0;  // a three-channel PWM: duty A
+  double dutyPercentB = 50.0;
+  double dutyPercentC = 50.0;
+  // Computed by the searches at every refresh, never saved.
+  int clockSelect = 0;
+  int count = 0;
+  int dutyCount = 0;
+  int dutyCountB = 0;
+  int dutyCountC = 0;
+};
+
+// "TMR%d %d %d %d %d %d %lf %d %d %lf" per channel: use, interrupt, 16-bit, external input,
+// function, period (ms), TDR, polarity, duty; `threeDuties` adds duties B and C. A line whose
+// channel is missing or not below the count is passed over; `made safe` (when given) runs on
+// each channel read, with its number.
+void ReadTimerChannels(const CDataReader* in, std::span<TimerChannel> timers, bool threeDuties,
+                       void (*madeSafe)(int n, TimerChannel& t) = nullptr);
+void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, bool threeDuties);
+
+// The values the timer emitters take from channel `n`.
+WideTimerLines TimerLinesOf(int n, const TimerChannel& t, bool repeat, bool captureReady);
+
+}  // namespace common
