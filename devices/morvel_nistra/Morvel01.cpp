@@ -75,15 +75,15 @@ double CDev_Morvel01::GetSystemClock() {
 
 bool CDev_Morvel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
+    morvel::ReadAdcRecord(in, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+    morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadFRC(in);
-    ReadI2C(in);
-    ReadTMR(in);
+    morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+    morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
+    common::ReadI2cRecord(i2c, in);
+    morvel::ReadTimerRecords(in, timers);
     ReadTouch(in);
-    ReadUART(in);
+    morvel::ReadUartChannels(in, uarts);
     ReadWDT(in);
     ReadWT(in);
     ReadSettingRecord(ledSettings, in, "LED");
@@ -95,15 +95,15 @@ bool CDev_Morvel01::LoadProject() {
 
 bool CDev_Morvel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
+    morvel::WriteAdcRecord(out, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+    morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteFRC(out);
-    WriteI2C(out);
-    WriteTMR(out);
+    morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+    morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
+    common::WriteI2cRecord(i2c, out);
+    morvel::WriteTimerRecords(out, timers);
     WriteTouch(out);
-    WriteUART(out);
+    morvel::WriteUartChannels(out, uarts);
     WriteWDT(out);
     WriteWT(out);
     WriteSettingRecord(ledSettings, out, "LED");
@@ -136,34 +136,6 @@ bool CDev_Morvel01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
-  return true;
-}
-
-bool CDev_Morvel01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
-  return true;
-}
-
-bool CDev_Morvel01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriod});
-  bitPeriod = ClampIndex(bitPeriod, 8, 5);
-  return true;
-}
-
-bool CDev_Morvel01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriod);
-  return true;
-}
-
 bool CDev_Morvel01::ReadBUZ(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("BUZ", [&](std::string_view rest, std::string_view) {
@@ -177,54 +149,6 @@ bool CDev_Morvel01::ReadBUZ(const CDataReader* in) {
 bool CDev_Morvel01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 2; ++n) out->Printf("BUZ%d %d %lf\n", n, buzzers[n].use, buzzers[n].frequency);
-  return true;
-}
-
-bool CDev_Morvel01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Morvel01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Morvel01::ReadFRC(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("FRC", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d %d", {frcUse, frcInterrupt}); });
-  return true;
-}
-
-bool CDev_Morvel01::WriteFRC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("FRC %d %d\n", frcUse, frcInterrupt);
-  return true;
-}
-
-bool CDev_Morvel01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Morvel01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Morvel01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadTimerRecords(in, timers);
-  return true;
-}
-
-bool CDev_Morvel01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteTimerRecords(out, timers);
   return true;
 }
 
@@ -258,18 +182,6 @@ bool CDev_Morvel01::WriteTouch(CDataWriter* out) {
   std::string line = "Touch";
   for (uint8_t b : touchRegisters) line += Fmt(" %02X", b);
   out->Line(line);
-  return true;
-}
-
-bool CDev_Morvel01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadUartChannels(in, uarts);
-  return true;
-}
-
-bool CDev_Morvel01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteUartChannels(out, uarts);
   return true;
 }
 
@@ -316,13 +228,13 @@ bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
+  morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   BuildBuzzerProperties(grid);
   BuildExtInterruptProperties(grid);
   BuildFRCProperties(grid);
-  BuildI2CProperties(grid);
+  common::BuildI2cGroup(*this, grid, i2c);
   BuildLEDProperties(grid);
-  BuildLVIProperties(grid);
+  morvel::BuildLviGroup(*this, grid, lviSettings.values[0]);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
@@ -338,11 +250,6 @@ bool CDev_Morvel01::BuildADCProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
   AddComboProperty(g, adcRightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, ClampIndex(adcSampling, 6, 0), kSampling, "Sampling Freq.", "One of: fx/2, 4, 8, 16, 32, 64");
-  return true;
-}
-
-bool CDev_Morvel01::BuildBITProperties(CPropertyGrid* grid) {
-  morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   return true;
 }
 
@@ -378,11 +285,6 @@ bool CDev_Morvel01::BuildFRCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel01::BuildI2CProperties(CPropertyGrid* grid) {
-  common::BuildI2cGroup(*this, grid, i2c);
-  return true;
-}
-
 bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LED");
   if (!g) return false;
@@ -399,11 +301,6 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "Count", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies count value high(8) & low(8)");
   AddEnableProperty("Interrupt", g, (v[6] & 0x80) != 0);
   AddSpinProperty(g, "Overlap time", (v[6] >> 5) & 3, 0, 3, "Specifies overlap time");
-  return true;
-}
-
-bool CDev_Morvel01::BuildLVIProperties(CPropertyGrid* grid) {
-  morvel::BuildLviGroup(*this, grid, lviSettings.values[0]);
   return true;
 }
 

@@ -20,13 +20,13 @@ bool CDev_Morvel02::GenerateCode() {
 
 bool CDev_Morvel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildBITProperties(grid);
+  morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   BuildExtInterruptProperties(grid);
   BuildFreeRunCounterProperties(grid);
-  BuildI2CProperties(grid);
-  BuildLVIProperties(grid);
+  common::BuildI2cGroup(*this, grid, i2c);
+  morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
+  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
   return true;
 }

@@ -431,4 +431,32 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt) {
   if (interrupt) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "Enable Free run counter interrupt");
 }
 
+// ---- Records of the one-line blocks -------------------------------------------------------------
+
+void ReadBitRecord(const CDataReader* in, bool& use, bool& interrupt, int& period) {
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d", {use, interrupt, period});
+  period = ClampIndex(period, 8, 5);
+}
+
+void WriteBitRecord(CDataWriter* out, bool use, bool interrupt, int period) {
+  out->Printf("BIT %d %d %d\n", use, interrupt, period);
+}
+
+void ReadFrcRecord(const CDataReader* in, bool& use, bool& interrupt) {
+  in->ForEach("FRC", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d %d", {use, interrupt}); });
+}
+
+void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt) { out->Printf("FRC %d %d\n", use, interrupt); }
+
+void ReadAdcRecord(const CDataReader* in, AdcFields a) {
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
+  a.trigger = ClampIndex(a.trigger, 9, 0);
+  a.sampling = ClampIndex(a.sampling, 6, 2);
+}
+
+void WriteAdcRecord(CDataWriter* out, AdcFields a) {
+  out->Printf("ADC %d %d %d %d %d\n", a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling);
+}
+
 }  // namespace morvel

@@ -162,6 +162,25 @@ void EmitBitInit(CDev_Parent& dev, bool use, bool interrupt, int period);
 // "void FreeRunCnt_init()" with "FCMR = 0xC0;" and the interrupt IE1 0x04, vector 8.
 void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt);
 
+// ---- Records of the one-line blocks -------------------------------------------------------------
+// "BIT %d %d %d", first line; a period index outside 0..7 becomes 5.
+void ReadBitRecord(const CDataReader* in, bool& use, bool& interrupt, int& period);
+void WriteBitRecord(CDataWriter* out, bool use, bool interrupt, int period);
+// "FRC %d %d", every line in turn.
+void ReadFrcRecord(const CDataReader* in, bool& use, bool& interrupt);
+void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt);
+// The A/D converter with trigger (0..8, else 0) and sampling (0..5, else 2) choices:
+// "ADC %d %d %d %d %d", first line.
+struct AdcFields {
+  bool& use;
+  bool& interrupt;
+  bool& rightAlign;
+  int& trigger;
+  int& sampling;
+};
+void ReadAdcRecord(const CDataReader* in, AdcFields a);
+void WriteAdcRecord(CDataWriter* out, AdcFields a);
+
 // ---- Small helpers --------------------------------------------------------------------------------
 // 1000 / period, or 1.0 for a period of 0, as the frequency items show.
 double FrequencyOf(double periodMs);

@@ -139,14 +139,14 @@ double CDev_Nistra01::GetSystemClock() {
 
 bool CDev_Nistra01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
+    morvel::ReadAdcRecord(in, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
+    morvel::ReadExtIntRecords(in, "EXTINT", extInts);
     ReadI2C(in);
     ReadSPI(in);
     ReadTMR(in);
-    ReadUART(in);
+    morvel::ReadUartChannels(in, uarts);
     ReadWDT(in);
     ReadWT(in);
     ReadSettingRecord(irSettings, in, "IR");
@@ -163,14 +163,14 @@ bool CDev_Nistra01::LoadProject() {
 
 bool CDev_Nistra01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
+    morvel::WriteAdcRecord(out, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
+    morvel::WriteExtIntRecords(out, "EXTINT", extInts);
     WriteI2C(out);
     WriteSPI(out);
     WriteTMR(out);
-    WriteUART(out);
+    morvel::WriteUartChannels(out, uarts);
     WriteWDT(out);
     WriteWT(out);
     WriteSettingRecord(irSettings, out, "IR");
@@ -214,21 +214,6 @@ bool CDev_Nistra01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Nistra01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
-  return true;
-}
-
-bool CDev_Nistra01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
-  return true;
-}
-
 bool CDev_Nistra01::ReadBIT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
@@ -250,18 +235,6 @@ bool CDev_Nistra01::ReadBUZ(const CDataReader* in) {
 bool CDev_Nistra01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFrequency);
-  return true;
-}
-
-bool CDev_Nistra01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Nistra01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
   return true;
 }
 
@@ -341,18 +314,6 @@ bool CDev_Nistra01::WriteTMR(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
                 t.periodMs, t.tdrValue, t.pwmHighFirst, t.pwmDuty);
   }
-  return true;
-}
-
-bool CDev_Nistra01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadUartChannels(in, uarts);
-  return true;
-}
-
-bool CDev_Nistra01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteUartChannels(out, uarts);
   return true;
 }
 

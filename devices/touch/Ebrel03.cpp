@@ -77,29 +77,29 @@ void CDev_Ebrel03::InitDefaults() {
 
 bool CDev_Ebrel03::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
+    bit.Read(in);
     ReadBod(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
+    buz.Read(in);
+    ext.Read(in);
     ReadLCD(in);
-    ReadSIO(in);
-    ReadTMR(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    sio.Read(in);
+    common::ReadQuadTimers(in, timers);
+    wdt.Read(in);
+    return wt.Read(in);
   });
 }
 
 bool CDev_Ebrel03::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
+    bit.Write(out);
     WriteBod(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
+    buz.Write(out);
+    ext.Write(out);
     WriteLCD(out);
-    WriteSIO(out);
-    WriteTMR(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    sio.Write(out);
+    common::WriteQuadTimers(out, timers);
+    wdt.Write(out);
+    return wt.Write(out);
   });
 }
 
@@ -124,8 +124,6 @@ bool CDev_Ebrel03::WriteClock(CDataWriter* out) {
   return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
 }
 
-bool CDev_Ebrel03::ReadBIT(const CDataReader* in) { return bit.Read(in); }
-bool CDev_Ebrel03::WriteBIT(CDataWriter* out) { return bit.Write(out); }
 
 bool CDev_Ebrel03::ReadBod(const CDataReader* in) {
   if (!in) return false;
@@ -142,10 +140,6 @@ bool CDev_Ebrel03::WriteBod(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Ebrel03::ReadBUZ(const CDataReader* in) { return buz.Read(in); }
-bool CDev_Ebrel03::WriteBUZ(CDataWriter* out) { return buz.Write(out); }
-bool CDev_Ebrel03::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
-bool CDev_Ebrel03::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
 
 bool CDev_Ebrel03::ReadLCD(const CDataReader* in) {
   if (!in) return false;
@@ -163,14 +157,6 @@ bool CDev_Ebrel03::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Ebrel03::ReadSIO(const CDataReader* in) { return sio.Read(in); }
-bool CDev_Ebrel03::WriteSIO(CDataWriter* out) { return sio.Write(out); }
-bool CDev_Ebrel03::ReadTMR(const CDataReader* in) { return common::ReadQuadTimers(in, timers); }
-bool CDev_Ebrel03::WriteTMR(CDataWriter* out) { return common::WriteQuadTimers(out, timers); }
-bool CDev_Ebrel03::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
-bool CDev_Ebrel03::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
-bool CDev_Ebrel03::ReadWT(const CDataReader* in) { return wt.Read(in); }
-bool CDev_Ebrel03::WriteWT(CDataWriter* out) { return wt.Write(out); }
 
 double CDev_Ebrel03::GetSystemClock() {
   switch (clockSource) {
@@ -219,22 +205,17 @@ bool CDev_Ebrel03::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Ebrel03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildKeyInterruptProperties(grid);
-  BuildLCDProperties(grid);
-  BuildSIOProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   bit.Build(*this, grid);
+  BuildBODProperties(grid);
+  buz.Build(*this, grid);
+  ext.BuildExt(*this, grid);
+  ext.BuildKey(*this, grid);
+  BuildLCDProperties(grid);
+  sio.Build(*this, grid);
+  common::BuildQuadTimerGroup(*this, grid, timers);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -243,24 +224,6 @@ bool CDev_Ebrel03::BuildBODProperties(CPropertyGrid* grid) {
   if (!g) return false;
   AddEnableProperty("Power On Reset", g, porEnable);
   AddComboProperty(g, ClampIndex(lviLevel, 5, 0), kLvIndicator, "L.V. indicator", "Select Low voltage detection level");
-  return true;
-}
-
-bool CDev_Ebrel03::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  buz.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  ext.BuildExt(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildKeyInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  ext.BuildKey(*this, grid);
   return true;
 }
 
@@ -275,30 +238,6 @@ bool CDev_Ebrel03::BuildLCDProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(lcdClock, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
   AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
       ->Enable(false);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildSIOProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  sio.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildQuadTimerGroup(*this, grid, timers);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wt.Build(*this, grid);
   return true;
 }
 
