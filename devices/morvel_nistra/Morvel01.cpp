@@ -17,8 +17,6 @@ const double kSourceHz[] = {16000000.0, 128000.0, 32768.0};
 const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
 const char* const kAdcTrigger[] = {"Not use",    "Ext0 INT",   "Ext1 INT", "I2C INT",  "USART RX INT",
                                    "Timer0 INT", "Timer1 INT", "WDT INT",  "Touch INT"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
 const char* const kLedDuty[] = {"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
@@ -75,7 +73,7 @@ double CDev_Morvel01::GetSystemClock() {
 
 bool CDev_Morvel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    morvel::ReadAdcRecord(in, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+    morvel::ReadAdcRecord(in, Adc());
     morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
     ReadBUZ(in);
     morvel::ReadExtIntRecords(in, "EXTINT", extInts);
@@ -95,7 +93,7 @@ bool CDev_Morvel01::LoadProject() {
 
 bool CDev_Morvel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    morvel::WriteAdcRecord(out, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+    morvel::WriteAdcRecord(out, Adc());
     morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
     WriteBUZ(out);
     morvel::WriteExtIntRecords(out, "EXTINT", extInts);
@@ -227,29 +225,18 @@ bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildFRCProperties(grid);
+  morvel::BuildExtIntGroup(*this, grid, "INT", extInts);
+  morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   BuildLEDProperties(grid);
   morvel::BuildLviGroup(*this, grid, lviSettings.values[0]);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  morvel::BuildTimerGroup(*this, grid, timers);
+  morvel::BuildUartChannelsGroup(*this, grid, uarts);
   BuildWDTProperties(grid);
   BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Morvel01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return false;
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcRightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 6, 0), kSampling, "Sampling Freq.", "One of: fx/2, 4, 8, 16, 32, 64");
   return true;
 }
 
@@ -263,25 +250,6 @@ bool CDev_Morvel01::BuildBuzzerProperties(CPropertyGrid* grid) {
     AddUseProperty(s, buzzers[n].use);
     AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", buzzers[n].frequency), "Specifies the buzzer clock frequency");
   }
-  return true;
-}
-
-bool CDev_Morvel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 8; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInts[n]);
-  }
-  return true;
-}
-
-bool CDev_Morvel01::BuildFRCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Free run counter");
-  if (!g) return false;
-  AddUseProperty(g, frcUse);
-  AddEnableProperty("Interrupt", g, frcInterrupt);
   return true;
 }
 
@@ -304,25 +272,7 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 3; ++n) morvel::AddTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timers[n]);
-  return true;
-}
-
 bool CDev_Morvel01::BuildTouchProperties(CPropertyGrid*) { return true; }
-
-bool CDev_Morvel01::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    const std::string name = Fmt("RxD%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddUartItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uarts[n]);
-  }
-  return true;
-}
 
 bool CDev_Morvel01::BuildWDTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
@@ -362,13 +312,7 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Divider")) clockDivider = index;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = on;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = on;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
+  morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   if (StartsWithNoCase(group, "BUZ")) {
     const int n = ChannelDigit(group, 3, 2);
@@ -377,23 +321,11 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
       else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzers[n].frequency = real;
     }
   }
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 8);
-    if (n >= 0) morvel::StoreExtIntEdit(extInts[n], prop);
-  }
-  if (EqualsNoCase(group, "Free run counter")) {
-    if (IsNamed(prop, "Use or not")) frcUse = on;
-    else if (IsNamed(prop, "Interrupt")) frcInterrupt = on;
-  }
+  morvel::StoreExtIntGroupEdit(extInts, "INT", group, prop);
+  morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) morvel::StoreTimerEdit(timers[n], prop);
-  }
-  if (StartsWithNoCase(group, "UART")) {
-    const int n = ChannelDigit(group, 4, 2);
-    if (n >= 0) morvel::StoreUartEdit(uarts[n], prop);
-  }
+  morvel::StoreTimerGroupEdit(timers, group, prop);
+  morvel::StoreUartChannelEdit(uarts, group, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     if (IsNamed(prop, "Use or not")) wdtUse = on;
     else if (IsNamed(prop, "Action")) wdtResetAction = on;
@@ -469,17 +401,9 @@ bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 3);
-        if (sub->IsGroup() && n >= 0) morvel::ShowTimerItems(sub, timers[n]);
-      }
+      morvel::ShowTimerGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 4, 2);
-        if (sub->IsGroup() && n >= 0) SetItemText(sub, 4, Fmt("%.6lf", uarts[n].baudRate));
-      }
+      morvel::ShowUartChannels(g, uarts);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       SetItemText(g, 2, Fmt("0x%02X", wdtCount));
     } else if (EqualsNoCase(name, "Watch timer")) {

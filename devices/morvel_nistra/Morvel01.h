@@ -47,14 +47,9 @@ class CDev_Morvel01 : public CDev_Parent {
   virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildFRCProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   // The touch registers have no group; kept in its place, never called.
   virtual bool BuildTouchProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildWTProperties(CPropertyGrid* grid);
   virtual bool BuildLEDProperties(CPropertyGrid* grid);
@@ -124,4 +119,5 @@ class CDev_Morvel01 : public CDev_Parent {
   void ComputeSettings();
   void StoreLedEdit(const CGridProperty* prop);
   void CutImages();
+  morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }
 };

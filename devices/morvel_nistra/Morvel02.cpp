@@ -21,11 +21,11 @@ bool CDev_Morvel02::GenerateCode() {
 bool CDev_Morvel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
-  BuildExtInterruptProperties(grid);
-  BuildFreeRunCounterProperties(grid);
+  morvel::BuildExtIntGroup(*this, grid, "INT", extInt);
+  morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
-  BuildTimerProperties(grid);
+  morvel::BuildTimerGroup(*this, grid, timer);
   BuildUARTProperties(grid);
   morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
   return true;

@@ -130,39 +130,13 @@ bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
-  BuildExtInterruptProperties(grid);
-  BuildFreeRunCounterProperties(grid);
+  morvel::BuildExtIntGroup(*this, grid, "INT", extInt);
+  morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
-  BuildTimerProperties(grid);
+  morvel::BuildTimerGroup(*this, grid, timer);
   BuildUARTProperties(grid);
   morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
-  return true;
-}
-
-bool CDev_Morvel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
-  }
-  return true;
-}
-
-bool CDev_Morvel03::BuildFreeRunCounterProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Free run counter");
-  if (!g) return false;
-  AddUseProperty(g, frcUse);
-  AddEnableProperty("Interrupt", g, frcInterrupt);
-  return true;
-}
-
-bool CDev_Morvel03::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) morvel::AddTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
   return true;
 }
 
@@ -186,19 +160,10 @@ bool CDev_Morvel03::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) morvel::StoreExtIntEdit(extInt[n], prop);
-  }
-  if (EqualsNoCase(group, "Free run counter")) {
-    if (IsNamed(prop, "Use or not")) frcUse = on;
-    else if (IsNamed(prop, "Interrupt")) frcInterrupt = on;
-  }
+  morvel::StoreExtIntGroupEdit(extInt, "INT", group, prop);
+  morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 2);
-    if (n >= 0) morvel::StoreTimerEdit(timer[n], prop);
-  }
+  morvel::StoreTimerGroupEdit(timer, group, prop);
   if (StartsWithNoCase(group, "UART")) morvel::StoreUartEdit(uart, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
   morvel::StoreTouchAdcEdit(adcSetting, prop);
@@ -235,11 +200,7 @@ bool CDev_Morvel03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 2);
-        if (sub->IsGroup() && n >= 0) morvel::ShowTimerItems(sub, timer[n]);
-      }
+      morvel::ShowTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
     } else if (EqualsNoCase(name, "Watch-dog timer")) {

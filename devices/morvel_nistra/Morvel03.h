@@ -36,9 +36,6 @@ class CDev_Morvel03 : public CDev_Parent {
   virtual bool WriteUART(CDataWriter* out);
 
   // ---- Property groups and the emitters a derived part replaces ----
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildFreeRunCounterProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual void EmitADCInit();
   // The touch sensor has neither a group nor code; both keep their places and are never called.

@@ -181,6 +181,30 @@ struct AdcFields {
 void ReadAdcRecord(const CDataReader* in, AdcFields a);
 void WriteAdcRecord(CDataWriter* out, AdcFields a);
 
+// ---- Whole groups ---------------------------------------------------------------------------------
+// Each adds nothing without a grid. An edit function returns false when the group is not its.
+// "Ext. interrupt" with a sub-group "<prefix><n>" for every input whose pin the package has.
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs);
+bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,
+                          const CGridProperty* prop);
+// "Timer/Capture/PWM" with a sub-group "Timer<n>" per timer, and its edits and achieved values.
+void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Timer16> timers);
+bool StoreTimerGroupEdit(std::span<Timer16> timers, std::string_view group, const CGridProperty* prop);
+void ShowTimerGroup(CGridProperty* group, std::span<const Timer16> timers);
+// "UART interface" with a sub-group "UART<n>" for every channel whose "RxD<n>" pin the package
+// has, its edits and the achieved rates.
+void BuildUartChannelsGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UartSetting> uarts);
+bool StoreUartChannelEdit(std::span<UartSetting> uarts, std::string_view group, const CGridProperty* prop);
+void ShowUartChannels(CGridProperty* group, std::span<const UartSetting> uarts);
+// "Free run counter": "Use or not", "Interrupt".
+void BuildFrcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt);
+bool StoreFrcEdit(bool& use, bool& interrupt, std::string_view group, const CGridProperty* prop);
+// "A/D convertor": "Use or not", "Interrupt", "External trigger" (the nine `triggers`), "Data
+// align (12bit)", "Sampling Freq." (fx/2 .. fx/64, help text `samplingHelp`).
+void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, AdcFields a, std::span<const char* const> triggers,
+                   const char* samplingHelp);
+bool StoreAdcEdit(AdcFields a, std::string_view group, const CGridProperty* prop);
+
 // ---- Small helpers --------------------------------------------------------------------------------
 // 1000 / period, or 1.0 for a period of 0, as the frequency items show.
 double FrequencyOf(double periodMs);

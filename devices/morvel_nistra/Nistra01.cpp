@@ -19,8 +19,6 @@ const double kRcHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAdcTrigger[] = {"Not use",          "Ext. INT0",        "Ext. INT1",
                                    "Comparator",       "Timer2 interrupt", "Timer3 interrupt",
                                    "Timer4 interrupt", "Timer5 interrupt", "Timer6 interrupt"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)", "Setup(F), Sample(R)"};
@@ -139,7 +137,7 @@ double CDev_Nistra01::GetSystemClock() {
 
 bool CDev_Nistra01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    morvel::ReadAdcRecord(in, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+    morvel::ReadAdcRecord(in, Adc());
     ReadBIT(in);
     ReadBUZ(in);
     morvel::ReadExtIntRecords(in, "EXTINT", extInts);
@@ -163,7 +161,7 @@ bool CDev_Nistra01::LoadProject() {
 
 bool CDev_Nistra01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    morvel::WriteAdcRecord(out, {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+    morvel::WriteAdcRecord(out, Adc());
     WriteBIT(out);
     WriteBUZ(out);
     morvel::WriteExtIntRecords(out, "EXTINT", extInts);
@@ -361,14 +359,14 @@ bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
   BuildBITProperties(grid);
   BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  morvel::BuildExtIntGroup(*this, grid, "EINT", extInts);
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  morvel::BuildUartChannelsGroup(*this, grid, uarts);
   BuildWDTProperties(grid);
   BuildWTProperties(grid);
   BuildIRProperties(grid);
@@ -378,17 +376,6 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildLVIProperties(grid);
   BuildRTCProperties(grid);
   BuildCRCProperties(grid);
-  return true;
-}
-
-bool CDev_Nistra01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return false;
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcRightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 6, 0), kSampling, "Sampling Freq.", "One of: fx/divider");
   return true;
 }
 
@@ -406,17 +393,6 @@ bool CDev_Nistra01::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!g) return false;
   AddUseProperty(g, buzzerUse);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFrequency), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Nistra01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 8; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInts[n]);
-  }
   return true;
 }
 
@@ -487,16 +463,6 @@ void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
   AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (n >= 2) AddOneShotProperty(s, n);
-}
-
-bool CDev_Nistra01::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    morvel::AddUartItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uarts[n]);
-  }
-  return true;
 }
 
 bool CDev_Nistra01::BuildWDTProperties(CPropertyGrid* grid) {
@@ -623,13 +589,7 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
       extClockFreq = ClampReal(real, 1.0, 16.0) * 1000000;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = on;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = on;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
+  morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;

@@ -89,14 +89,11 @@ class CDev_Nistra01 : public CDev_Parent {
   virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildWTProperties(CPropertyGrid* grid);
   virtual bool BuildIRProperties(CPropertyGrid* grid);
@@ -192,4 +189,5 @@ class CDev_Nistra01 : public CDev_Parent {
   void CutImages();
   void StoreBlockEdit(const std::string& group, const CGridProperty* prop);
   void ShowTimerChannel(CGridProperty* sub, int n);
+  morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }
 };
