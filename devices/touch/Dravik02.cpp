@@ -64,16 +64,13 @@ bool CDev_Dravik02::SaveProject() {
 
 bool CDev_Dravik02::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::RingClock c = Clock();
-  dravik::ReadRingClock(in, c);
-  clockSource = c.source;
-  clockDivider = c.divider;
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik02::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteRingClock(out, Clock());
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -83,7 +80,7 @@ double CDev_Dravik02::GetSystemClock() { return dravik::RingClockHz(Clock()); }
 
 bool CDev_Dravik02::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddRingClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
@@ -103,10 +100,7 @@ bool CDev_Dravik02::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::RingClock c = Clock();
-    dravik::StoreRingClockEdit(c, prop);
-    clockSource = c.source;
-    clockDivider = c.divider;
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {

@@ -59,4 +59,5 @@ class CDev_Dravik02 : public CDev_Parent {
 
  private:
   dravik::RingClock Clock() const { return {clockSource, clockDivider}; }
+  dravik::ClockFields ClockRefs() { return {clockSource, clockDivider}; }
 };

@@ -37,12 +37,6 @@ void CDev_Dravik03::InitDefaults() {
   wdt = wdtStruct{};
 }
 
-void CDev_Dravik03::SetClock(const dravik::StopClock& c) {
-  clockSource = c.clock.source;
-  clockDivider = c.clock.divider;
-  stop1Reduce = c.stop1Reduce;
-}
-
 bool CDev_Dravik03::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     dravik::ReadBitRecord(in, bit);
@@ -71,15 +65,13 @@ bool CDev_Dravik03::SaveProject() {
 
 bool CDev_Dravik03::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::StopClock c = Clock();
-  dravik::ReadStopClock(in, c);
-  SetClock(c);
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik03::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteStopClock(out, Clock());
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -96,7 +88,7 @@ bool CDev_Dravik03::PinHasFeature(int pin, int feature) {
 
 bool CDev_Dravik03::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddStopClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
@@ -122,9 +114,7 @@ bool CDev_Dravik03::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::StopClock c = Clock();
-    dravik::StoreStopClockEdit(c, prop);
-    SetClock(c);
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {

@@ -72,5 +72,5 @@ class CDev_Dravik03 : public CDev_Parent {
 
  private:
   dravik::StopClock Clock() const { return {{clockSource, clockDivider}, stop1Reduce}; }
-  void SetClock(const dravik::StopClock& c);
+  dravik::ClockFields ClockRefs() { return {clockSource, clockDivider, &stop1Reduce}; }
 };

@@ -35,12 +35,6 @@ void CDev_Dravik04::InitDefaults() {
   pciMask[0] = pciMask[1] = 0;
 }
 
-void CDev_Dravik04::SetClock(const dravik::StopClock& c) {
-  clockSource = c.clock.source;
-  clockDivider = c.clock.divider;
-  stop1Reduce = c.stop1Reduce;
-}
-
 bool CDev_Dravik04::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     dravik::ReadBitRecord(in, bit);
@@ -69,15 +63,13 @@ bool CDev_Dravik04::SaveProject() {
 
 bool CDev_Dravik04::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::StopClock c = Clock();
-  dravik::ReadStopClock(in, c);
-  SetClock(c);
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik04::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteStopClock(out, Clock());
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -87,7 +79,7 @@ double CDev_Dravik04::GetSystemClock() { return dravik::RingClockHz(Clock().cloc
 
 bool CDev_Dravik04::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddStopClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
@@ -116,9 +108,7 @@ bool CDev_Dravik04::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::StopClock c = Clock();
-    dravik::StoreStopClockEdit(c, prop);
-    SetClock(c);
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     dravik::StorePinGroupEdit(*this, group, prop, pciMask);
   } else if (EqualsNoCase(group, "Basic interval timer")) {

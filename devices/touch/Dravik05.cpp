@@ -139,16 +139,13 @@ bool CDev_Dravik05::SaveProject() {
 
 bool CDev_Dravik05::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::RingClock c = Clock();
-  dravik::ReadRingClock(in, c);
-  clockSource = c.source;
-  clockDivider = c.divider;
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik05::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteRingClock(out, Clock());
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -158,7 +155,7 @@ double CDev_Dravik05::GetSystemClock() { return dravik::RingClockHz(Clock()); }
 
 bool CDev_Dravik05::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddRingClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
@@ -254,10 +251,7 @@ bool CDev_Dravik05::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::RingClock c = Clock();
-    dravik::StoreRingClockEdit(c, prop);
-    clockSource = c.source;
-    clockDivider = c.divider;
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {

@@ -70,5 +70,6 @@ class CDev_Dravik05 : public CDev_Parent {
 
  private:
   dravik::RingClock Clock() const { return {clockSource, clockDivider}; }
+  dravik::ClockFields ClockRefs() { return {clockSource, clockDivider}; }
   bool StoreTouchEdit(const std::string& group, const CGridProperty* prop);
 };

@@ -83,16 +83,13 @@ bool CDev_Dravik06::SaveProject() {
 
 bool CDev_Dravik06::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::RingClock c{clockSource, clockDivider};
-  dravik::ReadRingClock(in, c);
-  clockSource = c.source;
-  clockDivider = c.divider;
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik06::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteRingClock(out, {clockSource, clockDivider});
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -174,7 +171,7 @@ double CDev_Dravik06::GetSystemClock() {
 
 bool CDev_Dravik06::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddRingClockGroup(*this, grid, {clockSource, clockDivider});
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
@@ -252,10 +249,7 @@ bool CDev_Dravik06::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::RingClock c{clockSource, clockDivider};
-    dravik::StoreRingClockEdit(c, prop);
-    clockSource = c.source;
-    clockDivider = c.divider;
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     dravik::StorePinGroupEdit(*this, group, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {

@@ -94,4 +94,7 @@ class CDev_Dravik06 : public CDev_Parent {
   void EmitTimerInit(int n);
   void EmitUARTInit();
   void EmitWDTInit();
+
+ private:
+  dravik::ClockFields ClockRefs() { return {clockSource, clockDivider}; }
 };

@@ -663,6 +663,44 @@ void EmitAnalogPortInit(CDev_Parent& dev) {
 
 // ---- Touch record ---------------------------------------------------------------------------
 
+// ---- Clock fields -------------------------------------------------------------------------
+
+namespace {
+
+StopClock ClockOf(const ClockFields& c) { return {{c.source, c.divider}, c.stop1Reduce && *c.stop1Reduce}; }
+
+void TakeClock(ClockFields& c, const StopClock& s) {
+  c.source = s.clock.source;
+  c.divider = s.clock.divider;
+  if (c.stop1Reduce) *c.stop1Reduce = s.stop1Reduce;
+}
+
+}  // namespace
+
+void ReadClockRecord(const CDataReader* in, ClockFields c) {
+  StopClock s = ClockOf(c);
+  if (c.stop1Reduce) ReadStopClock(in, s);
+  else ReadRingClock(in, s.clock);
+  TakeClock(c, s);
+}
+
+void WriteClockRecord(CDataWriter* out, ClockFields c) {
+  if (c.stop1Reduce) WriteStopClock(out, ClockOf(c));
+  else WriteRingClock(out, ClockOf(c).clock);
+}
+
+void AddClockGroup(CDev_Parent& dev, CPropertyGrid* grid, ClockFields c) {
+  if (c.stop1Reduce) AddStopClockGroup(dev, grid, ClockOf(c));
+  else AddRingClockGroup(dev, grid, ClockOf(c).clock);
+}
+
+void StoreClockEdit(ClockFields c, const CGridProperty* prop) {
+  StopClock s = ClockOf(c);
+  if (c.stop1Reduce) StoreStopClockEdit(s, prop);
+  else StoreRingClockEdit(s.clock, prop);
+  TakeClock(c, s);
+}
+
 // ---- Whole groups -------------------------------------------------------------------------
 
 void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b) {

@@ -190,6 +190,18 @@ void AddStopClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const StopClock& c
 bool StoreStopClockEdit(StopClock& c, const CGridProperty* prop);
 void EmitStopClockInit(const StopClock& c);
 
+// The clock fields as a device keeps them; `stop1Reduce` is nullptr on the parts without the
+// STOP1 current choice, which read and write "CLK %d %d" and show no "STOP1 current" item.
+struct ClockFields {
+  int& source;
+  int& divider;
+  bool* stop1Reduce = nullptr;
+};
+void ReadClockRecord(const CDataReader* in, ClockFields c);
+void WriteClockRecord(CDataWriter* out, ClockFields c);
+void AddClockGroup(CDev_Parent& dev, CPropertyGrid* grid, ClockFields c);
+void StoreClockEdit(ClockFields c, const CGridProperty* prop);
+
 // ---- A/D converter ------------------------------------------------------------------------
 struct AdcSettings {
   bool use = false;
