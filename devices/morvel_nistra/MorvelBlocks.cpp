@@ -14,7 +14,6 @@
 namespace morvel {
 
 namespace {
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
@@ -29,35 +28,18 @@ double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / period
 // ---- External interrupts ---------------------------------------------------------------------
 
 void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs) {
-  if (!in) return;
-  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(inputs.size())) return;
-    ExtIntSetting& e = inputs[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 6, 0);
-  });
+  common::ReadDetectionInputs(in, tag, inputs);
 }
 
 void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs) {
-  if (!out) return;
-  for (size_t n = 0; n < inputs.size(); ++n)
-    out->Printf("%s%d %d %d %d\n", tag, static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
+  common::WriteDetectionInputs(out, tag, inputs);
 }
 
 void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input) {
-  if (!group) return;
-  dev.AddUseProperty(group, input.use);
-  dev.AddEnableProperty("Interrupt", group, input.interrupt);
-  dev.AddComboProperty(group, ClampIndex(input.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+  common::AddDetectionItems(dev, group, input);
 }
 
-void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) input.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) input.interrupt = index == 1;
-  else if (IsNamed(prop, "Detection")) input.detection = index;
-}
+void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop) { common::StoreDetectionEdit(input, prop); }
 
 void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit) {
   bytes.enable |= bit;
@@ -462,13 +444,7 @@ void WriteAdcRecord(CDataWriter* out, AdcFields a) {
 // ---- Whole groups ---------------------------------------------------------------------------------
 
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return;
-  for (size_t n = 0; n < inputs.size(); ++n) {
-    const std::string name = Fmt("%s%d", prefix, static_cast<int>(n));
-    if (dev.FindPinByName(name) < 1) continue;
-    AddExtIntItems(dev, AddCollapsedSubGroup(g, name), inputs[n]);
-  }
+  common::BuildExtIntGroup(dev, grid, inputs, prefix);
 }
 
 bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,

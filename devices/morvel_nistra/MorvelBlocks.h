@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -30,11 +31,9 @@ struct I2cSettings;
 namespace morvel {
 
 // ---- External interrupts ---------------------------------------------------------------------
-struct ExtIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
-};
+// The inputs are the common level/edge detection inputs (use, interrupt, detection 0..5: level
+// HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH).
+using ExtIntSetting = common::DetectionInput;
 // "<tag>%d %d %d %d": every line is read, the number selects the input (a number outside the
 // inputs is skipped), the last line of an input wins; a detection outside the list reads as 0.
 void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs);
