@@ -25,4 +25,20 @@ void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int
 // the PLL, Xin/Xout forbidden on the internal RC).
 void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex);
 
+// The same "void clock_init()" for a part with other tables: the caller gives the chosen entries.
+// Source 0 writes OSCCR = rcIndex x 8 unless rcIndex is `rcDefault`; 1 switches to the external
+// clock; 2 starts the PLL with `pllcr`; any other source leaves an empty clock_init().
+struct RcXtalPllClockInit {
+  int source = 0;
+  int rcIndex = 0;
+  int rcDefault = 0;
+  double rcMHz = 0.0;
+  double pllMHz = 0.0;
+  int pllcr = 0;
+  // After the PLL locks, "SCCR = 0x03;" selects fSub ("Use fSub") and "PLLCR |= 0x80;" switches
+  // to the PLL; without it "SCCR = 0x03;" is the switch itself ("Change to PLL").
+  bool pllSwitchBit = false;
+};
+void EmitRcXtalPllClockInit(CDev_Parent& dev, const RcXtalPllClockInit& c);
+
 }  // namespace common

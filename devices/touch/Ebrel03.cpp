@@ -1,6 +1,7 @@
 #include "devices/touch/Ebrel03.h"
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/touch/EbrelCommon.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -443,53 +444,10 @@ void CDev_Ebrel03::EmitPortInit() {
 }
 
 void CDev_Ebrel03::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (clockSource) {
-    case 0: {
-      const int idx = ClampIndex(internalClockIndex, 4, 0);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 0) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
-      break;
-    }
-    case 1:
-      AddCodeLine("external clock", h, nullptr);
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      break;
-    case 2: {
-      const int idx = ClampIndex(pllClockIndex, 16, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", kPllHz[idx] / 1000000), h, nullptr);
-      RequirePinFunction("SXIN", "OSC");
-      RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllCode[idx] * 2));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Use fSub", h, "SCCR = 0x03;");
-      AddCodeLine("Change to PLL", h, "PLLCR |= 0x80;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-      break;
-    }
-    default:
-      // An empty body still belongs to the declared function.
-      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
-      break;
-  }
+  const int rc = ClampIndex(internalClockIndex, 4, 0);
+  const int pll = ClampIndex(pllClockIndex, 16, 0);
+  common::EmitRcXtalPllClockInit(
+      *this, {clockSource, rc, 0, kInternalHz[rc] / 1000000, kPllHz[pll] / 1000000, kPllCode[pll] * 2, true});
 }
 
 void CDev_Ebrel03::EmitBITInit() {
