@@ -140,4 +140,21 @@ void EmitRcXtalPllClockInit(CDev_Parent& dev, const RcXtalPllClockInit& c) {
   }
 }
 
+bool StoreRcPllClockEdit(const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex, double& externalHz,
+                         double minMHz, double maxMHz) {
+  if (IsNamed(prop, "Clock source")) {
+    source = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
+    rcIndex = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
+    pllIndex = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
+    double mhz;
+    if (ReadItemDouble(prop, mhz)) externalHz = ClampReal(mhz, minMHz, maxMHz) * 1000000;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace common

@@ -6,6 +6,7 @@
 #pragma once
 
 class CDev_Parent;
+class CGridProperty;
 class CPropertyGrid;
 
 namespace common {
@@ -40,5 +41,11 @@ struct RcXtalPllClockInit {
   bool pllSwitchBit = false;
 };
 void EmitRcXtalPllClockInit(CDev_Parent& dev, const RcXtalPllClockInit& c);
+
+// An edit of "System clock": "Clock source", "Int. Freq. (MHz)", "PLL Freq. (MHz)" take the
+// choice's index, "Ext. Freq. (MHz)" a typed number of MHz kept within minMHz .. maxMHz (an
+// unreadable one is dropped). False when the item is none of the four.
+bool StoreRcPllClockEdit(const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex, double& externalHz,
+                         double minMHz, double maxMHz);
 
 }  // namespace common

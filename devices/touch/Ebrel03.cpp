@@ -248,16 +248,8 @@ bool CDev_Ebrel03::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clockSource = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      internalClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
-      double mhz;
-      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
-    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
-      pllClockIndex = GetComboIndex(prop);
-    }
+    common::StoreRcPllClockEdit(prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz, kMinExtMHz,
+                                kMaxExtMHz);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
