@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -360,8 +361,8 @@ bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFrequency);
   morvel::BuildExtIntGroup(*this, grid, "EINT", extInts);
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
@@ -376,23 +377,6 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildLVIProperties(grid);
   BuildRTCProperties(grid);
   BuildCRCProperties(grid);
-  return true;
-}
-
-bool CDev_Nistra01::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return false;
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Nistra01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  if (!g) return false;
-  AddUseProperty(g, buzzerUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFrequency), "Specifies the buzzer clock frequency");
   return true;
 }
 

@@ -89,8 +89,6 @@ class CDev_Nistra01 : public CDev_Parent {
   virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
