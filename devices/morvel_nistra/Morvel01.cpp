@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devices/common/Searches.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -20,7 +21,6 @@ const char* const kAdcTrigger[] = {"Not use",    "Ext0 INT",   "Ext1 INT", "I2C 
 const char* const kLedDuty[] = {"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // Bits of the LED register images that the LED group and emitter use.
 constexpr int kLedconBits = 0xB7;  // no overlap, full count, LED on, duty index
@@ -236,7 +236,7 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildTimerGroup(*this, grid, timers);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  common::BuildWatchTimerGroup(*this, grid, kWtPeriod, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -284,19 +284,6 @@ bool CDev_Morvel01::BuildWDTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel01::BuildWTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return false;
-  if (wtCount < 1) wtCount = 1;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
@@ -331,13 +318,7 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Action")) wdtResetAction = on;
     else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSettings.values[0], prop);
   RefreshAll();

@@ -51,7 +51,6 @@ class CDev_Morvel01 : public CDev_Parent {
   // The touch registers have no group; kept in its place, never called.
   virtual bool BuildTouchProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
   virtual bool BuildLEDProperties(CPropertyGrid* grid);
 
   // ---- Searches (every one runs at every refresh) ----

@@ -6,6 +6,7 @@
 
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -30,7 +31,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC / 16384"};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 const char* const kDetectPoint[] = {"Not use", "Overflow", "Underflow", "Over/Underflow"};
 const char* const kCompClock[] = {"SCLK", "Ring 256K"};
 const char* const kRefV[] = {"0.348", "0.377", "0.406", "0.435", "0.464", "0.493", "0.522", "0.551", "0.580"};
@@ -369,7 +369,7 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildTimerProperties(grid);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  common::BuildWatchTimerGroup(*this, grid, kWtPeriod, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   BuildIRProperties(grid);
   BuildCECProperties(grid);
   BuildStackPointerProperties(grid);
@@ -457,19 +457,6 @@ bool CDev_Nistra01::BuildWDTProperties(CPropertyGrid* grid) {
   if (wdtCount < 1) wdtCount = 1;
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
   AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Nistra01::BuildWTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return false;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -651,13 +638,7 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
     else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   StoreBlockEdit(group, prop);
   RefreshAll();
   return true;

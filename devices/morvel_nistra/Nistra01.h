@@ -93,7 +93,6 @@ class CDev_Nistra01 : public CDev_Parent {
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
   virtual bool BuildIRProperties(CPropertyGrid* grid);
   virtual bool BuildCECProperties(CPropertyGrid* grid);
   virtual bool BuildStackPointerProperties(CPropertyGrid* grid);
