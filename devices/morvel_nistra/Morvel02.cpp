@@ -20,13 +20,6 @@ bool CDev_Morvel02::GenerateCode() {
 
 bool CDev_Morvel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
-  morvel::BuildExtIntGroup(*this, grid, "INT", extInt);
-  morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
-  common::BuildI2cGroup(*this, grid, i2c);
-  morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
-  morvel::BuildTimerGroup(*this, grid, timer);
-  BuildUARTProperties(grid);
-  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
+  BuildGroupsBesideAdc(grid);
   return true;
 }

@@ -129,6 +129,11 @@ bool CDev_Morvel03::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
+  BuildGroupsBesideAdc(grid);
+  return true;
+}
+
+void CDev_Morvel03::BuildGroupsBesideAdc(CPropertyGrid* grid) {
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   morvel::BuildExtIntGroup(*this, grid, "INT", extInt);
   morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
@@ -137,7 +142,6 @@ bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildTimerGroup(*this, grid, timer);
   BuildUARTProperties(grid);
   morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
-  return true;
 }
 
 bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {

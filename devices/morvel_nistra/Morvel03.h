@@ -92,6 +92,9 @@ class CDev_Morvel03 : public CDev_Parent {
   void EmitUARTInit();
   void EmitWDTInit();
   morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
+  // Every peripheral group but the A/D converter's, in the grid's order (the part without the
+  // converter shows these alone).
+  void BuildGroupsBesideAdc(CPropertyGrid* grid);
 
  private:
   void SetDefaults();
