@@ -97,4 +97,64 @@ void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex)
   }
 }
 
+void EmitRcXtalPllClockInit(CDev_Parent& dev, const RcXtalPllClockInit& c) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (c.source) {
+    case 0:
+      AddCodeLine(Fmt("internal RC clock (%lfMHz)", c.rcMHz), h, nullptr);
+      dev.ForbidPinFunction("Xin");
+      dev.ForbidPinFunction("Xout");
+      if (c.rcIndex == c.rcDefault) {
+        AddCodeLine("Nothing to do for the default clock", h, nullptr);
+        return;
+      }
+      AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", c.rcIndex * 8));
+      AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+      return;
+    case 1:
+      EmitExternalOscSwitch(dev, h);
+      return;
+    case 2:
+      AddCodeLine(Fmt("PLL clock (%lfMHz)", c.pllMHz), h, nullptr);
+      dev.RequirePinFunction("SXIN", "OSC");
+      dev.RequirePinFunction("SXOUT", "OSC");
+      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", c.pllcr));
+      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+      if (c.pllSwitchBit) {
+        AddCodeLine("Use fSub", h, "SCCR = 0x03;");
+        AddCodeLine("Change to PLL", h, "PLLCR |= 0x80;");
+      } else {
+        AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
+      }
+      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+      return;
+    default:
+      // An empty body still belongs to the declared function.
+      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
+      return;
+  }
+}
+
+bool StoreRcPllClockEdit(const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex, double& externalHz,
+                         double minMHz, double maxMHz) {
+  if (IsNamed(prop, "Clock source")) {
+    source = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
+    rcIndex = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
+    pllIndex = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
+    double mhz;
+    if (ReadItemDouble(prop, mhz)) externalHz = ClampReal(mhz, minMHz, maxMHz) * 1000000;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace common

@@ -6,6 +6,7 @@
 #pragma once
 
 class CDev_Parent;
+class CGridProperty;
 class CPropertyGrid;
 
 namespace common {
@@ -24,5 +25,27 @@ void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int
 // "void clock_init()" with its pin requirements (Xin/Xout for the external clock, SXIN/SXOUT for
 // the PLL, Xin/Xout forbidden on the internal RC).
 void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex);
+
+// The same "void clock_init()" for a part with other tables: the caller gives the chosen entries.
+// Source 0 writes OSCCR = rcIndex x 8 unless rcIndex is `rcDefault`; 1 switches to the external
+// clock; 2 starts the PLL with `pllcr`; any other source leaves an empty clock_init().
+struct RcXtalPllClockInit {
+  int source = 0;
+  int rcIndex = 0;
+  int rcDefault = 0;
+  double rcMHz = 0.0;
+  double pllMHz = 0.0;
+  int pllcr = 0;
+  // After the PLL locks, "SCCR = 0x03;" selects fSub ("Use fSub") and "PLLCR |= 0x80;" switches
+  // to the PLL; without it "SCCR = 0x03;" is the switch itself ("Change to PLL").
+  bool pllSwitchBit = false;
+};
+void EmitRcXtalPllClockInit(CDev_Parent& dev, const RcXtalPllClockInit& c);
+
+// An edit of "System clock": "Clock source", "Int. Freq. (MHz)", "PLL Freq. (MHz)" take the
+// choice's index, "Ext. Freq. (MHz)" a typed number of MHz kept within minMHz .. maxMHz (an
+// unreadable one is dropped). False when the item is none of the four.
+bool StoreRcPllClockEdit(const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex, double& externalHz,
+                         double minMHz, double maxMHz);
 
 }  // namespace common

@@ -176,4 +176,31 @@ void WtBlock::Emit(CDev_Parent& dev, int vector) const {
   }
 }
 
+void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> periods, bool use,
+                          bool interrupt, int period, int clockSource, int& count) {
+  static const char* const kClocks[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  if (!g) return;
+  if (count < 1) count = 1;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(period, 4, 0), periods, "Period", "One of: Watch timer periods");
+  dev.AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClocks, "Clock source",
+                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", count), "Specifies Watch timer's 7bit count value");
+}
+
+bool StoreWatchTimerEdit(std::string_view group, const CGridProperty* prop, bool& use, bool& interrupt, int& period,
+                         int& clockSource, int& count) {
+  if (!EqualsNoCase(group, "Watch timer")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
+  else if (IsNamed(prop, "Period")) period = index;
+  else if (IsNamed(prop, "Clock source")) clockSource = index;
+  else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) count = (hex & 0x7F) ? (hex & 0x7F) : 1;
+  return true;
+}
+
 }  // namespace common

@@ -52,4 +52,14 @@ struct WtBlock {
   void Emit(CDev_Parent& dev, int vector) const;
 };
 
+// The "Watch timer" group of a part that keeps the watch timer in fields of its own: "Use or
+// not", "Interrupt", "Period" (the part's four `periods`), "Clock source" (fSub, fx/256, fx/128,
+// fx/64) and "WTR (7bit Hex)"; a count below 1 is raised to 1 first.
+void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> periods, bool use,
+                          bool interrupt, int period, int clockSource, int& count);
+// An edit of that group (a typed count is cut to seven bits, 0 becomes 1); false when `group`
+// is not "Watch timer".
+bool StoreWatchTimerEdit(std::string_view group, const CGridProperty* prop, bool& use, bool& interrupt, int& period,
+                         int& clockSource, int& count);
+
 }  // namespace common

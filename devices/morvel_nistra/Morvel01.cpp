@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devices/common/Searches.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -17,12 +18,9 @@ const double kSourceHz[] = {16000000.0, 128000.0, 32768.0};
 const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
 const char* const kAdcTrigger[] = {"Not use",    "Ext0 INT",   "Ext1 INT", "I2C INT",  "USART RX INT",
                                    "Timer0 INT", "Timer1 INT", "WDT INT",  "Touch INT"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
 const char* const kLedDuty[] = {"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 // Bits of the LED register images that the LED group and emitter use.
 constexpr int kLedconBits = 0xB7;  // no overlap, full count, LED on, duty index
@@ -75,15 +73,15 @@ double CDev_Morvel01::GetSystemClock() {
 
 bool CDev_Morvel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
+    morvel::ReadAdcRecord(in, Adc());
+    morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
     ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadFRC(in);
-    ReadI2C(in);
-    ReadTMR(in);
+    morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+    morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
+    common::ReadI2cRecord(i2c, in);
+    morvel::ReadTimerRecords(in, timers);
     ReadTouch(in);
-    ReadUART(in);
+    morvel::ReadUartChannels(in, uarts);
     ReadWDT(in);
     ReadWT(in);
     ReadSettingRecord(ledSettings, in, "LED");
@@ -95,15 +93,15 @@ bool CDev_Morvel01::LoadProject() {
 
 bool CDev_Morvel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
+    morvel::WriteAdcRecord(out, Adc());
+    morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
     WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteFRC(out);
-    WriteI2C(out);
-    WriteTMR(out);
+    morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+    morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
+    common::WriteI2cRecord(i2c, out);
+    morvel::WriteTimerRecords(out, timers);
     WriteTouch(out);
-    WriteUART(out);
+    morvel::WriteUartChannels(out, uarts);
     WriteWDT(out);
     WriteWT(out);
     WriteSettingRecord(ledSettings, out, "LED");
@@ -136,34 +134,6 @@ bool CDev_Morvel01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
-  return true;
-}
-
-bool CDev_Morvel01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
-  return true;
-}
-
-bool CDev_Morvel01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriod});
-  bitPeriod = ClampIndex(bitPeriod, 8, 5);
-  return true;
-}
-
-bool CDev_Morvel01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriod);
-  return true;
-}
-
 bool CDev_Morvel01::ReadBUZ(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("BUZ", [&](std::string_view rest, std::string_view) {
@@ -177,54 +147,6 @@ bool CDev_Morvel01::ReadBUZ(const CDataReader* in) {
 bool CDev_Morvel01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 2; ++n) out->Printf("BUZ%d %d %lf\n", n, buzzers[n].use, buzzers[n].frequency);
-  return true;
-}
-
-bool CDev_Morvel01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Morvel01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Morvel01::ReadFRC(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("FRC", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d %d", {frcUse, frcInterrupt}); });
-  return true;
-}
-
-bool CDev_Morvel01::WriteFRC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("FRC %d %d\n", frcUse, frcInterrupt);
-  return true;
-}
-
-bool CDev_Morvel01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Morvel01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Morvel01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadTimerRecords(in, timers);
-  return true;
-}
-
-bool CDev_Morvel01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteTimerRecords(out, timers);
   return true;
 }
 
@@ -258,18 +180,6 @@ bool CDev_Morvel01::WriteTouch(CDataWriter* out) {
   std::string line = "Touch";
   for (uint8_t b : touchRegisters) line += Fmt(" %02X", b);
   out->Line(line);
-  return true;
-}
-
-bool CDev_Morvel01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadUartChannels(in, uarts);
-  return true;
-}
-
-bool CDev_Morvel01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteUartChannels(out, uarts);
   return true;
 }
 
@@ -315,34 +225,18 @@ bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildFRCProperties(grid);
-  BuildI2CProperties(grid);
-  BuildLEDProperties(grid);
-  BuildLVIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Morvel01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return false;
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcRightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 6, 0), kSampling, "Sampling Freq.", "One of: fx/2, 4, 8, 16, 32, 64");
-  return true;
-}
-
-bool CDev_Morvel01::BuildBITProperties(CPropertyGrid* grid) {
+  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
+  BuildBuzzerProperties(grid);
+  morvel::BuildExtIntGroup(*this, grid, "INT", extInts);
+  morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
+  common::BuildI2cGroup(*this, grid, i2c);
+  BuildLEDProperties(grid);
+  morvel::BuildLviGroup(*this, grid, lviSettings.values[0]);
+  morvel::BuildTimerGroup(*this, grid, timers);
+  morvel::BuildUartChannelsGroup(*this, grid, uarts);
+  BuildWDTProperties(grid);
+  common::BuildWatchTimerGroup(*this, grid, kWtPeriod, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -356,30 +250,6 @@ bool CDev_Morvel01::BuildBuzzerProperties(CPropertyGrid* grid) {
     AddUseProperty(s, buzzers[n].use);
     AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", buzzers[n].frequency), "Specifies the buzzer clock frequency");
   }
-  return true;
-}
-
-bool CDev_Morvel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 8; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInts[n]);
-  }
-  return true;
-}
-
-bool CDev_Morvel01::BuildFRCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Free run counter");
-  if (!g) return false;
-  AddUseProperty(g, frcUse);
-  AddEnableProperty("Interrupt", g, frcInterrupt);
-  return true;
-}
-
-bool CDev_Morvel01::BuildI2CProperties(CPropertyGrid* grid) {
-  common::BuildI2cGroup(*this, grid, i2c);
   return true;
 }
 
@@ -402,30 +272,7 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel01::BuildLVIProperties(CPropertyGrid* grid) {
-  morvel::BuildLviGroup(*this, grid, lviSettings.values[0]);
-  return true;
-}
-
-bool CDev_Morvel01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 3; ++n) morvel::AddTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timers[n]);
-  return true;
-}
-
 bool CDev_Morvel01::BuildTouchProperties(CPropertyGrid*) { return true; }
-
-bool CDev_Morvel01::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    const std::string name = Fmt("RxD%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddUartItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uarts[n]);
-  }
-  return true;
-}
 
 bool CDev_Morvel01::BuildWDTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
@@ -434,19 +281,6 @@ bool CDev_Morvel01::BuildWDTProperties(CPropertyGrid* grid) {
   AddUseProperty(g, wdtUse);
   AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  return true;
-}
-
-bool CDev_Morvel01::BuildWTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return false;
-  if (wtCount < 1) wtCount = 1;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -465,13 +299,7 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Divider")) clockDivider = index;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = on;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = on;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
+  morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   if (StartsWithNoCase(group, "BUZ")) {
     const int n = ChannelDigit(group, 3, 2);
@@ -480,35 +308,17 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
       else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzers[n].frequency = real;
     }
   }
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 8);
-    if (n >= 0) morvel::StoreExtIntEdit(extInts[n], prop);
-  }
-  if (EqualsNoCase(group, "Free run counter")) {
-    if (IsNamed(prop, "Use or not")) frcUse = on;
-    else if (IsNamed(prop, "Interrupt")) frcInterrupt = on;
-  }
+  morvel::StoreExtIntGroupEdit(extInts, "INT", group, prop);
+  morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) morvel::StoreTimerEdit(timers[n], prop);
-  }
-  if (StartsWithNoCase(group, "UART")) {
-    const int n = ChannelDigit(group, 4, 2);
-    if (n >= 0) morvel::StoreUartEdit(uarts[n], prop);
-  }
+  morvel::StoreTimerGroupEdit(timers, group, prop);
+  morvel::StoreUartChannelEdit(uarts, group, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     if (IsNamed(prop, "Use or not")) wdtUse = on;
     else if (IsNamed(prop, "Action")) wdtResetAction = on;
     else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSettings.values[0], prop);
   RefreshAll();
@@ -572,17 +382,9 @@ bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 3);
-        if (sub->IsGroup() && n >= 0) morvel::ShowTimerItems(sub, timers[n]);
-      }
+      morvel::ShowTimerGroup(g, timers);
     } else if (StartsWithNoCase(name, "UART")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 4, 2);
-        if (sub->IsGroup() && n >= 0) SetItemText(sub, 4, Fmt("%.6lf", uarts[n].baudRate));
-      }
+      morvel::ShowUartChannels(g, uarts);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       SetItemText(g, 2, Fmt("0x%02X", wdtCount));
     } else if (EqualsNoCase(name, "Watch timer")) {

@@ -20,13 +20,6 @@ bool CDev_Morvel02::GenerateCode() {
 
 bool CDev_Morvel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildFreeRunCounterProperties(grid);
-  BuildI2CProperties(grid);
-  BuildLVIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
+  BuildGroupsBesideAdc(grid);
   return true;
 }

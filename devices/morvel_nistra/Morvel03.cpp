@@ -60,13 +60,13 @@ bool CDev_Morvel03::PinHasFeature(int pin, int feature) {
 
 bool CDev_Morvel03::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadFRC(in);
-    ReadI2C(in);
-    ReadTMR(in);
+    morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
+    morvel::ReadExtIntRecords(in, "EXTINT", extInt);
+    morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
+    common::ReadI2cRecord(i2c, in);
+    morvel::ReadTimerRecords(in, timer);
     ReadUART(in);
-    ReadWDT(in);
+    morvel::ReadWdtRecord(in, Wdt());
     ReadSettingRecord(adcSetting, in, "ADC");
     ReadSettingRecord(touchSetting, in, "Touch");
     ReadSettingRecord(lviSetting, in, "LVI");
@@ -78,13 +78,13 @@ bool CDev_Morvel03::LoadProject() {
 
 bool CDev_Morvel03::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteFRC(out);
-    WriteI2C(out);
-    WriteTMR(out);
+    morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
+    morvel::WriteExtIntRecords(out, "EXTINT", extInt);
+    morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
+    common::WriteI2cRecord(i2c, out);
+    morvel::WriteTimerRecords(out, timer);
     WriteUART(out);
-    WriteWDT(out);
+    morvel::WriteWdtRecord(out, Wdt());
     WriteSettingRecord(adcSetting, out, "ADC");
     WriteSettingRecord(touchSetting, out, "Touch");
     return WriteSettingRecord(lviSetting, out, "LVI");
@@ -100,67 +100,6 @@ bool CDev_Morvel03::ReadClock(const CDataReader* in) {
 bool CDev_Morvel03::WriteClock(CDataWriter* out) {
   if (!out) return false;
   morvel::WriteTouchPartClock(out, clockSource, clockDivider);
-  return true;
-}
-
-bool CDev_Morvel03::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriod});
-  bitPeriod = ClampIndex(bitPeriod, 8, 5);
-  return true;
-}
-
-bool CDev_Morvel03::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriod);
-  return true;
-}
-
-bool CDev_Morvel03::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadExtIntRecords(in, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Morvel03::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteExtIntRecords(out, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Morvel03::ReadFRC(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("FRC", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d %d", {frcUse, frcInterrupt}); });
-  return true;
-}
-
-bool CDev_Morvel03::WriteFRC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("FRC %d %d\n", frcUse, frcInterrupt);
-  return true;
-}
-
-bool CDev_Morvel03::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Morvel03::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Morvel03::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadTimerRecords(in, timer);
-  return true;
-}
-
-bool CDev_Morvel03::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteTimerRecords(out, timer);
   return true;
 }
 
@@ -181,18 +120,6 @@ bool CDev_Morvel03::WriteUART(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel03::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadWdtRecord(in, Wdt());
-  return true;
-}
-
-bool CDev_Morvel03::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteWdtRecord(out, Wdt());
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Morvel03::BuildClockProperties(CPropertyGrid* grid) {
@@ -201,73 +128,26 @@ bool CDev_Morvel03::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildFreeRunCounterProperties(grid);
-  BuildI2CProperties(grid);
-  BuildLVIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Morvel03::BuildADCProperties(CPropertyGrid* grid) {
   morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
+  BuildGroupsBesideAdc(grid);
   return true;
 }
 
-bool CDev_Morvel03::BuildBITProperties(CPropertyGrid* grid) {
+void CDev_Morvel03::BuildGroupsBesideAdc(CPropertyGrid* grid) {
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
-  return true;
-}
-
-bool CDev_Morvel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    const std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
-  }
-  return true;
-}
-
-bool CDev_Morvel03::BuildFreeRunCounterProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Free run counter");
-  if (!g) return false;
-  AddUseProperty(g, frcUse);
-  AddEnableProperty("Interrupt", g, frcInterrupt);
-  return true;
-}
-
-bool CDev_Morvel03::BuildI2CProperties(CPropertyGrid* grid) {
+  morvel::BuildExtIntGroup(*this, grid, "INT", extInt);
+  morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
-  return true;
-}
-
-bool CDev_Morvel03::BuildLVIProperties(CPropertyGrid* grid) {
   morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
-  return true;
-}
-
-bool CDev_Morvel03::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) morvel::AddTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
-  return true;
+  morvel::BuildTimerGroup(*this, grid, timer);
+  BuildUARTProperties(grid);
+  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
 }
 
 bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {
   // The receive pin is spelled both ways in the part's documents.
   if (!grid || (FindPinByName("RXD1") < 1 && FindPinByName("RxD") < 1)) return false;
   morvel::AddUartItems(*this, AddCollapsedGroup(grid, "UART interface"), uart);
-  return true;
-}
-
-bool CDev_Morvel03::BuildWDTProperties(CPropertyGrid* grid) {
-  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
   return true;
 }
 
@@ -284,19 +164,10 @@ bool CDev_Morvel03::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
-  if (StartsWithNoCase(group, "INT")) {
-    const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) morvel::StoreExtIntEdit(extInt[n], prop);
-  }
-  if (EqualsNoCase(group, "Free run counter")) {
-    if (IsNamed(prop, "Use or not")) frcUse = on;
-    else if (IsNamed(prop, "Interrupt")) frcInterrupt = on;
-  }
+  morvel::StoreExtIntGroupEdit(extInt, "INT", group, prop);
+  morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 2);
-    if (n >= 0) morvel::StoreTimerEdit(timer[n], prop);
-  }
+  morvel::StoreTimerGroupEdit(timer, group, prop);
   if (StartsWithNoCase(group, "UART")) morvel::StoreUartEdit(uart, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
   morvel::StoreTouchAdcEdit(adcSetting, prop);
@@ -333,11 +204,7 @@ bool CDev_Morvel03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 2);
-        if (sub->IsGroup() && n >= 0) morvel::ShowTimerItems(sub, timer[n]);
-      }
+      morvel::ShowTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
     } else if (EqualsNoCase(name, "Watch-dog timer")) {

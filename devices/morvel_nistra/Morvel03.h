@@ -32,35 +32,15 @@ class CDev_Morvel03 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadFRC(const CDataReader* in);
-  virtual bool WriteFRC(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // ---- Property groups and the emitters a derived part replaces ----
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildFreeRunCounterProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual void EmitADCInit();
   // The touch sensor has neither a group nor code; both keep their places and are never called.
   virtual bool BuildTouchProperties(CPropertyGrid* grid);
   virtual void EmitTouchInit();
-  virtual bool BuildLVIProperties(CPropertyGrid* grid);
 
   // ---- Searches (every one runs at every refresh) ----
   void BestFitScl(double fx);
@@ -111,11 +91,14 @@ class CDev_Morvel03 : public CDev_Parent {
   void EmitTimerInit(int n);
   void EmitUARTInit();
   void EmitWDTInit();
+  morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
+  // Every peripheral group but the A/D converter's, in the grid's order (the part without the
+  // converter shows these alone).
+  void BuildGroupsBesideAdc(CPropertyGrid* grid);
 
  private:
   void SetDefaults();
   void FillVectors();
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
-  morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
 };

@@ -80,9 +80,9 @@ bool CDev_Morvel04::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     ReadBIT(in);
     ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadI2cRecord(i2c, in);
     ReadTMR(in);
-    ReadWDT(in);
+    morvel::ReadWdtRecord(in, Wdt());
     ReadSettingRecord(adcSetting, in, "ADC");
     return ReadSettingRecord(touchSetting, in, "Touch");
   });
@@ -92,9 +92,9 @@ bool CDev_Morvel04::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteBIT(out);
     WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteI2cRecord(i2c, out);
     WriteTMR(out);
-    WriteWDT(out);
+    morvel::WriteWdtRecord(out, Wdt());
     WriteSettingRecord(adcSetting, out, "ADC");
     return WriteSettingRecord(touchSetting, out, "Touch");
   });
@@ -137,18 +137,6 @@ bool CDev_Morvel04::WriteEXTINT(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel04::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Morvel04::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
-}
-
 bool CDev_Morvel04::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   TimerRecord& t = timer0;
@@ -169,18 +157,6 @@ bool CDev_Morvel04::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel04::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadWdtRecord(in, Wdt());
-  return true;
-}
-
-bool CDev_Morvel04::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteWdtRecord(out, Wdt());
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Morvel04::BuildClockProperties(CPropertyGrid* grid) {
@@ -189,17 +165,12 @@ bool CDev_Morvel04::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel04::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
   BuildBITProperties(grid);
   BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
+  common::BuildI2cGroup(*this, grid, i2c);
   BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Morvel04::BuildADCProperties(CPropertyGrid* grid) {
-  morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
+  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 8");
   return true;
 }
 
@@ -220,11 +191,6 @@ bool CDev_Morvel04::BuildExtInterruptProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel04::BuildI2CProperties(CPropertyGrid* grid) {
-  common::BuildI2cGroup(*this, grid, i2c);
-  return true;
-}
-
 bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
   CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   if (!top) return false;
@@ -239,11 +205,6 @@ bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  return true;
-}
-
-bool CDev_Morvel04::BuildWDTProperties(CPropertyGrid* grid) {
-  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 8");
   return true;
 }
 

@@ -35,22 +35,15 @@ class CDev_Morvel04 : public CDev_Parent {
   virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // ---- Property groups and the emitters a derived part replaces ----
   virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
   // Called by EmitPortInit with "void port_init()".
   virtual void EmitPortSelectInit(FuncHeader header);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual void EmitADCInit();
   // The touch sensor has neither a group nor code; both keep their places and are never called.
   virtual bool BuildTouchProperties(CPropertyGrid* grid);

@@ -14,7 +14,6 @@
 namespace morvel {
 
 namespace {
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
@@ -29,35 +28,18 @@ double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / period
 // ---- External interrupts ---------------------------------------------------------------------
 
 void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs) {
-  if (!in) return;
-  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(inputs.size())) return;
-    ExtIntSetting& e = inputs[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 6, 0);
-  });
+  common::ReadDetectionInputs(in, tag, inputs);
 }
 
 void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs) {
-  if (!out) return;
-  for (size_t n = 0; n < inputs.size(); ++n)
-    out->Printf("%s%d %d %d %d\n", tag, static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
+  common::WriteDetectionInputs(out, tag, inputs);
 }
 
 void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input) {
-  if (!group) return;
-  dev.AddUseProperty(group, input.use);
-  dev.AddEnableProperty("Interrupt", group, input.interrupt);
-  dev.AddComboProperty(group, ClampIndex(input.detection, 6, 0), kDetection, "Detection", "One of: level or edge");
+  common::AddDetectionItems(dev, group, input);
 }
 
-void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) input.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) input.interrupt = index == 1;
-  else if (IsNamed(prop, "Detection")) input.detection = index;
-}
+void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop) { common::StoreDetectionEdit(input, prop); }
 
 void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit) {
   bytes.enable |= bit;
@@ -429,6 +411,136 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt) {
   OpenInitFunction(h, "initialize Free run counter");
   AddCodeLine("enable & clear", h, "FCMR = 0xC0;");
   if (interrupt) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "Enable Free run counter interrupt");
+}
+
+// ---- Records of the one-line blocks -------------------------------------------------------------
+
+void ReadBitRecord(const CDataReader* in, bool& use, bool& interrupt, int& period) {
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d", {use, interrupt, period});
+  period = ClampIndex(period, 8, 5);
+}
+
+void WriteBitRecord(CDataWriter* out, bool use, bool interrupt, int period) {
+  out->Printf("BIT %d %d %d\n", use, interrupt, period);
+}
+
+void ReadFrcRecord(const CDataReader* in, bool& use, bool& interrupt) {
+  in->ForEach("FRC", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d %d", {use, interrupt}); });
+}
+
+void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt) { out->Printf("FRC %d %d\n", use, interrupt); }
+
+void ReadAdcRecord(const CDataReader* in, AdcFields a) {
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
+  a.trigger = ClampIndex(a.trigger, 9, 0);
+  a.sampling = ClampIndex(a.sampling, 6, 2);
+}
+
+void WriteAdcRecord(CDataWriter* out, AdcFields a) {
+  out->Printf("ADC %d %d %d %d %d\n", a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling);
+}
+
+// ---- Whole groups ---------------------------------------------------------------------------------
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs) {
+  common::BuildExtIntGroup(dev, grid, inputs, prefix);
+}
+
+bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,
+                          const CGridProperty* prop) {
+  const std::string_view p(prefix);
+  if (!StartsWithNoCase(group, p)) return false;
+  const int n = ChannelDigit(group, p.size(), static_cast<int>(inputs.size()));
+  if (n < 0) return false;
+  StoreExtIntEdit(inputs[n], prop);
+  return true;
+}
+
+void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Timer16> timers) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!g) return;
+  for (size_t n = 0; n < timers.size(); ++n)
+    AddTimerItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n))), timers[n]);
+}
+
+bool StoreTimerGroupEdit(std::span<Timer16> timers, std::string_view group, const CGridProperty* prop) {
+  if (!StartsWithNoCase(group, "Timer")) return false;
+  const int n = ChannelDigit(group, 5, static_cast<int>(timers.size()));
+  if (n < 0) return false;
+  StoreTimerEdit(timers[n], prop);
+  return true;
+}
+
+void ShowTimerGroup(CGridProperty* group, std::span<const Timer16> timers) {
+  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+    CGridProperty* sub = group->GetSubItem(s);
+    const int n = ChannelDigit(sub->GetName(), 5, static_cast<int>(timers.size()));
+    if (sub->IsGroup() && n >= 0) ShowTimerItems(sub, timers[n]);
+  }
+}
+
+void BuildUartChannelsGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UartSetting> uarts) {
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  if (!g) return;
+  for (size_t n = 0; n < uarts.size(); ++n) {
+    if (dev.FindPinByName(Fmt("RxD%d", static_cast<int>(n))) < 1) continue;
+    AddUartItems(dev, AddCollapsedSubGroup(g, Fmt("UART%d", static_cast<int>(n))), uarts[n]);
+  }
+}
+
+bool StoreUartChannelEdit(std::span<UartSetting> uarts, std::string_view group, const CGridProperty* prop) {
+  if (!StartsWithNoCase(group, "UART")) return false;
+  const int n = ChannelDigit(group, 4, static_cast<int>(uarts.size()));
+  if (n < 0) return false;
+  StoreUartEdit(uarts[n], prop);
+  return true;
+}
+
+void ShowUartChannels(CGridProperty* group, std::span<const UartSetting> uarts) {
+  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+    CGridProperty* sub = group->GetSubItem(s);
+    const int n = ChannelDigit(sub->GetName(), 4, static_cast<int>(uarts.size()));
+    if (sub->IsGroup() && n >= 0) SetItemText(sub, 4, Fmt("%.6lf", uarts[n].baudRate));
+  }
+}
+
+void BuildFrcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Free run counter");
+  if (!g) return;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+}
+
+bool StoreFrcEdit(bool& use, bool& interrupt, std::string_view group, const CGridProperty* prop) {
+  if (!EqualsNoCase(group, "Free run counter")) return false;
+  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
+  return true;
+}
+
+void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, AdcFields a, std::span<const char* const> triggers,
+                   const char* samplingHelp) {
+  static const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+  static const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  if (!g) return;
+  dev.AddUseProperty(g, a.use);
+  dev.AddEnableProperty("Interrupt", g, a.interrupt);
+  dev.AddComboProperty(g, ClampIndex(a.trigger, 9, 0), triggers, "External trigger", "One of: Not use or trigger source");
+  dev.AddComboProperty(g, a.rightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(a.sampling, 6, 0), kSampling, "Sampling Freq.", samplingHelp);
+}
+
+bool StoreAdcEdit(AdcFields a, std::string_view group, const CGridProperty* prop) {
+  if (!EqualsNoCase(group, "A/D convertor")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) a.use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) a.interrupt = index == 1;
+  else if (IsNamed(prop, "External trigger")) a.trigger = index;
+  else if (IsNamed(prop, "Data align (12bit)")) a.rightAlign = index == 1;
+  else if (IsNamed(prop, "Sampling Freq.")) a.sampling = index;
+  return true;
 }
 
 }  // namespace morvel

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -30,11 +31,9 @@ struct I2cSettings;
 namespace morvel {
 
 // ---- External interrupts ---------------------------------------------------------------------
-struct ExtIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
-};
+// The inputs are the common level/edge detection inputs (use, interrupt, detection 0..5: level
+// HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH).
+using ExtIntSetting = common::DetectionInput;
 // "<tag>%d %d %d %d": every line is read, the number selects the input (a number outside the
 // inputs is skipped), the last line of an input wins; a detection outside the list reads as 0.
 void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs);
@@ -161,6 +160,49 @@ void StoreBitEdit(bool& use, bool& interrupt, int& period, const CGridProperty* 
 void EmitBitInit(CDev_Parent& dev, bool use, bool interrupt, int period);
 // "void FreeRunCnt_init()" with "FCMR = 0xC0;" and the interrupt IE1 0x04, vector 8.
 void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt);
+
+// ---- Records of the one-line blocks -------------------------------------------------------------
+// "BIT %d %d %d", first line; a period index outside 0..7 becomes 5.
+void ReadBitRecord(const CDataReader* in, bool& use, bool& interrupt, int& period);
+void WriteBitRecord(CDataWriter* out, bool use, bool interrupt, int period);
+// "FRC %d %d", every line in turn.
+void ReadFrcRecord(const CDataReader* in, bool& use, bool& interrupt);
+void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt);
+// The A/D converter with trigger (0..8, else 0) and sampling (0..5, else 2) choices:
+// "ADC %d %d %d %d %d", first line.
+struct AdcFields {
+  bool& use;
+  bool& interrupt;
+  bool& rightAlign;
+  int& trigger;
+  int& sampling;
+};
+void ReadAdcRecord(const CDataReader* in, AdcFields a);
+void WriteAdcRecord(CDataWriter* out, AdcFields a);
+
+// ---- Whole groups ---------------------------------------------------------------------------------
+// Each adds nothing without a grid. An edit function returns false when the group is not its.
+// "Ext. interrupt" with a sub-group "<prefix><n>" for every input whose pin the package has.
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs);
+bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,
+                          const CGridProperty* prop);
+// "Timer/Capture/PWM" with a sub-group "Timer<n>" per timer, and its edits and achieved values.
+void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Timer16> timers);
+bool StoreTimerGroupEdit(std::span<Timer16> timers, std::string_view group, const CGridProperty* prop);
+void ShowTimerGroup(CGridProperty* group, std::span<const Timer16> timers);
+// "UART interface" with a sub-group "UART<n>" for every channel whose "RxD<n>" pin the package
+// has, its edits and the achieved rates.
+void BuildUartChannelsGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UartSetting> uarts);
+bool StoreUartChannelEdit(std::span<UartSetting> uarts, std::string_view group, const CGridProperty* prop);
+void ShowUartChannels(CGridProperty* group, std::span<const UartSetting> uarts);
+// "Free run counter": "Use or not", "Interrupt".
+void BuildFrcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt);
+bool StoreFrcEdit(bool& use, bool& interrupt, std::string_view group, const CGridProperty* prop);
+// "A/D convertor": "Use or not", "Interrupt", "External trigger" (the nine `triggers`), "Data
+// align (12bit)", "Sampling Freq." (fx/2 .. fx/64, help text `samplingHelp`).
+void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, AdcFields a, std::span<const char* const> triggers,
+                   const char* samplingHelp);
+bool StoreAdcEdit(AdcFields a, std::string_view group, const CGridProperty* prop);
 
 // ---- Small helpers --------------------------------------------------------------------------------
 // 1000 / period, or 1.0 for a period of 0, as the frequency items show.

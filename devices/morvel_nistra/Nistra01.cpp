@@ -4,7 +4,9 @@
 #include <span>
 #include <string>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -19,8 +21,6 @@ const double kRcHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAdcTrigger[] = {"Not use",          "Ext. INT0",        "Ext. INT1",
                                    "Comparator",       "Timer2 interrupt", "Timer3 interrupt",
                                    "Timer4 interrupt", "Timer5 interrupt", "Timer6 interrupt"};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)", "Setup(F), Sample(R)"};
@@ -31,7 +31,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC / 16384"};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 const char* const kDetectPoint[] = {"Not use", "Overflow", "Underflow", "Over/Underflow"};
 const char* const kCompClock[] = {"SCLK", "Ring 256K"};
 const char* const kRefV[] = {"0.348", "0.377", "0.406", "0.435", "0.464", "0.493", "0.522", "0.551", "0.580"};
@@ -139,14 +138,14 @@ double CDev_Nistra01::GetSystemClock() {
 
 bool CDev_Nistra01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
+    morvel::ReadAdcRecord(in, Adc());
     ReadBIT(in);
     ReadBUZ(in);
-    ReadEXTINT(in);
+    morvel::ReadExtIntRecords(in, "EXTINT", extInts);
     ReadI2C(in);
     ReadSPI(in);
     ReadTMR(in);
-    ReadUART(in);
+    morvel::ReadUartChannels(in, uarts);
     ReadWDT(in);
     ReadWT(in);
     ReadSettingRecord(irSettings, in, "IR");
@@ -163,14 +162,14 @@ bool CDev_Nistra01::LoadProject() {
 
 bool CDev_Nistra01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
+    morvel::WriteAdcRecord(out, Adc());
     WriteBIT(out);
     WriteBUZ(out);
-    WriteEXTINT(out);
+    morvel::WriteExtIntRecords(out, "EXTINT", extInts);
     WriteI2C(out);
     WriteSPI(out);
     WriteTMR(out);
-    WriteUART(out);
+    morvel::WriteUartChannels(out, uarts);
     WriteWDT(out);
     WriteWT(out);
     WriteSettingRecord(irSettings, out, "IR");
@@ -214,21 +213,6 @@ bool CDev_Nistra01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Nistra01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
-  return true;
-}
-
-bool CDev_Nistra01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
-  return true;
-}
-
 bool CDev_Nistra01::ReadBIT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
@@ -250,18 +234,6 @@ bool CDev_Nistra01::ReadBUZ(const CDataReader* in) {
 bool CDev_Nistra01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFrequency);
-  return true;
-}
-
-bool CDev_Nistra01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
-  return true;
-}
-
-bool CDev_Nistra01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
   return true;
 }
 
@@ -344,18 +316,6 @@ bool CDev_Nistra01::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Nistra01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadUartChannels(in, uarts);
-  return true;
-}
-
-bool CDev_Nistra01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteUartChannels(out, uarts);
-  return true;
-}
-
 bool CDev_Nistra01::ReadWDT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
@@ -400,16 +360,16 @@ bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFrequency);
+  morvel::BuildExtIntGroup(*this, grid, "EINT", extInts);
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  morvel::BuildUartChannelsGroup(*this, grid, uarts);
   BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  common::BuildWatchTimerGroup(*this, grid, kWtPeriod, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   BuildIRProperties(grid);
   BuildCECProperties(grid);
   BuildStackPointerProperties(grid);
@@ -417,45 +377,6 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildLVIProperties(grid);
   BuildRTCProperties(grid);
   BuildCRCProperties(grid);
-  return true;
-}
-
-bool CDev_Nistra01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return false;
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcRightAlign ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 6, 0), kSampling, "Sampling Freq.", "One of: fx/divider");
-  return true;
-}
-
-bool CDev_Nistra01::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return false;
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Nistra01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  if (!g) return false;
-  AddUseProperty(g, buzzerUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFrequency), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Nistra01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
-  for (int n = 0; n < 8; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    morvel::AddExtIntItems(*this, AddCollapsedSubGroup(g, name), extInts[n]);
-  }
   return true;
 }
 
@@ -528,16 +449,6 @@ void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
   if (n >= 2) AddOneShotProperty(s, n);
 }
 
-bool CDev_Nistra01::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    morvel::AddUartItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uarts[n]);
-  }
-  return true;
-}
-
 bool CDev_Nistra01::BuildWDTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   if (!g) return false;
@@ -546,19 +457,6 @@ bool CDev_Nistra01::BuildWDTProperties(CPropertyGrid* grid) {
   if (wdtCount < 1) wdtCount = 1;
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
   AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Nistra01::BuildWTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return false;
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -662,13 +560,7 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
       extClockFreq = ClampReal(real, 1.0, 16.0) * 1000000;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = on;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = on;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
+  morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
@@ -746,13 +638,7 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
     else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = on;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   StoreBlockEdit(group, prop);
   RefreshAll();
   return true;

@@ -60,31 +60,33 @@ void CDev_Dravik01::InitDefaults() {
 
 bool CDev_Dravik01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadEXTINT(in);
+    dravik::ReadAdcRecord(in, adc);
+    dravik::ReadBitRecord(in, bit);
+    dravik::ReadExtIntRecords(in, extInt);
     ReadEXTLVD(in);
-    ReadI2C(in);
+    dravik::ReadI2cRecord(in, i2c);
     ReadSPI(in);
-    ReadTMR(in);
-    ReadTouch(in);
-    ReadUART(in);
-    return ReadWDT(in);
+    dravik::ReadTimerRecords(in, timer);
+    dravik::ReadTouchRecord(in, touch);
+    dravik::ReadUartRecord(in, uart, true);
+    dravik::ReadWdtRecord(in, wdt);
+    return true;
   });
 }
 
 bool CDev_Dravik01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteEXTINT(out);
+    dravik::WriteAdcRecord(out, adc);
+    dravik::WriteBitRecord(out, bit);
+    dravik::WriteExtIntRecords(out, extInt);
     WriteEXTLVD(out);
-    WriteI2C(out);
+    dravik::WriteI2cRecord(out, i2c);
     WriteSPI(out);
-    WriteTMR(out);
-    WriteTouch(out);
-    WriteUART(out);
-    return WriteWDT(out);
+    dravik::WriteTimerRecords(out, timer);
+    dravik::WriteTouchRecord(out, touch);
+    dravik::WriteUartRecord(out, uart);
+    dravik::WriteWdtRecord(out, wdt);
+    return true;
   });
 }
 
@@ -94,55 +96,6 @@ bool CDev_Dravik01::ReadClock(const CDataReader* in) {
   // external clock stays within what the grid accepts.
   clkMode = ClampIndex(clkMode, 5, kDefaultClockMode);
   clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-  return true;
-}
-
-bool CDev_Dravik01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling});
-    dravik::MakeSafe(adc);
-  }
-  return true;
-}
-
-bool CDev_Dravik01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling);
-  return true;
-}
-
-bool CDev_Dravik01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-    dravik::MakeSafe(bit);
-  }
-  return true;
-}
-
-bool CDev_Dravik01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
-  return true;
-}
-
-bool CDev_Dravik01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
-    extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    dravik::MakeSafe(e);
-  });
-  return true;
-}
-
-bool CDev_Dravik01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 7; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
   return true;
 }
 
@@ -158,23 +111,6 @@ bool CDev_Dravik01::ReadEXTLVD(const CDataReader* in) {
 bool CDev_Dravik01::WriteEXTLVD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("EXTLVD %d %d %d %d\n", extLvd.use, extLvd.interrupt, extLvd.output, extLvd.detection);
-  return true;
-}
-
-bool CDev_Dravik01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
-    dravik::MakeSafe(i2c);
-  });
-  return true;
-}
-
-bool CDev_Dravik01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFreq);
   return true;
 }
 
@@ -198,74 +134,6 @@ bool CDev_Dravik01::WriteSPI(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Dravik01::ReadTouch(const CDataReader* in) {
-  if (!in) return false;
-  dravik::ReadTouchRecord(in, touch);
-  return true;
-}
-
-bool CDev_Dravik01::WriteTouch(CDataWriter* out) {
-  if (!out) return false;
-  dravik::WriteTouchRecord(out, touch);
-  return true;
-}
-
-bool CDev_Dravik01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    timerStruct& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
-    dravik::MakeSafe(t);
-  });
-  return true;
-}
-
-bool CDev_Dravik01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const timerStruct& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
-                t.highFirst, t.duty);
-  }
-  return true;
-}
-
-bool CDev_Dravik01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    dravik::MakeSafe(uart);
-  });
-  return true;
-}
-
-bool CDev_Dravik01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
-bool CDev_Dravik01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
-    dravik::MakeSafe(wdt);
-  }
-  return true;
-}
-
-bool CDev_Dravik01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
-  return true;
-}
-
 double CDev_Dravik01::GetSystemClock() {
   if (clkFlag) return clkFreq;
   if (clkMode >= 0 && clkMode <= 4) return kIntFreqHz[clkMode];
@@ -285,33 +153,15 @@ bool CDev_Dravik01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Dravik01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildExtLVDProperties(grid);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Dravik01::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddADCItems(*this, AddCollapsedGroup(grid, "A/D convertor"), adc);
-  return true;
-}
-
-bool CDev_Dravik01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
-  return true;
-}
-
-bool CDev_Dravik01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  dravik::AddADCGroup(*this, grid, adc);
+  dravik::AddBITGroup(*this, grid, bit);
   dravik::AddExtIntGroup(*this, grid, extInt);
+  BuildExtLVDProperties(grid);
+  dravik::AddI2CGroup(*this, grid, i2c);
+  BuildSPIProperties(grid);
+  dravik::AddTimerGroup(*this, grid, timer);
+  dravik::AddUARTGroup(*this, grid, uart, "RxD", false);
+  dravik::AddWDTGroup(*this, grid, wdt);
   return true;
 }
 
@@ -322,12 +172,6 @@ bool CDev_Dravik01::BuildExtLVDProperties(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", g, extLvd.interrupt);
   AddEnableProperty("Output", g, extLvd.output);
   AddComboProperty(g, ClampIndex(extLvd.detection, 6, 0), dravik::kDetection, "Detection", "One of: level or edge");
-  return true;
-}
-
-bool CDev_Dravik01::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
   return true;
 }
 
@@ -360,25 +204,6 @@ bool CDev_Dravik01::BuildTouchProperties(CPropertyGrid* grid) {
   CGridProperty* tsrxer = AddCollapsedSubGroup(g, "TSRXER : Switch Receiver enable Reg.");
   AddEnableProperty("Proximity s/w", tsrxer, (touch[5] & 0x80) != 0);
   AddEnableProperty("Receiver", tsrxer, (touch[5] & 0x01) != 0);
-  return true;
-}
-
-bool CDev_Dravik01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 4; ++n) dravik::AddTimerChannelItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
-  return true;
-}
-
-bool CDev_Dravik01::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RxD") < 1) return false;
-  dravik::AddUARTItems(*this, AddCollapsedGroup(grid, "UART interface"), uart);
-  return true;
-}
-
-bool CDev_Dravik01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
   return true;
 }
 
@@ -423,8 +248,8 @@ bool CDev_Dravik01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Rx) reception")) spi.rxEnable = flag;
     else if (is("Leading/Trailing edge")) spi.edge = index;
     else if (is("Speed")) spi.speed = index;
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 4) >= 0) {
-    dravik::StoreTimerChannelEdit(timer[ChannelDigit(group, 5, 4)], prop);
+  } else if (dravik::StoreTimerGroupEdit(timer, group, prop)) {
+    // stored
   } else if (StoreTouchEdit(group, prop)) {
     // stored
   } else if (StartsWithNoCase(group, "UART")) {
@@ -483,15 +308,11 @@ bool CDev_Dravik01::UpdatePropertyValues(CPropertyGrid* grid) {
       if (CGridProperty* use = SubItem(g, 0)) ShowOption(use, spi.use ? 1 : 0);
       ShowItem(g, 5, spi.master);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 5, 4);
-        if (s->IsGroup() && n >= 0) dravik::ShowTimerChannel(s, timer[n]);
-      }
+      dravik::ShowTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       dravik::ShowUART(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+      dravik::ShowWDTCount(g, wdt);
     }
   }
   return true;

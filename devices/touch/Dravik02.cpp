@@ -40,143 +40,37 @@ void CDev_Dravik02::InitDefaults() {
 
 bool CDev_Dravik02::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadTMR(in);
-    ReadUART(in);
-    return ReadWDT(in);
+    dravik::ReadBitRecord(in, bit);
+    dravik::ReadExtIntRecords(in, extInt);
+    dravik::ReadI2cRecord(in, i2c);
+    dravik::ReadTimerRecords(in, {&timer, 1});
+    dravik::ReadUartRecord(in, uart, true);
+    dravik::ReadWdtRecord(in, wdt);
+    return true;
   });
 }
 
 bool CDev_Dravik02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteTMR(out);
-    WriteUART(out);
-    return WriteWDT(out);
+    dravik::WriteBitRecord(out, bit);
+    dravik::WriteExtIntRecords(out, extInt);
+    dravik::WriteI2cRecord(out, i2c);
+    dravik::WriteTimerRecords(out, {&timer, 1});
+    dravik::WriteUartRecord(out, uart);
+    dravik::WriteWdtRecord(out, wdt);
+    return true;
   });
 }
 
 bool CDev_Dravik02::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::RingClock c = Clock();
-  dravik::ReadRingClock(in, c);
-  clockSource = c.source;
-  clockDivider = c.divider;
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik02::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteRingClock(out, Clock());
-  return true;
-}
-
-bool CDev_Dravik02::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-    dravik::MakeSafe(bit);
-  }
-  return true;
-}
-
-bool CDev_Dravik02::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
-  return true;
-}
-
-bool CDev_Dravik02::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    dravik::MakeSafe(e);
-  });
-  return true;
-}
-
-bool CDev_Dravik02::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Dravik02::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
-    dravik::MakeSafe(i2c);
-  });
-  return true;
-}
-
-bool CDev_Dravik02::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFreq);
-  return true;
-}
-
-bool CDev_Dravik02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n != 0) return;
-    timerStruct& t = timer;
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
-    dravik::MakeSafe(t);
-  });
-  return true;
-}
-
-bool CDev_Dravik02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  const timerStruct& t = timer;
-  out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", 0, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
-              t.highFirst, t.duty);
-  return true;
-}
-
-bool CDev_Dravik02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    dravik::MakeSafe(uart);
-  });
-  return true;
-}
-
-bool CDev_Dravik02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
-bool CDev_Dravik02::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
-    dravik::MakeSafe(wdt);
-  }
-  return true;
-}
-
-bool CDev_Dravik02::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -186,54 +80,17 @@ double CDev_Dravik02::GetSystemClock() { return dravik::RingClockHz(Clock()); }
 
 bool CDev_Dravik02::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddRingClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Dravik02::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
-  return true;
-}
-
-bool CDev_Dravik02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  dravik::AddBITGroup(*this, grid, bit);
   dravik::AddExtIntGroup(*this, grid, extInt);
-  return true;
-}
-
-bool CDev_Dravik02::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
-  return true;
-}
-
-bool CDev_Dravik02::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  dravik::AddTimerChannelItems(*this, AddCollapsedSubGroup(g, "Timer0"), timer);
-  return true;
-}
-
-bool CDev_Dravik02::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RxD") < 1) return false;
-  dravik::AddUARTItems(*this, AddCollapsedGroup(grid, "UART interface"), uart);
-  return true;
-}
-
-bool CDev_Dravik02::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
+  dravik::AddI2CGroup(*this, grid, i2c);
+  dravik::AddTimerGroup(*this, grid, {&timer, 1});
+  dravik::AddUARTGroup(*this, grid, uart, "RxD", false);
+  dravik::AddWDTGroup(*this, grid, wdt);
   return true;
 }
 
@@ -243,10 +100,7 @@ bool CDev_Dravik02::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::RingClock c = Clock();
-    dravik::StoreRingClockEdit(c, prop);
-    clockSource = c.source;
-    clockDivider = c.divider;
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -255,8 +109,8 @@ bool CDev_Dravik02::OnPropertyChanged(CGridProperty* prop) {
     // stored
   } else if (EqualsNoCase(group, "I2C interface")) {
     dravik::StoreI2CEdit(i2c, prop);
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 1) == 0) {
-    dravik::StoreTimerChannelEdit(timer, prop);
+  } else if (dravik::StoreTimerGroupEdit({&timer, 1}, group, prop)) {
+    // stored
   } else if (StartsWithNoCase(group, "UART")) {
     dravik::StoreUARTEdit(uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
@@ -282,14 +136,11 @@ bool CDev_Dravik02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       dravik::ShowI2C(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        if (s->IsGroup() && ChannelDigit(s->GetName(), 5, 1) == 0) dravik::ShowTimerChannel(s, timer);
-      }
+      dravik::ShowTimerGroup(g, {&timer, 1});
     } else if (StartsWithNoCase(name, "UART")) {
       dravik::ShowUART(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+      dravik::ShowWDTCount(g, wdt);
     }
   }
   return true;

@@ -37,166 +37,41 @@ void CDev_Dravik03::InitDefaults() {
   wdt = wdtStruct{};
 }
 
-void CDev_Dravik03::SetClock(const dravik::StopClock& c) {
-  clockSource = c.clock.source;
-  clockDivider = c.clock.divider;
-  stop1Reduce = c.stop1Reduce;
-}
-
 bool CDev_Dravik03::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadTMR(in);
-    ReadTouch(in);
-    ReadUART(in);
-    return ReadWDT(in);
+    dravik::ReadBitRecord(in, bit);
+    dravik::ReadExtIntRecords(in, extInt);
+    dravik::ReadI2cRecord(in, i2c);
+    dravik::ReadTimerRecords(in, timer);
+    dravik::ReadTouchRecord(in, touch);
+    dravik::ReadUartRecord(in, uart, false);
+    dravik::ReadWdtRecord(in, wdt);
+    return true;
   });
 }
 
 bool CDev_Dravik03::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteTMR(out);
-    WriteTouch(out);
-    WriteUART(out);
-    return WriteWDT(out);
+    dravik::WriteBitRecord(out, bit);
+    dravik::WriteExtIntRecords(out, extInt);
+    dravik::WriteI2cRecord(out, i2c);
+    dravik::WriteTimerRecords(out, timer);
+    dravik::WriteTouchRecord(out, touch);
+    dravik::WriteUartRecord(out, uart);
+    dravik::WriteWdtRecord(out, wdt);
+    return true;
   });
 }
 
 bool CDev_Dravik03::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::StopClock c = Clock();
-  dravik::ReadStopClock(in, c);
-  SetClock(c);
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik03::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteStopClock(out, Clock());
-  return true;
-}
-
-bool CDev_Dravik03::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-    dravik::MakeSafe(bit);
-  }
-  return true;
-}
-
-bool CDev_Dravik03::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
-  return true;
-}
-
-bool CDev_Dravik03::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    dravik::MakeSafe(e);
-  });
-  return true;
-}
-
-bool CDev_Dravik03::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Dravik03::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
-    dravik::MakeSafe(i2c);
-  });
-  return true;
-}
-
-bool CDev_Dravik03::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFreq);
-  return true;
-}
-
-bool CDev_Dravik03::ReadTouch(const CDataReader* in) {
-  if (!in) return false;
-  dravik::ReadTouchRecord(in, touch);
-  return true;
-}
-
-bool CDev_Dravik03::WriteTouch(CDataWriter* out) {
-  if (!out) return false;
-  dravik::WriteTouchRecord(out, touch);
-  return true;
-}
-
-bool CDev_Dravik03::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    timerStruct& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
-    dravik::MakeSafe(t);
-  });
-  return true;
-}
-
-bool CDev_Dravik03::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const timerStruct& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
-                t.highFirst, t.duty);
-  }
-  return true;
-}
-
-bool CDev_Dravik03::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    dravik::MakeSafe(uart);
-  }
-  return true;
-}
-
-bool CDev_Dravik03::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
-bool CDev_Dravik03::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
-    dravik::MakeSafe(wdt);
-  }
-  return true;
-}
-
-bool CDev_Dravik03::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -213,35 +88,17 @@ bool CDev_Dravik03::PinHasFeature(int pin, int feature) {
 
 bool CDev_Dravik03::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddStopClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Dravik03::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
-  return true;
-}
-
-bool CDev_Dravik03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  dravik::AddBITGroup(*this, grid, bit);
   dravik::AddExtIntGroup(*this, grid, extInt);
-  return true;
-}
-
-bool CDev_Dravik03::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
+  dravik::AddI2CGroup(*this, grid, i2c);
+  dravik::AddTimerGroup(*this, grid, timer);
+  dravik::AddUARTGroup(*this, grid, uart, "RXD", true);
+  dravik::AddWDTGroup(*this, grid, wdt);
   return true;
 }
 
@@ -251,34 +108,13 @@ bool CDev_Dravik03::BuildTouchProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik03::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 2; ++n) dravik::AddTimerChannelItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
-  return true;
-}
-
-bool CDev_Dravik03::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RXD") < 1) return false;
-  dravik::AddUARTItems(*this, AddCollapsedGroup(grid, "UART interface"), uart, true);
-  return true;
-}
-
-bool CDev_Dravik03::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Dravik03::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::StopClock c = Clock();
-    dravik::StoreStopClockEdit(c, prop);
-    SetClock(c);
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -287,8 +123,8 @@ bool CDev_Dravik03::OnPropertyChanged(CGridProperty* prop) {
     // stored
   } else if (EqualsNoCase(group, "I2C interface")) {
     dravik::StoreI2CEdit(i2c, prop);
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 2) >= 0) {
-    dravik::StoreTimerChannelEdit(timer[ChannelDigit(group, 5, 2)], prop);
+  } else if (dravik::StoreTimerGroupEdit(timer, group, prop)) {
+    // stored
   } else if (StartsWithNoCase(group, "UART")) {
     dravik::StoreUARTEdit(uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
@@ -318,15 +154,11 @@ bool CDev_Dravik03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Touch sensor")) {
       dravik::ShowTouchGroup(g, touch, dravik::kDravik03Touch, fx);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 5, 2);
-        if (s->IsGroup() && n >= 0) dravik::ShowTimerChannel(s, timer[n]);
-      }
+      dravik::ShowTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       dravik::ShowUART(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+      dravik::ShowWDTCount(g, wdt);
     }
   }
   return true;

@@ -11,17 +11,6 @@ namespace {
 const char* const kSdaNames[] = {"SDA"};
 const char* const kSclNames[] = {"SCL"};
 
-// The port (0 or 1) and bit of a pin that can raise a pin-change interrupt, or port -1.
-struct PciBit {
-  int port = -1;
-  int bit = 0;
-};
-PciBit PciBitOf(const CDev_Parent& dev, int pin) {
-  const int code = dev.GetPortBit(pin);
-  if (code < 0 || (code >> 4) > 1 || (code & 0x0F) > 7) return {};
-  return {code >> 4, code & 0x07};
-}
-
 }  // namespace
 
 CDev_Dravik04::CDev_Dravik04() {
@@ -46,160 +35,41 @@ void CDev_Dravik04::InitDefaults() {
   pciMask[0] = pciMask[1] = 0;
 }
 
-void CDev_Dravik04::SetClock(const dravik::StopClock& c) {
-  clockSource = c.clock.source;
-  clockDivider = c.clock.divider;
-  stop1Reduce = c.stop1Reduce;
-}
-
 bool CDev_Dravik04::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadI2C(in);
-    ReadTMR(in);
-    ReadTouch(in);
-    ReadUART(in);
-    ReadWDT(in);
-    return ReadPCI(in);
+    dravik::ReadBitRecord(in, bit);
+    dravik::ReadI2cRecord(in, i2c);
+    dravik::ReadTimerRecord(in, timer);
+    dravik::ReadTouchRecord(in, touch);
+    dravik::ReadUartRecord(in, uart, false);
+    dravik::ReadWdtRecord(in, wdt);
+    dravik::ReadPinChangeRecord(in, pciMask);
+    return true;
   });
 }
 
 bool CDev_Dravik04::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteI2C(out);
-    WriteTMR(out);
-    WriteTouch(out);
-    WriteUART(out);
-    WriteWDT(out);
-    return WritePCI(out);
+    dravik::WriteBitRecord(out, bit);
+    dravik::WriteI2cRecord(out, i2c);
+    dravik::WriteTimerRecord(out, timer);
+    dravik::WriteTouchRecord(out, touch);
+    dravik::WriteUartRecord(out, uart);
+    dravik::WriteWdtRecord(out, wdt);
+    dravik::WritePinChangeRecord(out, pciMask);
+    return true;
   });
 }
 
 bool CDev_Dravik04::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::StopClock c = Clock();
-  dravik::ReadStopClock(in, c);
-  SetClock(c);
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik04::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteStopClock(out, Clock());
-  return true;
-}
-
-bool CDev_Dravik04::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-    dravik::MakeSafe(bit);
-  }
-  return true;
-}
-
-bool CDev_Dravik04::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
-  return true;
-}
-
-bool CDev_Dravik04::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
-    dravik::MakeSafe(i2c);
-  });
-  return true;
-}
-
-bool CDev_Dravik04::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFreq);
-  return true;
-}
-
-bool CDev_Dravik04::ReadTouch(const CDataReader* in) {
-  if (!in) return false;
-  dravik::ReadTouchRecord(in, touch);
-  return true;
-}
-
-bool CDev_Dravik04::WriteTouch(CDataWriter* out) {
-  if (!out) return false;
-  dravik::WriteTouchRecord(out, touch);
-  return true;
-}
-
-bool CDev_Dravik04::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("TMR")) {
-    timerStruct& t = timer;
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %lf",
-               {t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
-    dravik::MakeSafe(t);
-  }
-  return true;
-}
-
-bool CDev_Dravik04::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  const timerStruct& t = timer;
-  out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
-              t.highFirst, t.duty);
-  return true;
-}
-
-bool CDev_Dravik04::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    dravik::MakeSafe(uart);
-  }
-  return true;
-}
-
-bool CDev_Dravik04::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
-bool CDev_Dravik04::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
-    dravik::MakeSafe(wdt);
-  }
-  return true;
-}
-
-bool CDev_Dravik04::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
-  return true;
-}
-
-bool CDev_Dravik04::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d %d", {pciMask[0], pciMask[1]});
-    // One bit per pin of an eight-bit port.
-    pciMask[0] &= 0xFF;
-    pciMask[1] &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Dravik04::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d %d\n", pciMask[0], pciMask[1]);
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -209,34 +79,20 @@ double CDev_Dravik04::GetSystemClock() { return dravik::RingClockHz(Clock().cloc
 
 bool CDev_Dravik04::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddStopClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
 void CDev_Dravik04::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  const PciBit b = PciBitOf(*this, pin);
-  if (b.port < 0) return;
-  AddEnableProperty("Pin change INT.", pinGroup, (pciMask[b.port] >> b.bit) & 1);
+  dravik::AddPinChangeItem(*this, pinGroup, pin, pciMask);
 }
 
 bool CDev_Dravik04::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildI2CProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Dravik04::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
-  return true;
-}
-
-bool CDev_Dravik04::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
+  dravik::AddBITGroup(*this, grid, bit);
+  dravik::AddI2CGroup(*this, grid, i2c);
+  dravik::AddTimerGroup(*this, grid, {&timer, 1});
+  dravik::AddUARTGroup(*this, grid, uart, nullptr, true);
+  dravik::AddWDTGroup(*this, grid, wdt);
   return true;
 }
 
@@ -246,46 +102,15 @@ bool CDev_Dravik04::BuildTouchProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik04::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  dravik::AddTimerChannelItems(*this, AddCollapsedSubGroup(g, "Timer0"), timer);
-  return true;
-}
-
-bool CDev_Dravik04::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddUARTItems(*this, AddCollapsedGroup(grid, "UART interface"), uart, true);
-  return true;
-}
-
-bool CDev_Dravik04::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Dravik04::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::StopClock c = Clock();
-    dravik::StoreStopClockEdit(c, prop);
-    SetClock(c);
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (IsNamed(prop, "Pin change INT.")) {
-      int pin = 0;
-      ScanRecord(std::string_view(group).substr(1, 3), "%d", {pin});
-      const PciBit b = pin >= 1 && pin <= pinCount ? PciBitOf(*this, pin) : PciBit{};
-      if (b.port >= 0) {
-        if (IsSecondChoice(prop)) pciMask[b.port] |= 1 << b.bit;
-        else pciMask[b.port] &= ~(1 << b.bit);
-      }
-    } else {
-      StoreIoPortProperty(prop);
-    }
+    dravik::StorePinGroupEdit(*this, group, prop, pciMask);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     dravik::StoreBITEdit(bit, prop);
   } else if (EqualsNoCase(group, "I2C interface")) {
@@ -321,14 +146,11 @@ bool CDev_Dravik04::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Touch sensor")) {
       dravik::ShowTouchGroup(g, touch, dravik::kDravik04Touch, fx);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        if (s->IsGroup() && ChannelDigit(s->GetName(), 5, 1) == 0) dravik::ShowTimerChannel(s, timer);
-      }
+      dravik::ShowTimerGroup(g, {&timer, 1});
     } else if (StartsWithNoCase(name, "UART")) {
       dravik::ShowUART(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+      dravik::ShowWDTCount(g, wdt);
     }
   }
   return true;
@@ -390,13 +212,7 @@ void CDev_Dravik04::EmitPortInit() {
   AddCodeLine("Enable(0)/Disable(1)", h, "//PSR1 = 0x??;");
   AddCodeLine("AN7 ~ AN4", h, Fmt("PSR2 = 0x%02X;", analog & 0xF0));
   AddCodeLine("PWM0,1 output", h, "//PSRPWM = 0x??;");
-  for (int x = 0; x < 2; ++x) {
-    if (!pciMask[x]) continue;
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine(Fmt("Set pin change interrupt %d", x), h, nullptr);
-    AddCodeLine(Fmt("enable PCI%d port", x), h, Fmt("PCI%d = 0x%02X;", x, pciMask[x] & 0xFF));
-    dravik::EmitEnable(*this, h, IeOfVector(x), Fmt("enable PCI interrupt %d", x));
-  }
+  dravik::EmitPinChangeLines(*this, h, pciMask);
 }
 
 void CDev_Dravik04::EmitClockInit() { dravik::EmitStopClockInit(Clock()); }

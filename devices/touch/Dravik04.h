@@ -34,29 +34,8 @@ class CDev_Dravik04 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTouch(const CDataReader* in);
-  virtual bool WriteTouch(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-
   // Property groups. The touch group is never part of the grid.
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildTouchProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (every refresh, in this order).
   void BestFitScl(double fx);
@@ -91,5 +70,5 @@ class CDev_Dravik04 : public CDev_Parent {
 
  private:
   dravik::StopClock Clock() const { return {{clockSource, clockDivider}, stop1Reduce}; }
-  void SetClock(const dravik::StopClock& c);
+  dravik::ClockFields ClockRefs() { return {clockSource, clockDivider, &stop1Reduce}; }
 };

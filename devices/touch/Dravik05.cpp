@@ -111,181 +111,41 @@ void CDev_Dravik05::InitDefaults() {
 
 bool CDev_Dravik05::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadTMR(in);
-    ReadTouch(in);
-    ReadUART(in);
-    return ReadWDT(in);
+    dravik::ReadAdcRecord(in, adc);
+    dravik::ReadBitRecord(in, bit);
+    dravik::ReadExtIntRecords(in, extInt);
+    dravik::ReadI2cRecord(in, i2c);
+    dravik::ReadTimerRecords(in, timer);
+    dravik::ReadTouchRecord(in, touch);
+    dravik::ReadUartRecords(in, uart);
+    dravik::ReadWdtRecord(in, wdt);
+    return true;
   });
 }
 
 bool CDev_Dravik05::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteTMR(out);
-    WriteTouch(out);
-    WriteUART(out);
-    return WriteWDT(out);
+    dravik::WriteAdcRecord(out, adc);
+    dravik::WriteBitRecord(out, bit);
+    dravik::WriteExtIntRecords(out, extInt);
+    dravik::WriteI2cRecord(out, i2c);
+    dravik::WriteTimerRecords(out, timer);
+    dravik::WriteTouchRecord(out, touch);
+    dravik::WriteUartRecords(out, uart);
+    dravik::WriteWdtRecord(out, wdt);
+    return true;
   });
 }
 
 bool CDev_Dravik05::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::RingClock c = Clock();
-  dravik::ReadRingClock(in, c);
-  clockSource = c.source;
-  clockDivider = c.divider;
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik05::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteRingClock(out, Clock());
-  return true;
-}
-
-bool CDev_Dravik05::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling});
-    dravik::MakeSafe(adc);
-  }
-  return true;
-}
-
-bool CDev_Dravik05::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling);
-  return true;
-}
-
-bool CDev_Dravik05::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-    dravik::MakeSafe(bit);
-  }
-  return true;
-}
-
-bool CDev_Dravik05::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
-  return true;
-}
-
-bool CDev_Dravik05::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    dravik::MakeSafe(e);
-  });
-  return true;
-}
-
-bool CDev_Dravik05::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Dravik05::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
-    dravik::MakeSafe(i2c);
-  });
-  return true;
-}
-
-bool CDev_Dravik05::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFreq);
-  return true;
-}
-
-bool CDev_Dravik05::ReadTouch(const CDataReader* in) {
-  if (!in) return false;
-  dravik::ReadTouchRecord(in, touch);
-  return true;
-}
-
-bool CDev_Dravik05::WriteTouch(CDataWriter* out) {
-  if (!out) return false;
-  dravik::WriteTouchRecord(out, touch);
-  return true;
-}
-
-bool CDev_Dravik05::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    timerStruct& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
-    dravik::MakeSafe(t);
-  });
-  return true;
-}
-
-bool CDev_Dravik05::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const timerStruct& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
-                t.highFirst, t.duty);
-  }
-  return true;
-}
-
-bool CDev_Dravik05::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    uartStruct& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    dravik::MakeSafe(u);
-  });
-  return true;
-}
-
-bool CDev_Dravik05::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const uartStruct& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
-  return true;
-}
-
-bool CDev_Dravik05::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
-    dravik::MakeSafe(wdt);
-  }
-  return true;
-}
-
-bool CDev_Dravik05::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -295,42 +155,18 @@ double CDev_Dravik05::GetSystemClock() { return dravik::RingClockHz(Clock()); }
 
 bool CDev_Dravik05::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddRingClockGroup(*this, grid, Clock());
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Dravik05::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddADCItems(*this, AddCollapsedGroup(grid, "A/D convertor"), adc);
-  return true;
-}
-
-bool CDev_Dravik05::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
-  return true;
-}
-
-bool CDev_Dravik05::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  dravik::AddADCGroup(*this, grid, adc);
+  dravik::AddBITGroup(*this, grid, bit);
   dravik::AddExtIntGroup(*this, grid, extInt);
-  return true;
-}
-
-bool CDev_Dravik05::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
+  dravik::AddI2CGroup(*this, grid, i2c);
+  dravik::AddTimerGroup(*this, grid, timer);
+  BuildUARTProperties(grid);
+  dravik::AddWDTGroup(*this, grid, wdt);
   return true;
 }
 
@@ -400,13 +236,6 @@ bool CDev_Dravik05::BuildTouchProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik05::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 2; ++n) dravik::AddTimerChannelItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n]);
-  return true;
-}
-
 bool CDev_Dravik05::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
@@ -416,22 +245,13 @@ bool CDev_Dravik05::BuildUARTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik05::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Dravik05::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::RingClock c = Clock();
-    dravik::StoreRingClockEdit(c, prop);
-    clockSource = c.source;
-    clockDivider = c.divider;
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
@@ -442,8 +262,8 @@ bool CDev_Dravik05::OnPropertyChanged(CGridProperty* prop) {
     // stored
   } else if (EqualsNoCase(group, "I2C interface")) {
     dravik::StoreI2CEdit(i2c, prop);
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 2) >= 0) {
-    dravik::StoreTimerChannelEdit(timer[ChannelDigit(group, 5, 2)], prop);
+  } else if (dravik::StoreTimerGroupEdit(timer, group, prop)) {
+    // stored
   } else if (StoreTouchEdit(group, prop)) {
     // stored
   } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 2) >= 0) {
@@ -522,11 +342,7 @@ bool CDev_Dravik05::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       dravik::ShowI2C(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 5, 2);
-        if (s->IsGroup() && n >= 0) dravik::ShowTimerChannel(s, timer[n]);
-      }
+      dravik::ShowTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -534,7 +350,7 @@ bool CDev_Dravik05::UpdatePropertyValues(CPropertyGrid* grid) {
         if (s->IsGroup() && n >= 0) dravik::ShowUART(s, uart[n]);
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+      dravik::ShowWDTCount(g, wdt);
     }
   }
   return true;

@@ -22,17 +22,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 
 constexpr int kDefaultSampling = 2;  // fx/8
 
-// The port (0 or 1) and bit of a pin that can raise a pin-change interrupt, or port -1.
-struct PciBit {
-  int port = -1;
-  int bit = 0;
-};
-PciBit PciBitOf(const CDev_Parent& dev, int pin) {
-  const int code = dev.GetPortBit(pin);
-  if (code < 0 || (code >> 4) > 1 || (code & 0x0F) > 7) return {};
-  return {code >> 4, code & 0x07};
-}
-
 }  // namespace
 
 CDev_Dravik06::CDev_Dravik06() {
@@ -63,45 +52,44 @@ void CDev_Dravik06::InitDefaults() {
 bool CDev_Dravik06::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     ReadADC(in);
-    ReadBIT(in);
+    dravik::ReadBitRecord(in, bit);
     ReadBUZ(in);
     ReadFRC(in);
-    ReadI2C(in);
+    dravik::ReadI2cRecord(in, i2c);
     ReadTMR(in);
-    ReadTouch(in);
-    ReadUART(in);
-    ReadWDT(in);
-    return ReadPCI(in);
+    dravik::ReadTouchRecord(in, touchRegisters);
+    dravik::ReadUartRecord(in, uart, false);
+    dravik::ReadWdtRecord(in, wdt);
+    dravik::ReadPinChangeRecord(in, pciMask);
+    return true;
   });
 }
 
 bool CDev_Dravik06::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
+    dravik::WriteBitRecord(out, bit);
     WriteBUZ(out);
     WriteFRC(out);
-    WriteI2C(out);
+    dravik::WriteI2cRecord(out, i2c);
     WriteTMR(out);
-    WriteTouch(out);
-    WriteUART(out);
-    WriteWDT(out);
-    return WritePCI(out);
+    dravik::WriteTouchRecord(out, touchRegisters);
+    dravik::WriteUartRecord(out, uart);
+    dravik::WriteWdtRecord(out, wdt);
+    dravik::WritePinChangeRecord(out, pciMask);
+    return true;
   });
 }
 
 bool CDev_Dravik06::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  dravik::RingClock c{clockSource, clockDivider};
-  dravik::ReadRingClock(in, c);
-  clockSource = c.source;
-  clockDivider = c.divider;
+  dravik::ReadClockRecord(in, ClockRefs());
   return true;
 }
 
 bool CDev_Dravik06::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  dravik::WriteRingClock(out, {clockSource, clockDivider});
+  dravik::WriteClockRecord(out, ClockRefs());
   return true;
 }
 
@@ -119,21 +107,6 @@ bool CDev_Dravik06::ReadADC(const CDataReader* in) {
 bool CDev_Dravik06::WriteADC(CDataWriter* out) {
   if (!out) return false;
   out->Printf("ADC %d %d %d %d %d\n", adc.use, adc.interrupt, adc.rightAlign, adc.trigger, adc.sampling);
-  return true;
-}
-
-bool CDev_Dravik06::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-    dravik::MakeSafe(bit);
-  }
-  return true;
-}
-
-bool CDev_Dravik06::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
   return true;
 }
 
@@ -166,23 +139,6 @@ bool CDev_Dravik06::WriteFRC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Dravik06::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
-    dravik::MakeSafe(i2c);
-  });
-  return true;
-}
-
-bool CDev_Dravik06::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFreq);
-  return true;
-}
-
 bool CDev_Dravik06::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -204,68 +160,6 @@ bool CDev_Dravik06::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Dravik06::ReadTouch(const CDataReader* in) {
-  if (!in) return false;
-  dravik::ReadTouchRecord(in, touchRegisters);
-  return true;
-}
-
-bool CDev_Dravik06::WriteTouch(CDataWriter* out) {
-  if (!out) return false;
-  dravik::WriteTouchRecord(out, touchRegisters);
-  return true;
-}
-
-bool CDev_Dravik06::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    dravik::MakeSafe(uart);
-  }
-  return true;
-}
-
-bool CDev_Dravik06::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
-bool CDev_Dravik06::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.count});
-    dravik::MakeSafe(wdt);
-  }
-  return true;
-}
-
-bool CDev_Dravik06::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.count);
-  return true;
-}
-
-bool CDev_Dravik06::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d %d", {pciMask[0], pciMask[1]});
-    // One bit per pin of an eight-bit port.
-    pciMask[0] &= 0xFF;
-    pciMask[1] &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Dravik06::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d %d\n", pciMask[0], pciMask[1]);
-  return true;
-}
-
 double CDev_Dravik06::GetSystemClock() {
   // Unlike the smaller parts, the divider also divides the ring oscillator.
   static const double kDivisor[] = {1, 2, 4, 8};
@@ -277,25 +171,23 @@ double CDev_Dravik06::GetSystemClock() {
 
 bool CDev_Dravik06::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  dravik::AddRingClockGroup(*this, grid, {clockSource, clockDivider});
+  dravik::AddClockGroup(*this, grid, ClockRefs());
   return true;
 }
 
 void CDev_Dravik06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  const PciBit b = PciBitOf(*this, pin);
-  if (b.port < 0) return;
-  AddEnableProperty("Pin change INT.", pinGroup, (pciMask[b.port] >> b.bit) & 1);
+  dravik::AddPinChangeItem(*this, pinGroup, pin, pciMask);
 }
 
 bool CDev_Dravik06::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
+  dravik::AddBITGroup(*this, grid, bit);
   BuildBuzzerProperties(grid);
   BuildFreeRunCounterProperties(grid);
-  BuildI2CProperties(grid);
+  dravik::AddI2CGroup(*this, grid, i2c);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
+  dravik::AddUARTGroup(*this, grid, uart, "RXD", true);
+  dravik::AddWDTGroup(*this, grid, wdt);
   return true;
 }
 
@@ -309,12 +201,6 @@ bool CDev_Dravik06::BuildADCProperties(CPropertyGrid* grid) {
   AddComboProperty(g, adc.rightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, ClampIndex(adc.sampling, static_cast<int>(std::size(kSampling)), 0), kSampling, "Sampling Freq.",
                    "One of: fx/2, 4, 8, 16, 32, 64");
-  return true;
-}
-
-bool CDev_Dravik06::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddBITItems(*this, AddCollapsedGroup(grid, "Basic interval timer"), bit);
   return true;
 }
 
@@ -339,12 +225,6 @@ bool CDev_Dravik06::BuildFreeRunCounterProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik06::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddI2CItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
-  return true;
-}
-
 bool CDev_Dravik06::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
@@ -363,40 +243,15 @@ bool CDev_Dravik06::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik06::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RXD") < 1) return false;
-  dravik::AddUARTItems(*this, AddCollapsedGroup(grid, "UART interface"), uart, true);
-  return true;
-}
-
-bool CDev_Dravik06::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddWDTItems(*this, AddCollapsedGroup(grid, "Watch-dog timer"), wdt);
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Dravik06::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    dravik::RingClock c{clockSource, clockDivider};
-    dravik::StoreRingClockEdit(c, prop);
-    clockSource = c.source;
-    clockDivider = c.divider;
+    dravik::StoreClockEdit(ClockRefs(), prop);
   } else if (!group.empty() && group[0] == '#') {
-    if (IsNamed(prop, "Pin change INT.")) {
-      int pin = 0;
-      ScanRecord(std::string_view(group).substr(1, 3), "%d", {pin});
-      const PciBit b = pin >= 1 && pin <= pinCount ? PciBitOf(*this, pin) : PciBit{};
-      if (b.port >= 0) {
-        if (IsSecondChoice(prop)) pciMask[b.port] |= 1 << b.bit;
-        else pciMask[b.port] &= ~(1 << b.bit);
-      }
-    } else {
-      StoreIoPortProperty(prop);
-    }
+    dravik::StorePinGroupEdit(*this, group, prop, pciMask);
   } else if (EqualsNoCase(group, "A/D convertor")) {
     dravik::StoreADCEdit(adc, prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -416,8 +271,8 @@ bool CDev_Dravik06::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Interrupt")) frcInterrupt = IsSecondChoice(prop);
   } else if (EqualsNoCase(group, "I2C interface")) {
     dravik::StoreI2CEdit(i2c, prop);
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, kTimers) >= 0) {
-    dravik::StoreTimerChannelEdit(timers[ChannelDigit(group, 5, kTimers)], prop);
+  } else if (dravik::StoreTimerGroupEdit(timers, group, prop)) {
+    // stored
   } else if (StartsWithNoCase(group, "UART")) {
     dravik::StoreUARTEdit(uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
@@ -467,7 +322,7 @@ bool CDev_Dravik06::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       dravik::ShowUART(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdt.count));
+      dravik::ShowWDTCount(g, wdt);
     }
   }
   return true;
@@ -555,13 +410,7 @@ void CDev_Dravik06::EmitPortInit() {
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", analog));
   AddCodeLine("USART, I2C port selection", h, "//PSR1 = 0x??;");
   AddCodeLine("PWM0, PWM1 port selection", h, "//PSR2 = 0x??;");
-  for (int x = 0; x < 2; ++x) {
-    if (!pciMask[x]) continue;
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine(Fmt("Set pin change interrupt %d", x), h, nullptr);
-    AddCodeLine(Fmt("enable PCI%d port", x), h, Fmt("PCI%d = 0x%02X;", x, pciMask[x] & 0xFF));
-    dravik::EmitEnable(*this, h, IeOfVector(x), Fmt("enable PCI interrupt %d", x));
-  }
+  dravik::EmitPinChangeLines(*this, h, pciMask);
 }
 
 void CDev_Dravik06::EmitClockInit() {

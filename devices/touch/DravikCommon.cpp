@@ -396,6 +396,7 @@ void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
 void MakeSafe(ExtIntSettings& e) { e.detection = ClampIndex(e.detection, 6, 0); }
 
 void AddExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSettings> entries) {
+  if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (size_t n = 0; n < entries.size(); ++n) {
     const std::string name = Fmt("INT%d", static_cast<int>(n));
@@ -661,6 +662,296 @@ void EmitAnalogPortInit(CDev_Parent& dev) {
 }
 
 // ---- Touch record ---------------------------------------------------------------------------
+
+// ---- Clock fields -------------------------------------------------------------------------
+
+namespace {
+
+StopClock ClockOf(const ClockFields& c) { return {{c.source, c.divider}, c.stop1Reduce && *c.stop1Reduce}; }
+
+void TakeClock(ClockFields& c, const StopClock& s) {
+  c.source = s.clock.source;
+  c.divider = s.clock.divider;
+  if (c.stop1Reduce) *c.stop1Reduce = s.stop1Reduce;
+}
+
+}  // namespace
+
+void ReadClockRecord(const CDataReader* in, ClockFields c) {
+  StopClock s = ClockOf(c);
+  if (c.stop1Reduce) ReadStopClock(in, s);
+  else ReadRingClock(in, s.clock);
+  TakeClock(c, s);
+}
+
+void WriteClockRecord(CDataWriter* out, ClockFields c) {
+  if (c.stop1Reduce) WriteStopClock(out, ClockOf(c));
+  else WriteRingClock(out, ClockOf(c).clock);
+}
+
+void AddClockGroup(CDev_Parent& dev, CPropertyGrid* grid, ClockFields c) {
+  if (c.stop1Reduce) AddStopClockGroup(dev, grid, ClockOf(c));
+  else AddRingClockGroup(dev, grid, ClockOf(c).clock);
+}
+
+void StoreClockEdit(ClockFields c, const CGridProperty* prop) {
+  StopClock s = ClockOf(c);
+  if (c.stop1Reduce) StoreStopClockEdit(s, prop);
+  else StoreRingClockEdit(s.clock, prop);
+  TakeClock(c, s);
+}
+
+// ---- Whole groups -------------------------------------------------------------------------
+
+void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b) {
+  if (grid) AddBITItems(dev, AddCollapsedGroup(grid, "Basic interval timer"), b);
+}
+
+void AddI2CGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s) {
+  if (grid) AddI2CItems(dev, AddCollapsedGroup(grid, "I2C interface"), s);
+}
+
+void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w) {
+  if (grid) AddWDTItems(dev, AddCollapsedGroup(grid, "Watch-dog timer"), w);
+}
+
+void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a) {
+  if (grid) AddADCItems(dev, AddCollapsedGroup(grid, "A/D convertor"), a);
+}
+
+void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (size_t n = 0; n < timers.size(); ++n)
+    AddTimerChannelItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n))), timers[n]);
+}
+
+void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
+                  bool baudDecimals) {
+  if (!grid || (rxPin && dev.FindPinByName(rxPin) < 1)) return;
+  AddUARTItems(dev, AddCollapsedGroup(grid, "UART interface"), u, baudDecimals);
+}
+
+bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group, const CGridProperty* prop) {
+  const int n = ChannelDigit(group, 5, static_cast<int>(timers.size()));
+  if (!StartsWithNoCase(group, "Timer") || n < 0) return false;
+  StoreTimerChannelEdit(timers[n], prop);
+  return true;
+}
+
+void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers) {
+  for (int k = 0; k < group->GetSubItemsCount(); ++k) {
+    CGridProperty* s = group->GetSubItem(k);
+    const int n = ChannelDigit(s->GetName(), 5, static_cast<int>(timers.size()));
+    if (s->IsGroup() && n >= 0) ShowTimerChannel(s, timers[n]);
+  }
+}
+
+void ShowWDTCount(CGridProperty* group, const WdtSettings& w) { SetItemText(group, 2, Fmt("0x%02X", w.count)); }
+
+// ---- Records ------------------------------------------------------------------------------
+
+namespace {
+
+// Calls f(rest, entry) for every `tag` line whose leading number names one of `count` entries.
+template <class F>
+void ForEachNumbered(const CDataReader* in, const char* tag, size_t count, F&& f) {
+  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(count)) return;
+    f(rest, static_cast<size_t>(n));
+  });
+}
+
+void ScanUart(std::string_view rest, UartSettings& u) {
+  ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+             {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  MakeSafe(u);
+}
+
+}  // namespace
+
+void ReadBitRecord(const CDataReader* in, BitSettings& b) {
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %d", {b.use, b.interrupt, b.period});
+    MakeSafe(b);
+  }
+}
+
+void WriteBitRecord(CDataWriter* out, const BitSettings& b) {
+  out->Printf("BIT %d %d %d\n", b.use, b.interrupt, b.period);
+}
+
+void ReadWdtRecord(const CDataReader* in, WdtSettings& w) {
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {w.use, w.reset, w.count});
+    MakeSafe(w);
+  }
+}
+
+void WriteWdtRecord(CDataWriter* out, const WdtSettings& w) {
+  out->Printf("WDT %d %d %d\n", w.use, w.reset, w.count);
+}
+
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a) {
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
+    MakeSafe(a);
+  }
+}
+
+void WriteAdcRecord(CDataWriter* out, const AdcSettings& a) {
+  out->Printf("ADC %d %d %d %d %d\n", a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling);
+}
+
+void ReadI2cRecord(const CDataReader* in, I2cSettings& s) {
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+               {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclFreq});
+    MakeSafe(s);
+  });
+}
+
+void WriteI2cRecord(CDataWriter* out, const I2cSettings& s) {
+  out->Printf("I2C %d %d %d %d %d %lf %lf\n", s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty,
+              s.sclFreq);
+}
+
+void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries) {
+  ForEachNumbered(in, "EXTINT", entries.size(), [&](std::string_view rest, size_t n) {
+    ExtIntSettings& e = entries[n];
+    int k = 0;
+    ScanRecord(rest, "%d %d %d %d", {k, e.use, e.interrupt, e.detection});
+    MakeSafe(e);
+  });
+}
+
+void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries) {
+  for (size_t n = 0; n < entries.size(); ++n)
+    out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), entries[n].use, entries[n].interrupt,
+                entries[n].detection);
+}
+
+void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers) {
+  ForEachNumbered(in, "TMR", timers.size(), [&](std::string_view rest, size_t n) {
+    TimerSettings& t = timers[n];
+    int k = 0;
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {k, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+    MakeSafe(t);
+  });
+}
+
+void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers) {
+  for (size_t n = 0; n < timers.size(); ++n) {
+    const TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.spareFlag, t.function,
+                t.period, t.tdr, t.highFirst, t.duty);
+  }
+}
+
+void ReadTimerRecord(const CDataReader* in, TimerSettings& t) {
+  if (auto rest = in->FindFirst("TMR")) {
+    ScanRecord(*rest, "%d %d %d %d %lf %d %d %lf",
+               {t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+    MakeSafe(t);
+  }
+}
+
+void WriteTimerRecord(CDataWriter* out, const TimerSettings& t) {
+  out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
+              t.highFirst, t.duty);
+}
+
+void ReadUartRecord(const CDataReader* in, UartSettings& u, bool everyLine) {
+  if (everyLine) {
+    in->ForEach("UART", [&](std::string_view rest, std::string_view) { ScanUart(rest, u); });
+  } else if (auto rest = in->FindFirst("UART")) {
+    ScanUart(*rest, u);
+  }
+}
+
+void WriteUartRecord(CDataWriter* out, const UartSettings& u) {
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+              u.dataBits, u.stopBits);
+}
+
+void ReadUartRecords(const CDataReader* in, std::span<UartSettings> uarts) {
+  ForEachNumbered(in, "UART", uarts.size(), [&](std::string_view rest, size_t n) {
+    UartSettings& u = uarts[n];
+    int k = 0;
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {k, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    MakeSafe(u);
+  });
+}
+
+void WriteUartRecords(CDataWriter* out, std::span<const UartSettings> uarts) {
+  for (size_t n = 0; n < uarts.size(); ++n) {
+    const UartSettings& u = uarts[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt, u.sync,
+                u.baud, u.parity, u.dataBits, u.stopBits);
+  }
+}
+
+// ---- Pin-change interrupts of ports 0 and 1 --------------------------------------------------
+
+namespace {
+
+// The port (0 or 1) and bit of a pin that can raise a pin-change interrupt, or port -1.
+struct PciBit {
+  int port = -1;
+  int bit = 0;
+};
+PciBit PciBitOf(const CDev_Parent& dev, int pin) {
+  const int code = dev.GetPortBit(pin);
+  if (code < 0 || (code >> 4) > 1 || (code & 0x0F) > 7) return {};
+  return {code >> 4, code & 0x07};
+}
+
+}  // namespace
+
+void ReadPinChangeRecord(const CDataReader* in, PinChangeMasks& mask) {
+  if (auto rest = in->FindFirst("PCI")) {
+    ScanRecord(*rest, "%d %d", {mask[0], mask[1]});
+    // One bit per pin of an eight-bit port.
+    mask[0] &= 0xFF;
+    mask[1] &= 0xFF;
+  }
+}
+
+void WritePinChangeRecord(CDataWriter* out, const PinChangeMasks& mask) {
+  out->Printf("PCI %d %d\n", mask[0], mask[1]);
+}
+
+void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinChangeMasks& mask) {
+  const PciBit b = PciBitOf(dev, pin);
+  if (b.port < 0) return;
+  dev.AddEnableProperty("Pin change INT.", pinGroup, (mask[b.port] >> b.bit) & 1);
+}
+
+void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProperty* prop, PinChangeMasks& mask) {
+  if (!IsNamed(prop, "Pin change INT.")) {
+    dev.StoreIoPortProperty(prop);
+    return;
+  }
+  int pin = 0;
+  ScanRecord(group.substr(1, 3), "%d", {pin});
+  const PciBit b = pin >= 1 && pin <= dev.pinCount ? PciBitOf(dev, pin) : PciBit{};
+  if (b.port < 0) return;
+  if (IsSecondChoice(prop)) mask[b.port] |= 1 << b.bit;
+  else mask[b.port] &= ~(1 << b.bit);
+}
+
+void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMasks& mask) {
+  for (int x = 0; x < 2; ++x) {
+    if (!mask[x]) continue;
+    AddCodeLine(nullptr, header, nullptr);
+    AddCodeLine(Fmt("Set pin change interrupt %d", x), header, nullptr);
+    AddCodeLine(Fmt("enable PCI%d port", x), header, Fmt("PCI%d = 0x%02X;", x, mask[x] & 0xFF));
+    EmitEnable(dev, header, IeOfVector(x), Fmt("enable PCI interrupt %d", x));
+  }
+}
 
 void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes) {
   if (!in) return;

@@ -190,6 +190,18 @@ void AddStopClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const StopClock& c
 bool StoreStopClockEdit(StopClock& c, const CGridProperty* prop);
 void EmitStopClockInit(const StopClock& c);
 
+// The clock fields as a device keeps them; `stop1Reduce` is nullptr on the parts without the
+// STOP1 current choice, which read and write "CLK %d %d" and show no "STOP1 current" item.
+struct ClockFields {
+  int& source;
+  int& divider;
+  bool* stop1Reduce = nullptr;
+};
+void ReadClockRecord(const CDataReader* in, ClockFields c);
+void WriteClockRecord(CDataWriter* out, ClockFields c);
+void AddClockGroup(CDev_Parent& dev, CPropertyGrid* grid, ClockFields c);
+void StoreClockEdit(ClockFields c, const CGridProperty* prop);
+
 // ---- A/D converter ------------------------------------------------------------------------
 struct AdcSettings {
   bool use = false;
@@ -211,6 +223,64 @@ void EmitPortLines(const CDev_Parent& dev, FuncHeader header, int portCount);
 // "void port_init()" of the parts with four ports and fifteen analog inputs: the port lines, then
 // PSR0/PSR1 from the selected "AN<n>" pins.
 void EmitAnalogPortInit(CDev_Parent& dev);
+
+// ---- Whole groups -------------------------------------------------------------------------
+// Each adds its group under its own name with the items above; nothing without a grid.
+void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b);  // "Basic interval timer"
+void AddI2CGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s);  // "I2C interface"
+void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w);        // "Watch-dog timer"
+void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a);  // "A/D convertor"
+// "Timer/Capture/PWM" with a sub-group "Timer<n>" per channel.
+void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers);
+// "UART interface", only on packages with a pin named `rxPin` (on every package when nullptr).
+void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
+                  bool baudDecimals);
+// An edit under "Timer<n>"; false when the group names none of the channels.
+bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group, const CGridProperty* prop);
+// The achieved values of every "Timer<n>" sub-group of `group`.
+void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers);
+// The count the group shows after a refresh ("0x%02X").
+void ShowWDTCount(CGridProperty* group, const WdtSettings& w);
+
+// ---- Records ------------------------------------------------------------------------------
+// Each reads its record into the settings and makes them safe, and writes it back in the same
+// layout. Numbered records ("EXTINT<n>", "TMR<n>", "UART<n>") take the entry whose number the
+// line starts with and pass over lines naming no entry.
+void ReadBitRecord(const CDataReader* in, BitSettings& b);
+void WriteBitRecord(CDataWriter* out, const BitSettings& b);
+void ReadWdtRecord(const CDataReader* in, WdtSettings& w);
+void WriteWdtRecord(CDataWriter* out, const WdtSettings& w);
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a);
+void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);
+// Every "I2C" line in turn, so the last one's fields win.
+void ReadI2cRecord(const CDataReader* in, I2cSettings& s);
+void WriteI2cRecord(CDataWriter* out, const I2cSettings& s);
+void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries);
+void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries);
+void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers);
+void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers);
+// The single timer's unnumbered "TMR" record (first line only).
+void ReadTimerRecord(const CDataReader* in, TimerSettings& t);
+void WriteTimerRecord(CDataWriter* out, const TimerSettings& t);
+// The single UART's "UART" record: the first line only, or with `everyLine` every line in turn.
+void ReadUartRecord(const CDataReader* in, UartSettings& u, bool everyLine);
+void WriteUartRecord(CDataWriter* out, const UartSettings& u);
+void ReadUartRecords(const CDataReader* in, std::span<UartSettings> uarts);
+void WriteUartRecords(CDataWriter* out, std::span<const UartSettings> uarts);
+
+// ---- Pin-change interrupts of ports 0 and 1 --------------------------------------------------
+// mask[x] bit y enables the pin-change interrupt of pin Px.y.
+using PinChangeMasks = int[2];
+// "PCI %d %d" (first line), each mask cut to eight bits.
+void ReadPinChangeRecord(const CDataReader* in, PinChangeMasks& mask);
+void WritePinChangeRecord(CDataWriter* out, const PinChangeMasks& mask);
+// The "Pin change INT." item of a pin of port 0 or 1; nothing for other pins.
+void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinChangeMasks& mask);
+// An edit in a pin group ("#<pin> ..."): the pin-change item goes to its mask, any other item to
+// the port settings.
+void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProperty* prop, PinChangeMasks& mask);
+// Per enabled port, the PCI<x> line and interrupt x in `header`'s function.
+void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMasks& mask);
 
 // ---- Touch record ---------------------------------------------------------------------------
 // "Touch" and " %02X" per byte. The first "Touch" line replaces the whole image: tokens are read

@@ -24,6 +24,8 @@ enum Map {
   RefClock3, // 0, 1, 2, 3 show SCK, TSIG1, TSIG1, VCAL; the options store 0, 2, 3
 };
 enum Kind { Options, EnableItem2, OnOffItem };
+// Which register set a row belongs to.
+enum Part { Both, Large, Compact };
 
 struct Field {
   Reg reg;
@@ -34,6 +36,7 @@ struct Field {
   std::span<const char* const> options;
   const char* help;
   Map map;
+  Part part;
 };
 
 const char* const kRsd[] = {"-", "2.0Kohm", "2.5Kohm", "3.0Kohm", "3.5Kohm", "4.0Kohm", "4.5Kohm", "5.0Kohm", "6.0Kohm"};
@@ -62,93 +65,62 @@ const char* const kKeyNames2[] = {"Key0 (P2FT0)", "Key1 (P2FT1)", "Key2 (P2FT2)"
 const char* const kKeyNames[] = {"Key0 (PxFT0)", "Key1 (PxFT1)", "Key2 (PxFT2)", "Key3 (PxFT3)",
                                  "Key4 (PxFT4)", "Key5 (PxFT5)", "Key6 (PxFT6)", "Key7 (PxFT7)"};
 
+// Rows for the larger part only, the smaller (compact) part only, or both; within a register
+// the rows of a part stand in the order its sub-group shows them. A key row without a name
+// takes the part's key name for its bit.
 const Field kFields[] = {
-    {TTMR, "Counter clock", 6, 1, Options, kCounterClock, "One of: Touch signal or SCK", Plain},
-    {TTMR, "Ref. clock", 0, 2, Options, kRefClock, "One of: SCK, TSIG0, TSIG1, IRC16MHz", Plain},
-    {KENR, kKeyNames[0], 0, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames[1], 1, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames[2], 2, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames[3], 3, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames[4], 4, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames[5], 5, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames[6], 6, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames[7], 7, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "CMP Bias High", 7, 1, OnOffItem, {}, nullptr, Plain},
-    {KSMR, "CMP bias 0", 4, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "CMP bias 1", 5, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "CMP bias 2", 6, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "Key scan mode", 3, 1, Options, kScanMode, "One of: Auto or Manual", Plain},
-    {KSMR, "Direct pulldown", 2, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "Scan module 0", 0, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "Scan module 1", 1, 1, EnableItem2, {}, nullptr, Plain},
-    {FPCAL, "Driver power", 6, 2, Options, kPower, "Touch sensor Driver power control", Plain},
-    {FPCAL, "Control power", 4, 2, Options, kPower, "Touch sensor Control power control", Plain},
-    {FPCAL, "Bias power", 0, 4, Options, kBiasPower, "Touch sensor bias power control", Offset8},
-    {VCAL, "Counter MUX.", 6, 1, Options, kCounterMux, "One of: SCK or IRC16M", Plain},
-    {VCAL, "Sensing High", 3, 3, Options, kSensingHigh, "One of: Sensing High voltage", Plain},
-    {VCAL, "Sensing Low", 0, 3, Options, kSensingLow, "One of: Sensing Low voltage", Plain},
-    {CCAL, "P_Cal Fix", 7, 1, EnableItem2, {}, nullptr, Inverted},
-    {CCAL, "N_Cal Fix", 6, 1, EnableItem2, {}, nullptr, Inverted},
-    {CCAL, "Current upper", 4, 2, Options, kCurrentUpper, "Touch sensor current control", Plain},
-    {CCAL, "Current lower", 0, 4, Options, kCurrentLower, "Touch sensor current control", Offset8},
-    {TSCTL0, "Sensor bias", 7, 1, OnOffItem, {}, nullptr, Plain},
-    {TSCTL0, "Sensing", 6, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Pullup", 5, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Functial bias", 4, 1, Options, kFunctionalBias, "One of: Config. or FPCAL", Plain},
-    {TSCTL0, "Noise filter", 3, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Driver2", 2, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Driver0", 0, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL1, "Delay", 6, 2, Options, kDelay, "One of: Slow, Normal, Fast", LastUp},
-    {TSCTL1, "NF Capacitor", 5, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL1, "NF Resistor", 4, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL1, "Low sensing", 3, 1, EnableItem2, {}, nullptr, Inverted},
-    {TSCTL1, "Sensor bias test", 0, 3, Options, kBiasTest, "Select one in the list", Plain},
+    {TTMR, "Counter clock", 6, 1, Options, kCounterClock, "One of: Touch signal or SCK", Plain, Both},
+    {TTMR, "Ref. clock", 0, 2, Options, kRefClock, "One of: SCK, TSIG0, TSIG1, IRC16MHz", Plain, Large},
+    {TTMR, "Ref. clock", 0, 2, Options, kRefClock3, "One of: SCK, TSIG1, IRC16MHz", RefClock3, Compact},
+    {KENR, nullptr, 0, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KENR, nullptr, 1, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KENR, nullptr, 2, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KENR, nullptr, 3, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KENR, nullptr, 4, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KENR, nullptr, 5, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KENR, nullptr, 6, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KENR, nullptr, 7, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KSMR, "CMP Bias High", 7, 1, OnOffItem, {}, nullptr, Plain, Large},
+    {KSMR, "Internal Resistor", 7, 1, OnOffItem, {}, nullptr, Inverted, Compact},
+    {KSMR, "CMP bias 0", 4, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KSMR, "CMP bias 1", 5, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KSMR, "CMP bias 2", 6, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KSMR, "Key scan mode", 3, 1, Options, kScanMode, "One of: Auto or Manual", Plain, Both},
+    {KSMR, "Direct pulldown", 2, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {KSMR, "Scan module 0", 0, 1, EnableItem2, {}, nullptr, Plain, Large},
+    {KSMR, "Scan module 1", 1, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {FPCAL, "Driver power", 6, 2, Options, kPower, "Touch sensor Driver power control", Plain, Large},
+    {FPCAL, "Control power", 4, 2, Options, kPower, "Touch sensor Control power control", Plain, Both},
+    {FPCAL, "Bias power", 0, 4, Options, kBiasPower, "Touch sensor bias power control", Offset8, Both},
+    {VCAL, "Counter MUX.", 6, 1, Options, kCounterMux, "One of: SCK or IRC16M", Plain, Both},
+    {VCAL, "Sensing High", 3, 3, Options, kSensingHigh, "One of: Sensing High voltage", Plain, Both},
+    {VCAL, "Sensing Low", 0, 3, Options, kSensingLow, "One of: Sensing Low voltage", Plain, Both},
+    // The two calibration fixes sit the other way round on the smaller part.
+    {CCAL, "P_Cal Fix", 7, 1, EnableItem2, {}, nullptr, Inverted, Large},
+    {CCAL, "N_Cal Fix", 7, 1, EnableItem2, {}, nullptr, Inverted, Compact},
+    {CCAL, "N_Cal Fix", 6, 1, EnableItem2, {}, nullptr, Inverted, Large},
+    {CCAL, "P_Cal Fix", 6, 1, EnableItem2, {}, nullptr, Inverted, Compact},
+    {CCAL, "Current upper", 4, 2, Options, kCurrentUpper, "Touch sensor current control", Plain, Both},
+    {CCAL, "Current lower", 0, 4, Options, kCurrentLower, "Touch sensor current control", Offset8, Both},
+    {TSCTL0, "Sensor bias", 7, 1, OnOffItem, {}, nullptr, Plain, Both},
+    {TSCTL0, "Sensing", 6, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {TSCTL0, "Pullup", 5, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {TSCTL0, "Functial bias", 4, 1, Options, kFunctionalBias, "One of: Config. or FPCAL", Plain, Both},
+    {TSCTL0, "Noise filter", 3, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {TSCTL0, "Driver2", 2, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {TSCTL0, "Driver0", 0, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {TSCTL1, "Delay", 6, 2, Options, kDelay, "One of: Slow, Normal, Fast", LastUp, Both},
+    {TSCTL1, "NF Capacitor", 5, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {TSCTL1, "NF Resistor", 4, 1, EnableItem2, {}, nullptr, Plain, Both},
+    {TSCTL1, "Low sensing", 3, 1, EnableItem2, {}, nullptr, Inverted, Both},
+    {TSCTL1, "Sensor bias test", 0, 3, Options, kBiasTest, "Select one in the list", Plain, Both},
 };
 
-const Field kCompactFields[] = {
-    {TTMR, "Counter clock", 6, 1, Options, kCounterClock, "One of: Touch signal or SCK", Plain},
-    {TTMR, "Ref. clock", 0, 2, Options, kRefClock3, "One of: SCK, TSIG1, IRC16MHz", RefClock3},
-    {KENR, kKeyNames2[0], 0, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames2[1], 1, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames2[2], 2, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames2[3], 3, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames2[4], 4, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames2[5], 5, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames2[6], 6, 1, EnableItem2, {}, nullptr, Plain},
-    {KENR, kKeyNames2[7], 7, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "Internal Resistor", 7, 1, OnOffItem, {}, nullptr, Inverted},
-    {KSMR, "CMP bias 0", 4, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "CMP bias 1", 5, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "CMP bias 2", 6, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "Key scan mode", 3, 1, Options, kScanMode, "One of: Auto or Manual", Plain},
-    {KSMR, "Direct pulldown", 2, 1, EnableItem2, {}, nullptr, Plain},
-    {KSMR, "Scan module 1", 1, 1, EnableItem2, {}, nullptr, Plain},
-    {FPCAL, "Control power", 4, 2, Options, kPower, "Touch sensor Control power control", Plain},
-    {FPCAL, "Bias power", 0, 4, Options, kBiasPower, "Touch sensor bias power control", Offset8},
-    {VCAL, "Counter MUX.", 6, 1, Options, kCounterMux, "One of: SCK or IRC16M", Plain},
-    {VCAL, "Sensing High", 3, 3, Options, kSensingHigh, "One of: Sensing High voltage", Plain},
-    {VCAL, "Sensing Low", 0, 3, Options, kSensingLow, "One of: Sensing Low voltage", Plain},
-    {CCAL, "N_Cal Fix", 7, 1, EnableItem2, {}, nullptr, Inverted},
-    {CCAL, "P_Cal Fix", 6, 1, EnableItem2, {}, nullptr, Inverted},
-    {CCAL, "Current upper", 4, 2, Options, kCurrentUpper, "Touch sensor current control", Plain},
-    {CCAL, "Current lower", 0, 4, Options, kCurrentLower, "Touch sensor current control", Offset8},
-    {TSCTL0, "Sensor bias", 7, 1, OnOffItem, {}, nullptr, Plain},
-    {TSCTL0, "Sensing", 6, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Pullup", 5, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Functial bias", 4, 1, Options, kFunctionalBias, "One of: Config. or FPCAL", Plain},
-    {TSCTL0, "Noise filter", 3, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Driver2", 2, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL0, "Driver0", 0, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL1, "Delay", 6, 2, Options, kDelay, "One of: Slow, Normal, Fast", LastUp},
-    {TSCTL1, "NF Capacitor", 5, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL1, "NF Resistor", 4, 1, EnableItem2, {}, nullptr, Plain},
-    {TSCTL1, "Low sensing", 3, 1, EnableItem2, {}, nullptr, Inverted},
-    {TSCTL1, "Sensor bias test", 0, 3, Options, kBiasTest, "Select one in the list", Plain},
-};
+bool OnPart(const Field& f, const TouchLayout& l) { return f.part == Both || (f.part == Compact) == l.compact; }
 
-std::span<const Field> FieldsOf(const TouchLayout& l) {
-  if (l.compact) return kCompactFields;
-  return kFields;
+const char* NameOf(const Field& f, const TouchLayout& l) {
+  if (f.name) return f.name;
+  return l.compact ? kKeyNames2[f.shift] : kKeyNames[f.shift];
 }
 
 struct SubGroup {
@@ -255,12 +227,12 @@ void AddTouchGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const uint8_
   for (const SubGroup& s : kSubGroups) {
     CGridProperty* sub = AddCollapsedSubGroup(g, s.name);
     const uint8_t reg = Byte(image, Offset(l, s.reg));
-    for (const Field& f : FieldsOf(l)) {
-      if (f.reg != s.reg) continue;
+    for (const Field& f : kFields) {
+      if (f.reg != s.reg || !OnPart(f, l)) continue;
       const int index = ShownIndex(f, reg);
-      if (f.kind == EnableItem2) dev.AddEnableProperty(f.name, sub, index == 1);
-      else if (f.kind == OnOffItem) dev.AddOnOffProperty(f.name, sub, index == 1);
-      else dev.AddComboProperty(sub, index, f.options, f.name, f.help);
+      if (f.kind == EnableItem2) dev.AddEnableProperty(NameOf(f, l), sub, index == 1);
+      else if (f.kind == OnOffItem) dev.AddOnOffProperty(NameOf(f, l), sub, index == 1);
+      else dev.AddComboProperty(sub, index, f.options, NameOf(f, l), f.help);
     }
   }
 }
@@ -291,8 +263,8 @@ bool StoreTouchEdit(std::span<uint8_t> image, const TouchLayout& l, std::string_
   for (const SubGroup& s : kSubGroups) {
     if (!StartsWithNoCase(group, s.prefix)) continue;
     const int offset = Offset(l, s.reg);
-    for (const Field& f : FieldsOf(l))
-      if (f.reg == s.reg && IsNamed(prop, f.name)) set(offset, Stored(f, Byte(image, offset), index));
+    for (const Field& f : kFields)
+      if (f.reg == s.reg && OnPart(f, l) && IsNamed(prop, NameOf(f, l))) set(offset, Stored(f, Byte(image, offset), index));
     return true;
   }
   return false;

@@ -59,22 +59,22 @@ void CDev_Ebrel01::InitDefaults() {
 
 bool CDev_Ebrel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadPwmGenerator(in);
+    bit.Read(in);
+    ext.Read(in);
+    pwm.Read(in);
     ReadTMR(in);
-    ReadWDT(in);
+    wdt.Read(in);
     return ReadPDWN(in);
   });
 }
 
 bool CDev_Ebrel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WritePwmGenerator(out);
+    bit.Write(out);
+    ext.Write(out);
+    pwm.Write(out);
     WriteTMR(out);
-    WriteWDT(out);
+    wdt.Write(out);
     return WritePDWN(out);
   });
 }
@@ -93,14 +93,6 @@ bool CDev_Ebrel01::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Ebrel01::ReadBIT(const CDataReader* in) { return bit.Read(in); }
-bool CDev_Ebrel01::WriteBIT(CDataWriter* out) { return bit.Write(out); }
-bool CDev_Ebrel01::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
-bool CDev_Ebrel01::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
-bool CDev_Ebrel01::ReadPwmGenerator(const CDataReader* in) { return pwm.Read(in); }
-bool CDev_Ebrel01::WritePwmGenerator(CDataWriter* out) { return pwm.Write(out); }
-bool CDev_Ebrel01::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
-bool CDev_Ebrel01::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
 
 bool CDev_Ebrel01::ReadTMR(const CDataReader* in) {
   if (!in) return false;
@@ -190,29 +182,12 @@ void CDev_Ebrel01::AddPinItemsAfterPullup(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Ebrel01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildPWMProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Ebrel01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   ext.BuildExt(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel01::BuildPWMProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   pwm.Build(*this, grid);
+  BuildTimerProperties(grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -244,12 +219,6 @@ bool CDev_Ebrel01::BuildTimerProperties(CPropertyGrid* grid) {
   AddTextProperty(s1, "PWM duty (%)", Fmt("%.6lf", t1.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   AddYesNoProperty("T1out invert", s1, t1.outInvert);
   AddOneShotProperty(s1, 1);
-  return true;
-}
-
-bool CDev_Ebrel01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
   return true;
 }
 

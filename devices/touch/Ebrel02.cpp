@@ -57,21 +57,21 @@ void CDev_Ebrel02::InitDefaults() {
 
 bool CDev_Ebrel02::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadPwmGenerator(in);
+    bit.Read(in);
+    ext.Read(in);
+    pwm.Read(in);
     ReadTMR0(in);
-    return ReadWDT(in);
+    return wdt.Read(in);
   });
 }
 
 bool CDev_Ebrel02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WritePwmGenerator(out);
+    bit.Write(out);
+    ext.Write(out);
+    pwm.Write(out);
     WriteTMR0(out);
-    return WriteWDT(out);
+    return wdt.Write(out);
   });
 }
 
@@ -84,14 +84,6 @@ bool CDev_Ebrel02::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Ebrel02::ReadBIT(const CDataReader* in) { return bit.Read(in); }
-bool CDev_Ebrel02::WriteBIT(CDataWriter* out) { return bit.Write(out); }
-bool CDev_Ebrel02::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
-bool CDev_Ebrel02::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
-bool CDev_Ebrel02::ReadPwmGenerator(const CDataReader* in) { return pwm.Read(in); }
-bool CDev_Ebrel02::WritePwmGenerator(CDataWriter* out) { return pwm.Write(out); }
-bool CDev_Ebrel02::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
-bool CDev_Ebrel02::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
 
 bool CDev_Ebrel02::ReadTMR0(const CDataReader* in) {
   if (!in) return false;
@@ -142,29 +134,12 @@ bool CDev_Ebrel02::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Ebrel02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildPWMProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Ebrel02::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   ext.BuildExt(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel02::BuildPWMProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   pwm.Build(*this, grid);
+  BuildTimerProperties(grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -180,12 +155,6 @@ bool CDev_Ebrel02::BuildTimerProperties(CPropertyGrid* grid) {
                   "Specifies the timer or PWM frequency");
   AddTextProperty(s, "T0DR", Fmt("0x%02X", t0drValue), "Specifies the T0DR register value");
   AddYesNoProperty("T0out invert", s, timer0OutInvert);
-  return true;
-}
-
-bool CDev_Ebrel02::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
   return true;
 }
 

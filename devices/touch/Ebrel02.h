@@ -28,25 +28,11 @@ class CDev_Ebrel02 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records. The generator's "PWM" record has reader and writer names of its own: the base's
-  // ReadPWM/WritePWM keep the common "_PWM_" record.
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadPwmGenerator(const CDataReader* in);
-  virtual bool WritePwmGenerator(CDataWriter* out);
+  // Records and property groups of its own.
   virtual bool ReadTMR0(const CDataReader* in);
   virtual bool WriteTMR0(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
-  // Property groups.
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildPWMProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (fx in Hz), every refresh.
   void BestFitBit(double fx);

@@ -1,6 +1,7 @@
 #include "devices/touch/Ebrel03.h"
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/touch/EbrelCommon.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -77,29 +78,29 @@ void CDev_Ebrel03::InitDefaults() {
 
 bool CDev_Ebrel03::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
+    bit.Read(in);
     ReadBod(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
+    buz.Read(in);
+    ext.Read(in);
     ReadLCD(in);
-    ReadSIO(in);
-    ReadTMR(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    sio.Read(in);
+    common::ReadQuadTimers(in, timers);
+    wdt.Read(in);
+    return wt.Read(in);
   });
 }
 
 bool CDev_Ebrel03::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
+    bit.Write(out);
     WriteBod(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
+    buz.Write(out);
+    ext.Write(out);
     WriteLCD(out);
-    WriteSIO(out);
-    WriteTMR(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    sio.Write(out);
+    common::WriteQuadTimers(out, timers);
+    wdt.Write(out);
+    return wt.Write(out);
   });
 }
 
@@ -124,8 +125,6 @@ bool CDev_Ebrel03::WriteClock(CDataWriter* out) {
   return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
 }
 
-bool CDev_Ebrel03::ReadBIT(const CDataReader* in) { return bit.Read(in); }
-bool CDev_Ebrel03::WriteBIT(CDataWriter* out) { return bit.Write(out); }
 
 bool CDev_Ebrel03::ReadBod(const CDataReader* in) {
   if (!in) return false;
@@ -142,10 +141,6 @@ bool CDev_Ebrel03::WriteBod(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Ebrel03::ReadBUZ(const CDataReader* in) { return buz.Read(in); }
-bool CDev_Ebrel03::WriteBUZ(CDataWriter* out) { return buz.Write(out); }
-bool CDev_Ebrel03::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
-bool CDev_Ebrel03::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
 
 bool CDev_Ebrel03::ReadLCD(const CDataReader* in) {
   if (!in) return false;
@@ -163,14 +158,6 @@ bool CDev_Ebrel03::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Ebrel03::ReadSIO(const CDataReader* in) { return sio.Read(in); }
-bool CDev_Ebrel03::WriteSIO(CDataWriter* out) { return sio.Write(out); }
-bool CDev_Ebrel03::ReadTMR(const CDataReader* in) { return common::ReadQuadTimers(in, timers); }
-bool CDev_Ebrel03::WriteTMR(CDataWriter* out) { return common::WriteQuadTimers(out, timers); }
-bool CDev_Ebrel03::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
-bool CDev_Ebrel03::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
-bool CDev_Ebrel03::ReadWT(const CDataReader* in) { return wt.Read(in); }
-bool CDev_Ebrel03::WriteWT(CDataWriter* out) { return wt.Write(out); }
 
 double CDev_Ebrel03::GetSystemClock() {
   switch (clockSource) {
@@ -219,22 +206,17 @@ bool CDev_Ebrel03::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Ebrel03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildKeyInterruptProperties(grid);
-  BuildLCDProperties(grid);
-  BuildSIOProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   bit.Build(*this, grid);
+  BuildBODProperties(grid);
+  buz.Build(*this, grid);
+  ext.BuildExt(*this, grid);
+  ext.BuildKey(*this, grid);
+  BuildLCDProperties(grid);
+  sio.Build(*this, grid);
+  common::BuildQuadTimerGroup(*this, grid, timers);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -243,24 +225,6 @@ bool CDev_Ebrel03::BuildBODProperties(CPropertyGrid* grid) {
   if (!g) return false;
   AddEnableProperty("Power On Reset", g, porEnable);
   AddComboProperty(g, ClampIndex(lviLevel, 5, 0), kLvIndicator, "L.V. indicator", "Select Low voltage detection level");
-  return true;
-}
-
-bool CDev_Ebrel03::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  buz.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  ext.BuildExt(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildKeyInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  ext.BuildKey(*this, grid);
   return true;
 }
 
@@ -278,46 +242,14 @@ bool CDev_Ebrel03::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Ebrel03::BuildSIOProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  sio.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildQuadTimerGroup(*this, grid, timers);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wdt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Ebrel03::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  wt.Build(*this, grid);
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Ebrel03::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clockSource = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      internalClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
-      double mhz;
-      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
-    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
-      pllClockIndex = GetComboIndex(prop);
-    }
+    common::StoreRcPllClockEdit(prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz, kMinExtMHz,
+                                kMaxExtMHz);
   } else if (!group.empty() && group[0] == '#') {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -504,53 +436,10 @@ void CDev_Ebrel03::EmitPortInit() {
 }
 
 void CDev_Ebrel03::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (clockSource) {
-    case 0: {
-      const int idx = ClampIndex(internalClockIndex, 4, 0);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 0) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
-      break;
-    }
-    case 1:
-      AddCodeLine("external clock", h, nullptr);
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      break;
-    case 2: {
-      const int idx = ClampIndex(pllClockIndex, 16, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", kPllHz[idx] / 1000000), h, nullptr);
-      RequirePinFunction("SXIN", "OSC");
-      RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllCode[idx] * 2));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Use fSub", h, "SCCR = 0x03;");
-      AddCodeLine("Change to PLL", h, "PLLCR |= 0x80;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-      break;
-    }
-    default:
-      // An empty body still belongs to the declared function.
-      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
-      break;
-  }
+  const int rc = ClampIndex(internalClockIndex, 4, 0);
+  const int pll = ClampIndex(pllClockIndex, 16, 0);
+  common::EmitRcXtalPllClockInit(
+      *this, {clockSource, rc, 0, kInternalHz[rc] / 1000000, kPllHz[pll] / 1000000, kPllCode[pll] * 2, true});
 }
 
 void CDev_Ebrel03::EmitBITInit() {
