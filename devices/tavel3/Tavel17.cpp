@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr tavel3::WatchdogVariant kWdtVariant{true, true, true};
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
@@ -30,32 +31,22 @@ const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
 const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput2[] = {"Clock", "External"};
 const char* const kInput3[] = {"Clock", "External", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Free run", "Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtClock17[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 const char* const kWtClock16[] = {"--", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const int kTimer2Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
-constexpr int kExternalCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 constexpr int kInputTimer1Match = 2;
-constexpr int kWdtInterrupt = 1;
-constexpr int kWdtReset = 2;
 constexpr int kEintA = 13;
 
 const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtClockMaxHz = 12000000.0;
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
 
@@ -86,13 +77,11 @@ void CDev_Tavel17::InitDefaults() {
   spiEdge = spiSpeed = 0;
   spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
   for (int n = 0; n < 3; ++n) {
-    timers[n] = Tavel17TimerSettings{};
+    timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
   }
   uart = tavel3::UartSettings{};
-  wdtUse = false;
-  wdtAction = 0;
-  wdtCount = 0;
+  wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
   wt.clock = IsTavel16Part() ? 1 : 0;
 }
@@ -109,9 +98,10 @@ bool CDev_Tavel17::LoadProject() {
     tavel3::ReadExtInts(in, extInts);
     ReadI2C(in);
     ReadSPI(in);
-    ReadTMR(in);
+    static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
+    tavel3::ReadTimers(in, timers, kLimits);
     tavel3::ReadUart(in, uart, false);
-    ReadWDT(in);
+    wdt.Read(in, kWdtVariant);
     wt.Read(in);
     return true;
   });
@@ -125,9 +115,9 @@ bool CDev_Tavel17::SaveProject() {
     tavel3::WriteExtInts(out, extInts);
     WriteI2C(out);
     WriteSPI(out);
-    WriteTMR(out);
+    tavel3::WriteTimers(out, timers);
     tavel3::WriteUart(out, uart);
-    WriteWDT(out);
+    wdt.Write(out);
     wt.Write(out);
     return true;
   });
@@ -202,51 +192,6 @@ bool CDev_Tavel17::WriteSPI(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel17::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Tavel17TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
-                t.pwmDuty, t.reserved1, t.reserved2});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.inputSource = ClampIndex(t.inputSource, n == 2 ? 3 : 2, 0);
-    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel17TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
-                t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
-  }
-  return true;
-}
-
-bool CDev_Tavel17::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtAction, wdtCount});
-    wdtAction = ClampIndex(wdtAction, 3, 0);
-    // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
-    // group raises it.
-    if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel17::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtAction, wdtCount);
-  return true;
-}
-
 double CDev_Tavel17::GetSystemClock() {
   if (clkFlag) return clkFreq;
   return kIntFreqHz[ClampIndex(clkMode, 6, kDefaultClockMode)];
@@ -292,7 +237,7 @@ bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   tavel3::BuildUart(*this, grid, uart);
-  BuildWDTProperties(grid);
+  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   wt.Build(*this, grid, IsTavel16Part() ? kWtClock16 : kWtClock17, "Select clock source");
   return true;
 }
@@ -353,40 +298,16 @@ bool CDev_Tavel17::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel17::BuildTimerSubGroup(CGridProperty* g, int n) {
-  Tavel17TimerSettings& t = timers[n];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  tavel3::TimerSettings& t = timers[n];
+  // Timer0's PWM has no polarity choice.
+  if (n == 0) t.pwmPolarity = false;
   if (n == 2)
-    AddComboProperty(g, ClampIndex(t.inputSource, 3, 0), kInput3, "input source",
-                     "One of: clock, external, Timer1 match");
+    tavel3::BuildTimerItems(*this, g, t, kInput3, "One of: clock, external, Timer1 match", false);
   else
-    AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput2, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", n == 0 ? Fmt("0x%02X", t.tdr) : Fmt("0x%04X", t.tdr),
-                  "Specifies the TDR (CDR) register value");
-  if (n == 0) {
-    // Timer0's PWM has no polarity choice.
-    t.pwmPolarity = false;
-    AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    return;
-  }
-  AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    tavel3::BuildTimerItems(*this, g, t, kInput2, "One of: clock or external input", n == 0);
+  if (n == 0) return;
   AddOneShotProperty(g, n);
   if (n == 1 || !IsTavel16Part()) AddClockEdgeProperty(g, n);
-}
-
-bool CDev_Tavel17::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, ClampIndex(wdtAction, 3, 0), kWdtAction, "Action", "One of: Free run, Interrupt, Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -450,7 +371,7 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
-      StoreTimerEdit(n, prop);
+      tavel3::StoreTimerItem(timers[n], prop, {n == 0 ? 0xFF : 0xFFFF});
       StoreOneShotProperty(name, n, prop);
       StoreClockEdgeProperty(name, n, prop);
     }
@@ -459,45 +380,10 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) uart.use = second;
     else tavel3::StoreUartItem(uart, prop);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) wdtUse = second;
-    else if (IsNamed(prop, "Action")) wdtAction = index;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
-    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
+  wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
   RefreshAll();
   return true;
-}
-
-void CDev_Tavel17::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Tavel17TimerSettings& t = timers[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = index;
-    if (index == kFunctionPwm) t.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) {
-    t.inputSource = index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    unsigned x = 0;
-    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & (n == 0 ? 0xFFu : 0xFFFFu));
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmPolarity = second;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Tavel17::ComputeSettings() {
@@ -506,7 +392,7 @@ void CDev_Tavel17::ComputeSettings() {
   buzzer.Fit(fx);
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
-    Tavel17TimerSettings& t = timers[n];
+    tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
     switch (n) {
       case 0: BestFitTimer0(fx); break;
@@ -558,41 +444,23 @@ bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     ShowItem(g, 3, false);
   }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  wdt.Show(grid);
   wt.Show(grid);
   return true;
 }
 
 bool CDev_Tavel17::ClockDriven(int n) const {
-  const Tavel17TimerSettings& t = timers[n];
+  const tavel3::TimerSettings& t = timers[n];
   if (n < 2) return t.inputSource == 0;
   return !(t.inputSource == 1 || (t.inputSource == kInputTimer1Match && timers[1].inputSource != 0));
 }
 
 void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
-  const Tavel17TimerSettings& t = timers[n];
-  const bool pwm = t.function == kFunctionPwm;
+  const tavel3::TimerSettings& t = timers[n];
   const bool clock = ClockDriven(n);
+  tavel3::ShowTimerItems(g, t, clock, n == 0);
   const bool hasEdge = n == 1 || (n == 2 && !IsTavel16Part());
-  if (CGridProperty* input = SubItem(g, 3)) {
-    if (pwm) ShowOption(input, 0);
-    input->Enable(!pwm);
-  }
-  ShowItem(g, 4, pwm || clock);
-  ShowItem(g, 5, pwm || clock);
-  ShowItem(g, 6, !pwm && !clock);
-  if (n == 0) {
-    ShowItem(g, 7, pwm);
-  } else {
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 8, pwm);
-    ShowItem(g, 9, pwm);
-    if (hasEdge) ShowItem(g, 10, !pwm && !clock);
-  }
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, n == 0 ? 7 : 8, Fmt("%.6lf", t.pwmDuty));
+  if (hasEdge) ShowItem(g, 10, t.function != kFunctionPwm && !clock);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -600,7 +468,7 @@ void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
 void CDev_Tavel17::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
 void CDev_Tavel17::BestFitTimer0(double fx) {
-  Tavel17TimerSettings& t = timers[0];
+  tavel3::TimerSettings& t = timers[0];
   if (t.function == kFunctionPwm) {
     common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDuty);
     t.prescaler = r.index;
@@ -611,9 +479,7 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
     return;
   }
   if (t.inputSource != 0) {
-    t.prescaler = kExternalCode;
-    t.count = t.tdr & 0xFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    tavel3::TakeExternalCount(t, 0xFF);
     return;
   }
   common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
@@ -623,47 +489,22 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
   t.periodMs = r.periodMs;
 }
 
-namespace {
-
-void FitSixteenBit(Tavel17TimerSettings& t, double fx, std::span<const int> prescalers) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, 65536,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function == kFunctionPwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
-    t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
-  }
-}
-
-}  // namespace
-
 void CDev_Tavel17::BestFitTimer1(double fx) {
-  Tavel17TimerSettings& t = timers[1];
-  if (t.function != kFunctionPwm && t.inputSource != 0) {
-    t.prescaler = kExternalCode;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitSixteenBit(t, fx, kTimer1Prescalers);
+  tavel3::TimerSettings& t = timers[1];
+  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
+  else tavel3::FitWideTimer(t, fx, kTimer1Prescalers);
 }
 
 void CDev_Tavel17::BestFitTimer2(double fx) {
-  Tavel17TimerSettings& t = timers[2];
+  tavel3::TimerSettings& t = timers[2];
   if (t.function != kFunctionPwm && t.inputSource == 1) {
-    t.prescaler = kExternalCode;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    tavel3::TakeExternalCount(t, 0xFFFF);
     return;
   }
   if (t.function != kFunctionPwm && t.inputSource == kInputTimer1Match) {
-    t.prescaler = kExternalCode;
+    t.prescaler = tavel3::kTimerExternalCode;
     if (timers[1].inputSource != 0) {
-      t.count = t.tdr & 0xFFFF;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+      tavel3::TakeExternalCount(t, 0xFFFF);
       return;
     }
     // Counts Timer1's matches, at the period Timer1's search found in this refresh.
@@ -672,7 +513,7 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
     t.periodMs = r.periodMs;
     return;
   }
-  FitSixteenBit(t, fx, kTimer2Prescalers);
+  tavel3::FitWideTimer(t, fx, kTimer2Prescalers);
 }
 
 void CDev_Tavel17::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
@@ -719,7 +560,8 @@ bool CDev_Tavel17::GenerateCode() {
   EmitTimer1Init();
   EmitTimer2Init();
   tavel3::EmitUartInit(*this, uart, "UART", tavel3::BlankLine::EmptyStatement);
-  EmitWDTInit();
+  if (wdt.use)
+    common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc(), wdt.Interrupts(kWdtVariant));
   wt.Emit(*this);
   return true;
 }
@@ -888,7 +730,7 @@ void CDev_Tavel17::EmitSPIInit() {
 }
 
 void CDev_Tavel17::EmitTimer0Init() {
-  const Tavel17TimerSettings& t = timers[0];
+  const tavel3::TimerSettings& t = timers[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
@@ -932,7 +774,7 @@ void CDev_Tavel17::EmitTimer0Init() {
 }
 
 void CDev_Tavel17::EmitTimer1Init() {
-  const Tavel17TimerSettings& t = timers[1];
+  const tavel3::TimerSettings& t = timers[1];
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
@@ -944,33 +786,14 @@ void CDev_Tavel17::EmitTimer1Init() {
   } else {
     code = (t.prescaler & 0x07) << 5;
   }
-  if (t.function == 0) {
-    AddCodeLine(external ? std::string("16bit timer, use external input EC1")
-                         : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting High", h, "T1CRH = 0x00;");
-    const int edge = (t.inputSource == 1 && RisingEdge(1)) ? 0x02 : 0x00;
-    AddCodeLine("timer setting Low", h, Fmt("T1CRL = 0x%02X;", code | edge));
-    if (external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(external ? std::string("16bit capture, use external input EC1")
-                         : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting High", h, "T1CRH = 0x10;");
-    AddCodeLine("capture setting Low", h, Fmt("T1CRL = 0x%02X;", code));
-    if (external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-    if (!(extInts[11].use && extInts[11].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 11", false);
+  if (t.function == 0 || t.function == kFunctionCapture) {
+    const bool capture = t.function == kFunctionCapture;
+    const int edge = (!capture && t.inputSource == 1 && RisingEdge(1)) ? 0x02 : 0x00;
+    tavel3::EmitWideModeLines(h, 1, capture, external, t.periodMs, code | edge, extInts[11].use && extInts[11].interrupt);
   } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting High, 1 shot mode", h, "T1CRH = 0x20;");
-    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "T1CRH |= 0x30;");
-    AddCodeLine("PWM setting Low", h, Fmt("T1CRL = 0x%02X;", code | (t.pwmPolarity ? 0x00 : 0x04)));
-    AddCodeLine("duty High", h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF));
+    tavel3::EmitWidePwmLines(h, 1, t, pwmMode[1] != 0, code);
   }
-  AddCodeLine("period count High", h, Fmt("T1ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T1ADRL = 0x%02X;", t.count & 0xFF));
+  tavel3::EmitWidePeriodCount(h, 1, t.count);
   if (t.interrupt) {
     AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
     EmitInterruptRoutine(14);
@@ -979,7 +802,7 @@ void CDev_Tavel17::EmitTimer1Init() {
 }
 
 void CDev_Tavel17::EmitTimer2Init() {
-  const Tavel17TimerSettings& t = timers[2];
+  const tavel3::TimerSettings& t = timers[2];
   if (!t.use) return;
   const FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
@@ -1004,25 +827,13 @@ void CDev_Tavel17::EmitTimer2Init() {
     }
     if (!(extInts[12].use && extInts[12].interrupt)) AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
   } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting High, 1 shot mode", h, "T2CRH = 0x20;");
-    if (pwmMode[2] != 0) AddCodeLine("PWM repeat mode", h, "T2CRH |= 0x30;");
-    AddCodeLine("PWM setting Low", h, Fmt("T2CRL = 0x%02X;", code | (t.pwmPolarity ? 0x00 : 0x04)));
-    AddCodeLine("duty High", h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF));
+    tavel3::EmitWidePwmLines(h, 2, t, pwmMode[2] != 0, code);
   }
-  AddCodeLine("period count High", h, Fmt("T2ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T2ADRL = 0x%02X;", t.count & 0xFF));
+  tavel3::EmitWidePeriodCount(h, 2, t.count);
   if (t.interrupt) {
     AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
     EmitInterruptRoutine(15);
   }
   AddCodeLine("enable counter", h, "T2CRH |= 0x80;");
-}
-
-void CDev_Tavel17::EmitWDTInit() {
-  if (wdtUse)
-    common::EmitWdt(*this, wdtCount, wdtAction == kWdtReset, UsesWdtrc(), wdtAction == kWdtInterrupt);
 }
 

@@ -8,24 +8,6 @@
 #include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
 
-struct Tavel17TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool bitCount = false;  // stored only
-  int inputSource = 0;    // 0 clock, 1 external input ECn, 2 Timer1 match (Timer2)
-  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool pwmPolarity = true;  // true "High first"
-  double pwmDuty = 50.0;
-  double reserved1 = 50.0;  // carried in the record only
-  double reserved2 = 50.0;
-  // Computed by the searches at every refresh.
-  int prescaler = 0;  // 7 = external input or Timer1 match
-  int count = 0;
-  int dutyCount = 0;
-};
-
 class CDev_Tavel17 : public CDev_Parent {
  public:
   CDev_Tavel17();
@@ -50,17 +32,12 @@ class CDev_Tavel17 : public CDev_Parent {
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh in this order (Timer2 counts Timer1's achieved period).
   void BestFitScl(double fx);
@@ -102,19 +79,16 @@ class CDev_Tavel17 : public CDev_Parent {
   bool spiTxEnable = false;
   bool spiRxEnable = false;
 
-  Tavel17TimerSettings timers[3];
+  tavel3::TimerSettings timers[3];  // Timer2's input 2 counts Timer1's matches
 
   tavel3::UartSettings uart;
 
-  bool wdtUse = false;
-  int wdtAction = 0;  // 0 Free run, 1 Interrupt, 2 Reset
-  int wdtCount = 0;
+  tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 
  private:
   void BuildTimerSubGroup(CGridProperty* group, int n);
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* group, int n);
   bool ClockDriven(int n) const;
   void ComputeSettings();
@@ -128,5 +102,4 @@ class CDev_Tavel17 : public CDev_Parent {
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
-  void EmitWDTInit();
 };

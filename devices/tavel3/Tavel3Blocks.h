@@ -1,16 +1,19 @@
 // Blocks that the devices of this folder (Tavel15, Tavel17, Wiskel01, Zelbo01, Zelbo02) write
 // alike: the external interrupt table, the prescaled basic interval timer, the buzzer's group,
-// the UART group on the UART settings of SerialAdcBlocks, and the watch timer. Each takes its
+// the UART group on the UART settings of SerialAdcBlocks, the timers' sub-groups with their
+// 16-bit search and register lines, the watch-dog timer's group and the watch timer. Each takes its
 // settings and what differs between the parts as arguments; none reaches into a device.
 #pragma once
 
 #include <span>
 #include <string>
 
+#include "devices/common/Searches.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
+class FuncHeader;
 class CDataWriter;
 class CDev_Parent;
 class CGridProperty;
@@ -82,6 +85,115 @@ void WriteUart(CDataWriter* out, const UartSettings& u);
 void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u);
 // Every item but "Use or not", which the parts with a shared USI switch on their own way.
 void StoreUartItem(UartSettings& u, const CGridProperty* prop);
+
+// ---- Timers ("TMR%d ..." per timer) ---------------------------------------------------------------
+struct TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool bitCount = false;  // stored only
+  int inputSource = 0;    // 0 clock, 1 external input ECn, 2 another timer's match (where offered)
+  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;              // count used with the external input
+  bool pwmPolarity = true;  // true "High first"
+  double pwmDuty = 50.0;
+  double reserved1 = 50.0;  // carried in the record only
+  double reserved2 = 50.0;
+  // Computed by the searches at every refresh.
+  int prescaler = 0;  // 7 = external input
+  int count = 0;
+  int dutyCount = 0;
+};
+
+constexpr int kTimerFunctionCapture = 1;
+constexpr int kTimerFunctionPwm = 2;
+constexpr int kTimerExternalCode = 7;
+
+// What one timer's record accepts: its function and input counts and the TDR width. Where the
+// input is a flag (clock or external), any value but 0 stands for the external input.
+struct TimerLimits {
+  int functions;
+  int inputs;
+  int tdrMask;
+  bool inputFlag = false;
+};
+
+// The "TMR<n>" record's fields: all of "use interrupt bitCount input function period tdr polarity
+// duty reserved reserved", without the two reserved values, or also without bitCount.
+enum class TimerRecord { Full, NoReserved, Short };
+
+void ReadTimers(const CDataReader* in, std::span<TimerSettings> t, std::span<const TimerLimits> limits,
+                TimerRecord form = TimerRecord::Full);
+void WriteTimers(CDataWriter* out, std::span<const TimerSettings> t, TimerRecord form = TimerRecord::Full);
+
+// The items of a timer sub-group with a 16-bit (or, `eightBit`, 8-bit) count: use, interrupt,
+// function, input source (`inputs`: two or three choices), period, frequency, TDR, the PWM
+// polarity (16-bit only) and duty. The caller adds what its part has beyond them.
+void BuildTimerItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t, std::span<const char* const> inputs,
+                     const char* inputHelp, bool eightBit);
+// How a sub-group's edit reads: a typed TDR keeps the bits of `tdrMask`; `unsignedHex` refuses
+// a negative TDR (otherwise its bits are taken); `inputFlag` stores the input as clock or external.
+struct TimerItemVariant {
+  int tdrMask;
+  bool unsignedHex = true;
+  bool inputFlag = false;
+};
+
+// One edited item of such a sub-group.
+void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& v);
+// Shows what the function and input leave in use; `clock`: the timer counts the clock.
+void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool eightBit);
+// The same from the shown values of a 16-bit timer whose settings are the part's own.
+void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty);
+
+// The period search over `prescalers` with 4..65536 counts, then the PWM duty's.
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
+                  common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// An external input counts to the TDR value; the period is not the clock's and stays as saved.
+void TakeExternalCount(TimerSettings& t, int tdrMask);
+
+// The lines of "void Timer<n>_init()" that the 16-bit timers write alike. The timer or capture
+// mode's: its comment (external input ECn or the period), the High register and the Low one
+// (`low`), the commented edge choice of the external input, and, for a capture whose external
+// interrupt n+10 is not ready, a warning.
+void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, double periodMs, int low,
+                       bool captureReady);
+// The PWM mode's: High register, repeat mode, Low register `low` with the polarity, duty.
+struct WidePwm {
+  double periodMs;
+  double duty;
+  bool highFirst;
+  int dutyCount;
+};
+void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low);
+inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t, bool repeat, int low) {
+  EmitWidePwmLines(h, n, WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, repeat, low);
+}
+// The period count's.
+void EmitWidePeriodCount(const FuncHeader& h, int n, int count);
+
+// ---- Watch-dog timer ("WDT %d %d %d") ------------------------------------------------------
+// What differs between the parts' "Watch-dog timer" groups.
+struct WatchdogVariant {
+  bool freeRun;      // "Free run, Interrupt, Reset" instead of "Interrupt, Reset"
+  bool unsignedHex;  // a negative WDTR leaves the count as it was (otherwise its bits are taken)
+  bool clockItem;    // the "Clock" choice (BIT OV or WDTRC) kept in the low byte of a settings word
+};
+
+struct WatchdogGroup {
+  bool use = false;
+  int action = 0;  // an index into the part's action list
+  int count = 0;
+
+  void Read(const CDataReader* in, const WatchdogVariant& v);
+  void Write(CDataWriter* out) const;
+  // `clockWord`: the settings word whose low byte holds the clock choice (parts with the item).
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const WatchdogVariant& v, int clockWord);
+  bool StoreEdit(const std::string& group, const CGridProperty* prop, const WatchdogVariant& v, int& clockWord);
+  void Show(CPropertyGrid* grid) const;
+  bool Resets(const WatchdogVariant& v) const { return action == (v.freeRun ? 2 : 1); }
+  bool Interrupts(const WatchdogVariant& v) const { return v.freeRun ? action == 1 : action == 0; }
+};
 
 // ---- Watch timer ("WT %d %d %d %d %d") -----------------------------------------------------------
 struct WatchTimer {

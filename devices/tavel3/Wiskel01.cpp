@@ -29,7 +29,6 @@ const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx
 const char* const kHysteresis[] = {"5mV", "20mV"};
 const char* const kOutput[] = {"Low", "High"};
 const char* const kCompInterrupt[] = {"Not use", "Rising edge", "Falling edge", "Both edge"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
@@ -86,16 +85,11 @@ void CDev_Wiskel01::InitDefaults() {
   clkFreq = 8000000.0;
   adcUse = adcInterrupt = adcAlignRight = false;
   adcTrigger = adcSampling = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitInterval = 1;
-  bitPrescaler = 0;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = buzDivider = 0;
+  bit = tavel3::BitTimer{};
+  buzzer = tavel3::BuzzerGroup{};
   compControl = compPolarity = compFilter = 0;
   opampUse = false;
-  for (auto& e : extInt) e = Wiskel01ExtIntSettings{};
+  for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = common::I2cChannel{};
   spiUse = spiMaster = spiMsbFirst = false;
   spiInterrupt = spiEdge = 0;
@@ -118,10 +112,10 @@ bool CDev_Wiskel01::LoadProject() {
     clkMode = ClockModeOf(clkMode);
     clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
     ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
+    bit.Read(in);
+    buzzer.Read(in);
     ReadCOMP(in);
-    ReadEXTINT(in);
+    tavel3::ReadExtInts(in, extInts);
     ReadI2C(in);
     ReadOPAMP(in);
     ReadSPI(in);
@@ -134,10 +128,10 @@ bool CDev_Wiskel01::LoadProject() {
 bool CDev_Wiskel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
+    bit.Write(out);
+    buzzer.Write(out);
     WriteCOMP(out);
-    WriteEXTINT(out);
+    tavel3::WriteExtInts(out, extInts);
     WriteI2C(out);
     WriteOPAMP(out);
     WriteSPI(out);
@@ -163,30 +157,6 @@ bool CDev_Wiskel01::WriteADC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Wiskel01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Wiskel01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Wiskel01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
 bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
   if (!in) return false;
   // Matched on "COM" and read from the fifth character, so any earlier line starting "COM"
@@ -204,25 +174,6 @@ bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
 bool CDev_Wiskel01::WriteCOMP(CDataWriter* out) {
   if (!out) return false;
   out->Printf("COMP %d %d %d\n", compControl, compPolarity, compFilter);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
-    Wiskel01ExtIntSettings& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Wiskel01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 14; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
   return true;
 }
 
@@ -381,10 +332,11 @@ bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
+  bit.Build(*this, grid);
+  buzzer.Build(*this, grid);
   BuildComparatorProperties(grid);
-  BuildExtInterruptProperties(grid);
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   BuildI2CProperties(grid);
   BuildOPAMPProperties(grid);
   BuildSPIProperties(grid);
@@ -405,23 +357,6 @@ bool CDev_Wiskel01::BuildADCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Wiskel01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Wiskel01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
-  return true;
-}
-
 bool CDev_Wiskel01::BuildComparatorProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
@@ -433,20 +368,6 @@ bool CDev_Wiskel01::BuildComparatorProperties(CPropertyGrid* grid) {
     AddComboProperty(s, (compControl >> n) & 1, kOutput, "Output", "One of: Low or High");
     AddComboProperty(s, (compPolarity >> (2 * n)) & 3, kCompInterrupt, "Interrupt", "One of: list");
     AddEnableProperty("Filter", s, (compFilter >> n) & 1);
-  }
-  return true;
-}
-
-bool CDev_Wiskel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 14; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
   }
   return true;
 }
@@ -507,16 +428,17 @@ void CDev_Wiskel01::BuildTimer0Properties(CGridProperty* g) {
 }
 
 void CDev_Wiskel01::BuildTimer12Properties(CGridProperty* g, int n) {
-  const Wiskel01TimerSettings& t = timers[n];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.timerFunction, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityA ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyA), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  const Wiskel01TimerSettings& w = timers[n];
+  tavel3::TimerSettings t;
+  t.use = w.use;
+  t.interrupt = w.interrupt;
+  t.function = w.timerFunction;
+  t.inputSource = w.inputSource;
+  t.periodMs = w.periodMs;
+  t.tdr = w.tdr & 0xFFFF;
+  t.pwmPolarity = w.polarityA;
+  t.pwmDuty = w.dutyA;
+  tavel3::BuildTimerItems(*this, g, t, kInput, "One of: clock or external input", false);
   AddOneShotProperty(g, n);
 }
 
@@ -619,15 +541,8 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "External trigger")) adcTrigger = index;
     else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
   }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
-  }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzUse = second;
-    else if (IsNamed(prop, "Frequency (Hz)") && readReal()) buzFrequency = real;
-  }
+  bit.StoreEdit(group, prop);
+  buzzer.StoreEdit(group, prop);
   if (EqualsNoCase(group, "Comparator")) {
     if (IsNamed(prop, "Noise filter")) compFilter = (compFilter & 0x1F) | ((index & 7) << 5);
     else if (IsNamed(prop, "Hysterisys")) compFilter = (compFilter & ~0x10) | (second ? 0x10 : 0);
@@ -643,15 +558,7 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
       else if (IsNamed(prop, "Filter")) setBit(compFilter, 0x01 << n);
     }
   }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 14) {
-      if (IsNamed(prop, "Use or not")) extInt[n].use = second;
-      else if (IsNamed(prop, "Interrupt")) extInt[n].interrupt = second;
-      else if (IsNamed(prop, "Detection")) extInt[n].detection = index;
-    }
-  }
+  tavel3::StoreExtIntEdit(extInts, group, prop);
   if (StartsWithNoCase(group, "I2C")) {
     int v = 0;
     if (IsNamed(prop, "Use or not")) {
@@ -774,7 +681,7 @@ void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
 void CDev_Wiskel01::ComputeSettings() {
   clkMode = ClockModeOf(clkMode);
   const double fx = GetSystemClock();
-  BestFitBit(fx);
+  bit.Fit(fx);
   BestFitBuzzer(fx);
   BestFitScl(fx);
   BestFitSpi(fx);
@@ -802,8 +709,8 @@ bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  bit.Show(grid);
+  buzzer.Show(grid);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
     ShowOption(SubItem(g, 0), i2c.use ? 1 : 0);
     SetItemText(g, 3, Fmt("0x%02X", i2c.address));
@@ -856,41 +763,20 @@ void CDev_Wiskel01::ShowTimerGroup(CGridProperty* g, int n) {
     EnableItem(g, 10, !t.channelMode);
     return;
   }
-  const bool clock = t.inputSource == 0;
-  if (CGridProperty* input = SubItem(g, 3)) {
-    if (pwm) ShowOption(input, 0);
-    input->Enable(!pwm);
-  }
-  ShowItem(g, 4, pwm || clock);
-  ShowItem(g, 5, pwm || clock);
-  ShowItem(g, 6, !pwm && !clock);
-  ShowItem(g, 7, pwm);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.dutyA));
+  tavel3::ShowWideTimerItems(g, t.timerFunction, t.inputSource == 0, t.periodMs, t.tdr, t.dutyA);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Wiskel01::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitInterval = r.multiplierIndex;
-  bitPrescaler = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
-}
 
 void CDev_Wiskel01::BestFitBuzzer(double fx) {
   // An achieved frequency on the lower edge of an earlier prescaler/divider pair would pick
   // that pair on the next refresh; searching again from it settles on those registers now.
   common::BuzzerPairFit r = common::SettleOnAchieved(
-      [fx](double f) { return common::FitBuzzerPair(fx, f, kBuzzerPrescalers); }, buzFrequency);
-  buzPrescaler = r.clockIndex;
-  buzDivider = r.countHigh;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
+      [fx](double f) { return common::FitBuzzerPair(fx, f, kBuzzerPrescalers); }, buzzer.frequency);
+  buzzer.prescaler = r.clockIndex;
+  buzzer.divider = r.countHigh;
+  buzzer.count = r.count;
+  buzzer.frequency = r.frequency;
 }
 
 void CDev_Wiskel01::BestFitScl(double fx) {
@@ -1001,7 +887,7 @@ bool CDev_Wiskel01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
+  bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitBUZInit();
   EmitCOMPInit();
   EmitExINTInit();
@@ -1085,17 +971,13 @@ void CDev_Wiskel01::EmitADCInit() {
   common::EmitAdccrlStartRead(adcAlignRight, common::AdcReadSpacer::EmptyStatement);
 }
 
-void CDev_Wiskel01::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescaler, bitInterval, IrqEnable{"IE3", 0x10, 22});
-}
-
 void CDev_Wiskel01::EmitBUZInit() {
-  if (!buzUse) return;
+  if (!buzzer.use) return;
   const FuncHeader h("void BUZ_init()");
   OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzFrequency), h, nullptr);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzPrescaler & 0x7F) * 2));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzDivider * 64) | (buzCount & 0x3F)) & 0xFF));
+  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzer.frequency), h, nullptr);
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzzer.prescaler & 0x7F) * 2));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzer.divider * 64) | (buzzer.count & 0x3F)) & 0xFF));
   const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
   DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
   AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
@@ -1119,17 +1001,17 @@ void CDev_Wiskel01::EmitCOMPInit() {
 void CDev_Wiskel01::EmitExINTInit() {
   static const int kCounted[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13};
   bool any = false;
-  for (int n : kCounted) any = any || extInt[n].use;
+  for (int n : kCounted) any = any || extInts[n].use;
   if (!any) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   for (int n : kCounted) {
     const std::string name = Fmt("EINT%d", n);
-    if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
+    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
-  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
-  auto active = [&](int n) { return extInt[n].use && extInt[n].interrupt; };
+  auto code = [&](int n) { return extInts[n].use ? ClampIndex(extInts[n].detection, 3, 0) + 1 : 0; };
+  auto active = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
   int p = 0;
   for (int n = 0; n < 8; ++n) p |= code(n) << (2 * n);
   AddCodeLine("edge : external INT.7~4", h, Fmt("EIPOL0H = 0x%02X;", (p >> 8) & 0xFF));
@@ -1237,37 +1119,19 @@ void CDev_Wiskel01::EmitTimer12Init(int n) {
   }
   switch (t.timerFunction) {
     case 0:
-      AddCodeLine(external ? Fmt("16bit timer, use external input EC%d", n) : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
-      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs));
-      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      break;
     case kFunctionCapture:
-      AddCodeLine(external ? Fmt("16bit capture, use external input EC%d", n)
-                           : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs));
-      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      if (!(extInt[10 + n].use && extInt[10 + n].interrupt))
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt 1%d", n, n), false);
+      tavel3::EmitWideModeLines(h, n, t.timerFunction == kFunctionCapture, external, t.periodMs, cs,
+                                extInts[10 + n].use && extInts[10 + n].interrupt);
       break;
     case kFunctionPwm:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyA), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-      if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
       // "Low first" starts the period with the output low.
-      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs | (t.polarityA ? 0x00 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyRegister[0] >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyRegister[0] & 0xFF));
+      tavel3::EmitWidePwmLines(h, n, tavel3::WidePwm{t.periodMs, t.dutyA, t.polarityA, t.dutyRegister[0]},
+                               pwmMode[n] != 0, cs);
       break;
     default:
       break;
   }
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.countRegister >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.countRegister & 0xFF));
+  tavel3::EmitWidePeriodCount(h, n, t.countRegister);
   AddCodeLine("Disable reload", h, Fmt("//T%dCRL |= 0x08;", n));
   if (t.interrupt) {
     AddCodeLine(nullptr, h, nullptr);
@@ -1287,7 +1151,7 @@ void CDev_Wiskel01::EmitTimer3Init() {
   } else if (t.timerFunction == kFunctionCapture) {
     AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
     c |= 0x02;
-    if (!(extInt[13].use && extInt[13].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
+    if (!(extInts[13].use && extInts[13].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
   } else {
     c |= 0x04;
     AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);

@@ -32,8 +32,8 @@ void CompileConfigurations(const char* header, const char* part) {
   d.sp_SFR0.values[0] = 1 | (1 << 10);
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
-  d.wdtUse = true;
-  d.wdtAction = 1;
+  d.wdt.use = true;
+  d.wdt.action = 1;
   d.wt.use = d.wt.interrupt = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
@@ -46,7 +46,7 @@ void CompileConfigurations(const char* header, const char* part) {
   d.timers[1].function = 1;
   d.timers[1].inputSource = 1;
   d.timers[2].inputSource = 2;
-  d.wdtAction = 2;
+  d.wdt.action = 2;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 }

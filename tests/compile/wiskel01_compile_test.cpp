@@ -19,13 +19,13 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   auto& d = static_cast<CDev_Wiskel01&>(f.dev());
   d.adcUse = d.adcInterrupt = true;
   d.adcTrigger = 1;
-  d.bitUse = d.bitInterrupt = true;
-  d.buzUse = true;
+  d.bit.use = d.bit.interrupt = true;
+  d.buzzer.use = true;
   d.compControl = 0xF5;
   d.compPolarity = 0xFF;
   d.compFilter = 0xF3;
   d.opampUse = true;
-  for (auto& e : d.extInt) e = {true, true, 1};
+  for (auto& e : d.extInts) e = {true, true, 1};
   d.i2c.use = d.i2c.interrupt = true;
   d.spiUse = d.spiMaster = d.spiSsPin = true;
   d.spiInterrupt = 3;

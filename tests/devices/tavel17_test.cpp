@@ -93,9 +93,9 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   dev().timers[1].tdr = 0xBEEF;
   dev().uart.sync = true;
   dev().uart.stopBits = 2;
-  dev().wdtUse = true;
-  dev().wdtAction = 2;
-  dev().wdtCount = 0x33;
+  dev().wdt.use = true;
+  dev().wdt.action = 2;
+  dev().wdt.count = 0x33;
   dev().wt.count = 0x44;
   const std::string saved = f.SavedText();
   std::unique_ptr<CDev_Parent> other = Make("Tavel17.h");
@@ -115,8 +115,8 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   EXPECT_EQ(o.timers[1].tdr, 0xBEEF);
   EXPECT_TRUE(o.uart.sync);
   EXPECT_EQ(o.uart.stopBits, 2);
-  EXPECT_EQ(o.wdtAction, 2);
-  EXPECT_EQ(o.wdtCount, 0x33);
+  EXPECT_EQ(o.wdt.action, 2);
+  EXPECT_EQ(o.wdt.count, 0x33);
   EXPECT_EQ(o.wt.count, 0x44);
   EXPECT_EQ(f.SavedText(), saved);
 }
@@ -206,7 +206,7 @@ TEST_F(Tavel17Test, GroupsAndItemsInOrder) {
   EXPECT_EQ(f.Item({"Watch timer", "Clock source"})->GetOptions().front(), "fSub");
   EXPECT_EQ(Names(f.grid().FindProperty("Watch-dog timer")), (Lines{"Use or not", "Action", "WDTR (8bit Hex)", "Clock"}));
   EXPECT_EQ(f.Item({"Watch-dog timer", "WDTR (8bit Hex)"})->GetValue(), "0x01");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   // SPI shows its speed in master mode only and never the three unused choices.
   EXPECT_FALSE(f.Item({"SPI interface", "Speed"})->IsVisible());
   EXPECT_FALSE(f.Item({"SPI interface", "2pin in master mode"})->IsVisible());
@@ -299,7 +299,7 @@ TEST_F(Tavel17Test, TimerSearches) {
     SCOPED_TRACE(testing::Message() << c.n << " " << c.requestMs);
     dev().clkFlag = true;
     dev().clkFreq = c.fx;
-    Tavel17TimerSettings& t = dev().timers[c.n];
+    tavel3::TimerSettings& t = dev().timers[c.n];
     t.function = c.function;
     t.inputSource = c.input;
     t.periodMs = c.requestMs;
@@ -355,9 +355,9 @@ TEST_F(Tavel17Test, NumericEdits) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "3F");
   EXPECT_EQ(dev().i2c.address0, 0x3E);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
-  EXPECT_EQ(dev().wdtCount, 0xFF);
+  EXPECT_EQ(dev().wdt.count, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
   EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5");
@@ -613,7 +613,7 @@ TEST_F(Tavel17Test, WatchdogAndWatchTimerCode) {
     const char* wdtcr;
     bool irq;
   };
-  dev().wdtUse = true;
+  dev().wdt.use = true;
   dev().wt.use = true;
   dev().wt.period = 3;
   dev().wt.clock = 1;
@@ -621,7 +621,7 @@ TEST_F(Tavel17Test, WatchdogAndWatchTimerCode) {
   f.Load();
   for (const Case& c : {Case{2, "WDTCR = 0xC0;", false}, Case{0, "WDTCR = 0x80;", false},
                         Case{1, "WDTCR = 0x80;", true}}) {
-    dev().wdtAction = c.action;
+    dev().wdt.action = c.action;
     f.Refresh();
     EXPECT_TRUE(HasLine("void WDT_init()", L(c.wdtcr, "setting"))) << c.action;
     EXPECT_EQ(HasLine("void WDT_init()", L("IE3 |= 0x08;", "Enable WDT interrupt")), c.irq) << c.action;
