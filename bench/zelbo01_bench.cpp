@@ -16,7 +16,7 @@ void BM_RefreshZelbo01(benchmark::State& state) {
   d.timers[1].function = 2;
   d.timers[1].periodMs = 123.456;
   d.timers[2].periodMs = 777.7;
-  d.acompUse = d.adcUse = d.bit.use = d.buzzer.use = d.spiUse = d.wdt.use = true;
+  d.acompUse = d.adcUse = d.bit.use = d.buzzer.use = d.spi.use = d.wdt.use = true;
   d.opamp[0].use = true;
   d.extInts[0].use = true;
   for (auto _ : state) {

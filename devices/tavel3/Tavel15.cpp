@@ -23,9 +23,6 @@ const double kIntFreqMHz[] = {static_cast<double>(0.025f), static_cast<double>(0
                               static_cast<double>(0.2f),   0.5, 1.0, 2.0, 4.0, 8.0};
 constexpr int kDefaultClockMode = 5;
 const char* const kTrigger[] = {"ADST", "Timer 1 A match signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kI2cMode[] = {"Slave", "Master"};
 const char* const kFunction0[] = {"Timer", "Capture"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
@@ -45,8 +42,6 @@ const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
-
 }  // namespace
 
 CDev_Tavel15::CDev_Tavel15() {
@@ -62,8 +57,7 @@ void CDev_Tavel15::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClockMode;
   clkFreq = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSampling = 0;
+  adc = tavel3::AdcGroup{};
   bit = tavel3::BitTimer{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = tavel3::I2cSettings{};
@@ -82,10 +76,10 @@ bool CDev_Tavel15::LoadProject() {
     // stays within what the grid accepts.
     if (clkMode < 0 || clkMode > 8) clkMode = kDefaultClockMode;
     clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
-    ReadADC(in);
+    adc.Read(in, 2, false);
     bit.Read(in);
     tavel3::ReadExtInts(in, extInts);
-    ReadI2C(in);
+    tavel3::ReadI2c(in, i2c);
     static const tavel3::TimerLimits kLimits[] = {{2, 1, 0xFFFF}, {3, 2, 0xFFFF}, {3, 2, 0xFFFF}};
     tavel3::ReadTimers(in, timers, kLimits);
     tavel3::ReadUart(in, uart, false);
@@ -97,52 +91,16 @@ bool CDev_Tavel15::LoadProject() {
 
 bool CDev_Tavel15::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
+    adc.Write(out);
     bit.Write(out);
     tavel3::WriteExtInts(out, extInts);
-    WriteI2C(out);
+    tavel3::WriteI2c(out, i2c);
     tavel3::WriteTimers(out, timers);
     tavel3::WriteUart(out, uart);
     wdt.Write(out);
     wt.Write(out);
     return true;
   });
-}
-
-bool CDev_Tavel15::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 2, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Tavel15::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
-  return true;
-}
-
-bool CDev_Tavel15::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFrequency});
-    // Addresses are even eight-bit values, as the grid's edit makes them.
-    i2c.address0 &= 0xFE;
-    i2c.address1 &= 0xFE;
-    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel15::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFrequency);
-  return true;
 }
 
 double CDev_Tavel15::GetSystemClock() {
@@ -180,38 +138,14 @@ bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kTrigger);
   bit.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  BuildI2CProperties(grid);
+  tavel3::BuildI2c(*this, grid, i2c, "One of: Slave or Master");
   BuildTimerProperties(grid);
   tavel3::BuildUart(*this, grid, uart);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  return true;
-}
-
-bool CDev_Tavel15::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 2, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return true;
-}
-
-bool CDev_Tavel15::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2c.use);
-  AddEnableProperty("Interrupt", g, i2c.interrupt);
-  AddComboProperty(g, i2c.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2c.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2c.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   return true;
 }
 
@@ -243,7 +177,6 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  const bool second = IsSecondChoice(prop);
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
@@ -254,25 +187,10 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
       clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = second;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = second;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
+  adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
-  if (EqualsNoCase(group, "I2C interface")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) i2c.use = second;
-    else if (IsNamed(prop, "Interrupt")) i2c.interrupt = second;
-    else if (IsNamed(prop, "Mode")) i2c.master = second;
-    else if (IsNamed(prop, "Address 0 (even only)") && ReadHex(prop, v)) i2c.address0 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "Address 1 (even only)") && ReadHex(prop, v)) i2c.address1 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) i2c.sclFrequency = real;
-    else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) i2c.highDuty = ClampReal(real, 0.0, 100.0);
-  }
+  tavel3::StoreI2cEdit(i2c, group, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
@@ -280,10 +198,7 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) uart.use = second;
-    else tavel3::StoreUartItem(uart, prop);
-  }
+  tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
   RefreshAll();
@@ -312,35 +227,12 @@ bool CDev_Tavel15::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
   bit.Show(grid);
-  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
-    SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
-    SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
-    SetItemText(g, 5, Fmt("%.6lf", i2c.sclFrequency));
-    SetItemText(g, 6, Fmt("%.6lf", i2c.highDuty));
-    ShowItem(g, 3, !i2c.master);
-    ShowItem(g, 4, !i2c.master);
-    ShowItem(g, 5, i2c.master);
-    ShowItem(g, 6, i2c.master);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
-    ShowItem(g, 3, false);
-  }
+  tavel3::ShowI2c(grid, i2c, 6);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowUart(grid, uart);
   wdt.Show(grid);
   wt.Show(grid);
   return true;
@@ -496,13 +388,13 @@ void CDev_Tavel15::EmitClockInit() {
 }
 
 void CDev_Tavel15::EmitADCInit() {
-  if (!adcUse) return;
-  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 2, 0), adcAlign, ClampIndex(adcSampling, 4, 0));
-  if (adcInterrupt) {
+  if (!adc.use) return;
+  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 2, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
+  if (adc.interrupt) {
     AddCodeLine("enable ADC interrupt", FuncHeader("void ADC_init()"), "IE3 |= 0x01;");
     EmitInterruptRoutine(18);
   }
-  common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyLine);
+  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyLine);
 }
 
 void CDev_Tavel15::EmitExINTInit() {

@@ -23,14 +23,7 @@ const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kWakeUp[] = {"Not use", "No pullup", "150K pullup", "300K pullup", "150K & 300K"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kInput2[] = {"Clock", "External"};
 const char* const kInput3[] = {"Clock", "External", "Timer1 match"};
 const char* const kWtClock17[] = {"fSub", "fx/256", "fx/128", "fx/64"};
@@ -48,8 +41,6 @@ const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtClockMaxHz = 12000000.0;
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
-bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
-
 }  // namespace
 
 CDev_Tavel17::CDev_Tavel17() {
@@ -65,17 +56,14 @@ void CDev_Tavel17::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClockMode;
   clkFreq = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSampling = 0;
+  adc = tavel3::AdcGroup{};
   for (int& w : adcWakeUp) w = 0;
   bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = tavel3::I2cSettings{};
   i2cConditions = 0;
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
-  spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
+  spi = tavel3::SpiGroup{};
   for (int n = 0; n < 3; ++n) {
     timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
@@ -96,8 +84,8 @@ bool CDev_Tavel17::LoadProject() {
     bit.Read(in);
     buzzer.Read(in);
     tavel3::ReadExtInts(in, extInts);
-    ReadI2C(in);
-    ReadSPI(in);
+    tavel3::ReadI2c(in, i2c, &i2cConditions);
+    spi.Read(in, true);
     static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
     tavel3::ReadTimers(in, timers, kLimits);
     tavel3::ReadUart(in, uart, false);
@@ -113,8 +101,8 @@ bool CDev_Tavel17::SaveProject() {
     bit.Write(out);
     buzzer.Write(out);
     tavel3::WriteExtInts(out, extInts);
-    WriteI2C(out);
-    WriteSPI(out);
+    tavel3::WriteI2c(out, i2c, &i2cConditions);
+    spi.Write(out);
     tavel3::WriteTimers(out, timers);
     tavel3::WriteUart(out, uart);
     wdt.Write(out);
@@ -125,11 +113,7 @@ bool CDev_Tavel17::SaveProject() {
 
 bool CDev_Tavel17::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("ADC", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 4, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  });
+  adc.Read(in, 4, true);
   in->ForEach("WakeUp", [&](std::string_view rest, std::string_view) {
     // Up to fifteen numbers; a token that is no number ends the list, leaving the rest as it was.
     std::istringstream tokens{std::string(rest)};
@@ -145,50 +129,10 @@ bool CDev_Tavel17::ReadADC(const CDataReader* in) {
 
 bool CDev_Tavel17::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
+  adc.Write(out);
   std::string line = "WakeUp";
   for (int w : adcWakeUp) line += Fmt(" %d", w);
   out->Line(line);
-  return true;
-}
-
-bool CDev_Tavel17::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf %d",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFrequency,
-                i2cConditions});
-    i2c.address0 &= 0xFE;
-    i2c.address1 &= 0xFE;
-    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
-    i2cConditions &= 0x03;
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf %d\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFrequency, i2cConditions);
-  return true;
-}
-
-bool CDev_Tavel17::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTxEnable,
-                spiRxEnable});
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    spiSpeed = ClampIndex(spiSpeed, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-              spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
   return true;
 }
 
@@ -233,8 +177,11 @@ bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder, true);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
+  if (CGridProperty* g = tavel3::BuildI2c(*this, grid, i2c, "This bit is Read Only, just for reference")) {
+    AddYesNoProperty("Gen. Start condition", g, (i2cConditions & 1) != 0);
+    AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
+  }
+  if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
   BuildTimerProperties(grid);
   tavel3::BuildUart(*this, grid, uart);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
@@ -244,49 +191,12 @@ bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel17::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  CGridProperty* g = adc.Build(*this, grid, kTrigger);
   for (int i = 0; i < 15; ++i) {
     if (FindPinByName(Fmt("AN%d", i)) < 1) continue;
     AddComboProperty(g, ClampIndex(adcWakeUp[i], 5, 0), kWakeUp, Fmt("AN%d : Wake up INT.", i),
                      "Select wake up condition");
   }
-  return true;
-}
-
-bool CDev_Tavel17::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2c.use);
-  AddEnableProperty("Interrupt", g, i2c.interrupt);
-  AddComboProperty(g, i2c.master ? 1 : 0, kMode, "Mode", "This bit is Read Only, just for reference");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2c.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2c.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddYesNoProperty("Gen. Start condition", g, (i2cConditions & 1) != 0);
-  AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
-  return true;
-}
-
-bool CDev_Tavel17::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("MiSo") < 1) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTxEnable);
-  AddEnableProperty("Rx) reception", g, spiRxEnable);
   return true;
 }
 
@@ -318,7 +228,6 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   const std::string& name = prop->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  const bool second = IsSecondChoice(prop);
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
@@ -329,13 +238,8 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
       clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = second;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = second;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-    else if (name.rfind("AN", 0) == 0) {
+  if (adc.StoreEdit(group, prop)) {
+    if (name.rfind("AN", 0) == 0) {
       int channel = -1;
       ScanRecord(std::string_view(name).substr(2, 2), "%d", {channel});
       if (channel >= 0 && channel < 15) adcWakeUp[channel] = index;
@@ -344,30 +248,11 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   bit.StoreEdit(group, prop);
   buzzer.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
-  if (EqualsNoCase(group, "I2C interface")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) i2c.use = second;
-    else if (IsNamed(prop, "Interrupt")) i2c.interrupt = second;
-    else if (IsNamed(prop, "Mode")) i2c.master = second;
-    else if (IsNamed(prop, "Address 0 (even only)") && ReadHex(prop, v)) i2c.address0 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "Address 1 (even only)") && ReadHex(prop, v)) i2c.address1 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) i2c.sclFrequency = real;
-    else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) i2c.highDuty = ClampReal(real, 0.0, 100.0);
-    else if (IsNamed(prop, "Gen. Start condition")) i2cConditions = (i2cConditions & ~1) | (index & 1);
+  if (tavel3::StoreI2cEdit(i2c, group, prop)) {
+    if (IsNamed(prop, "Gen. Start condition")) i2cConditions = (i2cConditions & ~1) | (index & 1);
     else if (IsNamed(prop, "Gen. Stop condition")) i2cConditions = (i2cConditions & ~2) | ((index & 1) << 1);
   }
-  if (EqualsNoCase(group, "SPI interface")) {
-    if (IsNamed(prop, "Use or not")) spiUse = second;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = second;
-    else if (IsNamed(prop, "Mode")) spiMaster = second;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
-    else if (IsNamed(prop, "Speed")) spiSpeed = index;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
-    else if (IsNamed(prop, "Tx) transmission")) spiTxEnable = second;
-    else if (IsNamed(prop, "Rx) reception")) spiRxEnable = second;
-  }
+  spi.StoreEdit(group, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
@@ -376,10 +261,7 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
       StoreClockEdgeProperty(name, n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) uart.use = second;
-    else tavel3::StoreUartItem(uart, prop);
-  }
+  tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
   RefreshAll();
@@ -409,41 +291,14 @@ bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
   bit.Show(grid);
   buzzer.Show(grid);
-  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
-    SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
-    SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
-    SetItemText(g, 5, Fmt("%.6lf", i2c.sclFrequency));
-    SetItemText(g, 6, Fmt("%.6lf", i2c.highDuty));
-    ShowItem(g, 3, !i2c.master);
-    ShowItem(g, 4, !i2c.master);
-    for (int i = 5; i <= 8; ++i) ShowItem(g, i, i2c.master);
-  }
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    ShowItem(g, 5, spiMaster);
-    ShowItem(g, 6, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
-    ShowItem(g, 3, false);
-  }
+  tavel3::ShowI2c(grid, i2c, 8);
+  spi.Show(grid);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowUart(grid, uart);
   wdt.Show(grid);
   wt.Show(grid);
   return true;
@@ -626,7 +481,7 @@ void CDev_Tavel17::EmitClockInit() {
 }
 
 void CDev_Tavel17::EmitADCInit() {
-  if (!adcUse) return;
+  if (!adc.use) return;
   const FuncHeader h("void ADC_init()");
   int enable = 0;
   unsigned select = 0;
@@ -643,12 +498,12 @@ void CDev_Tavel17::EmitADCInit() {
       AddWarning(Fmt("ADC : You have to select wake up pin AN%d", i), false);
     }
   }
-  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 4, 0), adcAlign, ClampIndex(adcSampling, 4, 0));
+  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 4, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
   AddCodeLine("Wake-up enable Low", h, Fmt("ADWCRL = 0x%02X;", enable & 0xFF));
   AddCodeLine("Wake-up enable High", h, Fmt("ADWCRH = 0x%02X;", (enable >> 8) & 0xFF));
   for (int j = 0; j < 4; ++j)
     AddCodeLine("Wake-up R selection", h, Fmt("ADWRCR%d = 0x%02X;", j, (select >> (8 * j)) & 0xFF));
-  if (adcInterrupt) {
+  if (adc.interrupt) {
     AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
     EmitInterruptRoutine(18);
   }
@@ -656,7 +511,7 @@ void CDev_Tavel17::EmitADCInit() {
     AddCodeLine("enable ADC wake up interrupt", h, "IE1 |= 0x20;");
     EmitInterruptRoutine(11);
   }
-  common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyStatement);
+  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyStatement);
 }
 
 void CDev_Tavel17::EmitExINTInit() {
@@ -717,16 +572,16 @@ void CDev_Tavel17::EmitI2CInit() {
 }
 
 void CDev_Tavel17::EmitSPIInit() {
-  if (FindPinByName("MiSo") < 1 || !spiUse) return;
+  if (FindPinByName("MiSo") < 1 || !spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  if (spi.ssPin) RequirePinFunction("SS", "SPI");
   RequirePinFunction("MiSo", "SPI");
   RequirePinFunction("MoSi", "SPI");
   RequirePinFunction("SCK", "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
-                              spiSsPin, spiInterrupt, IrqEnable{"IE3", 0x02, 19});
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
+                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Tavel17::EmitTimer0Init() {

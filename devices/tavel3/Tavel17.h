@@ -28,15 +28,9 @@ class CDev_Tavel17 : public CDev_Parent {
   // Records.
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh in this order (Timer2 counts Timer1's achieved period).
@@ -52,11 +46,7 @@ class CDev_Tavel17 : public CDev_Parent {
   bool RisingEdge(int n) const { return (sp_SFR0.values[0] >> (8 + n)) & 1; }
 
   // ---- Settings ----
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 0;
+  tavel3::AdcGroup adc;
   int adcWakeUp[15] = {};
 
   tavel3::BitTimer bit;
@@ -68,16 +58,7 @@ class CDev_Tavel17 : public CDev_Parent {
   tavel3::I2cSettings i2c;
   int i2cConditions = 0;  // bit 0 start, bit 1 stop condition
 
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  int spiSpeed = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
+  tavel3::SpiGroup spi;
 
   tavel3::TimerSettings timers[3];  // Timer2's input 2 counts Timer1's matches
 

@@ -19,6 +19,13 @@ namespace tavel3 {
 namespace {
 
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kSpiMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kTimerFunctions[] = {"Timer", "Capture", "PWM"};
@@ -48,6 +55,68 @@ bool ReadHexValue(const CGridProperty* prop, bool unsignedOnly, int& out) {
 }
 
 }  // namespace
+
+// ---- Grid helpers ---------------------------------------------------------------------------
+
+void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz) {
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, internalShown);
+    ShowItem(g, 2, externalShown);
+    SetItemText(g, 2, Fmt("%.6lf", externalHz / 1000000));
+  }
+}
+
+CGridProperty* TimerGroupsOf(CPropertyGrid* grid) { return grid->FindProperty("Timer/Capture/PWM"); }
+
+CGridProperty* TimerSubGroup(CGridProperty* groups, int index, int count, int& n) {
+  if (!groups || index >= groups->GetSubItemsCount()) return nullptr;
+  CGridProperty* s = groups->GetSubItem(index);
+  n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, count) : -1;
+  return s;
+}
+
+// ---- A/D converter --------------------------------------------------------------------------
+
+void AdcGroup::Read(const CDataReader* in, int triggers, bool lastRecord) {
+  if (!in) return;
+  auto read = [&](std::string_view rest) {
+    ScanRecord(rest, "%d %d %d %d %d", {use, interrupt, alignRight, trigger, sampling});
+    trigger = ClampIndex(trigger, triggers, 0);
+    sampling = ClampIndex(sampling, 4, 0);
+  };
+  if (!lastRecord) {
+    if (auto rest = in->FindFirst("ADC")) read(*rest);
+  } else {
+    in->ForEach("ADC", [&](std::string_view rest, std::string_view) { read(rest); });
+  }
+}
+
+void AdcGroup::Write(CDataWriter* out) const {
+  if (out) out->Printf("ADC %d %d %d %d %d\n", use, interrupt, alignRight, trigger, sampling);
+}
+
+CGridProperty* AdcGroup::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  if (!g) return nullptr;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(triggers.size()), 0), triggers, "External trigger",
+                       "One of: trigger sources");
+  dev.AddComboProperty(g, alignRight ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return g;
+}
+
+bool AdcGroup::StoreEdit(const std::string& group, const CGridProperty* prop) {
+  if (!EqualsNoCase(group, "A/D convertor")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
+  else if (IsNamed(prop, "External trigger")) trigger = index;
+  else if (IsNamed(prop, "Data align (12bit)")) alignRight = index == 1;
+  else if (IsNamed(prop, "Sampling Freq.")) sampling = index;
+  return true;
+}
 
 // ---- External interrupts ------------------------------------------------------------------
 
@@ -188,6 +257,76 @@ void BuzzerGroup::Show(CPropertyGrid* grid) const {
 }
 
 void BuzzerGroup::Emit() const { common::EmitBUZInit(use, frequency, prescaler, count); }
+
+// ---- SPI ------------------------------------------------------------------------------------
+
+void SpiGroup::Read(const CDataReader* in, bool lastRecord, double* extra) {
+  if (!in) return;
+  auto read = [&](std::string_view rest) {
+    if (extra)
+      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+                 {use, interrupt, master, msbFirst, edge, speed, twoPin, ssPin, tx, rx, *extra});
+    else
+      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d", {use, interrupt, master, msbFirst, edge, speed, twoPin, ssPin, tx, rx});
+    interrupt = interrupt != 0 ? 1 : 0;
+    edge = ClampIndex(edge, 4, 0);
+    speed = ClampIndex(speed, 7, 0);
+  };
+  if (!lastRecord) {
+    if (auto rest = in->FindFirst("SPI")) read(*rest);
+  } else {
+    in->ForEach("SPI", [&](std::string_view rest, std::string_view) { read(rest); });
+  }
+}
+
+void SpiGroup::Write(CDataWriter* out, const double* extra) const {
+  if (!out) return;
+  const std::string line =
+      Fmt("SPI %d %d %d %d %d %d %d %d %d %d", use, interrupt, master, msbFirst, edge, speed, twoPin, ssPin, tx, rx);
+  if (extra) out->Printf("%s %lf\n", line.c_str(), *extra);
+  else out->Printf("%s\n", line.c_str());
+}
+
+void SpiGroup::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  if (!g) return;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt != 0);
+  dev.AddComboProperty(g, master ? 1 : 0, kSpiMode, "Mode", "One of: Slave or Master");
+  dev.AddComboProperty(g, msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  dev.AddComboProperty(g, ClampIndex(edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  dev.AddComboProperty(g, ClampIndex(speed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+  dev.AddEnableProperty("2pin in master mode", g, twoPin);
+  dev.AddEnableProperty("SS pin", g, ssPin);
+  dev.AddEnableProperty("Tx) transmission", g, tx);
+  dev.AddEnableProperty("Rx) reception", g, rx);
+}
+
+bool SpiGroup::StoreEdit(const std::string& group, const CGridProperty* prop, bool interruptIndex) {
+  if (!StartsWithNoCase(group, "SPI")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  const bool second = index == 1;
+  if (IsNamed(prop, "Use or not")) use = second;
+  else if (IsNamed(prop, "Interrupt")) interrupt = interruptIndex ? index : (second ? 1 : 0);
+  else if (IsNamed(prop, "Mode")) master = second;
+  else if (IsNamed(prop, "Bit order")) msbFirst = second;
+  else if (IsNamed(prop, "Leading/Trailing edge")) edge = index;
+  else if (IsNamed(prop, "Speed")) speed = index;
+  else if (IsNamed(prop, "2pin in master mode")) twoPin = second;
+  else if (IsNamed(prop, "SS pin")) ssPin = second;
+  else if (IsNamed(prop, "Tx) transmission")) tx = second;
+  else if (IsNamed(prop, "Rx) reception")) rx = second;
+  return true;
+}
+
+void SpiGroup::Show(CPropertyGrid* grid) const {
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
+    ShowItem(g, 5, master);
+    ShowItem(g, 6, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+}
 
 // ---- UART -----------------------------------------------------------------------------------
 
@@ -463,6 +602,20 @@ bool WatchdogGroup::StoreEdit(const std::string& group, const CGridProperty* pro
 
 void WatchdogGroup::Show(CPropertyGrid* grid) const {
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", count));
+}
+
+bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop) {
+  if (!StartsWithNoCase(group, "UART")) return false;
+  if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
+  else StoreUartItem(u, prop);
+  return true;
+}
+
+void ShowUart(CPropertyGrid* grid, const UartSettings& u) {
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemText(g, 4, Fmt("%.6lf", u.baud));
+    ShowItem(g, 3, false);
+  }
 }
 
 // ---- Watch timer ------------------------------------------------------------------------------

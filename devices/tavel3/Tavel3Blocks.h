@@ -21,6 +21,31 @@ class CPropertyGrid;
 
 namespace tavel3 {
 
+// ---- Grid helpers ---------------------------------------------------------------------------
+// The "System clock" group's frequency items: the RC choice (item 1) and the external clock's MHz
+// (item 2), each shown or hidden.
+void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz);
+// Runs `show(subGroup, n)` for each "Timer<n>" sub-group, n below `count`, of "Timer/Capture/PWM".
+template <class Show>
+void ForEachTimerGroup(CPropertyGrid* grid, int count, Show&& show);
+
+// ---- A/D converter ("ADC %d %d %d %d %d") -----------------------------------------------------
+struct AdcGroup {
+  bool use = false;
+  bool interrupt = false;
+  bool alignRight = false;
+  int trigger = 0;
+  int sampling = 0;
+
+  // `lastRecord`: the last "ADC" line counts rather than the first.
+  void Read(const CDataReader* in, int triggers, bool lastRecord);
+  void Write(CDataWriter* out) const;
+  // "A/D convertor": use, interrupt, trigger, alignment, sampling clock; returns the group.
+  CGridProperty* Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const;
+  // An edit in that group; false when `group` is another. A part's own items it leaves alone.
+  bool StoreEdit(const std::string& group, const CGridProperty* prop);
+};
+
 // ---- External interrupts ------------------------------------------------------------------
 struct ExtIntSettings {
   bool use = false;
@@ -77,6 +102,32 @@ struct BuzzerGroup {
   void Emit() const;
 };
 
+// ---- SPI ("SPI %d %d %d %d %d %d %d %d %d %d") --------------------------------------------------
+struct SpiGroup {
+  bool use = false;
+  int interrupt = 0;  // 0 or 1 as read; one part stores the edited choice's index as it is
+  bool master = false;
+  bool msbFirst = false;
+  int edge = 0;
+  int speed = 0;
+  bool twoPin = false;
+  bool ssPin = false;
+  bool tx = false;
+  bool rx = false;
+
+  // `lastRecord`: the last "SPI" line counts rather than the first; `extra`: a value the part's
+  // record carries after the ten.
+  void Read(const CDataReader* in, bool lastRecord, double* extra = nullptr);
+  void Write(CDataWriter* out, const double* extra = nullptr) const;
+  // "SPI interface": use, interrupt, mode, bit order, edges, speed and the four pin switches.
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  // An edit in that group; false when `group` is another. `interruptIndex` keeps the
+  // interrupt item's index rather than whether it shows its second choice.
+  bool StoreEdit(const std::string& group, const CGridProperty* prop, bool interruptIndex = false);
+  // The speed only for a master; the items no part sets stay hidden.
+  void Show(CPropertyGrid* grid) const;
+};
+
 // ---- UART group on UartSettings ----------------------------------------------------------------
 // "UART %d %d %d %d %lf %d %d %d"; `firstOnly` takes the first such line, otherwise the last.
 void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly);
@@ -85,6 +136,10 @@ void WriteUart(CDataWriter* out, const UartSettings& u);
 void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u);
 // Every item but "Use or not", which the parts with a shared USI switch on their own way.
 void StoreUartItem(UartSettings& u, const CGridProperty* prop);
+// An edit in a "UART..." group, "Use or not" included; false when `group` is another.
+bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop);
+// The achieved rate; the operation item stays hidden.
+void ShowUart(CPropertyGrid* grid, const UartSettings& u);
 
 // ---- Timers ("TMR%d ..." per timer) ---------------------------------------------------------------
 struct TimerSettings {
@@ -212,5 +267,19 @@ struct WatchTimer {
   void Show(CPropertyGrid* grid) const;
   void Emit(CDev_Parent& dev) const;
 };
+
+// ---- Template definitions -----------------------------------------------------------------------
+// The "Timer/Capture/PWM" group, or nullptr; its item `index` (nullptr past the last) with the
+// timer number it shows in `n` (-1 for no "Timer<n>" sub-group).
+CGridProperty* TimerGroupsOf(CPropertyGrid* grid);
+CGridProperty* TimerSubGroup(CGridProperty* groups, int index, int count, int& n);
+
+template <class Show>
+void ForEachTimerGroup(CPropertyGrid* grid, int count, Show&& show) {
+  CGridProperty* groups = TimerGroupsOf(grid);
+  int n = -1;
+  for (int i = 0; CGridProperty* s = TimerSubGroup(groups, i, count, n); ++i)
+    if (n >= 0) show(s, n);
+}
 
 }  // namespace tavel3

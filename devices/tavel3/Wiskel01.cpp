@@ -23,8 +23,6 @@ const double kIntFreqHz[] = {625000.0, 1250000.0, 2500000.0, 5000000.0, 10000000
 const double kIntFreqMHz[] = {0.625, 1.25, 2.5, 5, 10, 20};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 3 signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "Not use"};
 const char* const kHysteresis[] = {"5mV", "20mV"};
 const char* const kOutput[] = {"Low", "High"};
@@ -83,8 +81,7 @@ void CDev_Wiskel01::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClockMode;
   clkFreq = 8000000.0;
-  adcUse = adcInterrupt = adcAlignRight = false;
-  adcTrigger = adcSampling = 0;
+  adc = tavel3::AdcGroup{};
   bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   compControl = compPolarity = compFilter = 0;
@@ -111,7 +108,7 @@ bool CDev_Wiskel01::LoadProject() {
     // An index beyond the six RC frequencies stands for the default 1.25 MHz everywhere.
     clkMode = ClockModeOf(clkMode);
     clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
-    ReadADC(in);
+    adc.Read(in, 2, false);
     bit.Read(in);
     buzzer.Read(in);
     ReadCOMP(in);
@@ -127,7 +124,7 @@ bool CDev_Wiskel01::LoadProject() {
 
 bool CDev_Wiskel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
+    adc.Write(out);
     bit.Write(out);
     buzzer.Write(out);
     WriteCOMP(out);
@@ -139,22 +136,6 @@ bool CDev_Wiskel01::SaveProject() {
     WriteUART(out);
     return WriteWDT(out);
   });
-}
-
-bool CDev_Wiskel01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 2, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling);
-  return true;
 }
 
 bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
@@ -331,7 +312,7 @@ bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kTrigger);
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
   BuildComparatorProperties(grid);
@@ -343,17 +324,6 @@ bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Wiskel01::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 2, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlignRight ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
   return true;
 }
 
@@ -534,13 +504,7 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
       clkFreq = ClampReal(real, static_cast<double>(0.4f), 16.0) * 1000000;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = second;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlignRight = second;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
+  adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
   buzzer.StoreEdit(group, prop);
   if (EqualsNoCase(group, "Comparator")) {
@@ -703,11 +667,7 @@ bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
   bit.Show(grid);
   buzzer.Show(grid);
@@ -728,14 +688,7 @@ bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
     ShowItem(g, 8, false);
     ShowItem(g, 9, false);
   }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 4);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
+  tavel3::ForEachTimerGroup(grid, 4, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
@@ -965,10 +918,10 @@ void CDev_Wiskel01::EmitClockInit() {
 }
 
 void CDev_Wiskel01::EmitADCInit() {
-  if (!adcUse) return;
-  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 2, 0), adcAlignRight, ClampIndex(adcSampling, 4, 0));
-  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader("void ADC_init()"), IrqEnable{"IE3", 0x01, 18}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcAlignRight, common::AdcReadSpacer::EmptyStatement);
+  if (!adc.use) return;
+  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 2, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
+  if (adc.interrupt) EmitIrqEnable(*this, FuncHeader("void ADC_init()"), IrqEnable{"IE3", 0x01, 18}, "enable ADC interrupt");
+  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyStatement);
 }
 
 void CDev_Wiskel01::EmitBUZInit() {

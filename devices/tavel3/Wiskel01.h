@@ -49,8 +49,6 @@ class CDev_Wiskel01 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadCOMP(const CDataReader* in);
   virtual bool WriteCOMP(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
@@ -67,7 +65,6 @@ class CDev_Wiskel01 : public CDev_Parent {
   virtual bool WriteWDT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildOPAMPProperties(CPropertyGrid* grid);
@@ -86,11 +83,7 @@ class CDev_Wiskel01 : public CDev_Parent {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlignRight = false;
-  int adcTrigger = 0;
-  int adcSampling = 0;
+  tavel3::AdcGroup adc;
 
   tavel3::BitTimer bit;
 

@@ -23,11 +23,6 @@ constexpr int kDefaultClockMode = 4;
 const char* const kEdge[] = {"Falling", "Rising", "Both"};
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kTimerOnly[] = {"Timer"};
 const char* const kInput[] = {"Clock", "External"};
 
@@ -75,9 +70,7 @@ void CDev_Zelbo01::InitDefaults() {
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   for (auto& o : opamp) o = Zelbo01OpampSettings{};
-  spiUse = spiMaster = spiMsbFirst = false;
-  spiInterrupt = spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  spi = tavel3::SpiGroup{};
   spiExtra = 0.0;
   for (int n = 0; n < 3; ++n) {
     timers[n] = tavel3::TimerSettings{};
@@ -97,7 +90,7 @@ bool CDev_Zelbo01::LoadProject() {
     buzzer.Read(in);
     tavel3::ReadExtInts(in, extInts);
     ReadOPAMP(in);
-    ReadSPI(in);
+    spi.Read(in, true, &spiExtra);
     static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
     tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::NoReserved);
     wdt.Read(in, kWdtVariant);
@@ -113,7 +106,7 @@ bool CDev_Zelbo01::SaveProject() {
     buzzer.Write(out);
     tavel3::WriteExtInts(out, extInts);
     WriteOPAMP(out);
-    WriteSPI(out);
+    spi.Write(out, &spiExtra);
     tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
     wdt.Write(out);
     return true;
@@ -168,26 +161,6 @@ bool CDev_Zelbo01::WriteOPAMP(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Zelbo01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx,
-                spiExtra});
-    spiInterrupt = spiInterrupt != 0 ? 1 : 0;
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    spiSpeed = ClampIndex(spiSpeed, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Zelbo01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
-              spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx, spiExtra);
-  return true;
-}
-
 double CDev_Zelbo01::GetSystemClock() {
   if (clkFlag) return clkFreq;
   return kIntFreqHz[ClockModeOf(clkMode)];
@@ -229,7 +202,7 @@ bool CDev_Zelbo01::BuildPeripheralProperties(CPropertyGrid* grid) {
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   BuildOPAMPProperties(grid);
-  BuildSPIProperties(grid);
+  spi.Build(*this, grid);
   BuildTimerProperties(grid);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   return true;
@@ -267,22 +240,6 @@ bool CDev_Zelbo01::BuildOPAMPProperties(CPropertyGrid* grid) {
     AddUseProperty(s, opamp[n].use);
     AddYesNoProperty("Auto disable", s, opamp[n].autoDisable);
   }
-  return true;
-}
-
-bool CDev_Zelbo01::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt != 0);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTx);
-  AddEnableProperty("Rx) reception", g, spiRx);
   return true;
 }
 
@@ -350,18 +307,7 @@ bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
       else if (IsNamed(prop, "Auto disable")) opamp[n].autoDisable = second;
     }
   }
-  if (StartsWithNoCase(group, "SPI")) {
-    if (IsNamed(prop, "Use or not")) spiUse = second;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = index;
-    else if (IsNamed(prop, "Mode")) spiMaster = second;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
-    else if (IsNamed(prop, "Speed")) spiSpeed = index;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
-    else if (IsNamed(prop, "Tx) transmission")) spiTx = second;
-    else if (IsNamed(prop, "Rx) reception")) spiRx = second;
-  }
+  spi.StoreEdit(group, prop, true);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
@@ -398,29 +344,13 @@ bool CDev_Zelbo01::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor")) SetItemText(g, 4, Fmt("0x%02X", adcSamplingTime));
   bit.Show(grid);
   buzzer.Show(grid);
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    ShowItem(g, 5, spiMaster);
-    ShowItem(g, 6, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
+  spi.Show(grid);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   wdt.Show(grid);
   return true;
 }
@@ -619,13 +549,13 @@ void CDev_Zelbo01::EmitOPAMPInit() {
 }
 
 void CDev_Zelbo01::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
   for (const char* name : {"SS", "MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
-                              spiSsPin, spiInterrupt != 0, IrqEnable{"IE1", 0x20, 11});
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
+                              spi.ssPin, spi.interrupt != 0, IrqEnable{"IE1", 0x20, 11});
 }
 
 void CDev_Zelbo01::EmitTimer0Init() {

@@ -35,14 +35,11 @@ class CDev_Zelbo01 : public CDev_Parent {
   virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadOPAMP(const CDataReader* in);
   virtual bool WriteOPAMP(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildOPAMPProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh whether or not their block is in use.
@@ -68,16 +65,7 @@ class CDev_Zelbo01 : public CDev_Parent {
   tavel3::ExtIntSettings extInts[13];
   Zelbo01OpampSettings opamp[2];
 
-  bool spiUse = false;
-  int spiInterrupt = 0;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  int spiSpeed = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTx = false;
-  bool spiRx = false;
+  tavel3::SpiGroup spi;
   double spiExtra = 0.0;  // carried in the record only
 
   tavel3::TimerSettings timers[3];

@@ -32,14 +32,8 @@ const char* const kGain[] = {"12.5x", "25x", "50x", "100x", "200x", "1x"};
 const char* const kIntBias[] = {"High", "Low", "Mid1", "Mid2"};
 const char* const kDutyBias[] = {"1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", "WT_in / 16", "WT_in / 8"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -51,13 +45,6 @@ constexpr int kFunctionPwm = 2;
 const double kExtClockMinMHz = static_cast<double>(0.4f);
 const double kExtClockMaxMHz = 12.0;
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-// A count register the grid keeps at 1 or more: cut to its width, 0 raised to 1. A stored 0
-// stays 0 until the group that shows it raises it.
-int CountOf(int v, int mask) {
-  if (v == 0) return 0;
-  return (v & mask) ? (v & mask) : 1;
-}
 
 }  // namespace
 
@@ -85,9 +72,7 @@ void CDev_Zelbo02::InitDefaults() {
   lcdDisplay = lcdExtBias = lcdContrast = false;
   lcdIntBias = lcdDutyBias = lcdClockDivider = lcdVlcd0 = 0;
   lcdFrameHz = 0.0;
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
-  spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  spi = tavel3::SpiGroup{};
   for (auto& t : timers) t = tavel3::TimerSettings{};
   uartUse = uartRxInterrupt = uartTxInterrupt = false;
   uartBaud = 9600.0;
@@ -96,8 +81,7 @@ void CDev_Zelbo02::InitDefaults() {
   uartStopBits = 1;
   uartBaudDivider = uartDoubleSpeed = 0;
   wdt = tavel3::WatchdogGroup{};
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wt = tavel3::WatchTimer{};
 }
 
 bool CDev_Zelbo02::LoadProject() {
@@ -106,12 +90,13 @@ bool CDev_Zelbo02::LoadProject() {
     bit.Read(in);
     tavel3::ReadExtInts(in, extInts);
     ReadLCD(in);
-    ReadSPI(in);
+    spi.Read(in, false);
     static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
     tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::Short);
     ReadUART(in);
     wdt.Read(in, kWdtVariant);
-    return ReadWT(in);
+    wt.Read(in);
+    return true;
   });
 }
 
@@ -121,11 +106,12 @@ bool CDev_Zelbo02::SaveProject() {
     bit.Write(out);
     tavel3::WriteExtInts(out, extInts);
     WriteLCD(out);
-    WriteSPI(out);
+    spi.Write(out);
     tavel3::WriteTimers(out, timers, tavel3::TimerRecord::Short);
     WriteUART(out);
     wdt.Write(out);
-    return WriteWT(out);
+    wt.Write(out);
+    return true;
   });
 }
 
@@ -189,24 +175,6 @@ bool CDev_Zelbo02::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Zelbo02::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("SPI")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx});
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    spiSpeed = ClampIndex(spiSpeed, 7, 0);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-              spiTwoPin, spiSsPin, spiTx, spiRx);
-  return true;
-}
-
 bool CDev_Zelbo02::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
@@ -223,23 +191,6 @@ bool CDev_Zelbo02::WriteUART(CDataWriter* out) {
   if (!out) return false;
   out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
               uartDataBits, uartStopBits);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount = CountOf(wtCount, 0x7F);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -293,11 +244,11 @@ bool CDev_Zelbo02::BuildPeripheralProperties(CPropertyGrid* grid) {
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   BuildLCDProperties(grid);
-  BuildSPIProperties(grid);
+  if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
-  BuildWTProperties(grid);
+  wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
   return true;
 }
 
@@ -341,23 +292,6 @@ bool CDev_Zelbo02::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Zelbo02::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("MiSo") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTx);
-  AddEnableProperty("Rx) reception", g, spiRx);
-  return true;
-}
-
 bool CDev_Zelbo02::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
@@ -382,19 +316,6 @@ bool CDev_Zelbo02::BuildUARTProperties(CPropertyGrid* grid) {
     item->AllowEdit(false);
   if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
     item->AllowEdit(false);
-  return true;
-}
-
-bool CDev_Zelbo02::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -444,18 +365,7 @@ bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Contrast")) lcdContrast = second;
     else if (IsNamed(prop, "VLCD0")) lcdVlcd0 = index;
   }
-  if (StartsWithNoCase(group, "SPI")) {
-    if (IsNamed(prop, "Use or not")) spiUse = second;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = second;
-    else if (IsNamed(prop, "Mode")) spiMaster = second;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
-    else if (IsNamed(prop, "Speed")) spiSpeed = index;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
-    else if (IsNamed(prop, "Tx) transmission")) spiTx = second;
-    else if (IsNamed(prop, "Rx) reception")) spiRx = second;
-  }
+  spi.StoreEdit(group, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
@@ -474,13 +384,7 @@ bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = ClampInt(v, 1, 2);
   }
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = second;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = second;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  wt.StoreEdit(group, prop, false);
   RefreshAll();
   return true;
 }
@@ -503,11 +407,7 @@ bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, clockSource == kSourceInternal);
-    ShowItem(g, 2, clockSource == kSourceExternal);
-    SetItemText(g, 2, Fmt("%.6lf", extClockHz / 1000000));
-  }
+  tavel3::ShowClockItems(grid, clockSource == kSourceInternal, clockSource == kSourceExternal, extClockHz);
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor")) {
     ShowItem(g, 4, adcRefInternal);
@@ -523,26 +423,14 @@ bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
     ShowItem(g, 2, !lcdExtBias);
     SetItemText(g, 7, Fmt("%.6lf", lcdFrameHz));
   }
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    ShowItem(g, 5, spiMaster);
-    ShowItem(g, 6, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
+  spi.Show(grid);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 3, Fmt("%.6lf", uartBaud));
     ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
   }
   wdt.Show(grid);
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+  wt.Show(grid);
   return true;
 }
 
@@ -554,9 +442,9 @@ void CDev_Zelbo02::ShowTimerGroup(CGridProperty* g, int n) {
 
 void CDev_Zelbo02::UpdateLCDValues(double fx) {
   double input = 32768.0;
-  if (wtClockSource == 1) input = fx / 256;
-  else if (wtClockSource == 2) input = fx / 128;
-  else if (wtClockSource != 0) input = fx / 64;
+  if (wt.clock == 1) input = fx / 256;
+  else if (wt.clock == 2) input = fx / 128;
+  else if (wt.clock != 0) input = fx / 64;
   const int divider = (lcdClockDivider >= 0 && lcdClockDivider < 6) ? kLcdDividers[lcdClockDivider] : 256;
   const int divisor = (lcdDutyBias >= 0 && lcdDutyBias < 4) ? kDutyDivisors[lcdDutyBias] : 4;
   lcdFrameHz = input / divider / divisor;
@@ -625,7 +513,7 @@ bool CDev_Zelbo02::GenerateCode() {
   EmitTimer012Init();
   EmitUARTInit();
   if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc());
-  EmitWTInit();
+  wt.Emit(*this);
   return true;
 }
 
@@ -810,14 +698,14 @@ void CDev_Zelbo02::EmitLCDInit() {
 }
 
 void CDev_Zelbo02::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  if (spi.ssPin) RequirePinFunction("SS", "SPI");
   for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
-                              spiSsPin, spiInterrupt, IrqEnable{"IE3", 0x02, 19});
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
+                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Zelbo02::EmitTimer012Init() {
@@ -906,6 +794,3 @@ void CDev_Zelbo02::EmitUARTInit() {
   common::EmitUartTail(*this, tail);
 }
 
-void CDev_Zelbo02::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
-}

@@ -31,20 +31,14 @@ class CDev_Zelbo02 : public CDev_Parent {
   virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches and computed values, run at every refresh.
   void UpdateLCDValues(double fx);
@@ -85,16 +79,7 @@ class CDev_Zelbo02 : public CDev_Parent {
   int lcdVlcd0 = 0;
   double lcdFrameHz = 0.0;  // computed
 
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  int spiSpeed = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTx = false;
-  bool spiRx = false;
+  tavel3::SpiGroup spi;
 
   tavel3::TimerSettings timers[3];
 
@@ -110,11 +95,7 @@ class CDev_Zelbo02 : public CDev_Parent {
 
   tavel3::WatchdogGroup wdt;
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  tavel3::WatchTimer wt;
 
  private:
   void ShowTimerGroup(CGridProperty* g, int n);
@@ -129,5 +110,4 @@ class CDev_Zelbo02 : public CDev_Parent {
   void EmitSPIInit();
   void EmitTimer012Init();
   void EmitUARTInit();
-  void EmitWTInit();
 };

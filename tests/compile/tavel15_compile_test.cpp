@@ -15,8 +15,8 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   if (HasFatalFailure() || IsSkipped()) return;
 
   auto& d = static_cast<CDev_Tavel15&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 1;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 1;
   d.bit.use = d.bit.interrupt = true;
   for (auto& e : d.extInts) e = {true, true, 2};
   d.i2c.use = d.i2c.interrupt = true;

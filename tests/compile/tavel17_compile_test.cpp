@@ -17,13 +17,14 @@ void CompileConfigurations(const char* header, const char* part) {
   if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
 
   auto& d = static_cast<CDev_Tavel17&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
+  d.adc.use = d.adc.interrupt = true;
   d.adcWakeUp[3] = 3;
   d.bit.use = d.bit.interrupt = true;
   d.buzzer.use = true;
   for (auto& e : d.extInts) e = {true, true, 1};
   d.i2c.use = d.i2c.interrupt = true;
-  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = true;
+  d.spi.use = d.spi.master = d.spi.ssPin = true;
+  d.spi.interrupt = 1;
   for (int n = 0; n < 3; ++n) d.timers[n].use = d.timers[n].interrupt = true;
   d.timers[0].function = 2;
   d.timers[1].function = 2;

@@ -17,8 +17,8 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
 
   auto& d = static_cast<CDev_Wiskel01&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 1;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 1;
   d.bit.use = d.bit.interrupt = true;
   d.buzzer.use = true;
   d.compControl = 0xF5;
@@ -55,7 +55,7 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   d.clkFlag = false;
   d.clkMode = 5;
   d.timers[3].timerFunction = 1;
-  d.adcAlignRight = true;
+  d.adc.alignRight = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 }

@@ -24,8 +24,8 @@ TEST(Zelbo01Compile, DefaultsAndTestedConfigurations) {
   for (auto& e : d.extInts) e = {true, true, 2};
   d.opamp[0] = {true, true};
   d.opamp[1] = {true, false};
-  d.spiUse = d.spiMaster = d.spiSsPin = true;
-  d.spiInterrupt = 1;
+  d.spi.use = d.spi.master = d.spi.ssPin = true;
+  d.spi.interrupt = 1;
   for (auto& t : d.timers) t.use = t.interrupt = true;
   d.timers[1].function = 2;
   d.timers[1].pwmPolarity = false;

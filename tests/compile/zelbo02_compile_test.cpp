@@ -20,7 +20,8 @@ TEST(Zelbo02Compile, DefaultsAndTestedConfigurations) {
   d.bit.use = d.bit.interrupt = true;
   for (auto& e : d.extInts) e = {true, true, 2};
   d.lcdDisplay = d.lcdContrast = true;
-  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = true;
+  d.spi.use = d.spi.master = d.spi.ssPin = true;
+  d.spi.interrupt = 1;
   for (auto& t : d.timers) t.use = t.interrupt = true;
   d.timers[1].function = 2;
   d.timers[1].pwmPolarity = false;
@@ -28,7 +29,7 @@ TEST(Zelbo02Compile, DefaultsAndTestedConfigurations) {
   d.timers[2].inputSource = 1;
   d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
   d.uartDataBits = 9;
-  d.wdt.use = d.wtUse = d.wtInterrupt = true;
+  d.wdt.use = d.wt.use = d.wt.interrupt = true;
   d.sp_SFR0.values[0] = 1;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Zelbo02.h");

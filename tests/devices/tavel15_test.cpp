@@ -82,9 +82,9 @@ TEST_F(Tavel15Test, RecordsReadAndMadeSafe) {
       "UART 1 1 1 1 4800.0 5 12 0\n");
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 12000000.0);
-  EXPECT_TRUE(dev().adcUse);                       // the first ADC line stands
-  EXPECT_EQ(dev().adcTrigger, 0);
-  EXPECT_EQ(dev().adcSampling, 2);
+  EXPECT_TRUE(dev().adc.use);                       // the first ADC line stands
+  EXPECT_EQ(dev().adc.trigger, 0);
+  EXPECT_EQ(dev().adc.sampling, 2);
   EXPECT_TRUE(dev().i2c.interrupt);                // the last I2C line stands, as far as it reads
   EXPECT_EQ(dev().i2c.address0, 0);
   EXPECT_EQ(dev().i2c.address1, 6);
@@ -538,10 +538,10 @@ TEST_F(Tavel15Test, ClockInit) {
 }
 
 TEST_F(Tavel15Test, AdcCode) {
-  dev().adcUse = true;
-  dev().adcTrigger = 1;
-  dev().adcAlign = true;
-  dev().adcSampling = 3;
+  dev().adc.use = true;
+  dev().adc.trigger = 1;
+  dev().adc.alignRight = true;
+  dev().adc.sampling = 3;
   f.Load();
   EXPECT_EQ(f.Body("void ADC_init()"),
             (Lines{C("initialize A/D convertor"), L("ADCCRL = 0x80;", "setting"),
@@ -555,8 +555,8 @@ TEST_F(Tavel15Test, AdcCode) {
                    "\treturn\tadcVal;"}));
   EXPECT_EQ(f.Text(SECTION_MAIN).find("ADC_start"), std::string::npos);
   Select("AVREF");
-  dev().adcAlign = false;
-  dev().adcInterrupt = true;
+  dev().adc.alignRight = false;
+  dev().adc.interrupt = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRL = 0xA0;", "setting")));
   EXPECT_TRUE(HasLine("void ADC_init()", L("IE3 |= 0x01;", "enable ADC interrupt")));

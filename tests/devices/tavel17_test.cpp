@@ -79,16 +79,16 @@ TEST_F(Tavel16Test, Tavel16Defaults) {
 }
 
 TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
-  dev().adcUse = true;
-  dev().adcTrigger = 3;
+  dev().adc.use = true;
+  dev().adc.trigger = 3;
   dev().adcWakeUp[14] = 4;
   dev().bit.periodMs = 2.5;
   dev().buzzer.frequency = 1234.5;
   dev().extInts[13] = {true, true, 2};
   dev().i2c.address1 = 0x42;
   dev().i2cConditions = 3;
-  dev().spiSpeed = 6;
-  dev().spiRxEnable = true;
+  dev().spi.speed = 6;
+  dev().spi.rx = true;
   dev().timers[2].inputSource = 2;
   dev().timers[1].tdr = 0xBEEF;
   dev().uart.sync = true;
@@ -101,16 +101,16 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   std::unique_ptr<CDev_Parent> other = Make("Tavel17.h");
   auto& o = static_cast<CDev_Tavel17&>(*other);
   ASSERT_TRUE(o.LoadProject());
-  EXPECT_TRUE(o.adcUse);
-  EXPECT_EQ(o.adcTrigger, 3);
+  EXPECT_TRUE(o.adc.use);
+  EXPECT_EQ(o.adc.trigger, 3);
   EXPECT_EQ(o.adcWakeUp[14], 4);
   EXPECT_DOUBLE_EQ(o.bit.periodMs, 2.5);
   EXPECT_DOUBLE_EQ(o.buzzer.frequency, 1234.5);
   EXPECT_TRUE(o.extInts[13].interrupt);
   EXPECT_EQ(o.i2c.address1, 0x42);
   EXPECT_EQ(o.i2cConditions, 3);
-  EXPECT_EQ(o.spiSpeed, 6);
-  EXPECT_TRUE(o.spiRxEnable);
+  EXPECT_EQ(o.spi.speed, 6);
+  EXPECT_TRUE(o.spi.rx);
   EXPECT_EQ(o.timers[2].inputSource, 2);
   EXPECT_EQ(o.timers[1].tdr, 0xBEEF);
   EXPECT_TRUE(o.uart.sync);
@@ -133,14 +133,14 @@ TEST_F(Tavel17Test, RecordsReadAndMadeSafe) {
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_EQ(dev().clkMode, 1);  // beyond the six RC frequencies: 1 MHz
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0);
-  EXPECT_EQ(dev().adcTrigger, 0);
-  EXPECT_EQ(dev().adcSampling, 2);
+  EXPECT_EQ(dev().adc.trigger, 0);
+  EXPECT_EQ(dev().adc.sampling, 2);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(dev().adcWakeUp[i], "123443211234432"[i] - '0') << i;
   EXPECT_TRUE(dev().bit.use);  // the first BIT line stands
   EXPECT_DOUBLE_EQ(dev().bit.periodMs, 3.0);
-  EXPECT_FALSE(dev().spiUse);  // the last SPI line stands
-  EXPECT_EQ(dev().spiEdge, 3);
-  EXPECT_EQ(dev().spiSpeed, 0);
+  EXPECT_FALSE(dev().spi.use);  // the last SPI line stands
+  EXPECT_EQ(dev().spi.edge, 3);
+  EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_FALSE(dev().timers[1].use);
   for (const auto& e : dev().extInts) EXPECT_FALSE(e.use);
   EXPECT_EQ(dev().timers[0].function, 0);
@@ -149,7 +149,7 @@ TEST_F(Tavel17Test, RecordsReadAndMadeSafe) {
 
   WriteWorkFile("ADC 0 0 0 15 0\nWakeUp 2 2 x 2\n");
   ASSERT_TRUE(dev().LoadProject());
-  EXPECT_EQ(dev().adcTrigger, 0);
+  EXPECT_EQ(dev().adc.trigger, 0);
   EXPECT_EQ(dev().adcWakeUp[0], 2);
   EXPECT_EQ(dev().adcWakeUp[1], 2);
   EXPECT_EQ(dev().adcWakeUp[2], 3);  // stops at the token that is no number
@@ -472,9 +472,9 @@ TEST_F(Tavel17Test, PortAndClockCode) {
 }
 
 TEST_F(Tavel17Test, AdcCode) {
-  dev().adcUse = true;
-  dev().adcInterrupt = true;
-  dev().adcTrigger = 2;
+  dev().adc.use = true;
+  dev().adc.interrupt = true;
+  dev().adc.trigger = 2;
   dev().adcWakeUp[3] = 3;
   dev().adcWakeUp[9] = 4;  // AN9 not selected: a warning, no bits
   Select("AN3");
@@ -531,11 +531,11 @@ TEST_F(Tavel17Test, SerialCode) {
   EXPECT_FALSE(HasWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)"));
   EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].HasFunction("void INT_I2C() interrupt 8"));
 
-  dev().spiUse = true;
-  dev().spiMaster = true;
-  dev().spiMsbFirst = true;
-  dev().spiInterrupt = true;
-  dev().spiSsPin = true;
+  dev().spi.use = true;
+  dev().spi.master = true;
+  dev().spi.msbFirst = true;
+  dev().spi.interrupt = 1;
+  dev().spi.ssPin = true;
   f.Refresh();
   EXPECT_EQ(f.Body("void SPI_init()"),
             (Lines{C("initialize SPI interface"), L("SPICR = 0xA4;", "setting"), L("SPISR = 0x04;", "pin enable"),
@@ -558,7 +558,7 @@ TEST_F(Tavel17Test, SerialCode) {
 
 TEST(Tavel17Spi, NoSpiCodeWithoutAMisoPin) {
   DeviceFixture f(CreateDevice("Tavel17.h"), "Tavel17", "SOP", {"P00", "P01", "VDD", "VSS"});
-  static_cast<CDev_Tavel17&>(f.dev()).spiUse = true;
+  static_cast<CDev_Tavel17&>(f.dev()).spi.use = true;
   f.Load();
   EXPECT_EQ(f.Text(SECTION_DECLARATIONS).find("SPI_init"), std::string::npos);
 }

@@ -90,9 +90,9 @@ TEST_F(Wiskel01Test, YarroPartIsTheSameClass) {
 
 TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   auto& d = dev();
-  d.adcUse = d.adcAlignRight = true;
-  d.adcTrigger = 1;
-  d.adcSampling = 3;
+  d.adc.use = d.adc.alignRight = true;
+  d.adc.trigger = 1;
+  d.adc.sampling = 3;
   d.bit.periodMs = 2.5;
   d.buzzer.frequency = 1234.5;
   d.compControl = 0xA5;
@@ -121,9 +121,9 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   std::unique_ptr<CDev_Parent> other = CreateDevice("Wiskel01.h");
   auto& o = static_cast<CDev_Wiskel01&>(*other);
   ASSERT_TRUE(o.LoadProject());
-  EXPECT_TRUE(o.adcAlignRight);
-  EXPECT_EQ(o.adcTrigger, 1);
-  EXPECT_EQ(o.adcSampling, 3);
+  EXPECT_TRUE(o.adc.alignRight);
+  EXPECT_EQ(o.adc.trigger, 1);
+  EXPECT_EQ(o.adc.sampling, 3);
   EXPECT_DOUBLE_EQ(o.bit.periodMs, 2.5);
   EXPECT_EQ(o.compControl, 0xA5);
   EXPECT_EQ(o.compPolarity, 0x9C);
@@ -164,8 +164,8 @@ TEST_F(Wiskel01Test, RecordsFoundAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1250000.0);
   // "Comparator..." is taken for the COMP record, read from its fifth character.
   EXPECT_EQ(dev().compControl, 0);  // "rator notes ..." reads no number
-  EXPECT_TRUE(dev().adcUse);        // the first ADC line
-  EXPECT_EQ(dev().adcSampling, 2);
+  EXPECT_TRUE(dev().adc.use);        // the first ADC line
+  EXPECT_EQ(dev().adc.sampling, 2);
   EXPECT_TRUE(dev().extInts[3].interrupt);  // the later EXTINT3 line
   EXPECT_EQ(dev().extInts[3].detection, 2);
   EXPECT_FALSE(dev().timers[3].use);  // TMR7 ignored

@@ -89,10 +89,10 @@ TEST_F(Zelbo01Test, RecordsFoundAndMadeSafe) {
   EXPECT_EQ(dev().adcSamplingTime, 5);
   EXPECT_TRUE(dev().wdt.use);  // the first WDT line
   EXPECT_EQ(dev().wdt.count, 77);
-  EXPECT_FALSE(dev().spiUse);  // the last SPI line
-  EXPECT_EQ(dev().spiInterrupt, 1);
-  EXPECT_EQ(dev().spiEdge, 0);
-  EXPECT_EQ(dev().spiSpeed, 0);
+  EXPECT_FALSE(dev().spi.use);  // the last SPI line
+  EXPECT_EQ(dev().spi.interrupt, 1);
+  EXPECT_EQ(dev().spi.edge, 0);
+  EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_DOUBLE_EQ(dev().spiExtra, 2.5);
   EXPECT_TRUE(dev().extInts[12].interrupt);
   EXPECT_EQ(dev().extInts[12].detection, 2);
@@ -127,8 +127,8 @@ TEST_F(Zelbo01Test, SaveLoadSaveRoundTrip) {
   d.buzzer.frequency = 1984.126984;
   d.extInts[11] = {true, true, 1};
   d.opamp[0] = {true, true};
-  d.spiMaster = true;
-  d.spiSpeed = 6;
+  d.spi.master = true;
+  d.spi.speed = 6;
   d.spiExtra = 1.25;
   d.timers[2].inputSource = 1;
   d.timers[2].tdr = 0xBEEF;
@@ -148,7 +148,7 @@ TEST_F(Zelbo01Test, SaveLoadSaveRoundTrip) {
   EXPECT_DOUBLE_EQ(o.buzzer.frequency, 1984.126984);
   EXPECT_EQ(o.extInts[11].detection, 1);
   EXPECT_TRUE(o.opamp[0].autoDisable);
-  EXPECT_EQ(o.spiSpeed, 6);
+  EXPECT_EQ(o.spi.speed, 6);
   EXPECT_DOUBLE_EQ(o.spiExtra, 1.25);
   EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
   EXPECT_DOUBLE_EQ(o.timers[1].pwmDuty, 12.5);

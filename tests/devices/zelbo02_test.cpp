@@ -105,9 +105,9 @@ TEST_F(Zelbo02Test, RecordsFoundAndMadeSafe) {
   EXPECT_EQ(dev().uartParity, 0);
   EXPECT_EQ(dev().uartDataBits, 9);
   EXPECT_EQ(dev().uartStopBits, 1);
-  EXPECT_EQ(dev().wtPeriod, 0);
-  EXPECT_EQ(dev().wtClockSource, 2);
-  EXPECT_EQ(dev().wtCount, 200 & 0x7F);
+  EXPECT_EQ(dev().wt.period, 0);
+  EXPECT_EQ(dev().wt.clock, 2);
+  EXPECT_EQ(dev().wt.count, 200 & 0x7F);
 
   dev().intFreqIndex = 7;
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0);
@@ -129,14 +129,14 @@ TEST_F(Zelbo02Test, SaveLoadSaveRoundTrip) {
   d.lcdDisplay = d.lcdContrast = true;
   d.lcdVlcd0 = 15;
   d.lcdClockDivider = 5;
-  d.spiSpeed = 6;
-  d.spiRx = true;
+  d.spi.speed = 6;
+  d.spi.rx = true;
   d.timers[2].inputSource = 1;
   d.timers[2].tdr = 0xBEEF;
   d.uartStopBits = 2;
   d.wdt.count = 0x80;
-  d.wtPeriod = 3;
-  d.wtCount = 0x7F;
+  d.wt.period = 3;
+  d.wt.count = 0x7F;
   d.sp_SFR0.values[0] = 1;
   d.pwmMode[1] = 1;
   const std::string saved = f.SavedText();
@@ -150,11 +150,11 @@ TEST_F(Zelbo02Test, SaveLoadSaveRoundTrip) {
   EXPECT_EQ(o.chopPrescaler1, 0x12);
   EXPECT_EQ(o.extInts[4].detection, 1);
   EXPECT_EQ(o.lcdVlcd0, 15);
-  EXPECT_EQ(o.spiSpeed, 6);
+  EXPECT_EQ(o.spi.speed, 6);
   EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
   EXPECT_EQ(o.uartStopBits, 2);
   EXPECT_EQ(o.wdt.count, 0x80);
-  EXPECT_EQ(o.wtCount, 0x7F);
+  EXPECT_EQ(o.wt.count, 0x7F);
   EXPECT_TRUE(o.UsesWdtrc());
   EXPECT_EQ(o.pwmMode[1], 1);
   dev().InitDefaults();
@@ -232,9 +232,9 @@ TEST_F(Zelbo02Test, Edits) {
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
   EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "FF");
-  EXPECT_EQ(dev().wtCount, 0x7F);
+  EXPECT_EQ(dev().wt.count, 0x7F);
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   EXPECT_EQ(dev().sp_SFR0.values[0] & 0xFF, 1);
   f.Edit(T(1, "input source"), "External");
@@ -318,7 +318,7 @@ TEST_F(Zelbo02Test, SearchTable) {
   for (const LcdRow& r : {LcdRow{0, 0, 0, 1000000.0, 32.0}, LcdRow{1, 5, 3, 8000000.0, 1953.125},
                           LcdRow{2, 2, 1, 4000000.0, 4000000.0 / 128 / 64 / 3},
                           LcdRow{3, 9, 9, 4000000.0, 4000000.0 / 64 / 256 / 4}}) {
-    dev().wtClockSource = r.wtClock;
+    dev().wt.clock = r.wtClock;
     dev().lcdClockDivider = r.divider;
     dev().lcdDutyBias = r.duty;
     dev().UpdateLCDValues(r.fx);
