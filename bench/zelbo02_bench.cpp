@@ -16,7 +16,7 @@ void BM_RefreshZelbo02(benchmark::State& state) {
   d.timers[1].function = 2;
   d.timers[1].periodMs = 123.456;
   d.timers[2].periodMs = 777.7;
-  d.adcUse = d.bit.use = d.spi.use = d.uartUse = d.wdt.use = d.wt.use = true;
+  d.adcUse = d.bit.use = d.spi.use = d.uart.use = d.wdt.use = d.wt.use = true;
   d.extInts[0].use = true;
   for (auto _ : state) {
     f.Refresh();

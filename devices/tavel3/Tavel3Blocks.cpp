@@ -352,13 +352,30 @@ void WriteUart(CDataWriter* out, const UartSettings& u) {
               u.dataBits, u.stopBits);
 }
 
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u) {
+void ReadAsyncUart(const CDataReader* in, UartSettings& u) {
+  if (!in) return;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %lf %d %d %d", {u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = ClampIndex(u.parity, 3, 0);
+    u.dataBits = ClampInt(u.dataBits, 5, 9);
+    u.stopBits = ClampInt(u.stopBits, 1, 2);
+  });
+}
+
+void WriteAsyncUart(CDataWriter* out, const UartSettings& u) {
+  if (!out) return;
+  out->Printf("UART %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits,
+              u.stopBits);
+}
+
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   if (!g) return;
   dev.AddUseProperty(g, u.use);
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  if (operationItem)
+    dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
   AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
   dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   if (CGridProperty* item = AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))

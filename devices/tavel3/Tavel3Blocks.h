@@ -132,8 +132,12 @@ struct SpiGroup {
 // "UART %d %d %d %d %lf %d %d %d"; `firstOnly` takes the first such line, otherwise the last.
 void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly);
 void WriteUart(CDataWriter* out, const UartSettings& u);
-// The group "UART interface" (items: use, Rx, Tx, Operation, Baudrate, Parity, data and stop bits).
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u);
+// "UART %d %d %d %lf %d %d %d", the last such line: the asynchronous-only form without `sync`.
+void ReadAsyncUart(const CDataReader* in, UartSettings& u);
+void WriteAsyncUart(CDataWriter* out, const UartSettings& u);
+// The group "UART interface" (items: use, Rx, Tx, Operation, Baudrate, Parity, data and stop bits;
+// an asynchronous-only part has no Operation item).
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem = true);
 // Every item but "Use or not", which the parts with a shared USI switch on their own way.
 void StoreUartItem(UartSettings& u, const CGridProperty* prop);
 // An edit in a "UART..." group, "Use or not" included; false when `group` is another.

@@ -36,8 +36,6 @@ const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kChannelMode[] = {"6-CH", "A-CH"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kRunInStop[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
@@ -117,7 +115,7 @@ bool CDev_Wiskel01::LoadProject() {
     ReadOPAMP(in);
     ReadSPI(in);
     ReadTMR(in);
-    ReadUART(in);
+    tavel3::ReadUart(in, uart, true);
     return ReadWDT(in);
   });
 }
@@ -133,7 +131,7 @@ bool CDev_Wiskel01::SaveProject() {
     WriteOPAMP(out);
     WriteSPI(out);
     WriteTMR(out);
-    WriteUART(out);
+    tavel3::WriteUart(out, uart);
     return WriteWDT(out);
   });
 }
@@ -241,26 +239,6 @@ bool CDev_Wiskel01::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Wiskel01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    uart.parity = ClampIndex(uart.parity, 3, 0);
-    uart.dataBits = ClampInt(uart.dataBits, 5, 9);
-    uart.stopBits = ClampInt(uart.stopBits, 1, 2);
-  }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
 bool CDev_Wiskel01::ReadWDT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT")) {
@@ -322,7 +300,7 @@ bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildOPAMPProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  if (FindPinByName("RxD") >= 1) tavel3::BuildUart(*this, grid, uart);
   BuildWDTProperties(grid);
   return true;
 }
@@ -426,23 +404,6 @@ void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
   AddTextProperty(g, "PWM duty A (%)", Fmt("%.6lf", t.dutyA), kDutyHelp);
   AddTextProperty(g, "PWM duty B (%)", Fmt("%.6lf", t.dutyB), kDutyHelp);
   AddTextProperty(g, "PWM duty C (%)", Fmt("%.6lf", t.dutyC), kDutyHelp);
-}
-
-bool CDev_Wiskel01::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("RxD") < 1) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uart.use);
-  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
-  AddComboProperty(g, uart.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
-  return true;
 }
 
 bool CDev_Wiskel01::BuildWDTProperties(CPropertyGrid* grid) {

@@ -59,8 +59,6 @@ class CDev_Wiskel01 : public CDev_Parent {
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
 
@@ -70,7 +68,6 @@ class CDev_Wiskel01 : public CDev_Parent {
   virtual bool BuildOPAMPProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh whether or not their group is shown.

@@ -33,7 +33,6 @@ const char* const kIntBias[] = {"High", "Low", "Mid1", "Mid2"};
 const char* const kDutyBias[] = {"1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", "WT_in / 16", "WT_in / 8"};
 const char* const kInput[] = {"Clock", "External"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -74,12 +73,7 @@ void CDev_Zelbo02::InitDefaults() {
   lcdFrameHz = 0.0;
   spi = tavel3::SpiGroup{};
   for (auto& t : timers) t = tavel3::TimerSettings{};
-  uartUse = uartRxInterrupt = uartTxInterrupt = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudDivider = uartDoubleSpeed = 0;
+  uart = tavel3::UartSettings{};
   wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
@@ -93,7 +87,7 @@ bool CDev_Zelbo02::LoadProject() {
     spi.Read(in, false);
     static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
     tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::Short);
-    ReadUART(in);
+    tavel3::ReadAsyncUart(in, uart);
     wdt.Read(in, kWdtVariant);
     wt.Read(in);
     return true;
@@ -108,7 +102,7 @@ bool CDev_Zelbo02::SaveProject() {
     WriteLCD(out);
     spi.Write(out);
     tavel3::WriteTimers(out, timers, tavel3::TimerRecord::Short);
-    WriteUART(out);
+    tavel3::WriteAsyncUart(out, uart);
     wdt.Write(out);
     wt.Write(out);
     return true;
@@ -175,25 +169,6 @@ bool CDev_Zelbo02::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Zelbo02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity, uartDataBits, uartStopBits});
-    uartParity = ClampIndex(uartParity, 3, 0);
-    uartDataBits = ClampInt(uartDataBits, 5, 9);
-    uartStopBits = ClampInt(uartStopBits, 1, 2);
-  });
-  return true;
-}
-
-bool CDev_Zelbo02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
-              uartDataBits, uartStopBits);
-  return true;
-}
-
 double CDev_Zelbo02::GetSystemClock() {
   switch (clockSource) {
     case kSourceInternal:
@@ -246,7 +221,7 @@ bool CDev_Zelbo02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildLCDProperties(grid);
   if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  if (FindPinByName("RXD") >= 1) tavel3::BuildUart(*this, grid, uart, false);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
   return true;
@@ -300,22 +275,6 @@ bool CDev_Zelbo02::BuildTimerProperties(CPropertyGrid* grid) {
     tavel3::BuildTimerItems(*this, g, timers[n], kInput, "One of: clock or external input", false);
     AddOneShotProperty(g, n);
   }
-  return true;
-}
-
-bool CDev_Zelbo02::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("RXD") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
   return true;
 }
 
@@ -373,16 +332,7 @@ bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    int v = 0;
-    if (IsNamed(prop, "Use or not")) uartUse = second;
-    else if (IsNamed(prop, "Rx interrupt")) uartRxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) uartTxInterrupt = second;
-    else if (IsNamed(prop, "Baudrate") && readReal()) uartBaud = real;
-    else if (IsNamed(prop, "Parity")) uartParity = index;
-    else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) uartDataBits = ClampInt(v, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = ClampInt(v, 1, 2);
-  }
+  tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, false);
   RefreshAll();
@@ -426,8 +376,8 @@ bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
   spi.Show(grid);
   tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 3, Fmt("%.6lf", uartBaud));
-    ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
+    SetItemText(g, 3, Fmt("%.6lf", uart.baud));
+    ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
   }
   wdt.Show(grid);
   wt.Show(grid);
@@ -456,12 +406,7 @@ void CDev_Zelbo02::BestFitTimer(int n, double fx) {
   else tavel3::FitWideTimer(t, fx, kTimerPrescalers);
 }
 
-void CDev_Zelbo02::BestFitBaud(double fx) {
-  common::UartFit r = common::FitUartAsync(fx, uartBaud);
-  uartDoubleSpeed = r.doubleSpeed;
-  uartBaudDivider = r.value;
-  uartBaud = r.baud;
-}
+void CDev_Zelbo02::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 
@@ -774,23 +719,23 @@ void CDev_Zelbo02::EmitTimer012Init() {
 }
 
 void CDev_Zelbo02::EmitUARTInit() {
-  if (!uartUse) return;
+  if (!uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uartBaud), common::UartParityLetter(uartParity),
-                  uartDataBits, uartStopBits),
+  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uart.baud), common::UartParityLetter(uart.parity),
+                  uart.dataBits, uart.stopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uartParity, uartDataBits)));
+  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uart.parity, uart.dataBits)));
   common::UartTail tail;
-  tail.rxInterrupt = uartRxInterrupt;
-  tail.txInterrupt = uartTxInterrupt;
-  tail.doubleSpeed = uartDoubleSpeed;
-  tail.stopBits = uartStopBits;
-  tail.dataBits = uartDataBits;
-  tail.baudValue = uartBaudDivider;
+  tail.rxInterrupt = uart.rxInterrupt;
+  tail.txInterrupt = uart.txInterrupt;
+  tail.doubleSpeed = uart.doubleSpeed;
+  tail.stopBits = uart.stopBits;
+  tail.dataBits = uart.dataBits;
+  tail.baudValue = uart.divider;
   common::EmitUartTail(*this, tail);
 }
 

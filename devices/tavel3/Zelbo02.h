@@ -31,14 +31,11 @@ class CDev_Zelbo02 : public CDev_Parent {
   virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
 
   // Searches and computed values, run at every refresh.
   void UpdateLCDValues(double fx);
@@ -83,15 +80,7 @@ class CDev_Zelbo02 : public CDev_Parent {
 
   tavel3::TimerSettings timers[3];
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  double uartBaud = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudDivider = 0;  // computed
-  int uartDoubleSpeed = 0;  // computed
+  tavel3::UartSettings uart;  // asynchronous only
 
   tavel3::WatchdogGroup wdt;
 

@@ -27,8 +27,8 @@ TEST(Zelbo02Compile, DefaultsAndTestedConfigurations) {
   d.timers[1].pwmPolarity = false;
   d.pwmMode[1] = 1;
   d.timers[2].inputSource = 1;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
   d.wdt.use = d.wt.use = d.wt.interrupt = true;
   d.sp_SFR0.values[0] = 1;
   f.Refresh();

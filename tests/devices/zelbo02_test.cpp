@@ -102,9 +102,9 @@ TEST_F(Zelbo02Test, RecordsFoundAndMadeSafe) {
   EXPECT_EQ(dev().lcdDutyBias, 2);
   EXPECT_EQ(dev().lcdClockDivider, 0);
   EXPECT_EQ(dev().lcdVlcd0, 0);
-  EXPECT_EQ(dev().uartParity, 0);
-  EXPECT_EQ(dev().uartDataBits, 9);
-  EXPECT_EQ(dev().uartStopBits, 1);
+  EXPECT_EQ(dev().uart.parity, 0);
+  EXPECT_EQ(dev().uart.dataBits, 9);
+  EXPECT_EQ(dev().uart.stopBits, 1);
   EXPECT_EQ(dev().wt.period, 0);
   EXPECT_EQ(dev().wt.clock, 2);
   EXPECT_EQ(dev().wt.count, 200 & 0x7F);
@@ -133,7 +133,7 @@ TEST_F(Zelbo02Test, SaveLoadSaveRoundTrip) {
   d.spi.rx = true;
   d.timers[2].inputSource = 1;
   d.timers[2].tdr = 0xBEEF;
-  d.uartStopBits = 2;
+  d.uart.stopBits = 2;
   d.wdt.count = 0x80;
   d.wt.period = 3;
   d.wt.count = 0x7F;
@@ -152,7 +152,7 @@ TEST_F(Zelbo02Test, SaveLoadSaveRoundTrip) {
   EXPECT_EQ(o.lcdVlcd0, 15);
   EXPECT_EQ(o.spi.speed, 6);
   EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
-  EXPECT_EQ(o.uartStopBits, 2);
+  EXPECT_EQ(o.uart.stopBits, 2);
   EXPECT_EQ(o.wdt.count, 0x80);
   EXPECT_EQ(o.wt.count, 0x7F);
   EXPECT_TRUE(o.UsesWdtrc());
@@ -305,11 +305,11 @@ TEST_F(Zelbo02Test, SearchTable) {
   for (const BaudRow& r : {BaudRow{8000000.0, 9600.0, 8000000.0 / 832, 51, 0},
                            BaudRow{1000000.0, 9600.0, 2000000.0 / 208, 12, 1},
                            BaudRow{1000000.0, 1e9, 125000.0, 0, 1}, BaudRow{1000000.0, 0.0, 1000000.0 / 4096, 255, 0}}) {
-    dev().uartBaud = r.request;
+    dev().uart.baud = r.request;
     dev().BestFitBaud(r.fx);
-    EXPECT_EQ(dev().uartBaudDivider, r.divider) << r.request;
-    EXPECT_EQ(dev().uartDoubleSpeed, r.doubleSpeed) << r.request;
-    EXPECT_DOUBLE_EQ(dev().uartBaud, r.achieved) << r.request;
+    EXPECT_EQ(dev().uart.divider, r.divider) << r.request;
+    EXPECT_EQ(dev().uart.doubleSpeed, r.doubleSpeed) << r.request;
+    EXPECT_DOUBLE_EQ(dev().uart.baud, r.achieved) << r.request;
   }
   struct LcdRow {
     int wtClock, divider, duty;
