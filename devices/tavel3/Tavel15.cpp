@@ -467,13 +467,7 @@ void CDev_Tavel15::EmitTimerNInit(int n) {
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const bool external = t.inputSource != 0;
-  int low;
-  if (external) {
-    low = 0xE0;
-    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    low = (t.prescaler & 0x07) * 32;
-  }
+  const int low = tavel3::WideTimerClockBits(*this, n, external, t.prescaler);
   if (t.function == 0 || t.function == kFunctionCapture) {
     tavel3::EmitWideModeLines(h, n, t.function == kFunctionCapture, external, t.periodMs, low,
                               extInts[10 + n].use && extInts[10 + n].interrupt);

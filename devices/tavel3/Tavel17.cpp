@@ -634,13 +634,7 @@ void CDev_Tavel17::EmitTimer1Init() {
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
   const bool external = t.inputSource != 0;
-  int code;
-  if (external) {
-    code = 0xE0;
-    RequirePinFunction("EC1", "Timer1");
-  } else {
-    code = (t.prescaler & 0x07) << 5;
-  }
+  const int code = tavel3::WideTimerClockBits(*this, 1, external, t.prescaler);
   if (t.function == 0 || t.function == kFunctionCapture) {
     const bool capture = t.function == kFunctionCapture;
     const int edge = (!capture && t.inputSource == 1 && RisingEdge(1)) ? 0x02 : 0x00;

@@ -548,6 +548,12 @@ void TakeExternalCount(TimerSettings& t, int tdrMask) {
   t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
 }
 
+int WideTimerClockBits(CDev_Parent& dev, int n, bool external, int prescaler) {
+  if (!external) return (prescaler & 0x07) * 32;
+  dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  return 0xE0;
+}
+
 void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, double periodMs, int low,
                        bool captureReady) {
   const char* kind = capture ? "capture" : "timer";

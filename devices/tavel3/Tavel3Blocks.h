@@ -211,6 +211,9 @@ void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
 // An external input counts to the TDR value; the period is not the clock's and stays as saved.
 void TakeExternalCount(TimerSettings& t, int tdrMask);
 
+// The clock bits of TnCRL: the external input ECn (whose pin the code then needs) or the
+// prescaler's code.
+int WideTimerClockBits(CDev_Parent& dev, int n, bool external, int prescaler);
 // The lines of "void Timer<n>_init()" that the 16-bit timers write alike. The timer or capture
 // mode's: its comment (external input ECn or the period), the High register and the Low one
 // (`low`), the commented edge choice of the external input, and, for a capture whose external

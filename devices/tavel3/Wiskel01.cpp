@@ -1024,13 +1024,7 @@ void CDev_Wiskel01::EmitTimer12Init(int n) {
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const bool external = t.inputSource != 0;
-  int cs;
-  if (external) {
-    cs = 0xE0;
-    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    cs = (t.prescalerIndex & 7) * 32;
-  }
+  const int cs = tavel3::WideTimerClockBits(*this, n, external, t.prescalerIndex);
   switch (t.timerFunction) {
     case 0:
     case kFunctionCapture:

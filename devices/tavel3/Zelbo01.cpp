@@ -577,13 +577,7 @@ void CDev_Zelbo01::EmitTimer12Init(int n) {
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const bool external = t.inputSource != 0;
-  int low;
-  if (external) {
-    low = 0xE0;
-    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    low = (t.prescaler & 7) * 32;
-  }
+  const int low = tavel3::WideTimerClockBits(*this, n, external, t.prescaler);
   switch (t.function) {
     case 0:
     case kFunctionCapture:
