@@ -24,7 +24,6 @@ const double kIntFreqMHz[] = {static_cast<double>(0.025f), static_cast<double>(0
 constexpr int kDefaultClockMode = 5;
 const char* const kTrigger[] = {"ADST", "Timer 1 A match signal"};
 const char* const kFunction0[] = {"Timer", "Capture"};
-const char* const kInput[] = {"Clock", "External"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
@@ -153,11 +152,7 @@ bool CDev_Tavel15::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  for (int n = 1; n < 3; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    tavel3::BuildTimerItems(*this, s, timers[n], kInput, "One of: clock or external input", false);
-    AddOneShotProperty(s, n);
-  }
+  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
   return true;
 }
 

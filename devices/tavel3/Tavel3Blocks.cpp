@@ -473,6 +473,15 @@ void BuildTimerItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t,
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
+void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first) {
+  static const char* const kInputs[] = {"Clock", "External"};
+  for (int n = first; n < static_cast<int>(timers.size()); ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(group, Fmt("Timer%d", n));
+    BuildTimerItems(dev, s, timers[n], kInputs, "One of: clock or external input", false);
+    dev.AddOneShotProperty(s, n);
+  }
+}
+
 void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& var) {
   const std::string& text = prop->GetValue();
   const bool second = IsSecondChoice(prop);

@@ -198,6 +198,9 @@ struct TimerItemVariant {
   bool inputFlag = false;
 };
 
+// The "Timer<n>" sub-groups of `group` for the 16-bit timers n = first.. of `timers`, each with the
+// clock/external input choice and the one-shot item.
+void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first);
 // One edited item of such a sub-group.
 void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& v);
 // Shows what the function and input leave in use; `clock`: the timer counts the clock.

@@ -24,7 +24,6 @@ const char* const kEdge[] = {"Falling", "Rising", "Both"};
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kTimerOnly[] = {"Timer"};
-const char* const kInput[] = {"Clock", "External"};
 
 const int kTimer0Prescalers[] = {4096, 1024, 256, 64, 16, 4, 1};
 const int kTimer12Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -247,11 +246,7 @@ bool CDev_Zelbo01::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  for (int n = 1; n < 3; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    tavel3::BuildTimerItems(*this, s, timers[n], kInput, "One of: clock or external input", false);
-    AddOneShotProperty(s, n);
-  }
+  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
   return true;
 }
 

@@ -32,7 +32,6 @@ const char* const kGain[] = {"12.5x", "25x", "50x", "100x", "200x", "1x"};
 const char* const kIntBias[] = {"High", "Low", "Mid1", "Mid2"};
 const char* const kDutyBias[] = {"1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", "WT_in / 16", "WT_in / 8"};
-const char* const kInput[] = {"Clock", "External"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -269,12 +268,7 @@ bool CDev_Zelbo02::BuildLCDProperties(CPropertyGrid* grid) {
 
 bool CDev_Zelbo02::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 3; ++n) {
-    CGridProperty* g = AddCollapsedSubGroup(top, Fmt("Timer%d", n));
-    tavel3::BuildTimerItems(*this, g, timers[n], kInput, "One of: clock or external input", false);
-    AddOneShotProperty(g, n);
-  }
+  tavel3::BuildWideTimerGroups(*this, AddCollapsedGroup(grid, "Timer/Capture/PWM"), timers, 0);
   return true;
 }
 
