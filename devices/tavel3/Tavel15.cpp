@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr tavel3::WatchdogVariant kWdtVariant{false, true, true};
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"25K", "50K", "100K", "200K", "500K", "1M", "2M", "4M", "8M"};
 const double kIntFreqHz[] = {25000.0, 50000.0, 100000.0, 200000.0, 500000.0, 1000000.0, 2000000.0, 4000000.0,
                              8000000.0};
@@ -108,30 +108,17 @@ double CDev_Tavel15::GetSystemClock() {
 }
 
 bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P04", "P03", "P02", "P01", "P00"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P04", "P03", "P02", "P01", "P00"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 9, kDefaultClockMode), kIntFreq, "Int. Freq.", "One of: 25KHz ~ 8MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq.", "One of: 25KHz ~ 8MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 9, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 

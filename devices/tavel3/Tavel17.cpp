@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr tavel3::WatchdogVariant kWdtVariant{true, true, true};
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 constexpr int kDefaultClockMode = 1;
@@ -142,32 +142,18 @@ double CDev_Tavel17::GetSystemClock() {
 }
 
 bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20", "P13", "P12", "P11",
-                            "P10"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
+                                          "P22", "P21", "P20", "P13", "P12", "P11", "P10"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Tavel17::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 6, kDefaultClockMode), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 6, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 

@@ -58,6 +58,16 @@ bool ReadHexValue(const CGridProperty* prop, bool unsignedOnly, int& out) {
 
 // ---- Grid helpers ---------------------------------------------------------------------------
 
+void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int mode, std::span<const char* const> freqs,
+                     const ClockItemTexts& texts, double externalHz) {
+  static const char* const kSources[] = {"Internal RC", "External"};
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return;
+  dev.AddComboProperty(g, external ? 1 : 0, kSources, "Clock source", "One of: Internal RC or External");
+  dev.AddComboProperty(g, mode, freqs, texts.freqLabel, texts.freqHelp);
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000), texts.externalHelp);
+}
+
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     ShowItem(g, 1, internalShown);

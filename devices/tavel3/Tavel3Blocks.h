@@ -22,6 +22,16 @@ class CPropertyGrid;
 namespace tavel3 {
 
 // ---- Grid helpers ---------------------------------------------------------------------------
+// The "System clock" group of the parts with an internal RC or an external clock: "Clock source",
+// the RC frequency choice `mode` of `freqs` (its label and help are the part's) and the external
+// clock's MHz.
+struct ClockItemTexts {
+  const char* freqLabel;
+  const char* freqHelp;
+  const char* externalHelp;
+};
+void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int mode, std::span<const char* const> freqs,
+                     const ClockItemTexts& texts, double externalHz);
 // The "System clock" group's frequency items: the RC choice (item 1) and the external clock's MHz
 // (item 2), each shown or hidden.
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz);

@@ -6,6 +6,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.625", "1.25", "2.5", "5.0", "10.0", "20.0"};
 const double kIntFreqHz[] = {625000.0, 1250000.0, 2500000.0, 5000000.0, 10000000.0, 20000000.0};
 const double kIntFreqMHz[] = {0.625, 1.25, 2.5, 5, 10, 20};
@@ -261,31 +261,18 @@ double CDev_Wiskel01::GetSystemClock() {
 }
 
 bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P24", "P23", "P35"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12",
+                                          "P11", "P10", "P24", "P23", "P35"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClockModeOf(clkMode), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 16MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 16MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 

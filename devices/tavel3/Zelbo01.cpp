@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr tavel3::WatchdogVariant kWdtVariant{false, false, false};
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"31.25KHz", "62.5KHz", "125KHz", "250KHz", "1.0MHz", "2.0MHz", "4.0MHz", "8.0MHz"};
 const double kIntFreqHz[] = {31250.0, 62500.0, 125000.0, 250000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0};
 constexpr int kDefaultClockMode = 4;
@@ -166,30 +166,17 @@ double CDev_Zelbo01::GetSystemClock() {
 }
 
 bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P00", "P15", "P14", "P13", "P11", "P10"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Zelbo01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClockModeOf(clkMode), kIntFreq, "Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 
