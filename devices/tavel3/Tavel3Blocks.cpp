@@ -492,6 +492,18 @@ void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<cons
   }
 }
 
+bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs) {
+  double v = 0;
+  if (IsNamed(prop, "Period (ms)")) {
+    if (ParseLeadingDouble(prop->GetValue(), v)) periodMs = v <= 0 ? kTypedPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ParseLeadingDouble(prop->GetValue(), v)) periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& var) {
   const std::string& text = prop->GetValue();
   const bool second = IsSecondChoice(prop);
@@ -506,10 +518,7 @@ void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItem
     if (index == kTimerFunctionPwm) t.inputSource = 0;
   } else if (IsNamed(prop, "input source")) {
     t.inputSource = var.inputFlag ? (second ? 1 : 0) : index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
+  } else if (StoreTimerPeriodItem(prop, t.periodMs)) {
   } else if (IsNamed(prop, "TDR (CDR)")) {
     int x = 0;
     if (ReadHexValue(prop, var.unsignedHex, x)) t.tdr = x & var.tdrMask;

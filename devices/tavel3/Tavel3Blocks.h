@@ -211,6 +211,9 @@ struct TimerItemVariant {
 // The "Timer<n>" sub-groups of `group` for the 16-bit timers n = first.. of `timers`, each with the
 // clock/external input choice and the one-shot item.
 void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first);
+// A typed "Period (ms)" or "Frequency (Hz)" into `periodMs`, 0 or below standing for the smallest
+// period the grid takes; false for any other item.
+bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs);
 // One edited item of such a sub-group.
 void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& v);
 // Shows what the function and input leave in use; `clock`: the timer counts the clock.

@@ -51,7 +51,6 @@ constexpr int kWindow100 = 2;
 
 const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtClockMaxHz = 16000000.0;
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 // Which USI role an edit switched on; the other two are switched off.
@@ -567,10 +566,7 @@ void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
     if (index == kFunctionPwm) t.inputSource = 0;
   } else if (IsNamed(prop, "input source")) {
     t.inputSource = index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (tavel3::StoreTimerPeriodItem(prop, t.periodMs)) {
   } else if (IsNamed(prop, "TDR (CDR)")) {
     int x = 0;
     if (ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
