@@ -239,11 +239,7 @@ void CDev_Tavel15::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 void CDev_Tavel15::BestFitTimer0(double fx) {
   tavel3::TimerSettings& t = timers[0];
   if (t.function == kFunctionPwm) return;
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
 void CDev_Tavel15::BestFitTimer(int n, double fx) {

@@ -323,11 +323,7 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
     tavel3::TakeExternalCount(t, 0xFF);
     return;
   }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
 void CDev_Tavel17::BestFitTimer1(double fx) {

@@ -558,11 +558,16 @@ void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool e
   SetItemText(g, eightBit ? 7 : 8, Fmt("%.6lf", t.pwmDuty));
 }
 
-void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, 65536, order);
+void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
+                   common::CandidateOrder order) {
+  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount, order);
   t.prescaler = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
+}
+
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
+  FitTimerCount(t, fx, prescalers, 65536, order);
   if (t.function == kTimerFunctionPwm) {
     common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
     t.dutyCount = d.dutyCount;

@@ -221,6 +221,9 @@ void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool e
 // The same from the shown values of a 16-bit timer whose settings are the part's own.
 void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty);
 
+// The period search over `prescalers` with 4..`maxCount` counts: prescaler, count and the period.
+void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
+                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
 // The period search over `prescalers` with 4..65536 counts, then the PWM duty's.
 void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);

@@ -353,10 +353,7 @@ void CDev_Zelbo01::ShowTimerGroup(CGridProperty* g, int n) {
 
 void CDev_Zelbo01::BestFitTimer0(double fx) {
   tavel3::TimerSettings& t = timers[0];
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256, common::CandidateOrder::ProductFirst);
 }
 
 void CDev_Zelbo01::BestFitTimer(int n, double fx) {
