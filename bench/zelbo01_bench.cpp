@@ -12,13 +12,13 @@ void BM_RefreshZelbo01(benchmark::State& state) {
   DeviceFixture f(CreateDevice("Zelbo01.h"), "Zelbo01", "SOP", Zelbo01TestPins());
   f.Load();
   auto& d = static_cast<CDev_Zelbo01&>(f.dev());
-  for (auto& t : d.tmr) t.use = true;
-  d.tmr[1].function = 2;
-  d.tmr[1].periodMs = 123.456;
-  d.tmr[2].periodMs = 777.7;
-  d.acompUse = d.adcUse = d.bitUse = d.buzUse = d.spiUse = d.wdtUse = true;
+  for (auto& t : d.timers) t.use = true;
+  d.timers[1].function = 2;
+  d.timers[1].periodMs = 123.456;
+  d.timers[2].periodMs = 777.7;
+  d.acompUse = d.adcUse = d.bit.use = d.buzzer.use = d.spi.use = d.wdt.use = true;
   d.opamp[0].use = true;
-  d.extInt[0].use = true;
+  d.extInts[0].use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

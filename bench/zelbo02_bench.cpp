@@ -16,8 +16,8 @@ void BM_RefreshZelbo02(benchmark::State& state) {
   d.timers[1].function = 2;
   d.timers[1].periodMs = 123.456;
   d.timers[2].periodMs = 777.7;
-  d.adcUse = d.bitUse = d.spiUse = d.uartUse = d.wdtUse = d.wtUse = true;
-  d.extInt[0].use = true;
+  d.adcUse = d.bit.use = d.spi.use = d.uart.use = d.wdt.use = d.wt.use = true;
+  d.extInts[0].use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -7,11 +7,89 @@
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
 namespace tavel3 {
 
 // ---- I2C --------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kI2cMode[] = {"Slave", "Master"};
+
+bool ReadUnsignedHex(const CGridProperty* prop, unsigned& out) {
+  return ScanRecord(prop->GetValue(), " %x", {out}) == 1;
+}
+
+}  // namespace
+
+void ReadI2c(const CDataReader* in, I2cSettings& s, int* conditions) {
+  if (!in) return;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    if (conditions)
+      ScanRecord(rest, "%d %d %d %d %d %lf %lf %d",
+                 {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclFrequency, *conditions});
+    else
+      ScanRecord(rest, "%d %d %d %d %d %lf %lf",
+                 {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclFrequency});
+    // Addresses are even eight-bit values, as the grid's edit makes them.
+    s.address0 &= 0xFE;
+    s.address1 &= 0xFE;
+    s.highDuty = ClampReal(s.highDuty, 0.0, 100.0);
+    if (conditions) *conditions &= 0x03;
+  });
+}
+
+void WriteI2c(CDataWriter* out, const I2cSettings& s, const int* conditions) {
+  if (!out) return;
+  const std::string line = Fmt("I2C %d %d %d %d %d %lf %lf", s.use, s.interrupt, s.master, s.address0, s.address1,
+                               s.highDuty, s.sclFrequency);
+  if (conditions) out->Printf("%s %d\n", line.c_str(), *conditions);
+  else out->Printf("%s\n", line.c_str());
+}
+
+CGridProperty* BuildI2c(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s, const char* modeHelp) {
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  if (!g) return nullptr;
+  dev.AddUseProperty(g, s.use);
+  dev.AddEnableProperty("Interrupt", g, s.interrupt);
+  dev.AddComboProperty(g, s.master ? 1 : 0, kI2cMode, "Mode", modeHelp);
+  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
+  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFrequency), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  return g;
+}
+
+bool StoreI2cEdit(I2cSettings& s, const std::string& group, const CGridProperty* prop) {
+  if (!EqualsNoCase(group, "I2C interface")) return false;
+  const bool second = IsSecondChoice(prop);
+  unsigned v = 0;
+  double real = 0;
+  if (IsNamed(prop, "Use or not")) s.use = second;
+  else if (IsNamed(prop, "Interrupt")) s.interrupt = second;
+  else if (IsNamed(prop, "Mode")) s.master = second;
+  else if (IsNamed(prop, "Address 0 (even only)") && ReadUnsignedHex(prop, v)) s.address0 = static_cast<int>(v & 0xFE);
+  else if (IsNamed(prop, "Address 1 (even only)") && ReadUnsignedHex(prop, v)) s.address1 = static_cast<int>(v & 0xFE);
+  else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) s.sclFrequency = real;
+  else if (IsNamed(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), real))
+    s.highDuty = ClampReal(real, 0.0, 100.0);
+  return true;
+}
+
+void ShowI2c(CPropertyGrid* grid, const I2cSettings& s, int lastMasterItem) {
+  CGridProperty* g = grid->FindProperty("I2C interface");
+  if (!g) return;
+  SetItemText(g, 3, Fmt("0x%02X", s.address0));
+  SetItemText(g, 4, Fmt("0x%02X", s.address1));
+  SetItemText(g, 5, Fmt("%.6lf", s.sclFrequency));
+  SetItemText(g, 6, Fmt("%.6lf", s.highDuty));
+  ShowItem(g, 3, !s.master);
+  ShowItem(g, 4, !s.master);
+  for (int i = 5; i <= lastMasterItem; ++i) ShowItem(g, i, s.master);
+}
 
 void FitSclInto(I2cSettings& s, double fx) {
   common::SclFit r = common::FitScl(fx, s.sclFrequency, s.highDuty);

@@ -3,11 +3,16 @@
 // own prefix, and the opening of the ADCCRL-form converter. Every value comes in as an argument.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "framework/DeviceKit.h"
 
+class CDataReader;
+class CDataWriter;
 class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
 
 namespace tavel3 {
 
@@ -23,6 +28,18 @@ struct I2cSettings {
   int sclLow = 0;   // computed
   int sclHigh = 0;  // computed
 };
+
+// "I2C use interrupt master address0 address1 highDuty sclFrequency", the last such line;
+// `conditions` (the start/stop bits) follows on the parts that have them.
+void ReadI2c(const CDataReader* in, I2cSettings& s, int* conditions = nullptr);
+void WriteI2c(CDataWriter* out, const I2cSettings& s, const int* conditions = nullptr);
+// The "I2C interface" group: use, interrupt, mode, two slave addresses, SCL frequency and high
+// duty. Returns the group for the items a part adds.
+CGridProperty* BuildI2c(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s, const char* modeHelp);
+// An edit in that group; false when `group` is another. A part's own items it leaves alone.
+bool StoreI2cEdit(I2cSettings& s, const std::string& group, const CGridProperty* prop);
+// Shows the slave or master items; the master's run up to `lastMasterItem`.
+void ShowI2c(CPropertyGrid* grid, const I2cSettings& s, int lastMasterItem);
 
 // The SCL search: fx / (4(j+1)), j 0..510, split into high and low counts by the high duty.
 // Writes the achieved frequency and duty back.

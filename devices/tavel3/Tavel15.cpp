@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
+constexpr tavel3::WatchdogVariant kWdtVariant{false, true, true};
 const char* const kIntFreq[] = {"25K", "50K", "100K", "200K", "500K", "1M", "2M", "4M", "8M"};
 const double kIntFreqHz[] = {25000.0, 50000.0, 100000.0, 200000.0, 500000.0, 1000000.0, 2000000.0, 4000000.0,
                              8000000.0};
@@ -22,20 +23,11 @@ const double kIntFreqMHz[] = {static_cast<double>(0.025f), static_cast<double>(0
                               static_cast<double>(0.2f),   0.5, 1.0, 2.0, 4.0, 8.0};
 constexpr int kDefaultClockMode = 5;
 const char* const kTrigger[] = {"ADST", "Timer 1 A match signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kI2cMode[] = {"Slave", "Master"};
 const char* const kFunction0[] = {"Timer", "Capture"};
-const char* const kFunctionN[] = {"Timer", "Capture", "PWM"};
-const char* const kInput[] = {"Clock", "External"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-constexpr int kExternalInputCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
@@ -43,14 +35,11 @@ constexpr int kFunctionPwm = 2;
 const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtClockMaxHz = 12000000.0;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
+// The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
+// projects carry.
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
 
 }  // namespace
 
@@ -67,18 +56,16 @@ void CDev_Tavel15::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClockMode;
   clkFreq = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSampling = 0;
+  adc = tavel3::AdcGroup{};
   bit = tavel3::BitTimer{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = tavel3::I2cSettings{};
   for (int n = 0; n < 3; ++n) {
-    timers[n] = Tavel15TimerSettings{};
+    timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
   }
   uart = tavel3::UartSettings{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
+  wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
 
@@ -88,13 +75,14 @@ bool CDev_Tavel15::LoadProject() {
     // stays within what the grid accepts.
     if (clkMode < 0 || clkMode > 8) clkMode = kDefaultClockMode;
     clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
-    ReadADC(in);
+    adc.Read(in, 2, false);
     bit.Read(in);
     tavel3::ReadExtInts(in, extInts);
-    ReadI2C(in);
-    ReadTMR(in);
+    tavel3::ReadI2c(in, i2c);
+    static const tavel3::TimerLimits kLimits[] = {{2, 1, 0xFFFF}, {3, 2, 0xFFFF}, {3, 2, 0xFFFF}};
+    tavel3::ReadTimers(in, timers, kLimits);
     tavel3::ReadUart(in, uart, false);
-    ReadWDT(in);
+    wdt.Read(in, kWdtVariant);
     wt.Read(in);
     return true;
   });
@@ -102,97 +90,16 @@ bool CDev_Tavel15::LoadProject() {
 
 bool CDev_Tavel15::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
+    adc.Write(out);
     bit.Write(out);
     tavel3::WriteExtInts(out, extInts);
-    WriteI2C(out);
-    WriteTMR(out);
+    tavel3::WriteI2c(out, i2c);
+    tavel3::WriteTimers(out, timers);
     tavel3::WriteUart(out, uart);
-    WriteWDT(out);
+    wdt.Write(out);
     wt.Write(out);
     return true;
   });
-}
-
-bool CDev_Tavel15::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 2, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Tavel15::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
-  return true;
-}
-
-bool CDev_Tavel15::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFrequency});
-    // Addresses are even eight-bit values, as the grid's edit makes them.
-    i2c.address0 &= 0xFE;
-    i2c.address1 &= 0xFE;
-    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel15::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFrequency);
-  return true;
-}
-
-bool CDev_Tavel15::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Tavel15TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
-                t.pwmDuty, t.reserved1, t.reserved2});
-    // Outside its options a function is a plain timer: Timer0 offers Timer and Capture.
-    t.function = ClampIndex(t.function, n == 0 ? 2 : 3, 0);
-    t.inputSource = ClampIndex(t.inputSource, n == 0 ? 1 : 2, 0);
-    t.tdr &= 0xFFFF;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel15::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel15TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
-                t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
-  }
-  return true;
-}
-
-bool CDev_Tavel15::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
-    // group raises it.
-    if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel15::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
 }
 
 double CDev_Tavel15::GetSystemClock() {
@@ -201,67 +108,30 @@ double CDev_Tavel15::GetSystemClock() {
 }
 
 bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P04", "P03", "P02", "P01", "P00"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P04", "P03", "P02", "P01", "P00"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 9, kDefaultClockMode), kIntFreq, "Int. Freq.", "One of: 25KHz ~ 8MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq.", "One of: 25KHz ~ 8MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 9, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 
 bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kTrigger);
   bit.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  BuildI2CProperties(grid);
+  tavel3::BuildI2c(*this, grid, i2c, "One of: Slave or Master");
   BuildTimerProperties(grid);
   tavel3::BuildUart(*this, grid, uart);
-  BuildWDTProperties(grid);
+  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  return true;
-}
-
-bool CDev_Tavel15::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 2, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return true;
-}
-
-bool CDev_Tavel15::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2c.use);
-  AddEnableProperty("Interrupt", g, i2c.interrupt);
-  AddComboProperty(g, i2c.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2c.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2c.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   return true;
 }
 
@@ -269,43 +139,17 @@ bool CDev_Tavel15::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimerNProperties(AddCollapsedSubGroup(g, "Timer1"), 1);
-  BuildTimerNProperties(AddCollapsedSubGroup(g, "Timer2"), 2);
+  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
   return true;
 }
 
 void CDev_Tavel15::BuildTimer0Properties(CGridProperty* g) {
-  const Tavel15TimerSettings& t = timers[0];
+  const tavel3::TimerSettings& t = timers[0];
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.function, 2, 0), kFunction0, "Function", "One of: Timer, Capture");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-}
-
-void CDev_Tavel15::BuildTimerNProperties(CGridProperty* g, int n) {
-  const Tavel15TimerSettings& t = timers[n];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunctionN, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddOneShotProperty(g, n);
-}
-
-bool CDev_Tavel15::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -315,7 +159,6 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  const bool second = IsSecondChoice(prop);
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
@@ -326,75 +169,22 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
       clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = second;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = second;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
+  adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
-  if (EqualsNoCase(group, "I2C interface")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) i2c.use = second;
-    else if (IsNamed(prop, "Interrupt")) i2c.interrupt = second;
-    else if (IsNamed(prop, "Mode")) i2c.master = second;
-    else if (IsNamed(prop, "Address 0 (even only)") && ReadHex(prop, v)) i2c.address0 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "Address 1 (even only)") && ReadHex(prop, v)) i2c.address1 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) i2c.sclFrequency = real;
-    else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) i2c.highDuty = ClampReal(real, 0.0, 100.0);
-  }
+  tavel3::StoreI2cEdit(i2c, group, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
-      StoreTimerEdit(n, prop);
+      tavel3::StoreTimerItem(timers[n], prop, {0xFFFF});
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) uart.use = second;
-    else tavel3::StoreUartItem(uart, prop);
-  }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) wdtUse = second;
-    else if (IsNamed(prop, "Action")) wdtReset = second;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
-    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
+  tavel3::StoreUartEdit(uart, group, prop);
+  wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
   RefreshAll();
   return true;
-}
-
-void CDev_Tavel15::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Tavel15TimerSettings& t = timers[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = index;
-    if (index == kFunctionPwm) t.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) {
-    t.inputSource = index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    unsigned x = 0;
-    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & 0xFFFF);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmPolarity = second;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Tavel15::ComputeSettings() {
@@ -402,7 +192,7 @@ void CDev_Tavel15::ComputeSettings() {
   bit.Fit(fx);
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
-    Tavel15TimerSettings& t = timers[n];
+    tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
     if (n == 0) {
       BestFitTimer0(fx);
@@ -419,42 +209,19 @@ bool CDev_Tavel15::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
   bit.Show(grid);
-  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
-    SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
-    SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
-    SetItemText(g, 5, Fmt("%.6lf", i2c.sclFrequency));
-    SetItemText(g, 6, Fmt("%.6lf", i2c.highDuty));
-    ShowItem(g, 3, !i2c.master);
-    ShowItem(g, 4, !i2c.master);
-    ShowItem(g, 5, i2c.master);
-    ShowItem(g, 6, i2c.master);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
-    ShowItem(g, 3, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  tavel3::ShowI2c(grid, i2c, 6);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowUart(grid, uart);
+  wdt.Show(grid);
   wt.Show(grid);
   return true;
 }
 
 void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
-  const Tavel15TimerSettings& t = timers[n];
+  const tavel3::TimerSettings& t = timers[n];
   const std::string period = Fmt("%.6lf", t.periodMs);
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   if (n == 0) {
@@ -462,22 +229,7 @@ void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
     SetItemText(g, 4, freq);
     return;
   }
-  const bool pwm = t.function == kFunctionPwm;
-  if (CGridProperty* input = SubItem(g, 3)) {
-    if (pwm) ShowOption(input, 0);
-    input->Enable(!pwm);
-  }
-  const bool clock = pwm || t.inputSource == 0;
-  ShowItem(g, 4, clock);
-  ShowItem(g, 5, clock);
-  ShowItem(g, 6, !clock);
-  ShowItem(g, 7, pwm);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
+  tavel3::ShowTimerItems(g, t, t.inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -485,33 +237,15 @@ void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
 void CDev_Tavel15::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
 void CDev_Tavel15::BestFitTimer0(double fx) {
-  Tavel15TimerSettings& t = timers[0];
+  tavel3::TimerSettings& t = timers[0];
   if (t.function == kFunctionPwm) return;
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
 void CDev_Tavel15::BestFitTimer(int n, double fx) {
-  Tavel15TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.inputSource != 0) {
-    t.prescaler = kExternalInputCode;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function == kFunctionPwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
-    t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
-  }
+  tavel3::TimerSettings& t = timers[n];
+  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
+  else tavel3::FitWideTimer(t, fx, kWidePrescalers);
 }
 
 void CDev_Tavel15::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
@@ -557,7 +291,7 @@ bool CDev_Tavel15::GenerateCode() {
   EmitTimerNInit(1);
   EmitTimerNInit(2);
   tavel3::EmitUartInit(*this, uart, "UST", tavel3::BlankLine::EmptyLine);
-  EmitWDTInit();
+  if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc());
   wt.Emit(*this);
   return true;
 }
@@ -632,13 +366,13 @@ void CDev_Tavel15::EmitClockInit() {
 }
 
 void CDev_Tavel15::EmitADCInit() {
-  if (!adcUse) return;
-  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 2, 0), adcAlign, ClampIndex(adcSampling, 4, 0));
-  if (adcInterrupt) {
+  if (!adc.use) return;
+  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 2, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
+  if (adc.interrupt) {
     AddCodeLine("enable ADC interrupt", FuncHeader("void ADC_init()"), "IE3 |= 0x01;");
     EmitInterruptRoutine(18);
   }
-  common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyLine);
+  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyLine);
 }
 
 void CDev_Tavel15::EmitExINTInit() {
@@ -681,7 +415,7 @@ void CDev_Tavel15::EmitExINTInit() {
 void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInitOnI2ccr(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
 
 void CDev_Tavel15::EmitTimer0Init() {
-  const Tavel15TimerSettings& t = timers[0];
+  const tavel3::TimerSettings& t = timers[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
@@ -705,51 +439,25 @@ void CDev_Tavel15::EmitTimer0Init() {
 }
 
 void CDev_Tavel15::EmitTimerNInit(int n) {
-  const Tavel15TimerSettings& t = timers[n];
+  const tavel3::TimerSettings& t = timers[n];
   if (!t.use) return;
   const std::string header = Fmt("void Timer%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const bool external = t.inputSource != 0;
-  int low;
-  if (external) {
-    low = 0xE0;
-    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    low = (t.prescaler & 0x07) * 32;
-  }
+  const int low = tavel3::WideTimerClockBits(*this, n, external, t.prescaler);
   if (t.function == 0 || t.function == kFunctionCapture) {
-    const bool capture = t.function == kFunctionCapture;
-    const char* kind = capture ? "capture" : "timer";
-    AddCodeLine(external ? Fmt("16bit %s, use external input EC%d", kind, n)
-                         : Fmt("16bit %s, period = %lfmS", kind, t.periodMs),
-                h, nullptr);
-    AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
-                Fmt("T%dCRH = 0x%02X;", n, capture ? 0x10 : 0x00));
-    AddCodeLine(capture ? "capture setting Low" : "timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-    if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-    if (capture && !(extInts[10 + n].use && extInts[10 + n].interrupt))
-      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, 10 + n), false);
+    tavel3::EmitWideModeLines(h, n, t.function == kFunctionCapture, external, t.periodMs, low,
+                              extInts[10 + n].use && extInts[10 + n].interrupt);
   } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-    if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-    AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.pwmPolarity ? 0x00 : 0x04)));
-    AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+    tavel3::EmitWidePwmLines(h, n, t, pwmMode[n] != 0, low);
   }
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+  tavel3::EmitWidePeriodCount(h, n, t.count);
   AddCodeLine("if this bit is 1, reload is disabled", h, Fmt("//T%dCRL |= 0x08;", n));
   if (t.interrupt) {
     AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", n == 1 ? 0x04 : 0x08));
     EmitInterruptRoutine(13 + n);
   }
   AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
-}
-
-void CDev_Tavel15::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
 }
 

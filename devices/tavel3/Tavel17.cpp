@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -17,47 +18,28 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
+constexpr tavel3::WatchdogVariant kWdtVariant{true, true, true};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kWakeUp[] = {"Not use", "No pullup", "150K pullup", "300K pullup", "150K & 300K"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput2[] = {"Clock", "External"};
 const char* const kInput3[] = {"Clock", "External", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Free run", "Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtClock17[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 const char* const kWtClock16[] = {"--", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const int kTimer2Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
-constexpr int kExternalCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 constexpr int kInputTimer1Match = 2;
-constexpr int kWdtInterrupt = 1;
-constexpr int kWdtReset = 2;
 constexpr int kEintA = 13;
 
 const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtClockMaxHz = 12000000.0;
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
 
 }  // namespace
 
@@ -74,25 +56,20 @@ void CDev_Tavel17::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClockMode;
   clkFreq = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSampling = 0;
+  adc = tavel3::AdcGroup{};
   for (int& w : adcWakeUp) w = 0;
   bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = tavel3::I2cSettings{};
   i2cConditions = 0;
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
-  spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
+  spi = tavel3::SpiGroup{};
   for (int n = 0; n < 3; ++n) {
-    timers[n] = Tavel17TimerSettings{};
+    timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
   }
   uart = tavel3::UartSettings{};
-  wdtUse = false;
-  wdtAction = 0;
-  wdtCount = 0;
+  wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
   wt.clock = IsTavel16Part() ? 1 : 0;
 }
@@ -107,11 +84,12 @@ bool CDev_Tavel17::LoadProject() {
     bit.Read(in);
     buzzer.Read(in);
     tavel3::ReadExtInts(in, extInts);
-    ReadI2C(in);
-    ReadSPI(in);
-    ReadTMR(in);
+    tavel3::ReadI2c(in, i2c, &i2cConditions);
+    spi.Read(in, true);
+    static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
+    tavel3::ReadTimers(in, timers, kLimits);
     tavel3::ReadUart(in, uart, false);
-    ReadWDT(in);
+    wdt.Read(in, kWdtVariant);
     wt.Read(in);
     return true;
   });
@@ -123,11 +101,11 @@ bool CDev_Tavel17::SaveProject() {
     bit.Write(out);
     buzzer.Write(out);
     tavel3::WriteExtInts(out, extInts);
-    WriteI2C(out);
-    WriteSPI(out);
-    WriteTMR(out);
+    tavel3::WriteI2c(out, i2c, &i2cConditions);
+    spi.Write(out);
+    tavel3::WriteTimers(out, timers);
     tavel3::WriteUart(out, uart);
-    WriteWDT(out);
+    wdt.Write(out);
     wt.Write(out);
     return true;
   });
@@ -135,11 +113,7 @@ bool CDev_Tavel17::SaveProject() {
 
 bool CDev_Tavel17::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("ADC", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 4, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  });
+  adc.Read(in, 4, true);
   in->ForEach("WakeUp", [&](std::string_view rest, std::string_view) {
     // Up to fifteen numbers; a token that is no number ends the list, leaving the rest as it was.
     std::istringstream tokens{std::string(rest)};
@@ -155,95 +129,10 @@ bool CDev_Tavel17::ReadADC(const CDataReader* in) {
 
 bool CDev_Tavel17::WriteADC(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
+  adc.Write(out);
   std::string line = "WakeUp";
   for (int w : adcWakeUp) line += Fmt(" %d", w);
   out->Line(line);
-  return true;
-}
-
-bool CDev_Tavel17::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf %d",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFrequency,
-                i2cConditions});
-    i2c.address0 &= 0xFE;
-    i2c.address1 &= 0xFE;
-    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
-    i2cConditions &= 0x03;
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %lf %lf %d\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFrequency, i2cConditions);
-  return true;
-}
-
-bool CDev_Tavel17::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTxEnable,
-                spiRxEnable});
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    spiSpeed = ClampIndex(spiSpeed, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-              spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
-  return true;
-}
-
-bool CDev_Tavel17::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Tavel17TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
-                t.pwmDuty, t.reserved1, t.reserved2});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.inputSource = ClampIndex(t.inputSource, n == 2 ? 3 : 2, 0);
-    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel17::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel17TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
-                t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
-  }
-  return true;
-}
-
-bool CDev_Tavel17::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtAction, wdtCount});
-    wdtAction = ClampIndex(wdtAction, 3, 0);
-    // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
-    // group raises it.
-    if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel17::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtAction, wdtCount);
   return true;
 }
 
@@ -253,32 +142,18 @@ double CDev_Tavel17::GetSystemClock() {
 }
 
 bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20", "P13", "P12", "P11",
-                            "P10"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
+                                          "P22", "P21", "P20", "P13", "P12", "P11", "P10"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Tavel17::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 6, kDefaultClockMode), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 6, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 
@@ -288,60 +163,26 @@ bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder, true);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
+  if (CGridProperty* g = tavel3::BuildI2c(*this, grid, i2c, "This bit is Read Only, just for reference")) {
+    AddYesNoProperty("Gen. Start condition", g, (i2cConditions & 1) != 0);
+    AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
+  }
+  if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
   BuildTimerProperties(grid);
   tavel3::BuildUart(*this, grid, uart);
-  BuildWDTProperties(grid);
+  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   wt.Build(*this, grid, IsTavel16Part() ? kWtClock16 : kWtClock17, "Select clock source");
   return true;
 }
 
 bool CDev_Tavel17::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  CGridProperty* g = adc.Build(*this, grid, kTrigger);
   for (int i = 0; i < 15; ++i) {
     if (FindPinByName(Fmt("AN%d", i)) < 1) continue;
     AddComboProperty(g, ClampIndex(adcWakeUp[i], 5, 0), kWakeUp, Fmt("AN%d : Wake up INT.", i),
                      "Select wake up condition");
   }
-  return true;
-}
-
-bool CDev_Tavel17::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2c.use);
-  AddEnableProperty("Interrupt", g, i2c.interrupt);
-  AddComboProperty(g, i2c.master ? 1 : 0, kMode, "Mode", "This bit is Read Only, just for reference");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2c.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2c.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddYesNoProperty("Gen. Start condition", g, (i2cConditions & 1) != 0);
-  AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
-  return true;
-}
-
-bool CDev_Tavel17::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("MiSo") < 1) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTxEnable);
-  AddEnableProperty("Rx) reception", g, spiRxEnable);
   return true;
 }
 
@@ -353,40 +194,16 @@ bool CDev_Tavel17::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel17::BuildTimerSubGroup(CGridProperty* g, int n) {
-  Tavel17TimerSettings& t = timers[n];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  tavel3::TimerSettings& t = timers[n];
+  // Timer0's PWM has no polarity choice.
+  if (n == 0) t.pwmPolarity = false;
   if (n == 2)
-    AddComboProperty(g, ClampIndex(t.inputSource, 3, 0), kInput3, "input source",
-                     "One of: clock, external, Timer1 match");
+    tavel3::BuildTimerItems(*this, g, t, kInput3, "One of: clock, external, Timer1 match", false);
   else
-    AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput2, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", n == 0 ? Fmt("0x%02X", t.tdr) : Fmt("0x%04X", t.tdr),
-                  "Specifies the TDR (CDR) register value");
-  if (n == 0) {
-    // Timer0's PWM has no polarity choice.
-    t.pwmPolarity = false;
-    AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    return;
-  }
-  AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    tavel3::BuildTimerItems(*this, g, t, kInput2, "One of: clock or external input", n == 0);
+  if (n == 0) return;
   AddOneShotProperty(g, n);
   if (n == 1 || !IsTavel16Part()) AddClockEdgeProperty(g, n);
-}
-
-bool CDev_Tavel17::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, ClampIndex(wdtAction, 3, 0), kWdtAction, "Action", "One of: Free run, Interrupt, Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -397,7 +214,6 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   const std::string& name = prop->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  const bool second = IsSecondChoice(prop);
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
@@ -408,13 +224,8 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
       clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = second;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlign = second;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-    else if (name.rfind("AN", 0) == 0) {
+  if (adc.StoreEdit(group, prop)) {
+    if (name.rfind("AN", 0) == 0) {
       int channel = -1;
       ScanRecord(std::string_view(name).substr(2, 2), "%d", {channel});
       if (channel >= 0 && channel < 15) adcWakeUp[channel] = index;
@@ -423,81 +234,24 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   bit.StoreEdit(group, prop);
   buzzer.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
-  if (EqualsNoCase(group, "I2C interface")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) i2c.use = second;
-    else if (IsNamed(prop, "Interrupt")) i2c.interrupt = second;
-    else if (IsNamed(prop, "Mode")) i2c.master = second;
-    else if (IsNamed(prop, "Address 0 (even only)") && ReadHex(prop, v)) i2c.address0 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "Address 1 (even only)") && ReadHex(prop, v)) i2c.address1 = static_cast<int>(v & 0xFE);
-    else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) i2c.sclFrequency = real;
-    else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) i2c.highDuty = ClampReal(real, 0.0, 100.0);
-    else if (IsNamed(prop, "Gen. Start condition")) i2cConditions = (i2cConditions & ~1) | (index & 1);
+  if (tavel3::StoreI2cEdit(i2c, group, prop)) {
+    if (IsNamed(prop, "Gen. Start condition")) i2cConditions = (i2cConditions & ~1) | (index & 1);
     else if (IsNamed(prop, "Gen. Stop condition")) i2cConditions = (i2cConditions & ~2) | ((index & 1) << 1);
   }
-  if (EqualsNoCase(group, "SPI interface")) {
-    if (IsNamed(prop, "Use or not")) spiUse = second;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = second;
-    else if (IsNamed(prop, "Mode")) spiMaster = second;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
-    else if (IsNamed(prop, "Speed")) spiSpeed = index;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
-    else if (IsNamed(prop, "Tx) transmission")) spiTxEnable = second;
-    else if (IsNamed(prop, "Rx) reception")) spiRxEnable = second;
-  }
+  spi.StoreEdit(group, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
-      StoreTimerEdit(n, prop);
+      tavel3::StoreTimerItem(timers[n], prop, {n == 0 ? 0xFF : 0xFFFF});
       StoreOneShotProperty(name, n, prop);
       StoreClockEdgeProperty(name, n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) uart.use = second;
-    else tavel3::StoreUartItem(uart, prop);
-  }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    unsigned v = 0;
-    if (IsNamed(prop, "Use or not")) wdtUse = second;
-    else if (IsNamed(prop, "Action")) wdtAction = index;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
-    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
+  tavel3::StoreUartEdit(uart, group, prop);
+  wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
   RefreshAll();
   return true;
-}
-
-void CDev_Tavel17::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Tavel17TimerSettings& t = timers[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  const int index = GetComboIndex(prop);
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = index;
-    if (index == kFunctionPwm) t.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) {
-    t.inputSource = index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    unsigned x = 0;
-    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & (n == 0 ? 0xFFu : 0xFFFFu));
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmPolarity = second;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Tavel17::ComputeSettings() {
@@ -506,7 +260,7 @@ void CDev_Tavel17::ComputeSettings() {
   buzzer.Fit(fx);
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
-    Tavel17TimerSettings& t = timers[n];
+    tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
     switch (n) {
       case 0: BestFitTimer0(fx); break;
@@ -523,76 +277,31 @@ bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
   bit.Show(grid);
   buzzer.Show(grid);
-  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
-    SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
-    SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
-    SetItemText(g, 5, Fmt("%.6lf", i2c.sclFrequency));
-    SetItemText(g, 6, Fmt("%.6lf", i2c.highDuty));
-    ShowItem(g, 3, !i2c.master);
-    ShowItem(g, 4, !i2c.master);
-    for (int i = 5; i <= 8; ++i) ShowItem(g, i, i2c.master);
-  }
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    ShowItem(g, 5, spiMaster);
-    ShowItem(g, 6, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
-    ShowItem(g, 3, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  tavel3::ShowI2c(grid, i2c, 8);
+  spi.Show(grid);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowUart(grid, uart);
+  wdt.Show(grid);
   wt.Show(grid);
   return true;
 }
 
 bool CDev_Tavel17::ClockDriven(int n) const {
-  const Tavel17TimerSettings& t = timers[n];
+  const tavel3::TimerSettings& t = timers[n];
   if (n < 2) return t.inputSource == 0;
   return !(t.inputSource == 1 || (t.inputSource == kInputTimer1Match && timers[1].inputSource != 0));
 }
 
 void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
-  const Tavel17TimerSettings& t = timers[n];
-  const bool pwm = t.function == kFunctionPwm;
+  const tavel3::TimerSettings& t = timers[n];
   const bool clock = ClockDriven(n);
+  tavel3::ShowTimerItems(g, t, clock, n == 0);
   const bool hasEdge = n == 1 || (n == 2 && !IsTavel16Part());
-  if (CGridProperty* input = SubItem(g, 3)) {
-    if (pwm) ShowOption(input, 0);
-    input->Enable(!pwm);
-  }
-  ShowItem(g, 4, pwm || clock);
-  ShowItem(g, 5, pwm || clock);
-  ShowItem(g, 6, !pwm && !clock);
-  if (n == 0) {
-    ShowItem(g, 7, pwm);
-  } else {
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 8, pwm);
-    ShowItem(g, 9, pwm);
-    if (hasEdge) ShowItem(g, 10, !pwm && !clock);
-  }
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, n == 0 ? 7 : 8, Fmt("%.6lf", t.pwmDuty));
+  if (hasEdge) ShowItem(g, 10, t.function != kFunctionPwm && !clock);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -600,7 +309,7 @@ void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
 void CDev_Tavel17::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
 void CDev_Tavel17::BestFitTimer0(double fx) {
-  Tavel17TimerSettings& t = timers[0];
+  tavel3::TimerSettings& t = timers[0];
   if (t.function == kFunctionPwm) {
     common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDuty);
     t.prescaler = r.index;
@@ -611,59 +320,28 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
     return;
   }
   if (t.inputSource != 0) {
-    t.prescaler = kExternalCode;
-    t.count = t.tdr & 0xFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    tavel3::TakeExternalCount(t, 0xFF);
     return;
   }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
-
-namespace {
-
-void FitSixteenBit(Tavel17TimerSettings& t, double fx, std::span<const int> prescalers) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, 65536,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function == kFunctionPwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
-    t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
-  }
-}
-
-}  // namespace
 
 void CDev_Tavel17::BestFitTimer1(double fx) {
-  Tavel17TimerSettings& t = timers[1];
-  if (t.function != kFunctionPwm && t.inputSource != 0) {
-    t.prescaler = kExternalCode;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitSixteenBit(t, fx, kTimer1Prescalers);
+  tavel3::TimerSettings& t = timers[1];
+  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
+  else tavel3::FitWideTimer(t, fx, kTimer1Prescalers);
 }
 
 void CDev_Tavel17::BestFitTimer2(double fx) {
-  Tavel17TimerSettings& t = timers[2];
+  tavel3::TimerSettings& t = timers[2];
   if (t.function != kFunctionPwm && t.inputSource == 1) {
-    t.prescaler = kExternalCode;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    tavel3::TakeExternalCount(t, 0xFFFF);
     return;
   }
   if (t.function != kFunctionPwm && t.inputSource == kInputTimer1Match) {
-    t.prescaler = kExternalCode;
+    t.prescaler = tavel3::kTimerExternalCode;
     if (timers[1].inputSource != 0) {
-      t.count = t.tdr & 0xFFFF;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+      tavel3::TakeExternalCount(t, 0xFFFF);
       return;
     }
     // Counts Timer1's matches, at the period Timer1's search found in this refresh.
@@ -672,7 +350,7 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
     t.periodMs = r.periodMs;
     return;
   }
-  FitSixteenBit(t, fx, kTimer2Prescalers);
+  tavel3::FitWideTimer(t, fx, kTimer2Prescalers);
 }
 
 void CDev_Tavel17::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
@@ -719,7 +397,8 @@ bool CDev_Tavel17::GenerateCode() {
   EmitTimer1Init();
   EmitTimer2Init();
   tavel3::EmitUartInit(*this, uart, "UART", tavel3::BlankLine::EmptyStatement);
-  EmitWDTInit();
+  if (wdt.use)
+    common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc(), wdt.Interrupts(kWdtVariant));
   wt.Emit(*this);
   return true;
 }
@@ -784,7 +463,7 @@ void CDev_Tavel17::EmitClockInit() {
 }
 
 void CDev_Tavel17::EmitADCInit() {
-  if (!adcUse) return;
+  if (!adc.use) return;
   const FuncHeader h("void ADC_init()");
   int enable = 0;
   unsigned select = 0;
@@ -801,12 +480,12 @@ void CDev_Tavel17::EmitADCInit() {
       AddWarning(Fmt("ADC : You have to select wake up pin AN%d", i), false);
     }
   }
-  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 4, 0), adcAlign, ClampIndex(adcSampling, 4, 0));
+  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 4, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
   AddCodeLine("Wake-up enable Low", h, Fmt("ADWCRL = 0x%02X;", enable & 0xFF));
   AddCodeLine("Wake-up enable High", h, Fmt("ADWCRH = 0x%02X;", (enable >> 8) & 0xFF));
   for (int j = 0; j < 4; ++j)
     AddCodeLine("Wake-up R selection", h, Fmt("ADWRCR%d = 0x%02X;", j, (select >> (8 * j)) & 0xFF));
-  if (adcInterrupt) {
+  if (adc.interrupt) {
     AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
     EmitInterruptRoutine(18);
   }
@@ -814,7 +493,7 @@ void CDev_Tavel17::EmitADCInit() {
     AddCodeLine("enable ADC wake up interrupt", h, "IE1 |= 0x20;");
     EmitInterruptRoutine(11);
   }
-  common::EmitAdccrlStartRead(adcAlign, common::AdcReadSpacer::EmptyStatement);
+  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyStatement);
 }
 
 void CDev_Tavel17::EmitExINTInit() {
@@ -875,20 +554,20 @@ void CDev_Tavel17::EmitI2CInit() {
 }
 
 void CDev_Tavel17::EmitSPIInit() {
-  if (FindPinByName("MiSo") < 1 || !spiUse) return;
+  if (FindPinByName("MiSo") < 1 || !spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  if (spi.ssPin) RequirePinFunction("SS", "SPI");
   RequirePinFunction("MiSo", "SPI");
   RequirePinFunction("MoSi", "SPI");
   RequirePinFunction("SCK", "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
-                              spiSsPin, spiInterrupt, IrqEnable{"IE3", 0x02, 19});
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
+                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Tavel17::EmitTimer0Init() {
-  const Tavel17TimerSettings& t = timers[0];
+  const tavel3::TimerSettings& t = timers[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
@@ -932,45 +611,20 @@ void CDev_Tavel17::EmitTimer0Init() {
 }
 
 void CDev_Tavel17::EmitTimer1Init() {
-  const Tavel17TimerSettings& t = timers[1];
+  const tavel3::TimerSettings& t = timers[1];
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
   const bool external = t.inputSource != 0;
-  int code;
-  if (external) {
-    code = 0xE0;
-    RequirePinFunction("EC1", "Timer1");
-  } else {
-    code = (t.prescaler & 0x07) << 5;
-  }
-  if (t.function == 0) {
-    AddCodeLine(external ? std::string("16bit timer, use external input EC1")
-                         : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting High", h, "T1CRH = 0x00;");
-    const int edge = (t.inputSource == 1 && RisingEdge(1)) ? 0x02 : 0x00;
-    AddCodeLine("timer setting Low", h, Fmt("T1CRL = 0x%02X;", code | edge));
-    if (external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(external ? std::string("16bit capture, use external input EC1")
-                         : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting High", h, "T1CRH = 0x10;");
-    AddCodeLine("capture setting Low", h, Fmt("T1CRL = 0x%02X;", code));
-    if (external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-    if (!(extInts[11].use && extInts[11].interrupt)) AddWarning("Capture1 : You have to enable Ext.interrupt 11", false);
+  const int code = tavel3::WideTimerClockBits(*this, 1, external, t.prescaler);
+  if (t.function == 0 || t.function == kFunctionCapture) {
+    const bool capture = t.function == kFunctionCapture;
+    const int edge = (!capture && t.inputSource == 1 && RisingEdge(1)) ? 0x02 : 0x00;
+    tavel3::EmitWideModeLines(h, 1, capture, external, t.periodMs, code | edge, extInts[11].use && extInts[11].interrupt);
   } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting High, 1 shot mode", h, "T1CRH = 0x20;");
-    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "T1CRH |= 0x30;");
-    AddCodeLine("PWM setting Low", h, Fmt("T1CRL = 0x%02X;", code | (t.pwmPolarity ? 0x00 : 0x04)));
-    AddCodeLine("duty High", h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF));
+    tavel3::EmitWidePwmLines(h, 1, t, pwmMode[1] != 0, code);
   }
-  AddCodeLine("period count High", h, Fmt("T1ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T1ADRL = 0x%02X;", t.count & 0xFF));
+  tavel3::EmitWidePeriodCount(h, 1, t.count);
   if (t.interrupt) {
     AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
     EmitInterruptRoutine(14);
@@ -979,7 +633,7 @@ void CDev_Tavel17::EmitTimer1Init() {
 }
 
 void CDev_Tavel17::EmitTimer2Init() {
-  const Tavel17TimerSettings& t = timers[2];
+  const tavel3::TimerSettings& t = timers[2];
   if (!t.use) return;
   const FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
@@ -1004,25 +658,13 @@ void CDev_Tavel17::EmitTimer2Init() {
     }
     if (!(extInts[12].use && extInts[12].interrupt)) AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
   } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting High, 1 shot mode", h, "T2CRH = 0x20;");
-    if (pwmMode[2] != 0) AddCodeLine("PWM repeat mode", h, "T2CRH |= 0x30;");
-    AddCodeLine("PWM setting Low", h, Fmt("T2CRL = 0x%02X;", code | (t.pwmPolarity ? 0x00 : 0x04)));
-    AddCodeLine("duty High", h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF));
+    tavel3::EmitWidePwmLines(h, 2, t, pwmMode[2] != 0, code);
   }
-  AddCodeLine("period count High", h, Fmt("T2ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T2ADRL = 0x%02X;", t.count & 0xFF));
+  tavel3::EmitWidePeriodCount(h, 2, t.count);
   if (t.interrupt) {
     AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
     EmitInterruptRoutine(15);
   }
   AddCodeLine("enable counter", h, "T2CRH |= 0x80;");
-}
-
-void CDev_Tavel17::EmitWDTInit() {
-  if (wdtUse)
-    common::EmitWdt(*this, wdtCount, wdtAction == kWdtReset, UsesWdtrc(), wdtAction == kWdtInterrupt);
 }
 

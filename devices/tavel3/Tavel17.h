@@ -8,24 +8,6 @@
 #include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
 
-struct Tavel17TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool bitCount = false;  // stored only
-  int inputSource = 0;    // 0 clock, 1 external input ECn, 2 Timer1 match (Timer2)
-  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool pwmPolarity = true;  // true "High first"
-  double pwmDuty = 50.0;
-  double reserved1 = 50.0;  // carried in the record only
-  double reserved2 = 50.0;
-  // Computed by the searches at every refresh.
-  int prescaler = 0;  // 7 = external input or Timer1 match
-  int count = 0;
-  int dutyCount = 0;
-};
-
 class CDev_Tavel17 : public CDev_Parent {
  public:
   CDev_Tavel17();
@@ -46,21 +28,10 @@ class CDev_Tavel17 : public CDev_Parent {
   // Records.
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh in this order (Timer2 counts Timer1's achieved period).
   void BestFitScl(double fx);
@@ -75,11 +46,7 @@ class CDev_Tavel17 : public CDev_Parent {
   bool RisingEdge(int n) const { return (sp_SFR0.values[0] >> (8 + n)) & 1; }
 
   // ---- Settings ----
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 0;
+  tavel3::AdcGroup adc;
   int adcWakeUp[15] = {};
 
   tavel3::BitTimer bit;
@@ -91,30 +58,18 @@ class CDev_Tavel17 : public CDev_Parent {
   tavel3::I2cSettings i2c;
   int i2cConditions = 0;  // bit 0 start, bit 1 stop condition
 
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  int spiSpeed = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
+  tavel3::SpiGroup spi;
 
-  Tavel17TimerSettings timers[3];
+  tavel3::TimerSettings timers[3];  // Timer2's input 2 counts Timer1's matches
 
   tavel3::UartSettings uart;
 
-  bool wdtUse = false;
-  int wdtAction = 0;  // 0 Free run, 1 Interrupt, 2 Reset
-  int wdtCount = 0;
+  tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 
  private:
   void BuildTimerSubGroup(CGridProperty* group, int n);
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* group, int n);
   bool ClockDriven(int n) const;
   void ComputeSettings();
@@ -128,5 +83,4 @@ class CDev_Tavel17 : public CDev_Parent {
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
-  void EmitWDTInit();
 };

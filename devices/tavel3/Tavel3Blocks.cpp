@@ -8,6 +8,8 @@
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
 #include "platform/Text.h"
@@ -17,8 +19,20 @@ namespace tavel3 {
 namespace {
 
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+const char* const kSpiMode[] = {"Slave", "Master"};
+const char* const kBitOrder[] = {"LSB first", "MSB first"};
+const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
+                                "Setup(F), Sample(R)"};
+const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kTimerFunctions[] = {"Timer", "Capture", "PWM"};
+const char* const kTimerPolarity[] = {"Low first", "High first"};
+const char* const kWdtActions2[] = {"Interrupt", "Reset"};
+const char* const kWdtActions3[] = {"Free run", "Interrupt", "Reset"};
+const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 
 // A count the grid keeps within 1..mask: its masked bits, 0 raised to 1. A stored 0 stays 0
@@ -41,6 +55,78 @@ bool ReadHexValue(const CGridProperty* prop, bool unsignedOnly, int& out) {
 }
 
 }  // namespace
+
+// ---- Grid helpers ---------------------------------------------------------------------------
+
+void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int mode, std::span<const char* const> freqs,
+                     const ClockItemTexts& texts, double externalHz) {
+  static const char* const kSources[] = {"Internal RC", "External"};
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return;
+  dev.AddComboProperty(g, external ? 1 : 0, kSources, "Clock source", "One of: Internal RC or External");
+  dev.AddComboProperty(g, mode, freqs, texts.freqLabel, texts.freqHelp);
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000), texts.externalHelp);
+}
+
+void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz) {
+  if (CGridProperty* g = grid->FindProperty("System clock")) {
+    ShowItem(g, 1, internalShown);
+    ShowItem(g, 2, externalShown);
+    SetItemText(g, 2, Fmt("%.6lf", externalHz / 1000000));
+  }
+}
+
+CGridProperty* TimerGroupsOf(CPropertyGrid* grid) { return grid->FindProperty("Timer/Capture/PWM"); }
+
+CGridProperty* TimerSubGroup(CGridProperty* groups, int index, int count, int& n) {
+  if (!groups || index >= groups->GetSubItemsCount()) return nullptr;
+  CGridProperty* s = groups->GetSubItem(index);
+  n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, count) : -1;
+  return s;
+}
+
+// ---- A/D converter --------------------------------------------------------------------------
+
+void AdcGroup::Read(const CDataReader* in, int triggers, bool lastRecord) {
+  if (!in) return;
+  auto read = [&](std::string_view rest) {
+    ScanRecord(rest, "%d %d %d %d %d", {use, interrupt, alignRight, trigger, sampling});
+    trigger = ClampIndex(trigger, triggers, 0);
+    sampling = ClampIndex(sampling, 4, 0);
+  };
+  if (!lastRecord) {
+    if (auto rest = in->FindFirst("ADC")) read(*rest);
+  } else {
+    in->ForEach("ADC", [&](std::string_view rest, std::string_view) { read(rest); });
+  }
+}
+
+void AdcGroup::Write(CDataWriter* out) const {
+  if (out) out->Printf("ADC %d %d %d %d %d\n", use, interrupt, alignRight, trigger, sampling);
+}
+
+CGridProperty* AdcGroup::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  if (!g) return nullptr;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(triggers.size()), 0), triggers, "External trigger",
+                       "One of: trigger sources");
+  dev.AddComboProperty(g, alignRight ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  return g;
+}
+
+bool AdcGroup::StoreEdit(const std::string& group, const CGridProperty* prop) {
+  if (!EqualsNoCase(group, "A/D convertor")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) use = index == 1;
+  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
+  else if (IsNamed(prop, "External trigger")) trigger = index;
+  else if (IsNamed(prop, "Data align (12bit)")) alignRight = index == 1;
+  else if (IsNamed(prop, "Sampling Freq.")) sampling = index;
+  return true;
+}
 
 // ---- External interrupts ------------------------------------------------------------------
 
@@ -182,6 +268,76 @@ void BuzzerGroup::Show(CPropertyGrid* grid) const {
 
 void BuzzerGroup::Emit() const { common::EmitBUZInit(use, frequency, prescaler, count); }
 
+// ---- SPI ------------------------------------------------------------------------------------
+
+void SpiGroup::Read(const CDataReader* in, bool lastRecord, double* extra) {
+  if (!in) return;
+  auto read = [&](std::string_view rest) {
+    if (extra)
+      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+                 {use, interrupt, master, msbFirst, edge, speed, twoPin, ssPin, tx, rx, *extra});
+    else
+      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d", {use, interrupt, master, msbFirst, edge, speed, twoPin, ssPin, tx, rx});
+    interrupt = interrupt != 0 ? 1 : 0;
+    edge = ClampIndex(edge, 4, 0);
+    speed = ClampIndex(speed, 7, 0);
+  };
+  if (!lastRecord) {
+    if (auto rest = in->FindFirst("SPI")) read(*rest);
+  } else {
+    in->ForEach("SPI", [&](std::string_view rest, std::string_view) { read(rest); });
+  }
+}
+
+void SpiGroup::Write(CDataWriter* out, const double* extra) const {
+  if (!out) return;
+  const std::string line =
+      Fmt("SPI %d %d %d %d %d %d %d %d %d %d", use, interrupt, master, msbFirst, edge, speed, twoPin, ssPin, tx, rx);
+  if (extra) out->Printf("%s %lf\n", line.c_str(), *extra);
+  else out->Printf("%s\n", line.c_str());
+}
+
+void SpiGroup::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  if (!g) return;
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt != 0);
+  dev.AddComboProperty(g, master ? 1 : 0, kSpiMode, "Mode", "One of: Slave or Master");
+  dev.AddComboProperty(g, msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+  dev.AddComboProperty(g, ClampIndex(edge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+  dev.AddComboProperty(g, ClampIndex(speed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
+  dev.AddEnableProperty("2pin in master mode", g, twoPin);
+  dev.AddEnableProperty("SS pin", g, ssPin);
+  dev.AddEnableProperty("Tx) transmission", g, tx);
+  dev.AddEnableProperty("Rx) reception", g, rx);
+}
+
+bool SpiGroup::StoreEdit(const std::string& group, const CGridProperty* prop, bool interruptIndex) {
+  if (!StartsWithNoCase(group, "SPI")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  const bool second = index == 1;
+  if (IsNamed(prop, "Use or not")) use = second;
+  else if (IsNamed(prop, "Interrupt")) interrupt = interruptIndex ? index : (second ? 1 : 0);
+  else if (IsNamed(prop, "Mode")) master = second;
+  else if (IsNamed(prop, "Bit order")) msbFirst = second;
+  else if (IsNamed(prop, "Leading/Trailing edge")) edge = index;
+  else if (IsNamed(prop, "Speed")) speed = index;
+  else if (IsNamed(prop, "2pin in master mode")) twoPin = second;
+  else if (IsNamed(prop, "SS pin")) ssPin = second;
+  else if (IsNamed(prop, "Tx) transmission")) tx = second;
+  else if (IsNamed(prop, "Rx) reception")) rx = second;
+  return true;
+}
+
+void SpiGroup::Show(CPropertyGrid* grid) const {
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
+    ShowItem(g, 5, master);
+    ShowItem(g, 6, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  }
+}
+
 // ---- UART -----------------------------------------------------------------------------------
 
 void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly) {
@@ -206,13 +362,30 @@ void WriteUart(CDataWriter* out, const UartSettings& u) {
               u.dataBits, u.stopBits);
 }
 
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u) {
+void ReadAsyncUart(const CDataReader* in, UartSettings& u) {
+  if (!in) return;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %lf %d %d %d", {u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = ClampIndex(u.parity, 3, 0);
+    u.dataBits = ClampInt(u.dataBits, 5, 9);
+    u.stopBits = ClampInt(u.stopBits, 1, 2);
+  });
+}
+
+void WriteAsyncUart(CDataWriter* out, const UartSettings& u) {
+  if (!out) return;
+  out->Printf("UART %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits,
+              u.stopBits);
+}
+
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   if (!g) return;
   dev.AddUseProperty(g, u.use);
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  if (operationItem)
+    dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
   AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
   dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   if (CGridProperty* item = AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
@@ -233,6 +406,272 @@ void StoreUartItem(UartSettings& u, const CGridProperty* prop) {
   else if (IsNamed(prop, "Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) u.dataBits = ClampInt(v, 5, 9);
   else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) u.stopBits = ClampInt(v, 1, 2);
+}
+
+// ---- Timers ---------------------------------------------------------------------------------
+
+namespace {
+
+// The stand-in for a typed period of 0 or below, as the single-precision constant stored
+// projects carry.
+const double kTypedPeriodFloor = static_cast<double>(1e-8f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+}  // namespace
+
+void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::span<const TimerLimits> limits,
+                TimerRecord form) {
+  if (!in) return;
+  const int count = static_cast<int>(timers.size());
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= count) return;
+    TimerSettings& t = timers[n];
+    if (form == TimerRecord::Short)
+      ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+                 {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty});
+    else
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+                 {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
+                  t.pwmDuty, t.reserved1, t.reserved2});
+    const TimerLimits& l = limits[n];
+    // Outside its options a function is a plain timer and an input the clock.
+    t.function = ClampIndex(t.function, l.functions, 0);
+    t.inputSource = l.inputFlag ? (t.inputSource != 0 ? 1 : 0) : ClampIndex(t.inputSource, l.inputs, 0);
+    t.tdr &= l.tdrMask;
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  });
+}
+
+void WriteTimers(CDataWriter* out, std::span<const TimerSettings> timers, TimerRecord form) {
+  if (!out) return;
+  for (size_t i = 0; i < timers.size(); ++i) {
+    const TimerSettings& t = timers[i];
+    const int n = static_cast<int>(i);
+    switch (form) {
+      case TimerRecord::Full:
+        out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
+                    t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
+        break;
+      case TimerRecord::NoReserved:
+        out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
+                    t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty);
+        break;
+      case TimerRecord::Short:
+        out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs,
+                    t.tdr, t.pwmPolarity, t.pwmDuty);
+        break;
+    }
+  }
+}
+
+void BuildTimerItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t, std::span<const char* const> inputs,
+                     const char* inputHelp, bool eightBit) {
+  const int choices = static_cast<int>(inputs.size());
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kTimerFunctions, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, choices == 2 ? (t.inputSource != 0 ? 1 : 0) : ClampIndex(t.inputSource, choices, 0), inputs,
+                       "input source", inputHelp);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", eightBit ? Fmt("0x%02X", t.tdr) : Fmt("0x%04X", t.tdr),
+                  "Specifies the TDR (CDR) register value");
+  if (!eightBit)
+    dev.AddComboProperty(g, t.pwmPolarity ? 1 : 0, kTimerPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first) {
+  static const char* const kInputs[] = {"Clock", "External"};
+  for (int n = first; n < static_cast<int>(timers.size()); ++n) {
+    CGridProperty* s = AddCollapsedSubGroup(group, Fmt("Timer%d", n));
+    BuildTimerItems(dev, s, timers[n], kInputs, "One of: clock or external input", false);
+    dev.AddOneShotProperty(s, n);
+  }
+}
+
+bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs) {
+  double v = 0;
+  if (IsNamed(prop, "Period (ms)")) {
+    if (ParseLeadingDouble(prop->GetValue(), v)) periodMs = v <= 0 ? kTypedPeriodFloor : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ParseLeadingDouble(prop->GetValue(), v)) periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& var) {
+  const std::string& text = prop->GetValue();
+  const bool second = IsSecondChoice(prop);
+  const int index = CDev_Parent::GetComboIndex(prop);
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = index;
+    if (index == kTimerFunctionPwm) t.inputSource = 0;
+  } else if (IsNamed(prop, "input source")) {
+    t.inputSource = var.inputFlag ? (second ? 1 : 0) : index;
+  } else if (StoreTimerPeriodItem(prop, t.periodMs)) {
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    int x = 0;
+    if (ReadHexValue(prop, var.unsignedHex, x)) t.tdr = x & var.tdrMask;
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.pwmPolarity = second;
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+}
+
+void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty) {
+  TimerSettings t;
+  t.function = function;
+  t.periodMs = periodMs;
+  t.tdr = tdr;
+  t.pwmDuty = duty;
+  ShowTimerItems(g, t, clock, false);
+}
+
+void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool eightBit) {
+  const bool pwm = t.function == kTimerFunctionPwm;
+  if (CGridProperty* input = SubItem(g, 3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  ShowItem(g, 4, pwm || clock);
+  ShowItem(g, 5, pwm || clock);
+  ShowItem(g, 6, !pwm && !clock);
+  ShowItem(g, 7, pwm);
+  if (!eightBit) {
+    ShowItem(g, 8, pwm);
+    ShowItem(g, 9, pwm);
+  }
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(g, 6, eightBit ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, eightBit ? 7 : 8, Fmt("%.6lf", t.pwmDuty));
+}
+
+void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
+                   common::CandidateOrder order) {
+  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount, order);
+  t.prescaler = r.index;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
+  FitTimerCount(t, fx, prescalers, 65536, order);
+  if (t.function == kTimerFunctionPwm) {
+    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
+    t.dutyCount = d.dutyCount;
+    t.pwmDuty = d.dutyPercent;
+  }
+}
+
+void TakeExternalCount(TimerSettings& t, int tdrMask) {
+  t.prescaler = kTimerExternalCode;
+  t.count = t.tdr & tdrMask;
+  t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+}
+
+int WideTimerClockBits(CDev_Parent& dev, int n, bool external, int prescaler) {
+  if (!external) return (prescaler & 0x07) * 32;
+  dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  return 0xE0;
+}
+
+void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, double periodMs, int low,
+                       bool captureReady) {
+  const char* kind = capture ? "capture" : "timer";
+  AddCodeLine(external ? Fmt("16bit %s, use external input EC%d", kind, n) : Fmt("16bit %s, period = %lfmS", kind, periodMs),
+              h, nullptr);
+  AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
+              Fmt("T%dCRH = 0x%02X;", n, capture ? 0x10 : 0x00));
+  AddCodeLine(capture ? "capture setting Low" : "timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
+  if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+  if (capture && !captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+}
+
+void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low) {
+  AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", p.periodMs, 1000 / p.periodMs), h, nullptr);
+  AddCodeLine(Fmt("    PWM duty = %lf%%", p.duty), h, nullptr);
+  AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
+  if (repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+  AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (p.highFirst ? 0x00 : 0x04)));
+  AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (p.dutyCount >> 8) & 0xFF));
+  AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, p.dutyCount & 0xFF));
+}
+
+void EmitWidePeriodCount(const FuncHeader& h, int n, int count) {
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, count & 0xFF));
+}
+
+// ---- Watch-dog timer -------------------------------------------------------------------------
+
+void WatchdogGroup::Read(const CDataReader* in, const WatchdogVariant& v) {
+  if (!in) return;
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d", {use, action, count});
+    action = v.freeRun ? ClampIndex(action, 3, 0) : (action != 0 ? 1 : 0);
+    // Cut to the register's eight bits as the grid's edit does.
+    count = CountWithin(count, 0xFF);
+  }
+}
+
+void WatchdogGroup::Write(CDataWriter* out) const {
+  if (out) out->Printf("WDT %d %d %d\n", use, action, count);
+}
+
+void WatchdogGroup::Build(CDev_Parent& dev, CPropertyGrid* grid, const WatchdogVariant& v, int clockWord) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  if (!g) return;
+  dev.AddUseProperty(g, use);
+  if (v.freeRun)
+    dev.AddComboProperty(g, ClampIndex(action, 3, 0), kWdtActions3, "Action", "One of: Free run, Interrupt, Reset");
+  else
+    dev.AddComboProperty(g, action != 0 ? 1 : 0, kWdtActions2, "Action", "One of: interrupt or Reset");
+  if (count < 1) count = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", count), "Specifies Watch-dog timer's 8bit count value");
+  if (v.clockItem)
+    dev.AddComboProperty(g, (clockWord & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+}
+
+bool WatchdogGroup::StoreEdit(const std::string& group, const CGridProperty* prop, const WatchdogVariant& v,
+                              int& clockWord) {
+  if (!EqualsNoCase(group, "Watch-dog timer")) return false;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Action")) action = v.freeRun ? index : (index == 1 ? 1 : 0);
+  else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexValue(prop, v.unsignedHex, x)) count = (x & 0xFF) ? (x & 0xFF) : 1;
+  else if (v.clockItem && IsNamed(prop, "Clock")) clockWord = (clockWord & ~0xFF) | (index & 0xFF);
+  return true;
+}
+
+void WatchdogGroup::Show(CPropertyGrid* grid) const {
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", count));
+}
+
+bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop) {
+  if (!StartsWithNoCase(group, "UART")) return false;
+  if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
+  else StoreUartItem(u, prop);
+  return true;
+}
+
+void ShowUart(CPropertyGrid* grid, const UartSettings& u) {
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    SetItemText(g, 4, Fmt("%.6lf", u.baud));
+    ShowItem(g, 3, false);
+  }
 }
 
 // ---- Watch timer ------------------------------------------------------------------------------

@@ -1,22 +1,60 @@
 // Blocks that the devices of this folder (Tavel15, Tavel17, Wiskel01, Zelbo01, Zelbo02) write
 // alike: the external interrupt table, the prescaled basic interval timer, the buzzer's group,
-// the UART group on the UART settings of SerialAdcBlocks, and the watch timer. Each takes its
+// the UART group on the UART settings of SerialAdcBlocks, the timers' sub-groups with their
+// 16-bit search and register lines, the watch-dog timer's group and the watch timer. Each takes its
 // settings and what differs between the parts as arguments; none reaches into a device.
 #pragma once
 
 #include <span>
 #include <string>
 
+#include "devices/common/Searches.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
+class FuncHeader;
 class CDataWriter;
 class CDev_Parent;
 class CGridProperty;
 class CPropertyGrid;
 
 namespace tavel3 {
+
+// ---- Grid helpers ---------------------------------------------------------------------------
+// The "System clock" group of the parts with an internal RC or an external clock: "Clock source",
+// the RC frequency choice `mode` of `freqs` (its label and help are the part's) and the external
+// clock's MHz.
+struct ClockItemTexts {
+  const char* freqLabel;
+  const char* freqHelp;
+  const char* externalHelp;
+};
+void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int mode, std::span<const char* const> freqs,
+                     const ClockItemTexts& texts, double externalHz);
+// The "System clock" group's frequency items: the RC choice (item 1) and the external clock's MHz
+// (item 2), each shown or hidden.
+void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz);
+// Runs `show(subGroup, n)` for each "Timer<n>" sub-group, n below `count`, of "Timer/Capture/PWM".
+template <class Show>
+void ForEachTimerGroup(CPropertyGrid* grid, int count, Show&& show);
+
+// ---- A/D converter ("ADC %d %d %d %d %d") -----------------------------------------------------
+struct AdcGroup {
+  bool use = false;
+  bool interrupt = false;
+  bool alignRight = false;
+  int trigger = 0;
+  int sampling = 0;
+
+  // `lastRecord`: the last "ADC" line counts rather than the first.
+  void Read(const CDataReader* in, int triggers, bool lastRecord);
+  void Write(CDataWriter* out) const;
+  // "A/D convertor": use, interrupt, trigger, alignment, sampling clock; returns the group.
+  CGridProperty* Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const;
+  // An edit in that group; false when `group` is another. A part's own items it leaves alone.
+  bool StoreEdit(const std::string& group, const CGridProperty* prop);
+};
 
 // ---- External interrupts ------------------------------------------------------------------
 struct ExtIntSettings {
@@ -74,14 +112,169 @@ struct BuzzerGroup {
   void Emit() const;
 };
 
+// ---- SPI ("SPI %d %d %d %d %d %d %d %d %d %d") --------------------------------------------------
+struct SpiGroup {
+  bool use = false;
+  int interrupt = 0;  // 0 or 1 as read; one part stores the edited choice's index as it is
+  bool master = false;
+  bool msbFirst = false;
+  int edge = 0;
+  int speed = 0;
+  bool twoPin = false;
+  bool ssPin = false;
+  bool tx = false;
+  bool rx = false;
+
+  // `lastRecord`: the last "SPI" line counts rather than the first; `extra`: a value the part's
+  // record carries after the ten.
+  void Read(const CDataReader* in, bool lastRecord, double* extra = nullptr);
+  void Write(CDataWriter* out, const double* extra = nullptr) const;
+  // "SPI interface": use, interrupt, mode, bit order, edges, speed and the four pin switches.
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  // An edit in that group; false when `group` is another. `interruptIndex` keeps the
+  // interrupt item's index rather than whether it shows its second choice.
+  bool StoreEdit(const std::string& group, const CGridProperty* prop, bool interruptIndex = false);
+  // The speed only for a master; the items no part sets stay hidden.
+  void Show(CPropertyGrid* grid) const;
+};
+
 // ---- UART group on UartSettings ----------------------------------------------------------------
 // "UART %d %d %d %d %lf %d %d %d"; `firstOnly` takes the first such line, otherwise the last.
 void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly);
 void WriteUart(CDataWriter* out, const UartSettings& u);
-// The group "UART interface" (items: use, Rx, Tx, Operation, Baudrate, Parity, data and stop bits).
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u);
+// "UART %d %d %d %lf %d %d %d", the last such line: the asynchronous-only form without `sync`.
+void ReadAsyncUart(const CDataReader* in, UartSettings& u);
+void WriteAsyncUart(CDataWriter* out, const UartSettings& u);
+// The group "UART interface" (items: use, Rx, Tx, Operation, Baudrate, Parity, data and stop bits;
+// an asynchronous-only part has no Operation item).
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem = true);
 // Every item but "Use or not", which the parts with a shared USI switch on their own way.
 void StoreUartItem(UartSettings& u, const CGridProperty* prop);
+// An edit in a "UART..." group, "Use or not" included; false when `group` is another.
+bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop);
+// The achieved rate; the operation item stays hidden.
+void ShowUart(CPropertyGrid* grid, const UartSettings& u);
+
+// ---- Timers ("TMR%d ..." per timer) ---------------------------------------------------------------
+struct TimerSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool bitCount = false;  // stored only
+  int inputSource = 0;    // 0 clock, 1 external input ECn, 2 another timer's match (where offered)
+  int function = 0;       // 0 Timer, 1 Capture, 2 PWM
+  double periodMs = 1.0;
+  int tdr = 0;              // count used with the external input
+  bool pwmPolarity = true;  // true "High first"
+  double pwmDuty = 50.0;
+  double reserved1 = 50.0;  // carried in the record only
+  double reserved2 = 50.0;
+  // Computed by the searches at every refresh.
+  int prescaler = 0;  // 7 = external input
+  int count = 0;
+  int dutyCount = 0;
+};
+
+constexpr int kTimerFunctionCapture = 1;
+constexpr int kTimerFunctionPwm = 2;
+constexpr int kTimerExternalCode = 7;
+
+// What one timer's record accepts: its function and input counts and the TDR width. Where the
+// input is a flag (clock or external), any value but 0 stands for the external input.
+struct TimerLimits {
+  int functions;
+  int inputs;
+  int tdrMask;
+  bool inputFlag = false;
+};
+
+// The "TMR<n>" record's fields: all of "use interrupt bitCount input function period tdr polarity
+// duty reserved reserved", without the two reserved values, or also without bitCount.
+enum class TimerRecord { Full, NoReserved, Short };
+
+void ReadTimers(const CDataReader* in, std::span<TimerSettings> t, std::span<const TimerLimits> limits,
+                TimerRecord form = TimerRecord::Full);
+void WriteTimers(CDataWriter* out, std::span<const TimerSettings> t, TimerRecord form = TimerRecord::Full);
+
+// The items of a timer sub-group with a 16-bit (or, `eightBit`, 8-bit) count: use, interrupt,
+// function, input source (`inputs`: two or three choices), period, frequency, TDR, the PWM
+// polarity (16-bit only) and duty. The caller adds what its part has beyond them.
+void BuildTimerItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t, std::span<const char* const> inputs,
+                     const char* inputHelp, bool eightBit);
+// How a sub-group's edit reads: a typed TDR keeps the bits of `tdrMask`; `unsignedHex` refuses
+// a negative TDR (otherwise its bits are taken); `inputFlag` stores the input as clock or external.
+struct TimerItemVariant {
+  int tdrMask;
+  bool unsignedHex = true;
+  bool inputFlag = false;
+};
+
+// The "Timer<n>" sub-groups of `group` for the 16-bit timers n = first.. of `timers`, each with the
+// clock/external input choice and the one-shot item.
+void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first);
+// A typed "Period (ms)" or "Frequency (Hz)" into `periodMs`, 0 or below standing for the smallest
+// period the grid takes; false for any other item.
+bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs);
+// One edited item of such a sub-group.
+void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& v);
+// Shows what the function and input leave in use; `clock`: the timer counts the clock.
+void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool eightBit);
+// The same from the shown values of a 16-bit timer whose settings are the part's own.
+void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty);
+
+// The period search over `prescalers` with 4..`maxCount` counts: prescaler, count and the period.
+void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
+                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// The period search over `prescalers` with 4..65536 counts, then the PWM duty's.
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
+                  common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// An external input counts to the TDR value; the period is not the clock's and stays as saved.
+void TakeExternalCount(TimerSettings& t, int tdrMask);
+
+// The clock bits of TnCRL: the external input ECn (whose pin the code then needs) or the
+// prescaler's code.
+int WideTimerClockBits(CDev_Parent& dev, int n, bool external, int prescaler);
+// The lines of "void Timer<n>_init()" that the 16-bit timers write alike. The timer or capture
+// mode's: its comment (external input ECn or the period), the High register and the Low one
+// (`low`), the commented edge choice of the external input, and, for a capture whose external
+// interrupt n+10 is not ready, a warning.
+void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, double periodMs, int low,
+                       bool captureReady);
+// The PWM mode's: High register, repeat mode, Low register `low` with the polarity, duty.
+struct WidePwm {
+  double periodMs;
+  double duty;
+  bool highFirst;
+  int dutyCount;
+};
+void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low);
+inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t, bool repeat, int low) {
+  EmitWidePwmLines(h, n, WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, repeat, low);
+}
+// The period count's.
+void EmitWidePeriodCount(const FuncHeader& h, int n, int count);
+
+// ---- Watch-dog timer ("WDT %d %d %d") ------------------------------------------------------
+// What differs between the parts' "Watch-dog timer" groups.
+struct WatchdogVariant {
+  bool freeRun;      // "Free run, Interrupt, Reset" instead of "Interrupt, Reset"
+  bool unsignedHex;  // a negative WDTR leaves the count as it was (otherwise its bits are taken)
+  bool clockItem;    // the "Clock" choice (BIT OV or WDTRC) kept in the low byte of a settings word
+};
+
+struct WatchdogGroup {
+  bool use = false;
+  int action = 0;  // an index into the part's action list
+  int count = 0;
+
+  void Read(const CDataReader* in, const WatchdogVariant& v);
+  void Write(CDataWriter* out) const;
+  // `clockWord`: the settings word whose low byte holds the clock choice (parts with the item).
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const WatchdogVariant& v, int clockWord);
+  bool StoreEdit(const std::string& group, const CGridProperty* prop, const WatchdogVariant& v, int& clockWord);
+  void Show(CPropertyGrid* grid) const;
+  bool Resets(const WatchdogVariant& v) const { return action == (v.freeRun ? 2 : 1); }
+  bool Interrupts(const WatchdogVariant& v) const { return v.freeRun ? action == 1 : action == 0; }
+};
 
 // ---- Watch timer ("WT %d %d %d %d %d") -----------------------------------------------------------
 struct WatchTimer {
@@ -100,5 +293,19 @@ struct WatchTimer {
   void Show(CPropertyGrid* grid) const;
   void Emit(CDev_Parent& dev) const;
 };
+
+// ---- Template definitions -----------------------------------------------------------------------
+// The "Timer/Capture/PWM" group, or nullptr; its item `index` (nullptr past the last) with the
+// timer number it shows in `n` (-1 for no "Timer<n>" sub-group).
+CGridProperty* TimerGroupsOf(CPropertyGrid* grid);
+CGridProperty* TimerSubGroup(CGridProperty* groups, int index, int count, int& n);
+
+template <class Show>
+void ForEachTimerGroup(CPropertyGrid* grid, int count, Show&& show) {
+  CGridProperty* groups = TimerGroupsOf(grid);
+  int n = -1;
+  for (int i = 0; CGridProperty* s = TimerSubGroup(groups, i, count, n); ++i)
+    if (n >= 0) show(s, n);
+}
 
 }  // namespace tavel3

@@ -4,6 +4,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/Searches.h"
+#include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -33,9 +34,8 @@ constexpr int kTimer0InputCode = 3;
 constexpr int kDefaultBitClock = 5;
 constexpr int kFunctionPwm = 2;
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
+// The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
+// projects carry.
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
@@ -358,10 +358,7 @@ void CDev_Ulvar01::StoreTimerEdit(int n, const CGridProperty* prop) {
     t.bitCount = second;
   } else if (IsNamed(prop, "input source")) {
     t.inputSource = second;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (tavel3::StoreTimerPeriodItem(prop, t.periodMs)) {
   } else if (IsNamed(prop, "PWM polarity")) {
     t.pwmPolarity = second;
   } else if (IsNamed(prop, "PWM duty (%)")) {

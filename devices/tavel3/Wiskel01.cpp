@@ -6,6 +6,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -17,19 +18,15 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.625", "1.25", "2.5", "5.0", "10.0", "20.0"};
 const double kIntFreqHz[] = {625000.0, 1250000.0, 2500000.0, 5000000.0, 10000000.0, 20000000.0};
 const double kIntFreqMHz[] = {0.625, 1.25, 2.5, 5, 10, 20};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 3 signal"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "Not use"};
 const char* const kHysteresis[] = {"5mV", "20mV"};
 const char* const kOutput[] = {"Low", "High"};
 const char* const kCompInterrupt[] = {"Not use", "Rising edge", "Falling edge", "Both edge"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
@@ -39,8 +36,6 @@ const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kChannelMode[] = {"6-CH", "A-CH"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kRunInStop[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
@@ -56,7 +51,6 @@ constexpr int kWindow100 = 2;
 
 const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtClockMaxHz = 16000000.0;
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 // Which USI role an edit switched on; the other two are switched off.
@@ -84,18 +78,12 @@ void CDev_Wiskel01::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClockMode;
   clkFreq = 8000000.0;
-  adcUse = adcInterrupt = adcAlignRight = false;
-  adcTrigger = adcSampling = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitInterval = 1;
-  bitPrescaler = 0;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = buzDivider = 0;
+  adc = tavel3::AdcGroup{};
+  bit = tavel3::BitTimer{};
+  buzzer = tavel3::BuzzerGroup{};
   compControl = compPolarity = compFilter = 0;
   opampUse = false;
-  for (auto& e : extInt) e = Wiskel01ExtIntSettings{};
+  for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = common::I2cChannel{};
   spiUse = spiMaster = spiMsbFirst = false;
   spiInterrupt = spiEdge = 0;
@@ -117,74 +105,34 @@ bool CDev_Wiskel01::LoadProject() {
     // An index beyond the six RC frequencies stands for the default 1.25 MHz everywhere.
     clkMode = ClockModeOf(clkMode);
     clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
+    adc.Read(in, 2, false);
+    bit.Read(in);
+    buzzer.Read(in);
     ReadCOMP(in);
-    ReadEXTINT(in);
+    tavel3::ReadExtInts(in, extInts);
     ReadI2C(in);
     ReadOPAMP(in);
     ReadSPI(in);
     ReadTMR(in);
-    ReadUART(in);
+    tavel3::ReadUart(in, uart, true);
     return ReadWDT(in);
   });
 }
 
 bool CDev_Wiskel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
+    adc.Write(out);
+    bit.Write(out);
+    buzzer.Write(out);
     WriteCOMP(out);
-    WriteEXTINT(out);
+    tavel3::WriteExtInts(out, extInts);
     WriteI2C(out);
     WriteOPAMP(out);
     WriteSPI(out);
     WriteTMR(out);
-    WriteUART(out);
+    tavel3::WriteUart(out, uart);
     return WriteWDT(out);
   });
-}
-
-bool CDev_Wiskel01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 2, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Wiskel01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Wiskel01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
 }
 
 bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
@@ -204,25 +152,6 @@ bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
 bool CDev_Wiskel01::WriteCOMP(CDataWriter* out) {
   if (!out) return false;
   out->Printf("COMP %d %d %d\n", compControl, compPolarity, compFilter);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
-    Wiskel01ExtIntSettings& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Wiskel01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 14; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
   return true;
 }
 
@@ -309,26 +238,6 @@ bool CDev_Wiskel01::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Wiskel01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
-                uart.stopBits});
-    uart.parity = ClampIndex(uart.parity, 3, 0);
-    uart.dataBits = ClampInt(uart.dataBits, 5, 9);
-    uart.stopBits = ClampInt(uart.stopBits, 1, 2);
-  }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
 bool CDev_Wiskel01::ReadWDT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT")) {
@@ -351,74 +260,34 @@ double CDev_Wiskel01::GetSystemClock() {
 }
 
 bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P24", "P23", "P35"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12",
+                                          "P11", "P10", "P24", "P23", "P35"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClockModeOf(clkMode), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 16MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 16MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 
 bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
+  adc.Build(*this, grid, kTrigger);
+  bit.Build(*this, grid);
+  buzzer.Build(*this, grid);
   BuildComparatorProperties(grid);
-  BuildExtInterruptProperties(grid);
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   BuildI2CProperties(grid);
   BuildOPAMPProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  if (FindPinByName("RxD") >= 1) tavel3::BuildUart(*this, grid, uart);
   BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Wiskel01::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 2, 0), kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlignRight ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return true;
-}
-
-bool CDev_Wiskel01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Wiskel01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
   return true;
 }
 
@@ -433,20 +302,6 @@ bool CDev_Wiskel01::BuildComparatorProperties(CPropertyGrid* grid) {
     AddComboProperty(s, (compControl >> n) & 1, kOutput, "Output", "One of: Low or High");
     AddComboProperty(s, (compPolarity >> (2 * n)) & 3, kCompInterrupt, "Interrupt", "One of: list");
     AddEnableProperty("Filter", s, (compFilter >> n) & 1);
-  }
-  return true;
-}
-
-bool CDev_Wiskel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 14; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
   }
   return true;
 }
@@ -507,16 +362,17 @@ void CDev_Wiskel01::BuildTimer0Properties(CGridProperty* g) {
 }
 
 void CDev_Wiskel01::BuildTimer12Properties(CGridProperty* g, int n) {
-  const Wiskel01TimerSettings& t = timers[n];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.timerFunction, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource != 0 ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityA ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyA), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  const Wiskel01TimerSettings& w = timers[n];
+  tavel3::TimerSettings t;
+  t.use = w.use;
+  t.interrupt = w.interrupt;
+  t.function = w.timerFunction;
+  t.inputSource = w.inputSource;
+  t.periodMs = w.periodMs;
+  t.tdr = w.tdr & 0xFFFF;
+  t.pwmPolarity = w.polarityA;
+  t.pwmDuty = w.dutyA;
+  tavel3::BuildTimerItems(*this, g, t, kInput, "One of: clock or external input", false);
   AddOneShotProperty(g, n);
 }
 
@@ -534,23 +390,6 @@ void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
   AddTextProperty(g, "PWM duty A (%)", Fmt("%.6lf", t.dutyA), kDutyHelp);
   AddTextProperty(g, "PWM duty B (%)", Fmt("%.6lf", t.dutyB), kDutyHelp);
   AddTextProperty(g, "PWM duty C (%)", Fmt("%.6lf", t.dutyC), kDutyHelp);
-}
-
-bool CDev_Wiskel01::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("RxD") < 1) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uart.use);
-  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
-  AddComboProperty(g, uart.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
-  return true;
 }
 
 bool CDev_Wiskel01::BuildWDTProperties(CPropertyGrid* grid) {
@@ -612,22 +451,9 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
       clkFreq = ClampReal(real, static_cast<double>(0.4f), 16.0) * 1000000;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = second;
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlignRight = second;
-    else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-  }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
-  }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzUse = second;
-    else if (IsNamed(prop, "Frequency (Hz)") && readReal()) buzFrequency = real;
-  }
+  adc.StoreEdit(group, prop);
+  bit.StoreEdit(group, prop);
+  buzzer.StoreEdit(group, prop);
   if (EqualsNoCase(group, "Comparator")) {
     if (IsNamed(prop, "Noise filter")) compFilter = (compFilter & 0x1F) | ((index & 7) << 5);
     else if (IsNamed(prop, "Hysterisys")) compFilter = (compFilter & ~0x10) | (second ? 0x10 : 0);
@@ -643,15 +469,7 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
       else if (IsNamed(prop, "Filter")) setBit(compFilter, 0x01 << n);
     }
   }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isxdigit(static_cast<unsigned char>(group[4]))) {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 14) {
-      if (IsNamed(prop, "Use or not")) extInt[n].use = second;
-      else if (IsNamed(prop, "Interrupt")) extInt[n].interrupt = second;
-      else if (IsNamed(prop, "Detection")) extInt[n].detection = index;
-    }
-  }
+  tavel3::StoreExtIntEdit(extInts, group, prop);
   if (StartsWithNoCase(group, "I2C")) {
     int v = 0;
     if (IsNamed(prop, "Use or not")) {
@@ -748,10 +566,7 @@ void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
     if (index == kFunctionPwm) t.inputSource = 0;
   } else if (IsNamed(prop, "input source")) {
     t.inputSource = index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
+  } else if (tavel3::StoreTimerPeriodItem(prop, t.periodMs)) {
   } else if (IsNamed(prop, "TDR (CDR)")) {
     int x = 0;
     if (ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
@@ -774,7 +589,7 @@ void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
 void CDev_Wiskel01::ComputeSettings() {
   clkMode = ClockModeOf(clkMode);
   const double fx = GetSystemClock();
-  BestFitBit(fx);
+  bit.Fit(fx);
   BestFitBuzzer(fx);
   BestFitScl(fx);
   BestFitSpi(fx);
@@ -796,14 +611,10 @@ bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+  bit.Show(grid);
+  buzzer.Show(grid);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
     ShowOption(SubItem(g, 0), i2c.use ? 1 : 0);
     SetItemText(g, 3, Fmt("0x%02X", i2c.address));
@@ -821,14 +632,7 @@ bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
     ShowItem(g, 8, false);
     ShowItem(g, 9, false);
   }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 4);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
+  tavel3::ForEachTimerGroup(grid, 4, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
@@ -856,41 +660,20 @@ void CDev_Wiskel01::ShowTimerGroup(CGridProperty* g, int n) {
     EnableItem(g, 10, !t.channelMode);
     return;
   }
-  const bool clock = t.inputSource == 0;
-  if (CGridProperty* input = SubItem(g, 3)) {
-    if (pwm) ShowOption(input, 0);
-    input->Enable(!pwm);
-  }
-  ShowItem(g, 4, pwm || clock);
-  ShowItem(g, 5, pwm || clock);
-  ShowItem(g, 6, !pwm && !clock);
-  ShowItem(g, 7, pwm);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.dutyA));
+  tavel3::ShowWideTimerItems(g, t.timerFunction, t.inputSource == 0, t.periodMs, t.tdr, t.dutyA);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Wiskel01::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitInterval = r.multiplierIndex;
-  bitPrescaler = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
-}
 
 void CDev_Wiskel01::BestFitBuzzer(double fx) {
   // An achieved frequency on the lower edge of an earlier prescaler/divider pair would pick
   // that pair on the next refresh; searching again from it settles on those registers now.
   common::BuzzerPairFit r = common::SettleOnAchieved(
-      [fx](double f) { return common::FitBuzzerPair(fx, f, kBuzzerPrescalers); }, buzFrequency);
-  buzPrescaler = r.clockIndex;
-  buzDivider = r.countHigh;
-  buzCount = r.count;
-  buzFrequency = r.frequency;
+      [fx](double f) { return common::FitBuzzerPair(fx, f, kBuzzerPrescalers); }, buzzer.frequency);
+  buzzer.prescaler = r.clockIndex;
+  buzzer.divider = r.countHigh;
+  buzzer.count = r.count;
+  buzzer.frequency = r.frequency;
 }
 
 void CDev_Wiskel01::BestFitScl(double fx) {
@@ -1001,7 +784,7 @@ bool CDev_Wiskel01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
+  bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitBUZInit();
   EmitCOMPInit();
   EmitExINTInit();
@@ -1079,23 +862,19 @@ void CDev_Wiskel01::EmitClockInit() {
 }
 
 void CDev_Wiskel01::EmitADCInit() {
-  if (!adcUse) return;
-  tavel3::EmitAdcSettings(*this, ClampIndex(adcTrigger, 2, 0), adcAlignRight, ClampIndex(adcSampling, 4, 0));
-  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader("void ADC_init()"), IrqEnable{"IE3", 0x01, 18}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcAlignRight, common::AdcReadSpacer::EmptyStatement);
-}
-
-void CDev_Wiskel01::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescaler, bitInterval, IrqEnable{"IE3", 0x10, 22});
+  if (!adc.use) return;
+  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 2, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
+  if (adc.interrupt) EmitIrqEnable(*this, FuncHeader("void ADC_init()"), IrqEnable{"IE3", 0x01, 18}, "enable ADC interrupt");
+  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyStatement);
 }
 
 void CDev_Wiskel01::EmitBUZInit() {
-  if (!buzUse) return;
+  if (!buzzer.use) return;
   const FuncHeader h("void BUZ_init()");
   OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzFrequency), h, nullptr);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzPrescaler & 0x7F) * 2));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzDivider * 64) | (buzCount & 0x3F)) & 0xFF));
+  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzer.frequency), h, nullptr);
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", (buzzer.prescaler & 0x7F) * 2));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzer.divider * 64) | (buzzer.count & 0x3F)) & 0xFF));
   const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
   DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
   AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
@@ -1119,17 +898,17 @@ void CDev_Wiskel01::EmitCOMPInit() {
 void CDev_Wiskel01::EmitExINTInit() {
   static const int kCounted[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13};
   bool any = false;
-  for (int n : kCounted) any = any || extInt[n].use;
+  for (int n : kCounted) any = any || extInts[n].use;
   if (!any) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   for (int n : kCounted) {
     const std::string name = Fmt("EINT%d", n);
-    if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
+    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
-  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
-  auto active = [&](int n) { return extInt[n].use && extInt[n].interrupt; };
+  auto code = [&](int n) { return extInts[n].use ? ClampIndex(extInts[n].detection, 3, 0) + 1 : 0; };
+  auto active = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
   int p = 0;
   for (int n = 0; n < 8; ++n) p |= code(n) << (2 * n);
   AddCodeLine("edge : external INT.7~4", h, Fmt("EIPOL0H = 0x%02X;", (p >> 8) & 0xFF));
@@ -1228,46 +1007,22 @@ void CDev_Wiskel01::EmitTimer12Init(int n) {
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const bool external = t.inputSource != 0;
-  int cs;
-  if (external) {
-    cs = 0xE0;
-    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    cs = (t.prescalerIndex & 7) * 32;
-  }
+  const int cs = tavel3::WideTimerClockBits(*this, n, external, t.prescalerIndex);
   switch (t.timerFunction) {
     case 0:
-      AddCodeLine(external ? Fmt("16bit timer, use external input EC%d", n) : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
-      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs));
-      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      break;
     case kFunctionCapture:
-      AddCodeLine(external ? Fmt("16bit capture, use external input EC%d", n)
-                           : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs));
-      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      if (!(extInt[10 + n].use && extInt[10 + n].interrupt))
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt 1%d", n, n), false);
+      tavel3::EmitWideModeLines(h, n, t.timerFunction == kFunctionCapture, external, t.periodMs, cs,
+                                extInts[10 + n].use && extInts[10 + n].interrupt);
       break;
     case kFunctionPwm:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyA), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-      if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
       // "Low first" starts the period with the output low.
-      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, cs | (t.polarityA ? 0x00 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyRegister[0] >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyRegister[0] & 0xFF));
+      tavel3::EmitWidePwmLines(h, n, tavel3::WidePwm{t.periodMs, t.dutyA, t.polarityA, t.dutyRegister[0]},
+                               pwmMode[n] != 0, cs);
       break;
     default:
       break;
   }
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.countRegister >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.countRegister & 0xFF));
+  tavel3::EmitWidePeriodCount(h, n, t.countRegister);
   AddCodeLine("Disable reload", h, Fmt("//T%dCRL |= 0x08;", n));
   if (t.interrupt) {
     AddCodeLine(nullptr, h, nullptr);
@@ -1287,7 +1042,7 @@ void CDev_Wiskel01::EmitTimer3Init() {
   } else if (t.timerFunction == kFunctionCapture) {
     AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
     c |= 0x02;
-    if (!(extInt[13].use && extInt[13].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
+    if (!(extInts[13].use && extInts[13].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
   } else {
     c |= 0x04;
     AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);

@@ -6,13 +6,8 @@
 
 #include "devices/common/SerialBlocks.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
+#include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
-
-struct Wiskel01ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 rising, 1 falling, 2 both edges
-};
 
 struct Wiskel01TimerSettings {
   bool use = false;
@@ -54,16 +49,8 @@ class CDev_Wiskel01 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadCOMP(const CDataReader* in);
   virtual bool WriteCOMP(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadOPAMP(const CDataReader* in);
@@ -72,26 +59,18 @@ class CDev_Wiskel01 : public CDev_Parent {
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildOPAMPProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh whether or not their group is shown.
-  void BestFitBit(double fx);
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
   void BestFitSpi(double fx);
@@ -101,23 +80,12 @@ class CDev_Wiskel01 : public CDev_Parent {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlignRight = false;
-  int adcTrigger = 0;
-  int adcSampling = 0;
+  tavel3::AdcGroup adc;
 
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitInterval = 1;
-  int bitPrescaler = 0;
+  tavel3::BitTimer bit;
 
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
-  int buzDivider = 0;
+  // BUZDR holds a divider beside the count: the part's own pair search and BUZ_init().
+  tavel3::BuzzerGroup buzzer;
 
   // Register images of CMPCR, CMPPOL and CMPNFCR.
   int compControl = 0;
@@ -126,7 +94,7 @@ class CDev_Wiskel01 : public CDev_Parent {
 
   bool opampUse = false;
 
-  Wiskel01ExtIntSettings extInt[14];
+  tavel3::ExtIntSettings extInts[14];
 
   common::I2cChannel i2c;
 
@@ -164,7 +132,6 @@ class CDev_Wiskel01 : public CDev_Parent {
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
   void EmitBUZInit();
   void EmitCOMPInit();
   void EmitExINTInit();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -15,34 +16,22 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
+constexpr tavel3::WatchdogVariant kWdtVariant{false, false, false};
 const char* const kIntFreq[] = {"31.25KHz", "62.5KHz", "125KHz", "250KHz", "1.0MHz", "2.0MHz", "4.0MHz", "8.0MHz"};
 const double kIntFreqHz[] = {31250.0, 62500.0, 125000.0, 250000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0};
 constexpr int kDefaultClockMode = 4;
 const char* const kEdge[] = {"Falling", "Rising", "Both"};
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kTimerOnly[] = {"Timer"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kInput[] = {"Clock", "External"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 const int kTimer0Prescalers[] = {4096, 1024, 256, 64, 16, 4, 1};
 const int kTimer12Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-constexpr int kExternalInputCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
 const double kExtClockMinMHz = static_cast<double>(0.4f);
 const double kExtClockMaxMHz = 12.0;
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
@@ -76,24 +65,17 @@ void CDev_Zelbo01::InitDefaults() {
   adcUse = adcInterrupt = false;
   adcTrigger = adcSamplingFreq = 0;
   adcSamplingTime = 1;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitCountSelect = 1;
-  buzUse = false;
-  buzFrequencyHz = 0.0;
-  buzCount = buzDivider = 0;
-  for (auto& e : extInt) e = Zelbo01ExtIntSettings{};
+  bit = tavel3::BitTimer{};
+  buzzer = tavel3::BuzzerGroup{};
+  for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   for (auto& o : opamp) o = Zelbo01OpampSettings{};
-  spiUse = spiMaster = spiMsbFirst = false;
-  spiInterrupt = spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTx = spiRx = false;
+  spi = tavel3::SpiGroup{};
   spiExtra = 0.0;
   for (int n = 0; n < 3; ++n) {
-    tmr[n] = Zelbo01TimerSettings{};
-    tmr[n].bit16 = n != 0;
+    timers[n] = tavel3::TimerSettings{};
+    timers[n].bitCount = n != 0;
   }
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
+  wdt = tavel3::WatchdogGroup{};
 }
 
 bool CDev_Zelbo01::LoadProject() {
@@ -103,13 +85,15 @@ bool CDev_Zelbo01::LoadProject() {
     clkFreq = ClampReal(clkFreq, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
     ReadACOMP(in);
     ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
+    bit.Read(in);
+    buzzer.Read(in);
+    tavel3::ReadExtInts(in, extInts);
     ReadOPAMP(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    return ReadWDT(in);
+    spi.Read(in, true, &spiExtra);
+    static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
+    tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::NoReserved);
+    wdt.Read(in, kWdtVariant);
+    return true;
   });
 }
 
@@ -117,13 +101,14 @@ bool CDev_Zelbo01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteACOMP(out);
     WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
+    bit.Write(out);
+    buzzer.Write(out);
+    tavel3::WriteExtInts(out, extInts);
     WriteOPAMP(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    return WriteWDT(out);
+    spi.Write(out, &spiExtra);
+    tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
+    wdt.Write(out);
+    return true;
   });
 }
 
@@ -159,49 +144,6 @@ bool CDev_Zelbo01::WriteADC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Zelbo01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Zelbo01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Zelbo01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
-  return true;
-}
-
-bool CDev_Zelbo01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
-  return true;
-}
-
-bool CDev_Zelbo01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    Zelbo01ExtIntSettings& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Zelbo01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
 bool CDev_Zelbo01::ReadOPAMP(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("OPAMP", [&](std::string_view rest, std::string_view) {
@@ -218,110 +160,37 @@ bool CDev_Zelbo01::WriteOPAMP(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Zelbo01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx,
-                spiExtra});
-    spiInterrupt = spiInterrupt != 0 ? 1 : 0;
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    spiSpeed = ClampIndex(spiSpeed, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Zelbo01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
-              spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx, spiExtra);
-  return true;
-}
-
-bool CDev_Zelbo01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Zelbo01TimerSettings& t = tmr[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.captureCount &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Zelbo01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Zelbo01TimerSettings& t = tmr[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Zelbo01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount = CountByte(wdtCount);
-  }
-  return true;
-}
-
-bool CDev_Zelbo01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
 double CDev_Zelbo01::GetSystemClock() {
   if (clkFlag) return clkFreq;
   return kIntFreqHz[ClockModeOf(clkMode)];
 }
 
 bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P00", "P15", "P14", "P13", "P11", "P10"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebounce[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Zelbo01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClockModeOf(clkMode), kIntFreq, "Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz",
+                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
+  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
   return true;
 }
 
 bool CDev_Zelbo01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildComparatorProperties(grid);
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  bit.Build(*this, grid);
+  buzzer.Build(*this, grid);
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   BuildOPAMPProperties(grid);
-  BuildSPIProperties(grid);
+  spi.Build(*this, grid);
   BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
+  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   return true;
 }
 
@@ -349,37 +218,6 @@ bool CDev_Zelbo01::BuildADCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Zelbo01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Zelbo01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Zelbo01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 13; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
 bool CDev_Zelbo01::BuildOPAMPProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "OPAMP");
@@ -391,62 +229,21 @@ bool CDev_Zelbo01::BuildOPAMPProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Zelbo01::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt != 0);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTx);
-  AddEnableProperty("Rx) reception", g, spiRx);
-  return true;
-}
-
 bool CDev_Zelbo01::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer1"), 1);
-  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer2"), 2);
+  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
   return true;
 }
 
 void CDev_Zelbo01::BuildTimer0Properties(CGridProperty* g) {
-  const Zelbo01TimerSettings& t = tmr[0];
+  const tavel3::TimerSettings& t = timers[0];
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimerOnly, "Function", "Timer/Counter function only");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer frequency");
-}
-
-void CDev_Zelbo01::BuildTimer12Properties(CGridProperty* g, int n) {
-  const Zelbo01TimerSettings& t = tmr[n];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddOneShotProperty(g, n);
-}
-
-bool CDev_Zelbo01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -481,24 +278,9 @@ bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Sampling Freq.")) adcSamplingFreq = index;
     else if (IsNamed(prop, "Sampling time (8bit Hex)") && ReadHexItem(prop, v)) adcSamplingTime = (v & 0xFF) ? (v & 0xFF) : 1;
   }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
-  }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzUse = second;
-    else if (IsNamed(prop, "Frequency (Hz)") && readReal()) buzFrequencyHz = real;
-  }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 13) {
-      if (IsNamed(prop, "Use or not")) extInt[n].use = second;
-      else if (IsNamed(prop, "Interrupt")) extInt[n].interrupt = second;
-      else if (IsNamed(prop, "Detection")) extInt[n].detection = index;
-    }
-  }
+  bit.StoreEdit(group, prop);
+  buzzer.StoreEdit(group, prop);
+  tavel3::StoreExtIntEdit(extInts, group, prop);
   if (StartsWithNoCase(group, "OPAMP") && group.size() > 5 && std::isdigit(static_cast<unsigned char>(group[5]))) {
     int n = 99;
     ScanRecord(std::string_view(group).substr(5), "%d", {n});
@@ -507,80 +289,34 @@ bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
       else if (IsNamed(prop, "Auto disable")) opamp[n].autoDisable = second;
     }
   }
-  if (StartsWithNoCase(group, "SPI")) {
-    if (IsNamed(prop, "Use or not")) spiUse = second;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = index;
-    else if (IsNamed(prop, "Mode")) spiMaster = second;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
-    else if (IsNamed(prop, "Speed")) spiSpeed = index;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
-    else if (IsNamed(prop, "Tx) transmission")) spiTx = second;
-    else if (IsNamed(prop, "Rx) reception")) spiRx = second;
-  }
+  spi.StoreEdit(group, prop, true);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
-      StoreTimerEdit(n, prop);
+      // Timer0 offers the timer function only.
+      if (n != 0 || !IsNamed(prop, "Function")) tavel3::StoreTimerItem(timers[n], prop, {0xFFFF, false, true});
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    int v = 0;
-    if (IsNamed(prop, "Use or not")) wdtUse = second;
-    else if (IsNamed(prop, "Action")) wdtReset = second;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
-  }
+  wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   RefreshAll();
   return true;
-}
-
-void CDev_Zelbo01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Zelbo01TimerSettings& t = tmr[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    // Timer0 offers the timer function only.
-    if (n == 0) return;
-    t.function = GetComboIndex(prop);
-    if (t.function == kFunctionPwm) t.externalInput = false;
-  } else if (IsNamed(prop, "input source")) {
-    t.externalInput = second;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    int x = 0;
-    // Cut to the register's 16 bits, as the item shows it and the code writes it.
-    if (ReadHexItem(prop, x)) t.captureCount = x & 0xFFFF;
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.highFirst = second;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Zelbo01::ComputeSettings() {
   clkMode = ClockModeOf(clkMode);
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitBuzzer(fx);
+  bit.FitMultiplierOnly(fx);
+  buzzer.Fit(fx);
   for (int n = 0; n < 3; ++n) {
-    Zelbo01TimerSettings& t = tmr[n];
+    tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
     if (n == 0) {
       t.function = 0;
       BestFitTimer0(fx);
     } else {
       // PWM counts the clock only.
-      if (t.function == kFunctionPwm) t.externalInput = false;
+      if (t.function == kFunctionPwm) t.inputSource = 0;
       BestFitTimer(n, fx);
     }
   }
@@ -590,35 +326,19 @@ bool CDev_Zelbo01::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
+  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor")) SetItemText(g, 4, Fmt("0x%02X", adcSamplingTime));
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    ShowItem(g, 5, spiMaster);
-    ShowItem(g, 6, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+  bit.Show(grid);
+  buzzer.Show(grid);
+  spi.Show(grid);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  wdt.Show(grid);
   return true;
 }
 
 void CDev_Zelbo01::ShowTimerGroup(CGridProperty* g, int n) {
-  const Zelbo01TimerSettings& t = tmr[n];
+  const tavel3::TimerSettings& t = timers[n];
   const double frequency = 1000 / t.periodMs;
   if (n == 0) {
     EnableItem(g, 2, false);
@@ -626,66 +346,20 @@ void CDev_Zelbo01::ShowTimerGroup(CGridProperty* g, int n) {
     SetItemText(g, 4, Fmt("%.6lf", frequency));
     return;
   }
-  const bool pwm = t.function == kFunctionPwm;
-  const bool clock = !t.externalInput;
-  if (CGridProperty* input = SubItem(g, 3)) {
-    if (pwm) ShowOption(input, 0);
-    input->Enable(!pwm);
-  }
-  ShowItem(g, 4, pwm || clock);
-  ShowItem(g, 5, pwm || clock);
-  ShowItem(g, 6, !pwm && !clock);
-  ShowItem(g, 7, pwm);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", frequency));
-  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
+  tavel3::ShowTimerItems(g, t, t.inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Zelbo01::BestFitBit(double fx) {
-  common::BitFit r = common::FitBit(fx, bitPeriodMs);
-  bitCountSelect = r.index;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Zelbo01::BestFitBuzzer(double fx) {
-  // The shared search already takes the divider/count form that a search from its own result
-  // finds again, so BUZCR/BUZDR do not change on the next refresh.
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequencyHz);
-  buzDivider = r.prescaler;
-  buzCount = r.count;
-  buzFrequencyHz = r.frequency;
-}
-
 void CDev_Zelbo01::BestFitTimer0(double fx) {
-  Zelbo01TimerSettings& t = tmr[0];
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256);
-  t.prescalerSelect = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::TimerSettings& t = timers[0];
+  tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256, common::CandidateOrder::ProductFirst);
 }
 
 void CDev_Zelbo01::BestFitTimer(int n, double fx) {
-  Zelbo01TimerSettings& t = tmr[n];
-  if (t.function != kFunctionPwm && t.externalInput) {
-    // The external input counts to the engineer's TDR value; the period is not the clock's.
-    t.prescalerSelect = kExternalInputCode;
-    t.periodCount = t.captureCount & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer12Prescalers, false, 4, 65536);
-  t.prescalerSelect = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != kFunctionPwm) return;
-  common::DutyFit d = common::FitDuty(r.counts, t.dutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.dutyPercent = d.dutyPercent;
+  tavel3::TimerSettings& t = timers[n];
+  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
+  else tavel3::FitWideTimer(t, fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
@@ -719,8 +393,8 @@ bool CDev_Zelbo01::GenerateCode() {
   EmitClockInit();
   EmitCOMPInit();
   EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
+  bit.Emit(*this, IrqEnable{"IE3", 0x04, 20});
+  buzzer.Emit();
   EmitExINTInit();
   EmitOPAMPInit();
   EmitSPIInit();
@@ -817,23 +491,17 @@ void CDev_Zelbo01::EmitADCInit() {
   AddCodeLine("read ADC", read, "return\tADCDR;");
 }
 
-void CDev_Zelbo01::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, 0, bitCountSelect, IrqEnable{"IE3", 0x04, 20});
-}
-
-void CDev_Zelbo01::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount); }
-
 void CDev_Zelbo01::EmitExINTInit() {
   static const int kHandled[] = {0, 1, 2, 3, 11, 12};
   bool any = false;
-  for (int m : kHandled) any = any || extInt[m].use;
+  for (int m : kHandled) any = any || extInts[m].use;
   if (!any) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   int enable = 0;
   int polarity = 0;
   for (int k = 0; k < 6; ++k) {
-    const Zelbo01ExtIntSettings& e = extInt[kHandled[k]];
+    const tavel3::ExtIntSettings& e = extInts[kHandled[k]];
     if (!e.use) continue;
     if (e.interrupt) enable |= 1 << k;
     const std::string name = Fmt("EINT%d", kHandled[k]);
@@ -860,73 +528,48 @@ void CDev_Zelbo01::EmitOPAMPInit() {
 }
 
 void CDev_Zelbo01::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
   for (const char* name : {"SS", "MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
-                              spiSsPin, spiInterrupt != 0, IrqEnable{"IE1", 0x20, 11});
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
+                              spi.ssPin, spi.interrupt != 0, IrqEnable{"IE1", 0x20, 11});
 }
 
 void CDev_Zelbo01::EmitTimer0Init() {
-  const Zelbo01TimerSettings& t = tmr[0];
+  const tavel3::TimerSettings& t = timers[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", 0x80 + (t.prescalerSelect & 7) * 2));
-  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF));
+  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", 0x80 + (t.prescaler & 7) * 2));
+  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
   AddCodeLine("clear counter", h, "T0CR |= 0x01;");
   if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x01, 12}, "Enable Timer0 interrupt");
 }
 
 void CDev_Zelbo01::EmitTimer12Init(int n) {
-  const Zelbo01TimerSettings& t = tmr[n];
+  const tavel3::TimerSettings& t = timers[n];
   if (!t.use) return;
   const std::string header = Fmt("void Timer%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const bool external = t.externalInput;
-  int low;
-  if (external) {
-    low = 0xE0;
-    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    low = (t.prescalerSelect & 7) * 32;
-  }
+  const bool external = t.inputSource != 0;
+  const int low = tavel3::WideTimerClockBits(*this, n, external, t.prescaler);
   switch (t.function) {
     case 0:
-      AddCodeLine(external ? Fmt("16bit timer, use external input EC%d", n) : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x00));
-      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      break;
     case kFunctionCapture:
-      AddCodeLine(external ? Fmt("16bit capture, use external input EC%d", n)
-                           : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-      if (external) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      if (!(extInt[n + 10].use && extInt[n + 10].interrupt))
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+      tavel3::EmitWideModeLines(h, n, t.function == kFunctionCapture, external, t.periodMs, low,
+                                extInts[n + 10].use && extInts[n + 10].interrupt);
       break;
     case kFunctionPwm:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-      if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      tavel3::EmitWidePwmLines(h, n, t, pwmMode[n] != 0, low);
       break;
     default:
       break;
   }
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF));
+  tavel3::EmitWidePeriodCount(h, n, t.count);
   AddCodeLine("clear counter", h, Fmt("T%dCRH |= 0x80;", n));
   if (t.interrupt) {
     if (n == 1) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x02, 13}, "Enable Timer1 interrupt");
@@ -935,13 +578,13 @@ void CDev_Zelbo01::EmitTimer12Init(int n) {
 }
 
 void CDev_Zelbo01::EmitWDTInit() {
-  if (!wdtUse) return;
+  if (!wdt.use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdtCount & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80));
+  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdt.count & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdt.Resets(kWdtVariant) ? 0xC0 : 0x80));
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "Enable WDT interrupt");
+  if (!wdt.Resets(kWdtVariant)) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "Enable WDT interrupt");
   const FuncHeader clear("void WDT_clear()");
   DeclareFunction(clear.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");

@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr tavel3::WatchdogVariant kWdtVariant{false, false, true};
 const char* const kClockSource[] = {"Internal RC", "External", "SubXin"};
 const char* const kIntFreq[] = {"200K", "500K", "1.0M", "2.0M", "4.0M", "8.0M"};
 const double kIntFreqHz[] = {200000.0, 500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0};
@@ -28,44 +29,20 @@ const char* const kConvRate[] = {"fADCLK / 512",   "fADCLK / 1024",  "fADCLK / 2
 const char* const kRef[] = {"external", "internal"};
 const char* const kAvref[] = {"0.1V", "0.2V", "0.3V", "0.4V", "0.5V", "0.6V", "0.7V", "0.8V"};
 const char* const kGain[] = {"12.5x", "25x", "50x", "100x", "200x", "1x"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kIntBias[] = {"High", "Low", "Mid1", "Mid2"};
 const char* const kDutyBias[] = {"1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", "WT_in / 16", "WT_in / 8"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kInput[] = {"Clock", "External"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const int kLcdDividers[] = {256, 128, 64, 32, 16, 8};
 const int kDutyDivisors[] = {4, 3, 3, 2};
-constexpr int kExternalInputCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
 const double kExtClockMinMHz = static_cast<double>(0.4f);
 const double kExtClockMaxMHz = 12.0;
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-// A count register the grid keeps at 1 or more: cut to its width, 0 raised to 1. A stored 0
-// stays 0 until the group that shows it raises it.
-int CountOf(int v, int mask) {
-  if (v == 0) return 0;
-  return (v & mask) ? (v & mask) : 1;
-}
 
 }  // namespace
 
@@ -88,55 +65,46 @@ void CDev_Zelbo02::InitDefaults() {
   chopper0 = chopper1 = pgaEnable = false;
   pgaGain = 0;
   chopPrescaler0 = chopPrescaler1 = 255;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitCountSelect = 1;
-  bitPrescalerSelect = 0;
-  for (auto& e : extInt) e = Zelbo02ExtIntSettings{};
+  bit = tavel3::BitTimer{};
+  for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   lcdDisplay = lcdExtBias = lcdContrast = false;
   lcdIntBias = lcdDutyBias = lcdClockDivider = lcdVlcd0 = 0;
   lcdFrameHz = 0.0;
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
-  spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTx = spiRx = false;
-  for (auto& t : timers) t = Zelbo02TimerSettings{};
-  uartUse = uartRxInterrupt = uartTxInterrupt = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudDivider = uartDoubleSpeed = 0;
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  spi = tavel3::SpiGroup{};
+  for (auto& t : timers) t = tavel3::TimerSettings{};
+  uart = tavel3::UartSettings{};
+  wdt = tavel3::WatchdogGroup{};
+  wt = tavel3::WatchTimer{};
 }
 
 bool CDev_Zelbo02::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     ReadADC(in);
-    ReadBIT(in);
-    ReadEXTINT(in);
+    bit.Read(in);
+    tavel3::ReadExtInts(in, extInts);
     ReadLCD(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    spi.Read(in, false);
+    static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
+    tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::Short);
+    tavel3::ReadAsyncUart(in, uart);
+    wdt.Read(in, kWdtVariant);
+    wt.Read(in);
+    return true;
   });
 }
 
 bool CDev_Zelbo02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
-    WriteEXTINT(out);
+    bit.Write(out);
+    tavel3::WriteExtInts(out, extInts);
     WriteLCD(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    spi.Write(out);
+    tavel3::WriteTimers(out, timers, tavel3::TimerRecord::Short);
+    tavel3::WriteAsyncUart(out, uart);
+    wdt.Write(out);
+    wt.Write(out);
+    return true;
   });
 }
 
@@ -180,37 +148,6 @@ bool CDev_Zelbo02::WriteADC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Zelbo02::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Zelbo02::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    Zelbo02ExtIntSettings& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Zelbo02::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
 bool CDev_Zelbo02::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD")) {
@@ -228,101 +165,6 @@ bool CDev_Zelbo02::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdIntBias, lcdDutyBias, lcdClockDivider,
               lcdContrast, lcdVlcd0);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("SPI")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTx, spiRx});
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    spiSpeed = ClampIndex(spiSpeed, 7, 0);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-              spiTwoPin, spiSsPin, spiTx, spiRx);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Zelbo02TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.captureCount &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Zelbo02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Zelbo02TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
-                t.captureCount, t.highFirst, t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity, uartDataBits, uartStopBits});
-    uartParity = ClampIndex(uartParity, 3, 0);
-    uartDataBits = ClampInt(uartDataBits, 5, 9);
-    uartStopBits = ClampInt(uartStopBits, 1, 2);
-  });
-  return true;
-}
-
-bool CDev_Zelbo02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
-              uartDataBits, uartStopBits);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount = CountOf(wdtCount, 0xFF);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount = CountOf(wtCount, 0x7F);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
@@ -372,14 +214,15 @@ bool CDev_Zelbo02::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Zelbo02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
+  bit.Build(*this, grid);
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   BuildLCDProperties(grid);
-  BuildSPIProperties(grid);
+  if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  if (FindPinByName("RXD") >= 1) tavel3::BuildUart(*this, grid, uart, false);
+  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
+  wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
   return true;
 }
 
@@ -398,29 +241,6 @@ bool CDev_Zelbo02::BuildADCProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "CHOPS1 (00~FF)", Fmt("0x%02X", chopPrescaler1 & 0xFF), "fChop1 = fADC / (CHOPS1 + 1)");
   AddEnableProperty("Pgm. Gain Amp.", g, pgaEnable);
   AddComboProperty(g, ClampIndex(pgaGain & 7, 6, 0), kGain, "Amp. selection", "One of: Amp. selection");
-  return true;
-}
-
-bool CDev_Zelbo02::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
-
-bool CDev_Zelbo02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 13; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: level or edge");
-  }
   return true;
 }
 
@@ -446,81 +266,9 @@ bool CDev_Zelbo02::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Zelbo02::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("MiSo") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTx);
-  AddEnableProperty("Rx) reception", g, spiRx);
-  return true;
-}
-
 bool CDev_Zelbo02::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 3; ++n) {
-    CGridProperty* g = AddCollapsedSubGroup(top, Fmt("Timer%d", n));
-    const Zelbo02TimerSettings& t = timers[n];
-    AddUseProperty(g, t.use);
-    AddEnableProperty("Interrupt", g, t.interrupt);
-    AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-    AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-    AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
-                    "Specifies the timer or PWM frequency");
-    AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount & 0xFFFF), "Specifies the TDR (CDR) register value");
-    AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    AddOneShotProperty(g, n);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("RXD") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
-  return true;
-}
-
-bool CDev_Zelbo02::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, UsesWdtrc() ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
-}
-
-bool CDev_Zelbo02::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (wtCount < 1) wtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wtUse);
-  AddEnableProperty("Interrupt", g, wtInterrupt);
-  AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, ClampIndex(wtClockSource, 4, 0), kWtClock, "Clock source",
-                   "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  tavel3::BuildWideTimerGroups(*this, AddCollapsedGroup(grid, "Timer/Capture/PWM"), timers, 0);
   return true;
 }
 
@@ -559,20 +307,8 @@ bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Pgm. Gain Amp.")) pgaEnable = second;
     else if (IsNamed(prop, "Amp. selection")) pgaGain = index;
   }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)") && readReal()) bitPeriodMs = real;
-  }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && std::isdigit(static_cast<unsigned char>(group[4]))) {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 13) {
-      if (IsNamed(prop, "Use or not")) extInt[n].use = second;
-      else if (IsNamed(prop, "Interrupt")) extInt[n].interrupt = second;
-      else if (IsNamed(prop, "Detection")) extInt[n].detection = index;
-    }
-  }
+  bit.StoreEdit(group, prop);
+  tavel3::StoreExtIntEdit(extInts, group, prop);
   if (EqualsNoCase(group, "LCD driver")) {
     if (IsNamed(prop, "Display")) lcdDisplay = second;
     else if (IsNamed(prop, "Use Ext. bias resistor")) lcdExtBias = second;
@@ -582,90 +318,30 @@ bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Contrast")) lcdContrast = second;
     else if (IsNamed(prop, "VLCD0")) lcdVlcd0 = index;
   }
-  if (StartsWithNoCase(group, "SPI")) {
-    if (IsNamed(prop, "Use or not")) spiUse = second;
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = second;
-    else if (IsNamed(prop, "Mode")) spiMaster = second;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = second;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
-    else if (IsNamed(prop, "Speed")) spiSpeed = index;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = second;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = second;
-    else if (IsNamed(prop, "Tx) transmission")) spiTx = second;
-    else if (IsNamed(prop, "Rx) reception")) spiRx = second;
-  }
+  spi.StoreEdit(group, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
-      StoreTimerEdit(n, prop);
+      tavel3::StoreTimerItem(timers[n], prop, {0xFFFF, false, true});
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    int v = 0;
-    if (IsNamed(prop, "Use or not")) uartUse = second;
-    else if (IsNamed(prop, "Rx interrupt")) uartRxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) uartTxInterrupt = second;
-    else if (IsNamed(prop, "Baudrate") && readReal()) uartBaud = real;
-    else if (IsNamed(prop, "Parity")) uartParity = index;
-    else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, v)) uartDataBits = ClampInt(v, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = ClampInt(v, 1, 2);
-  }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) wdtUse = second;
-    else if (IsNamed(prop, "Action")) wdtReset = second;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && readHex()) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
-  if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) wtUse = second;
-    else if (IsNamed(prop, "Interrupt")) wtInterrupt = second;
-    else if (IsNamed(prop, "Period")) wtPeriod = index;
-    else if (IsNamed(prop, "Clock source")) wtClockSource = index;
-    else if (IsNamed(prop, "WTR (7bit Hex)") && readHex()) wtCount = (hex & 0x7F) ? (hex & 0x7F) : 1;
-  }
+  tavel3::StoreUartEdit(uart, group, prop);
+  wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
+  wt.StoreEdit(group, prop, false);
   RefreshAll();
   return true;
 }
 
-void CDev_Zelbo02::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Zelbo02TimerSettings& t = timers[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = GetComboIndex(prop);
-    if (t.function == kFunctionPwm) t.externalInput = false;
-  } else if (IsNamed(prop, "input source")) {
-    t.externalInput = second;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    int x = 0;
-    // Cut to the register's 16 bits, as the item shows it and the code writes it.
-    if (ReadHexItem(prop, x)) t.captureCount = x & 0xFFFF;
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.highFirst = second;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Zelbo02::ComputeSettings() {
   const double fx = GetSystemClock();
-  BestFitBit(fx);
+  bit.Fit(fx);
   UpdateLCDValues(fx);
   for (int n = 0; n < 3; ++n) {
-    Zelbo02TimerSettings& t = timers[n];
+    tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
     // PWM counts the clock only.
-    if (t.function == kFunctionPwm) t.externalInput = false;
+    if (t.function == kFunctionPwm) t.inputSource = 0;
     BestFitTimer(n, fx);
   }
   BestFitBaud(fx);
@@ -675,11 +351,7 @@ bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
 
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, clockSource == kSourceInternal);
-    ShowItem(g, 2, clockSource == kSourceExternal);
-    SetItemText(g, 2, Fmt("%.6lf", extClockHz / 1000000));
-  }
+  tavel3::ShowClockItems(grid, clockSource == kSourceInternal, clockSource == kSourceExternal, extClockHz);
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor")) {
     ShowItem(g, 4, adcRefInternal);
@@ -690,100 +362,45 @@ bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 7, Fmt("0x%02X", chopPrescaler0 & 0xFF));
     SetItemText(g, 9, Fmt("0x%02X", chopPrescaler1 & 0xFF));
   }
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  bit.Show(grid);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 2, !lcdExtBias);
     SetItemText(g, 7, Fmt("%.6lf", lcdFrameHz));
   }
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    ShowItem(g, 5, spiMaster);
-    ShowItem(g, 6, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int i = 0; i < g->GetSubItemsCount(); ++i) {
-      CGridProperty* s = g->GetSubItem(i);
-      if (!s->IsGroup()) continue;
-      const int n = ChannelDigit(s->GetName(), 5, 3);
-      if (n >= 0) ShowTimerGroup(s, n);
-    }
-  }
+  spi.Show(grid);
+  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 3, Fmt("%.6lf", uartBaud));
-    ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
+    SetItemText(g, 3, Fmt("%.6lf", uart.baud));
+    ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
   }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
-  if (CGridProperty* g = grid->FindProperty("Watch timer")) SetItemText(g, 4, Fmt("0x%02X", wtCount));
+  wdt.Show(grid);
+  wt.Show(grid);
   return true;
 }
 
 void CDev_Zelbo02::ShowTimerGroup(CGridProperty* g, int n) {
-  const Zelbo02TimerSettings& t = timers[n];
-  const bool pwm = t.function == kFunctionPwm;
-  const bool clock = !t.externalInput;
-  if (CGridProperty* input = SubItem(g, 3)) {
-    if (pwm) ShowOption(input, 0);
-    input->Enable(!pwm);
-  }
-  ShowItem(g, 4, pwm || clock);
-  ShowItem(g, 5, pwm || clock);
-  ShowItem(g, 6, !pwm && !clock);
-  ShowItem(g, 7, pwm);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, Fmt("0x%04X", t.captureCount & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.dutyPercent));
+  tavel3::ShowTimerItems(g, timers[n], timers[n].inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Zelbo02::BestFitBit(double fx) {
-  // (prescaler / f) x 2^k equals prescaler x 2^k / f: both factors are powers of two.
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitCountSelect = r.multiplierIndex;
-  bitPrescalerSelect = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
-}
-
 void CDev_Zelbo02::UpdateLCDValues(double fx) {
   double input = 32768.0;
-  if (wtClockSource == 1) input = fx / 256;
-  else if (wtClockSource == 2) input = fx / 128;
-  else if (wtClockSource != 0) input = fx / 64;
+  if (wt.clock == 1) input = fx / 256;
+  else if (wt.clock == 2) input = fx / 128;
+  else if (wt.clock != 0) input = fx / 64;
   const int divider = (lcdClockDivider >= 0 && lcdClockDivider < 6) ? kLcdDividers[lcdClockDivider] : 256;
   const int divisor = (lcdDutyBias >= 0 && lcdDutyBias < 4) ? kDutyDivisors[lcdDutyBias] : 4;
   lcdFrameHz = input / divider / divisor;
 }
 
 void CDev_Zelbo02::BestFitTimer(int n, double fx) {
-  Zelbo02TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.externalInput) {
-    // The external input counts to the engineer's TDR value; the period is not the clock's.
-    t.prescalerSelect = kExternalInputCode;
-    t.periodCount = t.captureCount & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimerPrescalers, false, 4, 65536,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescalerSelect = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != kFunctionPwm) return;
-  common::DutyFit d = common::FitDuty(r.counts, t.dutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.dutyPercent = d.dutyPercent;
+  tavel3::TimerSettings& t = timers[n];
+  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
+  else tavel3::FitWideTimer(t, fx, kTimerPrescalers);
 }
 
-void CDev_Zelbo02::BestFitBaud(double fx) {
-  common::UartFit r = common::FitUartAsync(fx, uartBaud);
-  uartDoubleSpeed = r.doubleSpeed;
-  uartBaudDivider = r.value;
-  uartBaud = r.baud;
-}
+void CDev_Zelbo02::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 
@@ -828,14 +445,14 @@ bool CDev_Zelbo02::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
+  bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitExINTInit();
   EmitLCDInit();
   EmitSPIInit();
   EmitTimer012Init();
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc());
+  wt.Emit(*this);
   return true;
 }
 
@@ -965,21 +582,16 @@ void CDev_Zelbo02::EmitADCInit() {
   AddCodeLine("start ADC", start, "ADCCRL |= 0x80;");
 }
 
-void CDev_Zelbo02::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerSelect, bitCountSelect,
-                      IrqEnable{"IE3", 0x10, 22});
-}
-
 void CDev_Zelbo02::EmitExINTInit() {
   static const int kHandled[] = {0, 1, 2, 3, 4, 10, 11, 12};
   bool any = false;
-  for (int n : kHandled) any = any || extInt[n].use;
+  for (int n : kHandled) any = any || extInts[n].use;
   if (!any) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   int pol0 = 0, pol1 = 0, ie = 0, ie2 = 0, ie3 = 0;
   for (int n : kHandled) {
-    const Zelbo02ExtIntSettings& e = extInt[n];
+    const tavel3::ExtIntSettings& e = extInts[n];
     if (!e.use) continue;
     if (e.interrupt) {
       // Each group's enable sits at the bit of its own vector: IE bit k for vector k, IE2 for
@@ -1025,14 +637,14 @@ void CDev_Zelbo02::EmitLCDInit() {
 }
 
 void CDev_Zelbo02::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  if (spi.ssPin) RequirePinFunction("SS", "SPI");
   for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spiMaster, spiMsbFirst, spiEdge, spiSpeed),
-                              spiSsPin, spiInterrupt, IrqEnable{"IE3", 0x02, 19});
+  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
+                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Zelbo02::EmitTimer012Init() {
@@ -1043,17 +655,17 @@ void CDev_Zelbo02::EmitTimer012Init() {
   OpenInitFunction(h, "initialize Timer0~2");
   bool first = true;
   for (int i = 0; i < 3; ++i) {
-    const Zelbo02TimerSettings& t = timers[i];
+    const tavel3::TimerSettings& t = timers[i];
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    const bool external = t.externalInput;
+    const bool external = t.inputSource != 0;
     int crl;
     if (external) {
       crl = 0xE0;
       RequirePinFunction(Fmt("EC%d", i), Fmt("Timer%d", i));
     } else {
-      crl = (t.prescalerSelect & 7) * 32;
+      crl = (t.prescaler & 7) * 32;
     }
     crl |= 0x01;
     switch (t.function) {
@@ -1072,15 +684,15 @@ void CDev_Zelbo02::EmitTimer012Init() {
         AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", i, 0x10));
         AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
         if (external) AddCodeLine(Fmt("select EC%d rising edge", i), h, Fmt("//T%dCRL |= 0x02;", i));
-        if (!(extInt[10 + i].use && extInt[10 + i].interrupt))
+        if (!(extInts[10 + i].use && extInts[10 + i].interrupt))
           AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", i, 10 + i), false);
         break;
       case kFunctionPwm:
         AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", i, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+        AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
         AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", i, 0x20));
         if (pwmMode[i] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", i));
-        if (!t.highFirst) crl |= 0x04;
+        if (!t.pwmPolarity) crl |= 0x04;
         AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
         AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", i, (t.dutyCount >> 8) & 0xFF));
         AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", i, t.dutyCount & 0xFF));
@@ -1088,12 +700,11 @@ void CDev_Zelbo02::EmitTimer012Init() {
       default:
         break;
     }
-    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", i, (t.periodCount >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", i, t.periodCount & 0xFF));
+    tavel3::EmitWidePeriodCount(h, i, t.count);
     AddCodeLine("if this bit is 1, reload is disabled", h, Fmt("//T%dCRL |= 0x08;", i));
   }
   for (int i = 0; i < 3; ++i) {
-    const Zelbo02TimerSettings& t = timers[i];
+    const tavel3::TimerSettings& t = timers[i];
     if (!t.use) continue;
     AddCodeLine(nullptr, h, nullptr);
     if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE2", 1 << i, 12 + i}, Fmt("Enable Timer%d interrupt", i));
@@ -1102,30 +713,23 @@ void CDev_Zelbo02::EmitTimer012Init() {
 }
 
 void CDev_Zelbo02::EmitUARTInit() {
-  if (!uartUse) return;
+  if (!uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uartBaud), common::UartParityLetter(uartParity),
-                  uartDataBits, uartStopBits),
+  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uart.baud), common::UartParityLetter(uart.parity),
+                  uart.dataBits, uart.stopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uartParity, uartDataBits)));
+  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uart.parity, uart.dataBits)));
   common::UartTail tail;
-  tail.rxInterrupt = uartRxInterrupt;
-  tail.txInterrupt = uartTxInterrupt;
-  tail.doubleSpeed = uartDoubleSpeed;
-  tail.stopBits = uartStopBits;
-  tail.dataBits = uartDataBits;
-  tail.baudValue = uartBaudDivider;
+  tail.rxInterrupt = uart.rxInterrupt;
+  tail.txInterrupt = uart.txInterrupt;
+  tail.doubleSpeed = uart.doubleSpeed;
+  tail.stopBits = uart.stopBits;
+  tail.dataBits = uart.dataBits;
+  tail.baudValue = uart.divider;
   common::EmitUartTail(*this, tail);
 }
 
-void CDev_Zelbo02::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
-}
-
-void CDev_Zelbo02::EmitWTInit() {
-  if (wtUse) common::EmitWt(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt);
-}

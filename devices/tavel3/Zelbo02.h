@@ -3,28 +3,8 @@
 // LCD driver, SPI, three 16-bit timers (timer, capture or PWM), UART, watch-dog and watch timer.
 #pragma once
 
+#include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
-
-struct Zelbo02ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 rising, 1 falling, 2 both edges
-};
-
-struct Zelbo02TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool externalInput = false;
-  int function = 0;  // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int captureCount = 0;
-  bool highFirst = true;
-  double dutyPercent = 50.0;
-  // Computed by the searches at every refresh.
-  int prescalerSelect = 0;  // 7 = external input
-  int periodCount = 0;
-  int dutyCount = 0;
-};
 
 class CDev_Zelbo02 : public CDev_Parent {
  public:
@@ -49,36 +29,15 @@ class CDev_Zelbo02 : public CDev_Parent {
   // Records.
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
   virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches and computed values, run at every refresh.
-  void BestFitBit(double fx);
   void UpdateLCDValues(double fx);
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
@@ -104,13 +63,9 @@ class CDev_Zelbo02 : public CDev_Parent {
   int chopPrescaler0 = 255;
   int chopPrescaler1 = 255;
 
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitCountSelect = 1;
-  int bitPrescalerSelect = 0;
+  tavel3::BitTimer bit;
 
-  Zelbo02ExtIntSettings extInt[13];
+  tavel3::ExtIntSettings extInts[13];
 
   bool lcdDisplay = false;
   bool lcdExtBias = false;
@@ -121,41 +76,17 @@ class CDev_Zelbo02 : public CDev_Parent {
   int lcdVlcd0 = 0;
   double lcdFrameHz = 0.0;  // computed
 
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  int spiSpeed = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTx = false;
-  bool spiRx = false;
+  tavel3::SpiGroup spi;
 
-  Zelbo02TimerSettings timers[3];
+  tavel3::TimerSettings timers[3];
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  double uartBaud = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudDivider = 0;  // computed
-  int uartDoubleSpeed = 0;  // computed
+  tavel3::UartSettings uart;  // asynchronous only
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
+  tavel3::WatchdogGroup wdt;
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  tavel3::WatchTimer wt;
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* g, int n);
   void ComputeSettings();
 
@@ -163,12 +94,9 @@ class CDev_Zelbo02 : public CDev_Parent {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
   void EmitExINTInit();
   void EmitLCDInit();
   void EmitSPIInit();
   void EmitTimer012Init();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
 };

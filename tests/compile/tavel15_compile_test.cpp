@@ -15,8 +15,8 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   if (HasFatalFailure() || IsSkipped()) return;
 
   auto& d = static_cast<CDev_Tavel15&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 1;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 1;
   d.bit.use = d.bit.interrupt = true;
   for (auto& e : d.extInts) e = {true, true, 2};
   d.i2c.use = d.i2c.interrupt = true;
@@ -28,7 +28,7 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   d.timers[2].inputSource = 1;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
-  d.wdtUse = true;
+  d.wdt.use = true;
   d.sp_SFR0.values[0] = 1;
   d.wt.use = d.wt.interrupt = true;
   f.Refresh();
@@ -39,7 +39,7 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   d.timers[2].function = 1;
   d.timers[2].inputSource = 0;
   d.uart.sync = true;
-  d.wdtReset = true;
+  d.wdt.action = 1;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Tavel15.h");
 

@@ -17,13 +17,14 @@ void CompileConfigurations(const char* header, const char* part) {
   if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
 
   auto& d = static_cast<CDev_Tavel17&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
+  d.adc.use = d.adc.interrupt = true;
   d.adcWakeUp[3] = 3;
   d.bit.use = d.bit.interrupt = true;
   d.buzzer.use = true;
   for (auto& e : d.extInts) e = {true, true, 1};
   d.i2c.use = d.i2c.interrupt = true;
-  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = true;
+  d.spi.use = d.spi.master = d.spi.ssPin = true;
+  d.spi.interrupt = 1;
   for (int n = 0; n < 3; ++n) d.timers[n].use = d.timers[n].interrupt = true;
   d.timers[0].function = 2;
   d.timers[1].function = 2;
@@ -32,8 +33,8 @@ void CompileConfigurations(const char* header, const char* part) {
   d.sp_SFR0.values[0] = 1 | (1 << 10);
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
-  d.wdtUse = true;
-  d.wdtAction = 1;
+  d.wdt.use = true;
+  d.wdt.action = 1;
   d.wt.use = d.wt.interrupt = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
@@ -46,7 +47,7 @@ void CompileConfigurations(const char* header, const char* part) {
   d.timers[1].function = 1;
   d.timers[1].inputSource = 1;
   d.timers[2].inputSource = 2;
-  d.wdtAction = 2;
+  d.wdt.action = 2;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 }

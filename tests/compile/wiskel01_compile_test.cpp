@@ -17,15 +17,15 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
 
   auto& d = static_cast<CDev_Wiskel01&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 1;
-  d.bitUse = d.bitInterrupt = true;
-  d.buzUse = true;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 1;
+  d.bit.use = d.bit.interrupt = true;
+  d.buzzer.use = true;
   d.compControl = 0xF5;
   d.compPolarity = 0xFF;
   d.compFilter = 0xF3;
   d.opampUse = true;
-  for (auto& e : d.extInt) e = {true, true, 1};
+  for (auto& e : d.extInts) e = {true, true, 1};
   d.i2c.use = d.i2c.interrupt = true;
   d.spiUse = d.spiMaster = d.spiSsPin = true;
   d.spiInterrupt = 3;
@@ -55,7 +55,7 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   d.clkFlag = false;
   d.clkMode = 5;
   d.timers[3].timerFunction = 1;
-  d.adcAlignRight = true;
+  d.adc.alignRight = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 }

@@ -17,25 +17,26 @@ TEST(Zelbo02Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Zelbo02&>(f.dev());
   d.adcUse = d.adcInterrupt = d.adcRefInternal = d.chopper0 = d.chopper1 = d.pgaEnable = true;
-  d.bitUse = d.bitInterrupt = true;
-  for (auto& e : d.extInt) e = {true, true, 2};
+  d.bit.use = d.bit.interrupt = true;
+  for (auto& e : d.extInts) e = {true, true, 2};
   d.lcdDisplay = d.lcdContrast = true;
-  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = true;
+  d.spi.use = d.spi.master = d.spi.ssPin = true;
+  d.spi.interrupt = 1;
   for (auto& t : d.timers) t.use = t.interrupt = true;
   d.timers[1].function = 2;
-  d.timers[1].highFirst = false;
+  d.timers[1].pwmPolarity = false;
   d.pwmMode[1] = 1;
-  d.timers[2].externalInput = true;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
-  d.wdtUse = d.wtUse = d.wtInterrupt = true;
+  d.timers[2].inputSource = 1;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
+  d.wdt.use = d.wt.use = d.wt.interrupt = true;
   d.sp_SFR0.values[0] = 1;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Zelbo02.h");
 
   d.clockSource = 1;
   d.timers[0].function = 1;
-  d.wdtReset = true;
+  d.wdt.action = 1;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Zelbo02.h");
 

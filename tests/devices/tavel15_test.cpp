@@ -82,9 +82,9 @@ TEST_F(Tavel15Test, RecordsReadAndMadeSafe) {
       "UART 1 1 1 1 4800.0 5 12 0\n");
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 12000000.0);
-  EXPECT_TRUE(dev().adcUse);                       // the first ADC line stands
-  EXPECT_EQ(dev().adcTrigger, 0);
-  EXPECT_EQ(dev().adcSampling, 2);
+  EXPECT_TRUE(dev().adc.use);                       // the first ADC line stands
+  EXPECT_EQ(dev().adc.trigger, 0);
+  EXPECT_EQ(dev().adc.sampling, 2);
   EXPECT_TRUE(dev().i2c.interrupt);                // the last I2C line stands, as far as it reads
   EXPECT_EQ(dev().i2c.address0, 0);
   EXPECT_EQ(dev().i2c.address1, 6);
@@ -97,7 +97,7 @@ TEST_F(Tavel15Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().wt.period, 2);
   EXPECT_EQ(dev().wt.clock, 0);
   EXPECT_EQ(dev().wt.count, 0x48);                  // seven bits of 200
-  EXPECT_EQ(dev().wdtCount, 0x2C);
+  EXPECT_EQ(dev().wdt.count, 0x2C);
   EXPECT_EQ(dev().timers[0].function, 0);          // PWM is no Timer0 choice
   EXPECT_EQ(dev().timers[2].function, 0);
   EXPECT_EQ(dev().timers[2].inputSource, 0);
@@ -118,7 +118,7 @@ TEST_F(Tavel15Test, WatchTimerRecordIsNotTheWatchdogOne) {
   WriteWorkFile("WDT 1 1 5\n");
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_FALSE(dev().wt.use);
-  EXPECT_TRUE(dev().wdtUse);
+  EXPECT_TRUE(dev().wdt.use);
 }
 
 TEST_F(Tavel15Test, ClockFromAFileIsMadeSafe) {
@@ -197,7 +197,7 @@ TEST_F(Tavel15Test, GroupsAndItemsInOrder) {
   EXPECT_EQ(bits->GetSpinMax(), 9);
   EXPECT_FALSE(bits->IsAllowEdit());
   EXPECT_EQ(f.Item({"Watch-dog timer", "WDTR (8bit Hex)"})->GetValue(), "0x01");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   EXPECT_EQ(f.Item({"Watch timer", "WTR (7bit Hex)"})->GetValue(), "0x01");
   // Slave mode shows the addresses, not the clock.
   EXPECT_TRUE(f.Item({"I2C interface", "Address 0 (even only)"})->IsVisible());
@@ -309,7 +309,7 @@ TEST_F(Tavel15Test, TimerSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << " " << c.requestMs);
-    Tavel15TimerSettings& t = dev().timers[c.n];
+    tavel3::TimerSettings& t = dev().timers[c.n];
     t.function = c.function;
     t.periodMs = c.requestMs;
     dev().UpdatePropertyValues(nullptr);
@@ -361,7 +361,7 @@ TEST_F(Tavel15Test, NumericEdits) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x37");
   EXPECT_EQ(dev().i2c.address0, 0x36);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x180");
   EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "zz");
@@ -538,10 +538,10 @@ TEST_F(Tavel15Test, ClockInit) {
 }
 
 TEST_F(Tavel15Test, AdcCode) {
-  dev().adcUse = true;
-  dev().adcTrigger = 1;
-  dev().adcAlign = true;
-  dev().adcSampling = 3;
+  dev().adc.use = true;
+  dev().adc.trigger = 1;
+  dev().adc.alignRight = true;
+  dev().adc.sampling = 3;
   f.Load();
   EXPECT_EQ(f.Body("void ADC_init()"),
             (Lines{C("initialize A/D convertor"), L("ADCCRL = 0x80;", "setting"),
@@ -555,8 +555,8 @@ TEST_F(Tavel15Test, AdcCode) {
                    "\treturn\tadcVal;"}));
   EXPECT_EQ(f.Text(SECTION_MAIN).find("ADC_start"), std::string::npos);
   Select("AVREF");
-  dev().adcAlign = false;
-  dev().adcInterrupt = true;
+  dev().adc.alignRight = false;
+  dev().adc.interrupt = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRL = 0xA0;", "setting")));
   EXPECT_TRUE(HasLine("void ADC_init()", L("IE3 |= 0x01;", "enable ADC interrupt")));
@@ -733,9 +733,9 @@ TEST_F(Tavel15Test, UartCode) {
 }
 
 TEST_F(Tavel15Test, WatchdogAndWatchTimerCode) {
-  dev().wdtUse = true;
-  dev().wdtReset = true;
-  dev().wdtCount = 0x20;
+  dev().wdt.use = true;
+  dev().wdt.action = 1;
+  dev().wdt.count = 0x20;
   dev().wt.use = true;
   dev().wt.period = 3;
   dev().wt.clock = 1;

@@ -79,44 +79,44 @@ TEST_F(Tavel16Test, Tavel16Defaults) {
 }
 
 TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
-  dev().adcUse = true;
-  dev().adcTrigger = 3;
+  dev().adc.use = true;
+  dev().adc.trigger = 3;
   dev().adcWakeUp[14] = 4;
   dev().bit.periodMs = 2.5;
   dev().buzzer.frequency = 1234.5;
   dev().extInts[13] = {true, true, 2};
   dev().i2c.address1 = 0x42;
   dev().i2cConditions = 3;
-  dev().spiSpeed = 6;
-  dev().spiRxEnable = true;
+  dev().spi.speed = 6;
+  dev().spi.rx = true;
   dev().timers[2].inputSource = 2;
   dev().timers[1].tdr = 0xBEEF;
   dev().uart.sync = true;
   dev().uart.stopBits = 2;
-  dev().wdtUse = true;
-  dev().wdtAction = 2;
-  dev().wdtCount = 0x33;
+  dev().wdt.use = true;
+  dev().wdt.action = 2;
+  dev().wdt.count = 0x33;
   dev().wt.count = 0x44;
   const std::string saved = f.SavedText();
   std::unique_ptr<CDev_Parent> other = Make("Tavel17.h");
   auto& o = static_cast<CDev_Tavel17&>(*other);
   ASSERT_TRUE(o.LoadProject());
-  EXPECT_TRUE(o.adcUse);
-  EXPECT_EQ(o.adcTrigger, 3);
+  EXPECT_TRUE(o.adc.use);
+  EXPECT_EQ(o.adc.trigger, 3);
   EXPECT_EQ(o.adcWakeUp[14], 4);
   EXPECT_DOUBLE_EQ(o.bit.periodMs, 2.5);
   EXPECT_DOUBLE_EQ(o.buzzer.frequency, 1234.5);
   EXPECT_TRUE(o.extInts[13].interrupt);
   EXPECT_EQ(o.i2c.address1, 0x42);
   EXPECT_EQ(o.i2cConditions, 3);
-  EXPECT_EQ(o.spiSpeed, 6);
-  EXPECT_TRUE(o.spiRxEnable);
+  EXPECT_EQ(o.spi.speed, 6);
+  EXPECT_TRUE(o.spi.rx);
   EXPECT_EQ(o.timers[2].inputSource, 2);
   EXPECT_EQ(o.timers[1].tdr, 0xBEEF);
   EXPECT_TRUE(o.uart.sync);
   EXPECT_EQ(o.uart.stopBits, 2);
-  EXPECT_EQ(o.wdtAction, 2);
-  EXPECT_EQ(o.wdtCount, 0x33);
+  EXPECT_EQ(o.wdt.action, 2);
+  EXPECT_EQ(o.wdt.count, 0x33);
   EXPECT_EQ(o.wt.count, 0x44);
   EXPECT_EQ(f.SavedText(), saved);
 }
@@ -133,14 +133,14 @@ TEST_F(Tavel17Test, RecordsReadAndMadeSafe) {
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_EQ(dev().clkMode, 1);  // beyond the six RC frequencies: 1 MHz
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0);
-  EXPECT_EQ(dev().adcTrigger, 0);
-  EXPECT_EQ(dev().adcSampling, 2);
+  EXPECT_EQ(dev().adc.trigger, 0);
+  EXPECT_EQ(dev().adc.sampling, 2);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(dev().adcWakeUp[i], "123443211234432"[i] - '0') << i;
   EXPECT_TRUE(dev().bit.use);  // the first BIT line stands
   EXPECT_DOUBLE_EQ(dev().bit.periodMs, 3.0);
-  EXPECT_FALSE(dev().spiUse);  // the last SPI line stands
-  EXPECT_EQ(dev().spiEdge, 3);
-  EXPECT_EQ(dev().spiSpeed, 0);
+  EXPECT_FALSE(dev().spi.use);  // the last SPI line stands
+  EXPECT_EQ(dev().spi.edge, 3);
+  EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_FALSE(dev().timers[1].use);
   for (const auto& e : dev().extInts) EXPECT_FALSE(e.use);
   EXPECT_EQ(dev().timers[0].function, 0);
@@ -149,7 +149,7 @@ TEST_F(Tavel17Test, RecordsReadAndMadeSafe) {
 
   WriteWorkFile("ADC 0 0 0 15 0\nWakeUp 2 2 x 2\n");
   ASSERT_TRUE(dev().LoadProject());
-  EXPECT_EQ(dev().adcTrigger, 0);
+  EXPECT_EQ(dev().adc.trigger, 0);
   EXPECT_EQ(dev().adcWakeUp[0], 2);
   EXPECT_EQ(dev().adcWakeUp[1], 2);
   EXPECT_EQ(dev().adcWakeUp[2], 3);  // stops at the token that is no number
@@ -206,7 +206,7 @@ TEST_F(Tavel17Test, GroupsAndItemsInOrder) {
   EXPECT_EQ(f.Item({"Watch timer", "Clock source"})->GetOptions().front(), "fSub");
   EXPECT_EQ(Names(f.grid().FindProperty("Watch-dog timer")), (Lines{"Use or not", "Action", "WDTR (8bit Hex)", "Clock"}));
   EXPECT_EQ(f.Item({"Watch-dog timer", "WDTR (8bit Hex)"})->GetValue(), "0x01");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   // SPI shows its speed in master mode only and never the three unused choices.
   EXPECT_FALSE(f.Item({"SPI interface", "Speed"})->IsVisible());
   EXPECT_FALSE(f.Item({"SPI interface", "2pin in master mode"})->IsVisible());
@@ -299,7 +299,7 @@ TEST_F(Tavel17Test, TimerSearches) {
     SCOPED_TRACE(testing::Message() << c.n << " " << c.requestMs);
     dev().clkFlag = true;
     dev().clkFreq = c.fx;
-    Tavel17TimerSettings& t = dev().timers[c.n];
+    tavel3::TimerSettings& t = dev().timers[c.n];
     t.function = c.function;
     t.inputSource = c.input;
     t.periodMs = c.requestMs;
@@ -355,9 +355,9 @@ TEST_F(Tavel17Test, NumericEdits) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "3F");
   EXPECT_EQ(dev().i2c.address0, 0x3E);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
-  EXPECT_EQ(dev().wdtCount, 0xFF);
+  EXPECT_EQ(dev().wdt.count, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
   EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5");
@@ -472,9 +472,9 @@ TEST_F(Tavel17Test, PortAndClockCode) {
 }
 
 TEST_F(Tavel17Test, AdcCode) {
-  dev().adcUse = true;
-  dev().adcInterrupt = true;
-  dev().adcTrigger = 2;
+  dev().adc.use = true;
+  dev().adc.interrupt = true;
+  dev().adc.trigger = 2;
   dev().adcWakeUp[3] = 3;
   dev().adcWakeUp[9] = 4;  // AN9 not selected: a warning, no bits
   Select("AN3");
@@ -531,11 +531,11 @@ TEST_F(Tavel17Test, SerialCode) {
   EXPECT_FALSE(HasWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)"));
   EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].HasFunction("void INT_I2C() interrupt 8"));
 
-  dev().spiUse = true;
-  dev().spiMaster = true;
-  dev().spiMsbFirst = true;
-  dev().spiInterrupt = true;
-  dev().spiSsPin = true;
+  dev().spi.use = true;
+  dev().spi.master = true;
+  dev().spi.msbFirst = true;
+  dev().spi.interrupt = 1;
+  dev().spi.ssPin = true;
   f.Refresh();
   EXPECT_EQ(f.Body("void SPI_init()"),
             (Lines{C("initialize SPI interface"), L("SPICR = 0xA4;", "setting"), L("SPISR = 0x04;", "pin enable"),
@@ -558,7 +558,7 @@ TEST_F(Tavel17Test, SerialCode) {
 
 TEST(Tavel17Spi, NoSpiCodeWithoutAMisoPin) {
   DeviceFixture f(CreateDevice("Tavel17.h"), "Tavel17", "SOP", {"P00", "P01", "VDD", "VSS"});
-  static_cast<CDev_Tavel17&>(f.dev()).spiUse = true;
+  static_cast<CDev_Tavel17&>(f.dev()).spi.use = true;
   f.Load();
   EXPECT_EQ(f.Text(SECTION_DECLARATIONS).find("SPI_init"), std::string::npos);
 }
@@ -613,7 +613,7 @@ TEST_F(Tavel17Test, WatchdogAndWatchTimerCode) {
     const char* wdtcr;
     bool irq;
   };
-  dev().wdtUse = true;
+  dev().wdt.use = true;
   dev().wt.use = true;
   dev().wt.period = 3;
   dev().wt.clock = 1;
@@ -621,7 +621,7 @@ TEST_F(Tavel17Test, WatchdogAndWatchTimerCode) {
   f.Load();
   for (const Case& c : {Case{2, "WDTCR = 0xC0;", false}, Case{0, "WDTCR = 0x80;", false},
                         Case{1, "WDTCR = 0x80;", true}}) {
-    dev().wdtAction = c.action;
+    dev().wdt.action = c.action;
     f.Refresh();
     EXPECT_TRUE(HasLine("void WDT_init()", L(c.wdtcr, "setting"))) << c.action;
     EXPECT_EQ(HasLine("void WDT_init()", L("IE3 |= 0x08;", "Enable WDT interrupt")), c.irq) << c.action;

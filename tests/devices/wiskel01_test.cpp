@@ -90,16 +90,16 @@ TEST_F(Wiskel01Test, YarroPartIsTheSameClass) {
 
 TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   auto& d = dev();
-  d.adcUse = d.adcAlignRight = true;
-  d.adcTrigger = 1;
-  d.adcSampling = 3;
-  d.bitPeriodMs = 2.5;
-  d.buzFrequency = 1234.5;
+  d.adc.use = d.adc.alignRight = true;
+  d.adc.trigger = 1;
+  d.adc.sampling = 3;
+  d.bit.periodMs = 2.5;
+  d.buzzer.frequency = 1234.5;
   d.compControl = 0xA5;
   d.compPolarity = 0x9C;
   d.compFilter = 0xF3;
   d.opampUse = true;
-  d.extInt[13] = {true, true, 2};
+  d.extInts[13] = {true, true, 2};
   d.i2c.address = 0x42;
   d.i2c.sclHz = 12345.678901;
   d.spiInterrupt = 3;
@@ -121,15 +121,15 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   std::unique_ptr<CDev_Parent> other = CreateDevice("Wiskel01.h");
   auto& o = static_cast<CDev_Wiskel01&>(*other);
   ASSERT_TRUE(o.LoadProject());
-  EXPECT_TRUE(o.adcAlignRight);
-  EXPECT_EQ(o.adcTrigger, 1);
-  EXPECT_EQ(o.adcSampling, 3);
-  EXPECT_DOUBLE_EQ(o.bitPeriodMs, 2.5);
+  EXPECT_TRUE(o.adc.alignRight);
+  EXPECT_EQ(o.adc.trigger, 1);
+  EXPECT_EQ(o.adc.sampling, 3);
+  EXPECT_DOUBLE_EQ(o.bit.periodMs, 2.5);
   EXPECT_EQ(o.compControl, 0xA5);
   EXPECT_EQ(o.compPolarity, 0x9C);
   EXPECT_EQ(o.compFilter, 0xF3);
   EXPECT_TRUE(o.opampUse);
-  EXPECT_EQ(o.extInt[13].detection, 2);
+  EXPECT_EQ(o.extInts[13].detection, 2);
   EXPECT_EQ(o.i2c.address, 0x42);
   EXPECT_DOUBLE_EQ(o.i2c.sclHz, 12345.678901);
   EXPECT_EQ(o.spiInterrupt, 3);
@@ -164,10 +164,10 @@ TEST_F(Wiskel01Test, RecordsFoundAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1250000.0);
   // "Comparator..." is taken for the COMP record, read from its fifth character.
   EXPECT_EQ(dev().compControl, 0);  // "rator notes ..." reads no number
-  EXPECT_TRUE(dev().adcUse);        // the first ADC line
-  EXPECT_EQ(dev().adcSampling, 2);
-  EXPECT_TRUE(dev().extInt[3].interrupt);  // the later EXTINT3 line
-  EXPECT_EQ(dev().extInt[3].detection, 2);
+  EXPECT_TRUE(dev().adc.use);        // the first ADC line
+  EXPECT_EQ(dev().adc.sampling, 2);
+  EXPECT_TRUE(dev().extInts[3].interrupt);  // the later EXTINT3 line
+  EXPECT_EQ(dev().extInts[3].detection, 2);
   EXPECT_FALSE(dev().timers[3].use);  // TMR7 ignored
   EXPECT_EQ(dev().timers[1].timerFunction, 0);
   EXPECT_EQ(dev().timers[1].tdr, 305419896 & 0xFFFF);
@@ -335,9 +335,9 @@ TEST_F(Wiskel01Test, NumericEdits) {
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "250");
   EXPECT_LE(dev().i2c.highDuty, 100.0);
   // Text that is no number leaves the value alone.
-  const double bit = dev().bitPeriodMs;
+  const double bit = dev().bit.periodMs;
   f.Edit({"Basic interval timer", "Period (ms)"}, "abc");
-  EXPECT_DOUBLE_EQ(dev().bitPeriodMs, bit);
+  EXPECT_DOUBLE_EQ(dev().bit.periodMs, bit);
   f.Edit({"I2C interface", "Address (even only)"}, "zz");
   EXPECT_EQ(dev().i2c.address, 0xA4);
   f.Edit(T(2, "TDR (CDR)"), "nan");
@@ -448,11 +448,11 @@ TEST_F(Wiskel01Test, SearchTable) {
     int prescaler, interval;
   };
   for (const BitRow& r : {BitRow{0.0, 0.0256, 3, 0}, BitRow{10.0, 13.1072, 2, 6}, BitRow{1e9, 838.8608, 0, 7}}) {
-    dev().bitPeriodMs = r.requestMs;
-    dev().BestFitBit(1250000.0);
-    EXPECT_NEAR(dev().bitPeriodMs, r.achievedMs, 1e-9);
-    EXPECT_EQ(dev().bitPrescaler, r.prescaler);
-    EXPECT_EQ(dev().bitInterval, r.interval);
+    dev().bit.periodMs = r.requestMs;
+    dev().bit.Fit(1250000.0);
+    EXPECT_NEAR(dev().bit.periodMs, r.achievedMs, 1e-9);
+    EXPECT_EQ(dev().bit.prescaler, r.prescaler);
+    EXPECT_EQ(dev().bit.interval, r.interval);
   }
 
   struct UartRow {
@@ -488,16 +488,16 @@ TEST_F(Wiskel01Test, SearchTable) {
   }
 
   // The buzzer settles at once on the registers the next refresh finds for its own result.
-  dev().buzFrequency = 30.5;
+  dev().buzzer.frequency = 30.5;
   dev().BestFitBuzzer(8000000.0);
-  EXPECT_EQ(dev().buzPrescaler, 5);
-  EXPECT_EQ(dev().buzDivider, 3);
-  EXPECT_EQ(dev().buzCount, 63);
-  EXPECT_DOUBLE_EQ(dev().buzFrequency, 8000000.0 / (2 * 32 * 64 * 64));
+  EXPECT_EQ(dev().buzzer.prescaler, 5);
+  EXPECT_EQ(dev().buzzer.divider, 3);
+  EXPECT_EQ(dev().buzzer.count, 63);
+  EXPECT_DOUBLE_EQ(dev().buzzer.frequency, 8000000.0 / (2 * 32 * 64 * 64));
   for (auto [request, achieved] : {std::pair{0.0, 8000000.0 / 524288}, {1e9, 8000000.0 / 16}}) {
-    dev().buzFrequency = request;
+    dev().buzzer.frequency = request;
     dev().BestFitBuzzer(8000000.0);
-    EXPECT_DOUBLE_EQ(dev().buzFrequency, achieved);
+    EXPECT_DOUBLE_EQ(dev().buzzer.frequency, achieved);
   }
 }
 

@@ -87,34 +87,34 @@ TEST_F(Zelbo01Test, RecordsFoundAndMadeSafe) {
   EXPECT_EQ(dev().adcTrigger, 0);
   EXPECT_EQ(dev().adcSamplingFreq, 2);
   EXPECT_EQ(dev().adcSamplingTime, 5);
-  EXPECT_TRUE(dev().wdtUse);  // the first WDT line
-  EXPECT_EQ(dev().wdtCount, 77);
-  EXPECT_FALSE(dev().spiUse);  // the last SPI line
-  EXPECT_EQ(dev().spiInterrupt, 1);
-  EXPECT_EQ(dev().spiEdge, 0);
-  EXPECT_EQ(dev().spiSpeed, 0);
+  EXPECT_TRUE(dev().wdt.use);  // the first WDT line
+  EXPECT_EQ(dev().wdt.count, 77);
+  EXPECT_FALSE(dev().spi.use);  // the last SPI line
+  EXPECT_EQ(dev().spi.interrupt, 1);
+  EXPECT_EQ(dev().spi.edge, 0);
+  EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_DOUBLE_EQ(dev().spiExtra, 2.5);
-  EXPECT_TRUE(dev().extInt[12].interrupt);
-  EXPECT_EQ(dev().extInt[12].detection, 2);
+  EXPECT_TRUE(dev().extInts[12].interrupt);
+  EXPECT_EQ(dev().extInts[12].detection, 2);
   EXPECT_TRUE(dev().opamp[1].autoDisable);
   EXPECT_FALSE(dev().opamp[0].use);
-  EXPECT_EQ(dev().tmr[1].function, 0);
-  EXPECT_EQ(dev().tmr[1].captureCount, 305419896 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(dev().tmr[1].dutyPercent, 100.0);
-  EXPECT_FALSE(dev().tmr[1].highFirst);
-  EXPECT_FALSE(dev().tmr[2].use);
+  EXPECT_EQ(dev().timers[1].function, 0);
+  EXPECT_EQ(dev().timers[1].tdr, 305419896 & 0xFFFF);
+  EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 100.0);
+  EXPECT_FALSE(dev().timers[1].pwmPolarity);
+  EXPECT_FALSE(dev().timers[2].use);
   EXPECT_EQ(dev().acompEdge, 0);
 
   // Stored zero counts are raised when their groups are built; wider ones cut to a byte.
   WriteWorkFile("ADC 1 0 1 1 0\nWDT 1 0 0\nCLK 1 4 50000000.0\n");
   f.Load();
   EXPECT_EQ(dev().adcSamplingTime, 1);
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   EXPECT_DOUBLE_EQ(dev().clkFreq, 12000000.0);
   WriteWorkFile("ADC 1 0 1 1 256\nWDT 1 0 511\n");
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_EQ(dev().adcSamplingTime, 1);
-  EXPECT_EQ(dev().wdtCount, 0xFF);
+  EXPECT_EQ(dev().wdt.count, 0xFF);
 }
 
 TEST_F(Zelbo01Test, SaveLoadSaveRoundTrip) {
@@ -123,20 +123,20 @@ TEST_F(Zelbo01Test, SaveLoadSaveRoundTrip) {
   d.acompEdge = 2;
   d.adcTrigger = 3;
   d.adcSamplingTime = 0x42;
-  d.bitPeriodMs = 0.256;
-  d.buzFrequencyHz = 1984.126984;
-  d.extInt[11] = {true, true, 1};
+  d.bit.periodMs = 0.256;
+  d.buzzer.frequency = 1984.126984;
+  d.extInts[11] = {true, true, 1};
   d.opamp[0] = {true, true};
-  d.spiMaster = true;
-  d.spiSpeed = 6;
+  d.spi.master = true;
+  d.spi.speed = 6;
   d.spiExtra = 1.25;
-  d.tmr[2].externalInput = true;
-  d.tmr[2].captureCount = 0xBEEF;
-  d.tmr[1].function = 2;
-  d.tmr[1].dutyPercent = 12.5;
+  d.timers[2].inputSource = 1;
+  d.timers[2].tdr = 0xBEEF;
+  d.timers[1].function = 2;
+  d.timers[1].pwmDuty = 12.5;
   d.pwmMode[2] = 1;
-  d.wdtReset = true;
-  d.wdtCount = 0x33;
+  d.wdt.action = 1;
+  d.wdt.count = 0x33;
   const std::string saved = f.SavedText();
   std::unique_ptr<CDev_Parent> other = CreateDevice("Zelbo01.h");
   auto& o = static_cast<CDev_Zelbo01&>(*other);
@@ -145,15 +145,15 @@ TEST_F(Zelbo01Test, SaveLoadSaveRoundTrip) {
   EXPECT_EQ(o.acompEdge, 2);
   EXPECT_EQ(o.adcTrigger, 3);
   EXPECT_EQ(o.adcSamplingTime, 0x42);
-  EXPECT_DOUBLE_EQ(o.buzFrequencyHz, 1984.126984);
-  EXPECT_EQ(o.extInt[11].detection, 1);
+  EXPECT_DOUBLE_EQ(o.buzzer.frequency, 1984.126984);
+  EXPECT_EQ(o.extInts[11].detection, 1);
   EXPECT_TRUE(o.opamp[0].autoDisable);
-  EXPECT_EQ(o.spiSpeed, 6);
+  EXPECT_EQ(o.spi.speed, 6);
   EXPECT_DOUBLE_EQ(o.spiExtra, 1.25);
-  EXPECT_EQ(o.tmr[2].captureCount, 0xBEEF);
-  EXPECT_DOUBLE_EQ(o.tmr[1].dutyPercent, 12.5);
+  EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
+  EXPECT_DOUBLE_EQ(o.timers[1].pwmDuty, 12.5);
   EXPECT_EQ(o.pwmMode[2], 1);
-  EXPECT_TRUE(o.wdtReset);
+  EXPECT_EQ(o.wdt.action, 1);  // Reset
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_EQ(f.SavedText(), saved);
@@ -224,9 +224,9 @@ TEST_F(Zelbo01Test, EditsAndVisibility) {
   f.Edit({"A/D convertor", "Sampling time (8bit Hex)"}, "100");
   EXPECT_EQ(dev().adcSamplingTime, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "xyz");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit(T(1, "Function"), "PWM");
   EXPECT_TRUE(T(1, "PWM polarity")->IsVisible());
   EXPECT_TRUE(T(1, "PWM duty (%)")->IsVisible());
@@ -234,21 +234,21 @@ TEST_F(Zelbo01Test, EditsAndVisibility) {
   EXPECT_FALSE(T(1, "TDR (CDR)")->IsVisible());
   EXPECT_FALSE(T(1, "input source")->IsEnabled());
   f.Edit(T(1, "PWM duty (%)"), "150");
-  EXPECT_DOUBLE_EQ(dev().tmr[1].dutyPercent, 100.0 * (dev().tmr[1].dutyCount + 1) / (dev().tmr[1].periodCount + 1));
+  EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 100.0 * (dev().timers[1].dutyCount + 1) / (dev().timers[1].count + 1));
   f.Edit(T(1, "PWM duty (%)"), "-5");
-  EXPECT_EQ(dev().tmr[1].dutyCount, 3);
+  EXPECT_EQ(dev().timers[1].dutyCount, 3);
   f.Edit(T(1, "Frequency (Hz)"), "0");
-  EXPECT_DOUBLE_EQ(dev().tmr[1].periodMs, 134217728 / 1000000.0 * 1000);
-  EXPECT_EQ(dev().tmr[1].periodCount, 65535);
+  EXPECT_DOUBLE_EQ(dev().timers[1].periodMs, 134217728 / 1000000.0 * 1000);
+  EXPECT_EQ(dev().timers[1].count, 65535);
   f.Edit(T(2, "input source"), "External");
   EXPECT_TRUE(T(2, "TDR (CDR)")->IsVisible());
   EXPECT_FALSE(T(2, "Period (ms)")->IsVisible());
   EXPECT_FALSE(T(2, "Frequency (Hz)")->IsVisible());
   EXPECT_FALSE(T(2, "PWM duty (%)")->IsVisible());
   f.Edit(T(2, "TDR (CDR)"), "12345");
-  EXPECT_EQ(dev().tmr[2].captureCount, 0x2345);
+  EXPECT_EQ(dev().timers[2].tdr, 0x2345);
   f.Edit(T(0, "Period (ms)"), "-1");
-  EXPECT_DOUBLE_EQ(dev().tmr[0].periodMs, 0.004);
+  EXPECT_DOUBLE_EQ(dev().timers[0].periodMs, 0.004);
   f.Edit({"SPI interface", "Mode"}, "Slave");
   EXPECT_FALSE(f.Item({"SPI interface", "Speed"})->IsVisible());
   EXPECT_TRUE(f.Item({"SPI interface", "SS pin"})->IsVisible());
@@ -275,10 +275,10 @@ TEST_F(Zelbo01Test, SearchTable) {
   };
   for (const BitRow& r : {BitRow{1000000.0, 0.0, 0.002, 0}, BitRow{1000000.0, 0.2, 0.256, 7},
                           BitRow{1000000.0, 1e9, 0.256, 7}, BitRow{8000000.0, 0.0075, 0.008, 5}}) {
-    dev().bitPeriodMs = r.request;
-    dev().BestFitBit(r.fx);
-    EXPECT_EQ(dev().bitCountSelect, r.select) << r.request;
-    EXPECT_DOUBLE_EQ(dev().bitPeriodMs, r.achieved) << r.request;
+    dev().bit.periodMs = r.request;
+    dev().bit.FitMultiplierOnly(r.fx);
+    EXPECT_EQ(dev().bit.interval, r.select) << r.request;
+    EXPECT_DOUBLE_EQ(dev().bit.periodMs, r.achieved) << r.request;
   }
   struct BuzRow {
     double fx, request, achieved;
@@ -288,16 +288,16 @@ TEST_F(Zelbo01Test, SearchTable) {
                           BuzRow{1000000.0, 0.0, 7.62939453125, 256, 255},
                           BuzRow{1000000.0, 1e9, 1000000.0 / 64, 32, 0},
                           BuzRow{8000000.0, 243.5, 8000000.0 / (128 * 256), 64, 255}}) {
-    dev().buzFrequencyHz = r.request;
-    dev().BestFitBuzzer(r.fx);
-    EXPECT_EQ(dev().buzDivider, r.divider) << r.request;
-    EXPECT_EQ(dev().buzCount, r.count) << r.request;
-    EXPECT_DOUBLE_EQ(dev().buzFrequencyHz, r.achieved) << r.request;
+    dev().buzzer.frequency = r.request;
+    dev().buzzer.Fit(r.fx);
+    EXPECT_EQ(dev().buzzer.prescaler, r.divider) << r.request;
+    EXPECT_EQ(dev().buzzer.count, r.count) << r.request;
+    EXPECT_DOUBLE_EQ(dev().buzzer.frequency, r.achieved) << r.request;
     // Searching again from the achieved value keeps the registers.
-    const int divider = dev().buzDivider, count = dev().buzCount;
-    dev().BestFitBuzzer(r.fx);
-    EXPECT_EQ(dev().buzDivider, divider) << r.request;
-    EXPECT_EQ(dev().buzCount, count) << r.request;
+    const int divider = dev().buzzer.prescaler, count = dev().buzzer.count;
+    dev().buzzer.Fit(r.fx);
+    EXPECT_EQ(dev().buzzer.prescaler, divider) << r.request;
+    EXPECT_EQ(dev().buzzer.count, count) << r.request;
   }
   struct TimerRow {
     int n, function;
@@ -312,30 +312,30 @@ TEST_F(Zelbo01Test, SearchTable) {
       {2, 0, 31250.0, 1e9, 0, 65535, 4294967.296},
   };
   for (const TimerRow& r : rows) {
-    Zelbo01TimerSettings& t = dev().tmr[r.n];
+    tavel3::TimerSettings& t = dev().timers[r.n];
     t.function = r.function;
     t.periodMs = r.request;
-    t.dutyPercent = 50.0;
+    t.pwmDuty = 50.0;
     if (r.n == 0) dev().BestFitTimer0(r.fx);
     else dev().BestFitTimer(r.n, r.fx);
-    EXPECT_EQ(t.prescalerSelect, r.select) << r.n << " " << r.request;
-    EXPECT_EQ(t.periodCount, r.count) << r.n << " " << r.request;
+    EXPECT_EQ(t.prescaler, r.select) << r.n << " " << r.request;
+    EXPECT_EQ(t.count, r.count) << r.n << " " << r.request;
     EXPECT_NEAR(t.periodMs, r.achieved, 1e-9) << r.n << " " << r.request;
   }
-  EXPECT_EQ(dev().tmr[1].dutyCount, 3999);
-  EXPECT_DOUBLE_EQ(dev().tmr[1].dutyPercent, 50.0);
-  dev().tmr[1].periodMs = 0.004;
+  EXPECT_EQ(dev().timers[1].dutyCount, 3999);
+  EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 50.0);
+  dev().timers[1].periodMs = 0.004;
   dev().BestFitTimer(1, 1000000.0);
-  EXPECT_EQ(dev().tmr[1].dutyCount, 3);
-  EXPECT_DOUBLE_EQ(dev().tmr[1].dutyPercent, 100.0);
-  Zelbo01TimerSettings& t2 = dev().tmr[2];
+  EXPECT_EQ(dev().timers[1].dutyCount, 3);
+  EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 100.0);
+  tavel3::TimerSettings& t2 = dev().timers[2];
   t2.function = 0;
-  t2.externalInput = true;
-  t2.captureCount = 0x1234;
+  t2.inputSource = 1;
+  t2.tdr = 0x1234;
   t2.periodMs = 3.3;
   dev().BestFitTimer(2, 1000000.0);
-  EXPECT_EQ(t2.prescalerSelect, 7);
-  EXPECT_EQ(t2.periodCount, 0x1234);
+  EXPECT_EQ(t2.prescaler, 7);
+  EXPECT_EQ(t2.count, 0x1234);
   EXPECT_DOUBLE_EQ(t2.periodMs, 3.3);
 }
 

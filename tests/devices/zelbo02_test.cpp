@@ -94,20 +94,20 @@ TEST_F(Zelbo02Test, RecordsFoundAndMadeSafe) {
   EXPECT_FALSE(dev().timers[1].use);  // the second TMR1 line
   EXPECT_TRUE(dev().timers[1].interrupt);
   EXPECT_EQ(dev().timers[1].function, 0);  // outside 0..2: Timer
-  EXPECT_EQ(dev().timers[1].captureCount, 305419896 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(dev().timers[1].dutyPercent, 100.0);
+  EXPECT_EQ(dev().timers[1].tdr, 305419896 & 0xFFFF);
+  EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 100.0);
   EXPECT_FALSE(dev().timers[2].use);
-  EXPECT_TRUE(dev().extInt[12].interrupt);
+  EXPECT_TRUE(dev().extInts[12].interrupt);
   EXPECT_EQ(dev().lcdIntBias, 0);
   EXPECT_EQ(dev().lcdDutyBias, 2);
   EXPECT_EQ(dev().lcdClockDivider, 0);
   EXPECT_EQ(dev().lcdVlcd0, 0);
-  EXPECT_EQ(dev().uartParity, 0);
-  EXPECT_EQ(dev().uartDataBits, 9);
-  EXPECT_EQ(dev().uartStopBits, 1);
-  EXPECT_EQ(dev().wtPeriod, 0);
-  EXPECT_EQ(dev().wtClockSource, 2);
-  EXPECT_EQ(dev().wtCount, 200 & 0x7F);
+  EXPECT_EQ(dev().uart.parity, 0);
+  EXPECT_EQ(dev().uart.dataBits, 9);
+  EXPECT_EQ(dev().uart.stopBits, 1);
+  EXPECT_EQ(dev().wt.period, 0);
+  EXPECT_EQ(dev().wt.clock, 2);
+  EXPECT_EQ(dev().wt.count, 200 & 0x7F);
 
   dev().intFreqIndex = 7;
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 1000000.0);
@@ -125,18 +125,18 @@ TEST_F(Zelbo02Test, SaveLoadSaveRoundTrip) {
   d.adcAvref = 7;
   d.pgaGain = 5;
   d.chopPrescaler1 = 0x12;
-  d.extInt[4] = {true, true, 1};
+  d.extInts[4] = {true, true, 1};
   d.lcdDisplay = d.lcdContrast = true;
   d.lcdVlcd0 = 15;
   d.lcdClockDivider = 5;
-  d.spiSpeed = 6;
-  d.spiRx = true;
-  d.timers[2].externalInput = true;
-  d.timers[2].captureCount = 0xBEEF;
-  d.uartStopBits = 2;
-  d.wdtCount = 0x80;
-  d.wtPeriod = 3;
-  d.wtCount = 0x7F;
+  d.spi.speed = 6;
+  d.spi.rx = true;
+  d.timers[2].inputSource = 1;
+  d.timers[2].tdr = 0xBEEF;
+  d.uart.stopBits = 2;
+  d.wdt.count = 0x80;
+  d.wt.period = 3;
+  d.wt.count = 0x7F;
   d.sp_SFR0.values[0] = 1;
   d.pwmMode[1] = 1;
   const std::string saved = f.SavedText();
@@ -148,13 +148,13 @@ TEST_F(Zelbo02Test, SaveLoadSaveRoundTrip) {
   EXPECT_EQ(o.adcAvref, 7);
   EXPECT_EQ(o.pgaGain, 5);
   EXPECT_EQ(o.chopPrescaler1, 0x12);
-  EXPECT_EQ(o.extInt[4].detection, 1);
+  EXPECT_EQ(o.extInts[4].detection, 1);
   EXPECT_EQ(o.lcdVlcd0, 15);
-  EXPECT_EQ(o.spiSpeed, 6);
-  EXPECT_EQ(o.timers[2].captureCount, 0xBEEF);
-  EXPECT_EQ(o.uartStopBits, 2);
-  EXPECT_EQ(o.wdtCount, 0x80);
-  EXPECT_EQ(o.wtCount, 0x7F);
+  EXPECT_EQ(o.spi.speed, 6);
+  EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
+  EXPECT_EQ(o.uart.stopBits, 2);
+  EXPECT_EQ(o.wdt.count, 0x80);
+  EXPECT_EQ(o.wt.count, 0x7F);
   EXPECT_TRUE(o.UsesWdtrc());
   EXPECT_EQ(o.pwmMode[1], 1);
   dev().InitDefaults();
@@ -230,25 +230,25 @@ TEST_F(Zelbo02Test, Edits) {
   f.Edit({"A/D convertor", "CHOPS0 (00~FF)"}, "none");
   EXPECT_EQ(dev().chopPrescaler0, 0xFF);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "FF");
-  EXPECT_EQ(dev().wtCount, 0x7F);
+  EXPECT_EQ(dev().wt.count, 0x7F);
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   EXPECT_EQ(dev().sp_SFR0.values[0] & 0xFF, 1);
   f.Edit(T(1, "input source"), "External");
   EXPECT_TRUE(T(1, "TDR (CDR)")->IsVisible());
   EXPECT_FALSE(T(1, "Period (ms)")->IsVisible());
   f.Edit(T(1, "Function"), "PWM");
-  EXPECT_FALSE(dev().timers[1].externalInput);
+  EXPECT_EQ(dev().timers[1].inputSource, 0);
   EXPECT_EQ(T(1, "input source")->GetValue(), "Clock");
   EXPECT_FALSE(T(1, "input source")->IsEnabled());
   EXPECT_TRUE(T(1, "One Shot/Repeat")->IsVisible());
   f.Edit(T(2, "Period (ms)"), "-5");
   EXPECT_DOUBLE_EQ(dev().timers[2].periodMs, 0.004);
   f.Edit(T(2, "TDR (CDR)"), "12345");
-  EXPECT_EQ(dev().timers[2].captureCount, 0x2345);
+  EXPECT_EQ(dev().timers[2].tdr, 0x2345);
   const int pin = dev().FindPinByName("P36");
   const std::string pinGroup = Fmt("#%-3d : %s", pin, "P36");
   f.Edit({"I/O ports", "P3 :", pinGroup, "Comment"}, "key");
@@ -270,11 +270,11 @@ TEST_F(Zelbo02Test, SearchTable) {
   };
   for (const BitRow& r : {BitRow{1000000.0, 0.0, 0.032, 3, 0}, BitRow{1000000.0, 10.0, 8.192, 2, 5},
                           BitRow{1000000.0, 1e9, 1048.576, 0, 7}}) {
-    dev().bitPeriodMs = r.request;
-    dev().BestFitBit(r.fx);
-    EXPECT_EQ(dev().bitPrescalerSelect, r.prescaler) << r.request;
-    EXPECT_EQ(dev().bitCountSelect, r.select) << r.request;
-    EXPECT_NEAR(dev().bitPeriodMs, r.achieved, 1e-9) << r.request;
+    dev().bit.periodMs = r.request;
+    dev().bit.Fit(r.fx);
+    EXPECT_EQ(dev().bit.prescaler, r.prescaler) << r.request;
+    EXPECT_EQ(dev().bit.interval, r.select) << r.request;
+    EXPECT_NEAR(dev().bit.periodMs, r.achieved, 1e-9) << r.request;
   }
   struct TimerRow {
     int function;
@@ -284,20 +284,20 @@ TEST_F(Zelbo02Test, SearchTable) {
   };
   for (const TimerRow& r : {TimerRow{2, 1000000.0, 1.0, 6, 999, 1.0}, TimerRow{0, 1000000.0, 0.0001, 6, 3, 0.004},
                             TimerRow{0, 8000000.0, 1e9, 0, 65535, 16777.216}}) {
-    Zelbo02TimerSettings& t = dev().timers[0];
+    tavel3::TimerSettings& t = dev().timers[0];
     t.function = r.function;
     t.periodMs = r.request;
-    t.dutyPercent = 50.0;
+    t.pwmDuty = 50.0;
     dev().BestFitTimer(0, r.fx);
-    EXPECT_EQ(t.prescalerSelect, r.select) << r.request;
-    EXPECT_EQ(t.periodCount, r.count) << r.request;
+    EXPECT_EQ(t.prescaler, r.select) << r.request;
+    EXPECT_EQ(t.count, r.count) << r.request;
     EXPECT_NEAR(t.periodMs, r.achieved, 1e-9) << r.request;
   }
   dev().timers[0].function = 2;
   dev().timers[0].periodMs = 1.0;
   dev().BestFitTimer(0, 1000000.0);
   EXPECT_EQ(dev().timers[0].dutyCount, 499);
-  EXPECT_DOUBLE_EQ(dev().timers[0].dutyPercent, 50.0);
+  EXPECT_DOUBLE_EQ(dev().timers[0].pwmDuty, 50.0);
   struct BaudRow {
     double fx, request, achieved;
     int divider, doubleSpeed;
@@ -305,11 +305,11 @@ TEST_F(Zelbo02Test, SearchTable) {
   for (const BaudRow& r : {BaudRow{8000000.0, 9600.0, 8000000.0 / 832, 51, 0},
                            BaudRow{1000000.0, 9600.0, 2000000.0 / 208, 12, 1},
                            BaudRow{1000000.0, 1e9, 125000.0, 0, 1}, BaudRow{1000000.0, 0.0, 1000000.0 / 4096, 255, 0}}) {
-    dev().uartBaud = r.request;
+    dev().uart.baud = r.request;
     dev().BestFitBaud(r.fx);
-    EXPECT_EQ(dev().uartBaudDivider, r.divider) << r.request;
-    EXPECT_EQ(dev().uartDoubleSpeed, r.doubleSpeed) << r.request;
-    EXPECT_DOUBLE_EQ(dev().uartBaud, r.achieved) << r.request;
+    EXPECT_EQ(dev().uart.divider, r.divider) << r.request;
+    EXPECT_EQ(dev().uart.doubleSpeed, r.doubleSpeed) << r.request;
+    EXPECT_DOUBLE_EQ(dev().uart.baud, r.achieved) << r.request;
   }
   struct LcdRow {
     int wtClock, divider, duty;
@@ -318,7 +318,7 @@ TEST_F(Zelbo02Test, SearchTable) {
   for (const LcdRow& r : {LcdRow{0, 0, 0, 1000000.0, 32.0}, LcdRow{1, 5, 3, 8000000.0, 1953.125},
                           LcdRow{2, 2, 1, 4000000.0, 4000000.0 / 128 / 64 / 3},
                           LcdRow{3, 9, 9, 4000000.0, 4000000.0 / 64 / 256 / 4}}) {
-    dev().wtClockSource = r.wtClock;
+    dev().wt.clock = r.wtClock;
     dev().lcdClockDivider = r.divider;
     dev().lcdDutyBias = r.duty;
     dev().UpdateLCDValues(r.fx);
