@@ -57,39 +57,132 @@ void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int
                   "Specifies the external clock frequency : 0.4 ~ 12MHz");
 }
 
+namespace {
+
+// The internal RC part of "void clock_init()", the same on every part of this clock.
+void EmitRcClockLines(CDev_Parent& dev, const FuncHeader& h, int rcIndex) {
+  const int index = ClampIndex(rcIndex, 6, 1);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
+  dev.ForbidPinFunction("Xin");
+  dev.ForbidPinFunction("Xout");
+  if (index == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
+// The PLL part of "void clock_init()".
+void EmitPllClockLines(CDev_Parent& dev, const FuncHeader& h, double mhz, int pllcr) {
+  AddCodeLine(Fmt("PLL clock (%lfMHz)", mhz), h, nullptr);
+  dev.RequirePinFunction("SXIN", "OSC");
+  dev.RequirePinFunction("SXOUT", "OSC");
+  AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+  AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", pllcr));
+  AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+  AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+  AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
+  AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+  AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+}
+
+}  // namespace
+
+void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz, const PllSteps& pll,
+                     double minExternalHz) {
+  source = ClampIndex(source, 3, 0);
+  rcIndex = ClampIndex(rcIndex, 6, 1);
+  pllIndex = ClampIndex(pllIndex, static_cast<int>(pll.hz.size()), 0);
+  externalHz = ClampReal(externalHz, minExternalHz, 12000000.0);
+}
+
+double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz, const PllSteps& pll) {
+  switch (source) {
+    case 0:
+      return (rcIndex >= 0 && rcIndex <= 5) ? kIntFreqMHz[rcIndex] * 1000000 : 1000000.0;
+    case 1:
+      return externalHz;
+    case 2:
+      return (pllIndex >= 0 && pllIndex < static_cast<int>(pll.hz.size())) ? pll.hz[pllIndex] : 1000000.0;
+    default:
+      return 1000000.0;
+  }
+}
+
+void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
+                          double externalHz, const PllSteps& pll) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, ClampIndex(source, 3, 0), kClockSource, "Clock source",
+                       "One of: Internal RC or External, PLL");
+  dev.AddComboProperty(g, ClampIndex(rcIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
+                       "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
+  dev.AddComboProperty(g, ClampIndex(pllIndex, static_cast<int>(pll.names.size()), 0), pll.names, "PLL Freq. (MHz)",
+                       "Select PLL frequency");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000),
+                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+}
+
+void StoreRcPllClockItem(CDev_Parent& dev, const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex,
+                         double& externalHz, double minExternalMHz) {
+  if (IsNamed(prop, "Clock source")) {
+    source = dev.GetComboIndex(prop);
+  } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
+    rcIndex = dev.GetComboIndex(prop);
+  } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
+    pllIndex = dev.GetComboIndex(prop);
+  } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
+    double mhz;
+    if (ReadItemDouble(prop, mhz)) externalHz = ClampReal(mhz, minExternalMHz, 12.0) * 1000000;
+  }
+}
+
+void ShowRcPllClockGroup(CGridProperty* group, int source, double externalHz) {
+  if (source >= 0 && source <= 2) {
+    ShowItem(group, 1, source == 0);
+    ShowItem(group, 2, source == 2);
+    ShowItem(group, 3, source == 1);
+  }
+  SetItemText(group, 3, Fmt("%.6lf", externalHz / 1000000));
+}
+
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  switch (source) {
+    case 0:
+      EmitRcClockLines(dev, h, rcIndex);
+      return;
+    case 1:
+      EmitExternalOscSwitch(dev, h);
+      return;
+    case 2: {
+      const int index = ClampIndex(pllIndex, static_cast<int>(pll.pllcr.size()), 0);
+      EmitPllClockLines(dev, h, pll.commentMHz[index], pll.pllcr[index]);
+      return;
+    }
+    default:
+      // An empty body still belongs to the declared function.
+      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction(h.text());
+      return;
+  }
+}
+
 void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex) {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   switch (source) {
-    case 0: {
-      const int index = ClampIndex(rcIndex, 6, 1);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
-      dev.ForbidPinFunction("Xin");
-      dev.ForbidPinFunction("Xout");
-      if (index == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-        return;
-      }
-      AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
-      AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+    case 0:
+      EmitRcClockLines(dev, h, rcIndex);
       return;
-    }
     case 1:
       EmitExternalOscSwitch(dev, h);
       return;
     case 2: {
       const int index = ClampIndex(pllIndex, 13, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
-      dev.RequirePinFunction("SXIN", "OSC");
-      dev.RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllControl[index]));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+      EmitPllClockLines(dev, h, static_cast<double>(kPllMHz[index]), kPllControl[index]);
       return;
     }
     default:

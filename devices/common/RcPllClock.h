@@ -5,7 +5,10 @@
 // external clock, 2 the PLL.
 #pragma once
 
+#include <span>
+
 class CDev_Parent;
+class CGridProperty;
 class CPropertyGrid;
 
 namespace common {
@@ -24,5 +27,28 @@ void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int
 // "void clock_init()" with its pin requirements (Xin/Xout for the external clock, SXIN/SXOUT for
 // the PLL, Xin/Xout forbidden on the internal RC).
 void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex);
+
+// ---- The same clock with a part's own PLL steps ---------------------------------------------
+// The PLL steps of one part: the grid's names, the frequencies in Hz, the MHz values the code's
+// comment prints and the PLLCR values.
+struct PllSteps {
+  std::span<const char* const> names;
+  std::span<const double> hz;
+  std::span<const double> commentMHz;
+  std::span<const int> pllcr;
+};
+
+// As above, with the part's PLL steps and lowest external clock (Hz).
+void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz, const PllSteps& pll,
+                     double minExternalHz);
+double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz, const PllSteps& pll);
+void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
+                          double externalHz, const PllSteps& pll);
+// An edited item of "System clock"; a typed external clock is kept within minExternalMHz .. 12.
+void StoreRcPllClockItem(CDev_Parent& dev, const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex,
+                         double& externalHz, double minExternalMHz);
+// Shows the item of the chosen source and the external clock as kept.
+void ShowRcPllClockGroup(CGridProperty* group, int source, double externalHz);
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll);
 
 }  // namespace common

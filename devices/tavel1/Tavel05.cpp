@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/TimerQuadBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -49,9 +51,7 @@ const char* const kBias[] = {"Internal", "External", ""};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k",  "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
                                  "1/2, 1/2, 120k", ""};
-const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
-const int kLcdClockDivider[] = {256, 128, 64, 32};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -194,34 +194,34 @@ void CDev_Tavel05::InitDefaults() {
 bool CDev_Tavel05::LoadProject() {
   return LoadWith([&](const CDataReader* in) {
     ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
+    bit.Read(in);
+    bod.Read(in);
+    buz.Read(in);
+    ext.Read(in);
     ReadI2C(in);
     ReadLCD(in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    wdt.Read(in);
+    return wt.Read(in);
   });
 }
 
 bool CDev_Tavel05::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
+    bit.Write(out);
+    bod.Write(out);
+    buz.Write(out);
+    ext.Write(out);
     WriteI2C(out);
     WriteLCD(out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    wdt.Write(out);
+    return wt.Write(out);
   });
 }
 
@@ -253,24 +253,22 @@ bool CDev_Tavel05::WriteADC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel05::ReadBIT(const CDataReader* in) { return bit.Read(in); }
-bool CDev_Tavel05::WriteBIT(CDataWriter* out) { return bit.Write(out); }
-bool CDev_Tavel05::ReadBod(const CDataReader* in) { return bod.Read(in); }
-bool CDev_Tavel05::WriteBod(CDataWriter* out) { return bod.Write(out); }
-bool CDev_Tavel05::ReadBUZ(const CDataReader* in) { return buz.Read(in); }
-bool CDev_Tavel05::WriteBUZ(CDataWriter* out) { return buz.Write(out); }
-bool CDev_Tavel05::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
-bool CDev_Tavel05::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
-bool CDev_Tavel05::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
-bool CDev_Tavel05::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
-bool CDev_Tavel05::ReadWT(const CDataReader* in) { return wt.Read(in); }
-bool CDev_Tavel05::WriteWT(CDataWriter* out) { return wt.Write(out); }
+namespace {
+// Calls `take` with the channel number and the rest of each "<key><n> ..." line whose n is below
+// `count`; the rest still starts with n.
+void ForEachChannelRecord(const CDataReader* in, const char* key, int count,
+                          const std::function<void(int, std::string_view)>& take) {
+  in->ForEach(key, [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= count) return;
+    take(n, rest);
+  });
+}
+}  // namespace
 
 bool CDev_Tavel05::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+  ForEachChannelRecord(in, "I2C", 2, [&](int n, std::string_view rest) {
     Tavel05I2c v = i2c[n];
     int dummy;
     ScanRecord(rest, "%d %d %d %d %d %lf %lf", {dummy, v.use, v.interrupt, v.master, v.address, v.dutyPercent, v.sclHz});
@@ -311,9 +309,7 @@ bool CDev_Tavel05::WriteLCD(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+  ForEachChannelRecord(in, "SPI", 3, [&](int n, std::string_view rest) {
     Tavel05Spi v = spi[n];
     int dummy;
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
@@ -339,9 +335,7 @@ bool CDev_Tavel05::WriteSPI(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
+  ForEachChannelRecord(in, "TMR", 5, [&](int n, std::string_view rest) {
     Tavel05Timer v = timers[n];
     int dummy;
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
@@ -368,9 +362,7 @@ bool CDev_Tavel05::WriteTMR(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+  ForEachChannelRecord(in, "UART", 2, [&](int n, std::string_view rest) {
     Tavel05Uart v = uart[n];
     int dummy;
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
@@ -409,17 +401,17 @@ bool CDev_Tavel05::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buz.Build(*this, grid);
+  ext.BuildExt(*this, grid);
   BuildI2CProperties(grid);
   BuildLCDProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -432,26 +424,6 @@ bool CDev_Tavel05::BuildADCProperties(CPropertyGrid* grid) {
   AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
   g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildBITProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildBODProperties(CPropertyGrid* grid) {
-  bod.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildBuzzerProperties(CPropertyGrid* grid) {
-  buz.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  ext.BuildExt(*this, grid);
   return true;
 }
 
@@ -521,95 +493,70 @@ bool CDev_Tavel05::BuildSPIProperties(CPropertyGrid* grid) {
   return true;
 }
 
+namespace {
+
+// What one timer's sub-group lists, in grid order: use, interrupt, function, [bit count],
+// [input source], period, frequency, [TDR], [polarity], duties, [one-shot].
+struct TimerLayout {
+  std::span<const char* const> functions;
+  const char* functionHelp;
+  bool bitCount;
+  std::span<const char* const> inputs;  // empty: no input source item
+  const char* inputHelp;
+  int tdrDigits;  // 0 none, 2 or 4 hex digits, -1 as the bit count says
+  bool polarity;
+  int duties;     // 1 "PWM duty (%)", 3 "PWM duty A/B/C (%)"
+  bool oneShot;
+};
+
+const TimerLayout kTimerLayouts[5] = {
+    {kTimerFunction3, "One of: Timer, Capture, PWM", false, kInputExt, "One of: clock or external input", 2, false, 1,
+     false},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", false, kInputExt, "One of: clock or external input", 4, true, 1,
+     true},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", false, kInputMatch, "One of: clock or Timer1 match", 4, true, 1,
+     true},
+    {kTimerFunction2, "One of: Timer, Capture", true, kInputExt, "One of: clock or external input", -1, false, 0, false},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", false, {}, nullptr, 0, true, 3, false},
+};
+
+std::string TdrText(int tdr, bool bits16) {
+  return bits16 ? Fmt("0x%04X", tdr & 0xFFFF) : Fmt("0x%02X", tdr & 0xFF);
+}
+
+}  // namespace
+
 bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
+  // Timer0 runs its PWM low first and Timer1/2 always count 16 bits, whatever the file held.
+  timers[0].highFirst = false;
+  timers[1].bits16 = timers[2].bits16 = true;
   for (int n = 0; n < 5; ++n) {
     CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
-    switch (n) {
-      case 0: BuildTimer0Properties(s); break;
-      case 1: BuildTimer1Properties(s); break;
-      case 2: BuildTimer2Properties(s); break;
-      case 3: BuildTimer3Properties(s); break;
-      default: BuildTimer4Properties(s); break;
-    }
+    BuildTimerUnit(s, n);
     s->Expand(false);
   }
   g->Expand(false);
   return true;
 }
 
-namespace {
-std::string PeriodText(const Tavel05Timer& t) { return Fmt("%.6lf", t.periodMs); }
-std::string FrequencyText(const Tavel05Timer& t) { return Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs); }
-}  // namespace
-
-void CDev_Tavel05::BuildTimer0Properties(CGridProperty* s) {
-  Tavel05Timer& t = timers[0];
-  t.highFirst = false;
+void CDev_Tavel05::BuildTimerUnit(CGridProperty* s, int n) {
+  const TimerLayout& l = kTimerLayouts[n];
+  const Tavel05Timer& t = timers[n];
   AddUseProperty(s, t.use);
   AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), kTdrHelp);
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-}
-
-void CDev_Tavel05::BuildTimer1Properties(CGridProperty* s) {
-  Tavel05Timer& t = timers[1];
-  t.bits16 = true;
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), kTdrHelp);
-  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-  AddOneShotProperty(s, 1);
-}
-
-void CDev_Tavel05::BuildTimer2Properties(CGridProperty* s) {
-  Tavel05Timer& t = timers[2];
-  t.bits16 = true;
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(s, t.external, kInputMatch, "input source", "One of: clock or Timer1 match");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), kTdrHelp);
-  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-  AddOneShotProperty(s, 2);
-}
-
-void CDev_Tavel05::BuildTimer3Properties(CGridProperty* s) {
-  const Tavel05Timer& t = timers[3];
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction2, "Function", "One of: Timer, Capture");
-  AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
-  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF), kTdrHelp);
-}
-
-void CDev_Tavel05::BuildTimer4Properties(CGridProperty* s) {
-  const Tavel05Timer& t = timers[4];
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty A (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-  AddTextProperty(s, "PWM duty B (%)", Fmt("%.6lf", t.duty[1]), kDutyHelp);
-  AddTextProperty(s, "PWM duty C (%)", Fmt("%.6lf", t.duty[2]), kDutyHelp);
+  AddComboProperty(s, t.function, l.functions, "Function", l.functionHelp);
+  if (l.bitCount) AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
+  if (!l.inputs.empty()) AddComboProperty(s, t.external, l.inputs, "input source", l.inputHelp);
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), kPeriodHelp);
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs), kFreqHelp);
+  if (l.tdrDigits != 0) AddTextProperty(s, "TDR (CDR)", TdrText(t.tdr, l.tdrDigits < 0 ? t.bits16 : l.tdrDigits == 4), kTdrHelp);
+  if (l.polarity) AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  if (l.duties == 1) AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
+  if (l.duties == 3)
+    for (int k = 0; k < 3; ++k) AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", t.duty[k]), kDutyHelp);
+  if (l.oneShot) AddOneShotProperty(s, n);
 }
 
 bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
@@ -630,16 +577,6 @@ bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
     s->Expand(false);
   }
   g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildWDTProperties(CPropertyGrid* grid) {
-  wdt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildWTProperties(CPropertyGrid* grid) {
-  wt.Build(*this, grid);
   return true;
 }
 
@@ -702,20 +639,21 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
+// One channel carries one function: turning one on turns its neighbours off, each with a warning.
+void CDev_Tavel05::SwitchOff(bool& use, const char* function, int n) {
+  if (!use) return;
+  use = false;
+  AddWarningString(Fmt("%s%d is disabled", function, n), true);
+}
+
 void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
   Tavel05I2c& c = i2c[n];
   double v;
   if (IsNamed(prop, "Use or not")) {
     c.use = IsSecondChoice(prop);
-    if (!c.use) return;
-    // One channel carries one function: turning I2C on turns its neighbours off.
-    if (uart[n].use) {
-      uart[n].use = false;
-      AddWarningString(Fmt("UART%d is disabled", n), true);
-    }
-    if (spi[n].use) {
-      spi[n].use = false;
-      AddWarningString(Fmt("SPI%d is disabled", n), true);
+    if (c.use) {
+      SwitchOff(uart[n].use, "UART", n);
+      SwitchOff(spi[n].use, "SPI", n);
     }
   } else if (IsNamed(prop, "Interrupt")) {
     c.interrupt = IsSecondChoice(prop);
@@ -735,14 +673,9 @@ void CDev_Tavel05::StoreSPI(const CGridProperty* prop, int n) {
   Tavel05Spi& c = spi[n];
   if (IsNamed(prop, "Use or not")) {
     c.use = IsSecondChoice(prop);
-    if (!c.use || n == 2) return;
-    if (i2c[n].use) {
-      i2c[n].use = false;
-      AddWarningString(Fmt("I2C%d is disabled", n), true);
-    }
-    if (uart[n].use) {
-      uart[n].use = false;
-      AddWarningString(Fmt("UART%d is disabled", n), true);
+    if (c.use && n < 2) {
+      SwitchOff(i2c[n].use, "I2C", n);
+      SwitchOff(uart[n].use, "UART", n);
     }
   } else if (IsNamed(prop, "Interrupt")) {
     c.interrupt = n == 2 ? IsSecondChoice(prop) : (GetComboIndex(prop) & 3);
@@ -771,14 +704,9 @@ void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
   Tavel05Uart& u = uart[n];
   if (IsNamed(prop, "Use or not")) {
     u.use = IsSecondChoice(prop);
-    if (!u.use) return;
-    if (i2c[n].use) {
-      i2c[n].use = false;
-      AddWarningString(Fmt("I2C%d is disabled", n), true);
-    }
-    if (spi[n].use) {
-      spi[n].use = false;
-      AddWarningString(Fmt("SPI%d is disabled", n), true);
+    if (u.use) {
+      SwitchOff(i2c[n].use, "I2C", n);
+      SwitchOff(spi[n].use, "SPI", n);
     }
   } else if (IsNamed(prop, "Rx interrupt")) {
     u.rxInterrupt = IsSecondChoice(prop);
@@ -871,6 +799,18 @@ void CDev_Tavel05::Compute() {
   for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
 }
 
+namespace {
+// Calls `show` for each sub-group whose name carries a channel below `count` at `pos`.
+void ForEachChannelGroup(CGridProperty* group, size_t pos, int count,
+                         const std::function<void(CGridProperty*, int)>& show) {
+  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+    CGridProperty* sub = group->GetSubItem(s);
+    int n = ChannelDigit(sub->GetName(), pos, count);
+    if (n >= 0) show(sub, n);
+  }
+}
+}  // namespace
+
 bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
   Compute();
   if (!grid) return true;
@@ -886,10 +826,7 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
     if (EqualsNoCase(name, "I2C interface")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 3, 2);
-        if (n < 0) continue;
+      ForEachChannelGroup(g, 3, 2, [&](CGridProperty* sub, int n) {
         const Tavel05I2c& c = i2c[n];
         SetItemText(sub, 0, kUseText[c.use]);
         SetItemText(sub, 3, Fmt("0x%02X", c.address));
@@ -898,14 +835,11 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
         ShowItem(sub, 4, c.master);
         SetItemText(sub, 5, Fmt("%.6lf", c.dutyPercent));
         ShowItem(sub, 5, c.master);
-      }
+      });
     }
     if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
     if (StartsWithNoCase(name, "SPI")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 3, 3);
-        if (n < 0) continue;
+      ForEachChannelGroup(g, 3, 3, [&](CGridProperty* sub, int n) {
         const Tavel05Spi& c = spi[n];
         SetItemText(sub, 0, kUseText[c.use]);
         ShowItem(sub, 5, c.master);
@@ -913,23 +847,15 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
         ShowItem(sub, 6, false);
         ShowItem(sub, 8, false);
         ShowItem(sub, 9, false);
-      }
+      });
     }
-    if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 5, 5);
-        if (n >= 0) ShowTimer(sub, n);
-      }
-    }
+    if (StartsWithNoCase(name, "Timer"))
+      ForEachChannelGroup(g, 5, 5, [&](CGridProperty* sub, int n) { ShowTimer(sub, n); });
     if (StartsWithNoCase(name, "UART")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 4, 2);
-        if (n < 0) continue;
+      ForEachChannelGroup(g, 4, 2, [&](CGridProperty* sub, int n) {
         SetItemText(sub, 4, Fmt("%.6lf", uart[n].baud));
         SetItemText(sub, 0, kUseText[uart[n].use]);
-      }
+      });
     }
     if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
     if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
@@ -1084,14 +1010,7 @@ void CDev_Tavel05::BestFitBaud(double fx, int n) {
 }
 
 void CDev_Tavel05::UpdateLCDValues(double fx) {
-  double source;
-  switch (wt.wtClockSource) {
-    case 0: source = 32768.0; break;
-    case 1: source = fx / 256; break;
-    case 2: source = fx / 128; break;
-    default: source = fx / 64; break;
-  }
-  lcdFrameHz = source / kLcdClockDivider[ClampIndex(lcdClock, 4, 0)] / kDutyDivider[ClampIndex(lcdDutyBias, 9, 0)];
+  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
 }
 
 namespace {
@@ -1525,6 +1444,20 @@ void CDev_Tavel05::EmitLCDInit() {
   AddCodeLine("LCD contrast", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
 }
 
+// The Rx and Tx routines of USI channel n and their enables: USI0's in IE1, USI1's in IE.
+void CDev_Tavel05::EnableUsiRxTx(const FuncHeader& h, int n, const char* function, bool rx, bool tx) {
+  int bits = 0;
+  if (rx) {
+    EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
+    bits |= 0x08;
+  }
+  if (tx) {
+    EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
+    bits |= 0x10;
+  }
+  if (bits) AddCodeLine(Fmt("enable %s%d interrupt", function, n), h, Fmt("%s |= 0x%02X;", n == 0 ? "IE1" : "IE", bits));
+}
+
 void CDev_Tavel05::RequireSpiPinFunction(int n, const char* name) {
   std::string function = Fmt("%s%d", name, n);
   if (FindPinBySelectedFunction(function) == -1)
@@ -1553,21 +1486,7 @@ void CDev_Tavel05::EmitSPIInit() {
       AddCodeLine("SCLK, SS control", h,
                   Fmt("USI%dCR3 |= 0x%02X;", n, (c.master ? 0x80 : 0) | (c.ssPin ? 0x10 : 0)));
       AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divisor & 0xFF));
-      int bits = 0;
-      if (intr & 1) {
-        EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
-        bits |= 0x08;
-      }
-      if (intr > 1) {
-        EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
-        bits |= 0x10;
-      }
-      if (bits) {
-        if (n == 0)
-          AddCodeLine("enable SPI0 interrupt", h, Fmt("IE1 |= 0x%02X;", bits));
-        else
-          AddCodeLine("enable SPI1 interrupt", h, Fmt("IE |= 0x%02X;", bits));
-      }
+      EnableUsiRxTx(h, n, "SPI", (intr & 1) != 0, intr > 1);
     } else {
       int cr = (c.msbFirst ? 0x80 : 0xC0) | ((c.edge & 3) << 3);
       if (c.master) {
@@ -1585,6 +1504,26 @@ void CDev_Tavel05::EmitSPIInit() {
   }
 }
 
+namespace {
+// The first comment of a timer or capture: its width and period, or the external input it counts.
+std::string ModeComment(int bits, const char* kind, const char* input, double periodMs) {
+  return input ? Fmt("%dbit %s, use external input %s", bits, kind, input)
+               : Fmt("%dbit %s, period = %lfmS", bits, kind, periodMs);
+}
+}  // namespace
+
+// A capture latches on its external interrupt, which must be used with its interrupt on.
+void CDev_Tavel05::WarnCaptureInput(int capture, int extInt) {
+  if (!(ext.extInt[extInt].use && ext.extInt[extInt].interrupt))
+    AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", capture, extInt), false);
+}
+
+void CDev_Tavel05::EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector) {
+  if (!timers[n].interrupt) return;
+  AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", ie2Bit));
+  EmitInterruptRoutine(vector);
+}
+
 void CDev_Tavel05::EmitTimer0Init() {
   const Tavel05Timer& t = timers[0];
   if (!t.use) return;
@@ -1600,20 +1539,15 @@ void CDev_Tavel05::EmitTimer0Init() {
   c |= 0x80;
   switch (t.function) {
     case 0:
-      AddCodeLine(t.external ? std::string("8bit timer, use external input EC0")
-                             : Fmt("8bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
+      AddCodeLine(ModeComment(8, "timer", t.external ? "EC0" : nullptr, t.periodMs), h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
       AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
       break;
     case 1:
-      AddCodeLine(t.external ? std::string("8bit capture, use external input EC0")
-                             : Fmt("8bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
+      AddCodeLine(ModeComment(8, "capture", t.external ? "EC0" : nullptr, t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
       AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      WarnCaptureInput(0, 10);
       break;
     case 2:
       AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
@@ -1629,10 +1563,7 @@ void CDev_Tavel05::EmitTimer0Init() {
       break;
   }
   AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  EnableTimerInterrupt(h, 0, 0x02, kVecTimer0);
 }
 
 void CDev_Tavel05::EmitTimer1Init() {
@@ -1649,22 +1580,17 @@ void CDev_Tavel05::EmitTimer1Init() {
   }
   switch (t.function) {
     case 0:
-      AddCodeLine(t.external ? std::string("16bit timer, use external input EC1")
-                             : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
+      AddCodeLine(ModeComment(16, "timer", t.external ? "EC1" : nullptr, t.periodMs), h, nullptr);
       AddCodeLine("timer setting High", h, Fmt("T1CRH = 0x%02X;", 0x00));
       AddCodeLine("timer setting Low", h, Fmt("T1CRL = 0x%02X;", l));
       if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
       break;
     case 1:
-      AddCodeLine(t.external ? std::string("16bit capture, use external input EC1")
-                             : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
+      AddCodeLine(ModeComment(16, "capture", t.external ? "EC1" : nullptr, t.periodMs), h, nullptr);
       AddCodeLine("capture setting High", h, Fmt("T1CRH = 0x%02X;", 0x10));
       AddCodeLine("capture setting Low", h, Fmt("T1CRL = 0x%02X;", l));
       if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-      if (!(ext.extInt[11].use && ext.extInt[11].interrupt))
-        AddWarning("Capture1 : You have to enable Ext.interrupt 11", false);
+      WarnCaptureInput(1, 11);
       break;
     case 2:
       EmitTimer16Pwm(1, l);
@@ -1697,10 +1623,7 @@ void CDev_Tavel05::EmitTimer16Tail(int n, int interruptBit, int vector) {
   const FuncHeader h(header);
   AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
   AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", interruptBit));
-    EmitInterruptRoutine(vector);
-  }
+  EnableTimerInterrupt(h, n, interruptBit, vector);
   AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
 }
 
@@ -1721,8 +1644,7 @@ void CDev_Tavel05::EmitTimer2Init() {
       AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs) + match, h, nullptr);
       AddCodeLine("capture setting High", h, Fmt("T2CRH = 0x%02X;", 0x10));
       AddCodeLine("capture setting Low", h, Fmt("T2CRL = 0x%02X;", l));
-      if (!(ext.extInt[12].use && ext.extInt[12].interrupt))
-        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      WarnCaptureInput(2, 12);
       break;
     case 2:
       EmitTimer16Pwm(2, l);
@@ -1756,26 +1678,19 @@ void CDev_Tavel05::EmitTimer3Init() {
     }
   };
   if (t.function == 0) {
-    AddCodeLine(t.external ? Fmt("%dbit timer, use external input EC3", b) : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
+    AddCodeLine(ModeComment(b, "timer", t.external ? "EC3" : nullptr, t.periodMs), h, nullptr);
     AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
     if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xBF));
     data();
   } else if (t.function == 1) {
-    AddCodeLine(t.external ? Fmt("%dbit capture, use external input EC3", b)
-                           : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
+    AddCodeLine(ModeComment(b, "capture", t.external ? "EC3" : nullptr, t.periodMs), h, nullptr);
     AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
     if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xFF));
     data();
-    if (!(ext.extInt[0].use && ext.extInt[0].interrupt))
-      AddWarning("Capture3 : You have to enable Ext.interrupt 0", false);
+    WarnCaptureInput(3, 0);
   }
   AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
-    EmitInterruptRoutine(kVecTimer3);
-  }
+  EnableTimerInterrupt(h, 3, 0x10, kVecTimer3);
 }
 
 void CDev_Tavel05::EmitTimer4Init() {
@@ -1786,16 +1701,16 @@ void CDev_Tavel05::EmitTimer4Init() {
   int c = (t.prescaler & 0x0F) | 0x20;
   switch (t.function) {
     case 0:
-      AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine(ModeComment(8, "timer", nullptr, t.periodMs), h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T4CR = 0x%02X;", c));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
       break;
     case 1:
-      AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine(ModeComment(8, "capture", nullptr, t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
-      if (!(ext.extInt[1].use && ext.extInt[1].interrupt))
-        AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
+      // Timer4's capture warning has always named itself "Capture1".
+      WarnCaptureInput(1, 1);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
@@ -1881,21 +1796,7 @@ void CDev_Tavel05::EmitUARTInit() {
       AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//USI%dCR3 |= 0x01;", n));
     }
     AddCodeLine("baud rate", h, Fmt("USI%dBD = 0x%02X;", n, u.divisor & 0xFF));
-    int bits = 0;
-    if (u.rxInterrupt) {
-      EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
-      bits |= 0x08;
-    }
-    if (u.txInterrupt) {
-      EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
-      bits |= 0x10;
-    }
-    if (bits) {
-      if (n == 0)
-        AddCodeLine("enable UART0 interrupt", h, Fmt("IE1 |= 0x%02X;", bits));
-      else
-        AddCodeLine("enable UART1 interrupt", h, Fmt("IE |= 0x%02X;", bits));
-    }
+    EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
   }
   const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
   const FuncHeader read("unsigned char UART_read(unsigned char ch)");

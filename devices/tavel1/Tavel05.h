@@ -11,6 +11,8 @@
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
+class FuncHeader;
+
 struct Tavel05I2c {
   bool use = false;
   bool interrupt = false;
@@ -102,14 +104,6 @@ class CDev_Tavel05 : public CDev_Parent {
 
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
@@ -120,22 +114,12 @@ class CDev_Tavel05 : public CDev_Parent {
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
   void BestFitScl(double fx, int n);
@@ -187,17 +171,15 @@ class CDev_Tavel05 : public CDev_Parent {
   // The clock source and RC index as every reader of the clock sees them.
   int ClockSourceCode() const;
   int RcIndex() const;
-  void BuildTimer0Properties(CGridProperty* sub);
-  void BuildTimer1Properties(CGridProperty* sub);
-  void BuildTimer2Properties(CGridProperty* sub);
-  void BuildTimer3Properties(CGridProperty* sub);
-  void BuildTimer4Properties(CGridProperty* sub);
+  void BuildTimerUnit(CGridProperty* sub, int n);
   void ShowTimer(CGridProperty* sub, int n);
   void StoreTimer(const CGridProperty* prop, int n);
+  void SwitchOff(bool& use, const char* function, int n);
   void StoreI2C(const CGridProperty* prop, int n);
   void StoreSPI(const CGridProperty* prop, int n);
   void StoreUART(const CGridProperty* prop, int n);
   void RequireSpiPinFunction(int n, const char* name);
+  void EnableUsiRxTx(const FuncHeader& h, int n, const char* function, bool rx, bool tx);
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();
@@ -205,6 +187,8 @@ class CDev_Tavel05 : public CDev_Parent {
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitSPIInit();
+  void WarnCaptureInput(int capture, int extInt);
+  void EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector);
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();

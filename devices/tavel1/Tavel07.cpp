@@ -1,6 +1,7 @@
 #include "devices/tavel1/Tavel07.h"
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -11,19 +12,17 @@ namespace {
 constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10, kVecSio = 11,
               kVecTimer0 = 13, kVecWt = 20, kVecWdt = 21, kVecBit = 22;
 
-const char* const kClockSource[] = {"Internal RC", "External", "PLL", ""};
-const char* const kInternalFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", ""};
-const double kInternalHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144",  "4.9152", "4.096",
-                                "3.072",  "2.4576", "2.048",  "1.536", "1.2288", "1.024",  ""};
+                                "3.072",  "2.4576", "2.048",  "1.536", "1.2288", "1.024"};
 const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
                          3072000,  2457600,  2048000, 1536000, 1228800, 1024000};
 // The generated comment prints the PLL frequency from single-precision constants.
-const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
-                         3.072f,  2.4576f, 2.048f,  1.536f, 1.2288f, 1.024f};
+const double kPllMHz[] = {double{16.384f}, double{12.288f}, double{9.8304f}, double{8.192f}, double{6.144f},
+                          double{4.9152f}, double{4.096f},  double{3.072f},  double{2.4576f}, double{2.048f},
+                          double{1.536f},  double{1.2288f}, double{1.024f}};
 const int kPllcr[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C, 0x0E, 0x16, 0x1E};
+const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 constexpr double kMinExtMHz = static_cast<double>(0.4f);
-constexpr double kMaxExtMHz = 12.0;
 
 const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
                                  "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
@@ -96,10 +95,7 @@ bool CDev_Tavel07::SaveProject() {
 
 bool CDev_Tavel07::ReadClock(const CDataReader* in) {
   if (!common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
-  clockSource = ClampIndex(clockSource, 3, 0);
-  internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
-  pllClockIndex = ClampIndex(pllClockIndex, 13, 0);
-  externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  common::ClampRcPllClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll, kMinExtMHz * 1000000);
   return true;
 }
 
@@ -133,14 +129,7 @@ bool CDev_Tavel07::WriteTMR(CDataWriter* out) { return common::WriteQuadTimers(o
 
 bool CDev_Tavel07::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("System clock"));
-  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC or External, PLL");
-  AddComboProperty(g, internalClockIndex, kInternalFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddComboProperty(g, pllClockIndex, kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
-  g->Expand(false);
+  common::BuildRcPllClockGroup(*this, grid, clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
   return true;
 }
 
@@ -185,18 +174,9 @@ bool CDev_Tavel07::BuildTimerProperties(CPropertyGrid* grid) {
 bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& parent = prop->GetParent()->GetName();
-  if (EqualsNoCase(parent, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clockSource = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      internalClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
-      pllClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
-      double mhz;
-      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
-    }
-  }
+  if (EqualsNoCase(parent, "System clock"))
+    common::StoreRcPllClockItem(*this, prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz,
+                                kMinExtMHz);
   StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
@@ -228,19 +208,7 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
 }
 
 double CDev_Tavel07::GetSystemClock() {
-  switch (clockSource) {
-    case 0:
-      if (internalClockIndex >= 0 && internalClockIndex < 6) return kInternalHz[internalClockIndex];
-      break;
-    case 1:
-      return externalClockHz;
-    case 2:
-      if (pllClockIndex >= 0 && pllClockIndex < 13) return kPllHz[pllClockIndex];
-      break;
-    default:
-      break;
-  }
-  return 1000000.0;
+  return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
 }
 
 void CDev_Tavel07::Compute() {
@@ -259,17 +227,7 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      CGridProperty* intItem = g->GetSubItem(1);
-      CGridProperty* pllItem = g->GetSubItem(2);
-      CGridProperty* extItem = g->GetSubItem(3);
-      if (intItem && pllItem && extItem && clockSource >= 0 && clockSource <= 2) {
-        intItem->Show(clockSource == 0);
-        pllItem->Show(clockSource == 2);
-        extItem->Show(clockSource == 1);
-      }
-      if (extItem) extItem->SetValue(Fmt("%.6lf", externalClockHz / 1000000));
-    }
+    if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
@@ -338,7 +296,7 @@ void CDev_Tavel07::InitVectorTable() {
 
 bool CDev_Tavel07::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex, kPll);
   bit.Emit(*this, kVecBit);
   bod.Emit();
   buz.Emit();
@@ -404,54 +362,6 @@ void CDev_Tavel07::EmitPortInit() {
     AddCodeLine(s.comment, h, Fmt("%s = 0x%02X;", s.statement, PinFunctionMask(s.names, s.values)));
 }
 
-void CDev_Tavel07::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (clockSource) {
-    case 0: {
-      int idx = ClampIndex(internalClockIndex, 6, 1);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
-      break;
-    }
-    case 1:
-      AddCodeLine("external clock", h, nullptr);
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      break;
-    case 2: {
-      int idx = ClampIndex(pllClockIndex, 13, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[idx])), h, nullptr);
-      RequirePinFunction("SXIN", "OSC");
-      RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllcr[idx]));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-      break;
-    }
-    default:
-      // An empty body still belongs to the declared function.
-      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
-      break;
-  }
-}
 
 void CDev_Tavel07::EmitLCDInit() {
   const FuncHeader h("void LCD_init()");

@@ -73,6 +73,5 @@ class CDev_Tavel07 : public CDev_Parent {
 
  private:
   void EmitPortInit();
-  void EmitClockInit();
   void EmitLCDInit();
 };

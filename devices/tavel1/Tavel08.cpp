@@ -6,6 +6,8 @@
 #include <span>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
+#include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -17,17 +19,14 @@ namespace {
 constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecExt14 = 3, kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10,
               kVecSio = 11, kVecTimer0 = 13, kVecAdc = 18, kVecWt = 20, kVecWdt = 21, kVecBit = 22;
 
-const char* const kClockSource[] = {"Internal RC", "External", "PLL", ""};
-const char* const kInternalFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", ""};
-const double kInternalHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const char* const kPllFreq[] = {"15.9908", "11.9931", "7.9954", "5.9966", "3.9977",
-                                "2.9983",  "1.9989",  "1.4991", "0.9994", "0.4997", ""};
+                                "2.9983",  "1.9989",  "1.4991", "0.9994", "0.4997"};
 const double kPllHz[] = {15990800, 11993100, 7995400, 5996600, 3997700, 2998300, 1998900, 1499100, 999400, 499700};
 const double kPllMHz[] = {15.9908, 11.9931, 7.9954, 5.9966, 3.9977, 2.9983, 1.9989, 1.4991, 0.9994, 0.4997};
 const int kPllcr[] = {0x00, 0x04, 0x08, 0x05, 0x0C, 0x06, 0x0D, 0x07, 0x0E, 0x0F};
+const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 // This part's external clock range is 0.4 .. 12 MHz exactly.
 constexpr double kMinExtMHz = 0.4;
-constexpr double kMaxExtMHz = 12.0;
 
 const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
@@ -36,9 +35,7 @@ const char* const kDivideR[] = {"60K", "30K", "120K", ""};
 const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
                                  "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
                                  "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD", ""};
-const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
-const int kLcdClockDivider[] = {256, 128, 64, 32};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
@@ -128,10 +125,7 @@ bool CDev_Tavel08::SaveProject() {
 
 bool CDev_Tavel08::ReadClock(const CDataReader* in) {
   if (!common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
-  clockSource = ClampIndex(clockSource, 3, 0);
-  internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
-  pllClockIndex = ClampIndex(pllClockIndex, 10, 0);
-  externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  common::ClampRcPllClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll, kMinExtMHz * 1000000);
   return true;
 }
 
@@ -224,14 +218,7 @@ bool CDev_Tavel08::WriteTMR(CDataWriter* out) {
 
 bool CDev_Tavel08::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("System clock"));
-  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC or External, PLL");
-  AddComboProperty(g, internalClockIndex, kInternalFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddComboProperty(g, pllClockIndex, kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
-  g->Expand(false);
+  common::BuildRcPllClockGroup(*this, grid, clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
   return true;
 }
 
@@ -340,18 +327,9 @@ bool CDev_Tavel08::BuildTimerProperties(CPropertyGrid* grid) {
 bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& parent = prop->GetParent()->GetName();
-  if (EqualsNoCase(parent, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clockSource = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      internalClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
-      pllClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
-      double mhz;
-      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
-    }
-  }
+  if (EqualsNoCase(parent, "System clock"))
+    common::StoreRcPllClockItem(*this, prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz,
+                                kMinExtMHz);
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "A/D convertor")) {
     if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
@@ -394,19 +372,7 @@ void CDev_Tavel08::StoreTimer(const CGridProperty* prop) {
 }
 
 double CDev_Tavel08::GetSystemClock() {
-  switch (clockSource) {
-    case 0:
-      if (internalClockIndex >= 0 && internalClockIndex < 6) return kInternalHz[internalClockIndex];
-      break;
-    case 1:
-      return externalClockHz;
-    case 2:
-      if (pllClockIndex >= 0 && pllClockIndex < 10) return kPllHz[pllClockIndex];
-      break;
-    default:
-      break;
-  }
-  return 1000000.0;
+  return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
 }
 
 void CDev_Tavel08::Compute() {
@@ -439,7 +405,7 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) ShowClock(g);
+    if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
@@ -453,18 +419,6 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
   }
   return true;
-}
-
-void CDev_Tavel08::ShowClock(CGridProperty* g) {
-  CGridProperty* intItem = g->GetSubItem(1);
-  CGridProperty* pllItem = g->GetSubItem(2);
-  CGridProperty* extItem = g->GetSubItem(3);
-  if (intItem && pllItem && extItem && clockSource >= 0 && clockSource <= 2) {
-    intItem->Show(clockSource == 0);
-    pllItem->Show(clockSource == 2);
-    extItem->Show(clockSource == 1);
-  }
-  if (extItem) extItem->SetValue(Fmt("%.6lf", externalClockHz / 1000000));
 }
 
 void CDev_Tavel08::ShowTimers(CGridProperty* group) {
@@ -538,13 +492,7 @@ void CDev_Tavel08::ShowTimers(CGridProperty* group) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_Tavel08::CalcLcdFrameFrequency(double fx) {
-  double wtIn = wt.wtClockSource == 0   ? 32768.0
-                : wt.wtClockSource == 1 ? fx / 256
-                : wt.wtClockSource == 2 ? fx / 128
-                                        : fx / 64;
-  int clockIndex = ClampIndex(lcdClock, 4, 0);
-  int dutyIndex = ClampIndex(lcdDutyBias, 9, 0);
-  lcdFrameHz = wtIn / kLcdClockDivider[clockIndex] / kDutyDivider[dutyIndex];
+  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
 }
 
 namespace {
@@ -732,7 +680,7 @@ void CDev_Tavel08::InitVectorTable() {
 
 bool CDev_Tavel08::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex, kPll);
   EmitADCInit();
   bit.Emit(*this, kVecBit);
   bod.Emit();
@@ -837,47 +785,6 @@ void CDev_Tavel08::EmitPortFunctionSelect() {
               Fmt("P6FSR = 0x%02X;", mask({"SXout", "SXin", "Xin", "Xout"}, {0x08, 0x04, 0x02, 0x01})));
 }
 
-void CDev_Tavel08::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (clockSource) {
-    case 0: {
-      int idx = ClampIndex(internalClockIndex, 6, 1);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx << 3));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
-      break;
-    }
-    case 1:
-      common::EmitExternalOscSwitch(*this, h);
-      break;
-    case 2: {
-      int idx = ClampIndex(pllClockIndex, 10, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", kPllMHz[idx]), h, nullptr);
-      RequirePinFunction("SXIN", "OSC");
-      RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllcr[idx]));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-      break;
-    }
-    default:
-      // An empty body still belongs to the declared function.
-      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
-      break;
-  }
-}
 
 void CDev_Tavel08::EmitADCInit() {
   if (!adcUse) return;

@@ -102,12 +102,10 @@ class CDev_Tavel08 : public CDev_Parent {
   Tavel08TimerSettings timers[5];
 
  private:
-  void ShowClock(CGridProperty* group);
   void ShowTimers(CGridProperty* group);
   void StoreTimer(const CGridProperty* prop);
   void EmitPortInit();
   void EmitPortFunctionSelect();
-  void EmitClockInit();
   void EmitADCInit();
   void EmitExINTInit();
   void EmitLCDInit();

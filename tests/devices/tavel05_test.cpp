@@ -745,7 +745,7 @@ TEST_F(Tavel05Test, WatchdogAndWatchTimer) {
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x80");
   EXPECT_EQ(d().wt.wtCount, 1);
   CDataReader in = CDataReader::FromText("wt 1 1 0 0 5\n");
-  EXPECT_TRUE(d().ReadWT(&in));
+  EXPECT_TRUE(d().wt.Read(&in));
   EXPECT_TRUE(d().wt.wtInterrupt);
   EXPECT_EQ(d().wt.wtCount, 5);
 }
@@ -942,15 +942,15 @@ TEST_F(Tavel05Test, RecordsReadCaseInsensitivelyAndMadeSafe) {
       "WDT 1 1 300\n");
   d().ReadClock(&in);
   d().ReadADC(&in);
-  d().ReadBIT(&in);
-  d().ReadBod(&in);
-  d().ReadEXTINT(&in);
+  d().bit.Read(&in);
+  d().bod.Read(&in);
+  d().ext.Read(&in);
   d().ReadI2C(&in);
   d().ReadLCD(&in);
   d().ReadSPI(&in);
   d().ReadTMR(&in);
   d().ReadUART(&in);
-  d().ReadWDT(&in);
+  d().wdt.Read(&in);
   EXPECT_EQ(d().clockSource, 0);
   EXPECT_EQ(d().internalClockIndex, 1);
   EXPECT_DOUBLE_EQ(d().externalClockHz, 12000000.0);
