@@ -7,6 +7,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/TimerQuadBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -1204,8 +1205,8 @@ bool CDev_Tavel05::GenerateCode() {
   EmitLCDInit();
   EmitSPIInit();
   EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
+  EmitTimer16Init(1);
+  EmitTimer16Init(2);
   EmitTimer3Init();
   EmitTimer4Init();
   EmitUARTInit();
@@ -1566,93 +1567,27 @@ void CDev_Tavel05::EmitTimer0Init() {
   EnableTimerInterrupt(h, 0, 0x02, kVecTimer0);
 }
 
-void CDev_Tavel05::EmitTimer1Init() {
-  const Tavel05Timer& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int l;
-  if (t.external) {
-    RequirePinFunction("EC1", "Timer1");
-    l = 0xE0;
-  } else {
-    l = (t.prescaler & 7) << 5;
-  }
-  switch (t.function) {
-    case 0:
-      AddCodeLine(ModeComment(16, "timer", t.external ? "EC1" : nullptr, t.periodMs), h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T1CRH = 0x%02X;", 0x00));
-      AddCodeLine("timer setting Low", h, Fmt("T1CRL = 0x%02X;", l));
-      if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-      break;
-    case 1:
-      AddCodeLine(ModeComment(16, "capture", t.external ? "EC1" : nullptr, t.periodMs), h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T1CRH = 0x%02X;", 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T1CRL = 0x%02X;", l));
-      if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-      WarnCaptureInput(1, 11);
-      break;
-    case 2:
-      EmitTimer16Pwm(1, l);
-      break;
-    default:
-      break;
-  }
-  EmitTimer16Tail(1, 0x04, kVecTimer1);
-}
-
-// The PWM lines of the 16-bit Timer1 and Timer2; `low` is the low control byte so far.
-void CDev_Tavel05::EmitTimer16Pwm(int n, int low) {
+// Timer1 and Timer2 count 16 bits; Timer2's input is Timer1's matches.
+void CDev_Tavel05::EmitTimer16Init(int n) {
   const Tavel05Timer& t = timers[n];
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-  AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
-  AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-  if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-  if (!t.highFirst) low |= 0x04;
-  AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-  AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount[0] >> 8) & 0xFF));
-  AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount[0] & 0xFF));
-}
-
-// The period count, the interrupt and the start that end the 16-bit Timer1 and Timer2 functions.
-void CDev_Tavel05::EmitTimer16Tail(int n, int interruptBit, int vector) {
-  const Tavel05Timer& t = timers[n];
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
-  EnableTimerInterrupt(h, n, interruptBit, vector);
-  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
-}
-
-void CDev_Tavel05::EmitTimer2Init() {
-  const Tavel05Timer& t = timers[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  int l = t.external ? 0xE0 : (t.prescaler & 7) << 5;
-  const char* match = t.external ? " use Timer1 match" : "";
-  switch (t.function) {
-    case 0:
-      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs) + match, h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T2CRH = 0x%02X;", 0x00));
-      AddCodeLine("timer setting Low", h, Fmt("T2CRL = 0x%02X;", l));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs) + match, h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T2CRH = 0x%02X;", 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T2CRL = 0x%02X;", l));
-      WarnCaptureInput(2, 12);
-      break;
-    case 2:
-      EmitTimer16Pwm(2, l);
-      break;
-    default:
-      break;
-  }
-  EmitTimer16Tail(2, 0x08, kVecTimer2);
+  const int capture = n == 1 ? 11 : 12;
+  tavel1::EmitTimer16(*this, {.n = n,
+                              .use = t.use,
+                              .interrupt = t.interrupt,
+                              .function = t.function,
+                              .external = t.external,
+                              .inputPin = n == 1 ? "EC1" : nullptr,
+                              .periodMs = t.periodMs,
+                              .dutyPercent = t.duty[0],
+                              .highFirst = t.highFirst,
+                              .repeat = pwmMode[n] != 0,
+                              .clockBits = (t.prescaler & 7) << 5,
+                              .count = t.count,
+                              .dutyCount = t.dutyCount[0],
+                              .captureExtInt = capture,
+                              .captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt,
+                              .ie2Bit = n == 1 ? 0x04 : 0x08,
+                              .vector = n == 1 ? kVecTimer1 : kVecTimer2});
 }
 
 void CDev_Tavel05::EmitTimer3Init() {

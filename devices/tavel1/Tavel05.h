@@ -190,10 +190,7 @@ class CDev_Tavel05 : public CDev_Parent {
   void WarnCaptureInput(int capture, int extInt);
   void EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector);
   void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer16Pwm(int n, int low);
-  void EmitTimer16Tail(int n, int interruptBit, int vector);
+  void EmitTimer16Init(int n);
   void EmitTimer3Init();
   void EmitTimer4Init();
   void EmitUARTInit();

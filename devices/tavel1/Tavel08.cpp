@@ -8,6 +8,7 @@
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/TimerQuadBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -43,13 +44,8 @@ const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
 const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
 const int kTimer4Prescaler[] = {512, 32, 16, 8, 4, 2, 1};
 
-const char* const kTimerCapture[] = {"Timer", "Capture", ""};
-const char* const kTimerPwm[] = {"Timer", "PWM", ""};
-const char* const kTimerOnly[] = {"Timer", ""};
 const char* const kTimerAll[] = {"Timer", "Capture", "PWM", ""};
-const char* const kBitCount[] = {"8bit", "16bit", ""};
 const char* const kInput0[] = {"Clock", "External", ""};
-const char* const kInput2[] = {"Clock", "External", "Timer1 match", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
 
 // Smallest periods the change handler and the value update put in place of non-positive ones.
@@ -169,50 +165,9 @@ bool CDev_Tavel08::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel08::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    Tavel08TimerSettings v;
-    int got = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-                         {n, v.use, v.interrupt, v.bits16, v.inputSource, v.function, v.periodMs, v.tdr,
-                          v.pwmHighFirst, v.pwmDuty});
-    if (got < 1 || n < 0 || n > 4) return;
-    Tavel08TimerSettings& t = timers[n];
-    // Only the values the line holds change the timer.
-    if (got >= 2) t.use = v.use;
-    if (got >= 3) t.interrupt = v.interrupt;
-    if (got >= 4) t.bits16 = n == 4 ? true : v.bits16;  // Timer4 is always 16-bit
-    if (got >= 5) t.inputSource = ClampIndex(v.inputSource, n == 2 ? 3 : 2, 0);
-    if (got >= 6) {
-      // Timer0/2 offer Timer and Capture, Timer1 Timer and PWM, Timer3 Timer, Timer4 all three.
-      bool known;
-      switch (n) {
-        case 0:
-        case 2: known = v.function == 0 || v.function == 1; break;
-        case 1: known = v.function == 0 || v.function == 2; break;
-        case 3: known = v.function == 0; break;
-        default: known = v.function >= 0 && v.function <= 2; break;
-      }
-      t.function = known ? v.function : 0;
-    }
-    if (got >= 7) t.periodMs = v.periodMs;
-    if (got >= 8) t.tdr = v.tdr & 0xFFFF;
-    if (got >= 9) t.pwmHighFirst = v.pwmHighFirst;
-    if (got >= 10) t.pwmDuty = ClampReal(v.pwmDuty, 0.0, 100.0);
-  });
-  return true;
-}
+bool CDev_Tavel08::ReadTMR(const CDataReader* in) { return common::ReadQuadTimersAndTimer4(in, timers); }
 
-bool CDev_Tavel08::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const Tavel08TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bits16, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDuty);
-  }
-  return true;
-}
+bool CDev_Tavel08::WriteTMR(CDataWriter* out) { return common::WriteQuadTimersAndTimer4(out, timers); }
 
 // ---- Property groups -----------------------------------------------------------------------
 
@@ -265,59 +220,21 @@ bool CDev_Tavel08::BuildLCDProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel08::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
-  const char* periodHelp = "Specifies the timer or PWM period";
-  const char* freqHelp = "Specifies the timer or PWM frequency";
-  const char* tdrHelp = "Specifies the TDR (CDR) register value";
-  const char* dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
-  for (int n = 0; n < 5; ++n) {
-    const Tavel08TimerSettings& t = timers[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    std::string period = Fmt("%.6lf", t.periodMs);
-    std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-    switch (n) {
-      case 0:
-      case 2:
-        AddComboProperty(s, t.function, kTimerCapture, "Function", "One of: Timer or Capture");
-        AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
-        if (n == 0)
-          AddComboProperty(s, t.inputSource, kInput0, "input source", "One of: clock or external input");
-        else
-          AddComboProperty(s, t.inputSource, kInput2, "input source",
-                           "One of: clock or external or Timer1 match input");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        AddTextProperty(s, "TDR (CDR)", t.bits16 ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr), tdrHelp);
-        break;
-      case 1:
-        AddComboProperty(s, t.function != 0, kTimerPwm, "Function", "One of: Timer, PWM");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-        AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), dutyHelp);
-        AddOneShotProperty(s, 1);
-        break;
-      case 3:
-        AddComboProperty(s, 0, kTimerOnly, "Function", "Timer function only");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        break;
-      default:
-        AddComboProperty(s, t.function, kTimerAll, "Function", "One of: Timer, Capture, PWM");
-        AddComboProperty(s, t.inputSource != 0, kInput0, "input source", "One of: clock or external input");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), tdrHelp);
-        AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-        AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), dutyHelp);
-        AddOneShotProperty(s, 4);
-        break;
-    }
-    s->Expand(false);
-  }
+  CGridProperty* g = common::AddQuadTimerGroup(*this, grid, std::span<const Tavel08TimerSettings, 4>(timers, 4));
+  if (!g) return false;
+  const Tavel08TimerSettings& t = timers[4];
+  CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup("Timer4"));
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, t.function, kTimerAll, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(s, t.inputSource != 0, kInput0, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", 1000 / t.periodMs), "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(s, 4);
+  s->Expand(false);
   g->Expand(false);
   return true;
 }
@@ -422,70 +339,23 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel08::ShowTimers(CGridProperty* group) {
+  common::ShowQuadTimers(group, std::span<const Tavel08TimerSettings, 4>(timers, 4));
   for (int s = 0; s < group->GetSubItemsCount(); ++s) {
     CGridProperty* sub = group->GetSubItem(s);
-    int n = TimerNumber(sub->GetName());
-    if (n < 0) continue;
-    const Tavel08TimerSettings& t = timers[n];
-    double f = 1000 / t.periodMs;
-    auto item = [&](int no) { return sub->GetSubItem(no - 1); };
-    auto text = [&](int no, const std::string& v) {
-      if (CGridProperty* p = item(no)) p->SetValue(v);
-    };
-    auto show = [&](int no, bool on) {
-      if (CGridProperty* p = item(no)) p->Show(on);
-    };
-    auto enable = [&](int no, bool on) {
-      if (CGridProperty* p = item(no)) p->Enable(on);
-    };
-    if (n == 1 || n == 3) {
-      bool paired = timers[n - 1].use && timers[n - 1].bits16;
-      if (paired) ShowOption(item(1), 0);
-      for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
-    }
-    switch (n) {
-      case 0:
-      case 2: {
-        bool clocked = n == 0 ? t.inputSource == 0 : t.inputSource != 1;
-        show(6, clocked);
-        show(7, clocked);
-        show(8, !clocked);
-        text(6, Fmt("%.6lf", t.periodMs));
-        text(7, Fmt("%.6lf", f));
-        text(8, t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-        break;
-      }
-      case 1:
-        show(6, t.function == 2);
-        show(7, t.function == 2);
-        show(8, t.function == 2);
-        text(4, Fmt("%.6lf", t.periodMs));
-        text(5, Fmt("%.6lf", f));
-        text(7, Fmt("%.6lf", t.pwmDuty));
-        break;
-      case 3:
-        enable(3, false);
-        text(4, Fmt("%.6lf", t.periodMs));
-        text(5, Fmt("%.6lf", f));
-        break;
-      default: {
-        bool pwm = t.function == 2;
-        if (pwm) ShowOption(item(4), 0);
-        enable(4, !pwm);
-        bool clocked = pwm || t.inputSource == 0;
-        show(5, clocked);
-        show(6, clocked);
-        show(7, !clocked);
-        show(8, pwm);
-        show(9, pwm);
-        show(10, pwm);
-        text(5, Fmt("%.6lf", t.periodMs));
-        text(6, Fmt("%.6lf", f));
-        text(7, Fmt("0x%04X", t.tdr & 0xFFFF));
-        text(9, Fmt("%.6lf", t.pwmDuty));
-        break;
-      }
-    }
+    if (TimerNumber(sub->GetName()) != 4) continue;
+    const Tavel08TimerSettings& t = timers[4];
+    bool pwm = t.function == 2;
+    if (pwm) ShowOption(SubItem(sub, 3), 0);
+    EnableItem(sub, 3, !pwm);
+    bool clocked = pwm || t.inputSource == 0;
+    ShowItem(sub, 4, clocked);
+    ShowItem(sub, 5, clocked);
+    ShowItem(sub, 6, !clocked);
+    for (int k = 7; k <= 9; ++k) ShowItem(sub, k, pwm);
+    SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
+    SetItemText(sub, 5, Fmt("%.6lf", 1000 / t.periodMs));
+    SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetItemText(sub, 8, Fmt("%.6lf", t.pwmDuty));
   }
 }
 
@@ -573,9 +443,9 @@ void CDev_Tavel08::BestFitTimer1(double fx) {
   if (fit.index < 0) return;
   t.prescalerCode = fit.index;
   t.count = fit.span - fit.first;
-  t.dutyCount = fit.span - t.count;
+  t.pwmFirstCount = fit.span - t.count;
   t.periodMs = static_cast<double>(fit.span + 2) * kTimer1Prescaler[fit.index] / fx * 1000;
-  t.pwmDuty = static_cast<double>(t.dutyCount + 1) / (fit.span + 2) * 100;
+  t.pwmDuty = static_cast<double>(t.pwmFirstCount + 1) / (fit.span + 2) * 100;
 }
 
 void CDev_Tavel08::BestFitTimer2(double fx) {
@@ -689,10 +559,7 @@ bool CDev_Tavel08::GenerateCode() {
   ext.EmitKey(*this, kVecKey);
   EmitLCDInit();
   sio.Emit(*this, kVecSio);
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
-  EmitTimer3Init();
+  common::EmitQuadTimers(*this, std::span<const Tavel08TimerSettings, 4>(timers, 4), ext, kVecTimer0);
   EmitTimer4Init();
   uart.Emit(*this, kVecUartRx, kVecUartTx);
   wdt.Emit(*this, kVecWdt);
@@ -848,169 +715,23 @@ void CDev_Tavel08::EmitLCDInit() {
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
 }
 
-void CDev_Tavel08::EmitTimer0Init() {
-  const Tavel08TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  bool external = t.inputSource == 1;
-  int c;
-  if (external) {
-    RequirePinFunction("EC0", "Timer0");
-    c = 0x1C;
-  } else {
-    c = t.prescalerCode * 4;
-  }
-  int cr = (c | 0x82) & 0xFF;
-  int b = t.bits16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(external ? Fmt("%dbit timer, use external input EC0", b)
-                         : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-  } else if (t.function == 1) {
-    AddCodeLine(external ? Fmt("%dbit capture, use external input EC0", b)
-                         : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
-    if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-  }
-  if (t.bits16) {
-    AddCodeLine("16bit", h, "T1CR = 0x40;");
-    AddCodeLine("period count High", h, Fmt("T1DRH = 0x%02X;", (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  } else {
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
-}
-
-void CDev_Tavel08::EmitTimer1Init() {
-  const Tavel08TimerSettings& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int cr = ((t.prescalerCode * 4) | 0x82) & 0xFF;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
-    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-    cr |= 0x20;
-    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0));
-    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
-    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
-  }
-  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecTimer0 + 1);
-  }
-}
-
-void CDev_Tavel08::EmitTimer2Init() {
-  const Tavel08TimerSettings& t = timers[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  bool external = t.inputSource == 1;
-  if (external) RequirePinFunction("EC2", "Timer2");
-  int cr = ((t.prescalerCode * 4) | 0x82) & 0xFF;
-  int b = t.bits16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(external ? Fmt("%dbit timer, use external input EC2", b)
-                         : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T2CR = 0x%02X;", cr));
-  } else if (t.function == 1) {
-    AddCodeLine(external ? Fmt("%dbit capture, use external input EC2", b)
-                         : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T2CR = 0x%02X;", cr | 0x20));
-    if (!(ext.extInt[12].use && ext.extInt[12].interrupt))
-      AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-  }
-  if (t.bits16) {
-    AddCodeLine("16bit", h, "T3CR = 0x40;");
-    AddCodeLine("period count High", h, Fmt("T3DR = 0x%02X;", (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
-  } else {
-    AddCodeLine("period count", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T2CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
-    EmitInterruptRoutine(kVecTimer0 + 2);
-  }
-}
-
-void CDev_Tavel08::EmitTimer3Init() {
-  const Tavel08TimerSettings& t = timers[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-  AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
-  AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", ((t.prescalerCode * 4) | 0x82) & 0xFF));
-  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
-    EmitInterruptRoutine(kVecTimer0 + 3);
-  }
-}
-
 void CDev_Tavel08::EmitTimer4Init() {
   const Tavel08TimerSettings& t = timers[4];
-  if (!t.use) return;
-  const FuncHeader h("void Timer4_init()");
-  OpenInitFunction(h, "initialize Timer4");
-  bool external = t.inputSource != 0;
-  int clockBits;
-  if (external) {
-    RequirePinFunction("EC4", "Timer4");
-    clockBits = 0xE0;
-  } else {
-    clockBits = (t.prescalerCode * 32) & 0xFF;
-  }
-  if (t.function == 0) {
-    AddCodeLine(external ? std::string("16bit timer, use external input EC4")
-                         : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting High", h, Fmt("T4CRH = 0x%02X;", 0x00));
-    AddCodeLine("timer setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits));
-    if (external) AddCodeLine("select EC4 rising edge", h, "//T4CRL |= 0x02;");
-  } else if (t.function == 1) {
-    AddCodeLine(external ? std::string("16bit capture, use external input EC4")
-                         : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting High", h, Fmt("T4CRH = 0x%02X;", 0x10));
-    AddCodeLine("capture setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits));
-    if (external) AddCodeLine("select EC4 rising edge", h, "//T4CRL |= 0x02;");
-    if (!(ext.extInt[14].use && ext.extInt[14].interrupt))
-      AddWarning("Capture4 : You have to enable Ext.interrupt 14", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T4CRH = 0x%02X;", 0x20));
-    if (pwmMode[4] != 0) AddCodeLine("PWM repeat mode", h, "T4CRH |= 0x30;");
-    AddCodeLine("PWM setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits | (t.pwmHighFirst ? 0 : 0x04)));
-    AddCodeLine("duty High", h, Fmt("T4BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T4BDRL = 0x%02X;", t.dutyCount & 0xFF));
-  }
-  AddCodeLine("period count High", h, Fmt("T4ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T4ADRL = 0x%02X;", t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer4 interrupt", h, "IE2 |= 0x20;");
-    EmitInterruptRoutine(kVecTimer0 + 4);
-  }
-  AddCodeLine("enable counter", h, "T4CRH |= 0x80;");
+  tavel1::EmitTimer16(*this, {.n = 4,
+                              .use = t.use,
+                              .interrupt = t.interrupt,
+                              .function = t.function,
+                              .external = t.inputSource != 0,
+                              .inputPin = "EC4",
+                              .periodMs = t.periodMs,
+                              .dutyPercent = t.pwmDuty,
+                              .highFirst = t.pwmHighFirst,
+                              .repeat = pwmMode[4] != 0,
+                              .clockBits = (t.prescalerCode * 32) & 0xFF,
+                              .count = t.count,
+                              .dutyCount = t.dutyCount,
+                              .captureExtInt = 14,
+                              .captureReady = ext.extInt[14].use && ext.extInt[14].interrupt,
+                              .ie2Bit = 0x20,
+                              .vector = kVecTimer0 + 4});
 }

@@ -817,7 +817,8 @@ TEST_F(Tavel08Test, TimerSearchTable) {
     EXPECT_EQ(t.prescalerCode, c.code) << what;
     EXPECT_EQ(t.count, c.count) << what;
     if (c.function == 2) {
-      EXPECT_EQ(t.dutyCount, c.dutyCount) << what;
+      // Timer1's PWM keeps its first part, Timer4's its duty register.
+      EXPECT_EQ(c.timer == 1 ? t.pwmFirstCount : t.dutyCount, c.dutyCount) << what;
       EXPECT_NEAR(t.pwmDuty, c.achievedDuty, 1e-9) << what;
     }
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9) << what;
