@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/SpiBlocks.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
@@ -43,7 +44,6 @@ const char* const kBitOrder[] = {"LSB first", "MSB first", ""};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)", ""};
 const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", ""};
-const int kSpi2SpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
 const char* const kUartOperation[] = {"Async. UART", "Sync. UART", ""};
 const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
 
@@ -1377,26 +1377,17 @@ void CDev_Tavel05::EmitExINTInit() {
   AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", e0 & 0xFF));
   unsigned e1 = (field(12) << 6) | (field(11) << 4) | (field(10) << 2) | field(8);
   AddCodeLine("edge : external INT.12, 11, 10, 8", h, Fmt("EIPOL1 = 0x%02X;", e1));
-  if (enabled(10)) {
-    AddCodeLine("Enable Ext.INT.10", h, "IE |= 0x01;");
-    EmitInterruptRoutine(kVecExt10);
-  }
-  if (enabled(11)) {
-    AddCodeLine("Enable Ext.INT.11", h, "IE |= 0x02;");
-    EmitInterruptRoutine(kVecExt11);
-  }
-  if (group0_7) {
-    AddCodeLine("Enable Ext.INT.0~7", h, "IE |= 0x20;");
-    EmitInterruptRoutine(kVecExt0_7);
-  }
-  if (enabled(8)) {
-    AddCodeLine("Enable Ext.INT.8", h, "IE1 |= 0x01;");
-    EmitInterruptRoutine(kVecExt8);
-  }
-  if (enabled(12)) {
-    AddCodeLine("Enable Ext.INT.12", h, "IE1 |= 0x20;");
-    EmitInterruptRoutine(kVecExt12);
-  }
+  const struct {
+    bool on;
+    const char* comment;
+    IrqEnable irq;
+  } enables[] = {{enabled(10), "Enable Ext.INT.10", {"IE", 0x01, kVecExt10}},
+                 {enabled(11), "Enable Ext.INT.11", {"IE", 0x02, kVecExt11}},
+                 {group0_7, "Enable Ext.INT.0~7", {"IE", 0x20, kVecExt0_7}},
+                 {enabled(8), "Enable Ext.INT.8", {"IE1", 0x01, kVecExt8}},
+                 {enabled(12), "Enable Ext.INT.12", {"IE1", 0x20, kVecExt12}}};
+  for (const auto& row : enables)
+    if (row.on) EmitIrqEnable(*this, h, row.irq, row.comment);
 }
 
 void CDev_Tavel05::EmitI2CInit() {
@@ -1489,18 +1480,9 @@ void CDev_Tavel05::EmitSPIInit() {
       AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divisor & 0xFF));
       EnableUsiRxTx(h, n, "SPI", (intr & 1) != 0, intr > 1);
     } else {
-      int cr = (c.msbFirst ? 0x80 : 0xC0) | ((c.edge & 3) << 3);
-      if (c.master) {
-        int idx = c.speedIndex;
-        cr |= 0x20 | ((idx >= 0 && idx < 7) ? kSpi2SpeedCode[idx] : 0);
-      }
-      AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", cr));
-      AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", c.ssPin ? 0x04 : 0x00));
-      AddCodeLine("exchange : MiSo2 <-> MoSi2", h, "//SPISR |= 0x08;");
-      if (c.interrupt != 0) {
-        AddCodeLine("enable SPI2 interrupt", h, "IE3 |= 0x02;");
-        EmitInterruptRoutine(kVecSpi2);
-      }
+      common::EmitSpiControlLines(*this, h, {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI2 interrupt"},
+                                  common::SpiControlValue(c.master, c.msbFirst, c.edge, c.speedIndex), c.ssPin,
+                                  c.interrupt != 0, {"IE3", 0x02, kVecSpi2});
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -24,10 +25,7 @@ const int kPllcr[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C
 const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 constexpr double kMinExtMHz = static_cast<double>(0.4f);
 
-const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
-                                 "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
-                                 "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD", ""};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
+const tavel1::LcdResistorChoice kLcdResistor{"Select bias 2R", {}, nullptr, 7};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
@@ -57,9 +55,7 @@ void CDev_Tavel07::InitDefaults() {
   uart = common::UartBlock{};
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
-  lcdDisplay = lcdContrastOn = lcdBias2R = false;
-  lcdDutyBias = lcdClock = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcd = tavel1::LcdContrastDriver{};
   for (auto& t : timers) t = common::QuadTimerSettings{};
 }
 
@@ -69,7 +65,7 @@ bool CDev_Tavel07::LoadProject() {
     bod.Read(in);
     buz.Read(in);
     ext.Read(in);
-    ReadLCD(in);
+    lcd.Read(in, kLcdResistor);
     sio.Read(in);
     ReadTMR(in);
     uart.Read(in);
@@ -84,7 +80,7 @@ bool CDev_Tavel07::SaveProject() {
     bod.Write(out);
     buz.Write(out);
     ext.Write(out);
-    WriteLCD(out);
+    lcd.Write(out);
     sio.Write(out);
     WriteTMR(out);
     uart.Write(out);
@@ -101,24 +97,6 @@ bool CDev_Tavel07::ReadClock(const CDataReader* in) {
 
 bool CDev_Tavel07::WriteClock(CDataWriter* out) {
   return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-}
-
-bool CDev_Tavel07::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d",
-               {lcdDisplay, lcdContrastOn, lcdBias2R, lcdDutyBias, lcdClock, lcdContrast});
-    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
-    lcdClock = ClampIndex(lcdClock, 4, 0);
-    lcdContrast &= 0x0F;
-  }
-  return true;
-}
-
-bool CDev_Tavel07::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdContrastOn, lcdBias2R, lcdDutyBias, lcdClock, lcdContrast);
-  return true;
 }
 
 bool CDev_Tavel07::ReadTMR(const CDataReader* in) { return common::ReadQuadTimers(in, timers); }
@@ -139,27 +117,12 @@ bool CDev_Tavel07::BuildPeripheralProperties(CPropertyGrid* grid) {
   buz.Build(*this, grid);
   ext.BuildExt(*this, grid);
   ext.BuildKey(*this, grid);
-  BuildLCDProperties(grid);
+  lcd.Build(*this, grid, kLcdResistor);
   sio.Build(*this, grid);
   BuildTimerProperties(grid);
   uart.Build(*this, grid);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel07::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
-  AddOnOffProperty("Display", g, lcdDisplay);
-  AddEnableProperty("Contrast", g, lcdContrastOn);
-  AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15")->AllowEdit(false);
-  AddYesNoProperty("Select bias 2R", g, lcdBias2R);
-  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
-  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
-      ->Enable(false);
-  g->Expand(false);
   return true;
 }
 
@@ -182,22 +145,7 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
   ext.Store(prop);
-  if (EqualsNoCase(parent, "LCD driver")) {
-    if (IsNamed(prop, "Display")) {
-      lcdDisplay = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast")) {
-      lcdContrastOn = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Select bias 2R")) {
-      lcdBias2R = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast : VLCD")) {
-      int v;
-      if (ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    } else if (IsNamed(prop, "Duty Bias R")) {
-      lcdDutyBias = GetComboIndex(prop);
-    } else if (IsNamed(prop, "LCD frequency")) {
-      lcdClock = GetComboIndex(prop);
-    }
-  }
+  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, kLcdResistor);
   if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
   if (StartsWithNoCase(parent, "Timer")) common::StoreQuadTimerItem(*this, timers, prop, kTypedMinimum);
   if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
@@ -231,9 +179,7 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) {
-      if (CGridProperty* frame = g->GetSubItem(6)) frame->SetValue(Fmt("%.6lf", lcdFrameHz));
-    }
+    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
     if (StartsWithNoCase(name, "SIO")) sio.Show(g);
     if (StartsWithNoCase(name, "Timer")) common::ShowQuadTimers(g, timers);
     if (StartsWithNoCase(name, "UART")) uart.Show(g);
@@ -245,9 +191,7 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
 
 // ---- Searches ----------------------------------------------------------------------------------
 
-void CDev_Tavel07::LcdFrameFrequency(double fx) {
-  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
-}
+void CDev_Tavel07::LcdFrameFrequency(double fx) { lcd.Fit(fx, wt.wtClockSource); }
 
 void CDev_Tavel07::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
 void CDev_Tavel07::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
@@ -302,7 +246,7 @@ bool CDev_Tavel07::GenerateCode() {
   buz.Emit();
   common::EmitExtInt10And12(*this, ext, kVecExt10, kVecExt12);
   ext.EmitKey(*this, kVecKey);
-  EmitLCDInit();
+  lcd.Emit(kLcdResistor);
   sio.Emit(*this, kVecSio);
   common::EmitQuadTimers(*this, timers, ext, kVecTimer0);
   uart.Emit(*this, kVecUartRx, kVecUartTx);
@@ -363,12 +307,3 @@ void CDev_Tavel07::EmitPortInit() {
 }
 
 
-void CDev_Tavel07::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", lcdDisplay ? 1 : 0));
-  int crl = (lcdBias2R ? 0x80 : 0) | (lcdDutyBias > 8 ? 0 : lcdDutyBias * 4) | (lcdClock & 3);
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
-}

@@ -32,11 +32,8 @@ constexpr double kMinExtMHz = 0.4;
 const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 
-const char* const kDivideR[] = {"60K", "30K", "120K", ""};
-const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
-                                 "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
-                                 "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD", ""};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
+const char* const kDivideR[] = {"60K", "30K", "120K"};
+const tavel1::LcdResistorChoice kLcdResistor{"INT. Divide R", kDivideR, "Select internal divide from the list", 6};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
@@ -80,9 +77,7 @@ void CDev_Tavel08::InitDefaults() {
   uart = common::UartBlock{};
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
-  lcdDisplay = lcdContrastOn = false;
-  lcdDivideR = lcdDutyBias = lcdClock = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcd = tavel1::LcdContrastDriver{};
   for (auto& t : timers) t = Tavel08TimerSettings{};
   timers[4].bits16 = true;
 }
@@ -94,7 +89,7 @@ bool CDev_Tavel08::LoadProject() {
     bod.Read(in);
     buz.Read(in);
     ext.Read(in);
-    ReadLCD(in);
+    lcd.Read(in, kLcdResistor);
     sio.Read(in);
     ReadTMR(in);
     uart.Read(in);
@@ -110,7 +105,7 @@ bool CDev_Tavel08::SaveProject() {
     bod.Write(out);
     buz.Write(out);
     ext.Write(out);
-    WriteLCD(out);
+    lcd.Write(out);
     sio.Write(out);
     WriteTMR(out);
     uart.Write(out);
@@ -145,26 +140,6 @@ bool CDev_Tavel08::WriteADC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel08::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d",
-               {lcdDisplay, lcdContrastOn, lcdDivideR, lcdDutyBias, lcdClock, lcdContrast});
-    // The resistor index lands in the top two bits of LCDCRL: keep it to its three options.
-    lcdDivideR = ClampIndex(lcdDivideR, 3, 0);
-    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
-    lcdClock = ClampIndex(lcdClock, 4, 0);
-    lcdContrast &= 0x0F;
-  }
-  return true;
-}
-
-bool CDev_Tavel08::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdContrastOn, lcdDivideR, lcdDutyBias, lcdClock, lcdContrast);
-  return true;
-}
-
 bool CDev_Tavel08::ReadTMR(const CDataReader* in) { return common::ReadQuadTimersAndTimer4(in, timers); }
 
 bool CDev_Tavel08::WriteTMR(CDataWriter* out) { return common::WriteQuadTimersAndTimer4(out, timers); }
@@ -184,7 +159,7 @@ bool CDev_Tavel08::BuildPeripheralProperties(CPropertyGrid* grid) {
   buz.Build(*this, grid);
   ext.BuildExt(*this, grid);
   ext.BuildKey(*this, grid);
-  BuildLCDProperties(grid);
+  lcd.Build(*this, grid, kLcdResistor);
   sio.Build(*this, grid);
   BuildTimerProperties(grid);
   uart.Build(*this, grid);
@@ -200,21 +175,6 @@ bool CDev_Tavel08::BuildADCProperties(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, adcClock, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel08::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
-  AddOnOffProperty("Display", g, lcdDisplay);
-  AddEnableProperty("Contrast", g, lcdContrastOn);
-  AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15")->AllowEdit(false);
-  AddComboProperty(g, lcdDivideR, kDivideR, "INT. Divide R", "Select internal divide from the list");
-  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
-  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
-      ->Enable(false);
   g->Expand(false);
   return true;
 }
@@ -258,22 +218,7 @@ bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
   ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
-  if (EqualsNoCase(parent, "LCD driver")) {
-    if (IsNamed(prop, "Display")) {
-      lcdDisplay = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast")) {
-      lcdContrastOn = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast : VLCD")) {
-      int v;
-      if (ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    } else if (IsNamed(prop, "INT. Divide R")) {
-      lcdDivideR = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Duty Bias R")) {
-      lcdDutyBias = GetComboIndex(prop);
-    } else if (IsNamed(prop, "LCD frequency")) {
-      lcdClock = GetComboIndex(prop);
-    }
-  }
+  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, kLcdResistor);
   if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
   if (StartsWithNoCase(parent, "Timer")) StoreTimer(prop);
   if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
@@ -326,9 +271,7 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) {
-      if (CGridProperty* frame = g->GetSubItem(6)) frame->SetValue(Fmt("%.6lf", lcdFrameHz));
-    }
+    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
     if (StartsWithNoCase(name, "SIO")) sio.Show(g);
     if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
     if (StartsWithNoCase(name, "UART")) uart.Show(g);
@@ -361,9 +304,7 @@ void CDev_Tavel08::ShowTimers(CGridProperty* group) {
 
 // ---- Searches ----------------------------------------------------------------------------------
 
-void CDev_Tavel08::CalcLcdFrameFrequency(double fx) {
-  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
-}
+void CDev_Tavel08::CalcLcdFrameFrequency(double fx) { lcd.Fit(fx, wt.wtClockSource); }
 
 namespace {
 
@@ -557,7 +498,7 @@ bool CDev_Tavel08::GenerateCode() {
   buz.Emit();
   EmitExINTInit();
   ext.EmitKey(*this, kVecKey);
-  EmitLCDInit();
+  lcd.Emit(kLcdResistor);
   sio.Emit(*this, kVecSio);
   common::EmitQuadTimers(*this, std::span<const Tavel08TimerSettings, 4>(timers, 4), ext, kVecTimer0);
   EmitTimer4Init();
@@ -703,16 +644,6 @@ void CDev_Tavel08::EmitExINTInit() {
       EmitInterruptRoutine(vectorsOf[i]);
     }
   }
-}
-
-void CDev_Tavel08::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", lcdDisplay ? 1 : 0));
-  int crl = ((lcdDivideR & 3) * 64) + (lcdDutyBias > 8 || lcdDutyBias < 0 ? 0 : lcdDutyBias * 4) + (lcdClock & 3);
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl & 0xFF));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
 }
 
 void CDev_Tavel08::EmitTimer4Init() {

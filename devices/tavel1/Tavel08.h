@@ -9,6 +9,7 @@
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/Device.h"
 
 // Timer0..3 are the four-timer block; Timer4 keeps the same settings, its duty count in
@@ -40,12 +41,9 @@ class CDev_Tavel08 : public CDev_Parent {
 
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
@@ -78,13 +76,7 @@ class CDev_Tavel08 : public CDev_Parent {
   common::WdtBlock wdt;
   common::WtBlock wt;
   // LCD driver
-  bool lcdDisplay = false;
-  bool lcdContrastOn = false;
-  int lcdDivideR = 0;
-  int lcdDutyBias = 0;
-  int lcdClock = 0;
-  int lcdContrast = 0;
-  double lcdFrameHz = 0.0;
+  tavel1::LcdContrastDriver lcd;
   // Timers
   Tavel08TimerSettings timers[5];
 
@@ -95,6 +87,5 @@ class CDev_Tavel08 : public CDev_Parent {
   void EmitPortFunctionSelect();
   void EmitADCInit();
   void EmitExINTInit();
-  void EmitLCDInit();
   void EmitTimer4Init();
 };

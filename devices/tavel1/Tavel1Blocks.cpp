@@ -6,6 +6,8 @@
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
+#include "devices/common/TimerQuadBlocks.h"
+#include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
 namespace tavel1 {
@@ -62,6 +64,82 @@ void EmitTimer16(CDev_Parent& dev, const Timer16Lines& t) {
     dev.EmitInterruptRoutine(t.vector);
   }
   AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+}
+
+namespace {
+
+const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
+                                 "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
+                                 "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD"};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+
+}  // namespace
+
+bool LcdContrastDriver::Read(const CDataReader* in, const LcdResistorChoice& choice) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {display, contrastOn, resistor, dutyBias, clock, contrast});
+    // The choice lands in the top bits of LCDCRL: keep it to its options.
+    resistor = choice.options.empty() ? resistor != 0 : ClampIndex(resistor, static_cast<int>(choice.options.size()), 0);
+    dutyBias = ClampIndex(dutyBias, 9, 0);
+    clock = ClampIndex(clock, 4, 0);
+    contrast &= 0x0F;
+  }
+  return true;
+}
+
+bool LcdContrastDriver::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d\n", display, contrastOn, resistor, dutyBias, clock, contrast);
+  return true;
+}
+
+void LcdContrastDriver::Build(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const {
+  if (!grid) return;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  dev.AddOnOffProperty("Display", g, display);
+  dev.AddEnableProperty("Contrast", g, contrastOn);
+  AddSpinProperty(g, "Contrast : VLCD", contrast, 0, 15, "Specifies value 0~15")->AllowEdit(false);
+  if (choice.options.empty())
+    dev.AddYesNoProperty(choice.item, g, resistor != 0);
+  else
+    dev.AddComboProperty(g, resistor, choice.options, choice.item, choice.help);
+  dev.AddComboProperty(g, dutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
+  dev.AddComboProperty(g, clock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", frameHz), "It shows calculated frame frequency")
+      ->Enable(false);
+  g->Expand(false);
+}
+
+void LcdContrastDriver::Store(const CGridProperty* prop, const LcdResistorChoice& choice) {
+  if (IsNamed(prop, "Display")) {
+    display = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Contrast")) {
+    contrastOn = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Contrast : VLCD")) {
+    int v;
+    if (ReadItemInt(prop, v)) contrast = v & 0x0F;
+  } else if (IsNamed(prop, choice.item)) {
+    resistor = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "Duty Bias R")) {
+    dutyBias = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "LCD frequency")) {
+    clock = CDev_Parent::GetComboIndex(prop);
+  }
+}
+
+void LcdContrastDriver::Fit(double fx, int wtClockSource) { frameHz = common::LcdFrameHz(fx, wtClockSource, clock, dutyBias); }
+
+void LcdContrastDriver::Show(CGridProperty* group) const { SetItemText(group, 6, Fmt("%.6lf", frameHz)); }
+
+void LcdContrastDriver::Emit(const LcdResistorChoice& choice) const {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", frameHz), h, nullptr);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", display ? 1 : 0));
+  int crl = ((resistor & 3) << choice.shift) | (dutyBias > 8 || dutyBias < 0 ? 0 : dutyBias * 4) | (clock & 3);
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl & 0xFF));
+  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (contrastOn ? 0x80 : 0) | (contrast & 0x0F)));
 }
 
 }  // namespace tavel1

@@ -1,7 +1,13 @@
 // What the devices of this folder share beyond the common blocks.
 #pragma once
 
+#include <span>
+
+#include "framework/WorkData.h"
+
 class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
 
 namespace tavel1 {
 
@@ -30,5 +36,33 @@ struct Timer16Lines {
 };
 
 void EmitTimer16(CDev_Parent& dev, const Timer16Lines& t);
+
+// The LCD driver with a contrast level and a bias resistor choice: the "LCD %d %d %d %d %d %d"
+// record, the group "LCD driver", its edits, the frame frequency and "void LCD_init()".
+struct LcdResistorChoice {
+  const char* item;                      // the grid item
+  std::span<const char* const> options;  // empty: a Yes/No item
+  const char* help;
+  int shift;  // where the choice lands in LCDCRL
+};
+
+struct LcdContrastDriver {
+  bool display = false;
+  bool contrastOn = false;
+  int resistor = 0;
+  int dutyBias = 0;
+  int clock = 0;
+  int contrast = 0;
+  double frameHz = 0.0;  // computed
+
+  bool Read(const CDataReader* in, const LcdResistorChoice& choice);
+  bool Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const;
+  void Store(const CGridProperty* prop, const LcdResistorChoice& choice);
+  // The frame frequency from the watch timer input (its clock source `wtClockSource`).
+  void Fit(double fx, int wtClockSource);
+  void Show(CGridProperty* group) const;
+  void Emit(const LcdResistorChoice& choice) const;
+};
 
 }  // namespace tavel1
