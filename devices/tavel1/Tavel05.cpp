@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/TimerQuadBlocks.h"
@@ -1340,20 +1341,7 @@ void CDev_Tavel05::EmitADCInit() {
     AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
     EmitInterruptRoutine(kVecAdc);
   }
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adcAlignLow) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  common::EmitAdccrlStartRead(adcAlignLow);
 }
 
 void CDev_Tavel05::EmitExINTInit() {

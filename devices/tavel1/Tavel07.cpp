@@ -256,24 +256,8 @@ bool CDev_Tavel07::GenerateCode() {
 }
 
 void CDev_Tavel07::EmitPortInit() {
+  tavel1::EmitSevenPortLines(*this, clockSource, "bit7~6(debounce clock), bit1~0=P01~00 debounce", 0x03);
   const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  for (int x = 0; x < 7; ++x) {
-    PortMasks m = PortMasksOf(*this, x);
-    // The oscillator pins of port 6 must not be pulled up.
-    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
-    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    if (x == 0)
-      AddCodeLine("bit7~6(debounce clock), bit1~0=P01~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x03));
-    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
   struct Select {
     const char* statement;
     const char* comment;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/TimerQuadBlocks.h"
@@ -509,29 +510,12 @@ bool CDev_Tavel08::GenerateCode() {
 }
 
 void CDev_Tavel08::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  for (int x = 0; x < 7; ++x) {
-    PortMasks m = PortMasksOf(*this, x);
-    // The oscillator pins of port 6 must not be pulled up.
-    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
-    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    if (x == 0)
-      AddCodeLine("bit7~6(debounce clock), bit2~0=P02~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x07));
-    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  tavel1::EmitSevenPortLines(*this, clockSource, "bit7~6(debounce clock), bit2~0=P02~00 debounce", 0x07);
   EmitPortFunctionSelect();
 }
 
 void CDev_Tavel08::EmitPortFunctionSelect() {
   const FuncHeader h("void port_init()");
-  AddCodeLine("Set port functions", h, nullptr);
   // Whether the pin of that port bit has the function selected.
   auto pinHas = [&](const char* port, std::initializer_list<const char*> functions) {
     int pin = FindPinByName(port);
@@ -605,20 +589,7 @@ void CDev_Tavel08::EmitADCInit() {
     AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
     EmitInterruptRoutine(kVecAdc);
   }
-  DeclareFunction("void ADC_start(unsigned char ch)", "start A/D convertor");
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  DeclareFunction("unsigned int ADC_read()", "read A/D convertor");
-  const FuncHeader rd("unsigned int ADC_read()");
-  AddCodeLine("read A/D convertor", rd, nullptr);
-  AddCodeLine(nullptr, rd, "unsigned int adcVal;");
-  AddCodeLine(nullptr, rd, nullptr);
-  AddCodeLine("wait ADC busy", rd, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", rd, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adcAlignLow) AddCodeLine("data alignment", rd, "adcVal >>= 4;");
-  AddCodeLine(nullptr, rd, "return\tadcVal;");
+  common::EmitAdccrlStartRead(adcAlignLow, common::AdcReadSpacer::EmptyLine);
 }
 
 void CDev_Tavel08::EmitExINTInit() {

@@ -66,6 +66,26 @@ void EmitTimer16(CDev_Parent& dev, const Timer16Lines& t) {
   AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
 }
 
+void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  for (int x = 0; x < 7; ++x) {
+    PortMasks m = PortMasksOf(dev, x);
+    // The oscillator pins of port 6 must not be pulled up.
+    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
+    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    if (x == 0) AddCodeLine(p0Comment, h, Fmt("P0DB = 0x%02X;", m.debounce & p0Debounce));
+    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+}
+
 namespace {
 
 const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",

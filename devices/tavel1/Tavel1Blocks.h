@@ -37,6 +37,11 @@ struct Timer16Lines {
 
 void EmitTimer16(CDev_Parent& dev, const Timer16Lines& t);
 
+// "void port_init()" up to the function selection for the parts with ports P0..P6, their
+// oscillator pins on P6 (Xin/Xout bits 0..1 for the external clock, source 1; the sub crystal
+// bits 3..4 for the PLL, source 2) and debounce on P0 (`p0Debounce` bits, `p0Comment`) and P1.
+void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce);
+
 // The LCD driver with a contrast level and a bias resistor choice: the "LCD %d %d %d %d %d %d"
 // record, the group "LCD driver", its edits, the frame frequency and "void LCD_init()".
 struct LcdResistorChoice {
