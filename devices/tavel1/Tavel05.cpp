@@ -181,7 +181,7 @@ void CDev_Tavel05::InitDefaults() {
   ext.entryCount = 13;
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
-  for (auto& c : i2c) c = Tavel05I2c{};
+  for (auto& c : i2c) c = common::I2cChannel{};
   for (auto& c : spi) c = Tavel05Spi{};
   for (auto& c : uart) c = Tavel05Uart{};
   lcdComMoved = lcdExternalBias = lcdDisplay = lcdContrastOn = false;
@@ -270,23 +270,17 @@ void ForEachChannelRecord(const CDataReader* in, const char* key, int count,
 
 bool CDev_Tavel05::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  ForEachChannelRecord(in, "I2C", 2, [&](int n, std::string_view rest) {
-    Tavel05I2c v = i2c[n];
-    int dummy;
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {dummy, v.use, v.interrupt, v.master, v.address, v.dutyPercent, v.sclHz});
-    v.address &= 0xFE;
-    v.dutyPercent = ClampReal(v.dutyPercent, 0.0, 100.0);
-    i2c[n] = v;
-  });
+  common::ReadI2cChannels(in, i2c);
+  for (common::I2cChannel& c : i2c) {
+    c.address &= 0xFE;
+    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+  }
   return true;
 }
 
 bool CDev_Tavel05::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const Tavel05I2c& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.dutyPercent, c.sclHz);
-  }
+  common::WriteI2cChannels(out, i2c);
   return true;
 }
 
@@ -431,20 +425,7 @@ bool CDev_Tavel05::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel05::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("I2C interface"));
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    const Tavel05I2c& c = i2c[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("I2C%d", n)));
-    AddUseProperty(s, c.use);
-    AddEnableProperty("Interrupt", s, c.interrupt);
-    AddComboProperty(s, c.master, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.dutyPercent), kDutyHelp);
-    s->Expand(false);
-  }
-  g->Expand(false);
+  common::BuildI2cChannelGroup(*this, grid, i2c);
   return true;
 }
 
@@ -649,25 +630,12 @@ void CDev_Tavel05::SwitchOff(bool& use, const char* function, int n) {
 }
 
 void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
-  Tavel05I2c& c = i2c[n];
-  double v;
-  if (IsNamed(prop, "Use or not")) {
-    c.use = IsSecondChoice(prop);
-    if (c.use) {
-      SwitchOff(uart[n].use, "UART", n);
-      SwitchOff(spi[n].use, "SPI", n);
-    }
-  } else if (IsNamed(prop, "Interrupt")) {
-    c.interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Mode")) {
-    c.master = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Address (even only)")) {
-    int a;
-    if (ReadHexItem(prop, a)) c.address = a & 0xFE;
-  } else if (IsNamed(prop, "SCLK Freq. (Hz)")) {
-    if (ReadItemDouble(prop, v)) c.sclHz = v;
-  } else if (IsNamed(prop, "SCLK High duty (%)")) {
-    if (ReadItemDouble(prop, v)) c.dutyPercent = ClampReal(v, 0.0, 100.0);
+  common::I2cChannel& c = i2c[n];
+  if (!IsNamed(prop, "Use or not")) return common::StoreI2cChannelItem(c, prop, common::TypedNumber::Whole);
+  c.use = IsSecondChoice(prop);
+  if (c.use) {
+    SwitchOff(uart[n].use, "UART", n);
+    SwitchOff(spi[n].use, "SPI", n);
   }
 }
 
@@ -827,18 +795,7 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (EqualsNoCase(name, "I2C interface")) {
-      ForEachChannelGroup(g, 3, 2, [&](CGridProperty* sub, int n) {
-        const Tavel05I2c& c = i2c[n];
-        SetItemText(sub, 0, kUseText[c.use]);
-        SetItemText(sub, 3, Fmt("0x%02X", c.address));
-        ShowItem(sub, 3, !c.master);
-        SetItemText(sub, 4, Fmt("%.6lf", c.sclHz));
-        ShowItem(sub, 4, c.master);
-        SetItemText(sub, 5, Fmt("%.6lf", c.dutyPercent));
-        ShowItem(sub, 5, c.master);
-      });
-    }
+    if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2c);
     if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
     if (StartsWithNoCase(name, "SPI")) {
       ForEachChannelGroup(g, 3, 3, [&](CGridProperty* sub, int n) {
@@ -930,29 +887,7 @@ void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_Tavel05::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Tavel05I2c& c = i2c[n];
-  double s = Clamp(c.sclHz, fx / 2044, fx / 4);
-  double best = 100000000.0;
-  int f = 0;
-  for (int k = 0; k <= 510; ++k) {
-    double err = std::fabs(s - fx / (4 * (k + 1)));
-    if (err <= best) {
-      best = err;
-      f = k;
-    }
-  }
-  int m = static_cast<int>(f * c.dutyPercent / 100 + 0.5);
-  if (m > 255) m = 255;
-  int o = f - m;
-  if (o > 255) {
-    o = 255;
-    m = f - 255;
-  }
-  c.sclHz = fx / (4 * (f + 1));
-  c.lowCount = o;
-  c.highCount = m;
-  c.dutyPercent = (4.0 * m + 2) * 100 / (4.0 * (m + o) + 4);
+  if (n >= 0 && n <= 1) common::FitI2cChannel(i2c[n], fx);
 }
 
 void CDev_Tavel05::BestFitSpi(double fx, int n) {
@@ -1384,14 +1319,14 @@ void CDev_Tavel05::EmitI2CInit() {
   OpenInitFunction(h, "initialize I2C interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const Tavel05I2c& c = i2c[n];
+    const common::I2cChannel& c = i2c[n];
     if (!c.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
     if (c.master) {
       AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", c.sclHz), h, nullptr);
-      AddCodeLine(Fmt("High duty = %lf(%%)", c.dutyPercent), h, nullptr);
+      AddCodeLine(Fmt("High duty = %lf(%%)", c.highDuty), h, nullptr);
       AddCodeLine("low count", h, Fmt("USI%dSCLR = 0x%02X;", n, c.lowCount & 0xFF));
       AddCodeLine("high count", h, Fmt("USI%dSCHR = 0x%02X;", n, c.highCount & 0xFF));
     } else {

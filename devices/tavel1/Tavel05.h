@@ -8,21 +8,11 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
 class FuncHeader;
-
-struct Tavel05I2c {
-  bool use = false;
-  bool interrupt = false;
-  bool master = false;
-  int address = 0;
-  double dutyPercent = 50.0;
-  double sclHz = 10000.0;
-  int lowCount = 0;
-  int highCount = 0;
-};
 
 struct Tavel05Spi {
   bool use = false;
@@ -152,7 +142,7 @@ class CDev_Tavel05 : public CDev_Parent {
   common::WdtBlock wdt;
   common::WtBlock wt;
   // Serial channels
-  Tavel05I2c i2c[2];
+  common::I2cChannel i2c[2];
   Tavel05Spi spi[3];
   Tavel05Uart uart[2];
   // LCD driver

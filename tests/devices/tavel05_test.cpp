@@ -538,12 +538,12 @@ TEST_F(Tavel05Test, SclSearchTable) {
                {16e6, 100000.0, 30.0, 27, 12, 100000.0, 31.25}};
   for (const Case& c : cases) {
     d().i2c[0].sclHz = c.request;
-    d().i2c[0].dutyPercent = c.duty;
+    d().i2c[0].highDuty = c.duty;
     d().BestFitScl(c.fx, 0);
     EXPECT_EQ(d().i2c[0].lowCount, c.low) << c.request;
     EXPECT_EQ(d().i2c[0].highCount, c.high) << c.request;
     EXPECT_NEAR(d().i2c[0].sclHz, c.hz, 1e-9) << c.request;
-    EXPECT_NEAR(d().i2c[0].dutyPercent, c.dutyAfter, 1e-9) << c.request;
+    EXPECT_NEAR(d().i2c[0].highDuty, c.dutyAfter, 1e-9) << c.request;
   }
 }
 
@@ -962,7 +962,7 @@ TEST_F(Tavel05Test, RecordsReadCaseInsensitivelyAndMadeSafe) {
   EXPECT_TRUE(d().ext.extInt[12].use);
   EXPECT_EQ(d().ext.extInt[12].detection, 0);  // the short line keeps the detection
   EXPECT_EQ(d().i2c[1].address, 0xFE);
-  EXPECT_DOUBLE_EQ(d().i2c[1].dutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(d().i2c[1].highDuty, 100.0);
   EXPECT_EQ(d().lcdDutyBias, 0);
   EXPECT_EQ(d().lcdClock, 6 & 3);
   EXPECT_EQ(d().lcdContrast, 300 & 0x0F);
