@@ -39,14 +39,6 @@ const char* const kTrigger[] = {"ADST",
 const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 
-const char* const kMode[] = {"Slave", "Master", ""};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx", ""};
-const char* const kBitOrder[] = {"LSB first", "MSB first", ""};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)", ""};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", ""};
-const char* const kUartOperation[] = {"Async. UART", "Sync. UART", ""};
-const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
 
 const char* const kComMove[] = {"COM0~3(P37~34)", "COM4~7(P33~30)", ""};
 const char* const kBias[] = {"Internal", "External", ""};
@@ -182,8 +174,8 @@ void CDev_Tavel05::InitDefaults() {
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
   for (auto& c : i2c) c = common::I2cChannel{};
-  for (auto& c : spi) c = Tavel05Spi{};
-  for (auto& c : uart) c = Tavel05Uart{};
+  for (auto& c : spi) c = common::SpiChannel{};
+  for (auto& c : uart) c = common::UartChannel{};
   lcdComMoved = lcdExternalBias = lcdDisplay = lcdContrastOn = false;
   lcdDutyBias = lcdClock = lcdContrast = 0;
   lcdFrameHz = 0.0;
@@ -305,27 +297,19 @@ bool CDev_Tavel05::WriteLCD(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  ForEachChannelRecord(in, "SPI", 3, [&](int n, std::string_view rest) {
-    Tavel05Spi v = spi[n];
-    int dummy;
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {dummy, v.use, v.interrupt, v.master, v.msbFirst, v.edge, v.speedIndex, v.twoPin, v.ssPin, v.transmit,
-                v.receive, v.speedHz});
-    v.interrupt = n == 2 ? (v.interrupt != 0) : (v.interrupt & 3);
-    v.edge &= 3;
-    v.speedIndex = ClampIndex(v.speedIndex, 7, 0);
-    spi[n] = v;
-  });
+  common::ReadSpiChannels(in, spi, true);
+  for (int n = 0; n < 3; ++n) {
+    common::SpiChannel& c = spi[n];
+    c.interrupt = n == 2 ? (c.interrupt != 0) : (c.interrupt & 3);
+    c.edge &= 3;
+    c.speedIndex = ClampIndex(c.speedIndex, 7, 0);
+  }
   return true;
 }
 
 bool CDev_Tavel05::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel05Spi& c = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, c.use, c.interrupt, c.master, c.msbFirst, c.edge,
-                c.speedIndex, c.twoPin, c.ssPin, c.transmit, c.receive, c.speedHz);
-  }
+  common::WriteSpiChannels(out, spi, true);
   return true;
 }
 
@@ -358,26 +342,18 @@ bool CDev_Tavel05::WriteTMR(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  ForEachChannelRecord(in, "UART", 2, [&](int n, std::string_view rest) {
-    Tavel05Uart v = uart[n];
-    int dummy;
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {dummy, v.use, v.rxInterrupt, v.txInterrupt, v.synchronous, v.baud, v.parity, v.dataBits, v.stopBits});
-    v.parity = ClampIndex(v.parity, 3, 0);
-    v.dataBits = std::clamp(v.dataBits, 5, 9);
-    v.stopBits = std::clamp(v.stopBits, 1, 2);
-    uart[n] = v;
-  });
+  common::ReadUartChannels(in, uart);
+  for (common::UartChannel& u : uart) {
+    u.parity = ClampIndex(u.parity, 3, 0);
+    u.dataBits = std::clamp(u.dataBits, 5, 9);
+    u.stopBits = std::clamp(u.stopBits, 1, 2);
+  }
   return true;
 }
 
 bool CDev_Tavel05::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const Tavel05Uart& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baud,
-                u.parity, u.dataBits, u.stopBits);
-  }
+  common::WriteUartChannels(out, uart);
   return true;
 }
 
@@ -450,28 +426,7 @@ bool CDev_Tavel05::BuildLCDProperties(CPropertyGrid* grid) {
 bool CDev_Tavel05::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("SPI interface"));
-  for (int n = 0; n < 3; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const Tavel05Spi& c = spi[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("SPI%d", n)));
-    AddUseProperty(s, c.use);
-    if (n == 2)
-      AddEnableProperty("Interrupt", s, c.interrupt != 0);
-    else
-      AddComboProperty(s, c.interrupt, kSpiInterrupt, "Interrupt", "Select interrupt source");
-    AddComboProperty(s, c.master, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(s, c.msbFirst, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(s, c.edge, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    if (n == 2)
-      AddComboProperty(s, c.speedIndex, kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-    else
-      AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", c.speedHz), "Specifies the I/F frequency");
-    AddEnableProperty("2pin in master mode", s, c.twoPin);
-    AddEnableProperty("SS pin", s, c.ssPin);
-    AddEnableProperty("Tx) transmission", s, c.transmit);
-    AddEnableProperty("Rx) reception", s, c.receive);
-    s->Expand(false);
-  }
+  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spi[n], n < 2);
   g->Expand(false);
   return true;
 }
@@ -544,22 +499,7 @@ void CDev_Tavel05::BuildTimerUnit(CGridProperty* s, int n) {
 
 bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("UART interface"));
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const Tavel05Uart& u = uart[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("UART%d", n)));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.synchronous, kUartOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    AddComboProperty(s, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
-    AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
-    s->Expand(false);
-  }
-  g->Expand(false);
+  common::BuildUartChannelGroup(*this, grid, uart, true);
   return true;
 }
 
@@ -640,60 +580,23 @@ void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
 }
 
 void CDev_Tavel05::StoreSPI(const CGridProperty* prop, int n) {
-  Tavel05Spi& c = spi[n];
-  if (IsNamed(prop, "Use or not")) {
-    c.use = IsSecondChoice(prop);
-    if (c.use && n < 2) {
-      SwitchOff(i2c[n].use, "I2C", n);
-      SwitchOff(uart[n].use, "UART", n);
-    }
-  } else if (IsNamed(prop, "Interrupt")) {
-    c.interrupt = n == 2 ? IsSecondChoice(prop) : (GetComboIndex(prop) & 3);
-  } else if (IsNamed(prop, "Leading/Trailing edge")) {
-    c.edge = GetComboIndex(prop) & 3;
-  } else if (IsNamed(prop, "Speed")) {
-    c.speedIndex = ClampIndex(GetComboIndex(prop), 7, 0);
-  } else if (IsNamed(prop, "Mode")) {
-    c.master = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Bit order")) {
-    c.msbFirst = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "2pin in master mode")) {
-    c.twoPin = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "SS pin")) {
-    c.ssPin = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Tx) transmission")) {
-    c.transmit = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Rx) reception")) {
-    c.receive = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Speed (Hz)")) {
-    ReadItemDouble(prop, c.speedHz);
+  common::SpiChannel& c = spi[n];
+  if (!IsNamed(prop, "Use or not")) return common::StoreSpiChannelItem(c, prop, common::TypedNumber::Whole);
+  c.use = IsSecondChoice(prop);
+  if (c.use && n < 2) {
+    SwitchOff(i2c[n].use, "I2C", n);
+    SwitchOff(uart[n].use, "UART", n);
   }
 }
 
 void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
-  Tavel05Uart& u = uart[n];
-  if (IsNamed(prop, "Use or not")) {
-    u.use = IsSecondChoice(prop);
-    if (u.use) {
-      SwitchOff(i2c[n].use, "I2C", n);
-      SwitchOff(spi[n].use, "SPI", n);
-    }
-  } else if (IsNamed(prop, "Rx interrupt")) {
-    u.rxInterrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Tx interrupt")) {
-    u.txInterrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Operation")) {
-    u.synchronous = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Baudrate")) {
-    ReadItemDouble(prop, u.baud);
-  } else if (IsNamed(prop, "Parity")) {
-    u.parity = ClampIndex(GetComboIndex(prop), 3, 0);
-  } else if (IsNamed(prop, "Data bit count")) {
-    int v;
-    if (ReadItemInt(prop, v)) u.dataBits = std::clamp(v, 5, 9);
-  } else if (IsNamed(prop, "Stop bit count")) {
-    int v;
-    if (ReadItemInt(prop, v)) u.stopBits = std::clamp(v, 1, 2);
+  common::UartChannel& u = uart[n];
+  if (!IsNamed(prop, "Use or not"))
+    return common::StoreUartChannelItem(u, prop, common::TypedNumber::Whole, common::BitCountEdit::Clamp);
+  u.use = IsSecondChoice(prop);
+  if (u.use) {
+    SwitchOff(i2c[n].use, "I2C", n);
+    SwitchOff(spi[n].use, "SPI", n);
   }
 }
 
@@ -797,25 +700,10 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
     if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2c);
     if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
-    if (StartsWithNoCase(name, "SPI")) {
-      ForEachChannelGroup(g, 3, 3, [&](CGridProperty* sub, int n) {
-        const Tavel05Spi& c = spi[n];
-        SetItemText(sub, 0, kUseText[c.use]);
-        ShowItem(sub, 5, c.master);
-        if (n < 2) SetItemText(sub, 5, Fmt("%.6lf", c.speedHz));
-        ShowItem(sub, 6, false);
-        ShowItem(sub, 8, false);
-        ShowItem(sub, 9, false);
-      });
-    }
+    if (StartsWithNoCase(name, "SPI")) common::ShowSpiChannels(g, spi, 2);
     if (StartsWithNoCase(name, "Timer"))
       ForEachChannelGroup(g, 5, 5, [&](CGridProperty* sub, int n) { ShowTimer(sub, n); });
-    if (StartsWithNoCase(name, "UART")) {
-      ForEachChannelGroup(g, 4, 2, [&](CGridProperty* sub, int n) {
-        SetItemText(sub, 4, Fmt("%.6lf", uart[n].baud));
-        SetItemText(sub, 0, kUseText[uart[n].use]);
-      });
-    }
+    if (StartsWithNoCase(name, "UART")) common::ShowUartChannels(g, uart, 2);
     if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
     if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
   }
@@ -891,59 +779,11 @@ void CDev_Tavel05::BestFitScl(double fx, int n) {
 }
 
 void CDev_Tavel05::BestFitSpi(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Tavel05Spi& c = spi[n];
-  double v = Clamp(c.speedHz, fx / 512, fx / 6);
-  double best = fx / 6;
-  int bd = 2;
-  for (int k = 2; k <= 255; ++k) {
-    double err = std::fabs(v - fx / (2 * (k + 1)));
-    if (err <= best) {
-      best = err;
-      bd = k;
-    }
-  }
-  c.divisor = bd;
-  c.speedHz = fx / (2 * bd + 2);
+  if (n >= 0 && n <= 1) common::FitSpiChannel(spi[n], fx);
 }
 
 void CDev_Tavel05::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Tavel05Uart& u = uart[n];
-  if (u.synchronous) {
-    double b = Clamp(u.baud, fx / 512, fx / 4);
-    double best = fx / 4;
-    int bd = 1;
-    for (int k = 1; k <= 255; ++k) {
-      double err = std::fabs(b - fx / (2 * (k + 1)));
-      if (err <= best) {
-        best = err;
-        bd = k;
-      }
-    }
-    u.divisor = bd;
-    // A synchronous channel has no double speed; a flag left from an earlier asynchronous
-    // setting would set the speed bit of USInCR2.
-    u.doubleSpeed = 0;
-    u.baud = fx / (2 * bd + 2);
-    return;
-  }
-  double b = Clamp(u.baud, fx / 4096, fx / 8);
-  double best = fx / 8;
-  int bd = 0, ds = 0;
-  for (int d = 1; d >= 0; --d) {
-    for (int k = 0; k <= 255; ++k) {
-      double err = std::fabs(b - fx * (d + 1) / (16 * (k + 1)));
-      if (err <= best) {
-        best = err;
-        bd = k;
-        ds = d;
-      }
-    }
-  }
-  u.divisor = bd;
-  u.doubleSpeed = ds;
-  u.baud = fx * (ds + 1) / (16 * (bd + 1));
+  if (n >= 0 && n <= 1) common::FitUartChannel(uart[n], fx, true);
 }
 
 void CDev_Tavel05::UpdateLCDValues(double fx) {
@@ -1385,7 +1225,7 @@ void CDev_Tavel05::EmitSPIInit() {
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 3; ++n) {
-    const Tavel05Spi& c = spi[n];
+    const common::SpiChannel& c = spi[n];
     if (!c.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
@@ -1400,7 +1240,7 @@ void CDev_Tavel05::EmitSPIInit() {
       AddCodeLine("bit order, edge", h, Fmt("USI%dCR1 = 0x%02X;", n, (c.msbFirst ? 0xC4 : 0xC0) | (c.edge & 3)));
       AddCodeLine("SCLK, SS control", h,
                   Fmt("USI%dCR3 |= 0x%02X;", n, (c.master ? 0x80 : 0) | (c.ssPin ? 0x10 : 0)));
-      AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divisor & 0xFF));
+      AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divider & 0xFF));
       EnableUsiRxTx(h, n, "SPI", (intr & 1) != 0, intr > 1);
     } else {
       common::EmitSpiControlLines(*this, h, {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI2 interrupt"},
@@ -1600,12 +1440,12 @@ void CDev_Tavel05::EmitUARTInit() {
   OpenInitFunction(h, "initialize UART interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const Tavel05Uart& u = uart[n];
+    const common::UartChannel& u = uart[n];
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baud),
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
                     parity, u.dataBits, u.stopBits),
                 h, nullptr);
     for (const char* name : {"RxD", "TxD"}) {
@@ -1614,7 +1454,7 @@ void CDev_Tavel05::EmitUARTInit() {
         AddWarning(Fmt("%s : Select pin function as %s", Fmt("UART%d", n).c_str(), function.c_str()), false);
     }
     AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
-    int cr1 = u.synchronous ? 0x40 : 0x00;
+    int cr1 = u.sync ? 0x40 : 0x00;
     if (u.parity == 1) cr1 |= 0x20;
     if (u.parity == 2) cr1 |= 0x30;
     switch (u.dataBits) {
@@ -1635,7 +1475,7 @@ void CDev_Tavel05::EmitUARTInit() {
       AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//USI%dCR3 |= 0x02;", n));
       AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//USI%dCR3 |= 0x01;", n));
     }
-    AddCodeLine("baud rate", h, Fmt("USI%dBD = 0x%02X;", n, u.divisor & 0xFF));
+    AddCodeLine("baud rate", h, Fmt("USI%dBD = 0x%02X;", n, u.baudValue & 0xFF));
     EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
   }
   const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");

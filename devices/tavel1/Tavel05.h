@@ -14,34 +14,6 @@
 
 class FuncHeader;
 
-struct Tavel05Spi {
-  bool use = false;
-  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2: 0 or 1
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  int speedIndex = 0;  // SPI2 only
-  bool twoPin = false;
-  bool ssPin = false;
-  bool transmit = false;
-  bool receive = false;
-  double speedHz = 0.0;  // SPI0/1 only
-  int divisor = 0;
-};
-
-struct Tavel05Uart {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool synchronous = false;
-  double baud = 9600.0;
-  int parity = 0;
-  int dataBits = 8;
-  int stopBits = 1;
-  int divisor = 0;
-  int doubleSpeed = 0;
-};
-
 struct Tavel05Timer {
   bool use = false;
   bool interrupt = false;
@@ -143,8 +115,8 @@ class CDev_Tavel05 : public CDev_Parent {
   common::WtBlock wt;
   // Serial channels
   common::I2cChannel i2c[2];
-  Tavel05Spi spi[3];
-  Tavel05Uart uart[2];
+  common::SpiChannel spi[3];  // SPI0/1 on the USI units, SPI2 a plain SPI
+  common::UartChannel uart[2];
   // LCD driver
   bool lcdComMoved = false;
   bool lcdExternalBias = false;

@@ -589,11 +589,11 @@ TEST_F(Tavel05Test, SpiSearchAndCode) {
   for (const Case& c : cases) {
     d().spi[1].speedHz = c.request;
     d().BestFitSpi(c.fx, 1);
-    EXPECT_EQ(d().spi[1].divisor, c.divisor) << c.request;
+    EXPECT_EQ(d().spi[1].divider, c.divisor) << c.request;
     EXPECT_NEAR(d().spi[1].speedHz, c.hz, 1e-9) << c.request;
   }
   // The search runs for channels not in use too, so the divisor is always in range.
-  EXPECT_EQ(d().spi[0].divisor, 255);
+  EXPECT_EQ(d().spi[0].divider, 255);
   f.Edit({"SPI interface", "SPI1", "Use or not"}, "Use");
   f.Edit({"SPI interface", "SPI1", "Mode"}, "Master");
   f.Edit({"SPI interface", "SPI1", "Bit order"}, "MSB first");
@@ -645,12 +645,12 @@ TEST_F(Tavel05Test, BaudSearchTable) {
                {1e6, 1e9, true, 1, 0, 250000.0},
                {1e6, 0.0, true, 255, 0, 1e6 / 512}};
   for (const Case& c : cases) {
-    Tavel05Uart& u = d().uart[1];
+    common::UartChannel& u = d().uart[1];
     u.baud = c.request;
-    u.synchronous = c.sync;
+    u.sync = c.sync;
     u.doubleSpeed = 1;
     d().BestFitBaud(c.fx, 1);
-    EXPECT_EQ(u.divisor, c.divisor) << c.request;
+    EXPECT_EQ(u.baudValue, c.divisor) << c.request;
     EXPECT_EQ(u.doubleSpeed, c.doubleSpeed) << c.request;
     EXPECT_NEAR(u.baud, c.baud, 1e-9) << c.request;
   }
