@@ -43,8 +43,6 @@ const char* const kBitCounts[] = {"8bit", "16bit"};
 const char* const kClockExternal[] = {"Clock", "External"};
 const char* const kClockTimer0[] = {"Clock", "Timer0 input"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kUartModes[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtActions[] = {"Interrupt", "Reset"};
 const char* const kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtSources[] = {"fSub", "fx/256", "fx/128", "fx/64"};
@@ -381,27 +379,18 @@ bool CDev_Tavel02::WriteTMR(CDataWriter* out) {
 
 bool CDev_Tavel02::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int ch = -1;
-    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
-    UartSettings u = uart[ch];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {ch, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  common::ReadUartChannels(in, uart);
+  for (common::UartChannel& u : uart) {
     u.parity = IndexOr(u.parity, 3);
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-    uart[ch] = u;
-  });
+  }
   return true;
 }
 
 bool CDev_Tavel02::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const UartSettings& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
+  common::WriteUartChannels(out, uart);
   return true;
 }
 
@@ -666,20 +655,7 @@ void CDev_Tavel02::BuildTimer2To4Properties(int t, CGridProperty* sub) {
 
 bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int c = 0; c < 2; ++c) {
-    if (FindPinByName(Fmt("RxD%d", c)) == -1) continue;
-    const UartSettings& u = uart[c];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("UART%d", c));
-    AddUseProperty(sub, u.use);
-    AddEnableProperty("Rx interrupt", sub, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", sub, u.txInterrupt);
-    AddComboProperty(sub, u.sync ? 1 : 0, kUartModes, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(sub, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    AddComboProperty(sub, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinProperty(sub, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
-    AddSpinProperty(sub, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
-  }
+  common::BuildUartChannelGroup(*this, grid, uart, true);
   return true;
 }
 
@@ -799,19 +775,9 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (StartsWithNoCase(parent, "UART") && (At(parent, 4) == '0' || At(parent, 4) == '1')) {
-    UartSettings& u = uart[At(parent, 4) - '0'];
-    int v;
+    common::UartChannel& u = uart[At(parent, 4) - '0'];
     if (is("Use or not")) u.use = on;
-    else if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate")) ReadReal(prop, u.baud);
-    else if (is("Parity")) u.parity = option;
-    else if (is("Data bit count")) {
-      if (ReadDec(prop, v) && v >= 5 && v <= 9) u.dataBits = v;
-    } else if (is("Stop bit count")) {
-      if (ReadDec(prop, v) && v >= 1 && v <= 2) u.stopBits = v;
-    }
+    else common::StoreUartChannelItem(u, prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
   }
   if (EqualsNoCase(parent, "Watch-dog timer")) {
     int v;
@@ -1040,35 +1006,7 @@ void CDev_Tavel02::BestFitScl(double fx, int channel) {
 }
 
 void CDev_Tavel02::BestFitBaud(double fx, int channel) {
-  if (channel < 0 || channel > 1) return;
-  UartSettings& u = uart[channel];
-  double b = u.baud;
-  NearestFit fit;
-  if (!u.sync) {
-    if (fx / 4096 > b) b = fx / 4096;
-    if (fx / 8 < b) b = fx / 8;
-    int bestS = 0, bestV = 0;
-    for (int s = 1; s >= 0; --s)
-      for (int v = 0; v <= 255; ++v)
-        if (fit.Offer(std::fabs(b - fx * (s + 1) / (16.0 * (v + 1))))) {
-          bestS = s;
-          bestV = v;
-        }
-    u.divisor = bestV;
-    u.doubleSpeed = bestS;
-    u.baud = fx * (bestS + 1) / (16.0 * (bestV + 1));
-  } else {
-    if (fx / 512 > b) b = fx / 512;
-    if (fx / 4 < b) b = fx / 4;
-    int bestV = 1;
-    for (int v = 1; v <= 255; ++v)
-      if (fit.Offer(std::fabs(b - fx / (2.0 * (v + 1))))) bestV = v;
-    u.divisor = bestV;
-    // The synchronous mode has no double speed; a flag left by an earlier asynchronous
-    // search would put it into UCTRLx2 until the project is reopened.
-    u.doubleSpeed = 0;
-    u.baud = fx / (2.0 * (bestV + 1));
-  }
+  if (channel >= 0 && channel <= 1) common::FitUartChannel(uart[channel], fx, true);
 }
 
 void CDev_Tavel02::BestFitTimer0(double fx) {
@@ -1575,7 +1513,7 @@ void CDev_Tavel02::EmitUARTInit() {
   int mask = 0;
   bool written = false;
   for (int c = 0; c < 2; ++c) {
-    const UartSettings& u = uart[c];
+    const common::UartChannel& u = uart[c];
     if (!u.use) continue;
     if (written) f.Empty();
     written = true;
@@ -1609,7 +1547,7 @@ void CDev_Tavel02::EmitUARTInit() {
       f.Code(Fmt("//UCTRL%d3 |= 0x02;", c), "enable line when you want to set Tx 9th bit");
       f.Code(Fmt("//UCTRL%d3 |= 0x01;", c), "enable line when you want to set Rx 9th bit");
     }
-    f.Code(Fmt("UBAUD%d = 0x%02X;", c, u.divisor & 0xFF), "baud rate");
+    f.Code(Fmt("UBAUD%d = 0x%02X;", c, u.baudValue & 0xFF), "baud rate");
     if (u.rxInterrupt) {
       mask |= c == 0 ? 0x01 : 0x10;
       EmitInterruptRoutine(c == 0 ? 6 : 10);

@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Tavel02 : public CDev_Parent {
@@ -68,18 +69,6 @@ class CDev_Tavel02 : public CDev_Parent {
     int prescaler = 0;   // computed
     int count = 0;       // computed: register value (count - 1)
     int dutyCount = 0;   // computed
-  };
-  struct UartSettings {
-    bool use = false;
-    bool rxInterrupt = false;
-    bool txInterrupt = false;
-    bool sync = false;
-    double baud = 9600.0;
-    int parity = 0;  // none, even, odd
-    int dataBits = 8;
-    int stopBits = 1;
-    int divisor = 0;      // computed
-    int doubleSpeed = 0;  // computed
   };
   struct WdtSettings {
     bool use = false;
@@ -194,7 +183,7 @@ class CDev_Tavel02 : public CDev_Parent {
   I2cSettings i2c[2];
   SpiSettings spi;
   TimerSettings timer[5];
-  UartSettings uart[2];
+  common::UartChannel uart[2];
   WdtSettings wdt;
   WtSettings wt;
   LviSettings extLvi;
