@@ -9,6 +9,7 @@
 #include "devices/common/ClockRecords.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/TimerQuadBlocks.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -562,42 +563,28 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-// One channel carries one function: turning one on turns its neighbours off, each with a warning.
-void CDev_Tavel05::SwitchOff(bool& use, const char* function, int n) {
-  if (!use) return;
-  use = false;
-  AddWarningString(Fmt("%s%d is disabled", function, n), true);
-}
-
 void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
   common::I2cChannel& c = i2c[n];
   if (!IsNamed(prop, "Use or not")) return common::StoreI2cChannelItem(c, prop, common::TypedNumber::Whole);
-  c.use = IsSecondChoice(prop);
-  if (c.use) {
-    SwitchOff(uart[n].use, "UART", n);
-    SwitchOff(spi[n].use, "SPI", n);
-  }
+  if (IsSecondChoice(prop)) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
+  else c.use = false;
 }
 
 void CDev_Tavel05::StoreSPI(const CGridProperty* prop, int n) {
   common::SpiChannel& c = spi[n];
   if (!IsNamed(prop, "Use or not")) return common::StoreSpiChannelItem(c, prop, common::TypedNumber::Whole);
-  c.use = IsSecondChoice(prop);
-  if (c.use && n < 2) {
-    SwitchOff(i2c[n].use, "I2C", n);
-    SwitchOff(uart[n].use, "UART", n);
-  }
+  // SPI2 is a unit of its own.
+  if (n == 2) c.use = IsSecondChoice(prop);
+  else if (IsSecondChoice(prop)) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 1, n);
+  else c.use = false;
 }
 
 void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
   common::UartChannel& u = uart[n];
   if (!IsNamed(prop, "Use or not"))
     return common::StoreUartChannelItem(u, prop, common::TypedNumber::Whole, common::BitCountEdit::Clamp);
-  u.use = IsSecondChoice(prop);
-  if (u.use) {
-    SwitchOff(i2c[n].use, "I2C", n);
-    SwitchOff(spi[n].use, "SPI", n);
-  }
+  if (IsSecondChoice(prop)) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
+  else u.use = false;
 }
 
 void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
@@ -1154,39 +1141,8 @@ void CDev_Tavel05::EmitExINTInit() {
 }
 
 void CDev_Tavel05::EmitI2CInit() {
-  if (!i2c[0].use && !i2c[1].use) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const common::I2cChannel& c = i2c[n];
-    if (!c.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
-    if (c.master) {
-      AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", c.sclHz), h, nullptr);
-      AddCodeLine(Fmt("High duty = %lf(%%)", c.highDuty), h, nullptr);
-      AddCodeLine("low count", h, Fmt("USI%dSCLR = 0x%02X;", n, c.lowCount & 0xFF));
-      AddCodeLine("high count", h, Fmt("USI%dSCHR = 0x%02X;", n, c.highCount & 0xFF));
-    } else {
-      AddCodeLine("Slave", h, nullptr);
-      AddCodeLine("I2C address", h, Fmt("USI%dSAR = 0x%02X;", n, c.address & 0xFE));
-    }
-    AddCodeLine("select I2C", h, Fmt("USI%dCR1 = 0x80;", n));
-    if (FindPinBySelectedFunction(Fmt("SDA%d", n)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) == -1)
-      AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
-    if (c.interrupt) {
-      AddCodeLine("Enable INT and ACK", h, Fmt("USI%dCR4 = 0x18;", n));
-      if (n == 0) {
-        AddCodeLine("Enable I2C0 interrupt", h, "IE1 |= 0x04;");
-        EmitInterruptRoutine(kVecI2C0);
-      } else {
-        AddCodeLine("Enable I2C1 interrupt", h, "IE |= 0x04;");
-        EmitInterruptRoutine(kVecI2C1);
-      }
-    }
-  }
+  const IrqEnable irqs[] = {{"IE1", 0x04, kVecI2C0}, {"IE", 0x04, kVecI2C1}};
+  common::EmitI2CInit(*this, i2c, irqs);
 }
 
 void CDev_Tavel05::EmitLCDInit() {

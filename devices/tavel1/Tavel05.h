@@ -136,7 +136,6 @@ class CDev_Tavel05 : public CDev_Parent {
   void BuildTimerUnit(CGridProperty* sub, int n);
   void ShowTimer(CGridProperty* sub, int n);
   void StoreTimer(const CGridProperty* prop, int n);
-  void SwitchOff(bool& use, const char* function, int n);
   void StoreI2C(const CGridProperty* prop, int n);
   void StoreSPI(const CGridProperty* prop, int n);
   void StoreUART(const CGridProperty* prop, int n);
