@@ -8,6 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/SpiBlocks.h"
+#include "devices/common/Timer0Pwm8.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
@@ -1228,44 +1229,18 @@ void CDev_Tavel05::EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, 
 
 void CDev_Tavel05::EmitTimer0Init() {
   const Tavel05Timer& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.external) {
-    RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = t.prescaler * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(ModeComment(8, "timer", t.external ? "EC0" : nullptr, t.periodMs), h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      break;
-    case 1:
-      AddCodeLine(ModeComment(8, "capture", t.external ? "EC0" : nullptr, t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      WarnCaptureInput(0, 10);
-      break;
-    case 2:
-      AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", c | 0x10));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount[0] & 0xFF));
-      if (t.interrupt) {
-        AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
-        EmitInterruptRoutine(kVecTimer0Ovf);
-      }
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  EnableTimerInterrupt(h, 0, 0x02, kVecTimer0);
+  common::EmitTimer0Pwm8(*this, {.use = t.use,
+                                 .interrupt = t.interrupt,
+                                 .function = t.function,
+                                 .external = t.external,
+                                 .periodMs = t.periodMs,
+                                 .dutyPercent = t.duty[0],
+                                 .clockCode = t.prescaler,
+                                 .count = t.count,
+                                 .dutyCount = t.dutyCount[0],
+                                 .captureReady = ext.extInt[10].use && ext.extInt[10].interrupt,
+                                 .overflowVector = kVecTimer0Ovf,
+                                 .vector = kVecTimer0});
 }
 
 // Timer1 and Timer2 count 16 bits; Timer2's input is Timer1's matches.
