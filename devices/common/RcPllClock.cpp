@@ -59,19 +59,6 @@ void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int
 
 namespace {
 
-// The internal RC part of "void clock_init()", the same on every part of this clock.
-void EmitRcClockLines(CDev_Parent& dev, const FuncHeader& h, int rcIndex) {
-  const int index = ClampIndex(rcIndex, 6, 1);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
-  dev.ForbidPinFunction("Xin");
-  dev.ForbidPinFunction("Xout");
-  if (index == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-}
 
 // The PLL part of "void clock_init()".
 void EmitPllClockLines(CDev_Parent& dev, const FuncHeader& h, double mhz, int pllcr) {
@@ -88,6 +75,19 @@ void EmitPllClockLines(CDev_Parent& dev, const FuncHeader& h, double mhz, int pl
 }
 
 }  // namespace
+
+void EmitInternalRcClockLines(CDev_Parent& dev, const FuncHeader& h, int rcIndex) {
+  const int index = ClampIndex(rcIndex, 6, 1);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
+  dev.ForbidPinFunction("Xin");
+  dev.ForbidPinFunction("Xout");
+  if (index == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
 
 void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz, const PllSteps& pll,
                      double minExternalHz) {
@@ -152,7 +152,7 @@ void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex,
   AddMainCall("clock_init()", "initialize operation clock");
   switch (source) {
     case 0:
-      EmitRcClockLines(dev, h, rcIndex);
+      EmitInternalRcClockLines(dev, h, rcIndex);
       return;
     case 1:
       EmitExternalOscSwitch(dev, h);
@@ -175,7 +175,7 @@ void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex)
   AddMainCall("clock_init()", "initialize operation clock");
   switch (source) {
     case 0:
-      EmitRcClockLines(dev, h, rcIndex);
+      EmitInternalRcClockLines(dev, h, rcIndex);
       return;
     case 1:
       EmitExternalOscSwitch(dev, h);

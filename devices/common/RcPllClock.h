@@ -9,6 +9,7 @@
 
 class CDev_Parent;
 class CGridProperty;
+class FuncHeader;
 class CPropertyGrid;
 
 namespace common {
@@ -50,5 +51,9 @@ void StoreRcPllClockItem(CDev_Parent& dev, const CGridProperty* prop, int& sourc
 // Shows the item of the chosen source and the external clock as kept.
 void ShowRcPllClockGroup(CGridProperty* group, int source, double externalHz);
 void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll);
+
+// The internal RC lines of "void clock_init()" (index 1, 1 MHz, is the default and needs no
+// line), for parts whose other clock sources differ.
+void EmitInternalRcClockLines(CDev_Parent& dev, const FuncHeader& h, int rcIndex);
 
 }  // namespace common

@@ -7,6 +7,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/Timer0Pwm8.h"
 #include "devices/common/TimerQuadBlocks.h"
@@ -1055,19 +1056,9 @@ void CDev_Tavel05::EmitClockInit() {
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   switch (ClockSourceCode()) {
-    case 0: {
-      int idx = RcIndex();
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
+    case 0:
+      common::EmitInternalRcClockLines(*this, h, internalClockIndex);
       break;
-    }
     case 1:
       AddCodeLine("external clock", h, nullptr);
       RequirePinFunction("Xin", "OSC");
