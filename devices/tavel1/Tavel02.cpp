@@ -33,10 +33,6 @@ const char* const kDetections[] = {"level HIGH",  "level LOW",    "level BOTH",
                                    "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
 const char* const kSlaveMaster[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdges[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                 "Setup(F), Sample(R)"};
-const char* const kSpiSpeeds[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
 const char* const kTimerFunctions3[] = {"Timer", "Capture", "PWM"};
 const char* const kBitCounts[] = {"8bit", "16bit"};
@@ -201,7 +197,7 @@ bool CDev_Tavel02::LoadProject() {
     ReadBUZ(in);
     ReadEXTINT(in);
     ReadI2C(in);
-    ReadSPI(in);
+    spi.Read(in);
     ReadTMR(in);
     ReadUART(in);
     ReadWDT(in);
@@ -218,7 +214,7 @@ bool CDev_Tavel02::SaveProject() {
     WriteBUZ(out);
     WriteEXTINT(out);
     WriteI2C(out);
-    WriteSPI(out);
+    spi.Write(out);
     WriteTMR(out);
     WriteUART(out);
     WriteWDT(out);
@@ -328,26 +324,6 @@ bool CDev_Tavel02::WriteI2C(CDataWriter* out) {
     out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
                 c.frequency);
   }
-  return true;
-}
-
-bool CDev_Tavel02::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    SpiSettings s = spi;
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.transmit, s.receive});
-    s.edge = IndexOr(s.edge, 4);
-    s.speed = IndexOr(s.speed, 7);
-    spi = s;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
-              spi.speed, spi.twoPin, spi.ssPin, spi.transmit, spi.receive);
   return true;
 }
 
@@ -490,7 +466,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildExtLVIProperties(grid);
   BuildI2CProperties(grid);
   BuildIRProperties(grid);
-  BuildSPIProperties(grid);
+  spi.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
@@ -578,22 +554,6 @@ bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ir.filter, kIrFilters, "Filter", "One of: settings");
   AddTextProperty(g, "Target Freq.(Hz)", Fmt("%.3lf", ir.target), "Specifies target frequency (unit:Hz)");
   AddTextProperty(g, "Frame time (ms)", Fmt("%.6lf", ir.frameMs), "Specifies frame time (unit:ms)");
-  return true;
-}
-
-bool CDev_Tavel02::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spi.use);
-  AddEnableProperty("Interrupt", g, spi.interrupt);
-  AddComboProperty(g, spi.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spi.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, spi.edge, kSpiEdges, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, spi.speed, kSpiSpeeds, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spi.twoPin);
-  AddEnableProperty("SS pin", g, spi.ssPin);
-  AddEnableProperty("Tx) transmission", g, spi.transmit);
-  AddEnableProperty("Rx) reception", g, spi.receive);
   return true;
 }
 
@@ -738,18 +698,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, d)) c.duty = ClampReal(d, 0.0, 100.0);
     }
   }
-  if (StartsWithNoCase(parent, "SPI")) {
-    if (is("Use or not")) spi.use = on;
-    else if (is("Interrupt")) spi.interrupt = on;
-    else if (is("Mode")) spi.master = on;
-    else if (is("Bit order")) spi.msbFirst = on;
-    else if (is("Leading/Trailing edge")) spi.edge = option;
-    else if (is("Speed")) spi.speed = option;
-    else if (is("2pin in master mode")) spi.twoPin = on;
-    else if (is("SS pin")) spi.ssPin = on;
-    else if (is("Tx) transmission")) spi.transmit = on;
-    else if (is("Rx) reception")) spi.receive = on;
-  }
+  if (StartsWithNoCase(parent, "SPI")) spi.Store(prop);
   if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
     const int t = At(parent, 5) - '0';
     TimerSettings& s = timer[t];
@@ -859,7 +808,7 @@ bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "I2C")) {
       ShowI2C(g, fx);
     } else if (StartsWithNoCase(name, "SPI")) {
-      ShowItem(g, 5, spi.master);
+      spi.Show(g);
     } else if (StartsWithNoCase(name, "Timer")) {
       ShowTimers(g);
     } else if (StartsWithNoCase(name, "UART")) {

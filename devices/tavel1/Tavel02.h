@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "devices/common/PlainSpiBlock.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
@@ -43,18 +44,6 @@ class CDev_Tavel02 : public CDev_Parent {
     double frequency = 10000.0;  // SCLK in Hz
     int lowCount = 0;           // computed
     int highCount = 0;          // computed
-  };
-  struct SpiSettings {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speed = 0;  // fx/2 .. fx/128
-    bool twoPin = false;
-    bool ssPin = false;
-    bool transmit = false;
-    bool receive = false;
   };
   struct TimerSettings {
     bool use = false;
@@ -124,8 +113,6 @@ class CDev_Tavel02 : public CDev_Parent {
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
@@ -143,7 +130,6 @@ class CDev_Tavel02 : public CDev_Parent {
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
@@ -181,7 +167,7 @@ class CDev_Tavel02 : public CDev_Parent {
   BuzzerSettings buzzer;
   ExtIntSettings extInt[8];
   I2cSettings i2c[2];
-  SpiSettings spi;
+  common::PlainSpi spi;
   TimerSettings timer[5];
   common::UartChannel uart[2];
   WdtSettings wdt;
