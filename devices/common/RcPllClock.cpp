@@ -23,43 +23,6 @@ const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.0
                          3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
 const int kPllControl[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C, 0x0E, 0x16, 0x1E};
 
-}  // namespace
-
-void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz) {
-  source = ClampIndex(source, 3, 0);
-  rcIndex = ClampIndex(rcIndex, 6, 1);
-  pllIndex = ClampIndex(pllIndex, 13, 0);
-  externalHz = ClampReal(externalHz, static_cast<double>(0.4f) * 1000000, 12000000.0);
-}
-
-double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz) {
-  switch (source) {
-    case 0:
-      return (rcIndex >= 0 && rcIndex <= 5) ? kIntFreqMHz[rcIndex] * 1000000 : 1000000.0;
-    case 1:
-      return externalHz;
-    case 2:
-      return (pllIndex >= 0 && pllIndex <= 12) ? kPllHz[pllIndex] : 1000000.0;
-    default:
-      return 1000000.0;
-  }
-}
-
-void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
-                          double externalHz) {
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  dev.AddComboProperty(g, ClampIndex(source, 3, 0), kClockSource, "Clock source",
-                       "One of: Internal RC or External, PLL");
-  dev.AddComboProperty(g, ClampIndex(rcIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
-                       "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  dev.AddComboProperty(g, ClampIndex(pllIndex, 13, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
-}
-
-namespace {
-
-
 // The PLL part of "void clock_init()".
 void EmitPllClockLines(CDev_Parent& dev, const FuncHeader& h, double mhz, int pllcr) {
   AddCodeLine(Fmt("PLL clock (%lfMHz)", mhz), h, nullptr);
@@ -146,7 +109,11 @@ void ShowRcPllClockGroup(CGridProperty* group, int source, double externalHz) {
   SetItemText(group, 3, Fmt("%.6lf", externalHz / 1000000));
 }
 
-void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll) {
+namespace {
+
+// `bodyForUnknownSource`: a source outside 0..2 still gets the (empty) body of the declared function.
+void EmitClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll,
+                   bool bodyForUnknownSource) {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
@@ -163,31 +130,40 @@ void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex,
       return;
     }
     default:
-      // An empty body still belongs to the declared function.
-      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction(h.text());
+      if (bodyForUnknownSource) sourceSections[SECTION_PERIPHERALS].FindOrAddFunction(h.text());
       return;
   }
 }
 
-void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex) {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (source) {
-    case 0:
-      EmitInternalRcClockLines(dev, h, rcIndex);
-      return;
-    case 1:
-      EmitExternalOscSwitch(dev, h);
-      return;
-    case 2: {
-      const int index = ClampIndex(pllIndex, 13, 0);
-      EmitPllClockLines(dev, h, static_cast<double>(kPllMHz[index]), kPllControl[index]);
-      return;
-    }
-    default:
-      return;
-  }
+// The PLL steps of the first form.
+const double kPllCommentMHz[] = {double{kPllMHz[0]}, double{kPllMHz[1]},  double{kPllMHz[2]},  double{kPllMHz[3]},
+                                 double{kPllMHz[4]}, double{kPllMHz[5]},  double{kPllMHz[6]},  double{kPllMHz[7]},
+                                 double{kPllMHz[8]}, double{kPllMHz[9]},  double{kPllMHz[10]}, double{kPllMHz[11]},
+                                 double{kPllMHz[12]}};
+const PllSteps kDefaultPll{kPllFreq, kPllHz, kPllCommentMHz, kPllControl};
+
+}  // namespace
+
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll) {
+  EmitClockInit(dev, source, rcIndex, pllIndex, pll, true);
 }
+
+void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz) {
+  ClampRcPllClock(source, rcIndex, pllIndex, externalHz, kDefaultPll, static_cast<double>(0.4f) * 1000000);
+}
+
+double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz) {
+  return RcPllSystemClock(source, rcIndex, pllIndex, externalHz, kDefaultPll);
+}
+
+void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
+                          double externalHz) {
+  BuildRcPllClockGroup(dev, grid, source, rcIndex, pllIndex, externalHz, kDefaultPll);
+}
+
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex) {
+  EmitClockInit(dev, source, rcIndex, pllIndex, kDefaultPll, false);
+}
+
 
 }  // namespace common
