@@ -9,10 +9,10 @@
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/SpiBlocks.h"
+#include "devices/common/SixteenBitTimer.h"
 #include "devices/common/Timer0Pwm8.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/UsiBlocks.h"
-#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -1238,23 +1238,23 @@ void CDev_Tavel05::EmitTimer0Init() {
 void CDev_Tavel05::EmitTimer16Init(int n) {
   const Tavel05Timer& t = timers[n];
   const int capture = n == 1 ? 11 : 12;
-  tavel1::EmitTimer16(*this, {.n = n,
-                              .use = t.use,
-                              .interrupt = t.interrupt,
-                              .function = t.function,
-                              .external = t.external,
-                              .inputPin = n == 1 ? "EC1" : nullptr,
-                              .periodMs = t.periodMs,
-                              .dutyPercent = t.duty[0],
-                              .highFirst = t.highFirst,
-                              .repeat = pwmMode[n] != 0,
-                              .clockBits = (t.prescaler & 7) << 5,
-                              .count = t.count,
-                              .dutyCount = t.dutyCount[0],
-                              .captureExtInt = capture,
-                              .captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt,
-                              .ie2Bit = n == 1 ? 0x04 : 0x08,
-                              .vector = n == 1 ? kVecTimer1 : kVecTimer2});
+  common::EmitSixteenBitTimer(*this, {.n = n,
+                                      .use = t.use,
+                                      .interrupt = t.interrupt,
+                                      .function = t.function,
+                                      .external = t.external,
+                                      .inputPin = n == 1 ? "EC1" : nullptr,
+                                      .periodMs = t.periodMs,
+                                      .dutyPercent = t.duty[0],
+                                      .highFirst = t.highFirst,
+                                      .repeat = pwmMode[n] != 0,
+                                      .clockBits = (t.prescaler & 7) << 5,
+                                      .count = t.count,
+                                      .dutyCount = t.dutyCount[0],
+                                      .captureExtInt = capture,
+                                      .captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt,
+                                      .ie2Bit = n == 1 ? 0x04 : 0x08,
+                                      .vector = n == 1 ? kVecTimer1 : kVecTimer2});
 }
 
 void CDev_Tavel05::EmitTimer3Init() {

@@ -8,6 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
+#include "devices/common/SixteenBitTimer.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -619,21 +620,21 @@ void CDev_Tavel08::EmitExINTInit() {
 
 void CDev_Tavel08::EmitTimer4Init() {
   const Tavel08TimerSettings& t = timers[4];
-  tavel1::EmitTimer16(*this, {.n = 4,
-                              .use = t.use,
-                              .interrupt = t.interrupt,
-                              .function = t.function,
-                              .external = t.inputSource != 0,
-                              .inputPin = "EC4",
-                              .periodMs = t.periodMs,
-                              .dutyPercent = t.pwmDuty,
-                              .highFirst = t.pwmHighFirst,
-                              .repeat = pwmMode[4] != 0,
-                              .clockBits = (t.prescalerCode * 32) & 0xFF,
-                              .count = t.count,
-                              .dutyCount = t.dutyCount,
-                              .captureExtInt = 14,
-                              .captureReady = ext.extInt[14].use && ext.extInt[14].interrupt,
-                              .ie2Bit = 0x20,
-                              .vector = kVecTimer0 + 4});
+  common::EmitSixteenBitTimer(*this, {.n = 4,
+                                      .use = t.use,
+                                      .interrupt = t.interrupt,
+                                      .function = t.function,
+                                      .external = t.inputSource != 0,
+                                      .inputPin = "EC4",
+                                      .periodMs = t.periodMs,
+                                      .dutyPercent = t.pwmDuty,
+                                      .highFirst = t.pwmHighFirst,
+                                      .repeat = pwmMode[4] != 0,
+                                      .clockBits = (t.prescalerCode * 32) & 0xFF,
+                                      .count = t.count,
+                                      .dutyCount = t.dutyCount,
+                                      .captureExtInt = 14,
+                                      .captureReady = ext.extInt[14].use && ext.extInt[14].interrupt,
+                                      .ie2Bit = 0x20,
+                                      .vector = kVecTimer0 + 4});
 }
