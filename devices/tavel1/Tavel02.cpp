@@ -5,6 +5,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -35,10 +36,8 @@ const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
 const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
 const char* const kTimerFunctions3[] = {"Timer", "Capture", "PWM"};
-const char* const kBitCounts[] = {"8bit", "16bit"};
 const char* const kClockExternal[] = {"Clock", "External"};
 const char* const kClockTimer0[] = {"Clock", "Timer0 input"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kWdtActions[] = {"Interrupt", "Reset"};
 const char* const kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtSources[] = {"fSub", "fx/256", "fx/128", "fx/64"};
@@ -62,7 +61,6 @@ std::string Fmt02(int v) { return Fmt("0x%02X", v); }
 // The text of a grid item as a number in the manner of "%lf": false (value untouched) when it
 // does not start with a finite number.
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-bool ReadDec(const CGridProperty* item, int& out) { return item && ScanRecord(item->GetValue(), "%d", {out}) == 1; }
 
 int IndexOr(int v, int count) { return ClampIndex(v, count, 0); }
 
@@ -560,6 +558,17 @@ bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
 namespace {
 std::string PeriodText(double ms) { return Fmt("%.6lf", ms); }
 std::string FrequencyText(double ms) { return Fmt("%.6lf", ms == 0.0 ? 1.0 : 1000.0 / ms); }
+
+// Timer0 counts 8 or 16 bits, Timer1 8 bits on the clock or Timer0, Timer2..4 16 bits; the TDR
+// shows as kept.
+const tavel1::TimerItemLayout kTimerLayouts[3] = {
+    {kTimerFunctions2, "One of: Timer or Capture", "One of: 8bit or 16bit", kClockExternal,
+     "One of: clock or external input", -1, false, false, 0, false},
+    {kTimerFunctions3, "One of: Timer, Capture, PWM", nullptr, kClockTimer0, "One of: clock or Timer0 input", 2, false,
+     true, 1, false},
+    {kTimerFunctions3, "One of: Timer, Capture, PWM", nullptr, kClockExternal, "One of: clock or external input", 4,
+     false, true, 1, false},
+};
 }  // namespace
 
 bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
@@ -567,50 +576,11 @@ bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 5; ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    if (n == 0) BuildTimer0Properties(sub);
-    else if (n == 1) BuildTimer1Properties(sub);
-    else BuildTimer2To4Properties(n, sub);
+    const TimerSettings& t = timer[n];
+    tavel1::AddTimerItems(*this, sub, n, kTimerLayouts[n < 2 ? n : 2],
+                          {t.use, t.interrupt, t.function, t.wide, t.external, t.period, t.tdr, t.highFirst, &t.duty});
   }
   return true;
-}
-
-void CDev_Tavel02::BuildTimer0Properties(CGridProperty* sub) {
-  const TimerSettings& s = timer[0];
-  AddUseProperty(sub, s.use);
-  AddEnableProperty("Interrupt", sub, s.interrupt);
-  AddComboProperty(sub, s.function, kTimerFunctions2, "Function", "One of: Timer or Capture");
-  AddComboProperty(sub, s.wide ? 1 : 0, kBitCounts, "bit count", "One of: 8bit or 16bit");
-  AddComboProperty(sub, s.external ? 1 : 0, kClockExternal, "input source", "One of: clock or external input");
-  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
-  AddTextProperty(sub, "TDR (CDR)", s.wide ? Fmt("0x%04X", s.tdr) : Fmt02(s.tdr),
-                  "Specifies the TDR (CDR) register value");
-}
-
-void CDev_Tavel02::BuildTimer1Properties(CGridProperty* sub) {
-  const TimerSettings& s = timer[1];
-  AddUseProperty(sub, s.use);
-  AddEnableProperty("Interrupt", sub, s.interrupt);
-  AddComboProperty(sub, s.function, kTimerFunctions3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(sub, s.external ? 1 : 0, kClockTimer0, "input source", "One of: clock or Timer0 input");
-  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
-  AddTextProperty(sub, "TDR (CDR)", Fmt02(s.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(sub, s.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void CDev_Tavel02::BuildTimer2To4Properties(int t, CGridProperty* sub) {
-  const TimerSettings& s = timer[t];
-  AddUseProperty(sub, s.use);
-  AddEnableProperty("Interrupt", sub, s.interrupt);
-  AddComboProperty(sub, s.function, kTimerFunctions3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(sub, s.external ? 1 : 0, kClockExternal, "input source", "One of: clock or external input");
-  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
-  AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", s.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(sub, s.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
 bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {

@@ -137,9 +137,6 @@ class CDev_Tavel02 : public CDev_Parent {
 
   bool BuildExtLVIProperties(CPropertyGrid* grid);
   bool BuildIRProperties(CPropertyGrid* grid);
-  void BuildTimer0Properties(CGridProperty* sub);
-  void BuildTimer1Properties(CGridProperty* sub);
-  void BuildTimer2To4Properties(int t, CGridProperty* sub);
 
   // Register-value searches; each runs at every refresh.
   void BestFitBuzzer(double fx);

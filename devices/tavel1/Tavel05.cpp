@@ -12,6 +12,7 @@
 #include "devices/common/SixteenBitTimer.h"
 #include "devices/common/Timer0Pwm8.h"
 #include "devices/common/TimerQuadBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -58,22 +59,12 @@ const char* const kTimerFunction3[] = {"Timer", "Capture", "PWM", ""};
 const char* const kTimerFunction2[] = {"Timer", "Capture", ""};
 const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
-const char* const kBitCount[] = {"8bit", "16bit", ""};
-const char* const kPolarity[] = {"Low first", "High first", ""};
 const char* const kUseText[] = {"Not use", "Use"};
 
 // What the change handler and the refresh put in place of a period of zero or less; both are
 // single-precision constants.
 constexpr double kTypedMinimum = static_cast<double>(1e-8f);
 constexpr double kShownMinimum = static_cast<double>(0.0001f);
-
-const char* const kPeriodHelp = "Specifies the timer or PWM period";
-const char* const kFreqHelp = "Specifies the timer or PWM frequency";
-const char* const kTdrHelp = "Specifies the TDR (CDR) register value";
-const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
-
-
-
 
 double Clamp(double v, double lo, double hi) {
   if (v < lo) v = lo;
@@ -436,34 +427,17 @@ bool CDev_Tavel05::BuildSPIProperties(CPropertyGrid* grid) {
 
 namespace {
 
-// What one timer's sub-group lists, in grid order: use, interrupt, function, [bit count],
-// [input source], period, frequency, [TDR], [polarity], duties, [one-shot].
-struct TimerLayout {
-  std::span<const char* const> functions;
-  const char* functionHelp;
-  bool bitCount;
-  std::span<const char* const> inputs;  // empty: no input source item
-  const char* inputHelp;
-  int tdrDigits;  // 0 none, 2 or 4 hex digits, -1 as the bit count says
-  bool polarity;
-  int duties;     // 1 "PWM duty (%)", 3 "PWM duty A/B/C (%)"
-  bool oneShot;
+const tavel1::TimerItemLayout kTimerLayouts[5] = {
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, kInputExt, "One of: clock or external input", 2, true,
+     false, 1, false},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, kInputExt, "One of: clock or external input", 4, true,
+     true, 1, true},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, kInputMatch, "One of: clock or Timer1 match", 4, true,
+     true, 1, true},
+    {kTimerFunction2, "One of: Timer, Capture", "One of:8bit or 16bit", kInputExt, "One of: clock or external input",
+     -1, true, false, 0, false},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, {}, nullptr, 0, true, true, 3, false},
 };
-
-const TimerLayout kTimerLayouts[5] = {
-    {kTimerFunction3, "One of: Timer, Capture, PWM", false, kInputExt, "One of: clock or external input", 2, false, 1,
-     false},
-    {kTimerFunction3, "One of: Timer, Capture, PWM", false, kInputExt, "One of: clock or external input", 4, true, 1,
-     true},
-    {kTimerFunction3, "One of: Timer, Capture, PWM", false, kInputMatch, "One of: clock or Timer1 match", 4, true, 1,
-     true},
-    {kTimerFunction2, "One of: Timer, Capture", true, kInputExt, "One of: clock or external input", -1, false, 0, false},
-    {kTimerFunction3, "One of: Timer, Capture, PWM", false, {}, nullptr, 0, true, 3, false},
-};
-
-std::string TdrText(int tdr, bool bits16) {
-  return bits16 ? Fmt("0x%04X", tdr & 0xFFFF) : Fmt("0x%02X", tdr & 0xFF);
-}
 
 }  // namespace
 
@@ -475,29 +449,13 @@ bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
   timers[1].bits16 = timers[2].bits16 = true;
   for (int n = 0; n < 5; ++n) {
     CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
-    BuildTimerUnit(s, n);
+    const Tavel05Timer& t = timers[n];
+    tavel1::AddTimerItems(*this, s, n, kTimerLayouts[n],
+                          {t.use, t.interrupt, t.function, t.bits16, t.external, t.periodMs, t.tdr, t.highFirst, t.duty});
     s->Expand(false);
   }
   g->Expand(false);
   return true;
-}
-
-void CDev_Tavel05::BuildTimerUnit(CGridProperty* s, int n) {
-  const TimerLayout& l = kTimerLayouts[n];
-  const Tavel05Timer& t = timers[n];
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, l.functions, "Function", l.functionHelp);
-  if (l.bitCount) AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
-  if (!l.inputs.empty()) AddComboProperty(s, t.external, l.inputs, "input source", l.inputHelp);
-  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs), kFreqHelp);
-  if (l.tdrDigits != 0) AddTextProperty(s, "TDR (CDR)", TdrText(t.tdr, l.tdrDigits < 0 ? t.bits16 : l.tdrDigits == 4), kTdrHelp);
-  if (l.polarity) AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  if (l.duties == 1) AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-  if (l.duties == 3)
-    for (int k = 0; k < 3; ++k) AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", t.duty[k]), kDutyHelp);
-  if (l.oneShot) AddOneShotProperty(s, n);
 }
 
 bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {

@@ -133,7 +133,6 @@ class CDev_Tavel05 : public CDev_Parent {
   // The clock source and RC index as every reader of the clock sees them.
   int ClockSourceCode() const;
   int RcIndex() const;
-  void BuildTimerUnit(CGridProperty* sub, int n);
   void ShowTimer(CGridProperty* sub, int n);
   void StoreTimer(const CGridProperty* prop, int n);
   void StoreI2C(const CGridProperty* prop, int n);

@@ -9,6 +9,31 @@
 
 namespace tavel1 {
 
+void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemLayout& l, const TimerItemValues& v) {
+  static const char* const kBitCount[] = {"8bit", "16bit"};
+  static const char* const kPolarity[] = {"Low first", "High first"};
+  const char* const dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
+  dev.AddUseProperty(sub, v.use);
+  dev.AddEnableProperty("Interrupt", sub, v.interrupt);
+  dev.AddComboProperty(sub, v.function, l.functions, "Function", l.functionHelp);
+  if (l.bitCountHelp) dev.AddComboProperty(sub, v.bits16, kBitCount, "bit count", l.bitCountHelp);
+  if (!l.inputs.empty()) dev.AddComboProperty(sub, v.external, l.inputs, "input source", l.inputHelp);
+  AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", v.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", v.periodMs == 0 ? 1.0 : 1000 / v.periodMs),
+                  "Specifies the timer or PWM frequency");
+  if (l.tdrDigits != 0) {
+    const bool wide = l.tdrDigits < 0 ? v.bits16 : l.tdrDigits == 4;
+    const int tdr = l.tdrMasked ? v.tdr & (wide ? 0xFFFF : 0xFF) : v.tdr;
+    AddTextProperty(sub, "TDR (CDR)", wide ? Fmt("0x%04X", tdr) : Fmt("0x%02X", tdr),
+                    "Specifies the TDR (CDR) register value");
+  }
+  if (l.polarity) dev.AddComboProperty(sub, v.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  if (l.duties == 1) AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", v.duties[0]), dutyHelp);
+  if (l.duties == 3)
+    for (int k = 0; k < 3; ++k) AddTextProperty(sub, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", v.duties[k]), dutyHelp);
+  if (l.oneShot) dev.AddOneShotProperty(sub, n);
+}
+
 void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");

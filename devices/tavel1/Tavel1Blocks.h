@@ -11,6 +11,36 @@ class CPropertyGrid;
 
 namespace tavel1 {
 
+// The items of one timer's sub-group, in grid order: use, interrupt, function, [bit count],
+// [input source], period, frequency, [TDR], [polarity], duties, [one-shot].
+struct TimerItemLayout {
+  std::span<const char* const> functions;
+  const char* functionHelp;
+  const char* bitCountHelp;             // nullptr: no bit count item
+  std::span<const char* const> inputs;  // empty: no input source item
+  const char* inputHelp;
+  int tdrDigits;   // 0 none, 2 or 4 hex digits, -1 as the bit count says
+  bool tdrMasked;  // the TDR shows only as many digits' worth of the value
+  bool polarity;
+  int duties;  // 1 "PWM duty (%)", 3 "PWM duty A/B/C (%)"
+  bool oneShot;
+};
+
+struct TimerItemValues {
+  bool use = false;
+  bool interrupt = false;
+  int function = 0;
+  bool bits16 = false;
+  bool external = false;
+  double periodMs = 0.0;
+  int tdr = 0;
+  bool highFirst = false;
+  const double* duties = nullptr;  // as many as the layout lists
+};
+
+void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemLayout& layout,
+                   const TimerItemValues& v);
+
 // "void port_init()" up to the function selection for the parts with ports P0..P6, their
 // oscillator pins on P6 (Xin/Xout bits 0..1 for the external clock, source 1; the sub crystal
 // bits 3..4 for the PLL, source 2) and debounce on P0 (`p0Debounce` bits, `p0Comment`) and P1.
