@@ -76,23 +76,31 @@ double Clamp(double v, double lo, double hi) {
 
 // ---- Count searches ----------------------------------------------------------------------------
 
-Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi) {
-  Tavel05Fit fit;
-  double best = t;
-  for (int i = 0; i < unitCount; ++i) {
-    for (int n = lo; n <= hi; ++n) {
-      double err = std::fabs(t - units[i] * n);
-      if (err <= best) {
-        best = err;
-        fit.index = i;
-        fit.count = n;
-      }
+namespace {
+// Offers the candidates units[i] * n for n = from..to against t: one at least as near as the best
+// so far takes its place.
+void OfferCounts(double t, const double* units, int i, int from, int to, double& best, Tavel05Fit& fit) {
+  for (int n = from; n <= to; ++n) {
+    double err = std::fabs(t - units[i] * n);
+    if (err <= best) {
+      best = err;
+      fit.index = i;
+      fit.count = n;
     }
   }
-  return fit;
 }
 
-namespace {
+// Offers the duties k / (c + 1) for k = from..to against d in the same way.
+void OfferDuties(double d, int c, int from, int to, double& best, int& v) {
+  for (int k = from; k <= to; ++k) {
+    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
+    if (err <= best) {
+      best = err;
+      v = k;
+    }
+  }
+}
+
 // The counts of one step worth trying: the candidates grow strictly with the count, so the
 // error falls up to the ideal count and rises after it; only the counts beside the ideal one
 // can be nearest, and every other count is strictly farther than one of them.
@@ -105,20 +113,20 @@ void Window(double ideal, int lo, int hi, int& from, int& to) {
 }
 }  // namespace
 
+Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi) {
+  Tavel05Fit fit;
+  double best = t;
+  for (int i = 0; i < unitCount; ++i) OfferCounts(t, units, i, lo, hi, best, fit);
+  return fit;
+}
+
 Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo, int hi) {
   Tavel05Fit fit;
   double best = t;
   for (int i = 0; i < unitCount; ++i) {
     int from, to;
     Window(t / units[i], lo, hi, from, to);
-    for (int n = from; n <= to; ++n) {
-      double err = std::fabs(t - units[i] * n);
-      if (err <= best) {
-        best = err;
-        fit.index = i;
-        fit.count = n;
-      }
-    }
+    OfferCounts(t, units, i, from, to, best, fit);
   }
   return fit;
 }
@@ -126,13 +134,7 @@ Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo,
 int Tavel05FitDutyBrute(double d, int c) {
   double best = d;
   int v = 4;
-  for (int k = 4; k <= c; ++k) {
-    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
-    if (err <= best) {
-      best = err;
-      v = k;
-    }
-  }
+  OfferDuties(d, c, 4, c, best, v);
   return v;
 }
 
@@ -142,13 +144,7 @@ int Tavel05FitDuty(double d, int c) {
   Window(d * (c + 1), 4, c, from, to);
   double best = d;
   int v = 4;
-  for (int k = from; k <= to; ++k) {
-    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
-    if (err <= best) {
-      best = err;
-      v = k;
-    }
-  }
+  OfferDuties(d, c, from, to, best, v);
   return v;
 }
 
