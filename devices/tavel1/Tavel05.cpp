@@ -1115,12 +1115,6 @@ void CDev_Tavel05::EnableUsiRxTx(const FuncHeader& h, int n, const char* functio
   if (bits) AddCodeLine(Fmt("enable %s%d interrupt", function, n), h, Fmt("%s |= 0x%02X;", n == 0 ? "IE1" : "IE", bits));
 }
 
-void CDev_Tavel05::RequireSpiPinFunction(int n, const char* name) {
-  std::string function = Fmt("%s%d", name, n);
-  if (FindPinBySelectedFunction(function) == -1)
-    AddWarning(Fmt("%s : Select pin function as %s", Fmt("SPI%d", n).c_str(), function.c_str()), false);
-}
-
 void CDev_Tavel05::EmitSPIInit() {
   if (!spi[0].use && !spi[1].use && !spi[2].use) return;
   const FuncHeader h("void SPI_init()");
@@ -1131,8 +1125,9 @@ void CDev_Tavel05::EmitSPIInit() {
     if (!c.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    if (c.ssPin) RequireSpiPinFunction(n, "SS");
-    for (const char* name : {"MiSo", "MoSi", "SCK"}) RequireSpiPinFunction(n, name);
+    const std::string owner = Fmt("SPI%d", n);
+    if (c.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", name, n), owner);
     if (n < 2) {
       int intr = c.interrupt & 3;
       AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
@@ -1320,56 +1315,8 @@ void CDev_Tavel05::EmitUARTInit() {
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
-                    parity, u.dataBits, u.stopBits),
-                h, nullptr);
-    for (const char* name : {"RxD", "TxD"}) {
-      std::string function = Fmt("%s%d", name, n);
-      if (FindPinBySelectedFunction(function) == -1)
-        AddWarning(Fmt("%s : Select pin function as %s", Fmt("UART%d", n).c_str(), function.c_str()), false);
-    }
-    AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
-    int cr1 = u.sync ? 0x40 : 0x00;
-    if (u.parity == 1) cr1 |= 0x20;
-    if (u.parity == 2) cr1 |= 0x30;
-    switch (u.dataBits) {
-      case 6: cr1 |= 0x02; break;
-      case 7: cr1 |= 0x04; break;
-      case 8: cr1 |= 0x06; break;
-      case 9: cr1 |= 0x0E; break;
-      default: break;
-    }
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("USI%dCR1 = 0x%02X;", n, cr1));
-    int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-    if (u.txInterrupt) cr2 |= 0x40;
-    if (u.rxInterrupt) cr2 |= 0x20;
-    if (u.doubleSpeed) cr2 |= 0x01;
-    AddCodeLine("interrupt, speed", h, Fmt("USI%dCR2 |= 0x%02X;", n, cr2));
-    AddCodeLine("stop bit", h, Fmt("USI%dCR3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//USI%dCR3 |= 0x02;", n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//USI%dCR3 |= 0x01;", n));
-    }
-    AddCodeLine("baud rate", h, Fmt("USI%dBD = 0x%02X;", n, u.baudValue & 0xFF));
+    common::EmitUsiUartChannelLines(*this, h, n, u);
     EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
   }
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  for (int n = 0; n < 2; ++n) {
-    if (!uart[n].use) continue;
-    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", write, Fmt("\twhile(!(USI%dST1 & 0x80));", n));
-    AddCodeLine("write", write, Fmt("\tUSI%dDR = dat;", n));
-    AddCodeLine(nullptr, write, "}");
-    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", read, Fmt("\twhile(!(USI%dST1 & 0x20));", n));
-    AddCodeLine("read", read, Fmt("\tdat = USI%dDR;", n));
-    AddCodeLine(nullptr, read, "}");
-  }
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartAccessFunctions(uart);
 }

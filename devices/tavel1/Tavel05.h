@@ -138,7 +138,6 @@ class CDev_Tavel05 : public CDev_Parent {
   void StoreI2C(const CGridProperty* prop, int n);
   void StoreSPI(const CGridProperty* prop, int n);
   void StoreUART(const CGridProperty* prop, int n);
-  void RequireSpiPinFunction(int n, const char* name);
   void EnableUsiRxTx(const FuncHeader& h, int n, const char* function, bool rx, bool tx);
   void EmitPortInit();
   void EmitClockInit();
