@@ -23,79 +23,126 @@ const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.0
                          3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
 const int kPllControl[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C, 0x0E, 0x16, 0x1E};
 
-}  // namespace
-
-void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz) {
-  source = ClampIndex(source, 3, 0);
-  rcIndex = ClampIndex(rcIndex, 6, 1);
-  pllIndex = ClampIndex(pllIndex, 13, 0);
-  externalHz = ClampReal(externalHz, static_cast<double>(0.4f) * 1000000, 12000000.0);
+// The PLL part of "void clock_init()".
+void EmitPllClockLines(CDev_Parent& dev, const FuncHeader& h, double mhz, int pllcr) {
+  AddCodeLine(Fmt("PLL clock (%lfMHz)", mhz), h, nullptr);
+  dev.RequirePinFunction("SXIN", "OSC");
+  dev.RequirePinFunction("SXOUT", "OSC");
+  AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
+  AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", pllcr));
+  AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
+  AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
+  AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
+  AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+  AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
 }
 
-double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz) {
+}  // namespace
+
+void EmitInternalRcClockLines(CDev_Parent& dev, const FuncHeader& h, int rcIndex) {
+  const int index = ClampIndex(rcIndex, 6, 1);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
+  dev.ForbidPinFunction("Xin");
+  dev.ForbidPinFunction("Xout");
+  if (index == 1) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
+void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz, const PllSteps& pll,
+                     double minExternalHz) {
+  source = ClampIndex(source, 3, 0);
+  rcIndex = ClampIndex(rcIndex, 6, 1);
+  pllIndex = ClampIndex(pllIndex, static_cast<int>(pll.hz.size()), 0);
+  externalHz = ClampReal(externalHz, minExternalHz, 12000000.0);
+}
+
+double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz, const PllSteps& pll) {
   switch (source) {
     case 0:
       return (rcIndex >= 0 && rcIndex <= 5) ? kIntFreqMHz[rcIndex] * 1000000 : 1000000.0;
     case 1:
       return externalHz;
     case 2:
-      return (pllIndex >= 0 && pllIndex <= 12) ? kPllHz[pllIndex] : 1000000.0;
+      return (pllIndex >= 0 && pllIndex < static_cast<int>(pll.hz.size())) ? pll.hz[pllIndex] : 1000000.0;
     default:
       return 1000000.0;
   }
 }
 
 void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
-                          double externalHz) {
+                          double externalHz, const PllSteps& pll) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   dev.AddComboProperty(g, ClampIndex(source, 3, 0), kClockSource, "Clock source",
                        "One of: Internal RC or External, PLL");
   dev.AddComboProperty(g, ClampIndex(rcIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
                        "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  dev.AddComboProperty(g, ClampIndex(pllIndex, 13, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
+  dev.AddComboProperty(g, ClampIndex(pllIndex, static_cast<int>(pll.names.size()), 0), pll.names, "PLL Freq. (MHz)",
+                       "Select PLL frequency");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000),
                   "Specifies the external clock frequency : 0.4 ~ 12MHz");
 }
 
-void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex) {
+void StoreRcPllClockItem(CDev_Parent& dev, const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex,
+                         double& externalHz, double minExternalMHz) {
+  if (IsNamed(prop, "Clock source")) {
+    source = dev.GetComboIndex(prop);
+  } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
+    rcIndex = dev.GetComboIndex(prop);
+  } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
+    pllIndex = dev.GetComboIndex(prop);
+  } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
+    double mhz;
+    if (ReadItemDouble(prop, mhz)) externalHz = ClampReal(mhz, minExternalMHz, 12.0) * 1000000;
+  }
+}
+
+void ShowRcPllClockGroup(CGridProperty* group, int source, double externalHz) {
+  if (source >= 0 && source <= 2) {
+    ShowItem(group, 1, source == 0);
+    ShowItem(group, 2, source == 2);
+    ShowItem(group, 3, source == 1);
+  }
+  SetItemText(group, 3, Fmt("%.6lf", externalHz / 1000000));
+}
+
+namespace {
+
+// `bodyForUnknownSource`: a source outside 0..2 still gets the (empty) body of the declared function.
+void EmitClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll,
+                   bool bodyForUnknownSource) {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   switch (source) {
-    case 0: {
-      const int index = ClampIndex(rcIndex, 6, 1);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
-      dev.ForbidPinFunction("Xin");
-      dev.ForbidPinFunction("Xout");
-      if (index == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-        return;
-      }
-      AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
-      AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+    case 0:
+      EmitInternalRcClockLines(dev, h, rcIndex);
       return;
-    }
     case 1:
       EmitExternalOscSwitch(dev, h);
       return;
     case 2: {
-      const int index = ClampIndex(pllIndex, 13, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
-      dev.RequirePinFunction("SXIN", "OSC");
-      dev.RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllControl[index]));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
+      const int index = ClampIndex(pllIndex, static_cast<int>(pll.pllcr.size()), 0);
+      EmitPllClockLines(dev, h, pll.commentMHz[index], pll.pllcr[index]);
       return;
     }
     default:
+      if (bodyForUnknownSource) sourceSections[SECTION_PERIPHERALS].FindOrAddFunction(h.text());
       return;
   }
 }
+
+// The PLL steps of the first form.
+const double kPllCommentMHz[] = {double{kPllMHz[0]}, double{kPllMHz[1]},  double{kPllMHz[2]},  double{kPllMHz[3]},
+                                 double{kPllMHz[4]}, double{kPllMHz[5]},  double{kPllMHz[6]},  double{kPllMHz[7]},
+                                 double{kPllMHz[8]}, double{kPllMHz[9]},  double{kPllMHz[10]}, double{kPllMHz[11]},
+                                 double{kPllMHz[12]}};
+const PllSteps kDefaultPll{kPllFreq, kPllHz, kPllCommentMHz, kPllControl};
+
+}  // namespace
 
 void EmitRcXtalPllClockInit(CDev_Parent& dev, const RcXtalPllClockInit& c) {
   const FuncHeader h("void clock_init()");
@@ -156,5 +203,27 @@ bool StoreRcPllClockEdit(const CGridProperty* prop, int& source, int& rcIndex, i
   }
   return true;
 }
+
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll) {
+  EmitClockInit(dev, source, rcIndex, pllIndex, pll, true);
+}
+
+void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz) {
+  ClampRcPllClock(source, rcIndex, pllIndex, externalHz, kDefaultPll, static_cast<double>(0.4f) * 1000000);
+}
+
+double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz) {
+  return RcPllSystemClock(source, rcIndex, pllIndex, externalHz, kDefaultPll);
+}
+
+void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
+                          double externalHz) {
+  BuildRcPllClockGroup(dev, grid, source, rcIndex, pllIndex, externalHz, kDefaultPll);
+}
+
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex) {
+  EmitClockInit(dev, source, rcIndex, pllIndex, kDefaultPll, false);
+}
+
 
 }  // namespace common

@@ -5,8 +5,11 @@
 // external clock, 2 the PLL.
 #pragma once
 
+#include <span>
+
 class CDev_Parent;
 class CGridProperty;
+class FuncHeader;
 class CPropertyGrid;
 
 namespace common {
@@ -47,5 +50,32 @@ void EmitRcXtalPllClockInit(CDev_Parent& dev, const RcXtalPllClockInit& c);
 // unreadable one is dropped). False when the item is none of the four.
 bool StoreRcPllClockEdit(const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex, double& externalHz,
                          double minMHz, double maxMHz);
+
+// ---- The same clock with a part's own PLL steps ---------------------------------------------
+// The PLL steps of one part: the grid's names, the frequencies in Hz, the MHz values the code's
+// comment prints and the PLLCR values.
+struct PllSteps {
+  std::span<const char* const> names;
+  std::span<const double> hz;
+  std::span<const double> commentMHz;
+  std::span<const int> pllcr;
+};
+
+// As above, with the part's PLL steps and lowest external clock (Hz).
+void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz, const PllSteps& pll,
+                     double minExternalHz);
+double RcPllSystemClock(int source, int rcIndex, int pllIndex, double externalHz, const PllSteps& pll);
+void BuildRcPllClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int source, int rcIndex, int pllIndex,
+                          double externalHz, const PllSteps& pll);
+// An edited item of "System clock"; a typed external clock is kept within minExternalMHz .. 12.
+void StoreRcPllClockItem(CDev_Parent& dev, const CGridProperty* prop, int& source, int& rcIndex, int& pllIndex,
+                         double& externalHz, double minExternalMHz);
+// Shows the item of the chosen source and the external clock as kept.
+void ShowRcPllClockGroup(CGridProperty* group, int source, double externalHz);
+void EmitRcPllClockInit(CDev_Parent& dev, int source, int rcIndex, int pllIndex, const PllSteps& pll);
+
+// The internal RC lines of "void clock_init()" (index 1, 1 MHz, is the default and needs no
+// line), for parts whose other clock sources differ.
+void EmitInternalRcClockLines(CDev_Parent& dev, const FuncHeader& h, int rcIndex);
 
 }  // namespace common

@@ -64,25 +64,28 @@ void CountExternal(QuadTimerSettings& t) {
 
 // ---- Records ---------------------------------------------------------------------------------
 
-bool ReadQuadTimers(const CDataReader* in, QuadTimers timers) {
-  if (!in) return false;
+namespace {
+
+// "TMR%d ..." lines for timers[0 .. size - 1].
+void ReadTimerLines(const CDataReader* in, std::span<QuadTimerSettings> timers) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     QuadTimerSettings v;
     int got = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                          {n, v.use, v.interrupt, v.bits16, v.inputSource, v.function, v.periodMs, v.tdr,
                           v.pwmHighFirst, v.pwmDuty});
-    if (got < 1 || n < 0 || n > 3) return;
+    if (got < 1 || n < 0 || n >= static_cast<int>(timers.size())) return;
     QuadTimerSettings& t = timers[n];
     // Only the values the line holds change the timer.
     if (got >= 2) t.use = v.use;
     if (got >= 3) t.interrupt = v.interrupt;
-    if (got >= 4) t.bits16 = v.bits16;
+    if (got >= 4) t.bits16 = n == 4 ? true : v.bits16;
     if (got >= 5) t.inputSource = ClampIndex(v.inputSource, n == 2 ? 3 : 2, 0);
     if (got >= 6) {
-      // Timer1 offers Timer and PWM only, Timer3 Timer only.
-      bool known = n == 1 ? (v.function == 0 || v.function == 2)
+      // Timer1 offers Timer and PWM only, Timer3 Timer only, Timer4 all three.
+      bool known = n == 1   ? (v.function == 0 || v.function == 2)
                    : n == 3 ? v.function == 0
+                   : n == 4 ? (v.function >= 0 && v.function <= 2)
                             : (v.function == 0 || v.function == 1);
       t.function = known ? v.function : 0;
     }
@@ -91,23 +94,50 @@ bool ReadQuadTimers(const CDataReader* in, QuadTimers timers) {
     if (got >= 9) t.pwmHighFirst = v.pwmHighFirst;
     if (got >= 10) t.pwmDuty = ClampReal(v.pwmDuty, 0.0, 100.0);
   });
+}
+
+}  // namespace
+
+bool ReadQuadTimers(const CDataReader* in, QuadTimers timers) {
+  if (!in) return false;
+  ReadTimerLines(in, timers);
   return true;
 }
 
+bool ReadQuadTimersAndTimer4(const CDataReader* in, std::span<QuadTimerSettings, 5> timers) {
+  if (!in) return false;
+  ReadTimerLines(in, timers);
+  return true;
+}
+
+namespace {
+
+void WriteTimerLines(CDataWriter* out, std::span<const QuadTimerSettings> timers) {
+  for (size_t n = 0; n < timers.size(); ++n) {
+    const QuadTimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.bits16,
+                t.inputSource, t.function, t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDuty);
+  }
+}
+
+}  // namespace
+
 bool WriteQuadTimers(CDataWriter* out, ConstQuadTimers timers) {
   if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const QuadTimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bits16, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDuty);
-  }
+  WriteTimerLines(out, timers);
+  return true;
+}
+
+bool WriteQuadTimersAndTimer4(CDataWriter* out, std::span<const QuadTimerSettings, 5> timers) {
+  if (!out) return false;
+  WriteTimerLines(out, timers);
   return true;
 }
 
 // ---- Property group --------------------------------------------------------------------------
 
-void BuildQuadTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ConstQuadTimers timers) {
-  if (!grid) return;
+CGridProperty* AddQuadTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ConstQuadTimers timers) {
+  if (!grid) return nullptr;
   CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
   for (int n = 0; n < 4; ++n) {
     const QuadTimerSettings& t = timers[n];
@@ -145,7 +175,11 @@ void BuildQuadTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ConstQuadTimers 
     }
     s->Expand(false);
   }
-  g->Expand(false);
+  return g;
+}
+
+void BuildQuadTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ConstQuadTimers timers) {
+  if (CGridProperty* g = AddQuadTimerGroup(dev, grid, timers)) g->Expand(false);
 }
 
 void StoreQuadTimerItem(CDev_Parent& dev, QuadTimers timers, const CGridProperty* prop, double typedMinimum) {

@@ -32,6 +32,7 @@ struct QuadTimerSettings {
   // Set when the duty was typed: only a typed duty goes through the rounding of the search;
   // a duty the search wrote (or a file holds) maps back to the same counts.
   bool dutyTyped = false;
+  int dutyCount = 0;  // computed: the duty register of a one-part PWM (a fifth timer's)
 };
 
 using QuadTimers = std::span<QuadTimerSettings, 4>;
@@ -51,9 +52,15 @@ struct QuadTimerTables {
 // holds, an unknown input source or function becomes 0.
 bool ReadQuadTimers(const CDataReader* in, QuadTimers timers);
 bool WriteQuadTimers(CDataWriter* out, ConstQuadTimers timers);
+// The same records for a part with a fifth timer beside the four: Timer4 always counts 16 bits
+// and offers all three functions.
+bool ReadQuadTimersAndTimer4(const CDataReader* in, std::span<QuadTimerSettings, 5> timers);
+bool WriteQuadTimersAndTimer4(CDataWriter* out, std::span<const QuadTimerSettings, 5> timers);
 
 // "Timer/Capture/PWM" with the sub-groups "Timer0".."Timer3".
 void BuildQuadTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ConstQuadTimers timers);
+// The same group left open for a part's further sub-groups; nullptr without a grid.
+CGridProperty* AddQuadTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ConstQuadTimers timers);
 // An edited item of a "Timer%d" sub-group; `typedMinimum` replaces a typed period or frequency
 // of 0 or less.
 void StoreQuadTimerItem(CDev_Parent& dev, QuadTimers timers, const CGridProperty* prop, double typedMinimum);

@@ -5,6 +5,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -33,18 +34,10 @@ const char* const kDetections[] = {"level HIGH",  "level LOW",    "level BOTH",
                                    "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
 const char* const kSlaveMaster[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdges[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                 "Setup(F), Sample(R)"};
-const char* const kSpiSpeeds[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
 const char* const kTimerFunctions3[] = {"Timer", "Capture", "PWM"};
-const char* const kBitCounts[] = {"8bit", "16bit"};
 const char* const kClockExternal[] = {"Clock", "External"};
 const char* const kClockTimer0[] = {"Clock", "Timer0 input"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kUartModes[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtActions[] = {"Interrupt", "Reset"};
 const char* const kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kWtSources[] = {"fSub", "fx/256", "fx/128", "fx/64"};
@@ -68,7 +61,6 @@ std::string Fmt02(int v) { return Fmt("0x%02X", v); }
 // The text of a grid item as a number in the manner of "%lf": false (value untouched) when it
 // does not start with a finite number.
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-bool ReadDec(const CGridProperty* item, int& out) { return item && ScanRecord(item->GetValue(), "%d", {out}) == 1; }
 
 int IndexOr(int v, int count) { return ClampIndex(v, count, 0); }
 
@@ -203,7 +195,7 @@ bool CDev_Tavel02::LoadProject() {
     ReadBUZ(in);
     ReadEXTINT(in);
     ReadI2C(in);
-    ReadSPI(in);
+    spi.Read(in);
     ReadTMR(in);
     ReadUART(in);
     ReadWDT(in);
@@ -220,7 +212,7 @@ bool CDev_Tavel02::SaveProject() {
     WriteBUZ(out);
     WriteEXTINT(out);
     WriteI2C(out);
-    WriteSPI(out);
+    spi.Write(out);
     WriteTMR(out);
     WriteUART(out);
     WriteWDT(out);
@@ -333,26 +325,6 @@ bool CDev_Tavel02::WriteI2C(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel02::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    SpiSettings s = spi;
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.transmit, s.receive});
-    s.edge = IndexOr(s.edge, 4);
-    s.speed = IndexOr(s.speed, 7);
-    spi = s;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
-              spi.speed, spi.twoPin, spi.ssPin, spi.transmit, spi.receive);
-  return true;
-}
-
 bool CDev_Tavel02::ReadTMR(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -381,27 +353,18 @@ bool CDev_Tavel02::WriteTMR(CDataWriter* out) {
 
 bool CDev_Tavel02::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int ch = -1;
-    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
-    UartSettings u = uart[ch];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {ch, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  common::ReadUartChannels(in, uart);
+  for (common::UartChannel& u : uart) {
     u.parity = IndexOr(u.parity, 3);
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-    uart[ch] = u;
-  });
+  }
   return true;
 }
 
 bool CDev_Tavel02::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const UartSettings& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
+  common::WriteUartChannels(out, uart);
   return true;
 }
 
@@ -501,7 +464,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildExtLVIProperties(grid);
   BuildI2CProperties(grid);
   BuildIRProperties(grid);
-  BuildSPIProperties(grid);
+  spi.Build(*this, grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
@@ -592,25 +555,20 @@ bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel02::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spi.use);
-  AddEnableProperty("Interrupt", g, spi.interrupt);
-  AddComboProperty(g, spi.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spi.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, spi.edge, kSpiEdges, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, spi.speed, kSpiSpeeds, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spi.twoPin);
-  AddEnableProperty("SS pin", g, spi.ssPin);
-  AddEnableProperty("Tx) transmission", g, spi.transmit);
-  AddEnableProperty("Rx) reception", g, spi.receive);
-  return true;
-}
-
 namespace {
 std::string PeriodText(double ms) { return Fmt("%.6lf", ms); }
 std::string FrequencyText(double ms) { return Fmt("%.6lf", ms == 0.0 ? 1.0 : 1000.0 / ms); }
+
+// Timer0 counts 8 or 16 bits, Timer1 8 bits on the clock or Timer0, Timer2..4 16 bits; the TDR
+// shows as kept.
+const tavel1::TimerItemLayout kTimerLayouts[3] = {
+    {kTimerFunctions2, "One of: Timer or Capture", "One of: 8bit or 16bit", kClockExternal,
+     "One of: clock or external input", -1, false, false, 0, false},
+    {kTimerFunctions3, "One of: Timer, Capture, PWM", nullptr, kClockTimer0, "One of: clock or Timer0 input", 2, false,
+     true, 1, false},
+    {kTimerFunctions3, "One of: Timer, Capture, PWM", nullptr, kClockExternal, "One of: clock or external input", 4,
+     false, true, 1, false},
+};
 }  // namespace
 
 bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
@@ -618,68 +576,16 @@ bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 5; ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    if (n == 0) BuildTimer0Properties(sub);
-    else if (n == 1) BuildTimer1Properties(sub);
-    else BuildTimer2To4Properties(n, sub);
+    const TimerSettings& t = timer[n];
+    tavel1::AddTimerItems(*this, sub, n, kTimerLayouts[n < 2 ? n : 2],
+                          {t.use, t.interrupt, t.function, t.wide, t.external, t.period, t.tdr, t.highFirst, &t.duty});
   }
   return true;
 }
 
-void CDev_Tavel02::BuildTimer0Properties(CGridProperty* sub) {
-  const TimerSettings& s = timer[0];
-  AddUseProperty(sub, s.use);
-  AddEnableProperty("Interrupt", sub, s.interrupt);
-  AddComboProperty(sub, s.function, kTimerFunctions2, "Function", "One of: Timer or Capture");
-  AddComboProperty(sub, s.wide ? 1 : 0, kBitCounts, "bit count", "One of: 8bit or 16bit");
-  AddComboProperty(sub, s.external ? 1 : 0, kClockExternal, "input source", "One of: clock or external input");
-  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
-  AddTextProperty(sub, "TDR (CDR)", s.wide ? Fmt("0x%04X", s.tdr) : Fmt02(s.tdr),
-                  "Specifies the TDR (CDR) register value");
-}
-
-void CDev_Tavel02::BuildTimer1Properties(CGridProperty* sub) {
-  const TimerSettings& s = timer[1];
-  AddUseProperty(sub, s.use);
-  AddEnableProperty("Interrupt", sub, s.interrupt);
-  AddComboProperty(sub, s.function, kTimerFunctions3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(sub, s.external ? 1 : 0, kClockTimer0, "input source", "One of: clock or Timer0 input");
-  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
-  AddTextProperty(sub, "TDR (CDR)", Fmt02(s.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(sub, s.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void CDev_Tavel02::BuildTimer2To4Properties(int t, CGridProperty* sub) {
-  const TimerSettings& s = timer[t];
-  AddUseProperty(sub, s.use);
-  AddEnableProperty("Interrupt", sub, s.interrupt);
-  AddComboProperty(sub, s.function, kTimerFunctions3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(sub, s.external ? 1 : 0, kClockExternal, "input source", "One of: clock or external input");
-  AddTextProperty(sub, "Period (ms)", PeriodText(s.period), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", FrequencyText(s.period), "Specifies the timer or PWM frequency");
-  AddTextProperty(sub, "TDR (CDR)", Fmt("0x%04X", s.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(sub, s.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
 bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int c = 0; c < 2; ++c) {
-    if (FindPinByName(Fmt("RxD%d", c)) == -1) continue;
-    const UartSettings& u = uart[c];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("UART%d", c));
-    AddUseProperty(sub, u.use);
-    AddEnableProperty("Rx interrupt", sub, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", sub, u.txInterrupt);
-    AddComboProperty(sub, u.sync ? 1 : 0, kUartModes, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(sub, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    AddComboProperty(sub, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinProperty(sub, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
-    AddSpinProperty(sub, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
-  }
+  common::BuildUartChannelGroup(*this, grid, uart, true);
   return true;
 }
 
@@ -762,18 +668,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, d)) c.duty = ClampReal(d, 0.0, 100.0);
     }
   }
-  if (StartsWithNoCase(parent, "SPI")) {
-    if (is("Use or not")) spi.use = on;
-    else if (is("Interrupt")) spi.interrupt = on;
-    else if (is("Mode")) spi.master = on;
-    else if (is("Bit order")) spi.msbFirst = on;
-    else if (is("Leading/Trailing edge")) spi.edge = option;
-    else if (is("Speed")) spi.speed = option;
-    else if (is("2pin in master mode")) spi.twoPin = on;
-    else if (is("SS pin")) spi.ssPin = on;
-    else if (is("Tx) transmission")) spi.transmit = on;
-    else if (is("Rx) reception")) spi.receive = on;
-  }
+  if (StartsWithNoCase(parent, "SPI")) spi.Store(prop);
   if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
     const int t = At(parent, 5) - '0';
     TimerSettings& s = timer[t];
@@ -799,19 +694,9 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (StartsWithNoCase(parent, "UART") && (At(parent, 4) == '0' || At(parent, 4) == '1')) {
-    UartSettings& u = uart[At(parent, 4) - '0'];
-    int v;
+    common::UartChannel& u = uart[At(parent, 4) - '0'];
     if (is("Use or not")) u.use = on;
-    else if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate")) ReadReal(prop, u.baud);
-    else if (is("Parity")) u.parity = option;
-    else if (is("Data bit count")) {
-      if (ReadDec(prop, v) && v >= 5 && v <= 9) u.dataBits = v;
-    } else if (is("Stop bit count")) {
-      if (ReadDec(prop, v) && v >= 1 && v <= 2) u.stopBits = v;
-    }
+    else common::StoreUartChannelItem(u, prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
   }
   if (EqualsNoCase(parent, "Watch-dog timer")) {
     int v;
@@ -893,7 +778,7 @@ bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "I2C")) {
       ShowI2C(g, fx);
     } else if (StartsWithNoCase(name, "SPI")) {
-      ShowItem(g, 5, spi.master);
+      spi.Show(g);
     } else if (StartsWithNoCase(name, "Timer")) {
       ShowTimers(g);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -1040,35 +925,7 @@ void CDev_Tavel02::BestFitScl(double fx, int channel) {
 }
 
 void CDev_Tavel02::BestFitBaud(double fx, int channel) {
-  if (channel < 0 || channel > 1) return;
-  UartSettings& u = uart[channel];
-  double b = u.baud;
-  NearestFit fit;
-  if (!u.sync) {
-    if (fx / 4096 > b) b = fx / 4096;
-    if (fx / 8 < b) b = fx / 8;
-    int bestS = 0, bestV = 0;
-    for (int s = 1; s >= 0; --s)
-      for (int v = 0; v <= 255; ++v)
-        if (fit.Offer(std::fabs(b - fx * (s + 1) / (16.0 * (v + 1))))) {
-          bestS = s;
-          bestV = v;
-        }
-    u.divisor = bestV;
-    u.doubleSpeed = bestS;
-    u.baud = fx * (bestS + 1) / (16.0 * (bestV + 1));
-  } else {
-    if (fx / 512 > b) b = fx / 512;
-    if (fx / 4 < b) b = fx / 4;
-    int bestV = 1;
-    for (int v = 1; v <= 255; ++v)
-      if (fit.Offer(std::fabs(b - fx / (2.0 * (v + 1))))) bestV = v;
-    u.divisor = bestV;
-    // The synchronous mode has no double speed; a flag left by an earlier asynchronous
-    // search would put it into UCTRLx2 until the project is reopened.
-    u.doubleSpeed = 0;
-    u.baud = fx / (2.0 * (bestV + 1));
-  }
+  if (channel >= 0 && channel <= 1) common::FitUartChannel(uart[channel], fx, true);
 }
 
 void CDev_Tavel02::BestFitTimer0(double fx) {
@@ -1575,7 +1432,7 @@ void CDev_Tavel02::EmitUARTInit() {
   int mask = 0;
   bool written = false;
   for (int c = 0; c < 2; ++c) {
-    const UartSettings& u = uart[c];
+    const common::UartChannel& u = uart[c];
     if (!u.use) continue;
     if (written) f.Empty();
     written = true;
@@ -1609,7 +1466,7 @@ void CDev_Tavel02::EmitUARTInit() {
       f.Code(Fmt("//UCTRL%d3 |= 0x02;", c), "enable line when you want to set Tx 9th bit");
       f.Code(Fmt("//UCTRL%d3 |= 0x01;", c), "enable line when you want to set Rx 9th bit");
     }
-    f.Code(Fmt("UBAUD%d = 0x%02X;", c, u.divisor & 0xFF), "baud rate");
+    f.Code(Fmt("UBAUD%d = 0x%02X;", c, u.baudValue & 0xFF), "baud rate");
     if (u.rxInterrupt) {
       mask |= c == 0 ? 0x01 : 0x10;
       EmitInterruptRoutine(c == 0 ? 6 : 10);

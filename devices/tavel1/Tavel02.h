@@ -6,6 +6,8 @@
 
 #include <span>
 
+#include "devices/common/PlainSpiBlock.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Tavel02 : public CDev_Parent {
@@ -43,18 +45,6 @@ class CDev_Tavel02 : public CDev_Parent {
     int lowCount = 0;           // computed
     int highCount = 0;          // computed
   };
-  struct SpiSettings {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speed = 0;  // fx/2 .. fx/128
-    bool twoPin = false;
-    bool ssPin = false;
-    bool transmit = false;
-    bool receive = false;
-  };
   struct TimerSettings {
     bool use = false;
     bool interrupt = false;
@@ -68,18 +58,6 @@ class CDev_Tavel02 : public CDev_Parent {
     int prescaler = 0;   // computed
     int count = 0;       // computed: register value (count - 1)
     int dutyCount = 0;   // computed
-  };
-  struct UartSettings {
-    bool use = false;
-    bool rxInterrupt = false;
-    bool txInterrupt = false;
-    bool sync = false;
-    double baud = 9600.0;
-    int parity = 0;  // none, even, odd
-    int dataBits = 8;
-    int stopBits = 1;
-    int divisor = 0;      // computed
-    int doubleSpeed = 0;  // computed
   };
   struct WdtSettings {
     bool use = false;
@@ -135,8 +113,6 @@ class CDev_Tavel02 : public CDev_Parent {
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
@@ -154,7 +130,6 @@ class CDev_Tavel02 : public CDev_Parent {
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
@@ -162,9 +137,6 @@ class CDev_Tavel02 : public CDev_Parent {
 
   bool BuildExtLVIProperties(CPropertyGrid* grid);
   bool BuildIRProperties(CPropertyGrid* grid);
-  void BuildTimer0Properties(CGridProperty* sub);
-  void BuildTimer1Properties(CGridProperty* sub);
-  void BuildTimer2To4Properties(int t, CGridProperty* sub);
 
   // Register-value searches; each runs at every refresh.
   void BestFitBuzzer(double fx);
@@ -192,9 +164,9 @@ class CDev_Tavel02 : public CDev_Parent {
   BuzzerSettings buzzer;
   ExtIntSettings extInt[8];
   I2cSettings i2c[2];
-  SpiSettings spi;
+  common::PlainSpi spi;
   TimerSettings timer[5];
-  UartSettings uart[2];
+  common::UartChannel uart[2];
   WdtSettings wdt;
   WtSettings wt;
   LviSettings extLvi;

@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
+#include "devices/common/SpiBlocks.h"
+#include "devices/common/SixteenBitTimer.h"
+#include "devices/common/Timer0Pwm8.h"
+#include "devices/common/TimerQuadBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
+#include "devices/common/UsiBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -34,24 +43,13 @@ const char* const kTrigger[] = {"ADST",
 const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 
-const char* const kMode[] = {"Slave", "Master", ""};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx", ""};
-const char* const kBitOrder[] = {"LSB first", "MSB first", ""};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)", ""};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", ""};
-const int kSpi2SpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
-const char* const kUartOperation[] = {"Async. UART", "Sync. UART", ""};
-const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
 
 const char* const kComMove[] = {"COM0~3(P37~34)", "COM4~7(P33~30)", ""};
 const char* const kBias[] = {"Internal", "External", ""};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k",  "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
                                  "1/2, 1/2, 120k", ""};
-const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
-const int kLcdClockDivider[] = {256, 128, 64, 32};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -61,22 +59,12 @@ const char* const kTimerFunction3[] = {"Timer", "Capture", "PWM", ""};
 const char* const kTimerFunction2[] = {"Timer", "Capture", ""};
 const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
-const char* const kBitCount[] = {"8bit", "16bit", ""};
-const char* const kPolarity[] = {"Low first", "High first", ""};
 const char* const kUseText[] = {"Not use", "Use"};
 
 // What the change handler and the refresh put in place of a period of zero or less; both are
 // single-precision constants.
 constexpr double kTypedMinimum = static_cast<double>(1e-8f);
 constexpr double kShownMinimum = static_cast<double>(0.0001f);
-
-const char* const kPeriodHelp = "Specifies the timer or PWM period";
-const char* const kFreqHelp = "Specifies the timer or PWM frequency";
-const char* const kTdrHelp = "Specifies the TDR (CDR) register value";
-const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
-
-
-
 
 double Clamp(double v, double lo, double hi) {
   if (v < lo) v = lo;
@@ -88,23 +76,31 @@ double Clamp(double v, double lo, double hi) {
 
 // ---- Count searches ----------------------------------------------------------------------------
 
-Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi) {
-  Tavel05Fit fit;
-  double best = t;
-  for (int i = 0; i < unitCount; ++i) {
-    for (int n = lo; n <= hi; ++n) {
-      double err = std::fabs(t - units[i] * n);
-      if (err <= best) {
-        best = err;
-        fit.index = i;
-        fit.count = n;
-      }
+namespace {
+// Offers the candidates units[i] * n for n = from..to against t: one at least as near as the best
+// so far takes its place.
+void OfferCounts(double t, const double* units, int i, int from, int to, double& best, Tavel05Fit& fit) {
+  for (int n = from; n <= to; ++n) {
+    double err = std::fabs(t - units[i] * n);
+    if (err <= best) {
+      best = err;
+      fit.index = i;
+      fit.count = n;
     }
   }
-  return fit;
 }
 
-namespace {
+// Offers the duties k / (c + 1) for k = from..to against d in the same way.
+void OfferDuties(double d, int c, int from, int to, double& best, int& v) {
+  for (int k = from; k <= to; ++k) {
+    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
+    if (err <= best) {
+      best = err;
+      v = k;
+    }
+  }
+}
+
 // The counts of one step worth trying: the candidates grow strictly with the count, so the
 // error falls up to the ideal count and rises after it; only the counts beside the ideal one
 // can be nearest, and every other count is strictly farther than one of them.
@@ -117,20 +113,20 @@ void Window(double ideal, int lo, int hi, int& from, int& to) {
 }
 }  // namespace
 
+Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi) {
+  Tavel05Fit fit;
+  double best = t;
+  for (int i = 0; i < unitCount; ++i) OfferCounts(t, units, i, lo, hi, best, fit);
+  return fit;
+}
+
 Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo, int hi) {
   Tavel05Fit fit;
   double best = t;
   for (int i = 0; i < unitCount; ++i) {
     int from, to;
     Window(t / units[i], lo, hi, from, to);
-    for (int n = from; n <= to; ++n) {
-      double err = std::fabs(t - units[i] * n);
-      if (err <= best) {
-        best = err;
-        fit.index = i;
-        fit.count = n;
-      }
-    }
+    OfferCounts(t, units, i, from, to, best, fit);
   }
   return fit;
 }
@@ -138,13 +134,7 @@ Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo,
 int Tavel05FitDutyBrute(double d, int c) {
   double best = d;
   int v = 4;
-  for (int k = 4; k <= c; ++k) {
-    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
-    if (err <= best) {
-      best = err;
-      v = k;
-    }
-  }
+  OfferDuties(d, c, 4, c, best, v);
   return v;
 }
 
@@ -154,13 +144,7 @@ int Tavel05FitDuty(double d, int c) {
   Window(d * (c + 1), 4, c, from, to);
   double best = d;
   int v = 4;
-  for (int k = from; k <= to; ++k) {
-    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
-    if (err <= best) {
-      best = err;
-      v = k;
-    }
-  }
+  OfferDuties(d, c, from, to, best, v);
   return v;
 }
 
@@ -179,9 +163,9 @@ void CDev_Tavel05::InitDefaults() {
   ext.entryCount = 13;
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
-  for (auto& c : i2c) c = Tavel05I2c{};
-  for (auto& c : spi) c = Tavel05Spi{};
-  for (auto& c : uart) c = Tavel05Uart{};
+  for (auto& c : i2c) c = common::I2cChannel{};
+  for (auto& c : spi) c = common::SpiChannel{};
+  for (auto& c : uart) c = common::UartChannel{};
   lcdComMoved = lcdExternalBias = lcdDisplay = lcdContrastOn = false;
   lcdDutyBias = lcdClock = lcdContrast = 0;
   lcdFrameHz = 0.0;
@@ -194,34 +178,34 @@ void CDev_Tavel05::InitDefaults() {
 bool CDev_Tavel05::LoadProject() {
   return LoadWith([&](const CDataReader* in) {
     ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
+    bit.Read(in);
+    bod.Read(in);
+    buz.Read(in);
+    ext.Read(in);
     ReadI2C(in);
     ReadLCD(in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    wdt.Read(in);
+    return wt.Read(in);
   });
 }
 
 bool CDev_Tavel05::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
     WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
+    bit.Write(out);
+    bod.Write(out);
+    buz.Write(out);
+    ext.Write(out);
     WriteI2C(out);
     WriteLCD(out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    wdt.Write(out);
+    return wt.Write(out);
   });
 }
 
@@ -253,40 +237,32 @@ bool CDev_Tavel05::WriteADC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel05::ReadBIT(const CDataReader* in) { return bit.Read(in); }
-bool CDev_Tavel05::WriteBIT(CDataWriter* out) { return bit.Write(out); }
-bool CDev_Tavel05::ReadBod(const CDataReader* in) { return bod.Read(in); }
-bool CDev_Tavel05::WriteBod(CDataWriter* out) { return bod.Write(out); }
-bool CDev_Tavel05::ReadBUZ(const CDataReader* in) { return buz.Read(in); }
-bool CDev_Tavel05::WriteBUZ(CDataWriter* out) { return buz.Write(out); }
-bool CDev_Tavel05::ReadEXTINT(const CDataReader* in) { return ext.Read(in); }
-bool CDev_Tavel05::WriteEXTINT(CDataWriter* out) { return ext.Write(out); }
-bool CDev_Tavel05::ReadWDT(const CDataReader* in) { return wdt.Read(in); }
-bool CDev_Tavel05::WriteWDT(CDataWriter* out) { return wdt.Write(out); }
-bool CDev_Tavel05::ReadWT(const CDataReader* in) { return wt.Read(in); }
-bool CDev_Tavel05::WriteWT(CDataWriter* out) { return wt.Write(out); }
+namespace {
+// Calls `take` with the channel number and the rest of each "<key><n> ..." line whose n is below
+// `count`; the rest still starts with n.
+void ForEachChannelRecord(const CDataReader* in, const char* key, int count,
+                          const std::function<void(int, std::string_view)>& take) {
+  in->ForEach(key, [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= count) return;
+    take(n, rest);
+  });
+}
+}  // namespace
 
 bool CDev_Tavel05::ReadI2C(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    Tavel05I2c v = i2c[n];
-    int dummy;
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {dummy, v.use, v.interrupt, v.master, v.address, v.dutyPercent, v.sclHz});
-    v.address &= 0xFE;
-    v.dutyPercent = ClampReal(v.dutyPercent, 0.0, 100.0);
-    i2c[n] = v;
-  });
+  common::ReadI2cChannels(in, i2c);
+  for (common::I2cChannel& c : i2c) {
+    c.address &= 0xFE;
+    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+  }
   return true;
 }
 
 bool CDev_Tavel05::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const Tavel05I2c& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.dutyPercent, c.sclHz);
-  }
+  common::WriteI2cChannels(out, i2c);
   return true;
 }
 
@@ -311,37 +287,25 @@ bool CDev_Tavel05::WriteLCD(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Tavel05Spi v = spi[n];
-    int dummy;
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {dummy, v.use, v.interrupt, v.master, v.msbFirst, v.edge, v.speedIndex, v.twoPin, v.ssPin, v.transmit,
-                v.receive, v.speedHz});
-    v.interrupt = n == 2 ? (v.interrupt != 0) : (v.interrupt & 3);
-    v.edge &= 3;
-    v.speedIndex = ClampIndex(v.speedIndex, 7, 0);
-    spi[n] = v;
-  });
+  common::ReadSpiChannels(in, spi, true);
+  for (int n = 0; n < 3; ++n) {
+    common::SpiChannel& c = spi[n];
+    c.interrupt = n == 2 ? (c.interrupt != 0) : (c.interrupt & 3);
+    c.edge &= 3;
+    c.speedIndex = ClampIndex(c.speedIndex, 7, 0);
+  }
   return true;
 }
 
 bool CDev_Tavel05::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel05Spi& c = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, c.use, c.interrupt, c.master, c.msbFirst, c.edge,
-                c.speedIndex, c.twoPin, c.ssPin, c.transmit, c.receive, c.speedHz);
-  }
+  common::WriteSpiChannels(out, spi, true);
   return true;
 }
 
 bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
+  ForEachChannelRecord(in, "TMR", 5, [&](int n, std::string_view rest) {
     Tavel05Timer v = timers[n];
     int dummy;
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
@@ -368,28 +332,18 @@ bool CDev_Tavel05::WriteTMR(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    Tavel05Uart v = uart[n];
-    int dummy;
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {dummy, v.use, v.rxInterrupt, v.txInterrupt, v.synchronous, v.baud, v.parity, v.dataBits, v.stopBits});
-    v.parity = ClampIndex(v.parity, 3, 0);
-    v.dataBits = std::clamp(v.dataBits, 5, 9);
-    v.stopBits = std::clamp(v.stopBits, 1, 2);
-    uart[n] = v;
-  });
+  common::ReadUartChannels(in, uart);
+  for (common::UartChannel& u : uart) {
+    u.parity = ClampIndex(u.parity, 3, 0);
+    u.dataBits = std::clamp(u.dataBits, 5, 9);
+    u.stopBits = std::clamp(u.stopBits, 1, 2);
+  }
   return true;
 }
 
 bool CDev_Tavel05::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const Tavel05Uart& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baud,
-                u.parity, u.dataBits, u.stopBits);
-  }
+  common::WriteUartChannels(out, uart);
   return true;
 }
 
@@ -409,17 +363,17 @@ bool CDev_Tavel05::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buz.Build(*this, grid);
+  ext.BuildExt(*this, grid);
   BuildI2CProperties(grid);
   BuildLCDProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -435,42 +389,9 @@ bool CDev_Tavel05::BuildADCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel05::BuildBITProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildBODProperties(CPropertyGrid* grid) {
-  bod.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildBuzzerProperties(CPropertyGrid* grid) {
-  buz.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  ext.BuildExt(*this, grid);
-  return true;
-}
-
 bool CDev_Tavel05::BuildI2CProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("I2C interface"));
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    const Tavel05I2c& c = i2c[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("I2C%d", n)));
-    AddUseProperty(s, c.use);
-    AddEnableProperty("Interrupt", s, c.interrupt);
-    AddComboProperty(s, c.master, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.dutyPercent), kDutyHelp);
-    s->Expand(false);
-  }
-  g->Expand(false);
+  common::BuildI2cChannelGroup(*this, grid, i2c);
   return true;
 }
 
@@ -495,151 +416,47 @@ bool CDev_Tavel05::BuildLCDProperties(CPropertyGrid* grid) {
 bool CDev_Tavel05::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("SPI interface"));
-  for (int n = 0; n < 3; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const Tavel05Spi& c = spi[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("SPI%d", n)));
-    AddUseProperty(s, c.use);
-    if (n == 2)
-      AddEnableProperty("Interrupt", s, c.interrupt != 0);
-    else
-      AddComboProperty(s, c.interrupt, kSpiInterrupt, "Interrupt", "Select interrupt source");
-    AddComboProperty(s, c.master, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(s, c.msbFirst, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(s, c.edge, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    if (n == 2)
-      AddComboProperty(s, c.speedIndex, kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-    else
-      AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", c.speedHz), "Specifies the I/F frequency");
-    AddEnableProperty("2pin in master mode", s, c.twoPin);
-    AddEnableProperty("SS pin", s, c.ssPin);
-    AddEnableProperty("Tx) transmission", s, c.transmit);
-    AddEnableProperty("Rx) reception", s, c.receive);
-    s->Expand(false);
-  }
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
-  for (int n = 0; n < 5; ++n) {
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
-    switch (n) {
-      case 0: BuildTimer0Properties(s); break;
-      case 1: BuildTimer1Properties(s); break;
-      case 2: BuildTimer2Properties(s); break;
-      case 3: BuildTimer3Properties(s); break;
-      default: BuildTimer4Properties(s); break;
-    }
-    s->Expand(false);
-  }
+  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spi[n], n < 2);
   g->Expand(false);
   return true;
 }
 
 namespace {
-std::string PeriodText(const Tavel05Timer& t) { return Fmt("%.6lf", t.periodMs); }
-std::string FrequencyText(const Tavel05Timer& t) { return Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs); }
+
+const tavel1::TimerItemLayout kTimerLayouts[5] = {
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, kInputExt, "One of: clock or external input", 2, true,
+     false, 1, false},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, kInputExt, "One of: clock or external input", 4, true,
+     true, 1, true},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, kInputMatch, "One of: clock or Timer1 match", 4, true,
+     true, 1, true},
+    {kTimerFunction2, "One of: Timer, Capture", "One of:8bit or 16bit", kInputExt, "One of: clock or external input",
+     -1, true, false, 0, false},
+    {kTimerFunction3, "One of: Timer, Capture, PWM", nullptr, {}, nullptr, 0, true, true, 3, false},
+};
+
 }  // namespace
 
-void CDev_Tavel05::BuildTimer0Properties(CGridProperty* s) {
-  Tavel05Timer& t = timers[0];
-  t.highFirst = false;
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), kTdrHelp);
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-}
-
-void CDev_Tavel05::BuildTimer1Properties(CGridProperty* s) {
-  Tavel05Timer& t = timers[1];
-  t.bits16 = true;
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), kTdrHelp);
-  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-  AddOneShotProperty(s, 1);
-}
-
-void CDev_Tavel05::BuildTimer2Properties(CGridProperty* s) {
-  Tavel05Timer& t = timers[2];
-  t.bits16 = true;
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(s, t.external, kInputMatch, "input source", "One of: clock or Timer1 match");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), kTdrHelp);
-  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-  AddOneShotProperty(s, 2);
-}
-
-void CDev_Tavel05::BuildTimer3Properties(CGridProperty* s) {
-  const Tavel05Timer& t = timers[3];
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction2, "Function", "One of: Timer, Capture");
-  AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
-  AddComboProperty(s, t.external, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddTextProperty(s, "TDR (CDR)", t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF), kTdrHelp);
-}
-
-void CDev_Tavel05::BuildTimer4Properties(CGridProperty* s) {
-  const Tavel05Timer& t = timers[4];
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, t.function, kTimerFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddTextProperty(s, "Period (ms)", PeriodText(t), kPeriodHelp);
-  AddTextProperty(s, "Frequency (Hz)", FrequencyText(t), kFreqHelp);
-  AddComboProperty(s, t.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty A (%)", Fmt("%.6lf", t.duty[0]), kDutyHelp);
-  AddTextProperty(s, "PWM duty B (%)", Fmt("%.6lf", t.duty[1]), kDutyHelp);
-  AddTextProperty(s, "PWM duty C (%)", Fmt("%.6lf", t.duty[2]), kDutyHelp);
-}
-
-bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
+bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("UART interface"));
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const Tavel05Uart& u = uart[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("UART%d", n)));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.synchronous, kUartOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    AddComboProperty(s, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
-    AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
+  // Timer0 runs its PWM low first and Timer1/2 always count 16 bits, whatever the file held.
+  timers[0].highFirst = false;
+  timers[1].bits16 = timers[2].bits16 = true;
+  for (int n = 0; n < 5; ++n) {
+    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
+    const Tavel05Timer& t = timers[n];
+    tavel1::AddTimerItems(*this, s, n, kTimerLayouts[n],
+                          {t.use, t.interrupt, t.function, t.bits16, t.external, t.periodMs, t.tdr, t.highFirst, t.duty});
     s->Expand(false);
   }
   g->Expand(false);
   return true;
 }
 
-bool CDev_Tavel05::BuildWDTProperties(CPropertyGrid* grid) {
-  wdt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildWTProperties(CPropertyGrid* grid) {
-  wt.Build(*this, grid);
+bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  common::BuildUartChannelGroup(*this, grid, uart, true);
   return true;
 }
 
@@ -703,100 +520,27 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
 }
 
 void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
-  Tavel05I2c& c = i2c[n];
-  double v;
-  if (IsNamed(prop, "Use or not")) {
-    c.use = IsSecondChoice(prop);
-    if (!c.use) return;
-    // One channel carries one function: turning I2C on turns its neighbours off.
-    if (uart[n].use) {
-      uart[n].use = false;
-      AddWarningString(Fmt("UART%d is disabled", n), true);
-    }
-    if (spi[n].use) {
-      spi[n].use = false;
-      AddWarningString(Fmt("SPI%d is disabled", n), true);
-    }
-  } else if (IsNamed(prop, "Interrupt")) {
-    c.interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Mode")) {
-    c.master = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Address (even only)")) {
-    int a;
-    if (ReadHexItem(prop, a)) c.address = a & 0xFE;
-  } else if (IsNamed(prop, "SCLK Freq. (Hz)")) {
-    if (ReadItemDouble(prop, v)) c.sclHz = v;
-  } else if (IsNamed(prop, "SCLK High duty (%)")) {
-    if (ReadItemDouble(prop, v)) c.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
+  common::I2cChannel& c = i2c[n];
+  if (!IsNamed(prop, "Use or not")) return common::StoreI2cChannelItem(c, prop, common::TypedNumber::Whole);
+  if (IsSecondChoice(prop)) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
+  else c.use = false;
 }
 
 void CDev_Tavel05::StoreSPI(const CGridProperty* prop, int n) {
-  Tavel05Spi& c = spi[n];
-  if (IsNamed(prop, "Use or not")) {
-    c.use = IsSecondChoice(prop);
-    if (!c.use || n == 2) return;
-    if (i2c[n].use) {
-      i2c[n].use = false;
-      AddWarningString(Fmt("I2C%d is disabled", n), true);
-    }
-    if (uart[n].use) {
-      uart[n].use = false;
-      AddWarningString(Fmt("UART%d is disabled", n), true);
-    }
-  } else if (IsNamed(prop, "Interrupt")) {
-    c.interrupt = n == 2 ? IsSecondChoice(prop) : (GetComboIndex(prop) & 3);
-  } else if (IsNamed(prop, "Leading/Trailing edge")) {
-    c.edge = GetComboIndex(prop) & 3;
-  } else if (IsNamed(prop, "Speed")) {
-    c.speedIndex = ClampIndex(GetComboIndex(prop), 7, 0);
-  } else if (IsNamed(prop, "Mode")) {
-    c.master = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Bit order")) {
-    c.msbFirst = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "2pin in master mode")) {
-    c.twoPin = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "SS pin")) {
-    c.ssPin = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Tx) transmission")) {
-    c.transmit = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Rx) reception")) {
-    c.receive = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Speed (Hz)")) {
-    ReadItemDouble(prop, c.speedHz);
-  }
+  common::SpiChannel& c = spi[n];
+  if (!IsNamed(prop, "Use or not")) return common::StoreSpiChannelItem(c, prop, common::TypedNumber::Whole);
+  // SPI2 is a unit of its own.
+  if (n == 2) c.use = IsSecondChoice(prop);
+  else if (IsSecondChoice(prop)) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 1, n);
+  else c.use = false;
 }
 
 void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
-  Tavel05Uart& u = uart[n];
-  if (IsNamed(prop, "Use or not")) {
-    u.use = IsSecondChoice(prop);
-    if (!u.use) return;
-    if (i2c[n].use) {
-      i2c[n].use = false;
-      AddWarningString(Fmt("I2C%d is disabled", n), true);
-    }
-    if (spi[n].use) {
-      spi[n].use = false;
-      AddWarningString(Fmt("SPI%d is disabled", n), true);
-    }
-  } else if (IsNamed(prop, "Rx interrupt")) {
-    u.rxInterrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Tx interrupt")) {
-    u.txInterrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Operation")) {
-    u.synchronous = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Baudrate")) {
-    ReadItemDouble(prop, u.baud);
-  } else if (IsNamed(prop, "Parity")) {
-    u.parity = ClampIndex(GetComboIndex(prop), 3, 0);
-  } else if (IsNamed(prop, "Data bit count")) {
-    int v;
-    if (ReadItemInt(prop, v)) u.dataBits = std::clamp(v, 5, 9);
-  } else if (IsNamed(prop, "Stop bit count")) {
-    int v;
-    if (ReadItemInt(prop, v)) u.stopBits = std::clamp(v, 1, 2);
-  }
+  common::UartChannel& u = uart[n];
+  if (!IsNamed(prop, "Use or not"))
+    return common::StoreUartChannelItem(u, prop, common::TypedNumber::Whole, common::BitCountEdit::Clamp);
+  if (IsSecondChoice(prop)) common::UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
+  else u.use = false;
 }
 
 void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
@@ -871,6 +615,18 @@ void CDev_Tavel05::Compute() {
   for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
 }
 
+namespace {
+// Calls `show` for each sub-group whose name carries a channel below `count` at `pos`.
+void ForEachChannelGroup(CGridProperty* group, size_t pos, int count,
+                         const std::function<void(CGridProperty*, int)>& show) {
+  for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+    CGridProperty* sub = group->GetSubItem(s);
+    int n = ChannelDigit(sub->GetName(), pos, count);
+    if (n >= 0) show(sub, n);
+  }
+}
+}  // namespace
+
 bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
   Compute();
   if (!grid) return true;
@@ -885,52 +641,12 @@ bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (EqualsNoCase(name, "I2C interface")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 3, 2);
-        if (n < 0) continue;
-        const Tavel05I2c& c = i2c[n];
-        SetItemText(sub, 0, kUseText[c.use]);
-        SetItemText(sub, 3, Fmt("0x%02X", c.address));
-        ShowItem(sub, 3, !c.master);
-        SetItemText(sub, 4, Fmt("%.6lf", c.sclHz));
-        ShowItem(sub, 4, c.master);
-        SetItemText(sub, 5, Fmt("%.6lf", c.dutyPercent));
-        ShowItem(sub, 5, c.master);
-      }
-    }
+    if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2c);
     if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
-    if (StartsWithNoCase(name, "SPI")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 3, 3);
-        if (n < 0) continue;
-        const Tavel05Spi& c = spi[n];
-        SetItemText(sub, 0, kUseText[c.use]);
-        ShowItem(sub, 5, c.master);
-        if (n < 2) SetItemText(sub, 5, Fmt("%.6lf", c.speedHz));
-        ShowItem(sub, 6, false);
-        ShowItem(sub, 8, false);
-        ShowItem(sub, 9, false);
-      }
-    }
-    if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 5, 5);
-        if (n >= 0) ShowTimer(sub, n);
-      }
-    }
-    if (StartsWithNoCase(name, "UART")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 4, 2);
-        if (n < 0) continue;
-        SetItemText(sub, 4, Fmt("%.6lf", uart[n].baud));
-        SetItemText(sub, 0, kUseText[uart[n].use]);
-      }
-    }
+    if (StartsWithNoCase(name, "SPI")) common::ShowSpiChannels(g, spi, 2);
+    if (StartsWithNoCase(name, "Timer"))
+      ForEachChannelGroup(g, 5, 5, [&](CGridProperty* sub, int n) { ShowTimer(sub, n); });
+    if (StartsWithNoCase(name, "UART")) common::ShowUartChannels(g, uart, 2);
     if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
     if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
   }
@@ -1002,96 +718,19 @@ void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_Tavel05::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Tavel05I2c& c = i2c[n];
-  double s = Clamp(c.sclHz, fx / 2044, fx / 4);
-  double best = 100000000.0;
-  int f = 0;
-  for (int k = 0; k <= 510; ++k) {
-    double err = std::fabs(s - fx / (4 * (k + 1)));
-    if (err <= best) {
-      best = err;
-      f = k;
-    }
-  }
-  int m = static_cast<int>(f * c.dutyPercent / 100 + 0.5);
-  if (m > 255) m = 255;
-  int o = f - m;
-  if (o > 255) {
-    o = 255;
-    m = f - 255;
-  }
-  c.sclHz = fx / (4 * (f + 1));
-  c.lowCount = o;
-  c.highCount = m;
-  c.dutyPercent = (4.0 * m + 2) * 100 / (4.0 * (m + o) + 4);
+  if (n >= 0 && n <= 1) common::FitI2cChannel(i2c[n], fx);
 }
 
 void CDev_Tavel05::BestFitSpi(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Tavel05Spi& c = spi[n];
-  double v = Clamp(c.speedHz, fx / 512, fx / 6);
-  double best = fx / 6;
-  int bd = 2;
-  for (int k = 2; k <= 255; ++k) {
-    double err = std::fabs(v - fx / (2 * (k + 1)));
-    if (err <= best) {
-      best = err;
-      bd = k;
-    }
-  }
-  c.divisor = bd;
-  c.speedHz = fx / (2 * bd + 2);
+  if (n >= 0 && n <= 1) common::FitSpiChannel(spi[n], fx);
 }
 
 void CDev_Tavel05::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Tavel05Uart& u = uart[n];
-  if (u.synchronous) {
-    double b = Clamp(u.baud, fx / 512, fx / 4);
-    double best = fx / 4;
-    int bd = 1;
-    for (int k = 1; k <= 255; ++k) {
-      double err = std::fabs(b - fx / (2 * (k + 1)));
-      if (err <= best) {
-        best = err;
-        bd = k;
-      }
-    }
-    u.divisor = bd;
-    // A synchronous channel has no double speed; a flag left from an earlier asynchronous
-    // setting would set the speed bit of USInCR2.
-    u.doubleSpeed = 0;
-    u.baud = fx / (2 * bd + 2);
-    return;
-  }
-  double b = Clamp(u.baud, fx / 4096, fx / 8);
-  double best = fx / 8;
-  int bd = 0, ds = 0;
-  for (int d = 1; d >= 0; --d) {
-    for (int k = 0; k <= 255; ++k) {
-      double err = std::fabs(b - fx * (d + 1) / (16 * (k + 1)));
-      if (err <= best) {
-        best = err;
-        bd = k;
-        ds = d;
-      }
-    }
-  }
-  u.divisor = bd;
-  u.doubleSpeed = ds;
-  u.baud = fx * (ds + 1) / (16 * (bd + 1));
+  if (n >= 0 && n <= 1) common::FitUartChannel(uart[n], fx, true);
 }
 
 void CDev_Tavel05::UpdateLCDValues(double fx) {
-  double source;
-  switch (wt.wtClockSource) {
-    case 0: source = 32768.0; break;
-    case 1: source = fx / 256; break;
-    case 2: source = fx / 128; break;
-    default: source = fx / 64; break;
-  }
-  lcdFrameHz = source / kLcdClockDivider[ClampIndex(lcdClock, 4, 0)] / kDutyDivider[ClampIndex(lcdDutyBias, 9, 0)];
+  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
 }
 
 namespace {
@@ -1285,8 +924,8 @@ bool CDev_Tavel05::GenerateCode() {
   EmitLCDInit();
   EmitSPIInit();
   EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
+  EmitTimer16Init(1);
+  EmitTimer16Init(2);
   EmitTimer3Init();
   EmitTimer4Init();
   EmitUARTInit();
@@ -1371,19 +1010,9 @@ void CDev_Tavel05::EmitClockInit() {
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   switch (ClockSourceCode()) {
-    case 0: {
-      int idx = RcIndex();
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
+    case 0:
+      common::EmitInternalRcClockLines(*this, h, internalClockIndex);
       break;
-    }
     case 1:
       AddCodeLine("external clock", h, nullptr);
       RequirePinFunction("Xin", "OSC");
@@ -1420,20 +1049,7 @@ void CDev_Tavel05::EmitADCInit() {
     AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
     EmitInterruptRoutine(kVecAdc);
   }
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adcAlignLow) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  common::EmitAdccrlStartRead(adcAlignLow);
 }
 
 void CDev_Tavel05::EmitExINTInit() {
@@ -1457,62 +1073,22 @@ void CDev_Tavel05::EmitExINTInit() {
   AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", e0 & 0xFF));
   unsigned e1 = (field(12) << 6) | (field(11) << 4) | (field(10) << 2) | field(8);
   AddCodeLine("edge : external INT.12, 11, 10, 8", h, Fmt("EIPOL1 = 0x%02X;", e1));
-  if (enabled(10)) {
-    AddCodeLine("Enable Ext.INT.10", h, "IE |= 0x01;");
-    EmitInterruptRoutine(kVecExt10);
-  }
-  if (enabled(11)) {
-    AddCodeLine("Enable Ext.INT.11", h, "IE |= 0x02;");
-    EmitInterruptRoutine(kVecExt11);
-  }
-  if (group0_7) {
-    AddCodeLine("Enable Ext.INT.0~7", h, "IE |= 0x20;");
-    EmitInterruptRoutine(kVecExt0_7);
-  }
-  if (enabled(8)) {
-    AddCodeLine("Enable Ext.INT.8", h, "IE1 |= 0x01;");
-    EmitInterruptRoutine(kVecExt8);
-  }
-  if (enabled(12)) {
-    AddCodeLine("Enable Ext.INT.12", h, "IE1 |= 0x20;");
-    EmitInterruptRoutine(kVecExt12);
-  }
+  const struct {
+    bool on;
+    const char* comment;
+    IrqEnable irq;
+  } enables[] = {{enabled(10), "Enable Ext.INT.10", {"IE", 0x01, kVecExt10}},
+                 {enabled(11), "Enable Ext.INT.11", {"IE", 0x02, kVecExt11}},
+                 {group0_7, "Enable Ext.INT.0~7", {"IE", 0x20, kVecExt0_7}},
+                 {enabled(8), "Enable Ext.INT.8", {"IE1", 0x01, kVecExt8}},
+                 {enabled(12), "Enable Ext.INT.12", {"IE1", 0x20, kVecExt12}}};
+  for (const auto& row : enables)
+    if (row.on) EmitIrqEnable(*this, h, row.irq, row.comment);
 }
 
 void CDev_Tavel05::EmitI2CInit() {
-  if (!i2c[0].use && !i2c[1].use) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const Tavel05I2c& c = i2c[n];
-    if (!c.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
-    if (c.master) {
-      AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", c.sclHz), h, nullptr);
-      AddCodeLine(Fmt("High duty = %lf(%%)", c.dutyPercent), h, nullptr);
-      AddCodeLine("low count", h, Fmt("USI%dSCLR = 0x%02X;", n, c.lowCount & 0xFF));
-      AddCodeLine("high count", h, Fmt("USI%dSCHR = 0x%02X;", n, c.highCount & 0xFF));
-    } else {
-      AddCodeLine("Slave", h, nullptr);
-      AddCodeLine("I2C address", h, Fmt("USI%dSAR = 0x%02X;", n, c.address & 0xFE));
-    }
-    AddCodeLine("select I2C", h, Fmt("USI%dCR1 = 0x80;", n));
-    if (FindPinBySelectedFunction(Fmt("SDA%d", n)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) == -1)
-      AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
-    if (c.interrupt) {
-      AddCodeLine("Enable INT and ACK", h, Fmt("USI%dCR4 = 0x18;", n));
-      if (n == 0) {
-        AddCodeLine("Enable I2C0 interrupt", h, "IE1 |= 0x04;");
-        EmitInterruptRoutine(kVecI2C0);
-      } else {
-        AddCodeLine("Enable I2C1 interrupt", h, "IE |= 0x04;");
-        EmitInterruptRoutine(kVecI2C1);
-      }
-    }
-  }
+  const IrqEnable irqs[] = {{"IE1", 0x04, kVecI2C0}, {"IE", 0x04, kVecI2C1}};
+  common::EmitI2CInit(*this, i2c, irqs);
 }
 
 void CDev_Tavel05::EmitLCDInit() {
@@ -1525,10 +1101,18 @@ void CDev_Tavel05::EmitLCDInit() {
   AddCodeLine("LCD contrast", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
 }
 
-void CDev_Tavel05::RequireSpiPinFunction(int n, const char* name) {
-  std::string function = Fmt("%s%d", name, n);
-  if (FindPinBySelectedFunction(function) == -1)
-    AddWarning(Fmt("%s : Select pin function as %s", Fmt("SPI%d", n).c_str(), function.c_str()), false);
+// The Rx and Tx routines of USI channel n and their enables: USI0's in IE1, USI1's in IE.
+void CDev_Tavel05::EnableUsiRxTx(const FuncHeader& h, int n, const char* function, bool rx, bool tx) {
+  int bits = 0;
+  if (rx) {
+    EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
+    bits |= 0x08;
+  }
+  if (tx) {
+    EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
+    bits |= 0x10;
+  }
+  if (bits) AddCodeLine(Fmt("enable %s%d interrupt", function, n), h, Fmt("%s |= 0x%02X;", n == 0 ? "IE1" : "IE", bits));
 }
 
 void CDev_Tavel05::EmitSPIInit() {
@@ -1537,12 +1121,13 @@ void CDev_Tavel05::EmitSPIInit() {
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 3; ++n) {
-    const Tavel05Spi& c = spi[n];
+    const common::SpiChannel& c = spi[n];
     if (!c.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    if (c.ssPin) RequireSpiPinFunction(n, "SS");
-    for (const char* name : {"MiSo", "MoSi", "SCK"}) RequireSpiPinFunction(n, name);
+    const std::string owner = Fmt("SPI%d", n);
+    if (c.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", name, n), owner);
     if (n < 2) {
       int intr = c.interrupt & 3;
       AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
@@ -1552,185 +1137,73 @@ void CDev_Tavel05::EmitSPIInit() {
       AddCodeLine("bit order, edge", h, Fmt("USI%dCR1 = 0x%02X;", n, (c.msbFirst ? 0xC4 : 0xC0) | (c.edge & 3)));
       AddCodeLine("SCLK, SS control", h,
                   Fmt("USI%dCR3 |= 0x%02X;", n, (c.master ? 0x80 : 0) | (c.ssPin ? 0x10 : 0)));
-      AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divisor & 0xFF));
-      int bits = 0;
-      if (intr & 1) {
-        EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
-        bits |= 0x08;
-      }
-      if (intr > 1) {
-        EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
-        bits |= 0x10;
-      }
-      if (bits) {
-        if (n == 0)
-          AddCodeLine("enable SPI0 interrupt", h, Fmt("IE1 |= 0x%02X;", bits));
-        else
-          AddCodeLine("enable SPI1 interrupt", h, Fmt("IE |= 0x%02X;", bits));
-      }
+      AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divider & 0xFF));
+      EnableUsiRxTx(h, n, "SPI", (intr & 1) != 0, intr > 1);
     } else {
-      int cr = (c.msbFirst ? 0x80 : 0xC0) | ((c.edge & 3) << 3);
-      if (c.master) {
-        int idx = c.speedIndex;
-        cr |= 0x20 | ((idx >= 0 && idx < 7) ? kSpi2SpeedCode[idx] : 0);
-      }
-      AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", cr));
-      AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", c.ssPin ? 0x04 : 0x00));
-      AddCodeLine("exchange : MiSo2 <-> MoSi2", h, "//SPISR |= 0x08;");
-      if (c.interrupt != 0) {
-        AddCodeLine("enable SPI2 interrupt", h, "IE3 |= 0x02;");
-        EmitInterruptRoutine(kVecSpi2);
-      }
+      common::EmitSpiControlLines(*this, h, {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI2 interrupt"},
+                                  common::SpiControlValue(c.master, c.msbFirst, c.edge, c.speedIndex), c.ssPin,
+                                  c.interrupt != 0, {"IE3", 0x02, kVecSpi2});
     }
   }
 }
 
+namespace {
+// The first comment of a timer or capture: its width and period, or the external input it counts.
+std::string ModeComment(int bits, const char* kind, const char* input, double periodMs) {
+  return input ? Fmt("%dbit %s, use external input %s", bits, kind, input)
+               : Fmt("%dbit %s, period = %lfmS", bits, kind, periodMs);
+}
+}  // namespace
+
+// A capture latches on its external interrupt, which must be used with its interrupt on.
+void CDev_Tavel05::WarnCaptureInput(int capture, int extInt) {
+  if (!(ext.extInt[extInt].use && ext.extInt[extInt].interrupt))
+    AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", capture, extInt), false);
+}
+
+void CDev_Tavel05::EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector) {
+  if (!timers[n].interrupt) return;
+  AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", ie2Bit));
+  EmitInterruptRoutine(vector);
+}
+
 void CDev_Tavel05::EmitTimer0Init() {
   const Tavel05Timer& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.external) {
-    RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = t.prescaler * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.external ? std::string("8bit timer, use external input EC0")
-                             : Fmt("8bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      break;
-    case 1:
-      AddCodeLine(t.external ? std::string("8bit capture, use external input EC0")
-                             : Fmt("8bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", c | 0x10));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount[0] & 0xFF));
-      if (t.interrupt) {
-        AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
-        EmitInterruptRoutine(kVecTimer0Ovf);
-      }
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  common::EmitTimer0Pwm8(*this, {.use = t.use,
+                                 .interrupt = t.interrupt,
+                                 .function = t.function,
+                                 .external = t.external,
+                                 .periodMs = t.periodMs,
+                                 .dutyPercent = t.duty[0],
+                                 .clockCode = t.prescaler,
+                                 .count = t.count,
+                                 .dutyCount = t.dutyCount[0],
+                                 .captureReady = ext.extInt[10].use && ext.extInt[10].interrupt,
+                                 .overflowVector = kVecTimer0Ovf,
+                                 .vector = kVecTimer0});
 }
 
-void CDev_Tavel05::EmitTimer1Init() {
-  const Tavel05Timer& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int l;
-  if (t.external) {
-    RequirePinFunction("EC1", "Timer1");
-    l = 0xE0;
-  } else {
-    l = (t.prescaler & 7) << 5;
-  }
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.external ? std::string("16bit timer, use external input EC1")
-                             : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T1CRH = 0x%02X;", 0x00));
-      AddCodeLine("timer setting Low", h, Fmt("T1CRL = 0x%02X;", l));
-      if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-      break;
-    case 1:
-      AddCodeLine(t.external ? std::string("16bit capture, use external input EC1")
-                             : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T1CRH = 0x%02X;", 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T1CRL = 0x%02X;", l));
-      if (t.external) AddCodeLine("select EC1 rising edge", h, "//T1CRL |= 0x02;");
-      if (!(ext.extInt[11].use && ext.extInt[11].interrupt))
-        AddWarning("Capture1 : You have to enable Ext.interrupt 11", false);
-      break;
-    case 2:
-      EmitTimer16Pwm(1, l);
-      break;
-    default:
-      break;
-  }
-  EmitTimer16Tail(1, 0x04, kVecTimer1);
-}
-
-// The PWM lines of the 16-bit Timer1 and Timer2; `low` is the low control byte so far.
-void CDev_Tavel05::EmitTimer16Pwm(int n, int low) {
+// Timer1 and Timer2 count 16 bits; Timer2's input is Timer1's matches.
+void CDev_Tavel05::EmitTimer16Init(int n) {
   const Tavel05Timer& t = timers[n];
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-  AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty[0]), h, nullptr);
-  AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-  if (pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-  if (!t.highFirst) low |= 0x04;
-  AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-  AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount[0] >> 8) & 0xFF));
-  AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount[0] & 0xFF));
-}
-
-// The period count, the interrupt and the start that end the 16-bit Timer1 and Timer2 functions.
-void CDev_Tavel05::EmitTimer16Tail(int n, int interruptBit, int vector) {
-  const Tavel05Timer& t = timers[n];
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", interruptBit));
-    EmitInterruptRoutine(vector);
-  }
-  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
-}
-
-void CDev_Tavel05::EmitTimer2Init() {
-  const Tavel05Timer& t = timers[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  int l = t.external ? 0xE0 : (t.prescaler & 7) << 5;
-  const char* match = t.external ? " use Timer1 match" : "";
-  switch (t.function) {
-    case 0:
-      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs) + match, h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T2CRH = 0x%02X;", 0x00));
-      AddCodeLine("timer setting Low", h, Fmt("T2CRL = 0x%02X;", l));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs) + match, h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T2CRH = 0x%02X;", 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T2CRL = 0x%02X;", l));
-      if (!(ext.extInt[12].use && ext.extInt[12].interrupt))
-        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-      break;
-    case 2:
-      EmitTimer16Pwm(2, l);
-      break;
-    default:
-      break;
-  }
-  EmitTimer16Tail(2, 0x08, kVecTimer2);
+  const int capture = n == 1 ? 11 : 12;
+  common::EmitSixteenBitTimer(*this, {.n = n,
+                                      .use = t.use,
+                                      .interrupt = t.interrupt,
+                                      .function = t.function,
+                                      .external = t.external,
+                                      .inputPin = n == 1 ? "EC1" : nullptr,
+                                      .periodMs = t.periodMs,
+                                      .dutyPercent = t.duty[0],
+                                      .highFirst = t.highFirst,
+                                      .repeat = pwmMode[n] != 0,
+                                      .clockBits = (t.prescaler & 7) << 5,
+                                      .count = t.count,
+                                      .dutyCount = t.dutyCount[0],
+                                      .captureExtInt = capture,
+                                      .captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt,
+                                      .ie2Bit = n == 1 ? 0x04 : 0x08,
+                                      .vector = n == 1 ? kVecTimer1 : kVecTimer2});
 }
 
 void CDev_Tavel05::EmitTimer3Init() {
@@ -1756,26 +1229,19 @@ void CDev_Tavel05::EmitTimer3Init() {
     }
   };
   if (t.function == 0) {
-    AddCodeLine(t.external ? Fmt("%dbit timer, use external input EC3", b) : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
+    AddCodeLine(ModeComment(b, "timer", t.external ? "EC3" : nullptr, t.periodMs), h, nullptr);
     AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
     if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xBF));
     data();
   } else if (t.function == 1) {
-    AddCodeLine(t.external ? Fmt("%dbit capture, use external input EC3", b)
-                           : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
+    AddCodeLine(ModeComment(b, "capture", t.external ? "EC3" : nullptr, t.periodMs), h, nullptr);
     AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
     if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xFF));
     data();
-    if (!(ext.extInt[0].use && ext.extInt[0].interrupt))
-      AddWarning("Capture3 : You have to enable Ext.interrupt 0", false);
+    WarnCaptureInput(3, 0);
   }
   AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
-    EmitInterruptRoutine(kVecTimer3);
-  }
+  EnableTimerInterrupt(h, 3, 0x10, kVecTimer3);
 }
 
 void CDev_Tavel05::EmitTimer4Init() {
@@ -1786,16 +1252,16 @@ void CDev_Tavel05::EmitTimer4Init() {
   int c = (t.prescaler & 0x0F) | 0x20;
   switch (t.function) {
     case 0:
-      AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine(ModeComment(8, "timer", nullptr, t.periodMs), h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T4CR = 0x%02X;", c));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
       break;
     case 1:
-      AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
+      AddCodeLine(ModeComment(8, "capture", nullptr, t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
-      if (!(ext.extInt[1].use && ext.extInt[1].interrupt))
-        AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
+      // Timer4's capture warning has always named itself "Capture1".
+      WarnCaptureInput(1, 1);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
@@ -1845,74 +1311,12 @@ void CDev_Tavel05::EmitUARTInit() {
   OpenInitFunction(h, "initialize UART interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const Tavel05Uart& u = uart[n];
+    const common::UartChannel& u = uart[n];
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baud),
-                    parity, u.dataBits, u.stopBits),
-                h, nullptr);
-    for (const char* name : {"RxD", "TxD"}) {
-      std::string function = Fmt("%s%d", name, n);
-      if (FindPinBySelectedFunction(function) == -1)
-        AddWarning(Fmt("%s : Select pin function as %s", Fmt("UART%d", n).c_str(), function.c_str()), false);
-    }
-    AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
-    int cr1 = u.synchronous ? 0x40 : 0x00;
-    if (u.parity == 1) cr1 |= 0x20;
-    if (u.parity == 2) cr1 |= 0x30;
-    switch (u.dataBits) {
-      case 6: cr1 |= 0x02; break;
-      case 7: cr1 |= 0x04; break;
-      case 8: cr1 |= 0x06; break;
-      case 9: cr1 |= 0x0E; break;
-      default: break;
-    }
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("USI%dCR1 = 0x%02X;", n, cr1));
-    int cr2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-    if (u.txInterrupt) cr2 |= 0x40;
-    if (u.rxInterrupt) cr2 |= 0x20;
-    if (u.doubleSpeed) cr2 |= 0x01;
-    AddCodeLine("interrupt, speed", h, Fmt("USI%dCR2 |= 0x%02X;", n, cr2));
-    AddCodeLine("stop bit", h, Fmt("USI%dCR3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//USI%dCR3 |= 0x02;", n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//USI%dCR3 |= 0x01;", n));
-    }
-    AddCodeLine("baud rate", h, Fmt("USI%dBD = 0x%02X;", n, u.divisor & 0xFF));
-    int bits = 0;
-    if (u.rxInterrupt) {
-      EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
-      bits |= 0x08;
-    }
-    if (u.txInterrupt) {
-      EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
-      bits |= 0x10;
-    }
-    if (bits) {
-      if (n == 0)
-        AddCodeLine("enable UART0 interrupt", h, Fmt("IE1 |= 0x%02X;", bits));
-      else
-        AddCodeLine("enable UART1 interrupt", h, Fmt("IE |= 0x%02X;", bits));
-    }
+    common::EmitUsiUartChannelLines(*this, h, n, u);
+    EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
   }
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  for (int n = 0; n < 2; ++n) {
-    if (!uart[n].use) continue;
-    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", write, Fmt("\twhile(!(USI%dST1 & 0x80));", n));
-    AddCodeLine("write", write, Fmt("\tUSI%dDR = dat;", n));
-    AddCodeLine(nullptr, write, "}");
-    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", read, Fmt("\twhile(!(USI%dST1 & 0x20));", n));
-    AddCodeLine("read", read, Fmt("\tdat = USI%dDR;", n));
-    AddCodeLine(nullptr, read, "}");
-  }
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartAccessFunctions(uart);
 }

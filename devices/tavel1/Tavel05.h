@@ -8,47 +8,11 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
-struct Tavel05I2c {
-  bool use = false;
-  bool interrupt = false;
-  bool master = false;
-  int address = 0;
-  double dutyPercent = 50.0;
-  double sclHz = 10000.0;
-  int lowCount = 0;
-  int highCount = 0;
-};
-
-struct Tavel05Spi {
-  bool use = false;
-  int interrupt = 0;  // SPI0/1: 0 none, 1 Rx, 2 Tx, 3 both; SPI2: 0 or 1
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  int speedIndex = 0;  // SPI2 only
-  bool twoPin = false;
-  bool ssPin = false;
-  bool transmit = false;
-  bool receive = false;
-  double speedHz = 0.0;  // SPI0/1 only
-  int divisor = 0;
-};
-
-struct Tavel05Uart {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool synchronous = false;
-  double baud = 9600.0;
-  int parity = 0;
-  int dataBits = 8;
-  int stopBits = 1;
-  int divisor = 0;
-  int doubleSpeed = 0;
-};
+class FuncHeader;
 
 struct Tavel05Timer {
   bool use = false;
@@ -102,14 +66,6 @@ class CDev_Tavel05 : public CDev_Parent {
 
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in);
@@ -120,22 +76,12 @@ class CDev_Tavel05 : public CDev_Parent {
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
 
   // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
   void BestFitScl(double fx, int n);
@@ -168,9 +114,9 @@ class CDev_Tavel05 : public CDev_Parent {
   common::WdtBlock wdt;
   common::WtBlock wt;
   // Serial channels
-  Tavel05I2c i2c[2];
-  Tavel05Spi spi[3];
-  Tavel05Uart uart[2];
+  common::I2cChannel i2c[2];
+  common::SpiChannel spi[3];  // SPI0/1 on the USI units, SPI2 a plain SPI
+  common::UartChannel uart[2];
   // LCD driver
   bool lcdComMoved = false;
   bool lcdExternalBias = false;
@@ -187,17 +133,12 @@ class CDev_Tavel05 : public CDev_Parent {
   // The clock source and RC index as every reader of the clock sees them.
   int ClockSourceCode() const;
   int RcIndex() const;
-  void BuildTimer0Properties(CGridProperty* sub);
-  void BuildTimer1Properties(CGridProperty* sub);
-  void BuildTimer2Properties(CGridProperty* sub);
-  void BuildTimer3Properties(CGridProperty* sub);
-  void BuildTimer4Properties(CGridProperty* sub);
   void ShowTimer(CGridProperty* sub, int n);
   void StoreTimer(const CGridProperty* prop, int n);
   void StoreI2C(const CGridProperty* prop, int n);
   void StoreSPI(const CGridProperty* prop, int n);
   void StoreUART(const CGridProperty* prop, int n);
-  void RequireSpiPinFunction(int n, const char* name);
+  void EnableUsiRxTx(const FuncHeader& h, int n, const char* function, bool rx, bool tx);
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();
@@ -205,11 +146,10 @@ class CDev_Tavel05 : public CDev_Parent {
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitSPIInit();
+  void WarnCaptureInput(int capture, int extInt);
+  void EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector);
   void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer16Pwm(int n, int low);
-  void EmitTimer16Tail(int n, int interruptBit, int vector);
+  void EmitTimer16Init(int n);
   void EmitTimer3Init();
   void EmitTimer4Init();
   void EmitUARTInit();

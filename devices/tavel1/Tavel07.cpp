@@ -1,6 +1,8 @@
 #include "devices/tavel1/Tavel07.h"
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -11,24 +13,19 @@ namespace {
 constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10, kVecSio = 11,
               kVecTimer0 = 13, kVecWt = 20, kVecWdt = 21, kVecBit = 22;
 
-const char* const kClockSource[] = {"Internal RC", "External", "PLL", ""};
-const char* const kInternalFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", ""};
-const double kInternalHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144",  "4.9152", "4.096",
-                                "3.072",  "2.4576", "2.048",  "1.536", "1.2288", "1.024",  ""};
+                                "3.072",  "2.4576", "2.048",  "1.536", "1.2288", "1.024"};
 const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
                          3072000,  2457600,  2048000, 1536000, 1228800, 1024000};
 // The generated comment prints the PLL frequency from single-precision constants.
-const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
-                         3.072f,  2.4576f, 2.048f,  1.536f, 1.2288f, 1.024f};
+const double kPllMHz[] = {double{16.384f}, double{12.288f}, double{9.8304f}, double{8.192f}, double{6.144f},
+                          double{4.9152f}, double{4.096f},  double{3.072f},  double{2.4576f}, double{2.048f},
+                          double{1.536f},  double{1.2288f}, double{1.024f}};
 const int kPllcr[] = {0x00, 0x08, 0x10, 0x18, 0x0A, 0x12, 0x1A, 0x0C, 0x14, 0x1C, 0x0E, 0x16, 0x1E};
+const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 constexpr double kMinExtMHz = static_cast<double>(0.4f);
-constexpr double kMaxExtMHz = 12.0;
 
-const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
-                                 "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
-                                 "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD", ""};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
+const tavel1::LcdResistorChoice kLcdResistor{"Select bias 2R", {}, nullptr, 7};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
@@ -58,9 +55,7 @@ void CDev_Tavel07::InitDefaults() {
   uart = common::UartBlock{};
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
-  lcdDisplay = lcdContrastOn = lcdBias2R = false;
-  lcdDutyBias = lcdClock = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcd = tavel1::LcdContrastDriver{};
   for (auto& t : timers) t = common::QuadTimerSettings{};
 }
 
@@ -70,7 +65,7 @@ bool CDev_Tavel07::LoadProject() {
     bod.Read(in);
     buz.Read(in);
     ext.Read(in);
-    ReadLCD(in);
+    lcd.Read(in, kLcdResistor);
     sio.Read(in);
     ReadTMR(in);
     uart.Read(in);
@@ -85,7 +80,7 @@ bool CDev_Tavel07::SaveProject() {
     bod.Write(out);
     buz.Write(out);
     ext.Write(out);
-    WriteLCD(out);
+    lcd.Write(out);
     sio.Write(out);
     WriteTMR(out);
     uart.Write(out);
@@ -96,33 +91,12 @@ bool CDev_Tavel07::SaveProject() {
 
 bool CDev_Tavel07::ReadClock(const CDataReader* in) {
   if (!common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
-  clockSource = ClampIndex(clockSource, 3, 0);
-  internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
-  pllClockIndex = ClampIndex(pllClockIndex, 13, 0);
-  externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  common::ClampRcPllClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll, kMinExtMHz * 1000000);
   return true;
 }
 
 bool CDev_Tavel07::WriteClock(CDataWriter* out) {
   return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
-}
-
-bool CDev_Tavel07::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d",
-               {lcdDisplay, lcdContrastOn, lcdBias2R, lcdDutyBias, lcdClock, lcdContrast});
-    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
-    lcdClock = ClampIndex(lcdClock, 4, 0);
-    lcdContrast &= 0x0F;
-  }
-  return true;
-}
-
-bool CDev_Tavel07::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdContrastOn, lcdBias2R, lcdDutyBias, lcdClock, lcdContrast);
-  return true;
 }
 
 bool CDev_Tavel07::ReadTMR(const CDataReader* in) { return common::ReadQuadTimers(in, timers); }
@@ -133,14 +107,7 @@ bool CDev_Tavel07::WriteTMR(CDataWriter* out) { return common::WriteQuadTimers(o
 
 bool CDev_Tavel07::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("System clock"));
-  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC or External, PLL");
-  AddComboProperty(g, internalClockIndex, kInternalFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddComboProperty(g, pllClockIndex, kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
-  g->Expand(false);
+  common::BuildRcPllClockGroup(*this, grid, clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
   return true;
 }
 
@@ -150,27 +117,12 @@ bool CDev_Tavel07::BuildPeripheralProperties(CPropertyGrid* grid) {
   buz.Build(*this, grid);
   ext.BuildExt(*this, grid);
   ext.BuildKey(*this, grid);
-  BuildLCDProperties(grid);
+  lcd.Build(*this, grid, kLcdResistor);
   sio.Build(*this, grid);
   BuildTimerProperties(grid);
   uart.Build(*this, grid);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel07::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
-  AddOnOffProperty("Display", g, lcdDisplay);
-  AddEnableProperty("Contrast", g, lcdContrastOn);
-  AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15")->AllowEdit(false);
-  AddYesNoProperty("Select bias 2R", g, lcdBias2R);
-  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
-  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
-      ->Enable(false);
-  g->Expand(false);
   return true;
 }
 
@@ -185,39 +137,15 @@ bool CDev_Tavel07::BuildTimerProperties(CPropertyGrid* grid) {
 bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& parent = prop->GetParent()->GetName();
-  if (EqualsNoCase(parent, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clockSource = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      internalClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
-      pllClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
-      double mhz;
-      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
-    }
-  }
+  if (EqualsNoCase(parent, "System clock"))
+    common::StoreRcPllClockItem(*this, prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz,
+                                kMinExtMHz);
   StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
   ext.Store(prop);
-  if (EqualsNoCase(parent, "LCD driver")) {
-    if (IsNamed(prop, "Display")) {
-      lcdDisplay = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast")) {
-      lcdContrastOn = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Select bias 2R")) {
-      lcdBias2R = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast : VLCD")) {
-      int v;
-      if (ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    } else if (IsNamed(prop, "Duty Bias R")) {
-      lcdDutyBias = GetComboIndex(prop);
-    } else if (IsNamed(prop, "LCD frequency")) {
-      lcdClock = GetComboIndex(prop);
-    }
-  }
+  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, kLcdResistor);
   if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
   if (StartsWithNoCase(parent, "Timer")) common::StoreQuadTimerItem(*this, timers, prop, kTypedMinimum);
   if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
@@ -228,19 +156,7 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
 }
 
 double CDev_Tavel07::GetSystemClock() {
-  switch (clockSource) {
-    case 0:
-      if (internalClockIndex >= 0 && internalClockIndex < 6) return kInternalHz[internalClockIndex];
-      break;
-    case 1:
-      return externalClockHz;
-    case 2:
-      if (pllClockIndex >= 0 && pllClockIndex < 13) return kPllHz[pllClockIndex];
-      break;
-    default:
-      break;
-  }
-  return 1000000.0;
+  return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
 }
 
 void CDev_Tavel07::Compute() {
@@ -259,23 +175,11 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      CGridProperty* intItem = g->GetSubItem(1);
-      CGridProperty* pllItem = g->GetSubItem(2);
-      CGridProperty* extItem = g->GetSubItem(3);
-      if (intItem && pllItem && extItem && clockSource >= 0 && clockSource <= 2) {
-        intItem->Show(clockSource == 0);
-        pllItem->Show(clockSource == 2);
-        extItem->Show(clockSource == 1);
-      }
-      if (extItem) extItem->SetValue(Fmt("%.6lf", externalClockHz / 1000000));
-    }
+    if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) {
-      if (CGridProperty* frame = g->GetSubItem(6)) frame->SetValue(Fmt("%.6lf", lcdFrameHz));
-    }
+    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
     if (StartsWithNoCase(name, "SIO")) sio.Show(g);
     if (StartsWithNoCase(name, "Timer")) common::ShowQuadTimers(g, timers);
     if (StartsWithNoCase(name, "UART")) uart.Show(g);
@@ -287,9 +191,7 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
 
 // ---- Searches ----------------------------------------------------------------------------------
 
-void CDev_Tavel07::LcdFrameFrequency(double fx) {
-  lcdFrameHz = common::LcdFrameHz(fx, wt.wtClockSource, lcdClock, lcdDutyBias);
-}
+void CDev_Tavel07::LcdFrameFrequency(double fx) { lcd.Fit(fx, wt.wtClockSource); }
 
 void CDev_Tavel07::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
 void CDev_Tavel07::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
@@ -338,13 +240,13 @@ void CDev_Tavel07::InitVectorTable() {
 
 bool CDev_Tavel07::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex, kPll);
   bit.Emit(*this, kVecBit);
   bod.Emit();
   buz.Emit();
   common::EmitExtInt10And12(*this, ext, kVecExt10, kVecExt12);
   ext.EmitKey(*this, kVecKey);
-  EmitLCDInit();
+  lcd.Emit(kLcdResistor);
   sio.Emit(*this, kVecSio);
   common::EmitQuadTimers(*this, timers, ext, kVecTimer0);
   uart.Emit(*this, kVecUartRx, kVecUartTx);
@@ -354,24 +256,8 @@ bool CDev_Tavel07::GenerateCode() {
 }
 
 void CDev_Tavel07::EmitPortInit() {
+  tavel1::EmitSevenPortLines(*this, clockSource, "bit7~6(debounce clock), bit1~0=P01~00 debounce", 0x03);
   const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  for (int x = 0; x < 7; ++x) {
-    PortMasks m = PortMasksOf(*this, x);
-    // The oscillator pins of port 6 must not be pulled up.
-    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
-    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    if (x == 0)
-      AddCodeLine("bit7~6(debounce clock), bit1~0=P01~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x03));
-    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
   struct Select {
     const char* statement;
     const char* comment;
@@ -404,61 +290,4 @@ void CDev_Tavel07::EmitPortInit() {
     AddCodeLine(s.comment, h, Fmt("%s = 0x%02X;", s.statement, PinFunctionMask(s.names, s.values)));
 }
 
-void CDev_Tavel07::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (clockSource) {
-    case 0: {
-      int idx = ClampIndex(internalClockIndex, 6, 1);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
-      break;
-    }
-    case 1:
-      AddCodeLine("external clock", h, nullptr);
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      break;
-    case 2: {
-      int idx = ClampIndex(pllClockIndex, 13, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[idx])), h, nullptr);
-      RequirePinFunction("SXIN", "OSC");
-      RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllcr[idx]));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-      break;
-    }
-    default:
-      // An empty body still belongs to the declared function.
-      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
-      break;
-  }
-}
 
-void CDev_Tavel07::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", lcdDisplay ? 1 : 0));
-  int crl = (lcdBias2R ? 0x80 : 0) | (lcdDutyBias > 8 ? 0 : lcdDutyBias * 4) | (lcdClock & 3);
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
-}

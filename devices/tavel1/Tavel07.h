@@ -9,6 +9,7 @@
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/Device.h"
 
 
@@ -30,11 +31,8 @@ class CDev_Tavel07 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
@@ -61,18 +59,10 @@ class CDev_Tavel07 : public CDev_Parent {
   common::WdtBlock wdt;
   common::WtBlock wt;
   // LCD driver
-  bool lcdDisplay = false;
-  bool lcdContrastOn = false;
-  bool lcdBias2R = false;
-  int lcdDutyBias = 0;
-  int lcdClock = 0;
-  int lcdContrast = 0;
-  double lcdFrameHz = 0.0;
+  tavel1::LcdContrastDriver lcd;
   // Timers
   common::QuadTimerSettings timers[4];
 
  private:
   void EmitPortInit();
-  void EmitClockInit();
-  void EmitLCDInit();
 };

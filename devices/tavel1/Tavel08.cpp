@@ -5,7 +5,12 @@
 #include <initializer_list>
 #include <span>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/RcPllClock.h"
+#include "devices/common/SixteenBitTimer.h"
+#include "devices/common/TimerQuadBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -17,28 +22,20 @@ namespace {
 constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecExt14 = 3, kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10,
               kVecSio = 11, kVecTimer0 = 13, kVecAdc = 18, kVecWt = 20, kVecWdt = 21, kVecBit = 22;
 
-const char* const kClockSource[] = {"Internal RC", "External", "PLL", ""};
-const char* const kInternalFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", ""};
-const double kInternalHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const char* const kPllFreq[] = {"15.9908", "11.9931", "7.9954", "5.9966", "3.9977",
-                                "2.9983",  "1.9989",  "1.4991", "0.9994", "0.4997", ""};
+                                "2.9983",  "1.9989",  "1.4991", "0.9994", "0.4997"};
 const double kPllHz[] = {15990800, 11993100, 7995400, 5996600, 3997700, 2998300, 1998900, 1499100, 999400, 499700};
 const double kPllMHz[] = {15.9908, 11.9931, 7.9954, 5.9966, 3.9977, 2.9983, 1.9989, 1.4991, 0.9994, 0.4997};
 const int kPllcr[] = {0x00, 0x04, 0x08, 0x05, 0x0C, 0x06, 0x0D, 0x07, 0x0E, 0x0F};
+const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 // This part's external clock range is 0.4 .. 12 MHz exactly.
 constexpr double kMinExtMHz = 0.4;
-constexpr double kMaxExtMHz = 12.0;
 
 const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 
-const char* const kDivideR[] = {"60K", "30K", "120K", ""};
-const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
-                                 "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
-                                 "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD", ""};
-const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
-const int kLcdClockDivider[] = {256, 128, 64, 32};
+const char* const kDivideR[] = {"60K", "30K", "120K"};
+const tavel1::LcdResistorChoice kLcdResistor{"INT. Divide R", kDivideR, "Select internal divide from the list", 6};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
@@ -46,13 +43,8 @@ const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
 const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
 const int kTimer4Prescaler[] = {512, 32, 16, 8, 4, 2, 1};
 
-const char* const kTimerCapture[] = {"Timer", "Capture", ""};
-const char* const kTimerPwm[] = {"Timer", "PWM", ""};
-const char* const kTimerOnly[] = {"Timer", ""};
 const char* const kTimerAll[] = {"Timer", "Capture", "PWM", ""};
-const char* const kBitCount[] = {"8bit", "16bit", ""};
 const char* const kInput0[] = {"Clock", "External", ""};
-const char* const kInput2[] = {"Clock", "External", "Timer1 match", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
 
 // Smallest periods the change handler and the value update put in place of non-positive ones.
@@ -87,9 +79,7 @@ void CDev_Tavel08::InitDefaults() {
   uart = common::UartBlock{};
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
-  lcdDisplay = lcdContrastOn = false;
-  lcdDivideR = lcdDutyBias = lcdClock = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcd = tavel1::LcdContrastDriver{};
   for (auto& t : timers) t = Tavel08TimerSettings{};
   timers[4].bits16 = true;
 }
@@ -101,7 +91,7 @@ bool CDev_Tavel08::LoadProject() {
     bod.Read(in);
     buz.Read(in);
     ext.Read(in);
-    ReadLCD(in);
+    lcd.Read(in, kLcdResistor);
     sio.Read(in);
     ReadTMR(in);
     uart.Read(in);
@@ -117,7 +107,7 @@ bool CDev_Tavel08::SaveProject() {
     bod.Write(out);
     buz.Write(out);
     ext.Write(out);
-    WriteLCD(out);
+    lcd.Write(out);
     sio.Write(out);
     WriteTMR(out);
     uart.Write(out);
@@ -128,10 +118,7 @@ bool CDev_Tavel08::SaveProject() {
 
 bool CDev_Tavel08::ReadClock(const CDataReader* in) {
   if (!common::ReadClockRecord4(in, clockSource, internalClockIndex, pllClockIndex, externalClockHz)) return false;
-  clockSource = ClampIndex(clockSource, 3, 0);
-  internalClockIndex = ClampIndex(internalClockIndex, 6, 1);
-  pllClockIndex = ClampIndex(pllClockIndex, 10, 0);
-  externalClockHz = ClampReal(externalClockHz, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
+  common::ClampRcPllClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll, kMinExtMHz * 1000000);
   return true;
 }
 
@@ -155,83 +142,15 @@ bool CDev_Tavel08::WriteADC(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel08::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d",
-               {lcdDisplay, lcdContrastOn, lcdDivideR, lcdDutyBias, lcdClock, lcdContrast});
-    // The resistor index lands in the top two bits of LCDCRL: keep it to its three options.
-    lcdDivideR = ClampIndex(lcdDivideR, 3, 0);
-    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
-    lcdClock = ClampIndex(lcdClock, 4, 0);
-    lcdContrast &= 0x0F;
-  }
-  return true;
-}
+bool CDev_Tavel08::ReadTMR(const CDataReader* in) { return common::ReadQuadTimersAndTimer4(in, timers); }
 
-bool CDev_Tavel08::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdContrastOn, lcdDivideR, lcdDutyBias, lcdClock, lcdContrast);
-  return true;
-}
-
-bool CDev_Tavel08::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    Tavel08TimerSettings v;
-    int got = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-                         {n, v.use, v.interrupt, v.bits16, v.inputSource, v.function, v.periodMs, v.tdr,
-                          v.pwmHighFirst, v.pwmDuty});
-    if (got < 1 || n < 0 || n > 4) return;
-    Tavel08TimerSettings& t = timers[n];
-    // Only the values the line holds change the timer.
-    if (got >= 2) t.use = v.use;
-    if (got >= 3) t.interrupt = v.interrupt;
-    if (got >= 4) t.bits16 = n == 4 ? true : v.bits16;  // Timer4 is always 16-bit
-    if (got >= 5) t.inputSource = ClampIndex(v.inputSource, n == 2 ? 3 : 2, 0);
-    if (got >= 6) {
-      // Timer0/2 offer Timer and Capture, Timer1 Timer and PWM, Timer3 Timer, Timer4 all three.
-      bool known;
-      switch (n) {
-        case 0:
-        case 2: known = v.function == 0 || v.function == 1; break;
-        case 1: known = v.function == 0 || v.function == 2; break;
-        case 3: known = v.function == 0; break;
-        default: known = v.function >= 0 && v.function <= 2; break;
-      }
-      t.function = known ? v.function : 0;
-    }
-    if (got >= 7) t.periodMs = v.periodMs;
-    if (got >= 8) t.tdr = v.tdr & 0xFFFF;
-    if (got >= 9) t.pwmHighFirst = v.pwmHighFirst;
-    if (got >= 10) t.pwmDuty = ClampReal(v.pwmDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel08::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const Tavel08TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bits16, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDuty);
-  }
-  return true;
-}
+bool CDev_Tavel08::WriteTMR(CDataWriter* out) { return common::WriteQuadTimersAndTimer4(out, timers); }
 
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_Tavel08::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("System clock"));
-  AddComboProperty(g, clockSource, kClockSource, "Clock source", "One of: Internal RC or External, PLL");
-  AddComboProperty(g, internalClockIndex, kInternalFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddComboProperty(g, pllClockIndex, kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
-  g->Expand(false);
+  common::BuildRcPllClockGroup(*this, grid, clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
   return true;
 }
 
@@ -242,7 +161,7 @@ bool CDev_Tavel08::BuildPeripheralProperties(CPropertyGrid* grid) {
   buz.Build(*this, grid);
   ext.BuildExt(*this, grid);
   ext.BuildKey(*this, grid);
-  BuildLCDProperties(grid);
+  lcd.Build(*this, grid, kLcdResistor);
   sio.Build(*this, grid);
   BuildTimerProperties(grid);
   uart.Build(*this, grid);
@@ -262,75 +181,22 @@ bool CDev_Tavel08::BuildADCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel08::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
-  AddOnOffProperty("Display", g, lcdDisplay);
-  AddEnableProperty("Contrast", g, lcdContrastOn);
-  AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15")->AllowEdit(false);
-  AddComboProperty(g, lcdDivideR, kDivideR, "INT. Divide R", "Select internal divide from the list");
-  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
-  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
-      ->Enable(false);
-  g->Expand(false);
-  return true;
-}
-
 bool CDev_Tavel08::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
-  const char* periodHelp = "Specifies the timer or PWM period";
-  const char* freqHelp = "Specifies the timer or PWM frequency";
-  const char* tdrHelp = "Specifies the TDR (CDR) register value";
-  const char* dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
-  for (int n = 0; n < 5; ++n) {
-    const Tavel08TimerSettings& t = timers[n];
-    CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    std::string period = Fmt("%.6lf", t.periodMs);
-    std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-    switch (n) {
-      case 0:
-      case 2:
-        AddComboProperty(s, t.function, kTimerCapture, "Function", "One of: Timer or Capture");
-        AddComboProperty(s, t.bits16, kBitCount, "bit count", "One of:8bit or 16bit");
-        if (n == 0)
-          AddComboProperty(s, t.inputSource, kInput0, "input source", "One of: clock or external input");
-        else
-          AddComboProperty(s, t.inputSource, kInput2, "input source",
-                           "One of: clock or external or Timer1 match input");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        AddTextProperty(s, "TDR (CDR)", t.bits16 ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr), tdrHelp);
-        break;
-      case 1:
-        AddComboProperty(s, t.function != 0, kTimerPwm, "Function", "One of: Timer, PWM");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-        AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), dutyHelp);
-        AddOneShotProperty(s, 1);
-        break;
-      case 3:
-        AddComboProperty(s, 0, kTimerOnly, "Function", "Timer function only");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        break;
-      default:
-        AddComboProperty(s, t.function, kTimerAll, "Function", "One of: Timer, Capture, PWM");
-        AddComboProperty(s, t.inputSource != 0, kInput0, "input source", "One of: clock or external input");
-        AddTextProperty(s, "Period (ms)", period, periodHelp);
-        AddTextProperty(s, "Frequency (Hz)", freq, freqHelp);
-        AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), tdrHelp);
-        AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-        AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), dutyHelp);
-        AddOneShotProperty(s, 4);
-        break;
-    }
-    s->Expand(false);
-  }
+  CGridProperty* g = common::AddQuadTimerGroup(*this, grid, std::span<const Tavel08TimerSettings, 4>(timers, 4));
+  if (!g) return false;
+  const Tavel08TimerSettings& t = timers[4];
+  CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup("Timer4"));
+  AddUseProperty(s, t.use);
+  AddEnableProperty("Interrupt", s, t.interrupt);
+  AddComboProperty(s, t.function, kTimerAll, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(s, t.inputSource != 0, kInput0, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", 1000 / t.periodMs), "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  AddComboProperty(s, t.pwmHighFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddOneShotProperty(s, 4);
+  s->Expand(false);
   g->Expand(false);
   return true;
 }
@@ -340,18 +206,9 @@ bool CDev_Tavel08::BuildTimerProperties(CPropertyGrid* grid) {
 bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& parent = prop->GetParent()->GetName();
-  if (EqualsNoCase(parent, "System clock")) {
-    if (IsNamed(prop, "Clock source")) {
-      clockSource = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Int. Freq. (MHz)")) {
-      internalClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "PLL Freq. (MHz)")) {
-      pllClockIndex = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
-      double mhz;
-      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
-    }
-  }
+  if (EqualsNoCase(parent, "System clock"))
+    common::StoreRcPllClockItem(*this, prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz,
+                                kMinExtMHz);
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "A/D convertor")) {
     if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
@@ -363,22 +220,7 @@ bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
   ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
-  if (EqualsNoCase(parent, "LCD driver")) {
-    if (IsNamed(prop, "Display")) {
-      lcdDisplay = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast")) {
-      lcdContrastOn = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Contrast : VLCD")) {
-      int v;
-      if (ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    } else if (IsNamed(prop, "INT. Divide R")) {
-      lcdDivideR = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Duty Bias R")) {
-      lcdDutyBias = GetComboIndex(prop);
-    } else if (IsNamed(prop, "LCD frequency")) {
-      lcdClock = GetComboIndex(prop);
-    }
-  }
+  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, kLcdResistor);
   if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
   if (StartsWithNoCase(parent, "Timer")) StoreTimer(prop);
   if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
@@ -394,19 +236,7 @@ void CDev_Tavel08::StoreTimer(const CGridProperty* prop) {
 }
 
 double CDev_Tavel08::GetSystemClock() {
-  switch (clockSource) {
-    case 0:
-      if (internalClockIndex >= 0 && internalClockIndex < 6) return kInternalHz[internalClockIndex];
-      break;
-    case 1:
-      return externalClockHz;
-    case 2:
-      if (pllClockIndex >= 0 && pllClockIndex < 10) return kPllHz[pllClockIndex];
-      break;
-    default:
-      break;
-  }
-  return 1000000.0;
+  return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, kPll);
 }
 
 void CDev_Tavel08::Compute() {
@@ -439,13 +269,11 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) ShowClock(g);
+    if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
     if (StartsWithNoCase(name, "Basic")) bit.Show(g);
     if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) {
-      if (CGridProperty* frame = g->GetSubItem(6)) frame->SetValue(Fmt("%.6lf", lcdFrameHz));
-    }
+    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
     if (StartsWithNoCase(name, "SIO")) sio.Show(g);
     if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
     if (StartsWithNoCase(name, "UART")) uart.Show(g);
@@ -455,97 +283,30 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Tavel08::ShowClock(CGridProperty* g) {
-  CGridProperty* intItem = g->GetSubItem(1);
-  CGridProperty* pllItem = g->GetSubItem(2);
-  CGridProperty* extItem = g->GetSubItem(3);
-  if (intItem && pllItem && extItem && clockSource >= 0 && clockSource <= 2) {
-    intItem->Show(clockSource == 0);
-    pllItem->Show(clockSource == 2);
-    extItem->Show(clockSource == 1);
-  }
-  if (extItem) extItem->SetValue(Fmt("%.6lf", externalClockHz / 1000000));
-}
-
 void CDev_Tavel08::ShowTimers(CGridProperty* group) {
+  common::ShowQuadTimers(group, std::span<const Tavel08TimerSettings, 4>(timers, 4));
   for (int s = 0; s < group->GetSubItemsCount(); ++s) {
     CGridProperty* sub = group->GetSubItem(s);
-    int n = TimerNumber(sub->GetName());
-    if (n < 0) continue;
-    const Tavel08TimerSettings& t = timers[n];
-    double f = 1000 / t.periodMs;
-    auto item = [&](int no) { return sub->GetSubItem(no - 1); };
-    auto text = [&](int no, const std::string& v) {
-      if (CGridProperty* p = item(no)) p->SetValue(v);
-    };
-    auto show = [&](int no, bool on) {
-      if (CGridProperty* p = item(no)) p->Show(on);
-    };
-    auto enable = [&](int no, bool on) {
-      if (CGridProperty* p = item(no)) p->Enable(on);
-    };
-    if (n == 1 || n == 3) {
-      bool paired = timers[n - 1].use && timers[n - 1].bits16;
-      if (paired) ShowOption(item(1), 0);
-      for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
-    }
-    switch (n) {
-      case 0:
-      case 2: {
-        bool clocked = n == 0 ? t.inputSource == 0 : t.inputSource != 1;
-        show(6, clocked);
-        show(7, clocked);
-        show(8, !clocked);
-        text(6, Fmt("%.6lf", t.periodMs));
-        text(7, Fmt("%.6lf", f));
-        text(8, t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-        break;
-      }
-      case 1:
-        show(6, t.function == 2);
-        show(7, t.function == 2);
-        show(8, t.function == 2);
-        text(4, Fmt("%.6lf", t.periodMs));
-        text(5, Fmt("%.6lf", f));
-        text(7, Fmt("%.6lf", t.pwmDuty));
-        break;
-      case 3:
-        enable(3, false);
-        text(4, Fmt("%.6lf", t.periodMs));
-        text(5, Fmt("%.6lf", f));
-        break;
-      default: {
-        bool pwm = t.function == 2;
-        if (pwm) ShowOption(item(4), 0);
-        enable(4, !pwm);
-        bool clocked = pwm || t.inputSource == 0;
-        show(5, clocked);
-        show(6, clocked);
-        show(7, !clocked);
-        show(8, pwm);
-        show(9, pwm);
-        show(10, pwm);
-        text(5, Fmt("%.6lf", t.periodMs));
-        text(6, Fmt("%.6lf", f));
-        text(7, Fmt("0x%04X", t.tdr & 0xFFFF));
-        text(9, Fmt("%.6lf", t.pwmDuty));
-        break;
-      }
-    }
+    if (TimerNumber(sub->GetName()) != 4) continue;
+    const Tavel08TimerSettings& t = timers[4];
+    bool pwm = t.function == 2;
+    if (pwm) ShowOption(SubItem(sub, 3), 0);
+    EnableItem(sub, 3, !pwm);
+    bool clocked = pwm || t.inputSource == 0;
+    ShowItem(sub, 4, clocked);
+    ShowItem(sub, 5, clocked);
+    ShowItem(sub, 6, !clocked);
+    for (int k = 7; k <= 9; ++k) ShowItem(sub, k, pwm);
+    SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
+    SetItemText(sub, 5, Fmt("%.6lf", 1000 / t.periodMs));
+    SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetItemText(sub, 8, Fmt("%.6lf", t.pwmDuty));
   }
 }
 
 // ---- Searches ----------------------------------------------------------------------------------
 
-void CDev_Tavel08::CalcLcdFrameFrequency(double fx) {
-  double wtIn = wt.wtClockSource == 0   ? 32768.0
-                : wt.wtClockSource == 1 ? fx / 256
-                : wt.wtClockSource == 2 ? fx / 128
-                                        : fx / 64;
-  int clockIndex = ClampIndex(lcdClock, 4, 0);
-  int dutyIndex = ClampIndex(lcdDutyBias, 9, 0);
-  lcdFrameHz = wtIn / kLcdClockDivider[clockIndex] / kDutyDivider[dutyIndex];
-}
+void CDev_Tavel08::CalcLcdFrameFrequency(double fx) { lcd.Fit(fx, wt.wtClockSource); }
 
 namespace {
 
@@ -625,9 +386,9 @@ void CDev_Tavel08::BestFitTimer1(double fx) {
   if (fit.index < 0) return;
   t.prescalerCode = fit.index;
   t.count = fit.span - fit.first;
-  t.dutyCount = fit.span - t.count;
+  t.pwmFirstCount = fit.span - t.count;
   t.periodMs = static_cast<double>(fit.span + 2) * kTimer1Prescaler[fit.index] / fx * 1000;
-  t.pwmDuty = static_cast<double>(t.dutyCount + 1) / (fit.span + 2) * 100;
+  t.pwmDuty = static_cast<double>(t.pwmFirstCount + 1) / (fit.span + 2) * 100;
 }
 
 void CDev_Tavel08::BestFitTimer2(double fx) {
@@ -732,19 +493,16 @@ void CDev_Tavel08::InitVectorTable() {
 
 bool CDev_Tavel08::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex, kPll);
   EmitADCInit();
   bit.Emit(*this, kVecBit);
   bod.Emit();
   buz.Emit();
   EmitExINTInit();
   ext.EmitKey(*this, kVecKey);
-  EmitLCDInit();
+  lcd.Emit(kLcdResistor);
   sio.Emit(*this, kVecSio);
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
-  EmitTimer3Init();
+  common::EmitQuadTimers(*this, std::span<const Tavel08TimerSettings, 4>(timers, 4), ext, kVecTimer0);
   EmitTimer4Init();
   uart.Emit(*this, kVecUartRx, kVecUartTx);
   wdt.Emit(*this, kVecWdt);
@@ -753,29 +511,12 @@ bool CDev_Tavel08::GenerateCode() {
 }
 
 void CDev_Tavel08::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  for (int x = 0; x < 7; ++x) {
-    PortMasks m = PortMasksOf(*this, x);
-    // The oscillator pins of port 6 must not be pulled up.
-    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
-    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    if (x == 0)
-      AddCodeLine("bit7~6(debounce clock), bit2~0=P02~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x07));
-    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  tavel1::EmitSevenPortLines(*this, clockSource, "bit7~6(debounce clock), bit2~0=P02~00 debounce", 0x07);
   EmitPortFunctionSelect();
 }
 
 void CDev_Tavel08::EmitPortFunctionSelect() {
   const FuncHeader h("void port_init()");
-  AddCodeLine("Set port functions", h, nullptr);
   // Whether the pin of that port bit has the function selected.
   auto pinHas = [&](const char* port, std::initializer_list<const char*> functions) {
     int pin = FindPinByName(port);
@@ -837,47 +578,6 @@ void CDev_Tavel08::EmitPortFunctionSelect() {
               Fmt("P6FSR = 0x%02X;", mask({"SXout", "SXin", "Xin", "Xout"}, {0x08, 0x04, 0x02, 0x01})));
 }
 
-void CDev_Tavel08::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  switch (clockSource) {
-    case 0: {
-      int idx = ClampIndex(internalClockIndex, 6, 1);
-      AddCodeLine(Fmt("internal RC clock (%lfMHz)", kInternalHz[idx] / 1000000), h, nullptr);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      if (idx == 1) {
-        AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      } else {
-        AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx << 3));
-        AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-      }
-      break;
-    }
-    case 1:
-      common::EmitExternalOscSwitch(*this, h);
-      break;
-    case 2: {
-      int idx = ClampIndex(pllClockIndex, 10, 0);
-      AddCodeLine(Fmt("PLL clock (%lfMHz)", kPllMHz[idx]), h, nullptr);
-      RequirePinFunction("SXIN", "OSC");
-      RequirePinFunction("SXOUT", "OSC");
-      AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-      AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllcr[idx]));
-      AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-      AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-      AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-      AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-      break;
-    }
-    default:
-      // An empty body still belongs to the declared function.
-      sourceSections[SECTION_PERIPHERALS].FindOrAddFunction("void clock_init()");
-      break;
-  }
-}
 
 void CDev_Tavel08::EmitADCInit() {
   if (!adcUse) return;
@@ -890,20 +590,7 @@ void CDev_Tavel08::EmitADCInit() {
     AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
     EmitInterruptRoutine(kVecAdc);
   }
-  DeclareFunction("void ADC_start(unsigned char ch)", "start A/D convertor");
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  DeclareFunction("unsigned int ADC_read()", "read A/D convertor");
-  const FuncHeader rd("unsigned int ADC_read()");
-  AddCodeLine("read A/D convertor", rd, nullptr);
-  AddCodeLine(nullptr, rd, "unsigned int adcVal;");
-  AddCodeLine(nullptr, rd, nullptr);
-  AddCodeLine("wait ADC busy", rd, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", rd, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adcAlignLow) AddCodeLine("data alignment", rd, "adcVal >>= 4;");
-  AddCodeLine(nullptr, rd, "return\tadcVal;");
+  common::EmitAdccrlStartRead(adcAlignLow, common::AdcReadSpacer::EmptyLine);
 }
 
 void CDev_Tavel08::EmitExINTInit() {
@@ -931,179 +618,23 @@ void CDev_Tavel08::EmitExINTInit() {
   }
 }
 
-void CDev_Tavel08::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", lcdDisplay ? 1 : 0));
-  int crl = ((lcdDivideR & 3) * 64) + (lcdDutyBias > 8 || lcdDutyBias < 0 ? 0 : lcdDutyBias * 4) + (lcdClock & 3);
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl & 0xFF));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdContrastOn ? 0x80 : 0) | (lcdContrast & 0x0F)));
-}
-
-void CDev_Tavel08::EmitTimer0Init() {
-  const Tavel08TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  bool external = t.inputSource == 1;
-  int c;
-  if (external) {
-    RequirePinFunction("EC0", "Timer0");
-    c = 0x1C;
-  } else {
-    c = t.prescalerCode * 4;
-  }
-  int cr = (c | 0x82) & 0xFF;
-  int b = t.bits16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(external ? Fmt("%dbit timer, use external input EC0", b)
-                         : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-  } else if (t.function == 1) {
-    AddCodeLine(external ? Fmt("%dbit capture, use external input EC0", b)
-                         : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
-    if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-  }
-  if (t.bits16) {
-    AddCodeLine("16bit", h, "T1CR = 0x40;");
-    AddCodeLine("period count High", h, Fmt("T1DRH = 0x%02X;", (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  } else {
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
-}
-
-void CDev_Tavel08::EmitTimer1Init() {
-  const Tavel08TimerSettings& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int cr = ((t.prescalerCode * 4) | 0x82) & 0xFF;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
-    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-    cr |= 0x20;
-    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0));
-    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
-    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
-  }
-  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecTimer0 + 1);
-  }
-}
-
-void CDev_Tavel08::EmitTimer2Init() {
-  const Tavel08TimerSettings& t = timers[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  bool external = t.inputSource == 1;
-  if (external) RequirePinFunction("EC2", "Timer2");
-  int cr = ((t.prescalerCode * 4) | 0x82) & 0xFF;
-  int b = t.bits16 ? 16 : 8;
-  if (t.function == 0) {
-    AddCodeLine(external ? Fmt("%dbit timer, use external input EC2", b)
-                         : Fmt("%dbit timer, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T2CR = 0x%02X;", cr));
-  } else if (t.function == 1) {
-    AddCodeLine(external ? Fmt("%dbit capture, use external input EC2", b)
-                         : Fmt("%dbit capture, period = %lfmS", b, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T2CR = 0x%02X;", cr | 0x20));
-    if (!(ext.extInt[12].use && ext.extInt[12].interrupt))
-      AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-  }
-  if (t.bits16) {
-    AddCodeLine("16bit", h, "T3CR = 0x40;");
-    AddCodeLine("period count High", h, Fmt("T3DR = 0x%02X;", (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
-  } else {
-    AddCodeLine("period count", h, Fmt("T2DR = 0x%02X;", t.count & 0xFF));
-  }
-  AddCodeLine("clear counter", h, "T2CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
-    EmitInterruptRoutine(kVecTimer0 + 2);
-  }
-}
-
-void CDev_Tavel08::EmitTimer3Init() {
-  const Tavel08TimerSettings& t = timers[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-  AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
-  AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", ((t.prescalerCode * 4) | 0x82) & 0xFF));
-  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
-    EmitInterruptRoutine(kVecTimer0 + 3);
-  }
-}
-
 void CDev_Tavel08::EmitTimer4Init() {
   const Tavel08TimerSettings& t = timers[4];
-  if (!t.use) return;
-  const FuncHeader h("void Timer4_init()");
-  OpenInitFunction(h, "initialize Timer4");
-  bool external = t.inputSource != 0;
-  int clockBits;
-  if (external) {
-    RequirePinFunction("EC4", "Timer4");
-    clockBits = 0xE0;
-  } else {
-    clockBits = (t.prescalerCode * 32) & 0xFF;
-  }
-  if (t.function == 0) {
-    AddCodeLine(external ? std::string("16bit timer, use external input EC4")
-                         : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting High", h, Fmt("T4CRH = 0x%02X;", 0x00));
-    AddCodeLine("timer setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits));
-    if (external) AddCodeLine("select EC4 rising edge", h, "//T4CRL |= 0x02;");
-  } else if (t.function == 1) {
-    AddCodeLine(external ? std::string("16bit capture, use external input EC4")
-                         : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting High", h, Fmt("T4CRH = 0x%02X;", 0x10));
-    AddCodeLine("capture setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits));
-    if (external) AddCodeLine("select EC4 rising edge", h, "//T4CRL |= 0x02;");
-    if (!(ext.extInt[14].use && ext.extInt[14].interrupt))
-      AddWarning("Capture4 : You have to enable Ext.interrupt 14", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T4CRH = 0x%02X;", 0x20));
-    if (pwmMode[4] != 0) AddCodeLine("PWM repeat mode", h, "T4CRH |= 0x30;");
-    AddCodeLine("PWM setting Low", h, Fmt("T4CRL = 0x%02X;", clockBits | (t.pwmHighFirst ? 0 : 0x04)));
-    AddCodeLine("duty High", h, Fmt("T4BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
-    AddCodeLine("duty Low", h, Fmt("T4BDRL = 0x%02X;", t.dutyCount & 0xFF));
-  }
-  AddCodeLine("period count High", h, Fmt("T4ADRH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T4ADRL = 0x%02X;", t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer4 interrupt", h, "IE2 |= 0x20;");
-    EmitInterruptRoutine(kVecTimer0 + 4);
-  }
-  AddCodeLine("enable counter", h, "T4CRH |= 0x80;");
+  common::EmitSixteenBitTimer(*this, {.n = 4,
+                                      .use = t.use,
+                                      .interrupt = t.interrupt,
+                                      .function = t.function,
+                                      .external = t.inputSource != 0,
+                                      .inputPin = "EC4",
+                                      .periodMs = t.periodMs,
+                                      .dutyPercent = t.pwmDuty,
+                                      .highFirst = t.pwmHighFirst,
+                                      .repeat = pwmMode[4] != 0,
+                                      .clockBits = (t.prescalerCode * 32) & 0xFF,
+                                      .count = t.count,
+                                      .dutyCount = t.dutyCount,
+                                      .captureExtInt = 14,
+                                      .captureReady = ext.extInt[14].use && ext.extInt[14].interrupt,
+                                      .ie2Bit = 0x20,
+                                      .vector = kVecTimer0 + 4});
 }

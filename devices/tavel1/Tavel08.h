@@ -7,26 +7,14 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/Device.h"
 
-struct Tavel08TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool bits16 = false;
-  int inputSource = 0;  // 0 clock, 1 external input, 2 Timer1 match (Timer2 only)
-  int function = 0;     // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool pwmHighFirst = true;
-  double pwmDuty = 50.0;
-  int prescalerCode = 0;
-  int count = 0;
-  int dutyCount = 0;  // Timer1: first-part count; Timer4: duty count
-  // Only a typed duty goes through the rounding of the PWM search; a duty the search wrote
-  // (or a file holds) maps back to the same counts, so refreshing never walks it.
-  bool dutyTyped = false;
-};
+// Timer0..3 are the four-timer block; Timer4 keeps the same settings, its duty count in
+// `dutyCount` (Timer1's PWM first part is `pwmFirstCount`).
+using Tavel08TimerSettings = common::QuadTimerSettings;
 
 // The 16-bit PWM duty search: the duty count c (3 .. v - 1) whose (c + 1) / (v + 1) lies
 // nearest to d, for the period count v. The brute twin tries every count; both pick the same.
@@ -53,12 +41,9 @@ class CDev_Tavel08 : public CDev_Parent {
 
   virtual bool ReadADC(const CDataReader* in);
   virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
@@ -91,29 +76,16 @@ class CDev_Tavel08 : public CDev_Parent {
   common::WdtBlock wdt;
   common::WtBlock wt;
   // LCD driver
-  bool lcdDisplay = false;
-  bool lcdContrastOn = false;
-  int lcdDivideR = 0;
-  int lcdDutyBias = 0;
-  int lcdClock = 0;
-  int lcdContrast = 0;
-  double lcdFrameHz = 0.0;
+  tavel1::LcdContrastDriver lcd;
   // Timers
   Tavel08TimerSettings timers[5];
 
  private:
-  void ShowClock(CGridProperty* group);
   void ShowTimers(CGridProperty* group);
   void StoreTimer(const CGridProperty* prop);
   void EmitPortInit();
   void EmitPortFunctionSelect();
-  void EmitClockInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void EmitLCDInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
-  void EmitTimer3Init();
   void EmitTimer4Init();
 };

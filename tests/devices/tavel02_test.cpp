@@ -571,7 +571,7 @@ TEST_F(Tavel02, BaudSearch) {
     d.uart[0].sync = c.sync;
     d.uart[0].doubleSpeed = 1;
     d.BestFitBaud(c.fx, 0);
-    EXPECT_EQ(d.uart[0].divisor, c.divisor) << c.request;
+    EXPECT_EQ(d.uart[0].baudValue, c.divisor) << c.request;
     EXPECT_EQ(d.uart[0].doubleSpeed, c.doubleSpeed) << c.request;
     EXPECT_NEAR(d.uart[0].baud, c.achieved, 1e-9) << c.request;
   }

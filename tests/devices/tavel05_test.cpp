@@ -538,12 +538,12 @@ TEST_F(Tavel05Test, SclSearchTable) {
                {16e6, 100000.0, 30.0, 27, 12, 100000.0, 31.25}};
   for (const Case& c : cases) {
     d().i2c[0].sclHz = c.request;
-    d().i2c[0].dutyPercent = c.duty;
+    d().i2c[0].highDuty = c.duty;
     d().BestFitScl(c.fx, 0);
     EXPECT_EQ(d().i2c[0].lowCount, c.low) << c.request;
     EXPECT_EQ(d().i2c[0].highCount, c.high) << c.request;
     EXPECT_NEAR(d().i2c[0].sclHz, c.hz, 1e-9) << c.request;
-    EXPECT_NEAR(d().i2c[0].dutyPercent, c.dutyAfter, 1e-9) << c.request;
+    EXPECT_NEAR(d().i2c[0].highDuty, c.dutyAfter, 1e-9) << c.request;
   }
 }
 
@@ -589,11 +589,11 @@ TEST_F(Tavel05Test, SpiSearchAndCode) {
   for (const Case& c : cases) {
     d().spi[1].speedHz = c.request;
     d().BestFitSpi(c.fx, 1);
-    EXPECT_EQ(d().spi[1].divisor, c.divisor) << c.request;
+    EXPECT_EQ(d().spi[1].divider, c.divisor) << c.request;
     EXPECT_NEAR(d().spi[1].speedHz, c.hz, 1e-9) << c.request;
   }
   // The search runs for channels not in use too, so the divisor is always in range.
-  EXPECT_EQ(d().spi[0].divisor, 255);
+  EXPECT_EQ(d().spi[0].divider, 255);
   f.Edit({"SPI interface", "SPI1", "Use or not"}, "Use");
   f.Edit({"SPI interface", "SPI1", "Mode"}, "Master");
   f.Edit({"SPI interface", "SPI1", "Bit order"}, "MSB first");
@@ -645,12 +645,12 @@ TEST_F(Tavel05Test, BaudSearchTable) {
                {1e6, 1e9, true, 1, 0, 250000.0},
                {1e6, 0.0, true, 255, 0, 1e6 / 512}};
   for (const Case& c : cases) {
-    Tavel05Uart& u = d().uart[1];
+    common::UartChannel& u = d().uart[1];
     u.baud = c.request;
-    u.synchronous = c.sync;
+    u.sync = c.sync;
     u.doubleSpeed = 1;
     d().BestFitBaud(c.fx, 1);
-    EXPECT_EQ(u.divisor, c.divisor) << c.request;
+    EXPECT_EQ(u.baudValue, c.divisor) << c.request;
     EXPECT_EQ(u.doubleSpeed, c.doubleSpeed) << c.request;
     EXPECT_NEAR(u.baud, c.baud, 1e-9) << c.request;
   }
@@ -745,7 +745,7 @@ TEST_F(Tavel05Test, WatchdogAndWatchTimer) {
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x80");
   EXPECT_EQ(d().wt.wtCount, 1);
   CDataReader in = CDataReader::FromText("wt 1 1 0 0 5\n");
-  EXPECT_TRUE(d().ReadWT(&in));
+  EXPECT_TRUE(d().wt.Read(&in));
   EXPECT_TRUE(d().wt.wtInterrupt);
   EXPECT_EQ(d().wt.wtCount, 5);
 }
@@ -942,15 +942,15 @@ TEST_F(Tavel05Test, RecordsReadCaseInsensitivelyAndMadeSafe) {
       "WDT 1 1 300\n");
   d().ReadClock(&in);
   d().ReadADC(&in);
-  d().ReadBIT(&in);
-  d().ReadBod(&in);
-  d().ReadEXTINT(&in);
+  d().bit.Read(&in);
+  d().bod.Read(&in);
+  d().ext.Read(&in);
   d().ReadI2C(&in);
   d().ReadLCD(&in);
   d().ReadSPI(&in);
   d().ReadTMR(&in);
   d().ReadUART(&in);
-  d().ReadWDT(&in);
+  d().wdt.Read(&in);
   EXPECT_EQ(d().clockSource, 0);
   EXPECT_EQ(d().internalClockIndex, 1);
   EXPECT_DOUBLE_EQ(d().externalClockHz, 12000000.0);
@@ -962,7 +962,7 @@ TEST_F(Tavel05Test, RecordsReadCaseInsensitivelyAndMadeSafe) {
   EXPECT_TRUE(d().ext.extInt[12].use);
   EXPECT_EQ(d().ext.extInt[12].detection, 0);  // the short line keeps the detection
   EXPECT_EQ(d().i2c[1].address, 0xFE);
-  EXPECT_DOUBLE_EQ(d().i2c[1].dutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(d().i2c[1].highDuty, 100.0);
   EXPECT_EQ(d().lcdDutyBias, 0);
   EXPECT_EQ(d().lcdClock, 6 & 3);
   EXPECT_EQ(d().lcdContrast, 300 & 0x0F);

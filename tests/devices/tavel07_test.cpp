@@ -278,7 +278,7 @@ TEST_F(Tavel07Test, LcdDriver) {
   f.Edit({"Watch timer", "Clock source"}, "fx/64");
   f.Edit({"LCD driver", "LCD frequency"}, "WT_in / 32");
   f.Edit({"LCD driver", "Duty Bias R"}, "1/2, 1/2, R_LCD");
-  EXPECT_DOUBLE_EQ(d().lcdFrameHz, 1953.125);
+  EXPECT_DOUBLE_EQ(d().lcd.frameHz, 1953.125);
   EXPECT_EQ(f.Item({"LCD driver", "Frame frequency"})->GetValue(), "1953.125000");
   f.Edit({"LCD driver", "Display"}, "ON");
   f.Edit({"LCD driver", "Select bias 2R"}, "Yes");
@@ -288,7 +288,7 @@ TEST_F(Tavel07Test, LcdDriver) {
   Lines body = f.Body("void LCD_init()");
   EXPECT_EQ(body[2], "\tLCDCRH = 0x01;  \t// LCD control High");
   EXPECT_EQ(body[3], "\tLCDCRL = 0x9A;  \t// LCD control Low");
-  EXPECT_EQ(d().lcdContrast, 4);
+  EXPECT_EQ(d().lcd.contrast, 4);
 }
 
 TEST_F(Tavel07Test, SioAndUart) {
@@ -503,9 +503,9 @@ TEST(Tavel07File, DamagedValuesAreMadeSafe) {
   EXPECT_EQ(d.bod.bodResetLevel, 1);
   EXPECT_EQ(d.bod.bodIndicatorLevel, 0);
   EXPECT_EQ(d.ext.extInt[10].detection, 0);
-  EXPECT_EQ(d.lcdDutyBias, 0);
-  EXPECT_EQ(d.lcdClock, 0);
-  EXPECT_EQ(d.lcdContrast, 300 & 0x0F);
+  EXPECT_EQ(d.lcd.dutyBias, 0);
+  EXPECT_EQ(d.lcd.clock, 0);
+  EXPECT_EQ(d.lcd.contrast, 300 & 0x0F);
   EXPECT_EQ(d.sio.sioMode, 0);
   EXPECT_TRUE(d.sio.sioUse);
   EXPECT_EQ(d.timers[1].function, 0);  // capture is no option of Timer1

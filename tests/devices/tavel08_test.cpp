@@ -213,10 +213,10 @@ TEST(Tavel08File, DamagedValuesAreMadeSafe) {
   EXPECT_EQ(d.bod.bodIndicatorLevel, 0);
   EXPECT_EQ(d.ext.extInt[10].detection, 0);
   EXPECT_EQ(d.ext.extInt[2].detection, 0);
-  EXPECT_EQ(d.lcdDivideR, 0);
-  EXPECT_EQ(d.lcdDutyBias, 0);
-  EXPECT_EQ(d.lcdClock, 0);
-  EXPECT_EQ(d.lcdContrast, 300 & 0x0F);
+  EXPECT_EQ(d.lcd.resistor, 0);
+  EXPECT_EQ(d.lcd.dutyBias, 0);
+  EXPECT_EQ(d.lcd.clock, 0);
+  EXPECT_EQ(d.lcd.contrast, 300 & 0x0F);
   EXPECT_EQ(d.sio.sioMode, 0);
   EXPECT_TRUE(d.sio.sioUse);
   EXPECT_EQ(d.timers[1].function, 0);  // capture is no option of Timer1
@@ -618,7 +618,7 @@ TEST_F(Tavel08Test, LcdDriver) {
   f.Edit({"Watch timer", "Clock source"}, "fx/64");
   f.Edit({"LCD driver", "LCD frequency"}, "WT_in / 32");
   f.Edit({"LCD driver", "Duty Bias R"}, "1/2, 1/2, 2R_LCD");
-  EXPECT_DOUBLE_EQ(d().lcdFrameHz, 1953.125);
+  EXPECT_DOUBLE_EQ(d().lcd.frameHz, 1953.125);
   EXPECT_EQ(f.Item({"LCD driver", "Frame frequency"})->GetValue(), "1953.125000");
   f.Edit({"LCD driver", "INT. Divide R"}, "120K");
   f.Edit({"LCD driver", "Display"}, "On");
@@ -817,7 +817,8 @@ TEST_F(Tavel08Test, TimerSearchTable) {
     EXPECT_EQ(t.prescalerCode, c.code) << what;
     EXPECT_EQ(t.count, c.count) << what;
     if (c.function == 2) {
-      EXPECT_EQ(t.dutyCount, c.dutyCount) << what;
+      // Timer1's PWM keeps its first part, Timer4's its duty register.
+      EXPECT_EQ(c.timer == 1 ? t.pwmFirstCount : t.dutyCount, c.dutyCount) << what;
       EXPECT_NEAR(t.pwmDuty, c.achievedDuty, 1e-9) << what;
     }
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9) << what;

@@ -1,0 +1,133 @@
+#include "devices/tavel1/Tavel1Blocks.h"
+
+#include "devices/common/TimerQuadBlocks.h"
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "framework/Source.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace tavel1 {
+
+void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemLayout& l, const TimerItemValues& v) {
+  static const char* const kBitCount[] = {"8bit", "16bit"};
+  static const char* const kPolarity[] = {"Low first", "High first"};
+  const char* const dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
+  dev.AddUseProperty(sub, v.use);
+  dev.AddEnableProperty("Interrupt", sub, v.interrupt);
+  dev.AddComboProperty(sub, v.function, l.functions, "Function", l.functionHelp);
+  if (l.bitCountHelp) dev.AddComboProperty(sub, v.bits16, kBitCount, "bit count", l.bitCountHelp);
+  if (!l.inputs.empty()) dev.AddComboProperty(sub, v.external, l.inputs, "input source", l.inputHelp);
+  AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", v.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", v.periodMs == 0 ? 1.0 : 1000 / v.periodMs),
+                  "Specifies the timer or PWM frequency");
+  if (l.tdrDigits != 0) {
+    const bool wide = l.tdrDigits < 0 ? v.bits16 : l.tdrDigits == 4;
+    const int tdr = l.tdrMasked ? v.tdr & (wide ? 0xFFFF : 0xFF) : v.tdr;
+    AddTextProperty(sub, "TDR (CDR)", wide ? Fmt("0x%04X", tdr) : Fmt("0x%02X", tdr),
+                    "Specifies the TDR (CDR) register value");
+  }
+  if (l.polarity) dev.AddComboProperty(sub, v.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
+  if (l.duties == 1) AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", v.duties[0]), dutyHelp);
+  if (l.duties == 3)
+    for (int k = 0; k < 3; ++k) AddTextProperty(sub, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", v.duties[k]), dutyHelp);
+  if (l.oneShot) dev.AddOneShotProperty(sub, n);
+}
+
+void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  for (int x = 0; x < 7; ++x) {
+    PortMasks m = PortMasksOf(dev, x);
+    // The oscillator pins of port 6 must not be pulled up.
+    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
+    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
+    if (x == 0) AddCodeLine(p0Comment, h, Fmt("P0DB = 0x%02X;", m.debounce & p0Debounce));
+    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+  AddCodeLine("Set port functions", h, nullptr);
+}
+
+namespace {
+
+const char* const kDutyBias[] = {"1/8, 1/4, R_LCD", "1/6, 1/4, R_LCD", "1/5, 1/3, R_LCD",
+                                 "1/4, 1/3, R_LCD", "1/3, 1/3, R_LCD", "1/3, 1/2, R_LCD",
+                                 "1/3, 1/2, 2R_LCD", "1/2, 1/2, R_LCD", "1/2, 1/2, 2R_LCD"};
+const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
+
+}  // namespace
+
+bool LcdContrastDriver::Read(const CDataReader* in, const LcdResistorChoice& choice) {
+  if (!in) return false;
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {display, contrastOn, resistor, dutyBias, clock, contrast});
+    // The choice lands in the top bits of LCDCRL: keep it to its options.
+    resistor = choice.options.empty() ? resistor != 0 : ClampIndex(resistor, static_cast<int>(choice.options.size()), 0);
+    dutyBias = ClampIndex(dutyBias, 9, 0);
+    clock = ClampIndex(clock, 4, 0);
+    contrast &= 0x0F;
+  }
+  return true;
+}
+
+bool LcdContrastDriver::Write(CDataWriter* out) const {
+  if (!out) return false;
+  out->Printf("LCD %d %d %d %d %d %d\n", display, contrastOn, resistor, dutyBias, clock, contrast);
+  return true;
+}
+
+void LcdContrastDriver::Build(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const {
+  if (!grid) return;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  dev.AddOnOffProperty("Display", g, display);
+  dev.AddEnableProperty("Contrast", g, contrastOn);
+  AddSpinProperty(g, "Contrast : VLCD", contrast, 0, 15, "Specifies value 0~15")->AllowEdit(false);
+  if (choice.options.empty())
+    dev.AddYesNoProperty(choice.item, g, resistor != 0);
+  else
+    dev.AddComboProperty(g, resistor, choice.options, choice.item, choice.help);
+  dev.AddComboProperty(g, dutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
+  dev.AddComboProperty(g, clock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", frameHz), "It shows calculated frame frequency")
+      ->Enable(false);
+  g->Expand(false);
+}
+
+void LcdContrastDriver::Store(const CGridProperty* prop, const LcdResistorChoice& choice) {
+  if (IsNamed(prop, "Display")) {
+    display = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Contrast")) {
+    contrastOn = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Contrast : VLCD")) {
+    int v;
+    if (ReadItemInt(prop, v)) contrast = v & 0x0F;
+  } else if (IsNamed(prop, choice.item)) {
+    resistor = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "Duty Bias R")) {
+    dutyBias = CDev_Parent::GetComboIndex(prop);
+  } else if (IsNamed(prop, "LCD frequency")) {
+    clock = CDev_Parent::GetComboIndex(prop);
+  }
+}
+
+void LcdContrastDriver::Fit(double fx, int wtClockSource) { frameHz = common::LcdFrameHz(fx, wtClockSource, clock, dutyBias); }
+
+void LcdContrastDriver::Show(CGridProperty* group) const { SetItemText(group, 6, Fmt("%.6lf", frameHz)); }
+
+void LcdContrastDriver::Emit(const LcdResistorChoice& choice) const {
+  const FuncHeader h("void LCD_init()");
+  OpenInitFunction(h, "initialize LCD");
+  AddCodeLine(Fmt("Frame freq. = %.6lfHz", frameHz), h, nullptr);
+  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", display ? 1 : 0));
+  int crl = ((resistor & 3) << choice.shift) | (dutyBias > 8 || dutyBias < 0 ? 0 : dutyBias * 4) | (clock & 3);
+  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl & 0xFF));
+  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (contrastOn ? 0x80 : 0) | (contrast & 0x0F)));
+}
+
+}  // namespace tavel1
