@@ -38,28 +38,26 @@ const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
-// Timer1, 3, 5 count 2048 .. 1 by clock-select code; Timer2 and 4 count 512 .. 1.
-const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
-constexpr int kExternalCode = 7;
-
-// What a period of 0 or below becomes: a typed one 1e-8 ms, one met at the refresh 1e-4 ms, both
-// as the nearest single-precision numbers (the shown frequency carries their last digits).
-const double kTypedPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+// The six timers: Timer5 counts the 16 MHz HSIRC, Timer2 and Timer4 first show their TDR space
+// padded. A period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh, both as the
+// nearest single-precision numbers (the shown frequency carries their last digits).
+constexpr common::SixTimerVariant kTimers{.hsircInput = "HSIRC(16MHz)",
+                                          .polarityItem = "PWM polarity",
+                                          .evenTdrFormat = "0x%4X",
+                                          .typedPeriodFloor = static_cast<double>(1e-8f),
+                                          .refreshPeriodFloor = static_cast<double>(1e-4f),
+                                          .polarityInTimerMode = false,
+                                          .extClockEdge = false,
+                                          .zeroPeriodShowsOneHz = true};
 
 // The touch block's register image as a new part holds it.
 constexpr int32_t kTouchDefaults[10] = {65536, 1948254208, 18874887, 41943552, 16, 0, 0, 0, 0, 0};
 
 // LED image bytes.
 constexpr int kPresd = 3, kComPwid = 5, kComDimm = 6, kStpd = 10, kLedCon3 = 14, kLedCon2 = 15, kLedCon1 = 16;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 CGridProperty* AddNumberItem(CGridProperty* group, const std::string& name, int value, int lo, int hi,
                              const std::string& help) {
@@ -118,7 +116,7 @@ void CDev_Morvel06::InitDefaults() {
   buzFrequency = 0.0;
   buzCount = buzPrescaler = 0;
   ext = common::ExtIntBlock{};
-  for (auto& t : timers) t = timerSetting{};
+  timers = common::SixTimerBlock{};
   // The watch-dog's second clock choice is the BIT overflow divided by 8.
   wdt = common::WdtBlock{.clockChoice = "BIT OV / 8"};
   wt = common::WtBlock{};
@@ -163,12 +161,7 @@ void CDev_Morvel06::MakeSettingsSafe() {
   bitOverflow = ClampIndex(bitOverflow, 8, 0);
   bodResetLevel = ClampIndex(bodResetLevel, 17, 1);
   bodIndicatorLevel = ClampIndex(bodIndicatorLevel, 14, 0);
-  for (int n = 0; n < 6; ++n) {
-    timerSetting& t = timers[n];
-    t.function = ClampIndex(t.function, 3, 0);
-    t.tdrValue &= n == 0 ? 0xFF : 0xFFFF;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  }
+  timers.MakeSafe();
   // The data registers hold 8 and 7 bits, and a count of 0 is no period.
   wdt.wdtCount &= 0xFF;
   if (wdt.wdtCount == 0) wdt.wdtCount = 1;
@@ -218,7 +211,7 @@ bool CDev_Morvel06::LoadProject() {
     ext.Read(in);
     ReadI2C(in);
     ReadSPI(in);
-    ReadTMR(in);
+    timers.Read(in);
     ReadUART(in);
     wdt.Read(in);
     wt.Read(in);
@@ -241,7 +234,7 @@ bool CDev_Morvel06::SaveProject() {
     ext.Write(out);
     WriteI2C(out);
     WriteSPI(out);
-    WriteTMR(out);
+    timers.Write(out);
     WriteUART(out);
     wdt.Write(out);
     wt.Write(out);
@@ -346,29 +339,6 @@ bool CDev_Morvel06::WriteSPI(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel06::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.tdrValue, t.pwmHighFirst,
-                t.pwmDuty});
-  });
-  return true;
-}
-
-bool CDev_Morvel06::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
-                t.tdrValue, t.pwmHighFirst, t.pwmDuty);
-  }
-  return true;
-}
-
 bool CDev_Morvel06::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
@@ -442,7 +412,7 @@ bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildLEDProperties(grid);
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
+  timers.Build(*this, grid, kTimers);
   BuildUARTProperties(grid);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
@@ -538,49 +508,6 @@ bool CDev_Morvel06::BuildSPIProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel06::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 6; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    if (n == 0) BuildTimer0Properties(s);
-    else if (n % 2 == 1) BuildOddTimerProperties(s, n);
-    else BuildEvenTimerProperties(s, n);
-  }
-  return true;
-}
-
-void CDev_Morvel06::AddTimerItems(CGridProperty* g, int n, const char* second, const char* help,
-                                  const char* tdrFormat) {
-  const timerSetting& t = timers[n];
-  const char* const input[] = {"Clock", second};
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.externalInput ? 1 : 0, input, "input source", help);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt(tdrFormat, t.tdrValue), "Specifies the TDR (CDR) register value");
-  if (n > 0) AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  if (n > 0) AddOneShotProperty(g, n);
-}
-
-void CDev_Morvel06::BuildTimer0Properties(CGridProperty* g) {
-  // Timer0 has no polarity choice; its record carries 0 there from the first grid load on.
-  timers[0].pwmHighFirst = false;
-  AddTimerItems(g, 0, "External", "One of: clock or external input", "0x%02X");
-}
-
-void CDev_Morvel06::BuildOddTimerProperties(CGridProperty* g, int n) {
-  if (n == 5) AddTimerItems(g, n, "HSIRC(16MHz)", "One of: clock or HSIRC input", "0x%04X");
-  else AddTimerItems(g, n, "External", "One of: clock or external input", "0x%04X");
-}
-
-void CDev_Morvel06::BuildEvenTimerProperties(CGridProperty* g, int n) {
-  if (n == 2) AddTimerItems(g, n, "Timer1 match", "One of: clock or Timer1 match", "0x%4X");
-  else AddTimerItems(g, n, "Timer3 match", "One of: clock or Timer3 match", "0x%4X");
-}
-
 bool CDev_Morvel06::BuildUARTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   for (int n = 0; n < 2; ++n) {
@@ -642,10 +569,7 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
   }
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   StoreSerialEdit(group, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 6);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  timers.Store(*this, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
@@ -738,37 +662,6 @@ void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridPropert
   }
 }
 
-void CDev_Morvel06::StoreTimerEdit(int n, const CGridProperty* prop) {
-  timerSetting& t = timers[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = GetComboIndex(prop);
-    if (t.function == 2) t.externalInput = false;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    // Cut to the data register's width here as on reading the file, so a save and reopen keep it.
-    if (ReadHexItem(prop, hex)) t.tdrValue = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("PWM polarity")) {
-    t.pwmHighFirst = on;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
-  StoreOneShotProperty(prop->GetName(), n, prop);
-}
-
 void CDev_Morvel06::StoreLedEdit(const CGridProperty* prop) {
   auto is = [&](const char* s) { return IsNamed(prop, s); };
   const std::string& text = prop->GetValue();
@@ -815,13 +708,7 @@ void CDev_Morvel06::ComputeSettings() {
   BestFitStopWidth(fclk);
   BestFitScl(fclk);
   BestFitSpi(fclk);
-  for (int n = 0; n < 6; ++n) {
-    timerSetting& t = timers[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // A PWM runs from the clock; the refresh shows the input as "Clock".
-    if (t.function == 2) t.externalInput = false;
-    BestFitTimer(fclk, n);
-  }
+  timers.BestFit(fclk, kTimers);
   for (int n = 0; n < 2; ++n) BestFitBaud(fclk, n);
 }
 
@@ -862,11 +749,7 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
       SetItemText(s, 5, Fmt("%.6lf", spiSpeed));
       for (int k : {6, 8, 9}) ShowItem(s, k, false);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 6) : -1;
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      timers.Show(g, kTimers);
     } else if (StartsWithNoCase(name, "UART")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -882,29 +765,6 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Morvel06::ShowTimerGroup(CGridProperty* g, int n) {
-  const timerSetting& t = timers[n];
-  const bool pwm = t.function == 2;
-  const bool ext = t.externalInput;
-  const int dutyItem = n == 0 ? 7 : 8;
-  ShowOption(SubItem(g, 3), ext ? 1 : 0);
-  EnableItem(g, 3, !pwm);
-  // Timer2 and Timer4 know their period unless both they and the timer below count an input.
-  const bool known = (n == 2 || n == 4) ? (!ext || !timers[n - 1].externalInput) : !ext;
-  ShowItem(g, 4, pwm || known);
-  ShowItem(g, 5, pwm || known);
-  ShowItem(g, 6, !pwm && !known);
-  ShowItem(g, dutyItem, pwm);
-  if (n > 0) {
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 9, pwm);
-  }
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
-  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdrValue & 0xFF) : Fmt("0x%04X", t.tdrValue & 0xFFFF));
-  SetItemText(g, dutyItem, Fmt("%.6lf", t.pwmDuty));
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -980,77 +840,6 @@ void CDev_Morvel06::BestFitSpi(double fclk) {
   spiSpeed = r.speedHz;
 }
 
-void CDev_Morvel06::BestFitTimer(double fclk, int n) {
-  if (n == 0) BestFitTimer0(fclk);
-  else if (n == 1 || n == 3 || n == 5) BestFitOddTimer(fclk, n);
-  else if (n == 2 || n == 4) BestFitEvenTimer(fclk, n);
-}
-
-void CDev_Morvel06::BestFitTimer0(double fclk) {
-  timerSetting& t = timers[0];
-  if (t.function == 2) {
-    const common::Timer0PwmFit r = common::FitTimer0Pwm(fclk, t.periodMs, t.pwmDuty);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDuty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdrValue;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    const common::ClockFit r = common::FitClock(fclk, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-void CDev_Morvel06::BestFitOddTimer(double fclk, int n) {
-  timerSetting& t = timers[n];
-  if (t.function != 2 && t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdrValue;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  const common::ClockFit r = common::FitClock(fclk, t.periodMs, kOddPrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != 2) return;
-  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
-  t.dutyCount = d.dutyCount;
-  t.pwmDuty = d.dutyPercent;
-}
-
-void CDev_Morvel06::BestFitEvenTimer(double fclk, int n) {
-  timerSetting& t = timers[n];
-  if (t.function != 2 && t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    const timerSetting& below = timers[n - 1];
-    if (below.externalInput) {
-      t.periodCount = t.tdrValue;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    // Counting the matches of the timer below, whose own search ran just before.
-    const common::MultipleFit r = common::FitMultiple(below.periodMs, t.periodMs, 4, 65536);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  const common::ClockFit r = common::FitClock(fclk, t.periodMs, kEvenPrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != 2) return;
-  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
-  t.dutyCount = d.dutyCount;
-  t.pwmDuty = d.dutyPercent;
-}
-
 void CDev_Morvel06::BestFitBaud(double fclk, int n) {
   if (n < 0 || n > 1) return;
   uartSetting& u = uarts[n];
@@ -1094,12 +883,7 @@ void CDev_Morvel06::InitVectorTable() {
 
 bool CDev_Morvel06::EmitInterruptRoutine(int vector) {
   const bool written = CDev_Parent::EmitInterruptRoutine(vector);
-  if (written && vector == 17) {
-    const std::string header = GetInterruptRoutineHeader(17);
-    const FuncHeader h(header);
-    AddSectionFunctionLine("\tif (T4CRL & 0x10) T4CRL = (T4CRL & 0xe4);\t// Timer4", SECTION_INTERRUPTS, h);
-    AddSectionFunctionLine("\tif (T5CRL & 0x10) T5CRL = (T5CRL & 0xe4);\t// Timer5", SECTION_INTERRUPTS, h);
-  }
+  if (written) common::SixTimerBlock::EmitSharedVectorLines(*this, vector);
   return written;
 }
 
@@ -1114,12 +898,7 @@ bool CDev_Morvel06::GenerateCode() {
   EmitI2CInit();
   EmitLEDInit();
   EmitSPIInit();
-  EmitTimer0Init();
-  EmitOddTimerInit(1);
-  EmitEvenTimerInit(2);
-  EmitOddTimerInit(3);
-  EmitEvenTimerInit(4);
-  EmitOddTimerInit(5);
+  timers.Emit(*this, ext, kTimers);
   EmitUART0Init();
   EmitUART1Init();
   wdt.Emit(*this, 21);
@@ -1410,119 +1189,6 @@ void CDev_Morvel06::EmitSPIInit() {
     bits |= 0x10;
   }
   if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable SPI0 interrupt");
-}
-
-void CDev_Morvel06::EmitTimer0Init() {
-  const timerSetting& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int k;
-  if (t.externalInput) {
-    RequirePinFunction("EC0", "Timer0");
-    k = 0x0E;
-  } else {
-    k = (t.prescalerIndex & 7) * 2;
-  }
-  k |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
-                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", k), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
-                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
-      Line(h, Fmt("T0CR = 0x%02X;", k | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        EmitInterruptRoutine(12);
-      }
-      break;
-    default:
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(13);
-  }
-}
-
-void CDev_Morvel06::EmitOddTimerInit(int n) {
-  if (n == 1 || n == 3 || n == 5) EmitSixteenBitTimer(n, true);
-}
-
-void CDev_Morvel06::EmitEvenTimerInit(int n) {
-  if (n == 2 || n == 4) EmitSixteenBitTimer(n, false);
-}
-
-void CDev_Morvel06::EmitSixteenBitTimer(int n, bool odd) {
-  const timerSetting& t = timers[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, "initialize Timer");
-  const bool ext = t.externalInput;
-  int low = ext ? 0xE0 : (t.prescalerIndex & 7) * 32;
-  if (odd && ext && n == 1) RequirePinFunction("EC1", "Timer1");
-  if (odd && ext && n == 3) RequirePinFunction("EC3", "Timer3");
-  auto title = [&](const char* kind) {
-    if (!ext) return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
-    if (!odd) return Fmt("16bit %s, period = %lfmS use Timer%d match", kind, t.periodMs, n - 1);
-    if (n == 5) return Fmt("16bit %s, use HSIRC", kind);
-    return Fmt("16bit %s, use external input EC%d", kind, n);
-  };
-  switch (t.function) {
-    case 0:
-      Comment(h, title("timer"));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x00), "timer setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "timer setting Low");
-      if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
-      break;
-    case 1: {
-      Comment(h, title("capture"));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x10), "capture setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "capture setting Low");
-      if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
-      static const int kCaptureInput[] = {0, 11, 12, 3, 4, -1};
-      const int e = kCaptureInput[n];
-      if (e >= 0 && !(this->ext.extInt[e].use && this->ext.extInt[e].interrupt))
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, e), false);
-      break;
-    }
-    case 2:
-      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
-      if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, t.pwmHighFirst ? low : low | 0x04), "PWM setting Low");
-      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-      break;
-    default:
-      break;
-  }
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
-  if (t.interrupt) {
-    static const int kBit[] = {0, 0x04, 0x08, 0x10, 0x20, 0x20};
-    static const int kVector[] = {0, 14, 15, 16, 17, 17};
-    Line(h, Fmt("IE2 |= 0x%02X;", kBit[n]), Fmt("Enable Timer%d interrupt", n));
-    EmitInterruptRoutine(kVector[n]);
-  }
-  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
 }
 
 namespace {
