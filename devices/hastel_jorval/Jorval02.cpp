@@ -20,35 +20,19 @@ const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kMode[] = {"Slave", "Master"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
-const char* const kInput0[] = {"Clock", "External"};
-const char* const kInput1[] = {"Clock", "External", "HFO(32MHz)"};
-const char* const kInput2[] = {"Clock", "External", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
 
-const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
+// The timers: Timer2 counts the clock (2048 .. 1), EC2 or Timer1's matches.
 const int kTimer2Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-// The 32 MHz oscillator: one tick of 3.125e-8 s, a count times the tick as the part's table has it.
-const int kHfoPrescaler[] = {1};
-constexpr double kHfoHz = 32000000.0;
-constexpr double kHfoTick = 0.00000003125;
-constexpr int kHfoCode = 6;
-constexpr int kExternalCode = 7;
+constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true, .timer2Prescalers = kTimer2Prescalers};
 
-// The stand-ins for a period of 0 or below, as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 const double kExtFreqFloorMHz = static_cast<double>(0.4f);
 
 // Input 13 is EINTA.
 std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -132,7 +116,7 @@ bool CDev_Jorval02::LoadProject() {
     ReadEXTINT(in);
     ReadI2C(in);
     jorval::ReadSpiRecords(spi, in);
-    ReadTMR(in);
+    jorval::ReadThreeTimers(timer, in);
     jorval::ReadUartRecords(uart, in);
     ReadWDT(in);
     wt.Read(in);
@@ -152,7 +136,7 @@ bool CDev_Jorval02::SaveProject() {
     WriteEXTINT(out);
     WriteI2C(out);
     jorval::WriteSpiRecords(spi, out);
-    WriteTMR(out);
+    jorval::WriteThreeTimers(timer, out);
     jorval::WriteUartRecords(uart, out);
     WriteWDT(out);
     wt.Write(out);
@@ -203,29 +187,6 @@ bool CDev_Jorval02::ReadI2C(const CDataReader* in) {
 bool CDev_Jorval02::WriteI2C(CDataWriter* out) {
   if (!out) return false;
   common::WriteI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Jorval02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    jorval::tmrStruct& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
-               {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent,
-                t.matchMs[0], t.matchMs[1], t.polarityBHigh});
-  });
-  return true;
-}
-
-bool CDev_Jorval02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const jorval::tmrStruct& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
-  }
   return true;
 }
 
@@ -294,7 +255,7 @@ bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildCRCProperties(grid);
   BuildExtInterruptProperties(grid);
   common::BuildI2cGroup(*this, grid, i2c);
-  BuildTimerProperties(grid);
+  jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
   BuildUSARTProperties(grid);
   BuildWDTProperties(grid);
   wt.Build(*this, grid);
@@ -338,58 +299,6 @@ bool CDev_Jorval02::BuildExtInterruptProperties(CPropertyGrid* grid) {
     AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
   }
   return true;
-}
-
-bool CDev_Jorval02::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
-  return true;
-}
-
-void CDev_Jorval02::BuildTimer0Properties(CGridProperty* g) {
-  const jorval::tmrStruct& t = timer[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource & 1, kInput0, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void CDev_Jorval02::BuildTimer1Properties(CGridProperty* g) {
-  const jorval::tmrStruct& t = timer[1];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction4, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource, kInput1, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddComboProperty(g, t.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  for (int j = 0; j < 2; ++j)
-    AddTextProperty(g, Fmt("%c match (ms)", j == 0 ? 'C' : 'D'), Fmt("%.6lf", t.matchMs[j]), "Specifies the match time");
-  AddOneShotProperty(g, 1);
-  AddClockEdgeProperty(g, 1);
-}
-
-void CDev_Jorval02::BuildTimer2Properties(CGridProperty* g) {
-  const jorval::tmrStruct& t = timer[2];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource, kInput2, "input source", "One of: clock, EC2, Timer1 match");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%4X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddOneShotProperty(g, 2);
 }
 
 bool CDev_Jorval02::BuildUSARTProperties(CPropertyGrid* grid) {
@@ -458,10 +367,7 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = on;
     else if (is("Interrupt")) wdtInterrupt = on;
@@ -480,42 +386,6 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Jorval02::StoreTimerEdit(int n, const CGridProperty* prop) {
-  jorval::tmrStruct& t = timer[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = GetComboIndex(prop);
-  } else if (is("input source")) {
-    t.inputSource = GetComboIndex(prop);
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("Polarity")) {
-    t.polarityHigh = on;
-  } else if (is("Polarity(B)")) {
-    t.polarityBHigh = on;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (is("C match (ms)") || is("D match (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.matchMs[is("C match (ms)") ? 0 : 1] = v <= 0 ? kEditPeriodFloor : v;
-  }
-  // A 16-bit PWM runs from the clock or the oscillator, never from its external input.
-  if (n > 0 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
-  StoreOneShotProperty(prop->GetName(), n, prop);
-  StoreClockEdgeProperty(prop->GetName(), n, prop);
-}
-
 void CDev_Jorval02::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
   if (StartsWithNoCase(group, "USART")) {
     int n = ChannelDigit(group, 5, 2);
@@ -531,15 +401,7 @@ void CDev_Jorval02::ComputeSettings() {
   bit.BestFit(fx);
   BestFitBuzzer(fx);
   common::BestFitScl(i2c, fx);
-  for (int n = 0; n < 3; ++n) {
-    jorval::tmrStruct& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
-    if ((n == 0 || n == 2) && t.function == 2) t.inputSource = 0;
-  }
-  BestFitTimer0(fx);
-  BestFitTimer1(fx);
-  BestFitTimer2(fx);
+  jorval::FitThreeTimers(timer, fx, kTimers);
   for (int n = 0; n < 2; ++n) {
     BestFitSpi(fx, n);
     jorval::FitUsartBaud(uart[n], fx);
@@ -563,11 +425,7 @@ bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 3) : -1;
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      jorval::ShowThreeTimerGroup(g, timer, kTimers);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       ShowOption(SubItem(g, 3), wdtWindowOpen);
     } else if (EqualsNoCase(name, "Watch timer")) {
@@ -578,66 +436,6 @@ bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Jorval02::ShowTimerGroup(CGridProperty* g, int n) {
-  const jorval::tmrStruct& t = timer[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  const std::string duty = Fmt("%.6lf", t.pwmDutyPercent);
-  if (n == 0) {
-    const bool pwm = t.function == 2;
-    const bool clockInput = t.inputSource % 2 == 0;
-    ShowOption(SubItem(g, 3), t.inputSource & 1);
-    EnableItem(g, 3, !pwm);
-    ShowItem(g, 4, pwm || clockInput);
-    ShowItem(g, 5, pwm || clockInput);
-    ShowItem(g, 6, !pwm && !clockInput);
-    ShowItem(g, 7, pwm);
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
-    return;
-  }
-  if (n == 1) {
-    const bool pwm = t.function >= 2;
-    const bool counted = t.inputSource != 1;
-    ShowOption(SubItem(g, 3), t.inputSource);
-    EnableItem(g, 3, true);
-    ShowItem(g, 4, pwm || counted);
-    ShowItem(g, 5, pwm || counted);
-    ShowItem(g, 6, !pwm && !counted);
-    ShowItem(g, 7, pwm || t.function == 0);
-    ShowItem(g, 8, pwm || t.function == 0);
-    ShowItem(g, 9, pwm);
-    ShowItem(g, 12, pwm);
-    ShowItem(g, 13, !pwm && !counted);
-    ShowItem(g, 10, t.function == 3);
-    ShowItem(g, 11, t.function == 3);
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-    SetItemText(g, 9, duty);
-    SetItemText(g, 10, Fmt("%.6lf", t.matchMs[0]));
-    SetItemText(g, 11, Fmt("%.6lf", t.matchMs[1]));
-    return;
-  }
-  const bool pwm = t.function == 2;
-  // The period is known unless Timer2 counts EC2, or Timer1's matches while Timer1 counts EC1.
-  const bool known = !(t.inputSource == 1 || (t.inputSource == 2 && timer[1].inputSource == 1));
-  ShowOption(SubItem(g, 3), t.inputSource);
-  EnableItem(g, 3, !pwm);
-  ShowItem(g, 4, pwm || known);
-  ShowItem(g, 5, pwm || known);
-  ShowItem(g, 6, !pwm && !known);
-  ShowItem(g, 7, pwm || t.function == 0);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, duty);
 }
 
 void CDev_Jorval02::ShowUsartGroup(CGridProperty* g, int n) {
@@ -663,83 +461,6 @@ void CDev_Jorval02::BestFitBuzzer(double fx) {
     if (fit.Offer(std::fabs(f - 32768.0 / (2.0 * (k + 1))))) best = k;
   buzzerCount = best;
   buzzerFreqHz = 32768.0 / (2.0 * (best + 1));
-}
-
-void CDev_Jorval02::BestFitTimer0(double fx) {
-  jorval::tmrStruct& t = timer[0];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDutyPercent = r.duty.dutyPercent;
-  } else if (t.inputSource != 0) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-void CDev_Jorval02::BestFitTimer1(double fx) {
-  jorval::tmrStruct& t = timer[1];
-  if (t.function < 2 && t.inputSource == 1) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  if (t.inputSource != 0 && t.inputSource != 2) return;
-  const bool hfo = t.inputSource == 2;
-  common::ClockFit r =
-      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, common::CandidateOrder::QuotientFirst)
-          : common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 65536);
-  t.prescalerIndex = hfo ? kHfoCode : r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function < 2) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.pwmDutyPercent = d.dutyPercent;
-  if (t.function != 3) return;
-  // The C and D match times count the period's own tick.
-  const double tick = hfo ? kHfoTick : kTimer1Prescalers[t.prescalerIndex] / fx;
-  for (int j = 0; j < 2; ++j) {
-    const double ts = ClampReal(t.matchMs[j] / 1000, 4 * tick, 65536 * tick);
-    const int m = static_cast<int>(ts / tick + 0.5);
-    t.matchMs[j] = m * tick * 1000;
-    t.matchCount[j] = m - 1;
-  }
-}
-
-void CDev_Jorval02::BestFitTimer2(double fx) {
-  jorval::tmrStruct& t = timer[2];
-  if (t.function != 2 && t.inputSource != 0) {
-    t.prescalerIndex = kExternalCode;
-    // Counting Timer1's matches: Timer1's achieved period is known unless Timer1 counts EC1.
-    if (t.inputSource == 1 || timer[1].inputSource == 1) {
-      t.periodCount = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    common::MultipleFit r = common::FitMultiple(timer[1].periodMs, t.periodMs, 4, 65536);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != 2) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.pwmDutyPercent = d.dutyPercent;
 }
 
 void CDev_Jorval02::BestFitSpi(double fx, int n) {

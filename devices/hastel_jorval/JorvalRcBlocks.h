@@ -112,9 +112,6 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, co
 
 // ---- Searches ---------------------------------------------------------------------------------
 void BestFitRcBit(RcPartSettings& s, double fx);
-void BestFitRcTimer0(RcPartSettings& s, double fx, RcTimerOrder order);
-void BestFitRcTimer1(RcPartSettings& s, double fx, RcTimerOrder order);
-void BestFitRcTimer2(RcPartSettings& s, double fx, RcTimerOrder order);
 
 // ---- Emitters ---------------------------------------------------------------------------------
 // "void port_init()": the pin comments, three ports' direction, pull-up, open drain, debounce and
