@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -123,50 +124,6 @@ void FitSixteenBit(SixTimer& t, double fx, int n, const SixTimer* below) {
 }
 
 bool ExtIntEnabled(const ExtIntBlock& ext, int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; }
-
-void EmitTimer0(CDev_Parent& dev, const SixTimer& t, const ExtIntBlock& ext) {
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.externalInput) {
-    dev.RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = (t.prescalerIndex & 0x07) * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
-                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
-                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!ExtIntEnabled(ext, 10)) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    default:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        dev.EmitInterruptRoutine(12);
-      }
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    dev.EmitInterruptRoutine(13);
-  }
-}
 
 void EmitSixteenBit(CDev_Parent& dev, int n, const SixTimer& t, const ExtIntBlock& extInts, const SixTimerVariant& v) {
   if (!t.use) return;
@@ -317,7 +274,10 @@ void SixTimerBlock::Show(CGridProperty* g, const SixTimerVariant& v) const {
 }
 
 void SixTimerBlock::Emit(CDev_Parent& dev, const ExtIntBlock& ext, const SixTimerVariant& v) const {
-  EmitTimer0(dev, timer[0], ext);
+  EightBitTimer0 t0 = Timer0Values(timer[0], timer[0].externalInput);
+  t0.captureInterruptOn = ExtIntEnabled(ext, 10);
+  t0.pwmOverflowInterrupt = true;
+  EmitEightBitTimer0(dev, t0);
   for (int n = 1; n < 6; ++n) EmitSixteenBit(dev, n, timer[n], ext, v);
 }
 

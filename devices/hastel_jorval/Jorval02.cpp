@@ -25,9 +25,18 @@ const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
 
-// The timers: Timer2 counts the clock (2048 .. 1), EC2 or Timer1's matches.
+// The timers: Timer2 counts the clock (2048 .. 1), EC2 or Timer1's matches; EC0 and Timer1's
+// outputs may be selected in their bracketed forms; the captures need EINT10..12; the interrupts
+// are IE2 bits 1..3, vectors 13..15.
 const int kTimer2Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true, .timer2Prescalers = kTimer2Prescalers};
+constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
+                                            .timer2Prescalers = kTimer2Prescalers,
+                                            .ec0EitherForm = true,
+                                            .bracketedOutputs = true,
+                                            .timer2MatchBit = 0x08,
+                                            .captureExtInt = {10, 11, 12},
+                                            .enable = {"IE2 |= 0x02;", "IE2 |= 0x04;", "IE2 |= 0x08;"},
+                                            .vector = {13, 14, 15}};
 
 const double kExtFreqFloorMHz = static_cast<double>(0.4f);
 
@@ -509,9 +518,7 @@ bool CDev_Jorval02::GenerateCode() {
   EmitBUZInit();
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x04, 8}, &common::RequireI2cSdaSclPair);
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
+  jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   EmitUSARTInit();
   EmitWDTInit();
   wt.Emit(*this, 20);
@@ -700,163 +707,6 @@ void CDev_Jorval02::EmitExINTInit() {
     Line(h, g.statement, g.comment);
     EmitInterruptRoutine(g.vector);
   }
-}
-
-void CDev_Jorval02::EmitTimer0Init() {
-  const jorval::tmrStruct& t = timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const bool ext = t.inputSource != 0;
-  int c;
-  if (ext) {
-    c = 0x0E;
-    if (FindPinBySelectedFunction("EC0") < 1 && FindPinBySelectedFunction("(EC0)") < 1)
-      AddWarning("Timer0 : Do select pin function EC0 or (EC0)", false);
-  } else {
-    c = (t.prescalerIndex & 0x07) * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, ext ? std::string("8bit timer, use external input EC0") : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, ext ? std::string("8bit capture, use external input EC0")
-                     : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(extInt[10].use && extInt[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      break;
-    default:
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(13);
-  }
-}
-
-void CDev_Jorval02::EmitTimer1Init() {
-  const jorval::tmrStruct& t = timer[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const bool ext = t.inputSource == 1;
-  int low;
-  if (ext) {
-    low = 0xE0;
-    RequirePinFunction("EC1", "Timer1");
-  } else if (t.inputSource == 2) {
-    low = 0xC0;
-  } else {
-    low = (t.prescalerIndex & 0x07) << 5;
-  }
-  low |= 0x01;
-  const int high =
-      (FindPinBySelectedFunction("T1o") >= 1 || FindPinBySelectedFunction("(T1o)") >= 1 ||
-       FindPinBySelectedFunction("PWM1o") >= 1 || FindPinBySelectedFunction("(PWM1o)") >= 1 ||
-       FindPinBySelectedFunction("PWM1oB") >= 1 || FindPinBySelectedFunction("(PWM1oB)") >= 1)
-          ? 0x02
-          : 0x00;
-  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
-  auto periodLines = [&] {
-    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  };
-  if (t.function == 0 || t.function == 1) {
-    const bool capture = t.function == 1;
-    const char* kind = capture ? "capture" : "timer";
-    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
-    int value = capture ? low : polar;
-    if (!capture && ext && (sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
-    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
-    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
-    periodLines();
-    if (capture && !(extInt[11].use && extInt[11].interrupt))
-      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
-  } else {
-    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
-                                   : "16bit PWM, period = %lfmS ( %lfHz )",
-                   t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
-    if (pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
-    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
-    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-    periodLines();
-    if (t.function == 3) {
-      Empty(h);
-      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
-      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
-      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
-      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
-      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
-    }
-  }
-  Empty(h);
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer interrupt");
-    EmitInterruptRoutine(14);
-  }
-  Line(h, "T1CRH |= 0x80;", "enable timer");
-}
-
-void CDev_Jorval02::EmitTimer2Init() {
-  const jorval::tmrStruct& t = timer[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer");
-  int low = t.inputSource != 0 ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
-  if (t.inputSource == 2) low |= 0x08;
-  auto title = [&](const char* kind) {
-    if (t.inputSource == 2) return Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs);
-    if (t.inputSource == 1) return Fmt("16bit %s, use external input EC2", kind);
-    return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
-  };
-  switch (t.function) {
-    case 0:
-      Comment(h, title("timer"));
-      Line(h, "T2CRH = 0x00;", "timer setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low | (t.polarityHigh ? 0 : 0x04)), "timer setting Low");
-      break;
-    case 1:
-      Comment(h, title("capture"));
-      Line(h, "T2CRH = 0x10;", "capture setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
-      if (!(extInt[12].use && extInt[12].interrupt))
-        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-      break;
-    default:
-      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
-      if (pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
-      Line(h, Fmt("T2CRL = 0x%02X;", low | (t.polarityHigh ? 0 : 0x04)), "PWM setting Low");
-      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-      break;
-  }
-  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  if (t.inputSource == 1) Line(h, "//T2CRL |= 0x02;", "Use EC2 rising edge");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x08;", "Enable Timer2 interrupt");
-    EmitInterruptRoutine(15);
-  }
-  Line(h, "T2CRH |= 0x80;", "enable counter");
 }
 
 void CDev_Jorval02::EmitUSARTInit() {

@@ -90,9 +90,6 @@ class CDev_Jorval02 : public CDev_Parent {
   void EmitClockInit();
   void EmitBUZInit();
   void EmitExINTInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
   void EmitUSARTInit();
   void EmitSPIInit(int n);
   void EmitUARTInit(int n);

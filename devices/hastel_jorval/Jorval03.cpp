@@ -432,9 +432,7 @@ bool CDev_Jorval03::GenerateCode() {
   jorval::EmitRcBodInit(*this, rc);
   jorval::EmitRcExIntInit(*this, rc);
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x01, 6}, &common::RequireI2cSdaSclPair);
-  jorval::EmitRcTimer0Init(*this, rc);
-  jorval::EmitRcTimer1Init(*this, rc);
-  jorval::EmitRcTimer2Init(*this, rc);
+  jorval::EmitRcTimersInit(*this, rc);
   if (usartTarget == 1) EmitSPIInit(*usartSpi);
   else if (usartTarget == 2) EmitUARTInit(*usartUart);
   jorval::EmitRcWdtInit(*this, rc);

@@ -32,9 +32,15 @@ const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2
 // The timers: Timer2 counts the clock or Timer1's matches, prescaled 512 .. 1; Timer0 has no
 // polarity item and records "Low first".
 const int kTimer2Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
+// The captures need EINT0..2; the interrupts are IE1 bits 1..3, vectors 7..9.
 ThreeTimerVariant RcTimers(RcTimerOrder order) {
-  return {.timer2CountsEc2 = false, .timer2Prescalers = kTimer2Prescalers, .order = order.order,
-          .timer0PolarityLow = true};
+  return {.timer2CountsEc2 = false,
+          .timer2Prescalers = kTimer2Prescalers,
+          .order = order.order,
+          .timer0PolarityLow = true,
+          .captureExtInt = {0, 1, 2},
+          .enable = {"IE1 |= 0x02;", "IE1 |= 0x04;", "IE1 |= 0x08;"},
+          .vector = {7, 8, 9}};
 }
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
@@ -481,160 +487,8 @@ void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s) {
     if (enable & (1 << n)) dev.EmitInterruptRoutine(n);
 }
 
-void EmitRcTimer0Init(CDev_Parent& dev, const RcPartSettings& s) {
-  const tmrStruct& t = s.timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const bool ext = t.inputSource != 0;
-  int c;
-  if (ext) {
-    dev.RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = (t.prescalerIndex & 0x07) * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, ext ? std::string("8bit timer, use external input EC0") : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, ext ? std::string("8bit capture, use external input EC0")
-                     : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      // The capture input is shared with EINT0.
-      if (!(s.extInt[0].use && s.extInt[0].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      break;
-    default:
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x02;", "Enable Timer0 interrupt");
-    dev.EmitInterruptRoutine(7);
-  }
-}
-
-void EmitRcTimer1Init(CDev_Parent& dev, const RcPartSettings& s) {
-  const tmrStruct& t = s.timer[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const bool ext = t.inputSource == 1;
-  int low;
-  if (ext) {
-    dev.RequirePinFunction("EC1", "Timer1");
-    low = 0xE0;
-  } else if (t.inputSource == 2) {
-    low = 0xC0;
-  } else {
-    low = (t.prescalerIndex & 0x07) << 5;
-  }
-  low |= 0x01;
-  const int high = (dev.FindPinBySelectedFunction("T1o") >= 1 || dev.FindPinBySelectedFunction("PWM1o") >= 1 ||
-                    dev.FindPinBySelectedFunction("PWM1oB") >= 1)
-                       ? 0x02
-                       : 0x00;
-  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
-  auto periodLines = [&] {
-    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  };
-  if (t.function == 0 || t.function == 1) {
-    const bool capture = t.function == 1;
-    const char* kind = capture ? "capture" : "timer";
-    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
-    int value = capture ? low : polar;
-    if (!capture && ext && (dev.sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
-    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
-    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
-    periodLines();
-    if (capture && !(s.extInt[1].use && s.extInt[1].interrupt))
-      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
-  } else if (t.function >= 2) {
-    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
-                                   : "16bit PWM, period = %lfmS ( %lfHz )",
-                   t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
-    if (dev.pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
-    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
-    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-    periodLines();
-    if (t.function == 3) {
-      Empty(h);
-      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
-      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
-      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
-      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
-      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
-    }
-  }
-  Empty(h);
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x04;", "Enable Timer interrupt");
-    dev.EmitInterruptRoutine(8);
-  }
-  Line(h, "T1CRH |= 0x80;", "enable timer");
-}
-
-void EmitRcTimer2Init(CDev_Parent& dev, const RcPartSettings& s) {
-  const tmrStruct& t = s.timer[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer");
-  const bool matches = t.inputSource != 0;
-  const int low = matches ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
-  const int polar = low | (t.polarityHigh ? 0 : 0x04);
-  auto title = [&](const char* kind) {
-    return matches ? Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs)
-                   : Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
-  };
-  switch (t.function) {
-    case 0:
-      Comment(h, title("timer"));
-      Line(h, "T2CRH = 0x00;", "timer setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", polar), "timer setting Low");
-      break;
-    case 1:
-      Comment(h, title("capture"));
-      Line(h, "T2CRH = 0x10;", "capture setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
-      if (!(s.extInt[2].use && s.extInt[2].interrupt))
-        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-      break;
-    case 2:
-      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
-      if (dev.pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
-      Line(h, Fmt("T2CRL = 0x%02X;", polar), "PWM setting Low");
-      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-      break;
-    default:
-      break;
-  }
-  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x08;", "Enable Timer2 interrupt");
-    dev.EmitInterruptRoutine(9);
-  }
-  Line(h, "T2CRH |= 0x80;", "enable counter");
+void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s) {
+  EmitThreeTimers(dev, s.timer, s.extInt, RcTimers({}));
 }
 
 void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s) {

@@ -123,9 +123,7 @@ void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcTimer0Init(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcTimer1Init(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcTimer2Init(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s);
 
 }  // namespace jorval

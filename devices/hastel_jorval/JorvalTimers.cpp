@@ -1,6 +1,9 @@
 #include "devices/hastel_jorval/JorvalTimers.h"
 
+#include "devices/common/EightBitTimer0.h"
 #include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace jorval {
@@ -33,6 +36,12 @@ const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
 // The items every timer starts with: use, interrupt, function, input, period, frequency, TDR.
 void AddCommonItems(CDev_Parent& dev, CGridProperty* g, const tmrStruct& t, std::span<const char* const> functions,
@@ -182,6 +191,128 @@ void ShowTimer(CGridProperty* g, int n, const ThreeTimers& timer, const ThreeTim
   SetItemText(g, 8, duty);
 }
 
+bool CaptureInterruptOn(std::span<const extIntStruct> extInt, int n) {
+  return n >= 0 && n < static_cast<int>(extInt.size()) && extInt[n].use && extInt[n].interrupt;
+}
+
+bool AnySelected(const CDev_Parent& dev, std::initializer_list<const char*> names, bool bracketed) {
+  for (const char* name : names) {
+    if (dev.FindPinBySelectedFunction(name) >= 1) return true;
+    if (bracketed && dev.FindPinBySelectedFunction(Fmt("(%s)", name)) >= 1) return true;
+  }
+  return false;
+}
+
+void EmitTimer1(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStruct> extInt, const ThreeTimerVariant& v) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const bool ext = t.inputSource == 1;
+  int low;
+  if (ext) {
+    dev.RequirePinFunction("EC1", "Timer1");
+    low = 0xE0;
+  } else if (t.inputSource == 2) {
+    low = 0xC0;
+  } else {
+    low = (t.prescalerIndex & 0x07) << 5;
+  }
+  low |= 0x01;
+  const int high = AnySelected(dev, {"T1o", "PWM1o", "PWM1oB"}, v.bracketedOutputs) ? 0x02 : 0x00;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
+  auto periodLines = [&] {
+    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  };
+  if (t.function == 0 || t.function == 1) {
+    const bool capture = t.function == 1;
+    const char* kind = capture ? "capture" : "timer";
+    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
+    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
+    int value = capture ? low : polar;
+    if (!capture && ext && (dev.sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
+    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
+    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
+    periodLines();
+    if (capture && !CaptureInterruptOn(extInt, v.captureExtInt[1]))
+      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
+  } else {
+    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
+                                   : "16bit PWM, period = %lfmS ( %lfHz )",
+                   t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
+    if (dev.pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
+    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
+    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    periodLines();
+    if (t.function == 3) {
+      Empty(h);
+      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
+      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
+      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
+      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
+      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
+    }
+  }
+  Empty(h);
+  if (t.interrupt) {
+    Line(h, v.enable[1], "Enable Timer interrupt");
+    dev.EmitInterruptRoutine(v.vector[1]);
+  }
+  Line(h, "T1CRH |= 0x80;", "enable timer");
+}
+
+void EmitTimer2(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStruct> extInt, const ThreeTimerVariant& v) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer");
+  const bool matches = t.inputSource == (v.timer2CountsEc2 ? 2 : 1);
+  const bool ec2 = v.timer2CountsEc2 && t.inputSource == 1;
+  int low = t.inputSource != 0 ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
+  if (matches) low |= v.timer2MatchBit;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04);
+  auto title = [&](const char* kind) {
+    if (matches) return Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs);
+    if (ec2) return Fmt("16bit %s, use external input EC2", kind);
+    return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
+  };
+  switch (t.function) {
+    case 0:
+      Comment(h, title("timer"));
+      Line(h, "T2CRH = 0x00;", "timer setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", polar), "timer setting Low");
+      break;
+    case 1:
+      Comment(h, title("capture"));
+      Line(h, "T2CRH = 0x10;", "capture setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
+      if (!CaptureInterruptOn(extInt, v.captureExtInt[2]))
+        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      break;
+    case 2:
+      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
+      if (dev.pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
+      Line(h, Fmt("T2CRL = 0x%02X;", polar), "PWM setting Low");
+      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+      break;
+    default:
+      break;
+  }
+  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  if (ec2) Line(h, "//T2CRL |= 0x02;", "Use EC2 rising edge");
+  if (t.interrupt) {
+    Line(h, v.enable[2], "Enable Timer2 interrupt");
+    dev.EmitInterruptRoutine(v.vector[2]);
+  }
+  Line(h, "T2CRH |= 0x80;", "enable counter");
+}
+
 }  // namespace
 
 bool ReadThreeTimers(ThreeTimers& timer, const CDataReader* in) {
@@ -301,6 +432,18 @@ void ShowThreeTimerGroup(CGridProperty* g, const ThreeTimers& timer, const Three
     const int n = sub->IsGroup() ? ChannelDigit(sub->GetName(), 5, 3) : -1;
     if (n >= 0) ShowTimer(sub, n, timer, v);
   }
+}
+
+void EmitThreeTimers(CDev_Parent& dev, const ThreeTimers& timer, std::span<const extIntStruct> extInt,
+                     const ThreeTimerVariant& v) {
+  common::EightBitTimer0 t0 = common::Timer0Values(timer[0], timer[0].inputSource != 0);
+  t0.ec0EitherForm = v.ec0EitherForm;
+  t0.captureInterruptOn = CaptureInterruptOn(extInt, v.captureExtInt[0]);
+  t0.enable = v.enable[0];
+  t0.vector = v.vector[0];
+  common::EmitEightBitTimer0(dev, t0);
+  EmitTimer1(dev, timer[1], extInt, v);
+  EmitTimer2(dev, timer[2], extInt, v);
 }
 
 }  // namespace jorval

@@ -1,7 +1,7 @@
 // The Jorval three-timer group: the 8-bit Timer0, the 16-bit Timer1 (clock, EC1 or the 32 MHz
 // HFO; timer, capture, PWM or complementary PWM with C and D matches) and the 16-bit Timer2 that
-// may count Timer1's matches. Its "TMR<n>" records, group, edits, searches and shown values; the
-// parts' init functions stay with them (their registers and vectors differ).
+// may count Timer1's matches. Its "TMR<n>" records, group, edits, searches, shown values and init
+// functions; the parts differ in Timer2's inputs, a few texts and their interrupt wiring.
 #pragma once
 
 #include <span>
@@ -23,6 +23,16 @@ struct ThreeTimerVariant {
   common::CandidateOrder order = common::CandidateOrder::ProductFirst;
   // Timer0 has no polarity item; building the group sets its polarity to "Low first".
   bool timer0PolarityLow = false;
+
+  // The init functions' wiring: EC0 may be selected as "EC0" or "(EC0)"; Timer1's outputs count
+  // in their bracketed forms too; the bit Timer2 sets when it counts Timer1's matches; for each
+  // timer the external interrupt its capture needs, its enable statement and its vector.
+  bool ec0EitherForm = false;
+  bool bracketedOutputs = false;
+  int timer2MatchBit = 0;
+  int captureExtInt[3] = {};
+  const char* enable[3] = {};
+  int vector[3] = {};
 };
 
 using ThreeTimers = tmrStruct[3];
@@ -38,5 +48,8 @@ void StoreThreeTimerEdit(CDev_Parent& dev, ThreeTimers& timer, const std::string
 void FitThreeTimers(ThreeTimers& timer, double fx, const ThreeTimerVariant& v);
 // The "Timer/Capture/PWM" group.
 void ShowThreeTimerGroup(CGridProperty* group, const ThreeTimers& timer, const ThreeTimerVariant& v);
+// Timer0_init, Timer1_init and Timer2_init; a capture warns when its external interrupt is off.
+void EmitThreeTimers(CDev_Parent& dev, const ThreeTimers& timer, std::span<const extIntStruct> extInt,
+                     const ThreeTimerVariant& v);
 
 }  // namespace jorval
