@@ -13,6 +13,8 @@
 
 namespace {
 
+// The XTFLSR values suggested for a crystal below 4, 8 and 12 MHz and above.
+const int kXtalFilters[4] = {0x38, 0x30, 0x28, 0x20};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~7",
                                    "Ext. INT8"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
@@ -499,7 +501,7 @@ bool CDev_Jorval01::EmitInterruptRoutine(int vector) {
 
 bool CDev_Jorval01::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  clock.Emit(*this, kXtalFilters, false);
   adc.Emit(*this);
   bit.Emit(*this);
   bod.Emit(*this);
@@ -562,63 +564,6 @@ void CDev_Jorval01::EmitPortInit() {
   static const char* const p5[] = {"SXOUT", "SXIN", "T0o", "PWM0o", "Xin", "Xout"};
   static const int p5v[] = {0x40, 0x10, 0x20, 0x20, 0x04, 0x01};
   Line(h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5, p5v)), "P5 selection");
-}
-
-void CDev_Jorval01::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  OpenInitFunction(h, "initialize operation clock");
-  static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};
-  switch (clock.clockSource) {
-    case 0: {
-      const int index = ClampIndex(clock.ircFreqIndex, 6, 5);
-      Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[index]));
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      Empty(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
-      break;
-    }
-    case 1: {
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      const double mhz = clock.extFreqHz / 1000000;
-      Comment(h, Fmt("Ext. clock (%lfMHz)", mhz));
-      const int filter = mhz < 4 ? 0x38 : mhz < 8 ? 0x30 : mhz < 12 ? 0x28 : 0x20;
-      Line(h, Fmt("//XTFLSR = 0x%02X;", filter), "Set XTAL filter if you want");
-      Line(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
-      Empty(h);
-      common::EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    }
-    case 2:
-      RequirePinFunction("SXin", "OSC");
-      RequirePinFunction("SXout", "OSC");
-      Comment(h, "fSub clock 32,768Hz");
-      Line(h, "//XTFLSR |= 0x04;", "Set fSub filter if you want");
-      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      Empty(h);
-      common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    case 3:
-      Comment(h, "LSIRC clock 128KHz");
-      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-      Empty(h);
-      common::EmitStabilizingWait("LSIRC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to LSIRC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    default:
-      break;
-  }
 }
 
 void CDev_Jorval01::EmitExINTInit() {

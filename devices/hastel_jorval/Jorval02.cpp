@@ -14,6 +14,8 @@
 
 namespace {
 
+// The XTFLSR values suggested for a crystal below 4, 8 and 12 MHz and above.
+const int kXtalFilters[4] = {0xF8, 0xB0, 0x68, 0x20};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0~4",
                                    "Ext. INT5", "Ext. INT6"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
@@ -511,7 +513,7 @@ void CDev_Jorval02::InitVectorTable() {
 
 bool CDev_Jorval02::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  clock.Emit(*this, kXtalFilters, true);
   adc.Emit(*this);
   bit.Emit(*this);
   bod.Emit(*this);
@@ -579,64 +581,6 @@ void CDev_Jorval02::EmitPortFunctionInit() {
                                     "RxD1", "MiSo1", "(EC2)", "(SDA)",   "TxD1",  "MoSi1"};
   static const int p3lv[] = {0x40, 0x20, 0x10, 0x10, 0x0C, 0x08, 0x04, 0x04, 0x03, 0x02, 0x01, 0x01};
   Line(h, Fmt("P3FSRL = 0x%02X;", PinFunctionMask(p3l, p3lv)), "P3 selection Low");
-}
-
-void CDev_Jorval02::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  OpenInitFunction(h, "initialize operation clock");
-  static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};
-  switch (clock.clockSource) {
-    case 0: {
-      const int index = ClampIndex(clock.ircFreqIndex, 6, 5);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[index]));
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      Empty(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
-      break;
-    }
-    case 1: {
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      const double mhz = clock.extFreqHz / 1000000;
-      const int a = mhz < 4 ? 3 : mhz < 8 ? 2 : mhz < 12 ? 1 : 0;
-      Comment(h, Fmt("Ext. clock (%lfMHz)", mhz));
-      Line(h, Fmt("//XTFLSR = 0x%02X;", (((a << 3) | a | 4) << 3) & 0xFF), "Set XTAL filter if you want");
-      Line(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
-      Empty(h);
-      common::EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    }
-    case 2:
-      RequirePinFunction("SXin", "OSC");
-      RequirePinFunction("SXout", "OSC");
-      Comment(h, "fSub clock 32,768Hz");
-      Line(h, "//XTFLSR |= 0x04;", "Set fSub filter if you want");
-      Line(h, "//XTFLSR |= 0x\?\?;", "0x00~03 (bit1~0) : Current Low -> High for SubTAL");
-      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      Empty(h);
-      common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    case 3:
-      Comment(h, "LSIRC clock 128KHz");
-      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-      Empty(h);
-      common::EmitStabilizingWait("LSIRC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to LSIRC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    default:
-      break;
-  }
 }
 
 void CDev_Jorval02::EmitBUZInit() {

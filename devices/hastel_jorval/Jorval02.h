@@ -87,7 +87,6 @@ class CDev_Jorval02 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitPortFunctionInit();
-  void EmitClockInit();
   void EmitBUZInit();
   void EmitExINTInit();
   void EmitUSARTInit();

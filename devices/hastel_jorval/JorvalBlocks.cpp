@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/OsccrClockSteps.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -86,6 +88,40 @@ void ClockBlock::Show(CGridProperty* g) const {
     ShowItem(g, 2, clockSource == 1);
   }
   SetItemText(g, 2, Fmt("%.6lf", extFreqHz / 1000000));
+}
+
+void ClockBlock::Emit(CDev_Parent& dev, const int (&xtalFilters)[4], bool subCurrentHint) const {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  switch (clockSource) {
+    case 0:
+      dev.ForbidPinFunction("Xin");
+      dev.ForbidPinFunction("Xout");
+      common::EmitHircDividerSteps(h, ircFreqIndex);
+      break;
+    case 1: {
+      dev.RequirePinFunction("Xin", "OSC");
+      dev.RequirePinFunction("Xout", "OSC");
+      const double mhz = extFreqHz / 1000000;
+      AddCodeLine(Fmt("Ext. clock (%lfMHz)", mhz), h, nullptr);
+      const int filter = xtalFilters[mhz < 4 ? 0 : mhz < 8 ? 1 : mhz < 12 ? 2 : 3];
+      AddCodeLine("Set XTAL filter if you want", h, Fmt("//XTFLSR = 0x%02X;", filter));
+      AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
+      AddCodeLine(nullptr, h, nullptr);
+      common::EmitStabilizingWait("Ext. OSC stabilizing time");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable internal RC", h, "OSCCR |= 0x04;");
+      break;
+    }
+    case 2:
+      common::EmitSubCrystalSteps(dev, h, true, subCurrentHint);
+      break;
+    case 3:
+      common::EmitLsircSteps(h, 3);
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- A/D converter ---------------------------------------------------------------------------

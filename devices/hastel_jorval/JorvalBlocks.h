@@ -83,6 +83,9 @@ struct ClockBlock {
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   void Show(CGridProperty* group) const;
+  // "void clock_init()": `xtalFilters` the XTFLSR values suggested for a crystal below 4, 8 and
+  // 12 MHz and above; the part may also note the sub crystal's drive current.
+  void Emit(CDev_Parent& dev, const int (&xtalFilters)[4], bool subCurrentHint) const;
 };
 
 // ---- A/D converter ---------------------------------------------------------------------------

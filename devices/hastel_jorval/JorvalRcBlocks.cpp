@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/OsccrClockSteps.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
@@ -17,7 +18,6 @@ namespace {
 const char* const kClockSource[] = {"HSIRC(32MHz)", "LSIRC(128KHz)"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
-const double kIntFreqMHz[] = {0.5, 1, 2, 4, 8, 16};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0",
                                    "Ext. INT1", "Ext. INT2"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
@@ -389,24 +389,8 @@ void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const P
 void EmitHircOrLsircClockInit(const RcPartSettings& s) {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
-  if (s.clockSource == 0) {
-    const int index = ClampIndex(s.ircFreqIndex, 6, 5);
-    Comment(h, Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]));
-    Line(h, "unsigned char tmp;", "variable for HIRC");
-    Empty(h);
-    Line(h, "tmp = OSCCR;", "get default");
-    Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-    Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-    Line(h, "OSCCR = tmp;", "Set HIRC");
-    Line(h, "SCCR = 0x00;", "Use HIRC");
-    return;
-  }
-  Comment(h, "LSIRC clock 128KHz");
-  Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-  Empty(h);
-  common::EmitStabilizingWait("LSIRC stabilizing time");
-  Line(h, "SCCR = 0x01;", "Change to LSIRC");
-  Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+  if (s.clockSource == 0) common::EmitHircDividerSteps(h, s.ircFreqIndex);
+  else common::EmitLsircSteps(h, 1);
 }
 
 void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s) {

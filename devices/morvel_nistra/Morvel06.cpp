@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/OsccrClockSteps.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -18,7 +19,6 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "SubXin", "LSIRC(128KHz)"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const double kIntFreqHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
-const double kIntFreqMHz[] = {0.5, 1, 2, 4, 8, 16};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~3",
                                    "Ext. INT8"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
@@ -964,37 +964,16 @@ void CDev_Morvel06::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
   switch (clockSource) {
-    case 0: {
-      const int index = ClampIndex(intRcFreqIndex, 6, 5);
-      Comment(h, Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]));
+    case 0:
       ForbidPinFunction("Xin");
       ForbidPinFunction("Xout");
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      Empty(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
+      common::EmitHircDividerSteps(h, intRcFreqIndex);
       break;
-    }
     case 1:
-      RequirePinFunction("SXin", "OSC");
-      RequirePinFunction("SXout", "OSC");
-      Comment(h, "fSub clock 32,768Hz");
-      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      Empty(h);
-      common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      common::EmitSubCrystalSteps(*this, h, false, false);
       break;
     case 2:
-      Comment(h, "LSIRC clock 128KHz");
-      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-      Empty(h);
-      common::EmitStabilizingWait("LSIRC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to LSIRC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      common::EmitLsircSteps(h, 3);
       break;
     default:
       break;
