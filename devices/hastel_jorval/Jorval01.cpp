@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/EipolExtInts.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -506,7 +507,7 @@ bool CDev_Jorval01::GenerateCode() {
   bit.Emit(*this);
   bod.Emit(*this);
   common::EmitBUZInit(buzzerUse, buzzerFreqHz, buzzerPrescaler, buzzerCount);
-  EmitExINTInit();
+  common::EmitEipolExtInts(*this, ext, {});
   timers.Emit(*this, ext, kTimers);
   EmitUSIInit();
   if (usart2Target == 1) EmitUSART2SPIInit();
@@ -564,52 +565,6 @@ void CDev_Jorval01::EmitPortInit() {
   static const char* const p5[] = {"SXOUT", "SXIN", "T0o", "PWM0o", "Xin", "Xout"};
   static const int p5v[] = {0x40, 0x10, 0x20, 0x20, 0x04, 0x01};
   Line(h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5, p5v)), "P5 selection");
-}
-
-void CDev_Jorval01::EmitExINTInit() {
-  if (!ext.AnyUsed(0, 12)) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
-    const std::string name = Fmt("EINT%d", n);
-    if (ext.extInt[n].use && FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  }
-  auto code = [&](int n) { return ClampIndex(ext.extInt[n].detection, 3, 0) + 1; };
-  auto enabled = [&](int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; };
-  int low = 0;
-  bool anyLow = false;
-  for (int n = 0; n < 8; ++n) {
-    if (ext.extInt[n].use) low |= code(n) << (2 * n);
-    anyLow = anyLow || enabled(n);
-  }
-  Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
-  Line(h, Fmt("EIPOL0L = 0x%02X;", low & 0xFF), "edge : external INT.3~0");
-  int high = 0;
-  const int order[] = {8, 10, 11, 12};
-  for (int k = 0; k < 4; ++k)
-    if (enabled(order[k])) high |= code(order[k]) << (2 * k);
-  Line(h, Fmt("EIPOL1 = 0x%02X;", high), "edge : external INT.12, 11, 10, 8");
-  if (enabled(10)) {
-    Line(h, "IE |= 0x01;", "Enable Ext.INT.10");
-    EmitInterruptRoutine(0);
-  }
-  if (enabled(11)) {
-    Line(h, "IE |= 0x02;", "Enable Ext.INT.11");
-    EmitInterruptRoutine(1);
-  }
-  if (anyLow) {
-    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-    EmitInterruptRoutine(5);
-  }
-  if (enabled(8)) {
-    Line(h, "IE1 |= 0x01;", "Enable Ext.INT.8");
-    EmitInterruptRoutine(6);
-  }
-  if (enabled(12)) {
-    Line(h, "IE1 |= 0x20;", "Enable Ext.INT.12");
-    EmitInterruptRoutine(11);
-  }
 }
 
 void CDev_Jorval01::EmitUSIInit() {

@@ -89,7 +89,6 @@ class CDev_Jorval01 : public CDev_Parent {
  protected:
 
   void EmitPortInit();
-  void EmitExINTInit();
   void EmitUSIInit();
   void EmitI2CInit(int n);
   void EmitSPIInit(int n);

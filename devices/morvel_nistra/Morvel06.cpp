@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -894,7 +895,7 @@ bool CDev_Morvel06::GenerateCode() {
   EmitBITInit();
   EmitBODInit();
   EmitBUZInit();
-  EmitExINTInit();
+  common::EmitEipolExtInts(*this, ext, {.eipol1FromAll = true, .lowGroupComment = "Enable Ext.INT.0~5"});
   EmitI2CInit();
   EmitLEDInit();
   EmitSPIInit();
@@ -1028,51 +1029,6 @@ void CDev_Morvel06::EmitBODInit() {
 
 void CDev_Morvel06::EmitBUZInit() {
   if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
-}
-
-void CDev_Morvel06::EmitExINTInit() {
-  if (!ext.AnyUsed(0, 12)) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  // EINT9 has no pin test: its pin carries no function selection of its own.
-  for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
-    const std::string name = Fmt("EINT%d", n);
-    if (ext.extInt[n].use && FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  }
-  auto code = [&](int n) { return ext.extInt[n].detection + 1; };
-  auto enabled = [&](int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; };
-  int low = 0;
-  bool anyLow = false;
-  for (int n = 0; n < 8; ++n) {
-    if (ext.extInt[n].use) low |= code(n) << (2 * n);
-    anyLow = anyLow || enabled(n);
-  }
-  Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
-  Line(h, Fmt("EIPOL0L = 0x%02X;", low & 0xFF), "edge : external INT.3~0");
-  // Written from the four inputs' detections whether they are used or not.
-  const int high = (code(12) * 64 | code(11) * 16 | code(10) * 4 | code(8)) & 0xFF;
-  Line(h, Fmt("EIPOL1 = 0x%02X;", high), "edge : external INT.12, 11, 10, 8");
-  if (enabled(10)) {
-    Line(h, "IE |= 0x01;", "Enable Ext.INT.10");
-    EmitInterruptRoutine(0);
-  }
-  if (enabled(11)) {
-    Line(h, "IE |= 0x02;", "Enable Ext.INT.11");
-    EmitInterruptRoutine(1);
-  }
-  if (anyLow) {
-    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~5");
-    EmitInterruptRoutine(5);
-  }
-  if (enabled(8)) {
-    Line(h, "IE1 |= 0x01;", "Enable Ext.INT.8");
-    EmitInterruptRoutine(6);
-  }
-  if (enabled(12)) {
-    Line(h, "IE1 |= 0x20;", "Enable Ext.INT.12");
-    EmitInterruptRoutine(11);
-  }
 }
 
 // One of the two pin pairs (plain or bracketed) must be selected, not both and not neither.

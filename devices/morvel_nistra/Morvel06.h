@@ -154,7 +154,6 @@ class CDev_Morvel06 : public CDev_Parent {
   void EmitBITInit();
   void EmitBODInit();
   void EmitBUZInit();
-  void EmitExINTInit();
   void EmitI2CInit();
   void EmitLEDInit();
   void EmitLEDPinSelect();
