@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UnlockKeys.h"
@@ -404,22 +405,7 @@ void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s) {
     Line(h, "IE1 |= 0x20;", "enable ADC interrupt");
     dev.EmitInterruptRoutine(11);
   }
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  Comment(start, "start A/D convertor");
-  Line(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
-  Line(start, "ADCCRL |= 0x40;", "start ADC");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  Comment(read, "read A/D convertor");
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  Line(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
-  Line(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
-  if (!s.adcDataAlign) Line(read, "adcVal >>= 4;", "data alignment");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  common::EmitAdccrlStartRead(s.adcDataAlign);
 }
 
 void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s) {
