@@ -6,6 +6,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -1305,17 +1306,7 @@ void CDev_Hastel01::EmitUARTInit() {
     EmitInterruptRoutine(7);
   }
 
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT & 0x80));", "wait");
-  Line(write, "UDATA = dat;", "write");
-  Line(read, "while(!(USTAT & 0x20));", "wait");
-  Line(read, "dat = UDATA;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
 }
 
 void CDev_Hastel01::EmitCOMPInit() {

@@ -5,6 +5,7 @@
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -636,22 +637,6 @@ void CDev_Jorval01::EmitSPIInit(int n) {
   if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable SPI%d interrupt", n));
 }
 
-void CDev_Jorval01::EmitUartAccess(int n, const char* data, const char* status) {
-  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", n);
-  const std::string readHeader = Fmt("unsigned char UART%d_read()", n);
-  const FuncHeader write(writeHeader);
-  const FuncHeader read(readHeader);
-  DeclareFunction(write.text(), Fmt("write UART%d", n));
-  DeclareFunction(read.text(), Fmt("read UART%d", n));
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, Fmt("while(!(%s & 0x80));", status), "wait");
-  Line(write, Fmt("%s = dat;", data), "write");
-  Line(read, Fmt("while(!(%s & 0x20));", status), "wait");
-  Line(read, Fmt("dat = %s;", data), "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
-}
-
 void CDev_Jorval01::EmitUARTInit(int n) {
   const jorval::uartStruct& u = uart[n];
   const std::string header = Fmt("void UART%d_init()", n);
@@ -679,7 +664,7 @@ void CDev_Jorval01::EmitUARTInit(int n) {
     EmitInterruptRoutine(n == 0 ? 10 : 4);
   }
   if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable UART%d interrupt", n));
-  EmitUartAccess(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
+  common::EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
 }
 
 void CDev_Jorval01::EmitUSART2SPIInit() {
@@ -735,5 +720,5 @@ void CDev_Jorval01::EmitUSART2UARTInit() {
     Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
     EmitInterruptRoutine(7);
   }
-  EmitUartAccess(2, "UDATA", "USTAT");
+  common::EmitUartReadWrite(2, "UDATA", "USTAT");
 }

@@ -101,5 +101,4 @@ class CDev_Jorval01 : public CDev_Parent {
   void ComputeSettings();
   void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
   void ShowChannelGroup(CGridProperty* group, int target);
-  void EmitUartAccess(int n, const char* prefix, const char* status);
 };

@@ -5,6 +5,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -721,19 +722,7 @@ void CDev_Jorval02::EmitUARTInit(int n) {
   Line(h, Fmt("U%dBAUD = 0x%02X;", n, u.baudCount & 0xFF), "baud rate");
   EmitUsartInterrupts(header, n, u.rxInterrupt, u.txInterrupt);
 
-  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", n);
-  const std::string readHeader = Fmt("unsigned char UART%d_read()", n);
-  const FuncHeader write(writeHeader);
-  const FuncHeader read(readHeader);
-  DeclareFunction(write.text(), Fmt("write UART%d", n));
-  DeclareFunction(read.text(), Fmt("read UART%d", n));
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT & 0x80));", "wait");
-  Line(write, "UDATA = dat;", "write");
-  Line(read, "while(!(USTAT & 0x20));", "wait");
-  Line(read, "dat = UDATA;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(n, "UDATA", "USTAT");
 }
 
 void CDev_Jorval02::EmitWDTInit() {

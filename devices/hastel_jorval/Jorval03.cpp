@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -496,15 +497,5 @@ void CDev_Jorval03::EmitUARTInit(const jorval::uartStruct& r) {
     Line(h, "IE |= 0x20;", "Enable Tx interrupt");
     EmitInterruptRoutine(5);
   }
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT & 0x80));", "wait");
-  Line(write, "UDATA = dat;", "write");
-  Line(read, "while(!(USTAT & 0x20));", "wait");
-  Line(read, "dat = UDATA;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
 }

@@ -9,6 +9,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -1150,22 +1151,6 @@ void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u,
   Line(h, Fmt("%s = 0x%02X;", r.baud, u.baudCount & 0xFF), "baud rate");
 }
 
-void EmitUartAccess(const UartRegisters& r) {
-  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", r.n);
-  const std::string readHeader = Fmt("unsigned char UART%d_read()", r.n);
-  const FuncHeader write(writeHeader);
-  const FuncHeader read(readHeader);
-  DeclareFunction(write.text(), Fmt("write UART%d", r.n));
-  DeclareFunction(read.text(), Fmt("read UART%d", r.n));
-  Line(write, Fmt("while(!(%s & 0x80));", r.status), "wait");
-  Line(write, Fmt("%s = dat;", r.data), "write");
-  Bare(read, "unsigned char dat;");
-  Bare(read, "");
-  Line(read, Fmt("while(!(%s & 0x20));", r.status), "wait");
-  Line(read, Fmt("dat = %s;", r.data), "read");
-  Bare(read, "return\tdat;");
-}
-
 std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
   return Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
              common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
@@ -1192,7 +1177,7 @@ void CDev_Morvel06::EmitUART0Init() {
     bits |= 0x10;
   }
   if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable UART0 interrupt");
-  EmitUartAccess(r);
+  common::EmitUartReadWrite(r.n, r.data, r.status);
 }
 
 void CDev_Morvel06::EmitUART1Init() {
@@ -1213,5 +1198,5 @@ void CDev_Morvel06::EmitUART1Init() {
     Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
     EmitInterruptRoutine(7);
   }
-  EmitUartAccess(r);
+  common::EmitUartReadWrite(r.n, r.data, r.status);
 }
