@@ -6,6 +6,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -44,7 +45,7 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
-// The serial register values both the USI channels and USART2 write.
+// USART2's serial register values (its lines are ordered unlike the USI channels').
 int SpiInterruptBits(int source) {
   int v = (source & 1) ? 0xAC : 0x0C;
   if (source >= 2) v |= 0xC0;
@@ -62,6 +63,8 @@ int UartControl2(const jorval::uartStruct& u) {
   if (u.doubleSpeed != 0) v |= 0x01;
   return v;
 }
+// USI0's interrupts are enabled in IE1, USI1's in IE.
+const char* UsiEnable(int n) { return n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;"; }
 std::string UartTitle(int n, const jorval::uartStruct& u) {
   return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
              common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
@@ -620,21 +623,9 @@ void CDev_Jorval01::EmitSPIInit(int n) {
   jorval::RequireSpiPinFunction(*this, n, "MiSo");
   jorval::RequireSpiPinFunction(*this, n, "MoSi");
   jorval::RequireSpiPinFunction(*this, n, "SCK");
-  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
-  Line(h, Fmt("USI%dCR2 |= 0x%02X;", n, SpiInterruptBits(s.interruptSource)), "interrupt");
-  Line(h, Fmt("USI%dCR1 = 0x%02X;", n, SpiControl1(s)), "bit order, edge");
-  Line(h, Fmt("USI%dCR3 |= 0x%02X;", n, SpiControl3(s)), "SCLK, SS control");
-  Line(h, Fmt("USI%dBD = 0x%02X;", n, s.baudCount & 0xFF), "communication speed");
-  int bits = 0;
-  if (s.interruptSource & 1) {
-    bits |= 0x08;
-    EmitInterruptRoutine(n == 0 ? 9 : 3);
-  }
-  if (s.interruptSource >= 2) {
-    bits |= 0x10;
-    EmitInterruptRoutine(n == 0 ? 10 : 4);
-  }
-  if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable SPI%d interrupt", n));
+  common::EmitUsiSpiLines(h, n, s.interruptSource, s.msbFirst, s.edgeMode, s.master, s.ssPin, s.baudCount);
+  common::EmitRxTxInterruptBits(*this, h, s.interruptSource & 1, s.interruptSource >= 2, UsiEnable(n), n == 0 ? 9 : 3,
+                                n == 0 ? 10 : 4, Fmt("enable SPI%d interrupt", n));
 }
 
 void CDev_Jorval01::EmitUARTInit(int n) {
@@ -645,25 +636,17 @@ void CDev_Jorval01::EmitUARTInit(int n) {
   Comment(h, UartTitle(n, u));
   RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
   RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
-  Line(h, Fmt("USI%dCR1 = 0x%02X;", n, UartControl1(u)), "Async/Sync, bit count, parity");
-  Line(h, Fmt("USI%dCR2 |= 0x%02X;", n, UartControl2(u)), "interrupt, speed");
-  Line(h, Fmt("USI%dCR3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, Fmt("//USI%dCR3 |= 0x02;", n), "enable line when you want to set Tx 9th bit");
-    Line(h, Fmt("//USI%dCR3 |= 0x01;", n), "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("USI%dBD = 0x%02X;", n, u.baudCount & 0xFF), "baud rate");
-  int bits = 0;
-  if (u.rxInterrupt) {
-    bits |= 0x08;
-    EmitInterruptRoutine(n == 0 ? 9 : 3);
-  }
-  if (u.txInterrupt) {
-    bits |= 0x10;
-    EmitInterruptRoutine(n == 0 ? 10 : 4);
-  }
-  if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable UART%d interrupt", n));
+  common::EmitUartControlLines(h, Fmt("USI%dCR", n).c_str(), Fmt("activate USI%d", n), Fmt("USI%dBD", n).c_str(),
+                               {.sync = u.sync,
+                                .parity = u.parity,
+                                .dataBits = u.dataBits,
+                                .stopBits = u.stopBits,
+                                .rxInterrupt = u.rxInterrupt,
+                                .txInterrupt = u.txInterrupt,
+                                .doubleSpeed = u.doubleSpeed,
+                                .baudCount = u.baudCount});
+  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, UsiEnable(n), n == 0 ? 9 : 3, n == 0 ? 10 : 4,
+                                Fmt("enable UART%d interrupt", n));
   common::EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -74,19 +75,6 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullptr, h, statement); }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
-
-// The USI0/UART1 register values both UARTs write.
-int UartControl1(const CDev_Morvel06::uartSetting& u) {
-  return (u.synchronous ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits);
-}
-int UartControl2(const CDev_Morvel06::uartSetting& u) {
-  int v = 0x0C;
-  if (u.rxInterrupt || u.txInterrupt) v |= 0x80;
-  if (u.txInterrupt) v |= 0x40;
-  if (u.rxInterrupt) v |= 0x20;
-  if (u.doubleSpeed != 0) v |= 0x01;
-  return v;
-}
 
 }  // namespace
 
@@ -1108,23 +1096,9 @@ void CDev_Morvel06::EmitSPIInit() {
   if (FindPinBySelectedFunction("SS0") < 0) AddWarning("SPI0 : SS0 is not selected yet", false);
   if (FindPinBySelectedFunction("SCK0") < 0) AddWarning("SPI0 : SCK0 is not selected yet", false);
   if (!PairSelected("MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
-  Line(h, "USI0CR2 = 0x02;", "activate USI0");
-  int cr2 = (spiInterrupt & 1) ? 0xAC : 0x0C;
-  if (spiInterrupt > 1) cr2 |= 0xC0;
-  Line(h, Fmt("USI0CR2 |= 0x%02X;", cr2), "interrupt");
-  Line(h, Fmt("USI0CR1 = 0x%02X;", (spiMsbFirst ? 0xC4 : 0xC0) | (spiEdge & 3)), "bit order, edge");
-  Line(h, Fmt("USI0CR3 |= 0x%02X;", (spiMaster ? 0x80 : 0x00) | (spiSsPin ? 0x10 : 0x00)), "SCLK, SS control");
-  Line(h, Fmt("USI0BD = 0x%02X;", spiBaudIndex & 0xFF), "communication speed");
-  int bits = 0;
-  if (spiInterrupt & 1) {
-    EmitInterruptRoutine(9);
-    bits |= 0x08;
-  }
-  if (spiInterrupt > 1) {
-    EmitInterruptRoutine(10);
-    bits |= 0x10;
-  }
-  if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable SPI0 interrupt");
+  common::EmitUsiSpiLines(h, 0, spiInterrupt, spiMsbFirst, spiEdge, spiMaster, spiSsPin, spiBaudIndex);
+  common::EmitRxTxInterruptBits(*this, h, spiInterrupt & 1, spiInterrupt > 1, "IE1 |= 0x%02X;", 9, 10,
+                                "enable SPI0 interrupt");
 }
 
 namespace {
@@ -1140,15 +1114,15 @@ struct UartRegisters {
 };
 
 void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
-  Line(h, Fmt("%s2 = 0x02;", r.cr), r.active);
-  Line(h, Fmt("%s1 = 0x%02X;", r.cr, UartControl1(u)), "Async/Sync, bit count, parity");
-  Line(h, Fmt("%s2 |= 0x%02X;", r.cr, UartControl2(u)), "interrupt, speed");
-  Line(h, Fmt("%s3 = 0x%02X;", r.cr, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, Fmt("//%s3 |= 0x02;", r.cr), "enable line when you want to set Tx 9th bit");
-    Line(h, Fmt("//%s3 |= 0x01;", r.cr), "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("%s = 0x%02X;", r.baud, u.baudCount & 0xFF), "baud rate");
+  common::EmitUartControlLines(h, r.cr, r.active, r.baud,
+                               {.sync = u.synchronous,
+                                .parity = u.parity,
+                                .dataBits = u.dataBits,
+                                .stopBits = u.stopBits,
+                                .rxInterrupt = u.rxInterrupt,
+                                .txInterrupt = u.txInterrupt,
+                                .doubleSpeed = u.doubleSpeed,
+                                .baudCount = u.baudCount});
 }
 
 std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
@@ -1167,16 +1141,8 @@ void CDev_Morvel06::EmitUART0Init() {
   if (!PairSelected("RxD0", "TxD0")) AddWarning("UART0 : Select pair of RxD0, TxD0 or (RxD0), (TxD0)", false);
   const UartRegisters r{0, "USI0CR", "activate USI0", "USI0BD", "USI0ST1", "USI0DR"};
   EmitUartCommon(r, u, h);
-  int bits = 0;
-  if (u.rxInterrupt) {
-    EmitInterruptRoutine(9);
-    bits |= 0x08;
-  }
-  if (u.txInterrupt) {
-    EmitInterruptRoutine(10);
-    bits |= 0x10;
-  }
-  if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable UART0 interrupt");
+  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, "IE1 |= 0x%02X;", 9, 10,
+                                "enable UART0 interrupt");
   common::EmitUartReadWrite(r.n, r.data, r.status);
 }
 
