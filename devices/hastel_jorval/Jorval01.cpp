@@ -45,24 +45,9 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
-// USART2's serial register values (its lines are ordered unlike the USI channels').
-int SpiInterruptBits(int source) {
-  int v = (source & 1) ? 0xAC : 0x0C;
-  if (source >= 2) v |= 0xC0;
-  return v;
-}
-int SpiControl1(const jorval::spiStruct& s) { return (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3); }
-int SpiControl3(const jorval::spiStruct& s) { return (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00); }
-int UartControl1(const jorval::uartStruct& u) {
-  return (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits);
-}
-int UartControl2(const jorval::uartStruct& u) {
-  int v = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) v |= 0x40;
-  if (u.rxInterrupt) v |= 0x20;
-  if (u.doubleSpeed != 0) v |= 0x01;
-  return v;
-}
+// USART2's registers.
+const jorval::UsartRegisters kUsart2{"UCTRL", "UBAUD", "|=", "FPCR"};
+
 // USI0's interrupts are enabled in IE1, USI1's in IE.
 const char* UsiEnable(int n) { return n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;"; }
 std::string UartTitle(int n, const jorval::uartStruct& u) {
@@ -659,12 +644,7 @@ void CDev_Jorval01::EmitUSART2SPIInit() {
   jorval::RequireSpiPinFunction(*this, 2, "MoSi");
   // USART2's clock pin is spelt "SCK2" or "XCK".
   if (FindPinBySelectedFunction("XCK") < 1) jorval::RequireSpiPinFunction(*this, 2, "SCK");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", SpiControl1(s)), "bit order, edge");
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", SpiInterruptBits(s.interruptSource)), "interrupt");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", SpiControl3(s)), "master/slave, ss");
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, Fmt("UBAUD = 0x%02X;", s.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartSpiLines(h, kUsart2, s);
   if (s.interruptSource & 1) {
     Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
     EmitInterruptRoutine(19);
@@ -683,17 +663,7 @@ void CDev_Jorval01::EmitUSART2UARTInit() {
   Comment(h, UartTitle(2, u));
   RequirePinFunction("RxD2", "UART2");
   RequirePinFunction("TxD2", "UART2");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", UartControl1(u)), "Async/Sync, bit count, parity");
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", UartControl2(u)), "interrupt, speed");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
-    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
-  Line(h, Fmt("UBAUD = 0x%02X;", u.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartUartLines(h, kUsart2, u);
   if (u.rxInterrupt) {
     Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
     EmitInterruptRoutine(19);

@@ -43,6 +43,9 @@ constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
 
 const double kExtFreqFloorMHz = static_cast<double>(0.4f);
 
+// USART0's and USART1's registers: "U0CTRL1", "U0BAUD", "FPCR0".
+jorval::UsartRegisters UsartRegisters(int n) { return {Fmt("U%dCTRL", n), Fmt("U%dBAUD", n), "=", Fmt("FPCR%d", n)}; }
+
 // Input 13 is EINTA.
 std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
 
@@ -683,15 +686,7 @@ void CDev_Jorval02::EmitSPIInit(int n) {
   jorval::RequireSpiPinFunction(*this, n, "MoSi");
   // The clock pin is spelt "SCKn" or "XCKn".
   if (FindPinBySelectedFunction(Fmt("XCK%d", n)) < 1) jorval::RequireSpiPinFunction(*this, n, "SCK");
-  Line(h, Fmt("U%dCTRL2 = 0x02;", n), "activate USART2");
-  Line(h, Fmt("U%dCTRL1 = 0x%02X;", n, (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3)), "bit order, edge");
-  int ctrl2 = s.interruptSource == 0 ? 0x0C : 0x8C;
-  if (s.interruptSource > 1) ctrl2 |= 0x40;
-  if (s.interruptSource & 1) ctrl2 |= 0x20;
-  Line(h, Fmt("U%dCTRL2 |= 0x%02X;", n, ctrl2), "interrupt");
-  Line(h, Fmt("U%dCTRL3 = 0x%02X;", n, (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00)), "master/slave, ss");
-  Line(h, Fmt("//U%dCTRL4 = 0x\?\?;", n), "Set USART control Reg.4");
-  Line(h, Fmt("U%dBAUD = 0x%02X;", n, s.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartSpiLines(h, UsartRegisters(n), s);
   EmitUsartInterrupts(header, n, (s.interruptSource & 1) != 0, s.interruptSource > 1);
 }
 
@@ -704,22 +699,7 @@ void CDev_Jorval02::EmitUARTInit(int n) {
                  common::UartParityLetter(u.parity), u.dataBits, u.stopBits));
   RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
   RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  Line(h, Fmt("U%dCTRL2 = 0x02;", n), "activate USART2");
-  Line(h, Fmt("U%dCTRL1 = 0x%02X;", n, (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits)),
-       "Async/Sync, bit count, parity");
-  int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) ctrl2 |= 0x40;
-  if (u.rxInterrupt) ctrl2 |= 0x20;
-  if (u.doubleSpeed != 0) ctrl2 |= 0x01;
-  Line(h, Fmt("U%dCTRL2 |= 0x%02X;", n, ctrl2), "interrupt, speed");
-  Line(h, Fmt("U%dCTRL3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, Fmt("//U%dCTRL3 |= 0x02;", n), "enable line when you want to set Tx 9th bit");
-    Line(h, Fmt("//U%dCTRL3 |= 0x01;", n), "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("//U%dCTRL4 = 0x\?\?;", n), "Set USART control Reg.4");
-  Line(h, Fmt("//FPCR%d |= 0x\?\?;", n), "Set baudrate : floating point");
-  Line(h, Fmt("U%dBAUD = 0x%02X;", n, u.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartUartLines(h, UsartRegisters(n), u);
   EmitUsartInterrupts(header, n, u.rxInterrupt, u.txInterrupt);
 
   common::EmitUartReadWrite(n, "UDATA", "USTAT");

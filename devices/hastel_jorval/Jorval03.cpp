@@ -447,15 +447,7 @@ void CDev_Jorval03::EmitSPIInit(const jorval::spiStruct& r) {
   RequirePinFunction("MiSo", "SPI");
   RequirePinFunction("MoSi", "SPI");
   RequirePinFunction("SCK", "SPI");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", (r.msbFirst ? 0xC4 : 0xC0) | (r.edgeMode & 3)), "bit order, edge");
-  int ctrl2 = r.interruptSource > 0 ? 0x8C : 0x0C;
-  if (r.interruptSource > 1) ctrl2 |= 0x40;
-  if (r.interruptSource & 1) ctrl2 |= 0x20;
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", (r.master ? 0x80 : 0x00) | (r.ssPin ? 0x10 : 0x00)), "master/slave, ss");
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, Fmt("UBAUD = 0x%02X;", r.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartSpiLines(h, {"UCTRL", "UBAUD", "|=", "FPCR"}, r);
   if (r.interruptSource & 1) {
     Line(h, "IE |= 0x10;", "Enable Rx interrupt");
     EmitInterruptRoutine(4);
@@ -473,22 +465,7 @@ void CDev_Jorval03::EmitUARTInit(const jorval::uartStruct& r) {
                  common::UartParityLetter(r.parity), r.dataBits, r.stopBits));
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", (r.sync ? 0x40 : 0x00) | common::UartFrameBits(r.parity, r.dataBits)),
-       "Async/Sync, bit count, parity");
-  int ctrl2 = (r.rxInterrupt || r.txInterrupt) ? 0x8C : 0x0C;
-  if (r.txInterrupt) ctrl2 |= 0x40;
-  if (r.rxInterrupt) ctrl2 |= 0x20;
-  if (r.doubleSpeed != 0) ctrl2 |= 0x01;
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt, speed");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", r.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (r.dataBits == 9) {
-    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
-    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
-  Line(h, Fmt("UBAUD = 0x%02X;", r.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartUartLines(h, {"UCTRL", "UBAUD", "|=", "FPCR"}, r);
   if (r.rxInterrupt) {
     Line(h, "IE |= 0x10;", "Enable Rx interrupt");
     EmitInterruptRoutine(4);

@@ -7,6 +7,7 @@
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -448,6 +449,41 @@ void FitUsartBaud(uartStruct& u, double fx) {
   u.baudCount = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baudRate = r.baud;
+}
+
+// ---- USART register lines ----------------------------------------------------------------------
+
+void EmitUsartSpiLines(const FuncHeader& h, const UsartRegisters& r, const spiStruct& s) {
+  const char* c = r.ctrl.c_str();
+  int ctrl2 = s.interruptSource == 0 ? 0x0C : 0x8C;
+  if (s.interruptSource > 1) ctrl2 |= 0x40;
+  if (s.interruptSource & 1) ctrl2 |= 0x20;
+  AddCodeLine("activate USART2", h, Fmt("%s2 = 0x02;", c));
+  AddCodeLine("bit order, edge", h, Fmt("%s1 = 0x%02X;", c, (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3)));
+  AddCodeLine("interrupt", h, Fmt("%s2 |= 0x%02X;", c, ctrl2));
+  AddCodeLine("master/slave, ss", h, Fmt("%s3 = 0x%02X;", c, (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00)));
+  AddCodeLine("Set USART control Reg.4", h, Fmt("//%s4 %s 0x\?\?;", c, r.ctrl4Op));
+  AddCodeLine("baud rate", h, Fmt("%s = 0x%02X;", r.baud.c_str(), s.baudCount & 0xFF));
+}
+
+void EmitUsartUartLines(const FuncHeader& h, const UsartRegisters& r, const uartStruct& u) {
+  const char* c = r.ctrl.c_str();
+  int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+  if (u.txInterrupt) ctrl2 |= 0x40;
+  if (u.rxInterrupt) ctrl2 |= 0x20;
+  if (u.doubleSpeed != 0) ctrl2 |= 0x01;
+  AddCodeLine("activate USART2", h, Fmt("%s2 = 0x02;", c));
+  AddCodeLine("Async/Sync, bit count, parity", h,
+              Fmt("%s1 = 0x%02X;", c, (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits)));
+  AddCodeLine("interrupt, speed", h, Fmt("%s2 |= 0x%02X;", c, ctrl2));
+  AddCodeLine("stop bit", h, Fmt("%s3 = 0x%02X;", c, u.stopBits == 2 ? 0x04 : 0x00));
+  if (u.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//%s3 |= 0x02;", c));
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//%s3 |= 0x01;", c));
+  }
+  AddCodeLine("Set USART control Reg.4", h, Fmt("//%s4 %s 0x\?\?;", c, r.ctrl4Op));
+  AddCodeLine("Set baudrate : floating point", h, Fmt("//%s |= 0x\?\?;", r.fpcr.c_str()));
+  AddCodeLine("baud rate", h, Fmt("%s = 0x%02X;", r.baud.c_str(), u.baudCount & 0xFF));
 }
 
 }  // namespace jorval

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/Device.h"
+#include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
 
@@ -181,5 +182,19 @@ void ShowTargetChannels(CGridProperty* group, int target, std::span<const spiStr
 
 // The UART divider: asynchronous with its double-speed choice, or synchronous.
 void FitUsartBaud(uartStruct& u, double fx);
+
+// ---- USART register lines ----------------------------------------------------------------------
+
+// A USART's registers: "UCTRL" or "U0CTRL" (control 1..4), "UBAUD" or "U0BAUD", and the FPCR
+// register the UART's baud note names.
+struct UsartRegisters {
+  std::string ctrl;
+  std::string baud;
+  const char* ctrl4Op;  // "|=" or "="
+  std::string fpcr;
+};
+// The SPI and UART settings lines, from "<ctrl>2 = 0x02;" to the baud register.
+void EmitUsartSpiLines(const FuncHeader& h, const UsartRegisters& r, const spiStruct& s);
+void EmitUsartUartLines(const FuncHeader& h, const UsartRegisters& r, const uartStruct& u);
 
 }  // namespace jorval
