@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -71,9 +72,7 @@ void CDev_Jorval01::InitDefaults() {
   adc = jorval::AdcBlock{};
   bit = jorval::BitBlock{};
   bod = jorval::BodBlock{};
-  buzzerUse = false;
-  buzzerFreqHz = 0.0;
-  buzzerCount = buzzerPrescaler = 0;
+  buzzer = common::BuzzerFitBlock{};
   ext = common::ExtIntBlock{};
   timers = common::SixTimerBlock{};
   wdt = common::WdtBlock{.clockChoice = kWdtClockChoice};
@@ -113,7 +112,7 @@ bool CDev_Jorval01::LoadProject() {
     adc.Read(in);
     bit.Read(in);
     bod.Read(in);
-    ReadBUZ(in);
+    buzzer.Read(in);
     ext.Read(in);
     ReadI2C(in);
     jorval::ReadSpiRecords(spi, in);
@@ -133,7 +132,7 @@ bool CDev_Jorval01::SaveProject() {
     adc.Write(out);
     bit.Write(out);
     bod.Write(out);
-    WriteBUZ(out);
+    buzzer.Write(out);
     ext.Write(out);
     WriteI2C(out);
     jorval::WriteSpiRecords(spi, out);
@@ -148,18 +147,6 @@ bool CDev_Jorval01::SaveProject() {
 
 bool CDev_Jorval01::ReadClock(const CDataReader* in) { return clock.Read(in); }
 bool CDev_Jorval01::WriteClock(CDataWriter* out) { return clock.Write(out); }
-
-bool CDev_Jorval01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
-  return true;
-}
-
-bool CDev_Jorval01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
-  return true;
-}
 
 bool CDev_Jorval01::ReadI2C(const CDataReader* in) {
   if (!in) return false;
@@ -243,7 +230,7 @@ bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
   bit.Build(*this, grid);
   bod.Build(*this, grid);
-  BuildBuzzerProperties(grid);
+  buzzer.Build(*this, grid);
   ext.BuildExt(*this, grid);
   timers.Build(*this, grid, kTimers);
   BuildUSIProperties(grid);
@@ -260,13 +247,6 @@ bool CDev_Jorval01::BuildADCProperties(CPropertyGrid* grid) {
   AddComboProperty(g, adc.adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
   AddComboProperty(g, adc.adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, adc.adcSampling, kSampling, "Sampling Freq.", "Be care : Conversion time >= 7.5uS");
-  return true;
-}
-
-bool CDev_Jorval01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzerUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
   return true;
 }
 
@@ -309,7 +289,6 @@ bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double real = 0;
 
   if (EqualsNoCase(group, "System clock")) clock.Store(prop);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
@@ -322,10 +301,7 @@ bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzzerUse = on;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) buzzerFreqHz = real;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   timers.Store(*this, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
@@ -365,7 +341,7 @@ void CDev_Jorval01::ComputeSettings() {
   MakeSettingsSafe();
   const double fx = GetSystemClock();
   bit.BestFit(fx);
-  BestFitBuzzer(fx);
+  buzzer.BestFit(fx);
   timers.BestFit(fx, kTimers);
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {
@@ -387,7 +363,7 @@ bool CDev_Jorval01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Basic")) {
       bit.Show(g);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+      buzzer.Show(g);
     } else if (StartsWithNoCase(name, "Timer")) {
       timers.Show(g, kTimers);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -421,13 +397,6 @@ void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval01::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzzerFreqHz);
-  buzzerCount = r.count;
-  buzzerPrescaler = r.prescaler;
-  buzzerFreqHz = r.frequency;
-}
 
 void CDev_Jorval01::BestFitScl(double fx, int n) {
   if (n < 0 || n > 1) return;
@@ -495,7 +464,7 @@ bool CDev_Jorval01::GenerateCode() {
   adc.Emit(*this);
   bit.Emit(*this);
   bod.Emit(*this);
-  common::EmitBUZInit(buzzerUse, buzzerFreqHz, buzzerPrescaler, buzzerCount);
+  buzzer.Emit();
   common::EmitEipolExtInts(*this, ext, {});
   timers.Emit(*this, ext, kTimers);
   EmitUSIInit();

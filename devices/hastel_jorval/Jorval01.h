@@ -4,6 +4,7 @@
 // UART).
 #pragma once
 
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -42,8 +43,6 @@ class CDev_Jorval01 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadUSI(const CDataReader* in);
@@ -53,13 +52,11 @@ class CDev_Jorval01 : public CDev_Parent {
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildUSART2Properties(CPropertyGrid* grid);
   virtual bool BuildUSIProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CGridProperty* group, int n);
 
   // Searches (every refresh).
-  void BestFitBuzzer(double fx);
   void BestFitScl(double fx, int n);
   void BestFitSpi(double fx, int n);
 
@@ -69,10 +66,7 @@ class CDev_Jorval01 : public CDev_Parent {
   jorval::BitBlock bit;
   jorval::BodBlock bod;
 
-  bool buzzerUse = false;
-  double buzzerFreqHz = 0.0;
-  int buzzerCount = 0;
-  int buzzerPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
 
   common::ExtIntBlock ext;  // EINT0..EINT12
   common::SixTimerBlock timers;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/Searches.h"
@@ -102,9 +103,7 @@ void CDev_Morvel06::InitDefaults() {
   bodUse = bodInterrupt = false;
   bodResetLevel = 1;
   bodIndicatorLevel = 0;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = 0;
+  buzzer = common::BuzzerFitBlock{};
   ext = common::ExtIntBlock{};
   timers = common::SixTimerBlock{};
   // The watch-dog's second clock choice is the BIT overflow divided by 8.
@@ -197,7 +196,7 @@ bool CDev_Morvel06::LoadProject() {
     ReadADC(in);
     ReadBIT(in);
     ReadBod(in);
-    ReadBUZ(in);
+    buzzer.Read(in);
     ext.Read(in);
     ReadI2C(in);
     ReadSPI(in);
@@ -220,7 +219,7 @@ bool CDev_Morvel06::SaveProject() {
     WriteADC(out);
     WriteBIT(out);
     WriteBod(out);
-    WriteBUZ(out);
+    buzzer.Write(out);
     ext.Write(out);
     WriteI2C(out);
     WriteSPI(out);
@@ -281,18 +280,6 @@ bool CDev_Morvel06::ReadBod(const CDataReader* in) {
 bool CDev_Morvel06::WriteBod(CDataWriter* out) {
   if (!out) return false;
   out->Printf("Bod %d %d %d %d\n", bodUse, bodInterrupt, bodResetLevel, bodIndicatorLevel);
-  return true;
-}
-
-bool CDev_Morvel06::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Morvel06::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
   return true;
 }
 
@@ -397,7 +384,7 @@ bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
   BuildBITProperties(grid);
   BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
+  buzzer.Build(*this, grid);
   ext.BuildExt(*this, grid);
   BuildLEDProperties(grid);
   BuildI2CProperties(grid);
@@ -435,13 +422,6 @@ bool CDev_Morvel06::BuildBODProperties(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", g, bodInterrupt);
   AddComboProperty(g, bodResetLevel, kLvReset, "L.V. reset", "Select Low voltage reset level");
   AddComboProperty(g, bodIndicatorLevel, kLvIndicator, "L.V. indicator", "Select Low voltage detection level");
-  return true;
-}
-
-bool CDev_Morvel06::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
   return true;
 }
 
@@ -553,10 +533,7 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
     else if (is("L.V. reset")) bodResetLevel = index;
     else if (is("L.V. indicator")) bodIndicatorLevel = index;
   }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = on;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, real)) buzFrequency = real;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   StoreSerialEdit(group, prop);
   timers.Store(*this, group, prop, kTimers);
@@ -692,7 +669,7 @@ void CDev_Morvel06::ComputeSettings() {
   const double fclk = GetSystemClock();
   if (bitClockSource == 0) BestFitBit(fclk);
   else if (bitClockSource == 1) BestFitBitLsirc();
-  BestFitBuzzer(fclk);
+  buzzer.BestFit(fclk);
   BestFitLedClock(fclk);
   BestFitComWidth();
   BestFitStopWidth(fclk);
@@ -718,7 +695,7 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(g, 4, sensor);
       if (!sensor) SetItemText(g, 3, Fmt("%.6lf", bitPeriodMs));
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "LED")) {
       SetItemText(g, 2, Fmt("%.6lf", ledSettings.reals[0] / 1000000));
       SetItemText(g, 3, Fmt("%.6lf", ledSettings.reals[1] * 1000000));
@@ -776,13 +753,6 @@ void CDev_Morvel06::BestFitBitLsirc() {
   bitDividerExp = best;
   bitPrescalerIndex = 4;
   bitPeriodMs = (2 << best) * 0.25;
-}
-
-void CDev_Morvel06::BestFitBuzzer(double fclk) {
-  const common::BuzzerFit r = common::FitBuzzer(fclk, buzFrequency);
-  buzCount = r.count;
-  buzPrescaler = r.prescaler;
-  buzFrequency = r.frequency;
 }
 
 void CDev_Morvel06::BestFitLedClock(double fclk) {
@@ -883,7 +853,7 @@ bool CDev_Morvel06::GenerateCode() {
   EmitADCInit();
   EmitBITInit();
   EmitBODInit();
-  EmitBUZInit();
+  buzzer.Emit();
   common::EmitEipolExtInts(*this, ext, {.eipol1FromAll = true, .lowGroupComment = "Enable Ext.INT.0~5"});
   EmitI2CInit();
   EmitLEDInit();
@@ -1014,10 +984,6 @@ void CDev_Morvel06::EmitBODInit() {
     Line(h, "IE3 |= 0x20;", "Enable LVI interrupt");
     EmitInterruptRoutine(23);
   }
-}
-
-void CDev_Morvel06::EmitBUZInit() {
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
 }
 
 // One of the two pin pairs (plain or bracketed) must be selected, not both and not neither.

@@ -4,6 +4,7 @@
 // watch timer. Its touch block is only carried through the working data file.
 #pragma once
 
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -49,8 +50,6 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadBod(const CDataReader* in);
   virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
@@ -62,7 +61,6 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
@@ -71,7 +69,6 @@ class CDev_Morvel06 : public CDev_Parent {
   // Searches; every one runs at every refresh and writes the achieved value back.
   void BestFitBit(double fclk);
   void BestFitBitLsirc();
-  void BestFitBuzzer(double fclk);
   void BestFitLedClock(double fclk);
   void BestFitComWidth();
   void BestFitStopWidth(double fclk);
@@ -107,10 +104,7 @@ class CDev_Morvel06 : public CDev_Parent {
   int bodResetLevel = 1;
   int bodIndicatorLevel = 0;
 
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
 
   common::ExtIntBlock ext;  // EINT0..EINT12
   common::SixTimerBlock timers;
@@ -153,7 +147,6 @@ class CDev_Morvel06 : public CDev_Parent {
   void EmitADCInit();
   void EmitBITInit();
   void EmitBODInit();
-  void EmitBUZInit();
   void EmitI2CInit();
   void EmitLEDInit();
   void EmitLEDPinSelect();

@@ -20,7 +20,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   d.bitUse = d.bitInterrupt = true;
   d.bodUse = d.bodInterrupt = true;
   d.bodIndicatorLevel = 3;
-  d.buzUse = true;
+  d.buzzer.use = true;
   for (auto& e : d.ext.extInt) e = {true, true, 2};
   d.ledSettings.flags[0] = d.ledSettings.flags[1] = true;
   for (int n = 0; n < 6; ++n) {
