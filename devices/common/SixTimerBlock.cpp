@@ -4,6 +4,7 @@
 
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -224,31 +225,15 @@ void SixTimerBlock::Store(CDev_Parent& dev, const std::string& group, const CGri
   const int n = ChannelDigit(group, 5, 6);
   if (n < 0) return;
   SixTimer& t = timer[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
-  const bool on = IsSecondChoice(prop);
-  double real = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
+  if (StoreTimerValueItem(t, n, prop, v.typedPeriodFloor)) {
+    // one of the items all timers share
+  } else if (IsNamed(prop, "Function")) {
     t.function = CDev_Parent::GetComboIndex(prop);
     if (t.function == 2) t.externalInput = false;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is(v.polarityItem)) {
-    t.polarityHigh = on;
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, real)) t.periodMs = real <= 0 ? v.typedPeriodFloor : real;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, real)) t.periodMs = 1000 / (real <= 0 ? v.typedPeriodFloor : real);
-  } else if (is("TDR (CDR)")) {
-    // Cut to the data register's width here as on reading the file, so a save and reopen keep it.
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, real)) t.pwmDutyPercent = ClampReal(real, 0.0, 100.0);
+  } else if (IsNamed(prop, "input source")) {
+    t.externalInput = IsSecondChoice(prop);
+  } else if (IsNamed(prop, v.polarityItem)) {
+    t.polarityHigh = IsSecondChoice(prop);
   }
   dev.StoreOneShotProperty(prop->GetName(), n, prop);
   if (v.extClockEdge) dev.StoreClockEdgeProperty(prop->GetName(), n, prop);

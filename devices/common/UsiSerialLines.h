@@ -21,6 +21,21 @@ struct UartFrameValues {
   int baudCount = 0;
 };
 
+// The values of a UART record that names its fields the usual way; `sync` its synchronous flag.
+template <class Uart>
+UartFrameValues UartFrameOf(const Uart& u, bool sync) {
+  UartFrameValues v;
+  v.sync = sync;
+  v.parity = u.parity;
+  v.dataBits = u.dataBits;
+  v.stopBits = u.stopBits;
+  v.rxInterrupt = u.rxInterrupt;
+  v.txInterrupt = u.txInterrupt;
+  v.doubleSpeed = u.doubleSpeed;
+  v.baudCount = u.baudCount;
+  return v;
+}
+
 // `cr` the control register prefix ("USI0CR", "UCTRL"), `active` the comment of the activating
 // line, `baud` the rate register.
 void EmitUartControlLines(const FuncHeader& h, const char* cr, const std::string& active, const char* baud,

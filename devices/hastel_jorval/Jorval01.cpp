@@ -591,14 +591,7 @@ void CDev_Jorval01::EmitUARTInit(int n) {
   RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
   RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
   common::EmitUartControlLines(h, Fmt("USI%dCR", n).c_str(), Fmt("activate USI%d", n), Fmt("USI%dBD", n).c_str(),
-                               {.sync = u.sync,
-                                .parity = u.parity,
-                                .dataBits = u.dataBits,
-                                .stopBits = u.stopBits,
-                                .rxInterrupt = u.rxInterrupt,
-                                .txInterrupt = u.txInterrupt,
-                                .doubleSpeed = u.doubleSpeed,
-                                .baudCount = u.baudCount});
+                               common::UartFrameOf(u, u.sync));
   common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, UsiEnable(n), n == 0 ? 9 : 3, n == 0 ? 10 : 4,
                                 Fmt("enable UART%d interrupt", n));
   common::EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());

@@ -1,6 +1,7 @@
 #include "devices/hastel_jorval/JorvalTimers.h"
 
 #include "devices/common/EightBitTimer0.h"
+#include "devices/common/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -380,32 +381,20 @@ void StoreThreeTimerEdit(CDev_Parent& dev, ThreeTimers& timer, const std::string
   if (n < 0) return;
   tmrStruct& t = timer[n];
   auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
   const bool on = IsSecondChoice(prop);
   double real = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
+  if (common::StoreTimerValueItem(t, n, prop, kEditPeriodFloor)) {
+    // one of the items all timers share
   } else if (is("Function")) {
     t.function = CDev_Parent::GetComboIndex(prop);
   } else if (is("input source")) {
     t.inputSource = CDev_Parent::GetComboIndex(prop);
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, real)) t.periodMs = real <= 0 ? kEditPeriodFloor : real;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, real)) t.periodMs = 1000 / (real <= 0 ? kEditPeriodFloor : real);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
   } else if (is("Polarity")) {
     t.polarityHigh = on;
   } else if (is("Polarity(B)")) {
     t.polarityBHigh = on;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, real)) t.pwmDutyPercent = ClampReal(real, 0.0, 100.0);
   } else if (is("C match (ms)") || is("D match (ms)")) {
-    if (ParseLeadingDouble(text, real)) t.matchMs[is("C match (ms)") ? 0 : 1] = real <= 0 ? kEditPeriodFloor : real;
+    if (ParseLeadingDouble(prop->GetValue(), real)) t.matchMs[is("C match (ms)") ? 0 : 1] = real <= 0 ? kEditPeriodFloor : real;
   }
   // A 16-bit PWM runs from the clock or the oscillator, never from an external pin.
   const bool pinInput = n == 1 || (n == 2 && v.timer2CountsEc2);

@@ -1080,15 +1080,7 @@ struct UartRegisters {
 };
 
 void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
-  common::EmitUartControlLines(h, r.cr, r.active, r.baud,
-                               {.sync = u.synchronous,
-                                .parity = u.parity,
-                                .dataBits = u.dataBits,
-                                .stopBits = u.stopBits,
-                                .rxInterrupt = u.rxInterrupt,
-                                .txInterrupt = u.txInterrupt,
-                                .doubleSpeed = u.doubleSpeed,
-                                .baudCount = u.baudCount});
+  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.synchronous));
 }
 
 std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
