@@ -343,30 +343,9 @@ bool CDev_Jorval03::UpdatePropertyValues(CPropertyGrid* grid) {
     const std::string& name = g->GetName();
     if (jorval::ShowRcGroup(*this, grid, g, rc)) continue;
     if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
-    else if (StartsWithNoCase(name, "USART")) ShowUsartGroup(g);
+    else if (StartsWithNoCase(name, "USART")) jorval::ShowTargetChannels(g, usartTarget, {&spi, 1}, {&uart, 1});
   }
   return true;
-}
-
-void CDev_Jorval03::ShowUsartGroup(CGridProperty* g) {
-  const int count = g->GetSubItemsCount();
-  for (int k = count - 1; k >= 1; --k)
-    if (g->GetSubItem(k)->GetSubItemsCount() > 0) g->GetSubItem(k)->Expand(false);
-  for (int k = count - 1; k >= 1; --k) {
-    g->GetSubItem(k)->Show(k == usartTarget);
-    g->GetSubItem(k)->Expand(k == usartTarget);
-  }
-  for (int k = 1; k < count; ++k) {
-    CGridProperty* s = g->GetSubItem(k);
-    const std::string& name = s->GetName();
-    if (StartsWithNoCase(name, "SPI")) {
-      ShowItem(s, 4, spi.master);
-      SetItemText(s, 4, Fmt("%.6lf", spi.speedHz));
-      for (int i : {5, 7, 8}) ShowItem(s, i, false);
-    } else if (StartsWithNoCase(name, "UART")) {
-      SetItemText(s, 3, Fmt("%.6lf", uart.baudRate));
-    }
-  }
 }
 
 // ---- Searches -----------------------------------------------------------------------------

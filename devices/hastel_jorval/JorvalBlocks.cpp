@@ -410,6 +410,14 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
   }
 }
 
+namespace {
+// A part with one channel names its sub-groups without a number ("SPI", "UART").
+int ChannelOf(const std::string& name, size_t digitAt, size_t channels) {
+  if (channels == 1 && name.size() == digitAt) return 0;
+  return ChannelDigit(name, digitAt, static_cast<int>(channels));
+}
+}  // namespace
+
 void ShowTargetChannels(CGridProperty* g, int target, std::span<const spiStruct> spi,
                         std::span<const uartStruct> uart) {
   const int count = g->GetSubItemsCount();
@@ -423,13 +431,13 @@ void ShowTargetChannels(CGridProperty* g, int target, std::span<const spiStruct>
     CGridProperty* s = g->GetSubItem(k);
     const std::string& name = s->GetName();
     if (StartsWithNoCase(name, "SPI")) {
-      const int m = ChannelDigit(name, 3, static_cast<int>(spi.size()));
+      const int m = ChannelOf(name, 3, spi.size());
       if (m < 0) continue;
       ShowItem(s, 4, spi[static_cast<size_t>(m)].master);
       SetItemText(s, 4, Fmt("%.6lf", spi[static_cast<size_t>(m)].speedHz));
       for (int i : {5, 7, 8}) ShowItem(s, i, false);
     } else if (StartsWithNoCase(name, "UART")) {
-      const int m = ChannelDigit(name, 4, static_cast<int>(uart.size()));
+      const int m = ChannelOf(name, 4, uart.size());
       if (m >= 0) SetItemText(s, 3, Fmt("%.6lf", uart[static_cast<size_t>(m)].baudRate));
     }
   }

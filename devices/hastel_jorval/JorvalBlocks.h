@@ -176,7 +176,8 @@ void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uart
 void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart, const std::string& group,
                             const CGridProperty* prop);
 // A channel group whose first item "Target" picks which sub-group shows (0 none, k the k-th);
-// the SPI and UART sub-groups also show their achieved speeds.
+// the SPI and UART sub-groups also show their achieved speeds. With one channel of each the
+// sub-groups may go without a number.
 void ShowTargetChannels(CGridProperty* group, int target, std::span<const spiStruct> spi,
                         std::span<const uartStruct> uart);
 
