@@ -21,8 +21,6 @@ namespace {
 const int kXtalFilters[4] = {0x38, 0x30, 0x28, 0x20};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~7",
                                    "Ext. INT8"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
 const char* const kI2cMode[] = {"Slave", "Master"};
@@ -227,7 +225,7 @@ bool CDev_Jorval01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kAdcTrigger, "Be care : Conversion time >= 7.5uS");
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   buzzer.Build(*this, grid);
@@ -237,16 +235,6 @@ bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildUSART2Properties(grid);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Jorval01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.adcUse);
-  AddEnableProperty("Interrupt", g, adc.adcInterrupt);
-  AddComboProperty(g, adc.adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adc.adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adc.adcSampling, kSampling, "Sampling Freq.", "Be care : Conversion time >= 7.5uS");
   return true;
 }
 
@@ -286,19 +274,9 @@ bool CDev_Jorval01::BuildI2CProperties(CGridProperty* group, int n) {
 bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const int index = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
-
   if (EqualsNoCase(group, "System clock")) clock.Store(prop);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.adcUse = on;
-    else if (is("Interrupt")) adc.adcInterrupt = on;
-    else if (is("External trigger")) adc.adcTrigger = index;
-    else if (is("Data align (12bit)")) adc.adcAlign = on;
-    else if (is("Sampling Freq.")) adc.adcSampling = index;
-  }
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);

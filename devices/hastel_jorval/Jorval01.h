@@ -51,7 +51,6 @@ class CDev_Jorval01 : public CDev_Parent {
   virtual bool WriteUSART(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildUSART2Properties(CPropertyGrid* grid);
   virtual bool BuildUSIProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CGridProperty* group, int n);

@@ -19,8 +19,6 @@ namespace {
 const int kXtalFilters[4] = {0xF8, 0xB0, 0x68, 0x20};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0~4",
                                    "Ext. INT5", "Ext. INT6"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
@@ -263,7 +261,7 @@ bool CDev_Jorval02::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   BuildBuzzerProperties(grid);
@@ -274,16 +272,6 @@ bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildUSARTProperties(grid);
   BuildWDTProperties(grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Jorval02::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.adcUse);
-  AddEnableProperty("Interrupt", g, adc.adcInterrupt);
-  AddComboProperty(g, adc.adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adc.adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adc.adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
   return true;
 }
 
@@ -357,13 +345,7 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.adcUse = on;
-    else if (is("Interrupt")) adc.adcInterrupt = on;
-    else if (is("External trigger")) adc.adcTrigger = index;
-    else if (is("Data align (12bit)")) adc.adcAlign = on;
-    else if (is("Sampling Freq.")) adc.adcSampling = index;
-  }
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(group, "Buzzer")) {

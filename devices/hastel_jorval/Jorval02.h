@@ -42,7 +42,6 @@ class CDev_Jorval02 : public CDev_Parent {
   virtual bool WriteUSART(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildCRCProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);

@@ -145,6 +145,28 @@ bool AdcBlock::Write(CDataWriter* out) const {
   return true;
 }
 
+void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
+                     const char* samplingHelp) const {
+  static const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+  static const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  dev.AddUseProperty(g, adcUse);
+  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
+  dev.AddComboProperty(g, adcTrigger, triggers, "External trigger", "One of: trigger sources");
+  dev.AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", samplingHelp);
+}
+
+void AdcBlock::Store(const CGridProperty* prop) {
+  const bool on = IsSecondChoice(prop);
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) adcUse = on;
+  else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
+  else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+  else if (IsNamed(prop, "Data align (12bit)")) adcAlign = on;
+  else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+}
+
 void AdcBlock::Emit(CDev_Parent& dev) const {
   if (!adcUse) return;
   const FuncHeader h("void ADC_init()");

@@ -100,6 +100,10 @@ struct AdcBlock {
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
+  // The "A/D convertor" group with the part's trigger list and its sampling item's help text.
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
+             const char* samplingHelp) const;
+  void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
 };
 
