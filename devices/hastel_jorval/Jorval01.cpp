@@ -69,7 +69,7 @@ void CDev_Jorval01::InitDefaults() {
   clock = jorval::ClockBlock{};
   adc = jorval::AdcBlock{};
   bit = jorval::BitBlock{};
-  bod = jorval::BodBlock{};
+  bod = common::BodLevelsBlock{};
   buzzer = common::BuzzerFitBlock{};
   ext = common::ExtIntBlock{};
   timers = common::SixTimerBlock{};

@@ -8,6 +8,7 @@
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/common/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 
@@ -63,7 +64,7 @@ class CDev_Jorval01 : public CDev_Parent {
   jorval::ClockBlock clock;
   jorval::AdcBlock adc;
   jorval::BitBlock bit;
-  jorval::BodBlock bod;
+  common::BodLevelsBlock bod;
 
   common::BuzzerFitBlock buzzer;
 

@@ -69,7 +69,7 @@ void CDev_Jorval02::InitDefaults() {
   adc = jorval::AdcBlock{};
   bit = jorval::BitBlock{};
   bit.bitDividerIndex = 1;
-  bod = jorval::BodBlock{};
+  bod = common::BodLevelsBlock{};
   buzzerUse = buzzerUseSxin = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerPrescaler = 0;

@@ -6,6 +6,7 @@
 
 #include "devices/common/I2cBlock.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/common/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/Device.h"
@@ -56,7 +57,7 @@ class CDev_Jorval02 : public CDev_Parent {
   jorval::ClockBlock clock;
   jorval::AdcBlock adc;
   jorval::BitBlock bit;
-  jorval::BodBlock bod;
+  common::BodLevelsBlock bod;
 
   bool buzzerUse = false;
   bool buzzerUseSxin = false;

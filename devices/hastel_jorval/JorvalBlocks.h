@@ -133,22 +133,6 @@ struct BitBlock {
   void Emit(CDev_Parent& dev) const;
 };
 
-// ---- Brown-out detector ---------------------------------------------------------------------
-
-struct BodBlock {
-  bool bodUse = false;
-  bool bodInterrupt = false;
-  int bodResetLevel = 1;   // 0 not used, 1..16
-  int bodDetectLevel = 0;  // 0 not used, 1..13
-
-  void MakeSafe();
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
-  void Emit(CDev_Parent& dev) const;
-};
-
 // ---- Serial helpers ---------------------------------------------------------------------------
 
 // USART SPI clock = fx / (16(k+1)), k 2..255, the request kept within [fx/4096, fx/48].

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BodLevelsBlock.h"
 #include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
@@ -29,10 +30,6 @@ const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kBitClock[] = {"fx", "LSIRC", "Temp.Sensor"};
 const char* const kBitOverflow[] = {"2^1", "2^2", "2^3", "2^4", "2^5", "2^6", "2^7", "2^8"};
-const char* const kLvReset[] = {"Not use", "1.62V", "1.68V", "1.77V", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V",
-                                "2.67V",   "2.80V", "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
-const char* const kLvIndicator[] = {"Not use", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V", "2.67V",
-                                    "2.80V",   "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
 const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@16MHz", "12us@16MHz",
                                 "9us@16MHz",  "6us@16MHz",  "3us@16MHz",  "fCLK / 2"};
 const char* const kLedMode[] = {"LED Auto mode", "Handshake mode", "LED Stop count mode", "Smart share mode",
@@ -100,9 +97,7 @@ void CDev_Morvel06::InitDefaults() {
   bitPeriodMs = 0.0;
   bitDividerExp = 1;
   bitPrescalerIndex = 0;
-  bodUse = bodInterrupt = false;
-  bodResetLevel = 1;
-  bodIndicatorLevel = 0;
+  bod = common::BodLevelsBlock{};
   buzzer = common::BuzzerFitBlock{};
   ext = common::ExtIntBlock{};
   timers = common::SixTimerBlock{};
@@ -148,8 +143,7 @@ void CDev_Morvel06::MakeSettingsSafe() {
   adcSampling = ClampIndex(adcSampling, 4, 0);
   bitClockSource = ClampIndex(bitClockSource, 3, 1);
   bitOverflow = ClampIndex(bitOverflow, 8, 0);
-  bodResetLevel = ClampIndex(bodResetLevel, 17, 1);
-  bodIndicatorLevel = ClampIndex(bodIndicatorLevel, 14, 0);
+  bod.MakeSafe();
   timers.MakeSafe();
   // The data registers hold 8 and 7 bits, and a count of 0 is no period.
   wdt.wdtCount &= 0xFF;
@@ -195,7 +189,7 @@ bool CDev_Morvel06::LoadProject() {
   bool ok = LoadWith([this](const CDataReader* in) {
     ReadADC(in);
     ReadBIT(in);
-    ReadBod(in);
+    bod.Read(in);
     buzzer.Read(in);
     ext.Read(in);
     ReadI2C(in);
@@ -218,7 +212,7 @@ bool CDev_Morvel06::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
     WriteBIT(out);
-    WriteBod(out);
+    bod.Write(out);
     buzzer.Write(out);
     ext.Write(out);
     WriteI2C(out);
@@ -267,19 +261,6 @@ bool CDev_Morvel06::ReadBIT(const CDataReader* in) {
 bool CDev_Morvel06::WriteBIT(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BIT %d %d %d %d %lf\n", bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Morvel06::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d", {bodUse, bodInterrupt, bodResetLevel, bodIndicatorLevel});
-  return true;
-}
-
-bool CDev_Morvel06::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", bodUse, bodInterrupt, bodResetLevel, bodIndicatorLevel);
   return true;
 }
 
@@ -383,7 +364,7 @@ bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   BuildADCProperties(grid);
   BuildBITProperties(grid);
-  BuildBODProperties(grid);
+  bod.Build(*this, grid);
   buzzer.Build(*this, grid);
   ext.BuildExt(*this, grid);
   BuildLEDProperties(grid);
@@ -413,15 +394,6 @@ bool CDev_Morvel06::BuildBITProperties(CPropertyGrid* grid) {
   AddComboProperty(g, bitClockSource, kBitClock, "Clock source", "Select clock source");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
   AddComboProperty(g, bitOverflow & 7, kBitOverflow, "OverFlow", "Select overflow");
-  return true;
-}
-
-bool CDev_Morvel06::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  AddUseProperty(g, bodUse);
-  AddEnableProperty("Interrupt", g, bodInterrupt);
-  AddComboProperty(g, bodResetLevel, kLvReset, "L.V. reset", "Select Low voltage reset level");
-  AddComboProperty(g, bodIndicatorLevel, kLvIndicator, "L.V. indicator", "Select Low voltage detection level");
   return true;
 }
 
@@ -527,12 +499,7 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Period (ms)") && ParseLeadingDouble(text, real)) bitPeriodMs = real;
     else if (is("OverFlow")) bitOverflow = index;
   }
-  if (EqualsNoCase(group, "BOD control")) {
-    if (is("Use or not")) bodUse = on;
-    else if (is("Interrupt")) bodInterrupt = on;
-    else if (is("L.V. reset")) bodResetLevel = index;
-    else if (is("L.V. indicator")) bodIndicatorLevel = index;
-  }
+  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   StoreSerialEdit(group, prop);
@@ -852,7 +819,7 @@ bool CDev_Morvel06::GenerateCode() {
   EmitClockInit();
   EmitADCInit();
   EmitBITInit();
-  EmitBODInit();
+  bod.Emit(*this);
   buzzer.Emit();
   common::EmitEipolExtInts(*this, ext, {.eipol1FromAll = true, .lowGroupComment = "Enable Ext.INT.0~5"});
   EmitI2CInit();
@@ -970,19 +937,6 @@ void CDev_Morvel06::EmitBITInit() {
   if (bitInterrupt) {
     Line(h, "IE3 |= 0x10;", "Enable BIT interrupt");
     EmitInterruptRoutine(22);
-  }
-}
-
-void CDev_Morvel06::EmitBODInit() {
-  if (!bodUse) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  Line(h, Fmt("LVRCR = 0x%02X;", bodResetLevel == 0 ? 0x01 : (2 * bodResetLevel - 1) & 0x1E), "Set LVR level");
-  Line(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel < 1 ? 0x00 : ((bodIndicatorLevel + 2) & 0x0F) | 0x10),
-       "Set LVI level");
-  if (bodInterrupt) {
-    Line(h, "IE3 |= 0x20;", "Enable LVI interrupt");
-    EmitInterruptRoutine(23);
   }
 }
 

@@ -4,6 +4,7 @@
 // watch timer. Its touch block is only carried through the working data file.
 #pragma once
 
+#include "devices/common/BodLevelsBlock.h"
 #include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
@@ -48,8 +49,6 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadBIT(const CDataReader* in);
   virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
@@ -60,7 +59,6 @@ class CDev_Morvel06 : public CDev_Parent {
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
@@ -99,10 +97,7 @@ class CDev_Morvel06 : public CDev_Parent {
   int bitDividerExp = 1;
   int bitPrescalerIndex = 0;
 
-  bool bodUse = false;
-  bool bodInterrupt = false;
-  int bodResetLevel = 1;
-  int bodIndicatorLevel = 0;
+  common::BodLevelsBlock bod;
 
   common::BuzzerFitBlock buzzer;
 
@@ -146,7 +141,6 @@ class CDev_Morvel06 : public CDev_Parent {
   void EmitClockInit();
   void EmitADCInit();
   void EmitBITInit();
-  void EmitBODInit();
   void EmitI2CInit();
   void EmitLEDInit();
   void EmitLEDPinSelect();

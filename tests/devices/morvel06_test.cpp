@@ -110,8 +110,8 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.adcSampling, 0);
   EXPECT_EQ(d.bitClockSource, 1);
   EXPECT_EQ(d.bitOverflow, 0);
-  EXPECT_EQ(d.bodResetLevel, 1);
-  EXPECT_EQ(d.bodIndicatorLevel, 0);
+  EXPECT_EQ(d.bod.bodResetLevel, 1);
+  EXPECT_EQ(d.bod.bodDetectLevel, 0);
   EXPECT_FALSE(d.timers[2].use);  // the later TMR2 line wins
   EXPECT_EQ(d.timers[2].function, 2);
   EXPECT_DOUBLE_EQ(d.timers[2].periodMs, 3.0);
@@ -688,8 +688,8 @@ TEST_F(Morvel06Test, SystemBlocks) {
   dev().adcUse = dev().adcInterrupt = dev().adcRightAlign = true;
   dev().adcTrigger = 4;
   dev().adcSampling = 3;
-  dev().bodUse = true;
-  dev().bodResetLevel = 0;
+  dev().bod.bodUse = true;
+  dev().bod.bodResetLevel = 0;
   dev().buzzer.use = true;
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitPeriodMs = 10.0;
@@ -711,9 +711,9 @@ TEST_F(Morvel06Test, SystemBlocks) {
     int reset, indicator, lvrcr, lvicr;
   };
   for (const Bod& b : {Bod{1, 1, 0x00, 0x13}, Bod{2, 2, 0x02, 0x14}, Bod{16, 13, 0x1E, 0x1F}}) {
-    dev().bodResetLevel = b.reset;
-    dev().bodIndicatorLevel = b.indicator;
-    dev().bodInterrupt = true;
+    dev().bod.bodResetLevel = b.reset;
+    dev().bod.bodDetectLevel = b.indicator;
+    dev().bod.bodInterrupt = true;
     f.Refresh();
     EXPECT_TRUE(HasLine("void BOD_init()", L(Fmt("LVRCR = 0x%02X;", b.lvrcr), "Set LVR level"))) << b.reset;
     EXPECT_TRUE(HasLine("void BOD_init()", L(Fmt("LVICR = 0x%02X;", b.lvicr), "Set LVI level"))) << b.indicator;
