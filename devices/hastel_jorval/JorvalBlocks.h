@@ -1,8 +1,9 @@
-// Blocks the Jorval devices share letter for letter: the clock settings with their record and
-// group, the A/D converter record and init function, the basic interval timer and brown-out blocks,
-// the record types of the external interrupts and the serial channels, the low-speed BIT and USART
-// SPI searches and the SPI pin check. Every block is a member struct the device owns or a free
-// function taking what it needs; none reaches into a device.
+// Blocks the Jorval devices share letter for letter: the clock settings with their record, group
+// and init function, the A/D converter block, the basic interval timer block, the record types of
+// the external interrupts, timers and serial channels, the serial channel groups, the low-speed
+// BIT and USART SPI searches, the SPI pin check and the USART register lines. Every block is a
+// member struct the device owns or a free function taking what it needs; none reaches into a
+// device.
 #pragma once
 
 #include <span>
