@@ -6,6 +6,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -944,8 +945,8 @@ bool CDev_Hastel01::GenerateCode() {
   EmitExINTInit();
   EmitI2CInit();
   EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
+  EmitSixteenBitTimer(1);
+  EmitSixteenBitTimer(2);
   EmitUARTInit();
   EmitCOMPInit();
   EmitLVIInit();
@@ -1204,52 +1205,55 @@ void CDev_Hastel01::EmitTimer0Init() {
   Line(h, "T0CR |= 0x80;", "enable timer");
 }
 
-void CDev_Hastel01::EmitTimer1Init() {
-  const Hastel01Timer& t = timer[1];
+// Timer1 and Timer2: Timer1 adds the complementary PWM and a third output, PWM1oB.
+void CDev_Hastel01::EmitSixteenBitTimer(int n) {
+  const Hastel01Timer& t = timer[n];
   if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const bool external = t.source == 1;
   int low;
   if (external) {
     low = 0xE0;
-    RequirePinFunction("EC1", "Timer1");
+    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
   } else if (t.source == 2) {
     low = 0xC0;
   } else {
     low = (t.prescalerIndex & 0x07) << 5;
   }
   low |= 0x01;
-  const int high = AnySelected({"T1o", "PWM1o", "PWM1oB"}) ? 0x02 : 0x00;
+  const bool output = n == 1 ? AnySelected({"T1o", "PWM1o", "PWM1oB"}) : AnySelected({"T2o", "PWM2o"});
+  const int high = output ? 0x02 : 0x00;
   const int polarityBit = t.polarity ? 0x00 : 0x04;
   auto periodLines = [&] {
-    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+    Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
   };
   if (t.mode == 0 || t.mode == 1) {
     const bool capture = t.mode == 1;
     const char* kind = capture ? "capture" : "timer";
-    Comment(h, external ? Fmt("16bit %s, use external input EC1", kind)
+    Comment(h, external ? Fmt("16bit %s, use external input EC%d", kind, n)
                         : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high),
+    Line(h, Fmt("T%dCRH = 0x%02X;", n, capture ? high | 0x10 : high),
          capture ? "capture setting High" : "timer setting High");
-    Line(h, Fmt("T1CRL = 0x%02X;", capture ? low : low | polarityBit),
+    Line(h, Fmt("T%dCRL = 0x%02X;", n, capture ? low : low | polarityBit),
          capture ? "capture setting Low" : "timer setting Low");
-    if (external) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
+    if (external) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
     periodLines();
-    if (capture && !(extInt[11].use && extInt[11].interrupt))
-      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
-  } else {
+    if (capture && !(extInt[10 + n].use && extInt[10 + n].interrupt))
+      AddWarning(Fmt("Capture : You have to enable Ext.interrupt %d", 10 + n), false);
+  } else if (n == 1 || t.mode == 2) {
     Comment(h, Fmt(t.mode == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
                                : "16bit PWM, period = %lfmS ( %lfHz )",
                    t.periodMs, 1000 / t.periodMs));
     Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
-    if (pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
-    Line(h, Fmt("T1CRL = 0x%02X;", low | polarityBit), "PWM setting Low");
-    Line(h, "//T1CRL = 0x08;", "PWM1oB output polarity start Low");
-    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    Line(h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20), "PWM setting High, 1 shot mode");
+    if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+    Line(h, Fmt("T%dCRL = 0x%02X;", n, low | polarityBit), "PWM setting Low");
+    if (n == 1) Line(h, "//T1CRL = 0x08;", "PWM1oB output polarity start Low");
+    Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
     periodLines();
     if (t.mode == 3) {
       Empty(h);
@@ -1262,63 +1266,10 @@ void CDev_Hastel01::EmitTimer1Init() {
   }
   Empty(h);
   if (t.interrupt) {
-    Line(h, "IE1 |= 0x20;", "Enable Timer interrupt");
-    EmitInterruptRoutine(10);
+    Line(h, Fmt("IE1 |= 0x%02X;", n == 1 ? 0x20 : 0x40), "Enable Timer interrupt");
+    EmitInterruptRoutine(9 + n);
   }
-  Line(h, "T1CRH |= 0x80;", "enable timer");
-}
-
-void CDev_Hastel01::EmitTimer2Init() {
-  const Hastel01Timer& t = timer[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  const bool external = t.source == 1;
-  int low;
-  if (external) {
-    low = 0xE0;
-    RequirePinFunction("EC2", "Timer2");
-  } else if (t.source == 2) {
-    low = 0xC0;
-  } else {
-    low = (t.prescalerIndex & 0x07) << 5;
-  }
-  low |= 0x01;
-  const int high = AnySelected({"T2o", "PWM2o"}) ? 0x02 : 0x00;
-  const int polarityBit = t.polarity ? 0x00 : 0x04;
-  auto periodLines = [&] {
-    Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  };
-  if (t.mode == 0 || t.mode == 1) {
-    const bool capture = t.mode == 1;
-    const char* kind = capture ? "capture" : "timer";
-    Comment(h, external ? Fmt("16bit %s, use external input EC2", kind)
-                        : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T2CRH = 0x%02X;", capture ? high | 0x10 : high),
-         capture ? "capture setting High" : "timer setting High");
-    Line(h, Fmt("T2CRL = 0x%02X;", capture ? low : low | polarityBit),
-         capture ? "capture setting Low" : "timer setting Low");
-    if (external) Line(h, "//T2CRL |= 0x02;", "select EC2 rising edge");
-    periodLines();
-    if (capture && !(extInt[12].use && extInt[12].interrupt))
-      AddWarning("Capture : You have to enable Ext.interrupt 12", false);
-  } else if (t.mode == 2) {
-    Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-    Line(h, Fmt("T2CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
-    if (pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
-    Line(h, Fmt("T2CRL = 0x%02X;", low | polarityBit), "PWM setting Low");
-    Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-    periodLines();
-  }
-  Empty(h);
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x40;", "Enable Timer interrupt");
-    EmitInterruptRoutine(11);
-  }
-  Line(h, "T2CRH |= 0x80;", "enable timer");
+  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable timer");
 }
 
 void CDev_Hastel01::EmitUARTInit() {
@@ -1355,17 +1306,7 @@ void CDev_Hastel01::EmitUARTInit() {
     EmitInterruptRoutine(7);
   }
 
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT & 0x80));", "wait");
-  Line(write, "UDATA = dat;", "write");
-  Line(read, "while(!(USTAT & 0x20));", "wait");
-  Line(read, "dat = UDATA;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
 }
 
 void CDev_Hastel01::EmitCOMPInit() {

@@ -152,8 +152,7 @@ class CDev_Hastel01 : public CDev_Parent {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
+  void EmitSixteenBitTimer(int n);
   void EmitUARTInit();
   void EmitCOMPInit();
   void EmitLVIInit();

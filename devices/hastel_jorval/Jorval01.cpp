@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "devices/common/BuzzerFitBlock.h"
+#include "devices/common/EipolExtInts.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -13,28 +17,26 @@
 
 namespace {
 
+// The XTFLSR values suggested for a crystal below 4, 8 and 12 MHz and above.
+const int kXtalFilters[4] = {0x38, 0x30, 0x28, 0x20};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~7",
                                    "Ext. INT8"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
 const char* const kI2cMode[] = {"Slave", "Master"};
 
-// Timer1, 3, 5 count 2048 .. 1 by code; Timer2 and 4 count 512 .. 1.
-const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
-constexpr int kExternalCode = 7;
+// The six timers: Timer5 counts the 32 MHz HSIRC; the polarity and the Timer1/3 clock edge act
+// in timer mode too; a period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh.
+constexpr common::SixTimerVariant kTimers{.hsircInput = "HSIRC(32MHz)",
+                                          .polarityItem = "Polarity",
+                                          .evenTdrFormat = "0x%04X",
+                                          .typedPeriodFloor = 1e-8,
+                                          .refreshPeriodFloor = 0.0001,
+                                          .polarityInTimerMode = true,
+                                          .extClockEdge = true,
+                                          .zeroPeriodShowsOneHz = false};
 // The watch-dog's second clock choice: the BIT overflow divided by 8.
 constexpr const char* kWdtClockChoice = "BIT OV / 8";
-
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms.
-constexpr double kEditPeriodFloor = 1e-8;
-constexpr double kRefreshPeriodFloor = 0.0001;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -42,24 +44,11 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
-// The serial register values both the USI channels and USART2 write.
-int SpiInterruptBits(int source) {
-  int v = (source & 1) ? 0xAC : 0x0C;
-  if (source >= 2) v |= 0xC0;
-  return v;
-}
-int SpiControl1(const jorval::spiStruct& s) { return (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3); }
-int SpiControl3(const jorval::spiStruct& s) { return (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00); }
-int UartControl1(const jorval::uartStruct& u) {
-  return (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits);
-}
-int UartControl2(const jorval::uartStruct& u) {
-  int v = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) v |= 0x40;
-  if (u.rxInterrupt) v |= 0x20;
-  if (u.doubleSpeed != 0) v |= 0x01;
-  return v;
-}
+// USART2's registers.
+const jorval::UsartRegisters kUsart2{"UCTRL", "UBAUD", "|=", "FPCR"};
+
+// USI0's interrupts are enabled in IE1, USI1's in IE.
+const char* UsiEnable(int n) { return n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;"; }
 std::string UartTitle(int n, const jorval::uartStruct& u) {
   return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
              common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
@@ -80,12 +69,10 @@ void CDev_Jorval01::InitDefaults() {
   clock = jorval::ClockBlock{};
   adc = jorval::AdcBlock{};
   bit = jorval::BitBlock{};
-  bod = jorval::BodBlock{};
-  buzzerUse = false;
-  buzzerFreqHz = 0.0;
-  buzzerCount = buzzerPrescaler = 0;
+  bod = common::BodLevelsBlock{};
+  buzzer = common::BuzzerFitBlock{};
   ext = common::ExtIntBlock{};
-  for (auto& t : timer) t = Jorval01Timer{};
+  timers = common::SixTimerBlock{};
   wdt = common::WdtBlock{.clockChoice = kWdtClockChoice};
   wt = common::WtBlock{};
   for (auto& c : i2c) c = Jorval01I2c{};
@@ -100,12 +87,7 @@ void CDev_Jorval01::MakeSettingsSafe() {
   adc.adcTrigger = ClampIndex(adc.adcTrigger, 5, 0);
   adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
   bod.MakeSafe();
-  for (int n = 0; n < 6; ++n) {
-    Jorval01Timer& t = timer[n];
-    t.function = ClampIndex(t.function, 3, 0);
-    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-  }
+  timers.MakeSafe();
   // The data registers hold 8 and 7 bits, and 0 is no period; the grid's edits make the same cut.
   wdt.wdtCount &= 0xFF;
   if (wdt.wdtCount == 0) wdt.wdtCount = 1;
@@ -128,11 +110,11 @@ bool CDev_Jorval01::LoadProject() {
     adc.Read(in);
     bit.Read(in);
     bod.Read(in);
-    ReadBUZ(in);
+    buzzer.Read(in);
     ext.Read(in);
     ReadI2C(in);
     jorval::ReadSpiRecords(spi, in);
-    ReadTMR(in);
+    timers.Read(in);
     jorval::ReadUartRecords(uart, in);
     wdt.Read(in);
     wt.Read(in);
@@ -148,11 +130,11 @@ bool CDev_Jorval01::SaveProject() {
     adc.Write(out);
     bit.Write(out);
     bod.Write(out);
-    WriteBUZ(out);
+    buzzer.Write(out);
     ext.Write(out);
     WriteI2C(out);
     jorval::WriteSpiRecords(spi, out);
-    WriteTMR(out);
+    timers.Write(out);
     jorval::WriteUartRecords(uart, out);
     wdt.Write(out);
     wt.Write(out);
@@ -163,18 +145,6 @@ bool CDev_Jorval01::SaveProject() {
 
 bool CDev_Jorval01::ReadClock(const CDataReader* in) { return clock.Read(in); }
 bool CDev_Jorval01::WriteClock(CDataWriter* out) { return clock.Write(out); }
-
-bool CDev_Jorval01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
-  return true;
-}
-
-bool CDev_Jorval01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
-  return true;
-}
 
 bool CDev_Jorval01::ReadI2C(const CDataReader* in) {
   if (!in) return false;
@@ -194,29 +164,6 @@ bool CDev_Jorval01::WriteI2C(CDataWriter* out) {
     const Jorval01I2c& c = i2c[n];
     out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.slaveAddress, c.sclHighDutyPercent,
                 c.sclFreqHz);
-  }
-  return true;
-}
-
-bool CDev_Jorval01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    Jorval01Timer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.pwmDutyPercent});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n) {
-    const Jorval01Timer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
-                t.tdr, t.polarityHigh, t.pwmDutyPercent);
   }
   return true;
 }
@@ -278,77 +225,17 @@ bool CDev_Jorval01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kAdcTrigger, "Be care : Conversion time >= 7.5uS");
   bit.Build(*this, grid);
   bod.Build(*this, grid);
-  BuildBuzzerProperties(grid);
+  buzzer.Build(*this, grid);
   ext.BuildExt(*this, grid);
-  BuildTimerProperties(grid);
+  timers.Build(*this, grid, kTimers);
   BuildUSIProperties(grid);
   BuildUSART2Properties(grid);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
   return true;
-}
-
-bool CDev_Jorval01::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.adcUse);
-  AddEnableProperty("Interrupt", g, adc.adcInterrupt);
-  AddComboProperty(g, adc.adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adc.adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adc.adcSampling, kSampling, "Sampling Freq.", "Be care : Conversion time >= 7.5uS");
-  return true;
-}
-
-bool CDev_Jorval01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzerUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Jorval01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  for (int n = 1; n < 6; ++n) BuildSixteenBitTimerProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  return true;
-}
-
-void CDev_Jorval01::BuildTimer0Properties(CGridProperty* g) {
-  Jorval01Timer& t = timer[0];
-  // Timer0 has no polarity; its record carries 0 there.
-  t.polarityHigh = false;
-  static const char* const kInput[] = {"Clock", "External"};
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), "Specifies the TDR (CDR) register value");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void CDev_Jorval01::BuildSixteenBitTimerProperties(CGridProperty* g, int n) {
-  const Jorval01Timer& t = timer[n];
-  const char* second = n == 5 ? "HSIRC(32MHz)" : n == 2 ? "Timer1 match" : n == 4 ? "Timer3 match" : "External";
-  const char* help = n == 5   ? "One of: clock or HSIRC input"
-                     : n == 2 ? "One of: clock or Timer1 match"
-                     : n == 4 ? "One of: clock or Timer3 match"
-                              : "One of: clock or external input";
-  const char* const input[] = {"Clock", second};
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.externalInput ? 1 : 0, input, "input source", help);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddOneShotProperty(g, n);
-  if (n == 1 || n == 3) AddClockEdgeProperty(g, n);
 }
 
 bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
@@ -387,67 +274,19 @@ bool CDev_Jorval01::BuildI2CProperties(CGridProperty* group, int n) {
 bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const int index = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double real = 0;
-
   if (EqualsNoCase(group, "System clock")) clock.Store(prop);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.adcUse = on;
-    else if (is("Interrupt")) adc.adcInterrupt = on;
-    else if (is("External trigger")) adc.adcTrigger = index;
-    else if (is("Data align (12bit)")) adc.adcAlign = on;
-    else if (is("Sampling Freq.")) adc.adcSampling = index;
-  }
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzzerUse = on;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) buzzerFreqHz = real;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    int n = ChannelDigit(group, 5, 6);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  timers.Store(*this, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   StoreSerialEdit(group, prop);
   RefreshAll();
   return true;
-}
-
-void CDev_Jorval01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Jorval01Timer& t = timer[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = GetComboIndex(prop);
-    if (t.function == 2) t.externalInput = false;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is("Polarity")) {
-    t.polarityHigh = on;
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-  StoreOneShotProperty(prop->GetName(), n, prop);
-  StoreClockEdgeProperty(prop->GetName(), n, prop);
 }
 
 void CDev_Jorval01::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
@@ -480,14 +319,8 @@ void CDev_Jorval01::ComputeSettings() {
   MakeSettingsSafe();
   const double fx = GetSystemClock();
   bit.BestFit(fx);
-  BestFitBuzzer(fx);
-  for (int n = 0; n < 6; ++n) {
-    Jorval01Timer& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // A PWM runs from the clock; the refresh shows the input as "Clock".
-    if (t.function == 2) t.externalInput = false;
-    BestFitTimer(fx, n);
-  }
+  buzzer.BestFit(fx);
+  timers.BestFit(fx, kTimers);
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {
     BestFitSpi(fx, n);
@@ -508,13 +341,9 @@ bool CDev_Jorval01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Basic")) {
       bit.Show(g);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+      buzzer.Show(g);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 6) : -1;
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      timers.Show(g, kTimers);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
@@ -527,30 +356,6 @@ bool CDev_Jorval01::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Jorval01::ShowTimerGroup(CGridProperty* g, int n) {
-  const Jorval01Timer& t = timer[n];
-  const bool pwm = t.function == 2;
-  const bool ext = t.externalInput;
-  const int dutyItem = n == 0 ? 7 : 8;
-  ShowOption(SubItem(g, 3), ext ? 1 : 0);
-  EnableItem(g, 3, !pwm);
-  // Timer2 and Timer4 can show a period unless both they and the timer below count external input.
-  const bool known = (n == 2 || n == 4) ? (!ext || !timer[n - 1].externalInput) : !ext;
-  ShowItem(g, 4, pwm || known);
-  ShowItem(g, 5, pwm || known);
-  ShowItem(g, 6, !pwm && !known);
-  ShowItem(g, dutyItem, pwm);
-  if (n > 0) {
-    ShowItem(g, 7, pwm || t.function == 0);
-    ShowItem(g, 9, pwm);
-    if (n == 1 || n == 3) ShowItem(g, 10, !pwm && ext);
-  }
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, dutyItem, Fmt("%.6lf", t.pwmDutyPercent));
 }
 
 void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
@@ -570,62 +375,6 @@ void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval01::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzzerFreqHz);
-  buzzerCount = r.count;
-  buzzerPrescaler = r.prescaler;
-  buzzerFreqHz = r.frequency;
-}
-
-void CDev_Jorval01::BestFitTimer(double fx, int n) {
-  if (n < 0 || n > 5) return;
-  Jorval01Timer& t = timer[n];
-  const bool pwm = t.function == 2;
-  if (n == 0) {
-    if (pwm) {
-      common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
-      t.prescalerIndex = r.index;
-      t.periodCount = 255;
-      t.periodMs = r.periodMs;
-      t.dutyCount = r.duty.dutyCount;
-      t.pwmDutyPercent = r.duty.dutyPercent;
-    } else if (t.externalInput) {
-      t.prescalerIndex = kExternalCode;
-      t.periodCount = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    } else {
-      common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-      t.prescalerIndex = r.index;
-      t.periodCount = r.counts - 1;
-      t.periodMs = r.periodMs;
-    }
-    return;
-  }
-  const bool even = n == 2 || n == 4;
-  if (!pwm && t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    if (!even || timer[n - 1].externalInput) {
-      t.periodCount = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    // Counting the matches of the timer below, solved just before.
-    common::MultipleFit r = common::FitMultiple(timer[n - 1].periodMs, t.periodMs, 4, 65536);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  common::ClockFit r = even ? common::FitClock(fx, t.periodMs, kEvenPrescalers, false, 4, 65536)
-                            : common::FitClock(fx, t.periodMs, kOddPrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (!pwm) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.pwmDutyPercent = d.dutyPercent;
-}
 
 void CDev_Jorval01::BestFitScl(double fx, int n) {
   if (n < 0 || n > 1) return;
@@ -682,30 +431,20 @@ void CDev_Jorval01::InitVectorTable() {
 }
 
 bool CDev_Jorval01::EmitInterruptRoutine(int vector) {
-  bool written = CDev_Parent::EmitInterruptRoutine(vector);
-  if (written && vector == 17) {
-    const std::string header = GetInterruptRoutineHeader(17);
-    const FuncHeader h(header);
-    AddSectionFunctionLine("\tif (T4CRL & 0x10) T4CRL = (T4CRL & 0xe4);\t// Timer4", SECTION_INTERRUPTS, h);
-    AddSectionFunctionLine("\tif (T5CRL & 0x10) T5CRL = (T5CRL & 0xe4);\t// Timer5", SECTION_INTERRUPTS, h);
-  }
+  const bool written = CDev_Parent::EmitInterruptRoutine(vector);
+  if (written) common::SixTimerBlock::EmitSharedVectorLines(*this, vector);
   return written;
 }
 
 bool CDev_Jorval01::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  clock.Emit(*this, kXtalFilters, false);
   adc.Emit(*this);
   bit.Emit(*this);
   bod.Emit(*this);
-  common::EmitBUZInit(buzzerUse, buzzerFreqHz, buzzerPrescaler, buzzerCount);
-  EmitExINTInit();
-  EmitTimer0Init();
-  EmitTimer135Init(1);
-  EmitTimer24Init(2);
-  EmitTimer135Init(3);
-  EmitTimer24Init(4);
-  EmitTimer135Init(5);
+  buzzer.Emit();
+  common::EmitEipolExtInts(*this, ext, {});
+  timers.Emit(*this, ext, kTimers);
   EmitUSIInit();
   if (usart2Target == 1) EmitUSART2SPIInit();
   else if (usart2Target == 2) EmitUSART2UARTInit();
@@ -764,211 +503,6 @@ void CDev_Jorval01::EmitPortInit() {
   Line(h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5, p5v)), "P5 selection");
 }
 
-void CDev_Jorval01::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  OpenInitFunction(h, "initialize operation clock");
-  static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};
-  switch (clock.clockSource) {
-    case 0: {
-      const int index = ClampIndex(clock.ircFreqIndex, 6, 5);
-      Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[index]));
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      Empty(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
-      break;
-    }
-    case 1: {
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      const double mhz = clock.extFreqHz / 1000000;
-      Comment(h, Fmt("Ext. clock (%lfMHz)", mhz));
-      const int filter = mhz < 4 ? 0x38 : mhz < 8 ? 0x30 : mhz < 12 ? 0x28 : 0x20;
-      Line(h, Fmt("//XTFLSR = 0x%02X;", filter), "Set XTAL filter if you want");
-      Line(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
-      Empty(h);
-      common::EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    }
-    case 2:
-      RequirePinFunction("SXin", "OSC");
-      RequirePinFunction("SXout", "OSC");
-      Comment(h, "fSub clock 32,768Hz");
-      Line(h, "//XTFLSR |= 0x04;", "Set fSub filter if you want");
-      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      Empty(h);
-      common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    case 3:
-      Comment(h, "LSIRC clock 128KHz");
-      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-      Empty(h);
-      common::EmitStabilizingWait("LSIRC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to LSIRC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    default:
-      break;
-  }
-}
-
-void CDev_Jorval01::EmitExINTInit() {
-  if (!ext.AnyUsed(0, 12)) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
-    const std::string name = Fmt("EINT%d", n);
-    if (ext.extInt[n].use && FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  }
-  auto code = [&](int n) { return ClampIndex(ext.extInt[n].detection, 3, 0) + 1; };
-  auto enabled = [&](int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; };
-  int low = 0;
-  bool anyLow = false;
-  for (int n = 0; n < 8; ++n) {
-    if (ext.extInt[n].use) low |= code(n) << (2 * n);
-    anyLow = anyLow || enabled(n);
-  }
-  Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
-  Line(h, Fmt("EIPOL0L = 0x%02X;", low & 0xFF), "edge : external INT.3~0");
-  int high = 0;
-  const int order[] = {8, 10, 11, 12};
-  for (int k = 0; k < 4; ++k)
-    if (enabled(order[k])) high |= code(order[k]) << (2 * k);
-  Line(h, Fmt("EIPOL1 = 0x%02X;", high), "edge : external INT.12, 11, 10, 8");
-  if (enabled(10)) {
-    Line(h, "IE |= 0x01;", "Enable Ext.INT.10");
-    EmitInterruptRoutine(0);
-  }
-  if (enabled(11)) {
-    Line(h, "IE |= 0x02;", "Enable Ext.INT.11");
-    EmitInterruptRoutine(1);
-  }
-  if (anyLow) {
-    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-    EmitInterruptRoutine(5);
-  }
-  if (enabled(8)) {
-    Line(h, "IE1 |= 0x01;", "Enable Ext.INT.8");
-    EmitInterruptRoutine(6);
-  }
-  if (enabled(12)) {
-    Line(h, "IE1 |= 0x20;", "Enable Ext.INT.12");
-    EmitInterruptRoutine(11);
-  }
-}
-
-void CDev_Jorval01::EmitTimer0Init() {
-  const Jorval01Timer& t = timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.externalInput) {
-    RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = (t.prescalerIndex & 0x07) * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
-                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
-                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    default:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        EmitInterruptRoutine(12);
-      }
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(13);
-  }
-}
-
-void CDev_Jorval01::EmitTimer135Init(int n) { EmitSixteenBitTimer(n); }
-void CDev_Jorval01::EmitTimer24Init(int n) { EmitSixteenBitTimer(n); }
-
-void CDev_Jorval01::EmitSixteenBitTimer(int n) {
-  const Jorval01Timer& t = timer[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, "initialize Timer");
-  const bool odd = n % 2 == 1;
-  const bool ext = t.externalInput;
-  int low = ext ? 0xE0 : (t.prescalerIndex & 0x07) * 32;
-  if (odd && ext && n == 1) RequirePinFunction("EC1", "Timer1");
-  if (odd && ext && n == 3) RequirePinFunction("EC3", "Timer3");
-  auto title = [&](const char* kind) {
-    if (!ext) return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
-    if (!odd) return Fmt("16bit %s, period = %lfmS use Timer%d match", kind, t.periodMs, n - 1);
-    if (n == 5) return Fmt("16bit %s, use HSIRC", kind);
-    return Fmt("16bit %s, use external input EC%d", kind, n);
-  };
-  if (t.function == 0) {
-    Comment(h, title("timer"));
-    Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x00), "timer setting High");
-    if (!t.polarityHigh) low |= 0x04;
-    if (ext && (n == 1 || n == 3) && (sp_SFR0.values[0] & (1 << (8 + n)))) low |= 0x02;
-    Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "timer setting Low");
-    if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
-  } else if (t.function == 1) {
-    Comment(h, title("capture"));
-    Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x10), "capture setting High");
-    Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "capture setting Low");
-    if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
-    static const int kCaptureInt[] = {0, 11, 12, 3, 4, 0};
-    if (n != 5 && !(this->ext.extInt[kCaptureInt[n]].use && this->ext.extInt[kCaptureInt[n]].interrupt))
-      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, kCaptureInt[n]), false);
-  } else {
-    Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-    Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
-    if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-    if (!t.polarityHigh) low |= 0x04;
-    Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "PWM setting Low");
-    Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-  }
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
-  if (t.interrupt) {
-    static const int kBit[] = {0, 0x04, 0x08, 0x10, 0x20, 0x20};
-    static const int kVector[] = {0, 14, 15, 16, 17, 17};
-    Line(h, Fmt("IE2 |= 0x%02X;", kBit[n]), Fmt("Enable Timer%d interrupt", n));
-    EmitInterruptRoutine(kVector[n]);
-  }
-  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
-}
-
 void CDev_Jorval01::EmitUSIInit() {
   for (int n = 0; n < 2; ++n) {
     switch (usiTarget[n]) {
@@ -1021,37 +555,9 @@ void CDev_Jorval01::EmitSPIInit(int n) {
   jorval::RequireSpiPinFunction(*this, n, "MiSo");
   jorval::RequireSpiPinFunction(*this, n, "MoSi");
   jorval::RequireSpiPinFunction(*this, n, "SCK");
-  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
-  Line(h, Fmt("USI%dCR2 |= 0x%02X;", n, SpiInterruptBits(s.interruptSource)), "interrupt");
-  Line(h, Fmt("USI%dCR1 = 0x%02X;", n, SpiControl1(s)), "bit order, edge");
-  Line(h, Fmt("USI%dCR3 |= 0x%02X;", n, SpiControl3(s)), "SCLK, SS control");
-  Line(h, Fmt("USI%dBD = 0x%02X;", n, s.baudCount & 0xFF), "communication speed");
-  int bits = 0;
-  if (s.interruptSource & 1) {
-    bits |= 0x08;
-    EmitInterruptRoutine(n == 0 ? 9 : 3);
-  }
-  if (s.interruptSource >= 2) {
-    bits |= 0x10;
-    EmitInterruptRoutine(n == 0 ? 10 : 4);
-  }
-  if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable SPI%d interrupt", n));
-}
-
-void CDev_Jorval01::EmitUartAccess(int n, const char* data, const char* status) {
-  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", n);
-  const std::string readHeader = Fmt("unsigned char UART%d_read()", n);
-  const FuncHeader write(writeHeader);
-  const FuncHeader read(readHeader);
-  DeclareFunction(write.text(), Fmt("write UART%d", n));
-  DeclareFunction(read.text(), Fmt("read UART%d", n));
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, Fmt("while(!(%s & 0x80));", status), "wait");
-  Line(write, Fmt("%s = dat;", data), "write");
-  Line(read, Fmt("while(!(%s & 0x20));", status), "wait");
-  Line(read, Fmt("dat = %s;", data), "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUsiSpiLines(h, n, s.interruptSource, s.msbFirst, s.edgeMode, s.master, s.ssPin, s.baudCount);
+  common::EmitRxTxInterruptBits(*this, h, s.interruptSource & 1, s.interruptSource >= 2, UsiEnable(n), n == 0 ? 9 : 3,
+                                n == 0 ? 10 : 4, Fmt("enable SPI%d interrupt", n));
 }
 
 void CDev_Jorval01::EmitUARTInit(int n) {
@@ -1062,26 +568,11 @@ void CDev_Jorval01::EmitUARTInit(int n) {
   Comment(h, UartTitle(n, u));
   RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
   RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
-  Line(h, Fmt("USI%dCR1 = 0x%02X;", n, UartControl1(u)), "Async/Sync, bit count, parity");
-  Line(h, Fmt("USI%dCR2 |= 0x%02X;", n, UartControl2(u)), "interrupt, speed");
-  Line(h, Fmt("USI%dCR3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, Fmt("//USI%dCR3 |= 0x02;", n), "enable line when you want to set Tx 9th bit");
-    Line(h, Fmt("//USI%dCR3 |= 0x01;", n), "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("USI%dBD = 0x%02X;", n, u.baudCount & 0xFF), "baud rate");
-  int bits = 0;
-  if (u.rxInterrupt) {
-    bits |= 0x08;
-    EmitInterruptRoutine(n == 0 ? 9 : 3);
-  }
-  if (u.txInterrupt) {
-    bits |= 0x10;
-    EmitInterruptRoutine(n == 0 ? 10 : 4);
-  }
-  if (bits) Line(h, Fmt(n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;", bits), Fmt("enable UART%d interrupt", n));
-  EmitUartAccess(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
+  common::EmitUartControlLines(h, Fmt("USI%dCR", n).c_str(), Fmt("activate USI%d", n), Fmt("USI%dBD", n).c_str(),
+                               common::UartFrameOf(u, u.sync));
+  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, UsiEnable(n), n == 0 ? 9 : 3, n == 0 ? 10 : 4,
+                                Fmt("enable UART%d interrupt", n));
+  common::EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
 }
 
 void CDev_Jorval01::EmitUSART2SPIInit() {
@@ -1093,12 +584,7 @@ void CDev_Jorval01::EmitUSART2SPIInit() {
   jorval::RequireSpiPinFunction(*this, 2, "MoSi");
   // USART2's clock pin is spelt "SCK2" or "XCK".
   if (FindPinBySelectedFunction("XCK") < 1) jorval::RequireSpiPinFunction(*this, 2, "SCK");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", SpiControl1(s)), "bit order, edge");
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", SpiInterruptBits(s.interruptSource)), "interrupt");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", SpiControl3(s)), "master/slave, ss");
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, Fmt("UBAUD = 0x%02X;", s.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartSpiLines(h, kUsart2, s);
   if (s.interruptSource & 1) {
     Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
     EmitInterruptRoutine(19);
@@ -1117,17 +603,7 @@ void CDev_Jorval01::EmitUSART2UARTInit() {
   Comment(h, UartTitle(2, u));
   RequirePinFunction("RxD2", "UART2");
   RequirePinFunction("TxD2", "UART2");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", UartControl1(u)), "Async/Sync, bit count, parity");
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", UartControl2(u)), "interrupt, speed");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
-    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
-  Line(h, Fmt("UBAUD = 0x%02X;", u.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartUartLines(h, kUsart2, u);
   if (u.rxInterrupt) {
     Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
     EmitInterruptRoutine(19);
@@ -1137,5 +613,5 @@ void CDev_Jorval01::EmitUSART2UARTInit() {
     Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
     EmitInterruptRoutine(7);
   }
-  EmitUartAccess(2, "UDATA", "USTAT");
+  common::EmitUartReadWrite(2, "UDATA", "USTAT");
 }

@@ -4,25 +4,13 @@
 // UART).
 #pragma once
 
+#include "devices/common/BuzzerFitBlock.h"
+#include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/common/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
-
-struct Jorval01Timer {
-  bool use = false;
-  bool interrupt = false;
-  bool externalInput = false;  // EC pin, HSIRC (Timer5) or the match of the timer below (2, 4)
-  int function = 0;            // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double pwmDutyPercent = 50.0;
-  // Computed by the searches at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount = 0;
-};
 
 struct Jorval01I2c {
   bool use = false;  // kept in the record only
@@ -56,29 +44,19 @@ class CDev_Jorval01 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUSI(const CDataReader* in);
   virtual bool WriteUSI(CDataWriter* out);
   virtual bool ReadUSART(const CDataReader* in);
   virtual bool WriteUSART(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildUSART2Properties(CPropertyGrid* grid);
   virtual bool BuildUSIProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CGridProperty* group, int n);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
-  // Searches (every refresh; the timers in the order 0 to 5, Timer2 and Timer4 chaining on the
-  // timer below them).
-  void BestFitBuzzer(double fx);
-  void BestFitTimer(double fx, int n);
+  // Searches (every refresh).
   void BestFitScl(double fx, int n);
   void BestFitSpi(double fx, int n);
 
@@ -86,15 +64,12 @@ class CDev_Jorval01 : public CDev_Parent {
   jorval::ClockBlock clock;
   jorval::AdcBlock adc;
   jorval::BitBlock bit;
-  jorval::BodBlock bod;
+  common::BodLevelsBlock bod;
 
-  bool buzzerUse = false;
-  double buzzerFreqHz = 0.0;
-  int buzzerCount = 0;
-  int buzzerPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
 
   common::ExtIntBlock ext;  // EINT0..EINT12
-  Jorval01Timer timer[6];
+  common::SixTimerBlock timers;
 
   common::WdtBlock wdt;  // clock choice "BIT OV / 8", set with the defaults
   common::WtBlock wt;
@@ -106,15 +81,8 @@ class CDev_Jorval01 : public CDev_Parent {
   int usiTarget[2] = {};  // 0 not used, 1 I2C, 2 SPI, 3 UART
 
  protected:
-  void BuildTimer0Properties(CGridProperty* group);
-  void BuildSixteenBitTimerProperties(CGridProperty* group, int n);
 
   void EmitPortInit();
-  void EmitClockInit();
-  void EmitExINTInit();
-  void EmitTimer0Init();
-  void EmitTimer135Init(int n);
-  void EmitTimer24Init(int n);
   void EmitUSIInit();
   void EmitI2CInit(int n);
   void EmitSPIInit(int n);
@@ -125,10 +93,6 @@ class CDev_Jorval01 : public CDev_Parent {
  private:
   void MakeSettingsSafe();
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
   void ShowChannelGroup(CGridProperty* group, int target);
-  void EmitSixteenBitTimer(int n);
-  void EmitUartAccess(int n, const char* prefix, const char* status);
 };

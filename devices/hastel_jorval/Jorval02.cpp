@@ -5,6 +5,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -14,41 +15,37 @@
 
 namespace {
 
+// The XTFLSR values suggested for a crystal below 4, 8 and 12 MHz and above.
+const int kXtalFilters[4] = {0xF8, 0xB0, 0x68, 0x20};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0~4",
                                    "Ext. INT5", "Ext. INT6"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kMode[] = {"Slave", "Master"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
-const char* const kInput0[] = {"Clock", "External"};
-const char* const kInput1[] = {"Clock", "External", "HFO(32MHz)"};
-const char* const kInput2[] = {"Clock", "External", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
 
-const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
+// The timers: Timer2 counts the clock (2048 .. 1), EC2 or Timer1's matches; EC0 and Timer1's
+// outputs may be selected in their bracketed forms; the captures need EINT10..12; the interrupts
+// are IE2 bits 1..3, vectors 13..15.
 const int kTimer2Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-// The 32 MHz oscillator: one tick of 3.125e-8 s, a count times the tick as the part's table has it.
-const int kHfoPrescaler[] = {1};
-constexpr double kHfoHz = 32000000.0;
-constexpr double kHfoTick = 0.00000003125;
-constexpr int kHfoCode = 6;
-constexpr int kExternalCode = 7;
+constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
+                                            .timer2Prescalers = kTimer2Prescalers,
+                                            .ec0EitherForm = true,
+                                            .bracketedOutputs = true,
+                                            .timer2MatchBit = 0x08,
+                                            .captureExtInt = {10, 11, 12},
+                                            .enable = {"IE2 |= 0x02;", "IE2 |= 0x04;", "IE2 |= 0x08;"},
+                                            .vector = {13, 14, 15}};
 
-// The stand-ins for a period of 0 or below, as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 const double kExtFreqFloorMHz = static_cast<double>(0.4f);
+
+// USART0's and USART1's registers: "U0CTRL1", "U0BAUD", "FPCR0".
+jorval::UsartRegisters UsartRegisters(int n) { return {Fmt("U%dCTRL", n), Fmt("U%dBAUD", n), "=", Fmt("FPCR%d", n)}; }
 
 // Input 13 is EINTA.
 std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -72,7 +69,7 @@ void CDev_Jorval02::InitDefaults() {
   adc = jorval::AdcBlock{};
   bit = jorval::BitBlock{};
   bit.bitDividerIndex = 1;
-  bod = jorval::BodBlock{};
+  bod = common::BodLevelsBlock{};
   buzzerUse = buzzerUseSxin = false;
   buzzerFreqHz = 0.0;
   buzzerCount = buzzerPrescaler = 0;
@@ -132,7 +129,7 @@ bool CDev_Jorval02::LoadProject() {
     ReadEXTINT(in);
     ReadI2C(in);
     jorval::ReadSpiRecords(spi, in);
-    ReadTMR(in);
+    jorval::ReadThreeTimers(timer, in);
     jorval::ReadUartRecords(uart, in);
     ReadWDT(in);
     wt.Read(in);
@@ -152,7 +149,7 @@ bool CDev_Jorval02::SaveProject() {
     WriteEXTINT(out);
     WriteI2C(out);
     jorval::WriteSpiRecords(spi, out);
-    WriteTMR(out);
+    jorval::WriteThreeTimers(timer, out);
     jorval::WriteUartRecords(uart, out);
     WriteWDT(out);
     wt.Write(out);
@@ -203,29 +200,6 @@ bool CDev_Jorval02::ReadI2C(const CDataReader* in) {
 bool CDev_Jorval02::WriteI2C(CDataWriter* out) {
   if (!out) return false;
   common::WriteI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Jorval02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    jorval::tmrStruct& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
-               {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent,
-                t.matchMs[0], t.matchMs[1], t.polarityBHigh});
-  });
-  return true;
-}
-
-bool CDev_Jorval02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const jorval::tmrStruct& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
-  }
   return true;
 }
 
@@ -287,27 +261,17 @@ bool CDev_Jorval02::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   BuildBuzzerProperties(grid);
   BuildCRCProperties(grid);
   BuildExtInterruptProperties(grid);
   common::BuildI2cGroup(*this, grid, i2c);
-  BuildTimerProperties(grid);
+  jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
   BuildUSARTProperties(grid);
   BuildWDTProperties(grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Jorval02::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.adcUse);
-  AddEnableProperty("Interrupt", g, adc.adcInterrupt);
-  AddComboProperty(g, adc.adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adc.adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adc.adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
   return true;
 }
 
@@ -338,58 +302,6 @@ bool CDev_Jorval02::BuildExtInterruptProperties(CPropertyGrid* grid) {
     AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
   }
   return true;
-}
-
-bool CDev_Jorval02::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
-  return true;
-}
-
-void CDev_Jorval02::BuildTimer0Properties(CGridProperty* g) {
-  const jorval::tmrStruct& t = timer[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource & 1, kInput0, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void CDev_Jorval02::BuildTimer1Properties(CGridProperty* g) {
-  const jorval::tmrStruct& t = timer[1];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction4, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource, kInput1, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddComboProperty(g, t.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  for (int j = 0; j < 2; ++j)
-    AddTextProperty(g, Fmt("%c match (ms)", j == 0 ? 'C' : 'D'), Fmt("%.6lf", t.matchMs[j]), "Specifies the match time");
-  AddOneShotProperty(g, 1);
-  AddClockEdgeProperty(g, 1);
-}
-
-void CDev_Jorval02::BuildTimer2Properties(CGridProperty* g) {
-  const jorval::tmrStruct& t = timer[2];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.inputSource, kInput2, "input source", "One of: clock, EC2, Timer1 match");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%4X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddOneShotProperty(g, 2);
 }
 
 bool CDev_Jorval02::BuildUSARTProperties(CPropertyGrid* grid) {
@@ -433,13 +345,7 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.adcUse = on;
-    else if (is("Interrupt")) adc.adcInterrupt = on;
-    else if (is("External trigger")) adc.adcTrigger = index;
-    else if (is("Data align (12bit)")) adc.adcAlign = on;
-    else if (is("Sampling Freq.")) adc.adcSampling = index;
-  }
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(group, "Buzzer")) {
@@ -458,10 +364,7 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = on;
     else if (is("Interrupt")) wdtInterrupt = on;
@@ -480,42 +383,6 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Jorval02::StoreTimerEdit(int n, const CGridProperty* prop) {
-  jorval::tmrStruct& t = timer[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = GetComboIndex(prop);
-  } else if (is("input source")) {
-    t.inputSource = GetComboIndex(prop);
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("Polarity")) {
-    t.polarityHigh = on;
-  } else if (is("Polarity(B)")) {
-    t.polarityBHigh = on;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (is("C match (ms)") || is("D match (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.matchMs[is("C match (ms)") ? 0 : 1] = v <= 0 ? kEditPeriodFloor : v;
-  }
-  // A 16-bit PWM runs from the clock or the oscillator, never from its external input.
-  if (n > 0 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
-  StoreOneShotProperty(prop->GetName(), n, prop);
-  StoreClockEdgeProperty(prop->GetName(), n, prop);
-}
-
 void CDev_Jorval02::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
   if (StartsWithNoCase(group, "USART")) {
     int n = ChannelDigit(group, 5, 2);
@@ -531,15 +398,7 @@ void CDev_Jorval02::ComputeSettings() {
   bit.BestFit(fx);
   BestFitBuzzer(fx);
   common::BestFitScl(i2c, fx);
-  for (int n = 0; n < 3; ++n) {
-    jorval::tmrStruct& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
-    if ((n == 0 || n == 2) && t.function == 2) t.inputSource = 0;
-  }
-  BestFitTimer0(fx);
-  BestFitTimer1(fx);
-  BestFitTimer2(fx);
+  jorval::FitThreeTimers(timer, fx, kTimers);
   for (int n = 0; n < 2; ++n) {
     BestFitSpi(fx, n);
     jorval::FitUsartBaud(uart[n], fx);
@@ -563,11 +422,7 @@ bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 3) : -1;
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      jorval::ShowThreeTimerGroup(g, timer, kTimers);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       ShowOption(SubItem(g, 3), wdtWindowOpen);
     } else if (EqualsNoCase(name, "Watch timer")) {
@@ -578,66 +433,6 @@ bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Jorval02::ShowTimerGroup(CGridProperty* g, int n) {
-  const jorval::tmrStruct& t = timer[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  const std::string duty = Fmt("%.6lf", t.pwmDutyPercent);
-  if (n == 0) {
-    const bool pwm = t.function == 2;
-    const bool clockInput = t.inputSource % 2 == 0;
-    ShowOption(SubItem(g, 3), t.inputSource & 1);
-    EnableItem(g, 3, !pwm);
-    ShowItem(g, 4, pwm || clockInput);
-    ShowItem(g, 5, pwm || clockInput);
-    ShowItem(g, 6, !pwm && !clockInput);
-    ShowItem(g, 7, pwm);
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
-    return;
-  }
-  if (n == 1) {
-    const bool pwm = t.function >= 2;
-    const bool counted = t.inputSource != 1;
-    ShowOption(SubItem(g, 3), t.inputSource);
-    EnableItem(g, 3, true);
-    ShowItem(g, 4, pwm || counted);
-    ShowItem(g, 5, pwm || counted);
-    ShowItem(g, 6, !pwm && !counted);
-    ShowItem(g, 7, pwm || t.function == 0);
-    ShowItem(g, 8, pwm || t.function == 0);
-    ShowItem(g, 9, pwm);
-    ShowItem(g, 12, pwm);
-    ShowItem(g, 13, !pwm && !counted);
-    ShowItem(g, 10, t.function == 3);
-    ShowItem(g, 11, t.function == 3);
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-    SetItemText(g, 9, duty);
-    SetItemText(g, 10, Fmt("%.6lf", t.matchMs[0]));
-    SetItemText(g, 11, Fmt("%.6lf", t.matchMs[1]));
-    return;
-  }
-  const bool pwm = t.function == 2;
-  // The period is known unless Timer2 counts EC2, or Timer1's matches while Timer1 counts EC1.
-  const bool known = !(t.inputSource == 1 || (t.inputSource == 2 && timer[1].inputSource == 1));
-  ShowOption(SubItem(g, 3), t.inputSource);
-  EnableItem(g, 3, !pwm);
-  ShowItem(g, 4, pwm || known);
-  ShowItem(g, 5, pwm || known);
-  ShowItem(g, 6, !pwm && !known);
-  ShowItem(g, 7, pwm || t.function == 0);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, duty);
 }
 
 void CDev_Jorval02::ShowUsartGroup(CGridProperty* g, int n) {
@@ -663,83 +458,6 @@ void CDev_Jorval02::BestFitBuzzer(double fx) {
     if (fit.Offer(std::fabs(f - 32768.0 / (2.0 * (k + 1))))) best = k;
   buzzerCount = best;
   buzzerFreqHz = 32768.0 / (2.0 * (best + 1));
-}
-
-void CDev_Jorval02::BestFitTimer0(double fx) {
-  jorval::tmrStruct& t = timer[0];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDutyPercent = r.duty.dutyPercent;
-  } else if (t.inputSource != 0) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-void CDev_Jorval02::BestFitTimer1(double fx) {
-  jorval::tmrStruct& t = timer[1];
-  if (t.function < 2 && t.inputSource == 1) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  if (t.inputSource != 0 && t.inputSource != 2) return;
-  const bool hfo = t.inputSource == 2;
-  common::ClockFit r =
-      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, common::CandidateOrder::QuotientFirst)
-          : common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 65536);
-  t.prescalerIndex = hfo ? kHfoCode : r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function < 2) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.pwmDutyPercent = d.dutyPercent;
-  if (t.function != 3) return;
-  // The C and D match times count the period's own tick.
-  const double tick = hfo ? kHfoTick : kTimer1Prescalers[t.prescalerIndex] / fx;
-  for (int j = 0; j < 2; ++j) {
-    const double ts = ClampReal(t.matchMs[j] / 1000, 4 * tick, 65536 * tick);
-    const int m = static_cast<int>(ts / tick + 0.5);
-    t.matchMs[j] = m * tick * 1000;
-    t.matchCount[j] = m - 1;
-  }
-}
-
-void CDev_Jorval02::BestFitTimer2(double fx) {
-  jorval::tmrStruct& t = timer[2];
-  if (t.function != 2 && t.inputSource != 0) {
-    t.prescalerIndex = kExternalCode;
-    // Counting Timer1's matches: Timer1's achieved period is known unless Timer1 counts EC1.
-    if (t.inputSource == 1 || timer[1].inputSource == 1) {
-      t.periodCount = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    common::MultipleFit r = common::FitMultiple(timer[1].periodMs, t.periodMs, 4, 65536);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != 2) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.pwmDutyPercent = d.dutyPercent;
 }
 
 void CDev_Jorval02::BestFitSpi(double fx, int n) {
@@ -781,16 +499,14 @@ void CDev_Jorval02::InitVectorTable() {
 
 bool CDev_Jorval02::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  clock.Emit(*this, kXtalFilters, true);
   adc.Emit(*this);
   bit.Emit(*this);
   bod.Emit(*this);
   EmitBUZInit();
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x04, 8}, &common::RequireI2cSdaSclPair);
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
+  jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   EmitUSARTInit();
   EmitWDTInit();
   wt.Emit(*this, 20);
@@ -851,64 +567,6 @@ void CDev_Jorval02::EmitPortFunctionInit() {
                                     "RxD1", "MiSo1", "(EC2)", "(SDA)",   "TxD1",  "MoSi1"};
   static const int p3lv[] = {0x40, 0x20, 0x10, 0x10, 0x0C, 0x08, 0x04, 0x04, 0x03, 0x02, 0x01, 0x01};
   Line(h, Fmt("P3FSRL = 0x%02X;", PinFunctionMask(p3l, p3lv)), "P3 selection Low");
-}
-
-void CDev_Jorval02::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  OpenInitFunction(h, "initialize operation clock");
-  static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};
-  switch (clock.clockSource) {
-    case 0: {
-      const int index = ClampIndex(clock.ircFreqIndex, 6, 5);
-      ForbidPinFunction("Xin");
-      ForbidPinFunction("Xout");
-      Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[index]));
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      Empty(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
-      break;
-    }
-    case 1: {
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      const double mhz = clock.extFreqHz / 1000000;
-      const int a = mhz < 4 ? 3 : mhz < 8 ? 2 : mhz < 12 ? 1 : 0;
-      Comment(h, Fmt("Ext. clock (%lfMHz)", mhz));
-      Line(h, Fmt("//XTFLSR = 0x%02X;", (((a << 3) | a | 4) << 3) & 0xFF), "Set XTAL filter if you want");
-      Line(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
-      Empty(h);
-      common::EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    }
-    case 2:
-      RequirePinFunction("SXin", "OSC");
-      RequirePinFunction("SXout", "OSC");
-      Comment(h, "fSub clock 32,768Hz");
-      Line(h, "//XTFLSR |= 0x04;", "Set fSub filter if you want");
-      Line(h, "//XTFLSR |= 0x\?\?;", "0x00~03 (bit1~0) : Current Low -> High for SubTAL");
-      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      Empty(h);
-      common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    case 3:
-      Comment(h, "LSIRC clock 128KHz");
-      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-      Empty(h);
-      common::EmitStabilizingWait("LSIRC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to LSIRC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
-      break;
-    default:
-      break;
-  }
 }
 
 void CDev_Jorval02::EmitBUZInit() {
@@ -981,163 +639,6 @@ void CDev_Jorval02::EmitExINTInit() {
   }
 }
 
-void CDev_Jorval02::EmitTimer0Init() {
-  const jorval::tmrStruct& t = timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const bool ext = t.inputSource != 0;
-  int c;
-  if (ext) {
-    c = 0x0E;
-    if (FindPinBySelectedFunction("EC0") < 1 && FindPinBySelectedFunction("(EC0)") < 1)
-      AddWarning("Timer0 : Do select pin function EC0 or (EC0)", false);
-  } else {
-    c = (t.prescalerIndex & 0x07) * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, ext ? std::string("8bit timer, use external input EC0") : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, ext ? std::string("8bit capture, use external input EC0")
-                     : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(extInt[10].use && extInt[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      break;
-    default:
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(13);
-  }
-}
-
-void CDev_Jorval02::EmitTimer1Init() {
-  const jorval::tmrStruct& t = timer[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const bool ext = t.inputSource == 1;
-  int low;
-  if (ext) {
-    low = 0xE0;
-    RequirePinFunction("EC1", "Timer1");
-  } else if (t.inputSource == 2) {
-    low = 0xC0;
-  } else {
-    low = (t.prescalerIndex & 0x07) << 5;
-  }
-  low |= 0x01;
-  const int high =
-      (FindPinBySelectedFunction("T1o") >= 1 || FindPinBySelectedFunction("(T1o)") >= 1 ||
-       FindPinBySelectedFunction("PWM1o") >= 1 || FindPinBySelectedFunction("(PWM1o)") >= 1 ||
-       FindPinBySelectedFunction("PWM1oB") >= 1 || FindPinBySelectedFunction("(PWM1oB)") >= 1)
-          ? 0x02
-          : 0x00;
-  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
-  auto periodLines = [&] {
-    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  };
-  if (t.function == 0 || t.function == 1) {
-    const bool capture = t.function == 1;
-    const char* kind = capture ? "capture" : "timer";
-    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
-    int value = capture ? low : polar;
-    if (!capture && ext && (sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
-    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
-    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
-    periodLines();
-    if (capture && !(extInt[11].use && extInt[11].interrupt))
-      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
-  } else {
-    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
-                                   : "16bit PWM, period = %lfmS ( %lfHz )",
-                   t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
-    if (pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
-    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
-    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-    periodLines();
-    if (t.function == 3) {
-      Empty(h);
-      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
-      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
-      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
-      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
-      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
-    }
-  }
-  Empty(h);
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer interrupt");
-    EmitInterruptRoutine(14);
-  }
-  Line(h, "T1CRH |= 0x80;", "enable timer");
-}
-
-void CDev_Jorval02::EmitTimer2Init() {
-  const jorval::tmrStruct& t = timer[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer");
-  int low = t.inputSource != 0 ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
-  if (t.inputSource == 2) low |= 0x08;
-  auto title = [&](const char* kind) {
-    if (t.inputSource == 2) return Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs);
-    if (t.inputSource == 1) return Fmt("16bit %s, use external input EC2", kind);
-    return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
-  };
-  switch (t.function) {
-    case 0:
-      Comment(h, title("timer"));
-      Line(h, "T2CRH = 0x00;", "timer setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low | (t.polarityHigh ? 0 : 0x04)), "timer setting Low");
-      break;
-    case 1:
-      Comment(h, title("capture"));
-      Line(h, "T2CRH = 0x10;", "capture setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
-      if (!(extInt[12].use && extInt[12].interrupt))
-        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-      break;
-    default:
-      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
-      if (pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
-      Line(h, Fmt("T2CRL = 0x%02X;", low | (t.polarityHigh ? 0 : 0x04)), "PWM setting Low");
-      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-      break;
-  }
-  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  if (t.inputSource == 1) Line(h, "//T2CRL |= 0x02;", "Use EC2 rising edge");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x08;", "Enable Timer2 interrupt");
-    EmitInterruptRoutine(15);
-  }
-  Line(h, "T2CRH |= 0x80;", "enable counter");
-}
-
 void CDev_Jorval02::EmitUSARTInit() {
   for (int n = 0; n < 2; ++n) {
     if (usartTarget[n] == 1) EmitSPIInit(n);
@@ -1167,15 +668,7 @@ void CDev_Jorval02::EmitSPIInit(int n) {
   jorval::RequireSpiPinFunction(*this, n, "MoSi");
   // The clock pin is spelt "SCKn" or "XCKn".
   if (FindPinBySelectedFunction(Fmt("XCK%d", n)) < 1) jorval::RequireSpiPinFunction(*this, n, "SCK");
-  Line(h, Fmt("U%dCTRL2 = 0x02;", n), "activate USART2");
-  Line(h, Fmt("U%dCTRL1 = 0x%02X;", n, (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3)), "bit order, edge");
-  int ctrl2 = s.interruptSource == 0 ? 0x0C : 0x8C;
-  if (s.interruptSource > 1) ctrl2 |= 0x40;
-  if (s.interruptSource & 1) ctrl2 |= 0x20;
-  Line(h, Fmt("U%dCTRL2 |= 0x%02X;", n, ctrl2), "interrupt");
-  Line(h, Fmt("U%dCTRL3 = 0x%02X;", n, (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00)), "master/slave, ss");
-  Line(h, Fmt("//U%dCTRL4 = 0x\?\?;", n), "Set USART control Reg.4");
-  Line(h, Fmt("U%dBAUD = 0x%02X;", n, s.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartSpiLines(h, UsartRegisters(n), s);
   EmitUsartInterrupts(header, n, (s.interruptSource & 1) != 0, s.interruptSource > 1);
 }
 
@@ -1188,37 +681,10 @@ void CDev_Jorval02::EmitUARTInit(int n) {
                  common::UartParityLetter(u.parity), u.dataBits, u.stopBits));
   RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
   RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  Line(h, Fmt("U%dCTRL2 = 0x02;", n), "activate USART2");
-  Line(h, Fmt("U%dCTRL1 = 0x%02X;", n, (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits)),
-       "Async/Sync, bit count, parity");
-  int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) ctrl2 |= 0x40;
-  if (u.rxInterrupt) ctrl2 |= 0x20;
-  if (u.doubleSpeed != 0) ctrl2 |= 0x01;
-  Line(h, Fmt("U%dCTRL2 |= 0x%02X;", n, ctrl2), "interrupt, speed");
-  Line(h, Fmt("U%dCTRL3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, Fmt("//U%dCTRL3 |= 0x02;", n), "enable line when you want to set Tx 9th bit");
-    Line(h, Fmt("//U%dCTRL3 |= 0x01;", n), "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("//U%dCTRL4 = 0x\?\?;", n), "Set USART control Reg.4");
-  Line(h, Fmt("//FPCR%d |= 0x\?\?;", n), "Set baudrate : floating point");
-  Line(h, Fmt("U%dBAUD = 0x%02X;", n, u.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartUartLines(h, UsartRegisters(n), u);
   EmitUsartInterrupts(header, n, u.rxInterrupt, u.txInterrupt);
 
-  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", n);
-  const std::string readHeader = Fmt("unsigned char UART%d_read()", n);
-  const FuncHeader write(writeHeader);
-  const FuncHeader read(readHeader);
-  DeclareFunction(write.text(), Fmt("write UART%d", n));
-  DeclareFunction(read.text(), Fmt("read UART%d", n));
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT & 0x80));", "wait");
-  Line(write, "UDATA = dat;", "write");
-  Line(read, "while(!(USTAT & 0x20));", "wait");
-  Line(read, "dat = UDATA;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(n, "UDATA", "USTAT");
 }
 
 void CDev_Jorval02::EmitWDTInit() {

@@ -6,7 +6,9 @@
 
 #include "devices/common/I2cBlock.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/common/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
+#include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/Device.h"
 
 class CDev_Jorval02 : public CDev_Parent {
@@ -35,34 +37,27 @@ class CDev_Jorval02 : public CDev_Parent {
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadWDT(const CDataReader* in);
   virtual bool WriteWDT(CDataWriter* out);
   virtual bool ReadUSART(const CDataReader* in);
   virtual bool WriteUSART(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildCRCProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUSARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
-  // Searches (every refresh; the timers in the order 0, 1, 2, Timer2 chaining on Timer1).
+  // Searches (every refresh).
   void BestFitBuzzer(double fx);
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
   void BestFitSpi(double fx, int n);
 
   // ---- Settings ----
   jorval::ClockBlock clock;
   jorval::AdcBlock adc;
   jorval::BitBlock bit;
-  jorval::BodBlock bod;
+  common::BodLevelsBlock bod;
 
   bool buzzerUse = false;
   bool buzzerUseSxin = false;
@@ -89,18 +84,11 @@ class CDev_Jorval02 : public CDev_Parent {
   settingStruct crcSetting;
 
  protected:
-  void BuildTimer0Properties(CGridProperty* group);
-  void BuildTimer1Properties(CGridProperty* group);
-  void BuildTimer2Properties(CGridProperty* group);
 
   void EmitPortInit();
   void EmitPortFunctionInit();
-  void EmitClockInit();
   void EmitBUZInit();
   void EmitExINTInit();
-  void EmitTimer0Init();
-  void EmitTimer1Init();
-  void EmitTimer2Init();
   void EmitUSARTInit();
   void EmitSPIInit(int n);
   void EmitUARTInit(int n);
@@ -110,9 +98,7 @@ class CDev_Jorval02 : public CDev_Parent {
  private:
   void MakeSettingsSafe();
   void ComputeSettings();
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
   void ShowUsartGroup(CGridProperty* group, int n);
   // Interrupt enable lines of USART channel n.
   void EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx);

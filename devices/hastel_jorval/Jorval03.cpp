@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -342,30 +343,9 @@ bool CDev_Jorval03::UpdatePropertyValues(CPropertyGrid* grid) {
     const std::string& name = g->GetName();
     if (jorval::ShowRcGroup(*this, grid, g, rc)) continue;
     if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
-    else if (StartsWithNoCase(name, "USART")) ShowUsartGroup(g);
+    else if (StartsWithNoCase(name, "USART")) jorval::ShowTargetChannels(g, usartTarget, {&spi, 1}, {&uart, 1});
   }
   return true;
-}
-
-void CDev_Jorval03::ShowUsartGroup(CGridProperty* g) {
-  const int count = g->GetSubItemsCount();
-  for (int k = count - 1; k >= 1; --k)
-    if (g->GetSubItem(k)->GetSubItemsCount() > 0) g->GetSubItem(k)->Expand(false);
-  for (int k = count - 1; k >= 1; --k) {
-    g->GetSubItem(k)->Show(k == usartTarget);
-    g->GetSubItem(k)->Expand(k == usartTarget);
-  }
-  for (int k = 1; k < count; ++k) {
-    CGridProperty* s = g->GetSubItem(k);
-    const std::string& name = s->GetName();
-    if (StartsWithNoCase(name, "SPI")) {
-      ShowItem(s, 4, spi.master);
-      SetItemText(s, 4, Fmt("%.6lf", spi.speedHz));
-      for (int i : {5, 7, 8}) ShowItem(s, i, false);
-    } else if (StartsWithNoCase(name, "UART")) {
-      SetItemText(s, 3, Fmt("%.6lf", uart.baudRate));
-    }
-  }
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -432,9 +412,7 @@ bool CDev_Jorval03::GenerateCode() {
   jorval::EmitRcBodInit(*this, rc);
   jorval::EmitRcExIntInit(*this, rc);
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x01, 6}, &common::RequireI2cSdaSclPair);
-  jorval::EmitRcTimer0Init(*this, rc);
-  jorval::EmitRcTimer1Init(*this, rc);
-  jorval::EmitRcTimer2Init(*this, rc);
+  jorval::EmitRcTimersInit(*this, rc);
   if (usartTarget == 1) EmitSPIInit(*usartSpi);
   else if (usartTarget == 2) EmitUARTInit(*usartUart);
   jorval::EmitRcWdtInit(*this, rc);
@@ -448,15 +426,7 @@ void CDev_Jorval03::EmitSPIInit(const jorval::spiStruct& r) {
   RequirePinFunction("MiSo", "SPI");
   RequirePinFunction("MoSi", "SPI");
   RequirePinFunction("SCK", "SPI");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", (r.msbFirst ? 0xC4 : 0xC0) | (r.edgeMode & 3)), "bit order, edge");
-  int ctrl2 = r.interruptSource > 0 ? 0x8C : 0x0C;
-  if (r.interruptSource > 1) ctrl2 |= 0x40;
-  if (r.interruptSource & 1) ctrl2 |= 0x20;
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", (r.master ? 0x80 : 0x00) | (r.ssPin ? 0x10 : 0x00)), "master/slave, ss");
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, Fmt("UBAUD = 0x%02X;", r.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartSpiLines(h, {"UCTRL", "UBAUD", "|=", "FPCR"}, r);
   if (r.interruptSource & 1) {
     Line(h, "IE |= 0x10;", "Enable Rx interrupt");
     EmitInterruptRoutine(4);
@@ -474,22 +444,7 @@ void CDev_Jorval03::EmitUARTInit(const jorval::uartStruct& r) {
                  common::UartParityLetter(r.parity), r.dataBits, r.stopBits));
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
-  Line(h, "UCTRL2 = 0x02;", "activate USART2");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", (r.sync ? 0x40 : 0x00) | common::UartFrameBits(r.parity, r.dataBits)),
-       "Async/Sync, bit count, parity");
-  int ctrl2 = (r.rxInterrupt || r.txInterrupt) ? 0x8C : 0x0C;
-  if (r.txInterrupt) ctrl2 |= 0x40;
-  if (r.rxInterrupt) ctrl2 |= 0x20;
-  if (r.doubleSpeed != 0) ctrl2 |= 0x01;
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt, speed");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", r.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (r.dataBits == 9) {
-    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
-    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
-  Line(h, Fmt("UBAUD = 0x%02X;", r.baudCount & 0xFF), "baud rate");
+  jorval::EmitUsartUartLines(h, {"UCTRL", "UBAUD", "|=", "FPCR"}, r);
   if (r.rxInterrupt) {
     Line(h, "IE |= 0x10;", "Enable Rx interrupt");
     EmitInterruptRoutine(4);
@@ -498,15 +453,5 @@ void CDev_Jorval03::EmitUARTInit(const jorval::uartStruct& r) {
     Line(h, "IE |= 0x20;", "Enable Tx interrupt");
     EmitInterruptRoutine(5);
   }
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT & 0x80));", "wait");
-  Line(write, "UDATA = dat;", "write");
-  Line(read, "while(!(USTAT & 0x20));", "wait");
-  Line(read, "dat = UDATA;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
 }

@@ -79,5 +79,4 @@ class CDev_Jorval03 : public CDev_Parent {
   void MakeSettingsSafe();
   void ComputeSettings();
   void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
-  void ShowUsartGroup(CGridProperty* group);
 };

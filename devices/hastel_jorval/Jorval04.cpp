@@ -176,9 +176,7 @@ bool CDev_Jorval04::GenerateCode() {
   jorval::EmitRcBitInit(*this, rc);
   jorval::EmitRcBodInit(*this, rc);
   jorval::EmitRcExIntInit(*this, rc);
-  jorval::EmitRcTimer0Init(*this, rc);
-  jorval::EmitRcTimer1Init(*this, rc);
-  jorval::EmitRcTimer2Init(*this, rc);
+  jorval::EmitRcTimersInit(*this, rc);
   jorval::EmitRcWdtInit(*this, rc);
   return true;
 }

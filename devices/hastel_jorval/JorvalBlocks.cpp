@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/OsccrClockSteps.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -15,10 +19,6 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External", "SubXin", "LSIRC(128KHz)"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
-const char* const kResetLevel[] = {"Not use", "1.62V", "1.68V", "1.77V", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V",
-                                   "2.67V",   "2.80V", "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
-const char* const kDetectLevel[] = {"Not use", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V", "2.67V",
-                                    "2.80V",   "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
@@ -88,6 +88,40 @@ void ClockBlock::Show(CGridProperty* g) const {
   SetItemText(g, 2, Fmt("%.6lf", extFreqHz / 1000000));
 }
 
+void ClockBlock::Emit(CDev_Parent& dev, const int (&xtalFilters)[4], bool subCurrentHint) const {
+  const FuncHeader h("void clock_init()");
+  OpenInitFunction(h, "initialize operation clock");
+  switch (clockSource) {
+    case 0:
+      dev.ForbidPinFunction("Xin");
+      dev.ForbidPinFunction("Xout");
+      common::EmitHircDividerSteps(h, ircFreqIndex);
+      break;
+    case 1: {
+      dev.RequirePinFunction("Xin", "OSC");
+      dev.RequirePinFunction("Xout", "OSC");
+      const double mhz = extFreqHz / 1000000;
+      AddCodeLine(Fmt("Ext. clock (%lfMHz)", mhz), h, nullptr);
+      const int filter = xtalFilters[mhz < 4 ? 0 : mhz < 8 ? 1 : mhz < 12 ? 2 : 3];
+      AddCodeLine("Set XTAL filter if you want", h, Fmt("//XTFLSR = 0x%02X;", filter));
+      AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
+      AddCodeLine(nullptr, h, nullptr);
+      common::EmitStabilizingWait("Ext. OSC stabilizing time");
+      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
+      AddCodeLine("Disable internal RC", h, "OSCCR |= 0x04;");
+      break;
+    }
+    case 2:
+      common::EmitSubCrystalSteps(dev, h, true, subCurrentHint);
+      break;
+    case 3:
+      common::EmitLsircSteps(h, 3);
+      break;
+    default:
+      break;
+  }
+}
+
 // ---- A/D converter ---------------------------------------------------------------------------
 
 bool AdcBlock::Read(const CDataReader* in) {
@@ -107,6 +141,28 @@ bool AdcBlock::Write(CDataWriter* out) const {
   return true;
 }
 
+void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
+                     const char* samplingHelp) const {
+  static const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
+  static const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  dev.AddUseProperty(g, adcUse);
+  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
+  dev.AddComboProperty(g, adcTrigger, triggers, "External trigger", "One of: trigger sources");
+  dev.AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", samplingHelp);
+}
+
+void AdcBlock::Store(const CGridProperty* prop) {
+  const bool on = IsSecondChoice(prop);
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) adcUse = on;
+  else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
+  else if (IsNamed(prop, "External trigger")) adcTrigger = index;
+  else if (IsNamed(prop, "Data align (12bit)")) adcAlign = on;
+  else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+}
+
 void AdcBlock::Emit(CDev_Parent& dev) const {
   if (!adcUse) return;
   const FuncHeader h("void ADC_init()");
@@ -118,22 +174,7 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
     AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
     dev.EmitInterruptRoutine(18);
   }
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!adcAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  common::EmitAdccrlStartRead(adcAlign);
 }
 
 // ---- Basic interval timer -------------------------------------------------------------------
@@ -204,56 +245,6 @@ void BitBlock::Emit(CDev_Parent& dev) const {
   if (bitInterrupt) {
     AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
     dev.EmitInterruptRoutine(22);
-  }
-}
-
-// ---- Brown-out detector ---------------------------------------------------------------------
-
-void BodBlock::MakeSafe() {
-  bodResetLevel = ClampIndex(bodResetLevel, 17, 1);
-  bodDetectLevel = ClampIndex(bodDetectLevel, 14, 0);
-}
-
-bool BodBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d", {bodUse, bodInterrupt, bodResetLevel, bodDetectLevel});
-  MakeSafe();
-  return true;
-}
-
-bool BodBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", bodUse, bodInterrupt, bodResetLevel, bodDetectLevel);
-  return true;
-}
-
-void BodBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  dev.AddUseProperty(g, bodUse);
-  dev.AddEnableProperty("Interrupt", g, bodInterrupt);
-  dev.AddComboProperty(g, bodResetLevel, kResetLevel, "L.V. reset", "Select Low voltage reset level");
-  dev.AddComboProperty(g, bodDetectLevel, kDetectLevel, "L.V. indicator", "Select Low voltage detection level");
-}
-
-void BodBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) bodUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bodInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "L.V. reset")) bodResetLevel = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "L.V. indicator")) bodDetectLevel = CDev_Parent::GetComboIndex(prop);
-}
-
-void BodBlock::Emit(CDev_Parent& dev) const {
-  if (!bodUse) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  const int lvr = bodResetLevel == 0 ? 0x01 : (2 * bodResetLevel - 1) & 0x1E;
-  const int lvi = bodDetectLevel <= 0 ? 0x00 : ((bodDetectLevel + 2) & 0x0F) | 0x10;
-  AddCodeLine("Set LVR level", h, Fmt("LVRCR = 0x%02X;", lvr));
-  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lvi));
-  if (bodInterrupt) {
-    AddCodeLine("Enable LVI interrupt", h, "IE3 |= 0x20;");
-    dev.EmitInterruptRoutine(23);
   }
 }
 
@@ -387,6 +378,14 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
   }
 }
 
+namespace {
+// A part with one channel names its sub-groups without a number ("SPI", "UART").
+int ChannelOf(const std::string& name, size_t digitAt, size_t channels) {
+  if (channels == 1 && name.size() == digitAt) return 0;
+  return ChannelDigit(name, digitAt, static_cast<int>(channels));
+}
+}  // namespace
+
 void ShowTargetChannels(CGridProperty* g, int target, std::span<const spiStruct> spi,
                         std::span<const uartStruct> uart) {
   const int count = g->GetSubItemsCount();
@@ -400,13 +399,13 @@ void ShowTargetChannels(CGridProperty* g, int target, std::span<const spiStruct>
     CGridProperty* s = g->GetSubItem(k);
     const std::string& name = s->GetName();
     if (StartsWithNoCase(name, "SPI")) {
-      const int m = ChannelDigit(name, 3, static_cast<int>(spi.size()));
+      const int m = ChannelOf(name, 3, spi.size());
       if (m < 0) continue;
       ShowItem(s, 4, spi[static_cast<size_t>(m)].master);
       SetItemText(s, 4, Fmt("%.6lf", spi[static_cast<size_t>(m)].speedHz));
       for (int i : {5, 7, 8}) ShowItem(s, i, false);
     } else if (StartsWithNoCase(name, "UART")) {
-      const int m = ChannelDigit(name, 4, static_cast<int>(uart.size()));
+      const int m = ChannelOf(name, 4, uart.size());
       if (m >= 0) SetItemText(s, 3, Fmt("%.6lf", uart[static_cast<size_t>(m)].baudRate));
     }
   }
@@ -426,6 +425,41 @@ void FitUsartBaud(uartStruct& u, double fx) {
   u.baudCount = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baudRate = r.baud;
+}
+
+// ---- USART register lines ----------------------------------------------------------------------
+
+void EmitUsartSpiLines(const FuncHeader& h, const UsartRegisters& r, const spiStruct& s) {
+  const char* c = r.ctrl.c_str();
+  int ctrl2 = s.interruptSource == 0 ? 0x0C : 0x8C;
+  if (s.interruptSource > 1) ctrl2 |= 0x40;
+  if (s.interruptSource & 1) ctrl2 |= 0x20;
+  AddCodeLine("activate USART2", h, Fmt("%s2 = 0x02;", c));
+  AddCodeLine("bit order, edge", h, Fmt("%s1 = 0x%02X;", c, (s.msbFirst ? 0xC4 : 0xC0) | (s.edgeMode & 3)));
+  AddCodeLine("interrupt", h, Fmt("%s2 |= 0x%02X;", c, ctrl2));
+  AddCodeLine("master/slave, ss", h, Fmt("%s3 = 0x%02X;", c, (s.master ? 0x80 : 0x00) | (s.ssPin ? 0x10 : 0x00)));
+  AddCodeLine("Set USART control Reg.4", h, Fmt("//%s4 %s 0x\?\?;", c, r.ctrl4Op));
+  AddCodeLine("baud rate", h, Fmt("%s = 0x%02X;", r.baud.c_str(), s.baudCount & 0xFF));
+}
+
+void EmitUsartUartLines(const FuncHeader& h, const UsartRegisters& r, const uartStruct& u) {
+  const char* c = r.ctrl.c_str();
+  int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
+  if (u.txInterrupt) ctrl2 |= 0x40;
+  if (u.rxInterrupt) ctrl2 |= 0x20;
+  if (u.doubleSpeed != 0) ctrl2 |= 0x01;
+  AddCodeLine("activate USART2", h, Fmt("%s2 = 0x02;", c));
+  AddCodeLine("Async/Sync, bit count, parity", h,
+              Fmt("%s1 = 0x%02X;", c, (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits)));
+  AddCodeLine("interrupt, speed", h, Fmt("%s2 |= 0x%02X;", c, ctrl2));
+  AddCodeLine("stop bit", h, Fmt("%s3 = 0x%02X;", c, u.stopBits == 2 ? 0x04 : 0x00));
+  if (u.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//%s3 |= 0x02;", c));
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//%s3 |= 0x01;", c));
+  }
+  AddCodeLine("Set USART control Reg.4", h, Fmt("//%s4 %s 0x\?\?;", c, r.ctrl4Op));
+  AddCodeLine("Set baudrate : floating point", h, Fmt("//%s |= 0x\?\?;", r.fpcr.c_str()));
+  AddCodeLine("baud rate", h, Fmt("%s = 0x%02X;", r.baud.c_str(), u.baudCount & 0xFF));
 }
 
 }  // namespace jorval

@@ -1,14 +1,16 @@
-// Blocks the Jorval devices share letter for letter: the clock settings with their record and
-// group, the A/D converter record and init function, the basic interval timer and brown-out blocks,
-// the record types of the external interrupts and the serial channels, the low-speed BIT and USART
-// SPI searches and the SPI pin check. Every block is a member struct the device owns or a free
-// function taking what it needs; none reaches into a device.
+// Blocks the Jorval devices share letter for letter: the clock settings with their record, group
+// and init function, the A/D converter block, the basic interval timer block, the record types of
+// the external interrupts, timers and serial channels, the serial channel groups, the low-speed
+// BIT and USART SPI searches, the SPI pin check and the USART register lines. Every block is a
+// member struct the device owns or a free function taking what it needs; none reaches into a
+// device.
 #pragma once
 
 #include <span>
 #include <string>
 
 #include "framework/Device.h"
+#include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
 
@@ -83,6 +85,9 @@ struct ClockBlock {
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   void Show(CGridProperty* group) const;
+  // "void clock_init()": `xtalFilters` the XTFLSR values suggested for a crystal below 4, 8 and
+  // 12 MHz and above; the part may also note the sub crystal's drive current.
+  void Emit(CDev_Parent& dev, const int (&xtalFilters)[4], bool subCurrentHint) const;
 };
 
 // ---- A/D converter ---------------------------------------------------------------------------
@@ -96,6 +101,10 @@ struct AdcBlock {
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
+  // The "A/D convertor" group with the part's trigger list and its sampling item's help text.
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
+             const char* samplingHelp) const;
+  void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
 };
 
@@ -122,22 +131,6 @@ struct BitBlock {
   void Store(const CGridProperty* prop);
   void BestFit(double fx);
   void Show(CGridProperty* group) const;
-  void Emit(CDev_Parent& dev) const;
-};
-
-// ---- Brown-out detector ---------------------------------------------------------------------
-
-struct BodBlock {
-  bool bodUse = false;
-  bool bodInterrupt = false;
-  int bodResetLevel = 1;   // 0 not used, 1..16
-  int bodDetectLevel = 0;  // 0 not used, 1..13
-
-  void MakeSafe();
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
 };
 
@@ -172,11 +165,26 @@ void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uart
 void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart, const std::string& group,
                             const CGridProperty* prop);
 // A channel group whose first item "Target" picks which sub-group shows (0 none, k the k-th);
-// the SPI and UART sub-groups also show their achieved speeds.
+// the SPI and UART sub-groups also show their achieved speeds. With one channel of each the
+// sub-groups may go without a number.
 void ShowTargetChannels(CGridProperty* group, int target, std::span<const spiStruct> spi,
                         std::span<const uartStruct> uart);
 
 // The UART divider: asynchronous with its double-speed choice, or synchronous.
 void FitUsartBaud(uartStruct& u, double fx);
+
+// ---- USART register lines ----------------------------------------------------------------------
+
+// A USART's registers: "UCTRL" or "U0CTRL" (control 1..4), "UBAUD" or "U0BAUD", and the FPCR
+// register the UART's baud note names.
+struct UsartRegisters {
+  std::string ctrl;
+  std::string baud;
+  const char* ctrl4Op;  // "|=" or "="
+  std::string fpcr;
+};
+// The SPI and UART settings lines, from "<ctrl>2 = 0x02;" to the baud register.
+void EmitUsartSpiLines(const FuncHeader& h, const UsartRegisters& r, const spiStruct& s);
+void EmitUsartUartLines(const FuncHeader& h, const UsartRegisters& r, const uartStruct& u);
 
 }  // namespace jorval

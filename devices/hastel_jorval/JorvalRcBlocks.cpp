@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/OsccrClockSteps.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -16,7 +19,6 @@ namespace {
 const char* const kClockSource[] = {"HSIRC(32MHz)", "LSIRC(128KHz)"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
-const double kIntFreqMHz[] = {0.5, 1, 2, 4, 8, 16};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0",
                                    "Ext. INT1", "Ext. INT2"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
@@ -24,132 +26,29 @@ const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kResetLevel[] = {"Not use", "1.61V", "1.77V", "2.13V", "2.46V", "3.56V"};
 const char* const kDetectLevel[] = {"Not use", "1.77V", "2.13V", "2.46V", "3.56V"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
-const char* const kInput0[] = {"Clock", "External"};
-const char* const kInput1[] = {"Clock", "External", "HFO(32MHz)"};
-const char* const kInput2[] = {"Clock", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
 const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
 
-const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
+// The timers: Timer2 counts the clock or Timer1's matches, prescaled 512 .. 1; Timer0 has no
+// polarity item and records "Low first".
 const int kTimer2Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
-// The 32 MHz oscillator as one prescaler of 1 at 32 MHz: with the quotient first each candidate
-// is n x 3.125e-8 s, as the part's table states it.
-const int kHfoPrescaler[] = {1};
-constexpr double kHfoHz = 32000000.0;
-constexpr double kHfoTick = 0.00000003125;
-constexpr int kHfoCode = 6;
-constexpr int kExternalCode = 7;
-
-// The stand-ins for a period of 0 or below, as the single-precision constants stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+// The captures need EINT0..2; the interrupts are IE1 bits 1..3, vectors 7..9.
+ThreeTimerVariant RcTimers(RcTimerOrder order) {
+  return {.timer2CountsEc2 = false,
+          .timer2Prescalers = kTimer2Prescalers,
+          .order = order.order,
+          .timer0PolarityLow = true,
+          .captureExtInt = {0, 1, 2},
+          .enable = {"IE1 |= 0x02;", "IE1 |= 0x04;", "IE1 |= 0x08;"},
+          .vector = {7, 8, 9}};
+}
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
 }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
-
-void StoreTimerEdit(CDev_Parent& dev, tmrStruct& t, int n, const CGridProperty* prop) {
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = CDev_Parent::GetComboIndex(prop);
-  } else if (is("input source")) {
-    t.inputSource = CDev_Parent::GetComboIndex(prop);
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("Polarity")) {
-    t.polarityHigh = on;
-  } else if (is("Polarity(B)")) {
-    t.polarityBHigh = on;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (is("C match (ms)") || is("D match (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.matchMs[is("C match (ms)") ? 0 : 1] = v <= 0 ? kEditPeriodFloor : v;
-  }
-  // Timer1's PWM runs from the clock or the oscillator, never from its external input.
-  if (n == 1 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
-  dev.StoreOneShotProperty(prop->GetName(), n, prop);
-  dev.StoreClockEdgeProperty(prop->GetName(), n, prop);
-}
-
-void ShowTimer(CGridProperty* g, int n, const RcPartSettings& s) {
-  const tmrStruct& t = s.timer[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  const std::string duty = Fmt("%.6lf", t.pwmDutyPercent);
-  if (n == 0) {
-    const bool pwm = t.function == 2;
-    const bool clockInput = (t.inputSource & 1) == 0;
-    ShowOption(SubItem(g, 3), t.inputSource & 1);
-    EnableItem(g, 3, !pwm);
-    ShowItem(g, 4, pwm || clockInput);
-    ShowItem(g, 5, pwm || clockInput);
-    ShowItem(g, 6, !pwm && !clockInput);
-    ShowItem(g, 7, pwm);
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
-    return;
-  }
-  if (n == 1) {
-    const bool pwm = t.function >= 2;
-    const bool counted = t.inputSource != 1;
-    ShowOption(SubItem(g, 3), t.inputSource);
-    if (!pwm) EnableItem(g, 3, true);
-    ShowItem(g, 4, pwm || counted);
-    ShowItem(g, 5, pwm || counted);
-    ShowItem(g, 6, !pwm && !counted);
-    ShowItem(g, 7, pwm || t.function == 0);
-    ShowItem(g, 8, pwm || t.function == 0);
-    ShowItem(g, 9, pwm);
-    ShowItem(g, 12, pwm);
-    ShowItem(g, 13, !pwm && !counted);
-    ShowItem(g, 10, t.function == 3);
-    ShowItem(g, 11, t.function == 3);
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-    SetItemText(g, 9, duty);
-    SetItemText(g, 10, Fmt("%.6lf", t.matchMs[0]));
-    SetItemText(g, 11, Fmt("%.6lf", t.matchMs[1]));
-    return;
-  }
-  const bool pwm = t.function == 2;
-  // The period is known unless Timer2 counts the matches of a Timer1 that counts EC1.
-  const bool known = !((t.inputSource & 1) == 1 && (s.timer[1].inputSource & 1) == 1);
-  ShowOption(SubItem(g, 3), t.inputSource & 1);
-  EnableItem(g, 3, !pwm);
-  ShowItem(g, 4, pwm || known);
-  ShowItem(g, 5, pwm || known);
-  ShowItem(g, 6, !pwm && !known);
-  ShowItem(g, 7, pwm || t.function == 0);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, 9, pwm);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, duty);
-}
 
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
@@ -261,28 +160,8 @@ bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out) {
   return true;
 }
 
-bool ReadRcTimers(RcPartSettings& s, const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    tmrStruct& t = s.timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
-               {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent,
-                t.matchMs[0], t.matchMs[1], t.polarityBHigh});
-  });
-  return true;
-}
-
-bool WriteRcTimers(const RcPartSettings& s, CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const tmrStruct& t = s.timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
-  }
-  return true;
-}
+bool ReadRcTimers(RcPartSettings& s, const CDataReader* in) { return ReadThreeTimers(s.timer, in); }
+bool WriteRcTimers(const RcPartSettings& s, CDataWriter* out) { return WriteThreeTimers(s.timer, out); }
 
 bool ReadRcWdt(RcPartSettings& s, const CDataReader* in) {
   if (!in) return false;
@@ -358,53 +237,7 @@ void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSetti
 }
 
 void BuildRcTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, RcPartSettings& s) {
-  CGridProperty* group = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  const char* const periodHelp = "Specifies the timer or PWM period";
-  const char* const freqHelp = "Specifies the timer or PWM frequency";
-  const char* const tdrHelp = "Specifies the TDR (CDR) register value";
-  const char* const dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
-
-  tmrStruct& t0 = s.timer[0];
-  t0.polarityHigh = false;
-  CGridProperty* g = AddCollapsedSubGroup(group, "Timer0");
-  dev.AddUseProperty(g, t0.use);
-  dev.AddEnableProperty("Interrupt", g, t0.interrupt);
-  dev.AddComboProperty(g, t0.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t0.inputSource & 1, kInput0, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t0.periodMs), periodHelp);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t0.periodMs)), freqHelp);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t0.tdr), tdrHelp);
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t0.pwmDutyPercent), dutyHelp);
-
-  const tmrStruct& t1 = s.timer[1];
-  g = AddCollapsedSubGroup(group, "Timer1");
-  dev.AddUseProperty(g, t1.use);
-  dev.AddEnableProperty("Interrupt", g, t1.interrupt);
-  dev.AddComboProperty(g, t1.function, kFunction4, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, ClampIndex(t1.inputSource, 3, 0), kInput1, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t1.periodMs), periodHelp);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t1.periodMs)), freqHelp);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t1.tdr), tdrHelp);
-  dev.AddComboProperty(g, t1.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  dev.AddComboProperty(g, t1.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t1.pwmDutyPercent), dutyHelp);
-  for (int j = 0; j < 2; ++j)
-    AddTextProperty(g, Fmt("%c match (ms)", j == 0 ? 'C' : 'D'), Fmt("%.6lf", t1.matchMs[j]), "Specifies the match time");
-  dev.AddOneShotProperty(g, 1);
-  dev.AddClockEdgeProperty(g, 1);
-
-  const tmrStruct& t2 = s.timer[2];
-  g = AddCollapsedSubGroup(group, "Timer2");
-  dev.AddUseProperty(g, t2.use);
-  dev.AddEnableProperty("Interrupt", g, t2.interrupt);
-  dev.AddComboProperty(g, t2.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t2.inputSource & 1, kInput2, "input source", "One of: clock or Timer1 match");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t2.periodMs), periodHelp);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t2.periodMs)), freqHelp);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%4X", t2.tdr), tdrHelp);
-  dev.AddComboProperty(g, t2.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t2.pwmDutyPercent), dutyHelp);
-  dev.AddOneShotProperty(g, 2);
+  BuildThreeTimerGroup(dev, grid, s.timer, RcTimers({}));
 }
 
 void BuildRcWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
@@ -474,10 +307,7 @@ void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop)
       else if (is("Detection")) s.extInt[n].detection = index;
     }
   }
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) StoreTimerEdit(dev, s.timer[n], n, prop);
-  }
+  StoreThreeTimerEdit(dev, s.timer, group, prop, RcTimers({}));
   if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) s.wdtUse = on;
     else if (is("Interrupt")) s.wdtInterrupt = on;
@@ -490,15 +320,7 @@ void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop)
 void ComputeRcSettings(RcPartSettings& s, double fx, RcTimerOrder order) {
   MakeRcSettingsSafe(s);
   BestFitRcBit(s, fx);
-  for (int n = 0; n < 3; ++n) {
-    tmrStruct& t = s.timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
-    if (n != 1 && t.function == 2) t.inputSource = 0;
-  }
-  BestFitRcTimer0(s, fx, order);
-  BestFitRcTimer1(s, fx, order);
-  BestFitRcTimer2(s, fx, order);
+  FitThreeTimers(s.timer, fx, RcTimers(order));
   // Without the WDT RC running in Stop/Idle the window is always fully open.
   if (!s.wdtRcInStop) s.wdtWindowOpen = 2;
 }
@@ -512,11 +334,7 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const 
   } else if (StartsWithNoCase(name, "Basic")) {
     SetItemText(g, 3, Fmt("%.6lf", s.bitPeriodMs));
   } else if (StartsWithNoCase(name, "Timer")) {
-    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-      CGridProperty* sub = g->GetSubItem(k);
-      const int n = sub->IsGroup() ? ChannelDigit(sub->GetName(), 5, 3) : -1;
-      if (n >= 0) ShowTimer(sub, n, s);
-    }
+    ShowThreeTimerGroup(g, s.timer, RcTimers({}));
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
     ShowOption(SubItem(g, 3), s.wdtWindowOpen);
   } else {
@@ -539,83 +357,6 @@ void BestFitRcBit(RcPartSettings& s, double fx) {
   s.bitCountIndex = r.multiplierIndex;
   s.bitPrescalerIndex = r.prescalerIndex;
   s.bitPeriodMs = r.periodMs;
-}
-
-void BestFitRcTimer0(RcPartSettings& s, double fx, RcTimerOrder order) {
-  tmrStruct& t = s.timer[0];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDutyPercent = r.duty.dutyPercent;
-  } else if (t.inputSource != 0) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256, order.order);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-void BestFitRcTimer1(RcPartSettings& s, double fx, RcTimerOrder order) {
-  tmrStruct& t = s.timer[1];
-  if (t.function < 2 && t.inputSource == 1) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  if (t.inputSource != 0 && t.inputSource != 2) return;
-  const bool hfo = t.inputSource == 2;
-  common::ClockFit r =
-      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, common::CandidateOrder::QuotientFirst)
-          : common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 65536, order.order);
-  t.prescalerIndex = hfo ? kHfoCode : r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function < 2) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.pwmDutyPercent = d.dutyPercent;
-  if (t.function != 3) return;
-  // The C and D match times count the period's own tick.
-  const double tick = hfo ? kHfoTick : kTimer1Prescalers[t.prescalerIndex] / fx;
-  for (int j = 0; j < 2; ++j) {
-    const double m = ClampReal(t.matchMs[j] / 1000, 4 * tick, 65536 * tick);
-    const int ticks = static_cast<int>(m / tick + 0.5);
-    t.matchMs[j] = tick * ticks * 1000;
-    t.matchCount[j] = ticks - 1;
-  }
-}
-
-void BestFitRcTimer2(RcPartSettings& s, double fx, RcTimerOrder order) {
-  tmrStruct& t = s.timer[2];
-  if (t.function != 2 && t.inputSource != 0) {
-    t.prescalerIndex = kExternalCode;
-    // Counting Timer1's matches: Timer1's achieved period is known unless Timer1 counts EC1.
-    if (s.timer[1].inputSource == 1) {
-      t.periodCount = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    common::MultipleFit r = common::FitMultiple(s.timer[1].periodMs, t.periodMs, 4, 65536);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536, order.order);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != 2) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.pwmDutyPercent = d.dutyPercent;
 }
 
 // ---- Emitters ---------------------------------------------------------------------------------
@@ -649,24 +390,8 @@ void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const P
 void EmitHircOrLsircClockInit(const RcPartSettings& s) {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
-  if (s.clockSource == 0) {
-    const int index = ClampIndex(s.ircFreqIndex, 6, 5);
-    Comment(h, Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]));
-    Line(h, "unsigned char tmp;", "variable for HIRC");
-    Empty(h);
-    Line(h, "tmp = OSCCR;", "get default");
-    Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-    Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-    Line(h, "OSCCR = tmp;", "Set HIRC");
-    Line(h, "SCCR = 0x00;", "Use HIRC");
-    return;
-  }
-  Comment(h, "LSIRC clock 128KHz");
-  Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-  Empty(h);
-  common::EmitStabilizingWait("LSIRC stabilizing time");
-  Line(h, "SCCR = 0x01;", "Change to LSIRC");
-  Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+  if (s.clockSource == 0) common::EmitHircDividerSteps(h, s.ircFreqIndex);
+  else common::EmitLsircSteps(h, 1);
 }
 
 void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s) {
@@ -680,22 +405,7 @@ void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s) {
     Line(h, "IE1 |= 0x20;", "enable ADC interrupt");
     dev.EmitInterruptRoutine(11);
   }
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  Comment(start, "start A/D convertor");
-  Line(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
-  Line(start, "ADCCRL |= 0x40;", "start ADC");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  Comment(read, "read A/D convertor");
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  Line(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
-  Line(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
-  if (!s.adcDataAlign) Line(read, "adcVal >>= 4;", "data alignment");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  common::EmitAdccrlStartRead(s.adcDataAlign);
 }
 
 void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s) {
@@ -747,160 +457,8 @@ void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s) {
     if (enable & (1 << n)) dev.EmitInterruptRoutine(n);
 }
 
-void EmitRcTimer0Init(CDev_Parent& dev, const RcPartSettings& s) {
-  const tmrStruct& t = s.timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const bool ext = t.inputSource != 0;
-  int c;
-  if (ext) {
-    dev.RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = (t.prescalerIndex & 0x07) * 2;
-  }
-  c |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, ext ? std::string("8bit timer, use external input EC0") : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, ext ? std::string("8bit capture, use external input EC0")
-                     : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      // The capture input is shared with EINT0.
-      if (!(s.extInt[0].use && s.extInt[0].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      break;
-    default:
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x02;", "Enable Timer0 interrupt");
-    dev.EmitInterruptRoutine(7);
-  }
-}
-
-void EmitRcTimer1Init(CDev_Parent& dev, const RcPartSettings& s) {
-  const tmrStruct& t = s.timer[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const bool ext = t.inputSource == 1;
-  int low;
-  if (ext) {
-    dev.RequirePinFunction("EC1", "Timer1");
-    low = 0xE0;
-  } else if (t.inputSource == 2) {
-    low = 0xC0;
-  } else {
-    low = (t.prescalerIndex & 0x07) << 5;
-  }
-  low |= 0x01;
-  const int high = (dev.FindPinBySelectedFunction("T1o") >= 1 || dev.FindPinBySelectedFunction("PWM1o") >= 1 ||
-                    dev.FindPinBySelectedFunction("PWM1oB") >= 1)
-                       ? 0x02
-                       : 0x00;
-  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
-  auto periodLines = [&] {
-    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  };
-  if (t.function == 0 || t.function == 1) {
-    const bool capture = t.function == 1;
-    const char* kind = capture ? "capture" : "timer";
-    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
-    int value = capture ? low : polar;
-    if (!capture && ext && (dev.sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
-    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
-    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
-    periodLines();
-    if (capture && !(s.extInt[1].use && s.extInt[1].interrupt))
-      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
-  } else if (t.function >= 2) {
-    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
-                                   : "16bit PWM, period = %lfmS ( %lfHz )",
-                   t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
-    if (dev.pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
-    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
-    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-    periodLines();
-    if (t.function == 3) {
-      Empty(h);
-      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
-      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
-      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
-      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
-      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
-    }
-  }
-  Empty(h);
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x04;", "Enable Timer interrupt");
-    dev.EmitInterruptRoutine(8);
-  }
-  Line(h, "T1CRH |= 0x80;", "enable timer");
-}
-
-void EmitRcTimer2Init(CDev_Parent& dev, const RcPartSettings& s) {
-  const tmrStruct& t = s.timer[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer");
-  const bool matches = t.inputSource != 0;
-  const int low = matches ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
-  const int polar = low | (t.polarityHigh ? 0 : 0x04);
-  auto title = [&](const char* kind) {
-    return matches ? Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs)
-                   : Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
-  };
-  switch (t.function) {
-    case 0:
-      Comment(h, title("timer"));
-      Line(h, "T2CRH = 0x00;", "timer setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", polar), "timer setting Low");
-      break;
-    case 1:
-      Comment(h, title("capture"));
-      Line(h, "T2CRH = 0x10;", "capture setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
-      if (!(s.extInt[2].use && s.extInt[2].interrupt))
-        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-      break;
-    case 2:
-      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
-      if (dev.pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
-      Line(h, Fmt("T2CRL = 0x%02X;", polar), "PWM setting Low");
-      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
-      break;
-    default:
-      break;
-  }
-  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x08;", "Enable Timer2 interrupt");
-    dev.EmitInterruptRoutine(9);
-  }
-  Line(h, "T2CRH |= 0x80;", "enable counter");
+void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s) {
+  EmitThreeTimers(dev, s.timer, s.extInt, RcTimers({}));
 }
 
 void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s) {

@@ -112,9 +112,6 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, co
 
 // ---- Searches ---------------------------------------------------------------------------------
 void BestFitRcBit(RcPartSettings& s, double fx);
-void BestFitRcTimer0(RcPartSettings& s, double fx, RcTimerOrder order);
-void BestFitRcTimer1(RcPartSettings& s, double fx, RcTimerOrder order);
-void BestFitRcTimer2(RcPartSettings& s, double fx, RcTimerOrder order);
 
 // ---- Emitters ---------------------------------------------------------------------------------
 // "void port_init()": the pin comments, three ports' direction, pull-up, open drain, debounce and
@@ -126,9 +123,7 @@ void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcTimer0Init(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcTimer1Init(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcTimer2Init(CDev_Parent& dev, const RcPartSettings& s);
+void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s);
 
 }  // namespace jorval

@@ -4,9 +4,15 @@
 #include <cstdint>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BodLevelsBlock.h"
+#include "devices/common/BuzzerFitBlock.h"
+#include "devices/common/EipolExtInts.h"
+#include "devices/common/OsccrClockSteps.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -18,17 +24,12 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "SubXin", "LSIRC(128KHz)"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const double kIntFreqHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
-const double kIntFreqMHz[] = {0.5, 1, 2, 4, 8, 16};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~3",
                                    "Ext. INT8"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kBitClock[] = {"fx", "LSIRC", "Temp.Sensor"};
 const char* const kBitOverflow[] = {"2^1", "2^2", "2^3", "2^4", "2^5", "2^6", "2^7", "2^8"};
-const char* const kLvReset[] = {"Not use", "1.62V", "1.68V", "1.77V", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V",
-                                "2.67V",   "2.80V", "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
-const char* const kLvIndicator[] = {"Not use", "1.88V", "2.00V", "2.13V", "2.28V", "2.46V", "2.67V",
-                                    "2.80V",   "3.04V", "3.20V", "3.55V", "3.75V", "3.99V", "4.25V"};
 const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@16MHz", "12us@16MHz",
                                 "9us@16MHz",  "6us@16MHz",  "3us@16MHz",  "fCLK / 2"};
 const char* const kLedMode[] = {"LED Auto mode", "Handshake mode", "LED Stop count mode", "Smart share mode",
@@ -38,28 +39,26 @@ const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
-// Timer1, 3, 5 count 2048 .. 1 by clock-select code; Timer2 and 4 count 512 .. 1.
-const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
-constexpr int kExternalCode = 7;
-
-// What a period of 0 or below becomes: a typed one 1e-8 ms, one met at the refresh 1e-4 ms, both
-// as the nearest single-precision numbers (the shown frequency carries their last digits).
-const double kTypedPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+// The six timers: Timer5 counts the 16 MHz HSIRC, Timer2 and Timer4 first show their TDR space
+// padded. A period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh, both as the
+// nearest single-precision numbers (the shown frequency carries their last digits).
+constexpr common::SixTimerVariant kTimers{.hsircInput = "HSIRC(16MHz)",
+                                          .polarityItem = "PWM polarity",
+                                          .evenTdrFormat = "0x%4X",
+                                          .typedPeriodFloor = static_cast<double>(1e-8f),
+                                          .refreshPeriodFloor = static_cast<double>(1e-4f),
+                                          .polarityInTimerMode = false,
+                                          .extClockEdge = false,
+                                          .zeroPeriodShowsOneHz = true};
 
 // The touch block's register image as a new part holds it.
 constexpr int32_t kTouchDefaults[10] = {65536, 1948254208, 18874887, 41943552, 16, 0, 0, 0, 0, 0};
 
 // LED image bytes.
 constexpr int kPresd = 3, kComPwid = 5, kComDimm = 6, kStpd = 10, kLedCon3 = 14, kLedCon2 = 15, kLedCon1 = 16;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 CGridProperty* AddNumberItem(CGridProperty* group, const std::string& name, int value, int lo, int hi,
                              const std::string& help) {
@@ -74,19 +73,6 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullptr, h, statement); }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
-
-// The USI0/UART1 register values both UARTs write.
-int UartControl1(const CDev_Morvel06::uartSetting& u) {
-  return (u.synchronous ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits);
-}
-int UartControl2(const CDev_Morvel06::uartSetting& u) {
-  int v = 0x0C;
-  if (u.rxInterrupt || u.txInterrupt) v |= 0x80;
-  if (u.txInterrupt) v |= 0x40;
-  if (u.rxInterrupt) v |= 0x20;
-  if (u.doubleSpeed != 0) v |= 0x01;
-  return v;
-}
 
 }  // namespace
 
@@ -111,14 +97,10 @@ void CDev_Morvel06::InitDefaults() {
   bitPeriodMs = 0.0;
   bitDividerExp = 1;
   bitPrescalerIndex = 0;
-  bodUse = bodInterrupt = false;
-  bodResetLevel = 1;
-  bodIndicatorLevel = 0;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = 0;
+  bod = common::BodLevelsBlock{};
+  buzzer = common::BuzzerFitBlock{};
   ext = common::ExtIntBlock{};
-  for (auto& t : timers) t = timerSetting{};
+  timers = common::SixTimerBlock{};
   // The watch-dog's second clock choice is the BIT overflow divided by 8.
   wdt = common::WdtBlock{.clockChoice = "BIT OV / 8"};
   wt = common::WtBlock{};
@@ -161,14 +143,8 @@ void CDev_Morvel06::MakeSettingsSafe() {
   adcSampling = ClampIndex(adcSampling, 4, 0);
   bitClockSource = ClampIndex(bitClockSource, 3, 1);
   bitOverflow = ClampIndex(bitOverflow, 8, 0);
-  bodResetLevel = ClampIndex(bodResetLevel, 17, 1);
-  bodIndicatorLevel = ClampIndex(bodIndicatorLevel, 14, 0);
-  for (int n = 0; n < 6; ++n) {
-    timerSetting& t = timers[n];
-    t.function = ClampIndex(t.function, 3, 0);
-    t.tdrValue &= n == 0 ? 0xFF : 0xFFFF;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  }
+  bod.MakeSafe();
+  timers.MakeSafe();
   // The data registers hold 8 and 7 bits, and a count of 0 is no period.
   wdt.wdtCount &= 0xFF;
   if (wdt.wdtCount == 0) wdt.wdtCount = 1;
@@ -213,12 +189,12 @@ bool CDev_Morvel06::LoadProject() {
   bool ok = LoadWith([this](const CDataReader* in) {
     ReadADC(in);
     ReadBIT(in);
-    ReadBod(in);
-    ReadBUZ(in);
+    bod.Read(in);
+    buzzer.Read(in);
     ext.Read(in);
     ReadI2C(in);
     ReadSPI(in);
-    ReadTMR(in);
+    timers.Read(in);
     ReadUART(in);
     wdt.Read(in);
     wt.Read(in);
@@ -236,12 +212,12 @@ bool CDev_Morvel06::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
     WriteBIT(out);
-    WriteBod(out);
-    WriteBUZ(out);
+    bod.Write(out);
+    buzzer.Write(out);
     ext.Write(out);
     WriteI2C(out);
     WriteSPI(out);
-    WriteTMR(out);
+    timers.Write(out);
     WriteUART(out);
     wdt.Write(out);
     wt.Write(out);
@@ -288,31 +264,6 @@ bool CDev_Morvel06::WriteBIT(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel06::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d", {bodUse, bodInterrupt, bodResetLevel, bodIndicatorLevel});
-  return true;
-}
-
-bool CDev_Morvel06::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", bodUse, bodInterrupt, bodResetLevel, bodIndicatorLevel);
-  return true;
-}
-
-bool CDev_Morvel06::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequency});
-  return true;
-}
-
-bool CDev_Morvel06::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequency);
-  return true;
-}
-
 bool CDev_Morvel06::ReadI2C(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
@@ -343,29 +294,6 @@ bool CDev_Morvel06::WriteSPI(CDataWriter* out) {
   if (!out) return false;
   out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
               spiReserved, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable, spiSpeed);
-  return true;
-}
-
-bool CDev_Morvel06::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.tdrValue, t.pwmHighFirst,
-                t.pwmDuty});
-  });
-  return true;
-}
-
-bool CDev_Morvel06::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs,
-                t.tdrValue, t.pwmHighFirst, t.pwmDuty);
-  }
   return true;
 }
 
@@ -436,13 +364,13 @@ bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   BuildADCProperties(grid);
   BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildBuzzerProperties(grid);
+  bod.Build(*this, grid);
+  buzzer.Build(*this, grid);
   ext.BuildExt(*this, grid);
   BuildLEDProperties(grid);
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
+  timers.Build(*this, grid, kTimers);
   BuildUARTProperties(grid);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
@@ -466,22 +394,6 @@ bool CDev_Morvel06::BuildBITProperties(CPropertyGrid* grid) {
   AddComboProperty(g, bitClockSource, kBitClock, "Clock source", "Select clock source");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
   AddComboProperty(g, bitOverflow & 7, kBitOverflow, "OverFlow", "Select overflow");
-  return true;
-}
-
-bool CDev_Morvel06::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  AddUseProperty(g, bodUse);
-  AddEnableProperty("Interrupt", g, bodInterrupt);
-  AddComboProperty(g, bodResetLevel, kLvReset, "L.V. reset", "Select Low voltage reset level");
-  AddComboProperty(g, bodIndicatorLevel, kLvIndicator, "L.V. indicator", "Select Low voltage detection level");
-  return true;
-}
-
-bool CDev_Morvel06::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequency), "Specifies the buzzer clock frequency");
   return true;
 }
 
@@ -538,49 +450,6 @@ bool CDev_Morvel06::BuildSPIProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel06::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 6; ++n) {
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    if (n == 0) BuildTimer0Properties(s);
-    else if (n % 2 == 1) BuildOddTimerProperties(s, n);
-    else BuildEvenTimerProperties(s, n);
-  }
-  return true;
-}
-
-void CDev_Morvel06::AddTimerItems(CGridProperty* g, int n, const char* second, const char* help,
-                                  const char* tdrFormat) {
-  const timerSetting& t = timers[n];
-  const char* const input[] = {"Clock", second};
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.externalInput ? 1 : 0, input, "input source", help);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt(tdrFormat, t.tdrValue), "Specifies the TDR (CDR) register value");
-  if (n > 0) AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  if (n > 0) AddOneShotProperty(g, n);
-}
-
-void CDev_Morvel06::BuildTimer0Properties(CGridProperty* g) {
-  // Timer0 has no polarity choice; its record carries 0 there from the first grid load on.
-  timers[0].pwmHighFirst = false;
-  AddTimerItems(g, 0, "External", "One of: clock or external input", "0x%02X");
-}
-
-void CDev_Morvel06::BuildOddTimerProperties(CGridProperty* g, int n) {
-  if (n == 5) AddTimerItems(g, n, "HSIRC(16MHz)", "One of: clock or HSIRC input", "0x%04X");
-  else AddTimerItems(g, n, "External", "One of: clock or external input", "0x%04X");
-}
-
-void CDev_Morvel06::BuildEvenTimerProperties(CGridProperty* g, int n) {
-  if (n == 2) AddTimerItems(g, n, "Timer1 match", "One of: clock or Timer1 match", "0x%4X");
-  else AddTimerItems(g, n, "Timer3 match", "One of: clock or Timer3 match", "0x%4X");
-}
-
 bool CDev_Morvel06::BuildUARTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   for (int n = 0; n < 2; ++n) {
@@ -630,22 +499,11 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Period (ms)") && ParseLeadingDouble(text, real)) bitPeriodMs = real;
     else if (is("OverFlow")) bitOverflow = index;
   }
-  if (EqualsNoCase(group, "BOD control")) {
-    if (is("Use or not")) bodUse = on;
-    else if (is("Interrupt")) bodInterrupt = on;
-    else if (is("L.V. reset")) bodResetLevel = index;
-    else if (is("L.V. indicator")) bodIndicatorLevel = index;
-  }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = on;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(text, real)) buzFrequency = real;
-  }
+  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   StoreSerialEdit(group, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 6);
-    if (n >= 0) StoreTimerEdit(n, prop);
-  }
+  timers.Store(*this, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
@@ -738,37 +596,6 @@ void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridPropert
   }
 }
 
-void CDev_Morvel06::StoreTimerEdit(int n, const CGridProperty* prop) {
-  timerSetting& t = timers[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const std::string& text = prop->GetValue();
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  int hex = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.function = GetComboIndex(prop);
-    if (t.function == 2) t.externalInput = false;
-  } else if (is("input source")) {
-    t.externalInput = on;
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    // Cut to the data register's width here as on reading the file, so a save and reopen keep it.
-    if (ReadHexItem(prop, hex)) t.tdrValue = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("PWM polarity")) {
-    t.pwmHighFirst = on;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
-  StoreOneShotProperty(prop->GetName(), n, prop);
-}
-
 void CDev_Morvel06::StoreLedEdit(const CGridProperty* prop) {
   auto is = [&](const char* s) { return IsNamed(prop, s); };
   const std::string& text = prop->GetValue();
@@ -809,19 +636,13 @@ void CDev_Morvel06::ComputeSettings() {
   const double fclk = GetSystemClock();
   if (bitClockSource == 0) BestFitBit(fclk);
   else if (bitClockSource == 1) BestFitBitLsirc();
-  BestFitBuzzer(fclk);
+  buzzer.BestFit(fclk);
   BestFitLedClock(fclk);
   BestFitComWidth();
   BestFitStopWidth(fclk);
   BestFitScl(fclk);
   BestFitSpi(fclk);
-  for (int n = 0; n < 6; ++n) {
-    timerSetting& t = timers[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // A PWM runs from the clock; the refresh shows the input as "Clock".
-    if (t.function == 2) t.externalInput = false;
-    BestFitTimer(fclk, n);
-  }
+  timers.BestFit(fclk, kTimers);
   for (int n = 0; n < 2; ++n) BestFitBaud(fclk, n);
 }
 
@@ -841,7 +662,7 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(g, 4, sensor);
       if (!sensor) SetItemText(g, 3, Fmt("%.6lf", bitPeriodMs));
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzFrequency));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "LED")) {
       SetItemText(g, 2, Fmt("%.6lf", ledSettings.reals[0] / 1000000));
       SetItemText(g, 3, Fmt("%.6lf", ledSettings.reals[1] * 1000000));
@@ -862,11 +683,7 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
       SetItemText(s, 5, Fmt("%.6lf", spiSpeed));
       for (int k : {6, 8, 9}) ShowItem(s, k, false);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 6) : -1;
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      timers.Show(g, kTimers);
     } else if (StartsWithNoCase(name, "UART")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
@@ -882,29 +699,6 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Morvel06::ShowTimerGroup(CGridProperty* g, int n) {
-  const timerSetting& t = timers[n];
-  const bool pwm = t.function == 2;
-  const bool ext = t.externalInput;
-  const int dutyItem = n == 0 ? 7 : 8;
-  ShowOption(SubItem(g, 3), ext ? 1 : 0);
-  EnableItem(g, 3, !pwm);
-  // Timer2 and Timer4 know their period unless both they and the timer below count an input.
-  const bool known = (n == 2 || n == 4) ? (!ext || !timers[n - 1].externalInput) : !ext;
-  ShowItem(g, 4, pwm || known);
-  ShowItem(g, 5, pwm || known);
-  ShowItem(g, 6, !pwm && !known);
-  ShowItem(g, dutyItem, pwm);
-  if (n > 0) {
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 9, pwm);
-  }
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
-  SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdrValue & 0xFF) : Fmt("0x%04X", t.tdrValue & 0xFFFF));
-  SetItemText(g, dutyItem, Fmt("%.6lf", t.pwmDuty));
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -926,13 +720,6 @@ void CDev_Morvel06::BestFitBitLsirc() {
   bitDividerExp = best;
   bitPrescalerIndex = 4;
   bitPeriodMs = (2 << best) * 0.25;
-}
-
-void CDev_Morvel06::BestFitBuzzer(double fclk) {
-  const common::BuzzerFit r = common::FitBuzzer(fclk, buzFrequency);
-  buzCount = r.count;
-  buzPrescaler = r.prescaler;
-  buzFrequency = r.frequency;
 }
 
 void CDev_Morvel06::BestFitLedClock(double fclk) {
@@ -980,77 +767,6 @@ void CDev_Morvel06::BestFitSpi(double fclk) {
   spiSpeed = r.speedHz;
 }
 
-void CDev_Morvel06::BestFitTimer(double fclk, int n) {
-  if (n == 0) BestFitTimer0(fclk);
-  else if (n == 1 || n == 3 || n == 5) BestFitOddTimer(fclk, n);
-  else if (n == 2 || n == 4) BestFitEvenTimer(fclk, n);
-}
-
-void CDev_Morvel06::BestFitTimer0(double fclk) {
-  timerSetting& t = timers[0];
-  if (t.function == 2) {
-    const common::Timer0PwmFit r = common::FitTimer0Pwm(fclk, t.periodMs, t.pwmDuty);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDuty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdrValue;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    const common::ClockFit r = common::FitClock(fclk, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-void CDev_Morvel06::BestFitOddTimer(double fclk, int n) {
-  timerSetting& t = timers[n];
-  if (t.function != 2 && t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdrValue;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  const common::ClockFit r = common::FitClock(fclk, t.periodMs, kOddPrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != 2) return;
-  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
-  t.dutyCount = d.dutyCount;
-  t.pwmDuty = d.dutyPercent;
-}
-
-void CDev_Morvel06::BestFitEvenTimer(double fclk, int n) {
-  timerSetting& t = timers[n];
-  if (t.function != 2 && t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    const timerSetting& below = timers[n - 1];
-    if (below.externalInput) {
-      t.periodCount = t.tdrValue;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    // Counting the matches of the timer below, whose own search ran just before.
-    const common::MultipleFit r = common::FitMultiple(below.periodMs, t.periodMs, 4, 65536);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  const common::ClockFit r = common::FitClock(fclk, t.periodMs, kEvenPrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function != 2) return;
-  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
-  t.dutyCount = d.dutyCount;
-  t.pwmDuty = d.dutyPercent;
-}
-
 void CDev_Morvel06::BestFitBaud(double fclk, int n) {
   if (n < 0 || n > 1) return;
   uartSetting& u = uarts[n];
@@ -1094,12 +810,7 @@ void CDev_Morvel06::InitVectorTable() {
 
 bool CDev_Morvel06::EmitInterruptRoutine(int vector) {
   const bool written = CDev_Parent::EmitInterruptRoutine(vector);
-  if (written && vector == 17) {
-    const std::string header = GetInterruptRoutineHeader(17);
-    const FuncHeader h(header);
-    AddSectionFunctionLine("\tif (T4CRL & 0x10) T4CRL = (T4CRL & 0xe4);\t// Timer4", SECTION_INTERRUPTS, h);
-    AddSectionFunctionLine("\tif (T5CRL & 0x10) T5CRL = (T5CRL & 0xe4);\t// Timer5", SECTION_INTERRUPTS, h);
-  }
+  if (written) common::SixTimerBlock::EmitSharedVectorLines(*this, vector);
   return written;
 }
 
@@ -1108,18 +819,13 @@ bool CDev_Morvel06::GenerateCode() {
   EmitClockInit();
   EmitADCInit();
   EmitBITInit();
-  EmitBODInit();
-  EmitBUZInit();
-  EmitExINTInit();
+  bod.Emit(*this);
+  buzzer.Emit();
+  common::EmitEipolExtInts(*this, ext, {.eipol1FromAll = true, .lowGroupComment = "Enable Ext.INT.0~5"});
   EmitI2CInit();
   EmitLEDInit();
   EmitSPIInit();
-  EmitTimer0Init();
-  EmitOddTimerInit(1);
-  EmitEvenTimerInit(2);
-  EmitOddTimerInit(3);
-  EmitEvenTimerInit(4);
-  EmitOddTimerInit(5);
+  timers.Emit(*this, ext, kTimers);
   EmitUART0Init();
   EmitUART1Init();
   wdt.Emit(*this, 21);
@@ -1185,37 +891,16 @@ void CDev_Morvel06::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
   switch (clockSource) {
-    case 0: {
-      const int index = ClampIndex(intRcFreqIndex, 6, 5);
-      Comment(h, Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]));
+    case 0:
       ForbidPinFunction("Xin");
       ForbidPinFunction("Xout");
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      Empty(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
+      common::EmitHircDividerSteps(h, intRcFreqIndex);
       break;
-    }
     case 1:
-      RequirePinFunction("SXin", "OSC");
-      RequirePinFunction("SXout", "OSC");
-      Comment(h, "fSub clock 32,768Hz");
-      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      Empty(h);
-      common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      common::EmitSubCrystalSteps(*this, h, false, false);
       break;
     case 2:
-      Comment(h, "LSIRC clock 128KHz");
-      Line(h, "OSCCR |= 0x40;", "Enable LSIRC");
-      Empty(h);
-      common::EmitStabilizingWait("LSIRC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to LSIRC");
-      Line(h, "OSCCR |= 0x04;", "Disable internal RC");
+      common::EmitLsircSteps(h, 3);
       break;
     default:
       break;
@@ -1252,68 +937,6 @@ void CDev_Morvel06::EmitBITInit() {
   if (bitInterrupt) {
     Line(h, "IE3 |= 0x10;", "Enable BIT interrupt");
     EmitInterruptRoutine(22);
-  }
-}
-
-void CDev_Morvel06::EmitBODInit() {
-  if (!bodUse) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  Line(h, Fmt("LVRCR = 0x%02X;", bodResetLevel == 0 ? 0x01 : (2 * bodResetLevel - 1) & 0x1E), "Set LVR level");
-  Line(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel < 1 ? 0x00 : ((bodIndicatorLevel + 2) & 0x0F) | 0x10),
-       "Set LVI level");
-  if (bodInterrupt) {
-    Line(h, "IE3 |= 0x20;", "Enable LVI interrupt");
-    EmitInterruptRoutine(23);
-  }
-}
-
-void CDev_Morvel06::EmitBUZInit() {
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
-}
-
-void CDev_Morvel06::EmitExINTInit() {
-  if (!ext.AnyUsed(0, 12)) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  // EINT9 has no pin test: its pin carries no function selection of its own.
-  for (int n : {10, 11, 8, 12, 0, 1, 2, 3, 4, 5, 6, 7}) {
-    const std::string name = Fmt("EINT%d", n);
-    if (ext.extInt[n].use && FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  }
-  auto code = [&](int n) { return ext.extInt[n].detection + 1; };
-  auto enabled = [&](int n) { return ext.extInt[n].use && ext.extInt[n].interrupt; };
-  int low = 0;
-  bool anyLow = false;
-  for (int n = 0; n < 8; ++n) {
-    if (ext.extInt[n].use) low |= code(n) << (2 * n);
-    anyLow = anyLow || enabled(n);
-  }
-  Line(h, Fmt("EIPOL0H = 0x%02X;", (low >> 8) & 0xFF), "edge : external INT.7~4");
-  Line(h, Fmt("EIPOL0L = 0x%02X;", low & 0xFF), "edge : external INT.3~0");
-  // Written from the four inputs' detections whether they are used or not.
-  const int high = (code(12) * 64 | code(11) * 16 | code(10) * 4 | code(8)) & 0xFF;
-  Line(h, Fmt("EIPOL1 = 0x%02X;", high), "edge : external INT.12, 11, 10, 8");
-  if (enabled(10)) {
-    Line(h, "IE |= 0x01;", "Enable Ext.INT.10");
-    EmitInterruptRoutine(0);
-  }
-  if (enabled(11)) {
-    Line(h, "IE |= 0x02;", "Enable Ext.INT.11");
-    EmitInterruptRoutine(1);
-  }
-  if (anyLow) {
-    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~5");
-    EmitInterruptRoutine(5);
-  }
-  if (enabled(8)) {
-    Line(h, "IE1 |= 0x01;", "Enable Ext.INT.8");
-    EmitInterruptRoutine(6);
-  }
-  if (enabled(12)) {
-    Line(h, "IE1 |= 0x20;", "Enable Ext.INT.12");
-    EmitInterruptRoutine(11);
   }
 }
 
@@ -1393,136 +1016,9 @@ void CDev_Morvel06::EmitSPIInit() {
   if (FindPinBySelectedFunction("SS0") < 0) AddWarning("SPI0 : SS0 is not selected yet", false);
   if (FindPinBySelectedFunction("SCK0") < 0) AddWarning("SPI0 : SCK0 is not selected yet", false);
   if (!PairSelected("MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
-  Line(h, "USI0CR2 = 0x02;", "activate USI0");
-  int cr2 = (spiInterrupt & 1) ? 0xAC : 0x0C;
-  if (spiInterrupt > 1) cr2 |= 0xC0;
-  Line(h, Fmt("USI0CR2 |= 0x%02X;", cr2), "interrupt");
-  Line(h, Fmt("USI0CR1 = 0x%02X;", (spiMsbFirst ? 0xC4 : 0xC0) | (spiEdge & 3)), "bit order, edge");
-  Line(h, Fmt("USI0CR3 |= 0x%02X;", (spiMaster ? 0x80 : 0x00) | (spiSsPin ? 0x10 : 0x00)), "SCLK, SS control");
-  Line(h, Fmt("USI0BD = 0x%02X;", spiBaudIndex & 0xFF), "communication speed");
-  int bits = 0;
-  if (spiInterrupt & 1) {
-    EmitInterruptRoutine(9);
-    bits |= 0x08;
-  }
-  if (spiInterrupt > 1) {
-    EmitInterruptRoutine(10);
-    bits |= 0x10;
-  }
-  if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable SPI0 interrupt");
-}
-
-void CDev_Morvel06::EmitTimer0Init() {
-  const timerSetting& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int k;
-  if (t.externalInput) {
-    RequirePinFunction("EC0", "Timer0");
-    k = 0x0E;
-  } else {
-    k = (t.prescalerIndex & 7) * 2;
-  }
-  k |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
-                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", k), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
-                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(ext.extInt[10].use && ext.extInt[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
-      Line(h, Fmt("T0CR = 0x%02X;", k | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) {
-        Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
-        EmitInterruptRoutine(12);
-      }
-      break;
-    default:
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 interrupt");
-    EmitInterruptRoutine(13);
-  }
-}
-
-void CDev_Morvel06::EmitOddTimerInit(int n) {
-  if (n == 1 || n == 3 || n == 5) EmitSixteenBitTimer(n, true);
-}
-
-void CDev_Morvel06::EmitEvenTimerInit(int n) {
-  if (n == 2 || n == 4) EmitSixteenBitTimer(n, false);
-}
-
-void CDev_Morvel06::EmitSixteenBitTimer(int n, bool odd) {
-  const timerSetting& t = timers[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, "initialize Timer");
-  const bool ext = t.externalInput;
-  int low = ext ? 0xE0 : (t.prescalerIndex & 7) * 32;
-  if (odd && ext && n == 1) RequirePinFunction("EC1", "Timer1");
-  if (odd && ext && n == 3) RequirePinFunction("EC3", "Timer3");
-  auto title = [&](const char* kind) {
-    if (!ext) return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
-    if (!odd) return Fmt("16bit %s, period = %lfmS use Timer%d match", kind, t.periodMs, n - 1);
-    if (n == 5) return Fmt("16bit %s, use HSIRC", kind);
-    return Fmt("16bit %s, use external input EC%d", kind, n);
-  };
-  switch (t.function) {
-    case 0:
-      Comment(h, title("timer"));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x00), "timer setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "timer setting Low");
-      if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
-      break;
-    case 1: {
-      Comment(h, title("capture"));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x10), "capture setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), "capture setting Low");
-      if (odd && ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), "select ext. rising edge");
-      static const int kCaptureInput[] = {0, 11, 12, 3, 4, -1};
-      const int e = kCaptureInput[n];
-      if (e >= 0 && !(this->ext.extInt[e].use && this->ext.extInt[e].interrupt))
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, e), false);
-      break;
-    }
-    case 2:
-      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
-      if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, t.pwmHighFirst ? low : low | 0x04), "PWM setting Low");
-      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-      break;
-    default:
-      break;
-  }
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
-  if (t.interrupt) {
-    static const int kBit[] = {0, 0x04, 0x08, 0x10, 0x20, 0x20};
-    static const int kVector[] = {0, 14, 15, 16, 17, 17};
-    Line(h, Fmt("IE2 |= 0x%02X;", kBit[n]), Fmt("Enable Timer%d interrupt", n));
-    EmitInterruptRoutine(kVector[n]);
-  }
-  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
+  common::EmitUsiSpiLines(h, 0, spiInterrupt, spiMsbFirst, spiEdge, spiMaster, spiSsPin, spiBaudIndex);
+  common::EmitRxTxInterruptBits(*this, h, spiInterrupt & 1, spiInterrupt > 1, "IE1 |= 0x%02X;", 9, 10,
+                                "enable SPI0 interrupt");
 }
 
 namespace {
@@ -1538,31 +1034,7 @@ struct UartRegisters {
 };
 
 void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
-  Line(h, Fmt("%s2 = 0x02;", r.cr), r.active);
-  Line(h, Fmt("%s1 = 0x%02X;", r.cr, UartControl1(u)), "Async/Sync, bit count, parity");
-  Line(h, Fmt("%s2 |= 0x%02X;", r.cr, UartControl2(u)), "interrupt, speed");
-  Line(h, Fmt("%s3 = 0x%02X;", r.cr, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (u.dataBits == 9) {
-    Line(h, Fmt("//%s3 |= 0x02;", r.cr), "enable line when you want to set Tx 9th bit");
-    Line(h, Fmt("//%s3 |= 0x01;", r.cr), "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("%s = 0x%02X;", r.baud, u.baudCount & 0xFF), "baud rate");
-}
-
-void EmitUartAccess(const UartRegisters& r) {
-  const std::string writeHeader = Fmt("void UART%d_write(unsigned char dat)", r.n);
-  const std::string readHeader = Fmt("unsigned char UART%d_read()", r.n);
-  const FuncHeader write(writeHeader);
-  const FuncHeader read(readHeader);
-  DeclareFunction(write.text(), Fmt("write UART%d", r.n));
-  DeclareFunction(read.text(), Fmt("read UART%d", r.n));
-  Line(write, Fmt("while(!(%s & 0x80));", r.status), "wait");
-  Line(write, Fmt("%s = dat;", r.data), "write");
-  Bare(read, "unsigned char dat;");
-  Bare(read, "");
-  Line(read, Fmt("while(!(%s & 0x20));", r.status), "wait");
-  Line(read, Fmt("dat = %s;", r.data), "read");
-  Bare(read, "return\tdat;");
+  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.synchronous));
 }
 
 std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
@@ -1581,17 +1053,9 @@ void CDev_Morvel06::EmitUART0Init() {
   if (!PairSelected("RxD0", "TxD0")) AddWarning("UART0 : Select pair of RxD0, TxD0 or (RxD0), (TxD0)", false);
   const UartRegisters r{0, "USI0CR", "activate USI0", "USI0BD", "USI0ST1", "USI0DR"};
   EmitUartCommon(r, u, h);
-  int bits = 0;
-  if (u.rxInterrupt) {
-    EmitInterruptRoutine(9);
-    bits |= 0x08;
-  }
-  if (u.txInterrupt) {
-    EmitInterruptRoutine(10);
-    bits |= 0x10;
-  }
-  if (bits) Line(h, Fmt("IE1 |= 0x%02X;", bits), "enable UART0 interrupt");
-  EmitUartAccess(r);
+  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, "IE1 |= 0x%02X;", 9, 10,
+                                "enable UART0 interrupt");
+  common::EmitUartReadWrite(r.n, r.data, r.status);
 }
 
 void CDev_Morvel06::EmitUART1Init() {
@@ -1612,5 +1076,5 @@ void CDev_Morvel06::EmitUART1Init() {
     Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
     EmitInterruptRoutine(7);
   }
-  EmitUartAccess(r);
+  common::EmitUartReadWrite(r.n, r.data, r.status);
 }

@@ -4,29 +4,15 @@
 // watch timer. Its touch block is only carried through the working data file.
 #pragma once
 
+#include "devices/common/BodLevelsBlock.h"
+#include "devices/common/BuzzerFitBlock.h"
+#include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Morvel06 : public CDev_Parent {
  public:
-  struct timerSetting {
-    bool use = false;
-    bool interrupt = false;
-    // The second input: pin EC0/EC1/EC3 (Timer0, 1, 3), the HSIRC (Timer5), the match of the
-    // timer below (Timer2, 4).
-    bool externalInput = false;
-    int function = 0;  // 0 timer, 1 capture, 2 PWM
-    double periodMs = 1.0;
-    int tdrValue = 0;
-    bool pwmHighFirst = true;
-    double pwmDuty = 50.0;
-    // Computed by the searches at every refresh.
-    int prescalerIndex = 0;  // 7: external input
-    int periodCount = 0;
-    int dutyCount = 0;
-  };
-
   struct uartSetting {
     bool use = false;
     bool rxInterrupt = false;
@@ -63,43 +49,29 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadBIT(const CDataReader* in);
   virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildLEDProperties(CPropertyGrid* grid);
 
   // Searches; every one runs at every refresh and writes the achieved value back.
   void BestFitBit(double fclk);
   void BestFitBitLsirc();
-  void BestFitBuzzer(double fclk);
   void BestFitLedClock(double fclk);
   void BestFitComWidth();
   void BestFitStopWidth(double fclk);
   void BestFitScl(double fclk);
   void BestFitSpi(double fclk);
-  void BestFitTimer(double fclk, int n);
-  void BestFitTimer0(double fclk);
-  void BestFitOddTimer(double fclk, int n);
-  void BestFitEvenTimer(double fclk, int n);
   void BestFitBaud(double fclk, int n);
 
   // The LED register image: byte k of the 40 bytes the ten values of `ledSettings` hold.
@@ -125,18 +97,12 @@ class CDev_Morvel06 : public CDev_Parent {
   int bitDividerExp = 1;
   int bitPrescalerIndex = 0;
 
-  bool bodUse = false;
-  bool bodInterrupt = false;
-  int bodResetLevel = 1;
-  int bodIndicatorLevel = 0;
+  common::BodLevelsBlock bod;
 
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
 
   common::ExtIntBlock ext;  // EINT0..EINT12
-  timerSetting timers[6];
+  common::SixTimerBlock timers;
 
   common::WdtBlock wdt;  // clock choice "BIT OV / 8", set with the defaults
 
@@ -169,25 +135,16 @@ class CDev_Morvel06 : public CDev_Parent {
   settingStruct touchSettings;
 
  protected:
-  void BuildTimer0Properties(CGridProperty* group);
-  void BuildOddTimerProperties(CGridProperty* group, int n);
-  void BuildEvenTimerProperties(CGridProperty* group, int n);
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitADCInit();
   void EmitBITInit();
-  void EmitBODInit();
-  void EmitBUZInit();
-  void EmitExINTInit();
   void EmitI2CInit();
   void EmitLEDInit();
   void EmitLEDPinSelect();
   void EmitSPIInit();
-  void EmitTimer0Init();
-  void EmitOddTimerInit(int n);
-  void EmitEvenTimerInit(int n);
   void EmitUART0Init();
   void EmitUART1Init();
 
@@ -196,10 +153,6 @@ class CDev_Morvel06 : public CDev_Parent {
   void SettleLedOnStoredCounts();
   void ComputeSettings();
   void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void StoreLedEdit(const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
-  void AddTimerItems(CGridProperty* group, int n, const char* second, const char* help, const char* tdrFormat);
-  void EmitSixteenBitTimer(int n, bool odd);
   bool PairSelected(const char* a, const char* b) const;
 };

@@ -18,12 +18,12 @@ TEST(Jorval01Compile, DefaultsAndTestedConfigurations) {
   d.adc = {true, true, true, 4, 3};
   d.bit.bitUse = d.bit.bitInterrupt = true;
   d.bod = {true, true, 5, 1};
-  d.buzzerUse = true;
-  d.buzzerFreqHz = 2000.0;
+  d.buzzer.use = true;
+  d.buzzer.frequencyHz = 2000.0;
   for (auto& e : d.ext.extInt) e = {true, true, 2};
   for (int n = 0; n < 6; ++n) {
-    d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n % 3;
+    d.timers[n].use = d.timers[n].interrupt = true;
+    d.timers[n].function = n % 3;
     d.pwmMode[n] = 1;
   }
   d.usiTarget[0] = 1;
@@ -40,8 +40,8 @@ TEST(Jorval01Compile, DefaultsAndTestedConfigurations) {
 
   d.clock.clockSource = 2;
   for (int n = 0; n < 6; ++n) {
-    d.timer[n].function = 1;
-    d.timer[n].externalInput = true;
+    d.timers[n].function = 1;
+    d.timers[n].externalInput = true;
   }
   d.usiTarget[0] = 2;
   d.usiTarget[1] = 1;

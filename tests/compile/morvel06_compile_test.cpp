@@ -18,9 +18,9 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   d.touchIrc = true;
   d.adcUse = d.adcInterrupt = true;
   d.bitUse = d.bitInterrupt = true;
-  d.bodUse = d.bodInterrupt = true;
-  d.bodIndicatorLevel = 3;
-  d.buzUse = true;
+  d.bod.bodUse = d.bod.bodInterrupt = true;
+  d.bod.bodDetectLevel = 3;
+  d.buzzer.use = true;
   for (auto& e : d.ext.extInt) e = {true, true, 2};
   d.ledSettings.flags[0] = d.ledSettings.flags[1] = true;
   for (int n = 0; n < 6; ++n) {

@@ -104,12 +104,12 @@ TEST_F(Jorval01Test, RecordsReadAndMadeSafe) {
   EXPECT_FALSE(d.bod.bodInterrupt);
   EXPECT_EQ(d.bod.bodResetLevel, 3);
   EXPECT_EQ(d.bod.bodDetectLevel, 4);
-  EXPECT_FALSE(d.timer[3].use);  // the second TMR3 line wins
-  EXPECT_EQ(d.timer[3].function, 2);
-  EXPECT_DOUBLE_EQ(d.timer[3].periodMs, 3.0);
-  EXPECT_EQ(d.timer[0].function, 0);  // 7 is no function
-  EXPECT_EQ(d.timer[0].tdr, 300 & 0xFF);
-  EXPECT_DOUBLE_EQ(d.timer[0].pwmDutyPercent, 100.0);
+  EXPECT_FALSE(d.timers[3].use);  // the second TMR3 line wins
+  EXPECT_EQ(d.timers[3].function, 2);
+  EXPECT_DOUBLE_EQ(d.timers[3].periodMs, 3.0);
+  EXPECT_EQ(d.timers[0].function, 0);  // 7 is no function
+  EXPECT_EQ(d.timers[0].tdr, 300 & 0xFF);
+  EXPECT_DOUBLE_EQ(d.timers[0].pwmDutyPercent, 100.0);
   EXPECT_EQ(d.usiTarget[0], 0);  // USI2 is ignored
   EXPECT_EQ(d.usiTarget[1], 2);
   EXPECT_TRUE(d.ext.extInt[12].use);
@@ -192,7 +192,7 @@ TEST_F(Jorval01Test, GroupsAndItemsInOrder) {
                                                      "Data bit count", "Stop bit count"}));
   EXPECT_EQ(g("Watch-dog timer"), (Lines{"Use or not", "Action", "WDTR (8bit Hex)", "Clock"}));
   EXPECT_EQ(g("Watch timer"), (Lines{"Use or not", "Interrupt", "Period", "Clock source", "WTR (7bit Hex)"}));
-  EXPECT_FALSE(dev().timer[0].polarityHigh);  // Timer0 has no polarity
+  EXPECT_FALSE(dev().timers[0].polarityHigh);  // Timer0 has no polarity
 }
 
 // ---- Searches --------------------------------------------------------------------------------
@@ -208,12 +208,12 @@ TEST_F(Jorval01Test, SmallSearches) {
   // the form the next refresh finds again.
   for (const Buz& b : {Buz{100.0, 256, 255, 122.0703125}, Buz{976.0, 32, 255, 976.5625}, Buz{1e9, 32, 0, 250000.0},
                        Buz{2000.0, 32, 124, 2000.0}}) {
-    d.buzzerFreqHz = b.hz;
+    d.buzzer.frequencyHz = b.hz;
     for (int refresh = 0; refresh < 2; ++refresh) {
       d.UpdatePropertyValues(nullptr);
-      EXPECT_EQ(d.buzzerPrescaler, b.code) << b.hz;
-      EXPECT_EQ(d.buzzerCount, b.count) << b.hz;
-      EXPECT_DOUBLE_EQ(d.buzzerFreqHz, b.achieved) << b.hz;
+      EXPECT_EQ(d.buzzer.prescaler, b.code) << b.hz;
+      EXPECT_EQ(d.buzzer.count, b.count) << b.hz;
+      EXPECT_DOUBLE_EQ(d.buzzer.frequencyHz, b.achieved) << b.hz;
     }
   }
   struct Bit {
@@ -292,7 +292,7 @@ TEST_F(Jorval01Test, TimerSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("Timer%d function %d %g ms %g %%", c.timer, c.function, c.periodMs, c.duty));
-    Jorval01Timer& t = dev().timer[c.timer];
+    common::SixTimer& t = dev().timers[c.timer];
     t.function = c.function;
     t.externalInput = c.ext;
     t.periodMs = c.periodMs;
@@ -308,27 +308,27 @@ TEST_F(Jorval01Test, TimerSearches) {
     EXPECT_EQ(t.prescalerIndex, p);
     EXPECT_EQ(t.periodCount, n);
     EXPECT_EQ(t.dutyCount, d);
-    t = Jorval01Timer{};
+    t = common::SixTimer{};
   }
 }
 
 TEST_F(Jorval01Test, EvenTimersCountTheMatchesOfTheTimerBelow) {
   CDev_Jorval01& d = dev();
-  d.timer[1].periodMs = 1.0;
-  d.timer[2].externalInput = true;
-  d.timer[2].periodMs = 10.0;
+  d.timers[1].periodMs = 1.0;
+  d.timers[2].externalInput = true;
+  d.timers[2].periodMs = 10.0;
   d.UpdatePropertyValues(nullptr);
-  EXPECT_EQ(d.timer[2].prescalerIndex, 7);
-  EXPECT_EQ(d.timer[2].periodCount, 9);
-  EXPECT_DOUBLE_EQ(d.timer[2].periodMs, 10.0);
-  d.timer[2].periodMs = 2.0;  // raised to four matches
+  EXPECT_EQ(d.timers[2].prescalerIndex, 7);
+  EXPECT_EQ(d.timers[2].periodCount, 9);
+  EXPECT_DOUBLE_EQ(d.timers[2].periodMs, 10.0);
+  d.timers[2].periodMs = 2.0;  // raised to four matches
   d.UpdatePropertyValues(nullptr);
-  EXPECT_EQ(d.timer[2].periodCount, 3);
-  EXPECT_DOUBLE_EQ(d.timer[2].periodMs, 4.0);
-  d.timer[1].externalInput = true;
-  d.timer[2].tdr = 0x1234;
+  EXPECT_EQ(d.timers[2].periodCount, 3);
+  EXPECT_DOUBLE_EQ(d.timers[2].periodMs, 4.0);
+  d.timers[1].externalInput = true;
+  d.timers[2].tdr = 0x1234;
   d.UpdatePropertyValues(nullptr);
-  EXPECT_EQ(d.timer[2].periodCount, 0x1234);
+  EXPECT_EQ(d.timers[2].periodCount, 0x1234);
 }
 
 // ---- Edits and shown values -----------------------------------------------------------------
@@ -388,7 +388,7 @@ TEST_F(Jorval01Test, TimerChoicesAndVisibility) {
   EXPECT_TRUE(TimerItem(3, "Ext. clock edge")->IsVisible());
   EXPECT_TRUE(TimerItem(3, "TDR (CDR)")->IsVisible());
   EditTimer(3, "Function", "PWM");
-  EXPECT_FALSE(dev().timer[3].externalInput);
+  EXPECT_FALSE(dev().timers[3].externalInput);
   EXPECT_EQ(TimerItem(3, "input source")->GetValue(), "Clock");
   EXPECT_FALSE(TimerItem(3, "input source")->IsEnabled());
   EXPECT_FALSE(TimerItem(3, "Ext. clock edge")->IsVisible());
@@ -408,9 +408,9 @@ TEST_F(Jorval01Test, TimerChoicesAndVisibility) {
   EXPECT_FALSE(TimerItem(0, "input source")->IsEnabled());
   EXPECT_TRUE(TimerItem(0, "PWM duty (%)")->IsVisible());
   EditTimer(4, "PWM duty (%)", "150");
-  EXPECT_DOUBLE_EQ(dev().timer[4].pwmDutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(dev().timers[4].pwmDutyPercent, 100.0);
   EditTimer(5, "Frequency (Hz)", "0");
-  EXPECT_DOUBLE_EQ(dev().timer[5].periodMs, 8388.608);  // 1000 / 1e-8 ms clamped to the longest period
+  EXPECT_DOUBLE_EQ(dev().timers[5].periodMs, 8388.608);  // 1000 / 1e-8 ms clamped to the longest period
   EditTimer(1, "Ext. clock edge", "Rising edge");
   EXPECT_EQ(dev().sp_SFR0.values[0] & 0x0A00, 0x0200);
   EXPECT_EQ(TimerItem(3, "Ext. clock edge")->GetValue(), "Falling edge");

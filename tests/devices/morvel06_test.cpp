@@ -110,16 +110,16 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.adcSampling, 0);
   EXPECT_EQ(d.bitClockSource, 1);
   EXPECT_EQ(d.bitOverflow, 0);
-  EXPECT_EQ(d.bodResetLevel, 1);
-  EXPECT_EQ(d.bodIndicatorLevel, 0);
+  EXPECT_EQ(d.bod.bodResetLevel, 1);
+  EXPECT_EQ(d.bod.bodDetectLevel, 0);
   EXPECT_FALSE(d.timers[2].use);  // the later TMR2 line wins
   EXPECT_EQ(d.timers[2].function, 2);
   EXPECT_DOUBLE_EQ(d.timers[2].periodMs, 3.0);
-  EXPECT_EQ(d.timers[2].tdrValue, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(d.timers[2].pwmDuty, 100.0);
+  EXPECT_EQ(d.timers[2].tdr, 70000 & 0xFFFF);
+  EXPECT_DOUBLE_EQ(d.timers[2].pwmDutyPercent, 100.0);
   EXPECT_EQ(d.timers[0].function, 0);  // 5 is no function
   EXPECT_DOUBLE_EQ(d.timers[0].periodMs, 1.0);
-  EXPECT_EQ(d.timers[0].tdrValue, 300 & 0xFF);
+  EXPECT_EQ(d.timers[0].tdr, 300 & 0xFF);
   EXPECT_TRUE(d.ext.extInt[12].use);
   EXPECT_EQ(d.ext.extInt[12].detection, 2);
   EXPECT_EQ(d.ext.extInt[3].detection, 0);
@@ -146,8 +146,8 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
 TEST_F(Morvel06Test, RecordLinesWithFewerValuesChangeOnlyThoseValues) {
   WriteWorkFile("BUZ 1\nTMR4 1 1\nUART0 1 0 1 1\nWT 1\n");
   ASSERT_TRUE(dev().LoadProject());
-  EXPECT_TRUE(dev().buzUse);
-  EXPECT_DOUBLE_EQ(dev().buzFrequency, 0.0);
+  EXPECT_TRUE(dev().buzzer.use);
+  EXPECT_DOUBLE_EQ(dev().buzzer.frequencyHz, 0.0);
   EXPECT_TRUE(dev().timers[4].interrupt);
   EXPECT_DOUBLE_EQ(dev().timers[4].periodMs, 1.0);
   EXPECT_TRUE(dev().uarts[0].synchronous);
@@ -229,7 +229,7 @@ TEST_F(Morvel06Test, GroupsAndItemsInOrder) {
                    "Stop bit count"}));
   EXPECT_EQ(g("Watch-dog timer"), (Lines{"Use or not", "Action", "WDTR (8bit Hex)", "Clock"}));
   EXPECT_EQ(g("Watch timer"), (Lines{"Use or not", "Interrupt", "Period", "Clock source", "WTR (7bit Hex)"}));
-  EXPECT_FALSE(dev().timers[0].pwmHighFirst);
+  EXPECT_FALSE(dev().timers[0].polarityHigh);
 }
 
 TEST(Morvel06Package, GroupsFollowThePinsThePackageHas) {
@@ -284,12 +284,12 @@ TEST_F(Morvel06Test, SmallSearches) {
   };
   for (const Buz& b : {Buz{0.0, 256, 255, 122.0703125}, Buz{1e9, 32, 0, 250000.0}, Buz{2000.0, 32, 124, 2000.0},
                        Buz{976.0, 32, 255, 976.5625}}) {
-    d.buzFrequency = b.hz;
+    d.buzzer.frequencyHz = b.hz;
     for (int refresh = 0; refresh < 2; ++refresh) {
       d.UpdatePropertyValues(nullptr);
-      EXPECT_EQ(d.buzPrescaler, b.code) << b.hz;
-      EXPECT_EQ(d.buzCount, b.count) << b.hz;
-      EXPECT_DOUBLE_EQ(d.buzFrequency, b.achieved) << b.hz;
+      EXPECT_EQ(d.buzzer.prescaler, b.code) << b.hz;
+      EXPECT_EQ(d.buzzer.count, b.count) << b.hz;
+      EXPECT_DOUBLE_EQ(d.buzzer.frequencyHz, b.achieved) << b.hz;
     }
   }
 }
@@ -393,10 +393,10 @@ TEST_F(Morvel06Test, TimerSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("Timer%d function %d %g ms %g %%", c.timer, c.function, c.periodMs, c.duty));
-    CDev_Morvel06::timerSetting& t = dev().timers[c.timer];
+    common::SixTimer& t = dev().timers[c.timer];
     t.function = c.function;
     t.periodMs = c.periodMs;
-    t.pwmDuty = c.duty;
+    t.pwmDutyPercent = c.duty;
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(t.prescalerIndex, c.prescaler);
     EXPECT_EQ(t.periodCount, c.count);
@@ -404,13 +404,13 @@ TEST_F(Morvel06Test, TimerSearches) {
       EXPECT_EQ(t.dutyCount, c.dutyCount);
     }
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9);
-    EXPECT_NEAR(t.pwmDuty, c.achievedDuty, 1e-9);
+    EXPECT_NEAR(t.pwmDutyPercent, c.achievedDuty, 1e-9);
     const int p = t.prescalerIndex, n = t.periodCount, d = t.dutyCount;
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(t.prescalerIndex, p);
     EXPECT_EQ(t.periodCount, n);
     EXPECT_EQ(t.dutyCount, d);
-    t = CDev_Morvel06::timerSetting{};
+    t = common::SixTimer{};
   }
 }
 
@@ -428,7 +428,7 @@ TEST_F(Morvel06Test, EvenTimersCountTheMatchesOfTheTimerBelow) {
   EXPECT_EQ(d.timers[2].periodCount, 3);
   EXPECT_DOUBLE_EQ(d.timers[2].periodMs, 8.0);
   d.timers[1].externalInput = true;
-  d.timers[2].tdrValue = 0x1234;
+  d.timers[2].tdr = 0x1234;
   d.UpdatePropertyValues(nullptr);
   EXPECT_EQ(d.timers[2].periodCount, 0x1234);
   EXPECT_DOUBLE_EQ(d.timers[2].periodMs, 8.0);  // kept while counting an input
@@ -555,14 +555,14 @@ TEST_F(Morvel06Test, TimerEditsAndVisibility) {
   EXPECT_FALSE(TimerItem(2, "Period (ms)")->IsVisible());
   EXPECT_TRUE(TimerItem(2, "TDR (CDR)")->IsVisible());
   EditTimer(2, "TDR (CDR)", "12345");
-  EXPECT_EQ(dev().timers[2].tdrValue, 0x2345);
+  EXPECT_EQ(dev().timers[2].tdr, 0x2345);
   EXPECT_EQ(TimerItem(2, "TDR (CDR)")->GetValue(), "0x2345");
   EditTimer(0, "TDR (CDR)", "1ab");
   EXPECT_EQ(TimerItem(0, "TDR (CDR)")->GetValue(), "0xAB");
 
   for (const auto& [text, stored] : {std::pair{"120", 100.0}, std::pair{"-5", 0.0}, std::pair{"x", 0.0}}) {
     EditTimer(4, "PWM duty (%)", text);
-    EXPECT_DOUBLE_EQ(dev().timers[4].pwmDuty, stored) << text;
+    EXPECT_DOUBLE_EQ(dev().timers[4].pwmDutyPercent, stored) << text;
   }
   EditTimer(5, "Period (ms)", "0");
   EXPECT_DOUBLE_EQ(dev().timers[5].periodMs, 0.00025);  // raised to four counts
@@ -688,9 +688,9 @@ TEST_F(Morvel06Test, SystemBlocks) {
   dev().adcUse = dev().adcInterrupt = dev().adcRightAlign = true;
   dev().adcTrigger = 4;
   dev().adcSampling = 3;
-  dev().bodUse = true;
-  dev().bodResetLevel = 0;
-  dev().buzUse = true;
+  dev().bod.bodUse = true;
+  dev().bod.bodResetLevel = 0;
+  dev().buzzer.use = true;
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitPeriodMs = 10.0;
   f.Refresh();
@@ -711,9 +711,9 @@ TEST_F(Morvel06Test, SystemBlocks) {
     int reset, indicator, lvrcr, lvicr;
   };
   for (const Bod& b : {Bod{1, 1, 0x00, 0x13}, Bod{2, 2, 0x02, 0x14}, Bod{16, 13, 0x1E, 0x1F}}) {
-    dev().bodResetLevel = b.reset;
-    dev().bodIndicatorLevel = b.indicator;
-    dev().bodInterrupt = true;
+    dev().bod.bodResetLevel = b.reset;
+    dev().bod.bodDetectLevel = b.indicator;
+    dev().bod.bodInterrupt = true;
     f.Refresh();
     EXPECT_TRUE(HasLine("void BOD_init()", L(Fmt("LVRCR = 0x%02X;", b.lvrcr), "Set LVR level"))) << b.reset;
     EXPECT_TRUE(HasLine("void BOD_init()", L(Fmt("LVICR = 0x%02X;", b.lvicr), "Set LVI level"))) << b.indicator;

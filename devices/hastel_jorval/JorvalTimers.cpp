@@ -1,0 +1,438 @@
+#include "devices/hastel_jorval/JorvalTimers.h"
+
+#include "devices/common/EightBitTimer0.h"
+#include "devices/common/TimerValueItems.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace jorval {
+
+namespace {
+
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
+const char* const kInput0[] = {"Clock", "External"};
+const char* const kInput1[] = {"Clock", "External", "HFO(32MHz)"};
+const char* const kInput2Pin[] = {"Clock", "External", "Timer1 match"};
+const char* const kInput2[] = {"Clock", "Timer1 match"};
+const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kPeriodHelp = "Specifies the timer or PWM period";
+const char* const kFreqHelp = "Specifies the timer or PWM frequency";
+const char* const kTdrHelp = "Specifies the TDR (CDR) register value";
+const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
+
+const int kTimer1Prescalers[] = {2048, 64, 8, 4, 2, 1};
+// The 32 MHz oscillator as one prescaler of 1 at 32 MHz: with the quotient first each candidate
+// is n x 3.125e-8 s, as the part's table states it.
+const int kHfoPrescaler[] = {1};
+constexpr double kHfoHz = 32000000.0;
+constexpr double kHfoTick = 0.00000003125;
+constexpr int kHfoCode = 6;
+constexpr int kExternalCode = 7;
+
+// The stand-ins for a period of 0 or below, as the single-precision constants stored projects carry.
+const double kEditPeriodFloor = static_cast<double>(1e-8f);
+const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+
+void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
+  AddCodeLine(comment, h, statement);
+}
+void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+// The items every timer starts with: use, interrupt, function, input, period, frequency, TDR.
+void AddCommonItems(CDev_Parent& dev, CGridProperty* g, const tmrStruct& t, std::span<const char* const> functions,
+                    int input, std::span<const char* const> inputs, const char* inputHelp, const std::string& tdr) {
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, t.function, functions, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(g, input, inputs, "input source", inputHelp);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), kPeriodHelp);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), kFreqHelp);
+  AddTextProperty(g, "TDR (CDR)", tdr, kTdrHelp);
+}
+
+void FitTimer0(tmrStruct& t, double fx, const ThreeTimerVariant& v) {
+  if (t.function == 2) {
+    const common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDutyPercent = r.duty.dutyPercent;
+  } else if (t.inputSource != 0) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+  } else {
+    const common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256, v.order);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
+
+void FitTimer1(tmrStruct& t, double fx, const ThreeTimerVariant& v) {
+  if (t.function < 2 && t.inputSource == 1) {
+    t.prescalerIndex = kExternalCode;
+    t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    return;
+  }
+  if (t.inputSource != 0 && t.inputSource != 2) return;
+  const bool hfo = t.inputSource == 2;
+  const common::ClockFit r =
+      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, common::CandidateOrder::QuotientFirst)
+          : common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 65536, v.order);
+  t.prescalerIndex = hfo ? kHfoCode : r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function < 2) return;
+  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.pwmDutyPercent = d.dutyPercent;
+  if (t.function != 3) return;
+  // The C and D match times count the period's own tick.
+  const double tick = hfo ? kHfoTick : kTimer1Prescalers[t.prescalerIndex] / fx;
+  for (int j = 0; j < 2; ++j) {
+    const double m = ClampReal(t.matchMs[j] / 1000, 4 * tick, 65536 * tick);
+    const int ticks = static_cast<int>(m / tick + 0.5);
+    t.matchMs[j] = tick * ticks * 1000;
+    t.matchCount[j] = ticks - 1;
+  }
+}
+
+void FitTimer2(tmrStruct& t, const tmrStruct& timer1, double fx, const ThreeTimerVariant& v) {
+  if (t.function != 2 && t.inputSource != 0) {
+    t.prescalerIndex = kExternalCode;
+    // Counting EC2, or Timer1's matches while Timer1 counts EC1: no period to derive.
+    if ((v.timer2CountsEc2 && t.inputSource == 1) || timer1.inputSource == 1) {
+      t.periodCount = t.tdr;
+      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+      return;
+    }
+    const common::MultipleFit r = common::FitMultiple(timer1.periodMs, t.periodMs, 4, 65536);
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  const common::ClockFit r = common::FitClock(fx, t.periodMs, v.timer2Prescalers, false, 4, 65536, v.order);
+  t.prescalerIndex = r.index;
+  t.periodCount = r.counts - 1;
+  t.periodMs = r.periodMs;
+  if (t.function != 2) return;
+  const common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDutyPercent);
+  t.dutyCount = d.dutyCount;
+  t.pwmDutyPercent = d.dutyPercent;
+}
+
+void ShowTimer(CGridProperty* g, int n, const ThreeTimers& timer, const ThreeTimerVariant& v) {
+  const tmrStruct& t = timer[n];
+  const std::string period = Fmt("%.6lf", t.periodMs);
+  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
+  const std::string duty = Fmt("%.6lf", t.pwmDutyPercent);
+  if (n == 0) {
+    const bool pwm = t.function == 2;
+    const bool clockInput = (t.inputSource & 1) == 0;
+    ShowOption(SubItem(g, 3), t.inputSource & 1);
+    EnableItem(g, 3, !pwm);
+    ShowItem(g, 4, pwm || clockInput);
+    ShowItem(g, 5, pwm || clockInput);
+    ShowItem(g, 6, !pwm && !clockInput);
+    ShowItem(g, 7, pwm);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemText(g, 7, duty);
+    return;
+  }
+  if (n == 1) {
+    const bool pwm = t.function >= 2;
+    const bool counted = t.inputSource != 1;
+    ShowOption(SubItem(g, 3), t.inputSource);
+    EnableItem(g, 3, true);
+    ShowItem(g, 4, pwm || counted);
+    ShowItem(g, 5, pwm || counted);
+    ShowItem(g, 6, !pwm && !counted);
+    ShowItem(g, 7, pwm || t.function == 0);
+    ShowItem(g, 8, pwm || t.function == 0);
+    ShowItem(g, 9, pwm);
+    ShowItem(g, 12, pwm);
+    ShowItem(g, 13, !pwm && !counted);
+    ShowItem(g, 10, t.function == 3);
+    ShowItem(g, 11, t.function == 3);
+    SetItemText(g, 4, period);
+    SetItemText(g, 5, freq);
+    SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetItemText(g, 9, duty);
+    SetItemText(g, 10, Fmt("%.6lf", t.matchMs[0]));
+    SetItemText(g, 11, Fmt("%.6lf", t.matchMs[1]));
+    return;
+  }
+  const bool pwm = t.function == 2;
+  // The period is known unless Timer2 counts EC2, or Timer1's matches while Timer1 counts EC1.
+  const int input = v.timer2CountsEc2 ? t.inputSource : t.inputSource & 1;
+  const bool matchesOfEc1 = input == (v.timer2CountsEc2 ? 2 : 1) && (timer[1].inputSource & 1) == 1;
+  const bool known = !((v.timer2CountsEc2 && input == 1) || matchesOfEc1);
+  ShowOption(SubItem(g, 3), input);
+  EnableItem(g, 3, !pwm);
+  ShowItem(g, 4, pwm || known);
+  ShowItem(g, 5, pwm || known);
+  ShowItem(g, 6, !pwm && !known);
+  ShowItem(g, 7, pwm || t.function == 0);
+  ShowItem(g, 8, pwm);
+  ShowItem(g, 9, pwm);
+  SetItemText(g, 4, period);
+  SetItemText(g, 5, freq);
+  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, 8, duty);
+}
+
+bool CaptureInterruptOn(std::span<const extIntStruct> extInt, int n) {
+  return n >= 0 && n < static_cast<int>(extInt.size()) && extInt[n].use && extInt[n].interrupt;
+}
+
+bool AnySelected(const CDev_Parent& dev, std::initializer_list<const char*> names, bool bracketed) {
+  for (const char* name : names) {
+    if (dev.FindPinBySelectedFunction(name) >= 1) return true;
+    if (bracketed && dev.FindPinBySelectedFunction(Fmt("(%s)", name)) >= 1) return true;
+  }
+  return false;
+}
+
+void EmitTimer1(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStruct> extInt, const ThreeTimerVariant& v) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  const bool ext = t.inputSource == 1;
+  int low;
+  if (ext) {
+    dev.RequirePinFunction("EC1", "Timer1");
+    low = 0xE0;
+  } else if (t.inputSource == 2) {
+    low = 0xC0;
+  } else {
+    low = (t.prescalerIndex & 0x07) << 5;
+  }
+  low |= 0x01;
+  const int high = AnySelected(dev, {"T1o", "PWM1o", "PWM1oB"}, v.bracketedOutputs) ? 0x02 : 0x00;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
+  auto periodLines = [&] {
+    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  };
+  if (t.function == 0 || t.function == 1) {
+    const bool capture = t.function == 1;
+    const char* kind = capture ? "capture" : "timer";
+    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
+    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
+    int value = capture ? low : polar;
+    if (!capture && ext && (dev.sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
+    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
+    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
+    periodLines();
+    if (capture && !CaptureInterruptOn(extInt, v.captureExtInt[1]))
+      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
+  } else {
+    Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
+                                   : "16bit PWM, period = %lfmS ( %lfHz )",
+                   t.periodMs, 1000 / t.periodMs));
+    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
+    if (dev.pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
+    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
+    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    periodLines();
+    if (t.function == 3) {
+      Empty(h);
+      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
+      Line(h, Fmt("T1CDRH = 0x%02X;", (t.matchCount[0] >> 8) & 0xFF), "C match High");
+      Line(h, Fmt("T1CDRL = 0x%02X;", t.matchCount[0] & 0xFF), "C match Low");
+      Line(h, Fmt("T1DDRH = 0x%02X;", (t.matchCount[1] >> 8) & 0xFF), "D match High");
+      Line(h, Fmt("T1DDRL = 0x%02X;", t.matchCount[1] & 0xFF), "D match Low");
+    }
+  }
+  Empty(h);
+  if (t.interrupt) {
+    Line(h, v.enable[1], "Enable Timer interrupt");
+    dev.EmitInterruptRoutine(v.vector[1]);
+  }
+  Line(h, "T1CRH |= 0x80;", "enable timer");
+}
+
+void EmitTimer2(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStruct> extInt, const ThreeTimerVariant& v) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer2_init()");
+  OpenInitFunction(h, "initialize Timer");
+  const bool matches = t.inputSource == (v.timer2CountsEc2 ? 2 : 1);
+  const bool ec2 = v.timer2CountsEc2 && t.inputSource == 1;
+  int low = t.inputSource != 0 ? 0xE0 : (t.prescalerIndex & 0x07) << 5;
+  if (matches) low |= v.timer2MatchBit;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04);
+  auto title = [&](const char* kind) {
+    if (matches) return Fmt("16bit %s, period = %lfmS use Timer1 match", kind, t.periodMs);
+    if (ec2) return Fmt("16bit %s, use external input EC2", kind);
+    return Fmt("16bit %s, period = %lfmS", kind, t.periodMs);
+  };
+  switch (t.function) {
+    case 0:
+      Comment(h, title("timer"));
+      Line(h, "T2CRH = 0x00;", "timer setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", polar), "timer setting Low");
+      break;
+    case 1:
+      Comment(h, title("capture"));
+      Line(h, "T2CRH = 0x10;", "capture setting High");
+      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
+      if (!CaptureInterruptOn(extInt, v.captureExtInt[2]))
+        AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
+      break;
+    case 2:
+      Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
+      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
+      Line(h, "T2CRH = 0x20;", "PWM setting High, 1 shot mode");
+      if (dev.pwmMode[2] != 0) Line(h, "T2CRH |= 0x30;", "PWM repeat mode");
+      Line(h, Fmt("T2CRL = 0x%02X;", polar), "PWM setting Low");
+      Line(h, Fmt("T2BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
+      Line(h, Fmt("T2BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+      break;
+    default:
+      break;
+  }
+  Line(h, Fmt("T2ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
+  Line(h, Fmt("T2ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+  if (ec2) Line(h, "//T2CRL |= 0x02;", "Use EC2 rising edge");
+  if (t.interrupt) {
+    Line(h, v.enable[2], "Enable Timer2 interrupt");
+    dev.EmitInterruptRoutine(v.vector[2]);
+  }
+  Line(h, "T2CRH |= 0x80;", "enable counter");
+}
+
+}  // namespace
+
+bool ReadThreeTimers(ThreeTimers& timer, const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    tmrStruct& t = timer[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
+               {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent,
+                t.matchMs[0], t.matchMs[1], t.polarityBHigh});
+  });
+  return true;
+}
+
+bool WriteThreeTimers(const ThreeTimers& timer, CDataWriter* out) {
+  if (!out) return false;
+  for (int n = 0; n < 3; ++n) {
+    const tmrStruct& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
+                t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
+  }
+  return true;
+}
+
+void BuildThreeTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ThreeTimers& timer, const ThreeTimerVariant& v) {
+  CGridProperty* group = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+
+  tmrStruct& t0 = timer[0];
+  if (v.timer0PolarityLow) t0.polarityHigh = false;
+  CGridProperty* g = AddCollapsedSubGroup(group, "Timer0");
+  AddCommonItems(dev, g, t0, kFunction3, t0.inputSource & 1, kInput0, "One of: clock or external input",
+                 Fmt("0x%02X", t0.tdr));
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t0.pwmDutyPercent), kDutyHelp);
+
+  const tmrStruct& t1 = timer[1];
+  g = AddCollapsedSubGroup(group, "Timer1");
+  AddCommonItems(dev, g, t1, kFunction4, ClampIndex(t1.inputSource, 3, 0), kInput1, "One of: clock or external input",
+                 Fmt("0x%04X", t1.tdr));
+  dev.AddComboProperty(g, t1.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
+  dev.AddComboProperty(g, t1.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t1.pwmDutyPercent), kDutyHelp);
+  for (int j = 0; j < 2; ++j)
+    AddTextProperty(g, Fmt("%c match (ms)", j == 0 ? 'C' : 'D'), Fmt("%.6lf", t1.matchMs[j]), "Specifies the match time");
+  dev.AddOneShotProperty(g, 1);
+  dev.AddClockEdgeProperty(g, 1);
+
+  const tmrStruct& t2 = timer[2];
+  g = AddCollapsedSubGroup(group, "Timer2");
+  if (v.timer2CountsEc2)
+    AddCommonItems(dev, g, t2, kFunction3, t2.inputSource, kInput2Pin, "One of: clock, EC2, Timer1 match",
+                   Fmt("0x%4X", t2.tdr));
+  else
+    AddCommonItems(dev, g, t2, kFunction3, t2.inputSource & 1, kInput2, "One of: clock or Timer1 match",
+                   Fmt("0x%4X", t2.tdr));
+  dev.AddComboProperty(g, t2.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t2.pwmDutyPercent), kDutyHelp);
+  dev.AddOneShotProperty(g, 2);
+}
+
+void StoreThreeTimerEdit(CDev_Parent& dev, ThreeTimers& timer, const std::string& group, const CGridProperty* prop,
+                         const ThreeTimerVariant& v) {
+  if (!StartsWithNoCase(group, "Timer")) return;
+  const int n = ChannelDigit(group, 5, 3);
+  if (n < 0) return;
+  tmrStruct& t = timer[n];
+  auto is = [&](const char* s) { return IsNamed(prop, s); };
+  const bool on = IsSecondChoice(prop);
+  double real = 0;
+  if (common::StoreTimerValueItem(t, n, prop, kEditPeriodFloor)) {
+    // one of the items all timers share
+  } else if (is("Function")) {
+    t.function = CDev_Parent::GetComboIndex(prop);
+  } else if (is("input source")) {
+    t.inputSource = CDev_Parent::GetComboIndex(prop);
+  } else if (is("Polarity")) {
+    t.polarityHigh = on;
+  } else if (is("Polarity(B)")) {
+    t.polarityBHigh = on;
+  } else if (is("C match (ms)") || is("D match (ms)")) {
+    if (ParseLeadingDouble(prop->GetValue(), real)) t.matchMs[is("C match (ms)") ? 0 : 1] = real <= 0 ? kEditPeriodFloor : real;
+  }
+  // A 16-bit PWM runs from the clock or the oscillator, never from an external pin.
+  const bool pinInput = n == 1 || (n == 2 && v.timer2CountsEc2);
+  if (pinInput && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
+  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+  dev.StoreClockEdgeProperty(prop->GetName(), n, prop);
+}
+
+void FitThreeTimers(ThreeTimers& timer, double fx, const ThreeTimerVariant& v) {
+  for (int n = 0; n < 3; ++n) {
+    tmrStruct& t = timer[n];
+    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
+    // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
+    if (n != 1 && t.function == 2) t.inputSource = 0;
+  }
+  FitTimer0(timer[0], fx, v);
+  FitTimer1(timer[1], fx, v);
+  FitTimer2(timer[2], timer[1], fx, v);
+}
+
+void ShowThreeTimerGroup(CGridProperty* g, const ThreeTimers& timer, const ThreeTimerVariant& v) {
+  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+    CGridProperty* sub = g->GetSubItem(k);
+    const int n = sub->IsGroup() ? ChannelDigit(sub->GetName(), 5, 3) : -1;
+    if (n >= 0) ShowTimer(sub, n, timer, v);
+  }
+}
+
+void EmitThreeTimers(CDev_Parent& dev, const ThreeTimers& timer, std::span<const extIntStruct> extInt,
+                     const ThreeTimerVariant& v) {
+  common::EightBitTimer0 t0 = common::Timer0Values(timer[0], timer[0].inputSource != 0);
+  t0.ec0EitherForm = v.ec0EitherForm;
+  t0.captureInterruptOn = CaptureInterruptOn(extInt, v.captureExtInt[0]);
+  t0.enable = v.enable[0];
+  t0.vector = v.vector[0];
+  common::EmitEightBitTimer0(dev, t0);
+  EmitTimer1(dev, timer[1], extInt, v);
+  EmitTimer2(dev, timer[2], extInt, v);
+}
+
+}  // namespace jorval
