@@ -16,7 +16,7 @@ void BM_RefreshSelmo01(benchmark::State& state) {
     t.periodMs = 777.7;
   }
   d.timers[1].function = 2;
-  d.i2c.use = d.i2c.master = d.spiUse = true;
+  d.i2c.use = d.i2c.master = d.spi.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());
