@@ -72,6 +72,12 @@ const std::vector<srcStrt>& FunctionLines::Entries() const {
   return entries_;
 }
 
+size_t FunctionLines::size() const {
+  size_t n = 0;
+  for (const Block& b : blocks_) n += b.lines.size();
+  return n;
+}
+
 size_t CVirtualSrcBuf::BlockOf(std::string_view header) {
   auto& blocks = funcLines.blocks_;
   if (lastBlock_ < blocks.size() && blocks[lastBlock_].header == header) return lastBlock_;

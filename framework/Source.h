@@ -41,7 +41,7 @@ class FunctionLines {
   using const_iterator = std::vector<srcStrt>::const_iterator;
   const_iterator begin() const { return Entries().begin(); }
   const_iterator end() const { return Entries().end(); }
-  size_t size() const { return Entries().size(); }
+  size_t size() const;
   bool empty() const { return blocks_.empty(); }
   const srcStrt& operator[](size_t i) const { return Entries()[i]; }
   const std::vector<srcStrt>& Entries() const;

@@ -130,9 +130,20 @@ std::string Fmt(const char* format, ...) {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    // Item and pin names are compared on every refresh: plain letters are folded here, and only
+    // other bytes go through the locale.
+    if (x < 0x80 && y < 0x80) {
+      const unsigned lx = (x >= 'A' && x <= 'Z') ? x + 32u : x;
+      const unsigned ly = (y >= 'A' && y <= 'Z') ? y + 32u : y;
+      if (lx != ly) return false;
+    } else if (std::tolower(x) != std::tolower(y)) {
       return false;
+    }
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/Refresh.h"
+#include "platform/Text.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace fs = std::filesystem;
@@ -222,4 +224,18 @@ TEST(DeviceKitHelpers, ChannelDigitAndHexItems) {
   EXPECT_FALSE(ReadHexItem(item.get(), v));
   EXPECT_EQ(v, 0x1A2);
   EXPECT_FALSE(ReadHexItem(nullptr, v));
+}
+
+// Names are compared without letter case on every refresh; the fold must answer as the locale's
+// tolower does for every pair of bytes, and compare lengths first.
+TEST(Text, EqualsNoCaseAnswersAsTolowerForEveryBytePair) {
+  for (int x = 0; x < 256; ++x)
+    for (int y = 0; y < 256; ++y) {
+      const std::string a(1, static_cast<char>(x)), b(1, static_cast<char>(y));
+      ASSERT_EQ(EqualsNoCase(a, b), std::tolower(x) == std::tolower(y)) << x << " " << y;
+    }
+  EXPECT_TRUE(EqualsNoCase("Open drain", "OPEN DRAIN"));
+  EXPECT_FALSE(EqualsNoCase("Open drain", "Open drai"));
+  EXPECT_FALSE(EqualsNoCase("P0[", "p0{"));  // '[' and '{' are 32 apart but no letters
+  EXPECT_TRUE(EqualsNoCase("", ""));
 }
