@@ -5,6 +5,7 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -88,9 +89,7 @@ void CDev_Tavel09::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitPeriodMs = 0.0;
   bitMultiplierIndex = 1;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = 0;
+  buzzer = {};
   for (auto& e : extInts) e = Tavel09ExtIntSettings{};
   lcdBiasExternal = lcdDisplay = lcdBias2R = lcdUseVlc = false;
   lcdDutyBias = lcdClockIndex = 0;
@@ -138,7 +137,7 @@ bool CDev_Tavel09::LoadProject() {
     if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
       adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
     common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
+    buzzer.Read(in);
     ReadEXTINT(in);
     ReadLCD(in);
     sio.Read(in);
@@ -158,7 +157,7 @@ bool CDev_Tavel09::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
     common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
+    buzzer.Write(out);
     WriteEXTINT(out);
     WriteLCD(out);
     sio.Write(out);
@@ -247,7 +246,7 @@ bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  buzzer.Build(*this, grid);
   BuildExtInterruptProperties(grid);
   BuildLCDProperties(grid);
   sio.Build(*this, grid);
@@ -406,7 +405,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(G, "Basic interval timer")) {
     common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
-    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Whole);
+    common::StoreBuzzerItem(prop, buzzer.use, buzzer.frequencyHz, common::TypedNumber::Whole);
   } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
     int n = 0;
     if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) {
@@ -500,7 +499,7 @@ void CDev_Tavel09::ComputeValues() {
   NormaliseSettings();
   double fx = GetSystemClock();
   common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
-  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
+  buzzer.BestFit(fx);
   lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   // Timer2 counting Timer1 matches reads Timer1's achieved period, so Timer1 goes first.
@@ -526,7 +525,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowOption(g->GetSubItem(4), lcdDutyBias);
     ShowOption(g->GetSubItem(5), lcdClockIndex);
@@ -591,54 +590,15 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
 
 // ---- Searches ----------------------------------------------------------------------------------
 
-namespace {
-void TakeClock(Tavel09TimerSettings& t, const common::ClockFit& r, int codeOffset) {
-  t.clockSelect = r.index + codeOffset;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-}  // namespace
+void CDev_Tavel09::BestFitTimer0(double fx) { common::FitEightBitChannel(timers[0], fx, -1); }
 
-void CDev_Tavel09::BestFitTimer0(double fx) {
-  Tavel09TimerSettings& t = timers[0];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
-    t.clockSelect = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256), 0);
-  }
-}
-
-void CDev_Tavel09::BestFitTimer1(double fx) {
-  Tavel09TimerSettings& t = timers[1];
-  if (t.function == 2) {
-    // The duty is kept within 0..100 %, so some split always fits; should none, the last
-    // register values stay.
-    common::Timer1PwmFit r = common::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
-    if (!r.found) return;
-    t.clockSelect = r.index;
-    t.count = r.count;
-    t.dutyCount = r.dutyCount;
-    t.periodMs = r.periodMs;
-    t.dutyPercent = r.dutyPercent;
-  } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, common::kTimer1Dividers, true, 4, 256), 0);
-  }
-}
+void CDev_Tavel09::BestFitTimer1(double fx) { common::FitTimer1Channel(timers[1], fx); }
 
 void CDev_Tavel09::BestFitTimer2(double fx) {
   Tavel09TimerSettings& t = timers[2];
   if (!t.extInput) {
     // Clock codes 1..7; code 0 is the Timer1 match input.
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
+    common::TakeClockFit(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
     return;
   }
   t.clockSelect = 0;
@@ -673,7 +633,7 @@ void CDev_Tavel09::BestFitTimer3(double fx) {
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, kTimer3Prescalers, false, 4, 65536), 0);
+    common::TakeClockFit(t, common::FitClock(fx, t.periodMs, kTimer3Prescalers, false, 4, 65536), 0);
   }
 }
 
@@ -729,7 +689,7 @@ bool CDev_Tavel09::GenerateCode() {
   EmitClockInit();
   if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
   if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
+  buzzer.Emit();
   EmitExINTInit();
   EmitLCDInit();
   sio.Emit(*this, 11);

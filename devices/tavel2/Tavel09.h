@@ -2,6 +2,7 @@
 // driver, SIO, Timer0..Timer3, UART, watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
@@ -71,10 +72,7 @@ class CDev_Tavel09 : public CDev_Parent {
   bool bitInterrupt = false;
   double bitPeriodMs = 0.0;
   int bitMultiplierIndex = 1;
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
   Tavel09ExtIntSettings extInts[14];
   bool lcdBiasExternal = false;
   bool lcdDisplay = false;

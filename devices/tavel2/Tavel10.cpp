@@ -88,9 +88,7 @@ void CDev_Tavel10::InitDefaults() {
   bitPeriodMs = 0.0;
   bitMultiplierIndex = 1;
   bitPrescalerIndex = 0;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = 0;
+  buzzer = {};
   for (auto& e : extInts) e = Tavel10ExtIntSettings{};
   for (auto& c : i2cs) c = Tavel10I2cSettings{};
   lcdDisplay = lcdPtrBias = false;
@@ -134,7 +132,7 @@ bool CDev_Tavel10::LoadProject() {
   bool ok = LoadWith([this](const CDataReader* in) {
     ReadADC(in);
     common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
+    buzzer.Read(in);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
     ReadLCD(in);
@@ -169,7 +167,7 @@ bool CDev_Tavel10::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
     common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
+    buzzer.Write(out);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
     WriteLCD(out);
@@ -376,7 +374,7 @@ bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   BuildADCProperties(grid);
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  buzzer.Build(*this, grid);
   BuildExtInterruptProperties(grid);
   common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
@@ -564,7 +562,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(G, "Basic interval timer")) {
     common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
-    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Whole);
+    common::StoreBuzzerItem(prop, buzzer.use, buzzer.frequencyHz, common::TypedNumber::Whole);
   } else if (int e = ExtIntChannel(G); e >= 0) {
     common::StoreEdgeExtIntItem(extInts[e], prop);
   } else if (StartsWithNoCase(G, "I2C")) {
@@ -681,7 +679,7 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor"))
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
-  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount, true);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount, true);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 3, lcdBias == 2);
@@ -754,7 +752,7 @@ void CDev_Tavel10::BestFitBit(double fx) {
 }
 
 void CDev_Tavel10::BestFitBuzzer(double fx) {
-  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
+  buzzer.BestFit(fx);
 }
 
 void CDev_Tavel10::BestFitScl(double fx, int n) {
@@ -886,7 +884,7 @@ bool CDev_Tavel10::GenerateCode() {
   EmitADCInit();
   common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
-  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
+  buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();

@@ -4,6 +4,7 @@
 // Timer0/1 (8 bit), Timer2..5 (16 bit), watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -120,10 +121,7 @@ class CDev_Tavel10 : public CDev_Parent {
   double bitPeriodMs = 0.0;
   int bitMultiplierIndex = 1;
   int bitPrescalerIndex = 0;
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
   Tavel10ExtIntSettings extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
   Tavel10I2cSettings i2cs[2];
   bool lcdDisplay = false;

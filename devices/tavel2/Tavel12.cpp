@@ -6,6 +6,7 @@
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -78,10 +79,7 @@ void CDev_Tavel12::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitPeriodMs = 0.0;
   bitMultiplierIndex = 1;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = 0;
-  buzPrescaler = 0;
+  buzzer = {};
   for (auto& e : extInts) e = Tavel12ExtIntSettings{};
   lcdDisplay = lcdBias2R = false;
   lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
@@ -113,7 +111,7 @@ bool CDev_Tavel12::LoadProject() {
     if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
       adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
     common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
+    buzzer.Read(in);
     common::ReadEdgeExtInts(in, extInts);
     ReadLCD(in);
     sio.Read(in);
@@ -144,7 +142,7 @@ bool CDev_Tavel12::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
     common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
+    buzzer.Write(out);
     common::WriteEdgeExtInts(out, extInts);
     WriteLCD(out);
     sio.Write(out);
@@ -229,7 +227,7 @@ bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
   common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  buzzer.Build(*this, grid);
   common::BuildEdgeExtIntGroup(*this, grid, extInts);
   BuildLCDProperties(grid);
   if (FindPinByName("SCK") >= 1) sio.Build(*this, grid);
@@ -356,7 +354,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Leading);
   }
   if (EqualsNoCase(group, "Buzzer")) {
-    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Leading);
+    buzzer.Store(prop);
   }
   if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
     int n = 99;
@@ -454,7 +452,7 @@ void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
 void CDev_Tavel12::ComputeSettings() {
   const double fx = GetSystemClock();
   common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
-  common::FitBuzzerFields(fx, buzFrequency, buzPrescaler, buzCount);
+  buzzer.BestFit(fx);
   lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   for (int n = 0; n < 4; ++n) {
@@ -482,7 +480,7 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 2, lcdBias == 2);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
@@ -578,63 +576,11 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Tavel12::BestFitTimer0(double fx) {
-  Tavel12TimerSettings& t = timers[0];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
-    t.clockSelect = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.clockSelect = r.index;
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
+void CDev_Tavel12::BestFitTimer0(double fx) { common::FitEightBitChannel(timers[0], fx, -1); }
 
-void CDev_Tavel12::BestFitTimer1(double fx) {
-  Tavel12TimerSettings& t = timers[1];
-  if (t.function != 2) {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer1Dividers, true, 4, 256);
-    t.clockSelect = r.index;
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  common::Timer1PwmFit r = common::FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
-  if (!r.found) return;  // keeps the last register values
-  t.clockSelect = r.index;
-  t.count = r.count;
-  t.dutyCount = r.dutyCount;
-  t.periodMs = r.periodMs;
-  t.dutyPercent = r.dutyPercent;
-}
+void CDev_Tavel12::BestFitTimer1(double fx) { common::FitTimer1Channel(timers[1], fx); }
 
-void CDev_Tavel12::BestFitTimer2(double fx) {
-  Tavel12TimerSettings& t = timers[2];
-  if (t.function != 2 && t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function == 2) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
-    t.dutyCount = d.dutyCount;
-    t.dutyPercent = d.dutyPercent;
-  }
-}
+void CDev_Tavel12::BestFitTimer2(double fx) { common::FitWideChannel(timers[2], fx, kWidePrescalers, -1); }
 
 void CDev_Tavel12::BestFitTimer3(double fx) {
   Tavel12TimerSettings& t = timers[3];
@@ -650,15 +596,7 @@ void CDev_Tavel12::BestFitTimer3(double fx) {
     t.periodMs = r.periodMs;
     return;
   }
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function == 2) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
-    t.dutyCount = d.dutyCount;
-    t.dutyPercent = d.dutyPercent;
-  }
+  common::FitWideChannel(t, fx, kWidePrescalers, -1);
 }
 
 void CDev_Tavel12::BestFitBaud(double fx) {
@@ -702,7 +640,7 @@ bool CDev_Tavel12::GenerateCode() {
   EmitClockInit();
   if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
   if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-  if (buzUse) common::EmitBuzzer(buzPrescaler, buzCount, buzFrequency);
+  buzzer.Emit();
   EmitExINTInit();
   EmitLCDInit();
   sio.Emit(*this, 11);

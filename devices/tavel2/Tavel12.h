@@ -3,6 +3,7 @@
 // UART, watchdog and watch timer. The Tavel11 part derives from it.
 #pragma once
 
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/UsiChannelBlocks.h"
@@ -68,10 +69,7 @@ class CDev_Tavel12 : public CDev_Parent {
   double bitPeriodMs = 0.0;
   int bitMultiplierIndex = 1;
 
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
 
   Tavel12ExtIntSettings extInts[14];
 

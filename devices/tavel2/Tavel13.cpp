@@ -7,7 +7,9 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/OsccrClockSteps.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SerialBlocks.h"
@@ -37,12 +39,6 @@ const int kTimer45Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
 
 int PositiveModulo(int v, int m) { return ((v % m) + m) % m; }
 int InList(int v, int count, int fallback) { return ClampIndex(v, count, fallback); }
-
-void SetClockFit(Tavel13TimerSettings& t, const common::ClockFit& r) {
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
 
 void Code(const char* header, const std::string& statement, OptText comment) {
   AddCodeLine(comment, FuncHeader(header), statement);
@@ -75,9 +71,7 @@ void CDev_Tavel13::InitDefaults() {
   bodEnableLvren = bodInterrupt = false;
   bodResetLevel = 1;
   bodIndicatorLevel = 0;
-  buzUse = false;
-  buzFrequency = 0.0;
-  buzCount = buzPrescaler = 0;
+  buzzer = {};
   for (auto& e : extInts) e = Tavel13ExtIntSettings{};
   for (auto& c : i2cs) c = Tavel13I2cSettings{};
   lcdDisplay = lcdBias2R = false;
@@ -101,7 +95,7 @@ bool CDev_Tavel13::LoadProject() {
     common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
     common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
     ReadBod(in);
-    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
+    buzzer.Read(in);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
     common::ReadLcdRecord(in, LcdFields());
@@ -123,7 +117,7 @@ bool CDev_Tavel13::SaveProject() {
     common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
     common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
     WriteBod(out);
-    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
+    buzzer.Write(out);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
     common::WriteLcdRecord(out, LcdFields());
@@ -303,7 +297,7 @@ bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   BuildBODProperties(grid);
-  common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
+  buzzer.Build(*this, grid);
   common::BuildEdgeExtIntGroup(*this, grid, extInts);
   common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
@@ -443,7 +437,7 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("L.V. reset")) bodResetLevel = index;
     else if (is("L.V. indicator")) bodIndicatorLevel = index;
   } else if (EqualsNoCase(group, "Buzzer")) {
-    common::StoreBuzzerItem(prop, buzUse, buzFrequency, common::TypedNumber::Leading);
+    buzzer.Store(prop);
   } else if (StartsWithNoCase(group, "EINT") && ChannelDigit(group, 4, 10) >= 0) {
     int n = -1;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
@@ -636,7 +630,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       common::ShowUartChannels(g, uarts, 2);
     }
   }
-  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
 }
 
 // ======================================================================================
@@ -648,7 +642,7 @@ void CDev_Tavel13::BestFitBit(double f) {
 }
 
 void CDev_Tavel13::BestFitBuzzer(double f) {
-  common::FitBuzzerFields(f, buzFrequency, buzPrescaler, buzCount);
+  buzzer.BestFit(f);
 }
 
 void CDev_Tavel13::BestFitScl(double f, int n) {
@@ -665,23 +659,7 @@ void CDev_Tavel13::BestFitSpi(double f, int n) {
   common::FitSpiChannel(spis[n], f);
 }
 
-void CDev_Tavel13::BestFitTimer0(double f) {
-  auto& t = timers[0];
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(f, t.periodMs, t.dutyPercent);
-    t.clockSelect = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr & 0xFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    SetClockFit(t, common::FitClock(f, t.periodMs, common::kTimer0Prescalers, false, 4, 256));
-  }
-}
+void CDev_Tavel13::BestFitTimer0(double f) { common::FitEightBitChannel(timers[0], f, 0xFF); }
 
 void CDev_Tavel13::BestFitTimer1(double f) {
   auto& t = timers[1];
@@ -718,7 +696,7 @@ void CDev_Tavel13::BestFitTimer1(double f) {
     t.periodMs = (bw + 2) * P[pos] / f * 1000;
     t.dutyPercent = static_cast<double>(t.dutyCount + 1) / (bw + 2) * 100;
   } else {
-    SetClockFit(t, common::FitClock(f, t.periodMs, common::kTimer1Dividers, true, 4, 256));
+    common::TakeClockFit(t, common::FitClock(f, t.periodMs, common::kTimer1Dividers, true, 4, 256));
   }
 }
 
@@ -733,7 +711,7 @@ void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f
 
 void CDev_Tavel13::SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm) {
   // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
-  SetClockFit(t, common::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
+  common::TakeClockFit(t, common::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
   if (pwm) {
     common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
     t.dutyCount = d.dutyCount;
@@ -854,7 +832,7 @@ bool CDev_Tavel13::GenerateCode() {
   common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
   EmitBODInit();
-  common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
+  buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
@@ -958,16 +936,9 @@ void CDev_Tavel13::EmitClockInit() {
   DeclareFunction(h, "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clockSource == 0) {
-    CommentLine(h, Fmt("internal RC clock (%lfMHz)", kIntClockHz[intClockIndex] / 1000000));
     ForbidPinFunction("Xin");
     ForbidPinFunction("Xout");
-    Code(h, "unsigned char tmp;", "variable for HIRC");
-    EmptyLine(h);
-    Code(h, "tmp = OSCCR;", "get default");
-    Code(h, "tmp &= ~(0x07 << 3);", "clear divider");
-    Code(h, Fmt("tmp |= 0x%02X;", intClockIndex * 8), "set divider");
-    Code(h, "OSCCR = tmp;", "Set HIRC");
-    Code(h, "SCCR = 0x00;", "Use HIRC");
+    common::EmitHircDividerSteps(FuncHeader(h), intClockIndex);
   } else if (clockSource == 1) {
     RequirePinFunction("Xin", "OSC");
     RequirePinFunction("Xout", "OSC");

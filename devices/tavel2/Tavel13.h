@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -88,10 +89,7 @@ class CDev_Tavel13 : public CDev_Parent {
   bool bodInterrupt = false;
   int bodResetLevel = 1;
   int bodIndicatorLevel = 0;
-  bool buzUse = false;
-  double buzFrequency = 0.0;
-  int buzCount = 0;
-  int buzPrescaler = 0;
+  common::BuzzerFitBlock buzzer;
   Tavel13ExtIntSettings extInts[16];
   Tavel13I2cSettings i2cs[2];
   // LCD driver

@@ -7,6 +7,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -84,12 +85,6 @@ bool ReadInt(const CGridProperty* item, int& out) {
   if (ScanRecord(item->GetValue(), " %d", {v}) != 1) return false;
   out = v;
   return true;
-}
-
-void SetClockFit(Tavel14TimerSettings& t, const common::ClockFit& r) {
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
 }
 
 }  // namespace
@@ -695,38 +690,10 @@ void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
 // Searches
 // ======================================================================================
 
-void CDev_Tavel14::BestFitTimer012(int n, double f) {
-  auto& t = timers[n];
-  if (t.function == kFunctionPwm) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(f, t.periodMs, t.dutyPercent);
-    t.clockSelect = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.extInput) {
-    t.clockSelect = kExternalCode;
-    t.count = t.tdr & 0xFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    SetClockFit(t, common::FitClock(f, t.periodMs, kTimer012Prescalers, false, 4, 256));
-  }
-}
+void CDev_Tavel14::BestFitTimer012(int n, double f) { common::FitEightBitChannel(timers[n], f, 0xFF); }
 
 void CDev_Tavel14::BestFitTimer3456(int n, double f) {
-  auto& t = timers[n];
-  if (t.function != kFunctionPwm && t.extInput) {
-    t.clockSelect = kExternalCode;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  SetClockFit(t, common::FitClock(f, t.periodMs, kTimer3456Prescalers, false, 4, 65536));
-  if (t.function == kFunctionPwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
-    t.dutyCount = d.dutyCount;
-    t.dutyPercent = d.dutyPercent;
-  }
+  common::FitWideChannel(timers[n], f, kTimer3456Prescalers, 0xFFFF);
 }
 
 void CDev_Tavel14::BestFitTimer7(double f) {
@@ -738,17 +705,18 @@ void CDev_Tavel14::BestFitTimer7(double f) {
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
-  SetClockFit(t, common::FitClock(f, t.periodMs, kTimer012Prescalers, false, 4, t.sixteenBit ? 65536 : 256));
+  common::TakeClockFit(t,
+                       common::FitClock(f, t.periodMs, kTimer012Prescalers, false, 4, t.sixteenBit ? 65536 : 256));
 }
 
 void CDev_Tavel14::BestFitTimer8(double f) {
   auto& t = timers[8];
   if (t.function != kFunctionPwm) {
-    SetClockFit(t, common::FitClock(f, t.periodMs, kTimer8Prescalers, false, 4, 256));
+    common::TakeClockFit(t, common::FitClock(f, t.periodMs, kTimer8Prescalers, false, 4, 256));
     return;
   }
   // Prescalers from 2^14 down to 1, ten-bit counts.
-  SetClockFit(t, common::FitClock(f, t.periodMs, kTimer8Prescalers, true, 4, 1024));
+  common::TakeClockFit(t, common::FitClock(f, t.periodMs, kTimer8Prescalers, true, 4, 1024));
   const int counts = t.count + 1;
   common::DutyFit a = common::FitDuty(counts, t.dutyPercent);
   common::DutyFit b = common::FitDuty(counts, t.dutyPercentB);

@@ -480,10 +480,10 @@ TEST(Tavel10, SerialSearches) {
   d.BestFitBit(1000000.0);
   EXPECT_EQ(d.bitPrescalerIndex, 3);
   EXPECT_EQ(d.bitMultiplierIndex, 5);
-  d.buzFrequency = 2000;
+  d.buzzer.frequencyHz = 2000;
   d.BestFitBuzzer(8000000.0);
-  EXPECT_EQ(d.buzPrescaler, 32);
-  EXPECT_EQ(d.buzCount, 62);
+  EXPECT_EQ(d.buzzer.prescaler, 32);
+  EXPECT_EQ(d.buzzer.count, 62);
 }
 
 // ---- Groups, edits and refresh ----------------------------------------------------------------

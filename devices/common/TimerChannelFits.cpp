@@ -1,0 +1,67 @@
+#include "devices/common/TimerChannelFits.h"
+
+#include "framework/DeviceKit.h"
+
+namespace common {
+
+namespace {
+constexpr int kPwm = 2;
+constexpr int kExternalCode = 7;
+
+void TakeExternalCount(TimerChannel& t, int tdrMask) {
+  t.clockSelect = kExternalCode;
+  t.count = t.tdr & tdrMask;
+  t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+}
+}  // namespace
+
+void TakeClockFit(TimerChannel& t, const ClockFit& r, int codeOffset) {
+  t.clockSelect = r.index + codeOffset;
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
+void FitEightBitChannel(TimerChannel& t, double fx, int tdrMask) {
+  if (t.function == kPwm) {
+    const Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
+    t.clockSelect = r.index;
+    t.count = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.dutyPercent = r.duty.dutyPercent;
+  } else if (t.extInput) {
+    TakeExternalCount(t, tdrMask);
+  } else {
+    TakeClockFit(t, FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256));
+  }
+}
+
+void FitTimer1Channel(TimerChannel& t, double fx) {
+  if (t.function != kPwm) {
+    TakeClockFit(t, FitClock(fx, t.periodMs, kTimer1Dividers, true, 4, 256));
+    return;
+  }
+  // The duty is kept within 0..100 %, so some split always fits.
+  const Timer1PwmFit r = FitTimer1Pwm(fx, t.periodMs, t.dutyPercent);
+  if (!r.found) return;
+  t.clockSelect = r.index;
+  t.count = r.count;
+  t.dutyCount = r.dutyCount;
+  t.periodMs = r.periodMs;
+  t.dutyPercent = r.dutyPercent;
+}
+
+void FitWideChannel(TimerChannel& t, double fx, std::span<const int> prescalers, int tdrMask) {
+  if (t.function != kPwm && t.extInput) {
+    TakeExternalCount(t, tdrMask);
+    return;
+  }
+  TakeClockFit(t, FitClock(fx, t.periodMs, prescalers, false, 4, 65536));
+  if (t.function == kPwm) {
+    const DutyFit d = FitDuty(t.count + 1, t.dutyPercent);
+    t.dutyCount = d.dutyCount;
+    t.dutyPercent = d.dutyPercent;
+  }
+}
+
+}  // namespace common
