@@ -21,7 +21,7 @@ void BM_RefreshJorval01(benchmark::State& state) {
   d.usiTarget[0] = 1;
   d.usiTarget[1] = 3;
   d.usart2Target = 1;
-  d.bit.bitUse = d.buzzer.use = true;
+  d.bit.bitUse = d.buzzer.buzUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -18,7 +18,7 @@ void BM_RefreshJorval02(benchmark::State& state) {
   d.timer[2].periodMs = 3.3;
   d.usartTarget[0] = 1;
   d.usartTarget[1] = 2;
-  d.i2c.i2cUse = d.i2c.i2cMaster = d.buzzerUse = true;
+  d.i2c.i2cUse = d.i2c.i2cMaster = d.buzzer.buzUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -21,7 +21,7 @@ void BM_RefreshMorvel06(benchmark::State& state) {
   d.ledSettings.flags[0] = true;
   d.i2cUse = d.i2cMaster = true;
   d.uarts[1].use = true;
-  d.bitUse = d.buzzer.use = true;
+  d.bitUse = d.buzzer.buzUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

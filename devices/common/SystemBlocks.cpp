@@ -190,6 +190,75 @@ void BuzzerBlock::BestFit(double fx) {
   FitBuzzerOnce(*this, fx);
 }
 
+bool BuzzerBlock::Read(const CDataReader* in, const BuzzerPart& part) {
+  if (!part.subClockSource) return Read(in);
+  if (!in) return false;
+  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %d %lf", {buzUse, buzUseSxin, buzFrequencyHz});
+  return true;
+}
+
+bool BuzzerBlock::Write(CDataWriter* out, const BuzzerPart& part) const {
+  if (!part.subClockSource) return Write(out);
+  if (!out) return false;
+  out->Printf("BUZ %d %d %lf\n", buzUse, buzUseSxin, buzFrequencyHz);
+  return true;
+}
+
+void BuzzerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const BuzzerPart& part) const {
+  if (!part.subClockSource) return Build(dev, grid);
+  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
+  if (!g) return;
+  dev.AddUseProperty(g, buzUse);
+  dev.AddYesNoProperty("Use SXin", g, buzUseSxin);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
+}
+
+void BuzzerBlock::Store(const CGridProperty* prop, const BuzzerPart& part) {
+  if (!part.leadingNumber) return Store(prop);
+  if (IsNamed(prop, kOn)) buzUse = IsSecondChoice(prop);
+  else if (part.subClockSource && IsNamed(prop, "Use SXin")) buzUseSxin = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Frequency (Hz)")) ReadItemLeadingDouble(prop, buzFrequencyHz);
+}
+
+void BuzzerBlock::BestFit(double fx, const BuzzerPart& part) {
+  if (part.subClockSource && buzUseSxin) {
+    // On the 32768 Hz sub clock: 32768 / (2(k+1)), k 0..255; the prescaler stays as it was.
+    const double f = ClampReal(buzFrequencyHz, 64.0, 16384.0);
+    NearestFit fit;
+    fit.bestError = f - 64;
+    int best = 255;
+    for (int k = 0; k <= 255; ++k)
+      if (fit.Offer(std::fabs(f - 32768.0 / (2.0 * (k + 1))))) best = k;
+    buzCount = best;
+    buzFrequencyHz = 32768.0 / (2.0 * (best + 1));
+    return;
+  }
+  if (!part.onePassFit) return BestFit(fx);
+  const BuzzerFit r = FitBuzzer(fx, buzFrequencyHz);
+  buzCount = r.count;
+  buzPrescaler = r.prescaler;
+  buzFrequencyHz = r.frequency;
+}
+
+void BuzzerBlock::Show(CGridProperty* group, const BuzzerPart& part) const {
+  SetItemText(group, part.subClockSource ? 2 : 1, Fmt("%.6lf", buzFrequencyHz));
+}
+
+void BuzzerBlock::Emit(const BuzzerPart& part) const {
+  if (!part.subClockSource) return Emit();
+  if (!buzUse) return;
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  AddCodeLine(Fmt("Frequency (Hz) = %lf, Source = %s", buzFrequencyHz, buzUseSxin ? "SXin" : "fx"), h, nullptr);
+  const int c = buzUseSxin ? 4 : buzPrescaler == 32 ? 0 : buzPrescaler == 64 ? 1 : buzPrescaler == 128 ? 2 : 3;
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", 2 * c));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", buzCount & 0xFF));
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
+  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+}
+
 void BuzzerBlock::Show(CGridProperty* group) const { SetItemText(group, 1, Fmt("%.6lf", buzFrequencyHz)); }
 
 void BuzzerBlock::Emit() const {

@@ -41,12 +41,25 @@ struct BrownOutBlock {
   void Emit() const;
 };
 
+// What sets one part's buzzer apart: a typed frequency read from its leading number ("2000 Hz"
+// reads as 2000), and the search that settles on the smallest prescaler in one pass (FitBuzzer).
+// A part whose buzzer may also run on the 32768 Hz sub clock has "Use SXin" in its record
+// ("BUZ use sxin frequency") and group, and names the source in "void BUZ_init()".
+struct BuzzerPart {
+  bool leadingNumber = false;
+  bool onePassFit = false;
+  bool subClockSource = false;
+};
+inline constexpr BuzzerPart kBuzzerLeadingOnePass{.leadingNumber = true, .onePassFit = true};
+inline constexpr BuzzerPart kBuzzerWithSubClock{.leadingNumber = true, .onePassFit = true, .subClockSource = true};
+
 // Buzzer: "BUZ %d %lf".
 struct BuzzerBlock {
   bool buzUse = false;
   double buzFrequencyHz = 0.0;
   int buzCount = 0;
   int buzPrescaler = 0;
+  bool buzUseSxin = false;  // parts with subClockSource only
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
@@ -55,6 +68,14 @@ struct BuzzerBlock {
   void BestFit(double fx);
   void Show(CGridProperty* group) const;
   void Emit() const;
+  // The same for a part described by `part`.
+  bool Read(const CDataReader* in, const BuzzerPart& part);
+  bool Write(CDataWriter* out, const BuzzerPart& part) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const BuzzerPart& part) const;
+  void Store(const CGridProperty* prop, const BuzzerPart& part);
+  void BestFit(double fx, const BuzzerPart& part);
+  void Show(CGridProperty* group, const BuzzerPart& part) const;
+  void Emit(const BuzzerPart& part) const;
 };
 
 // The external- and key-interrupt table shared by the "Ext. interrupt" (EINTn) and the

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -70,7 +69,7 @@ void CDev_Jorval01::InitDefaults() {
   adc = jorval::AdcBlock{};
   bit = jorval::BitBlock{};
   bod = common::BodLevelsBlock{};
-  buzzer = common::BuzzerFitBlock{};
+  buzzer = common::BuzzerBlock{};
   ext = common::ExtIntBlock{};
   timers = common::SixTimerBlock{};
   wdt = common::WdtBlock{.clockChoice = kWdtClockChoice};
@@ -279,7 +278,7 @@ bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   timers.Store(*this, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
@@ -319,7 +318,7 @@ void CDev_Jorval01::ComputeSettings() {
   MakeSettingsSafe();
   const double fx = GetSystemClock();
   bit.BestFit(fx);
-  buzzer.BestFit(fx);
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
   timers.BestFit(fx, kTimers);
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {

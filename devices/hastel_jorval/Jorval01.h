@@ -4,7 +4,6 @@
 // UART).
 #pragma once
 
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -66,7 +65,7 @@ class CDev_Jorval01 : public CDev_Parent {
   jorval::BitBlock bit;
   common::BodLevelsBlock bod;
 
-  common::BuzzerFitBlock buzzer;
+  common::BuzzerBlock buzzer;
 
   common::ExtIntBlock ext;  // EINT0..EINT12
   common::SixTimerBlock timers;

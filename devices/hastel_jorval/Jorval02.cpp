@@ -70,9 +70,7 @@ void CDev_Jorval02::InitDefaults() {
   bit = jorval::BitBlock{};
   bit.bitDividerIndex = 1;
   bod = common::BodLevelsBlock{};
-  buzzerUse = buzzerUseSxin = false;
-  buzzerFreqHz = 0.0;
-  buzzerCount = buzzerPrescaler = 0;
+  buzzer = common::BuzzerBlock{};
   for (auto& e : extInt) e = jorval::extIntStruct{};
   i2c = common::I2cSettings{};
   for (auto& s : spi) s = jorval::spiStruct{};
@@ -125,7 +123,7 @@ bool CDev_Jorval02::LoadProject() {
     adc.Read(in);
     bit.Read(in);
     bod.Read(in);
-    ReadBUZ(in);
+    buzzer.Read(in, common::kBuzzerWithSubClock);
     ReadEXTINT(in);
     ReadI2C(in);
     jorval::ReadSpiRecords(spi, in);
@@ -145,7 +143,7 @@ bool CDev_Jorval02::SaveProject() {
     adc.Write(out);
     bit.Write(out);
     bod.Write(out);
-    WriteBUZ(out);
+    buzzer.Write(out, common::kBuzzerWithSubClock);
     WriteEXTINT(out);
     WriteI2C(out);
     jorval::WriteSpiRecords(spi, out);
@@ -160,18 +158,6 @@ bool CDev_Jorval02::SaveProject() {
 
 bool CDev_Jorval02::ReadClock(const CDataReader* in) { return clock.Read(in); }
 bool CDev_Jorval02::WriteClock(CDataWriter* out) { return clock.Write(out); }
-
-bool CDev_Jorval02::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %d %lf", {buzzerUse, buzzerUseSxin, buzzerFreqHz});
-  return true;
-}
-
-bool CDev_Jorval02::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %d %lf\n", buzzerUse, buzzerUseSxin, buzzerFreqHz);
-  return true;
-}
 
 bool CDev_Jorval02::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
@@ -264,7 +250,7 @@ bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
   bit.Build(*this, grid);
   bod.Build(*this, grid);
-  BuildBuzzerProperties(grid);
+  buzzer.Build(*this, grid, common::kBuzzerWithSubClock);
   BuildCRCProperties(grid);
   BuildExtInterruptProperties(grid);
   common::BuildI2cGroup(*this, grid, i2c);
@@ -272,14 +258,6 @@ bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildUSARTProperties(grid);
   BuildWDTProperties(grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Jorval02::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzerUse);
-  AddYesNoProperty("Use SXin", g, buzzerUseSxin);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
   return true;
 }
 
@@ -348,11 +326,7 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzzerUse = on;
-    else if (is("Use SXin")) buzzerUseSxin = on;
-    else if (is("Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) buzzerFreqHz = real;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerWithSubClock);
   if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
     int n = 99;
     if (group[4] == 'A' || group[4] == 'a') n = 13;
@@ -396,7 +370,7 @@ void CDev_Jorval02::ComputeSettings() {
   MakeSettingsSafe();
   const double fx = GetSystemClock();
   bit.BestFit(fx);
-  BestFitBuzzer(fx);
+  buzzer.BestFit(fx, common::kBuzzerWithSubClock);
   common::BestFitScl(i2c, fx);
   jorval::FitThreeTimers(timer, fx, kTimers);
   for (int n = 0; n < 2; ++n) {
@@ -418,7 +392,7 @@ bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Basic")) {
       bit.Show(g);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 2, Fmt("%.6lf", buzzerFreqHz));
+      buzzer.Show(g, common::kBuzzerWithSubClock);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
@@ -440,25 +414,6 @@ void CDev_Jorval02::ShowUsartGroup(CGridProperty* g, int n) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval02::BestFitBuzzer(double fx) {
-  if (!buzzerUseSxin) {
-    common::BuzzerFit r = common::FitBuzzer(fx, buzzerFreqHz);
-    buzzerCount = r.count;
-    buzzerPrescaler = r.prescaler;
-    buzzerFreqHz = r.frequency;
-    return;
-  }
-  // On the 32768 Hz sub clock: 32768 / (2(k+1)), k 0..255.
-  const double f = ClampReal(buzzerFreqHz, 64.0, 16384.0);
-  NearestFit fit;
-  fit.bestError = f - 64;
-  int best = 255;
-  for (int k = 0; k <= 255; ++k)
-    if (fit.Offer(std::fabs(f - 32768.0 / (2.0 * (k + 1))))) best = k;
-  buzzerCount = best;
-  buzzerFreqHz = 32768.0 / (2.0 * (best + 1));
-}
 
 void CDev_Jorval02::BestFitSpi(double fx, int n) {
   if (n < 0 || n > 1) return;
@@ -503,7 +458,7 @@ bool CDev_Jorval02::GenerateCode() {
   adc.Emit(*this);
   bit.Emit(*this);
   bod.Emit(*this);
-  EmitBUZInit();
+  buzzer.Emit(common::kBuzzerWithSubClock);
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x04, 8}, &common::RequireI2cSdaSclPair);
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
@@ -567,24 +522,6 @@ void CDev_Jorval02::EmitPortFunctionInit() {
                                     "RxD1", "MiSo1", "(EC2)", "(SDA)",   "TxD1",  "MoSi1"};
   static const int p3lv[] = {0x40, 0x20, 0x10, 0x10, 0x0C, 0x08, 0x04, 0x04, 0x03, 0x02, 0x01, 0x01};
   Line(h, Fmt("P3FSRL = 0x%02X;", PinFunctionMask(p3l, p3lv)), "P3 selection Low");
-}
-
-void CDev_Jorval02::EmitBUZInit() {
-  if (!buzzerUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  Comment(h, Fmt("Frequency (Hz) = %lf, Source = %s", buzzerFreqHz, buzzerUseSxin ? "SXin" : "fx"));
-  const int s = buzzerUseSxin            ? 4
-                : buzzerPrescaler == 32  ? 0
-                : buzzerPrescaler == 64  ? 1
-                : buzzerPrescaler == 128 ? 2
-                                         : 3;
-  Line(h, Fmt("BUZCR = 0x%02X;", 2 * s), "clock source");
-  Line(h, Fmt("BUZDR = 0x%02X;", buzzerCount & 0xFF), "count value");
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  Comment(onOff, "Buzzer ON(On=1) / OFF(On=0)");
-  Line(onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
 }
 
 void CDev_Jorval02::EmitExINTInit() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/common/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
@@ -31,8 +32,6 @@ class CDev_Jorval02 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadEXTINT(const CDataReader* in);
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
@@ -43,14 +42,12 @@ class CDev_Jorval02 : public CDev_Parent {
   virtual bool WriteUSART(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildCRCProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildUSARTProperties(CPropertyGrid* grid);
   virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (every refresh).
-  void BestFitBuzzer(double fx);
   void BestFitSpi(double fx, int n);
 
   // ---- Settings ----
@@ -59,11 +56,7 @@ class CDev_Jorval02 : public CDev_Parent {
   jorval::BitBlock bit;
   common::BodLevelsBlock bod;
 
-  bool buzzerUse = false;
-  bool buzzerUseSxin = false;
-  double buzzerFreqHz = 0.0;
-  int buzzerCount = 0;
-  int buzzerPrescaler = 0;
+  common::BuzzerBlock buzzer;
 
   jorval::extIntStruct extInt[14];  // EINT0..EINT12, EINTA
 
@@ -87,7 +80,6 @@ class CDev_Jorval02 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitPortFunctionInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitUSARTInit();
   void EmitSPIInit(int n);

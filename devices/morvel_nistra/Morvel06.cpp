@@ -5,7 +5,6 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BodLevelsBlock.h"
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/Searches.h"
@@ -98,7 +97,7 @@ void CDev_Morvel06::InitDefaults() {
   bitDividerExp = 1;
   bitPrescalerIndex = 0;
   bod = common::BodLevelsBlock{};
-  buzzer = common::BuzzerFitBlock{};
+  buzzer = common::BuzzerBlock{};
   ext = common::ExtIntBlock{};
   timers = common::SixTimerBlock{};
   // The watch-dog's second clock choice is the BIT overflow divided by 8.
@@ -500,7 +499,7 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
     else if (is("OverFlow")) bitOverflow = index;
   }
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   StoreSerialEdit(group, prop);
   timers.Store(*this, group, prop, kTimers);
@@ -636,7 +635,7 @@ void CDev_Morvel06::ComputeSettings() {
   const double fclk = GetSystemClock();
   if (bitClockSource == 0) BestFitBit(fclk);
   else if (bitClockSource == 1) BestFitBitLsirc();
-  buzzer.BestFit(fclk);
+  buzzer.BestFit(fclk, common::kBuzzerLeadingOnePass);
   BestFitLedClock(fclk);
   BestFitComWidth();
   BestFitStopWidth(fclk);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "devices/common/BodLevelsBlock.h"
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -99,7 +98,7 @@ class CDev_Morvel06 : public CDev_Parent {
 
   common::BodLevelsBlock bod;
 
-  common::BuzzerFitBlock buzzer;
+  common::BuzzerBlock buzzer;
 
   common::ExtIntBlock ext;  // EINT0..EINT12
   common::SixTimerBlock timers;

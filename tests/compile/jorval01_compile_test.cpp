@@ -18,8 +18,8 @@ TEST(Jorval01Compile, DefaultsAndTestedConfigurations) {
   d.adc = {true, true, true, 4, 3};
   d.bit.bitUse = d.bit.bitInterrupt = true;
   d.bod = {true, true, 5, 1};
-  d.buzzer.use = true;
-  d.buzzer.frequencyHz = 2000.0;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 2000.0;
   for (auto& e : d.ext.extInt) e = {true, true, 2};
   for (int n = 0; n < 6; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;

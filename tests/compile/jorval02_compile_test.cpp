@@ -18,7 +18,7 @@ TEST(Jorval02Compile, DefaultsAndTestedConfigurations) {
   d.adc = {true, true, true, 5, 3};
   d.bit.bitUse = d.bit.bitInterrupt = true;
   d.bod = {true, true, 5, 1};
-  d.buzzerUse = true;
+  d.buzzer.buzUse = true;
   for (auto& e : d.extInt) e = {true, true, 2};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;
   for (int n = 0; n < 3; ++n) d.timer[n].use = d.timer[n].interrupt = true;
@@ -47,7 +47,7 @@ TEST(Jorval02Compile, DefaultsAndTestedConfigurations) {
   }
   d.usartTarget[0] = 2;
   d.usartTarget[1] = 1;
-  d.buzzerUseSxin = true;
+  d.buzzer.buzUseSxin = true;
   d.i2c.i2cMaster = false;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Jorval02.h");

@@ -20,7 +20,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   d.bitUse = d.bitInterrupt = true;
   d.bod.bodUse = d.bod.bodInterrupt = true;
   d.bod.bodDetectLevel = 3;
-  d.buzzer.use = true;
+  d.buzzer.buzUse = true;
   for (auto& e : d.ext.extInt) e = {true, true, 2};
   d.ledSettings.flags[0] = d.ledSettings.flags[1] = true;
   for (int n = 0; n < 6; ++n) {

@@ -208,12 +208,12 @@ TEST_F(Jorval01Test, SmallSearches) {
   // the form the next refresh finds again.
   for (const Buz& b : {Buz{100.0, 256, 255, 122.0703125}, Buz{976.0, 32, 255, 976.5625}, Buz{1e9, 32, 0, 250000.0},
                        Buz{2000.0, 32, 124, 2000.0}}) {
-    d.buzzer.frequencyHz = b.hz;
+    d.buzzer.buzFrequencyHz = b.hz;
     for (int refresh = 0; refresh < 2; ++refresh) {
       d.UpdatePropertyValues(nullptr);
-      EXPECT_EQ(d.buzzer.prescaler, b.code) << b.hz;
-      EXPECT_EQ(d.buzzer.count, b.count) << b.hz;
-      EXPECT_DOUBLE_EQ(d.buzzer.frequencyHz, b.achieved) << b.hz;
+      EXPECT_EQ(d.buzzer.buzPrescaler, b.code) << b.hz;
+      EXPECT_EQ(d.buzzer.buzCount, b.count) << b.hz;
+      EXPECT_DOUBLE_EQ(d.buzzer.buzFrequencyHz, b.achieved) << b.hz;
     }
   }
   struct Bit {

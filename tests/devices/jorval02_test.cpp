@@ -95,8 +95,8 @@ TEST_F(Jorval02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.timer[2].function, 0);
   EXPECT_EQ(d.timer[2].tdr, 70000 & 0xFFFF);
   EXPECT_DOUBLE_EQ(d.timer[2].pwmDutyPercent, 100.0);
-  EXPECT_TRUE(d.buzzerUse);  // the first BUZ line wins
-  EXPECT_TRUE(d.buzzerUseSxin);
+  EXPECT_TRUE(d.buzzer.buzUse);  // the first BUZ line wins
+  EXPECT_TRUE(d.buzzer.buzUseSxin);
   EXPECT_TRUE(d.extInt[13].use);
   EXPECT_EQ(d.extInt[13].detection, 2);
   EXPECT_FALSE(d.spi[1].use);  // SPI2 is ignored
@@ -176,8 +176,8 @@ TEST_F(Jorval02Test, Searches) {
   d.i2c.i2cSclFrequency = 100000.0;
   d.uart[0].baudRate = 9600.0;
   d.spi[0].speedHz = 1000000.0;
-  d.buzzerUseSxin = true;
-  d.buzzerFreqHz = 2000.0;
+  d.buzzer.buzUseSxin = true;
+  d.buzzer.buzFrequencyHz = 2000.0;
   d.timer[0].periodMs = 1.0;
   d.UpdatePropertyValues(nullptr);
   EXPECT_EQ(d.i2c.i2cLowCount, 19);
@@ -187,21 +187,21 @@ TEST_F(Jorval02Test, Searches) {
   EXPECT_EQ(d.uart[0].doubleSpeed, 0);
   EXPECT_EQ(d.spi[0].baudCount, 2);
   EXPECT_EQ(Fmt("%.6lf", d.spi[0].speedHz), "333333.333333");
-  EXPECT_EQ(d.buzzerCount, 7);
-  EXPECT_DOUBLE_EQ(d.buzzerFreqHz, 2048.0);
+  EXPECT_EQ(d.buzzer.buzCount, 7);
+  EXPECT_DOUBLE_EQ(d.buzzer.buzFrequencyHz, 2048.0);
   EXPECT_EQ(d.timer[0].prescalerIndex, 4);
   EXPECT_EQ(d.timer[0].periodCount, 124);
-  d.buzzerFreqHz = 10.0;
+  d.buzzer.buzFrequencyHz = 10.0;
   d.UpdatePropertyValues(nullptr);
-  EXPECT_EQ(d.buzzerCount, 255);
-  EXPECT_DOUBLE_EQ(d.buzzerFreqHz, 64.0);
+  EXPECT_EQ(d.buzzer.buzCount, 255);
+  EXPECT_DOUBLE_EQ(d.buzzer.buzFrequencyHz, 64.0);
   // The fx buzzer keeps its registers on the next refresh (976 Hz lies just below the /32 range).
-  d.buzzerUseSxin = false;
-  d.buzzerFreqHz = 976.0;
+  d.buzzer.buzUseSxin = false;
+  d.buzzer.buzFrequencyHz = 976.0;
   for (int refresh = 0; refresh < 2; ++refresh) {
     d.UpdatePropertyValues(nullptr);
-    EXPECT_EQ(d.buzzerPrescaler, 32);
-    EXPECT_EQ(d.buzzerCount, 255);
+    EXPECT_EQ(d.buzzer.buzPrescaler, 32);
+    EXPECT_EQ(d.buzzer.buzCount, 255);
   }
   // The duty written back keeps its high count: k = 300 (fx/1204), 10 % gives h = 45, l = 255 on
   // every refresh.
@@ -369,7 +369,7 @@ TEST_F(Jorval02Test, DefaultsClockAndPorts) {
 TEST_F(Jorval02Test, BuzzerExternalInterruptsWdtWtAndCrc) {
   f.Load();
   CDev_Jorval02& d = dev();
-  d.buzzerUse = d.buzzerUseSxin = true;
+  d.buzzer.buzUse = d.buzzer.buzUseSxin = true;
   d.extInt[5] = {true, true, 1};
   d.extInt[13] = {true, false, 2};
   d.wt.wtUse = true;
@@ -401,8 +401,8 @@ TEST_F(Jorval02Test, BuzzerExternalInterruptsWdtWtAndCrc) {
   EXPECT_EQ(wdt[2], L("WDTCR = 0xED;", "set"));
   EXPECT_TRUE(std::regex_match(wdt[3], std::regex("\tWDTC = 0x[0-9A-F]{2}; *\t// WDT clear & run"))) << wdt[3];
   EXPECT_EQ(wdt[4], L("IE3 |= 0x08;", "Enable WDT interrupt"));
-  d.buzzerUseSxin = false;
-  d.buzzerFreqHz = 100.0;  // code 256
+  d.buzzer.buzUseSxin = false;
+  d.buzzer.buzFrequencyHz = 100.0;  // code 256
   d.extInt[7] = {true, true, 0};
   d.extInt[9] = {true, true, 0};
   f.Refresh();

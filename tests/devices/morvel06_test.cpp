@@ -146,8 +146,8 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
 TEST_F(Morvel06Test, RecordLinesWithFewerValuesChangeOnlyThoseValues) {
   WriteWorkFile("BUZ 1\nTMR4 1 1\nUART0 1 0 1 1\nWT 1\n");
   ASSERT_TRUE(dev().LoadProject());
-  EXPECT_TRUE(dev().buzzer.use);
-  EXPECT_DOUBLE_EQ(dev().buzzer.frequencyHz, 0.0);
+  EXPECT_TRUE(dev().buzzer.buzUse);
+  EXPECT_DOUBLE_EQ(dev().buzzer.buzFrequencyHz, 0.0);
   EXPECT_TRUE(dev().timers[4].interrupt);
   EXPECT_DOUBLE_EQ(dev().timers[4].periodMs, 1.0);
   EXPECT_TRUE(dev().uarts[0].synchronous);
@@ -284,12 +284,12 @@ TEST_F(Morvel06Test, SmallSearches) {
   };
   for (const Buz& b : {Buz{0.0, 256, 255, 122.0703125}, Buz{1e9, 32, 0, 250000.0}, Buz{2000.0, 32, 124, 2000.0},
                        Buz{976.0, 32, 255, 976.5625}}) {
-    d.buzzer.frequencyHz = b.hz;
+    d.buzzer.buzFrequencyHz = b.hz;
     for (int refresh = 0; refresh < 2; ++refresh) {
       d.UpdatePropertyValues(nullptr);
-      EXPECT_EQ(d.buzzer.prescaler, b.code) << b.hz;
-      EXPECT_EQ(d.buzzer.count, b.count) << b.hz;
-      EXPECT_DOUBLE_EQ(d.buzzer.frequencyHz, b.achieved) << b.hz;
+      EXPECT_EQ(d.buzzer.buzPrescaler, b.code) << b.hz;
+      EXPECT_EQ(d.buzzer.buzCount, b.count) << b.hz;
+      EXPECT_DOUBLE_EQ(d.buzzer.buzFrequencyHz, b.achieved) << b.hz;
     }
   }
 }
@@ -690,7 +690,7 @@ TEST_F(Morvel06Test, SystemBlocks) {
   dev().adcSampling = 3;
   dev().bod.bodUse = true;
   dev().bod.bodResetLevel = 0;
-  dev().buzzer.use = true;
+  dev().buzzer.buzUse = true;
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitPeriodMs = 10.0;
   f.Refresh();
