@@ -1,6 +1,7 @@
 #include "devices/kestan_lumbra/Kestan03.h"
 
 #include "devices/common/Searches.h"
+#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -318,15 +319,5 @@ void CDev_Kestan03::EmitUartInit() {
   }
   if (ie) AddCodeLine("enable UART interrupt", h, Fmt("IE2 |= 0x%02X;", ie));
 
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  DeclareFunction(write.text(), "write UART");
-  AddCodeLine("wait", write, "while(!(USTST & 0x80));");
-  AddCodeLine("write", write, "USTDR = dat;");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", read, "while(!(USTST & 0x20));");
-  AddCodeLine("read", read, "dat = USTDR;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartWriteFirst(-1, "USTDR", "USTST");
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -46,19 +47,8 @@ int NormalClockMode(int clkMode) { return ClampIndex(clkMode, kClockModes, kCloc
 double SystemClock(int clkMode) { return kIntFreqHz[NormalClockMode(clkMode)]; }
 
 bool PinHasFeature(const CDev_Parent& dev, int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = dev.GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P00", "P01", "P06", "P07", "P11", "P14"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static constexpr const char* kDebouncePins[] = {"P00", "P01", "P06", "P07", "P11", "P14"};
+  return common::PinFeatureWithListedDebounce(dev, pin, feature, kDebouncePins);
 }
 
 void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid) {

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -1025,17 +1027,7 @@ void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
     Line(h, "IE1 |= 0x10;", "enable Tx interrupt");
     dev.EmitInterruptRoutine(10);
   }
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(UARTST & 0x80));", "wait");
-  Line(write, "UARTDR = dat;", "write");
-  Line(read, "while(!(UARTST & 0x20));", "wait");
-  Line(read, "dat = UARTDR;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(-1, "UARTDR", "UARTST");
 }
 
 void EmitLcd(const BuzzerUartLcdBody& s) {
@@ -1110,19 +1102,9 @@ bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out) {
 double SystemClock(const BuzzerUartLcdBody& s) { return s.clock.SystemClock(); }
 
 bool PinHasFeature(const CDev_Parent& dev, int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = dev.GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P34", "P36", "P47", "P46", "P45", "P44", "P43", "P42", "P41", "P40", "P63"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static constexpr const char* kDebouncePins[] = {"P34", "P36", "P47", "P46", "P45", "P44",
+                                                  "P43", "P42", "P41", "P40", "P63"};
+  return common::PinFeatureWithListedDebounce(dev, pin, feature, kDebouncePins);
 }
 
 void BuildClockGroup(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) { s.clock.Build(dev, grid); }

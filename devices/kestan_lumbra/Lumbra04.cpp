@@ -1,5 +1,6 @@
 #include "devices/kestan_lumbra/Lumbra04.h"
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -127,19 +128,9 @@ bool CDev_Lumbra04::WriteLCD(CDataWriter* out) {
 double CDev_Lumbra04::GetSystemClock() { return clock.SystemClock(); }
 
 bool CDev_Lumbra04::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* n : {"P37", "P36", "P35", "P34", "P33", "P32", "P31", "P30", "P41", "P40"})
-        if (name == n) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static constexpr const char* kDebouncePins[] = {"P37", "P36", "P35", "P34", "P33",
+                                                  "P32", "P31", "P30", "P41", "P40"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/Searches.h"
+#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -1263,18 +1264,7 @@ void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteT
     Line(h, "IE1 |= 0x08;", "enable UART Tx interrupt");
     dev.EmitInterruptRoutine(9);
   }
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  Line(write, "while(!(USTAT0 & 0x80));", "wait");
-  Line(write, "UDATA0 = dat;", "write");
-  // Received data is ready when the status register says so, as for the write.
-  Line(read, "while(!(USTAT0 & 0x20));", "wait");
-  Line(read, "dat = UDATA0;", "read");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartReadWrite(-1, "UDATA0", "USTAT0");
 }
 
 void EmitWDTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {

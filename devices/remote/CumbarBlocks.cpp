@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -430,23 +431,10 @@ void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVar
     if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
     if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
   }
-  const FuncHeader write(v.channelArgument ? "void UART_write(unsigned char ch, unsigned char dat)"
-                                           : "void UART_write(unsigned char dat)");
-  const FuncHeader read(v.channelArgument ? "unsigned char UART_read(unsigned char ch)" : "unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  // The function whose first line is written first comes first in the generated file.
-  auto writeBody = [&] {
-    AddCodeLine("wait", write, "while(!(USTAT0 & 0x80));");
-    AddCodeLine("write", write, "UDATA0 = dat;");
-  };
-  if (v.channelArgument) writeBody();
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  if (!v.channelArgument) writeBody();
-  AddCodeLine("wait", read, "while(!(USTAT0 & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA0;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartAccess(
+      v.channelArgument ? "void UART_write(unsigned char ch, unsigned char dat)" : "void UART_write(unsigned char dat)",
+      v.channelArgument ? "unsigned char UART_read(unsigned char ch)" : "unsigned char UART_read()", "UART",
+      "UDATA0", "USTAT0", v.channelArgument);
 }
 
 // ---- Per-pin items of the I/O ports --------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -1114,17 +1115,7 @@ void CDev_Wiskel01::EmitUARTInit() {
   if (uart.rxInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable UART Rx interrupt");
   if (uart.txInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable UART Tx interrupt");
 
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  AddCodeLine("wait", write, "while(!(USIST1 & 0x80));");
-  AddCodeLine("write", write, "USIDR = dat;");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", read, "while(!(USIST1 & 0x20));");
-  AddCodeLine("read", read, "dat = USIDR;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUartWriteFirst(-1, "USIDR", "USIST1");
 }
 
 void CDev_Wiskel01::EmitWDTInit() {
