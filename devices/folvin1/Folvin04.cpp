@@ -437,41 +437,16 @@ void CDev_Folvin04::EmitClockInit() {
 }
 
 void CDev_Folvin04::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  bool groupA = false, groupB = false, groupC = false;
-  auto check = [&](int n, bool& flag) {
-    const common::DetectionInput& e = extInt[n];
-    if (!e.use) return;
-    const std::string name = EintPin(n);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    if (e.interrupt) flag = true;
-  };
-  for (int i = 0; i < 8; ++i) {
-    check(i, groupA);
-    check(i + 10, groupB);
-  }
-  for (int n : {8, 9, kEintA, 18, 19}) check(n, groupC);
-  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
-  int pol[3] = {0, 0, 0};
-  for (int i = 0; i < 8; ++i) {
-    pol[0] |= code(i) << (2 * i);
-    pol[1] |= code(10 + i) << (2 * i);
-  }
-  pol[2] = code(8) | (code(9) << 2) | (code(kEintA) << 4) | (code(18) << 8) | (code(19) << 10);
-  AddCodeLine("set interrupt polarity", h, nullptr);
-  for (int j = 0; j < 3; ++j) {
-    AddCodeLine(nullptr, h, Fmt("EIPOL%dH = 0x%02X;", j, (pol[j] >> 8) & 0xFF));
-    AddCodeLine(nullptr, h, Fmt("EIPOL%dL = 0x%02X;", j, pol[j] & 0xFF));
-  }
-  if (groupA || groupB || groupC) AddCodeLine(nullptr, h, nullptr);
-  if (groupA) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-  if (groupB) EmitIrqEnable(*this, h, {"IE1", 0x20, 11}, "Enable Ext.INT.10~17");
-  if (groupC) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,A,18,19");
+  // EINTA sits between EINT9 and EINT18 in the third polarity register and its enable group.
+  static const ExtIntInit kInit{
+      {0, 10, 1, 11, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16, 7, 17, 8, 9, kEintA, 18, 19},
+      {{"EIPOL0", {0, 1, 2, 3, 4, 5, 6, 7}, true},
+       {"EIPOL1", {10, 11, 12, 13, 14, 15, 16, 17}, true},
+       {"EIPOL2", {8, 9, kEintA, -1, 18, 19}, true}},
+      {{{0, 1, 2, 3, 4, 5, 6, 7}, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"},
+       {{10, 11, 12, 13, 14, 15, 16, 17}, {"IE1", 0x20, 11}, "Enable Ext.INT.10~17"},
+       {{8, 9, kEintA, 18, 19}, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,A,18,19"}}};
+  EmitExtIntInit(*this, extInt, EintPin, kInit);
 }
 
 void CDev_Folvin04::EmitI2CInit() {
