@@ -5,6 +5,7 @@
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartExtInts.h"
+#include "devices/common/FadpcmPartGroups.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
@@ -63,6 +64,10 @@ const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
 
 // The digit at `pos` of a sub-group name, -1 when there is none or it is not below `count`.
 int Channel(const std::string& name, size_t pos, int count) { return ChannelDigit(name, pos, count); }
+
+SharedGroups SharedGroupsOf(CDev_Folvin04& d) {
+  return {d.adc, d.bit, d.buzzer, d.extInt, EintPin, d.i2c, d.spi, d.uart, kSpi, d.wdt, d.watchTimer};
+}
 
 }  // namespace
 
@@ -205,31 +210,15 @@ bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const std::string& text = prop->GetValue();
-  const int index = GetComboIndex(prop);
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
 
   if (EqualsNoCase(group, "System clock")) {
-    if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (is("Int. Freq. (MHz)")) clkMode = index;
-    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
+    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = GetComboIndex(prop);
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
       clkFreq = ClampReal(v, static_cast<double>(0.4f), 16.0) * 1000000;
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.Store(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
-  } else if (EqualsNoCase(group, "Buzzer")) {
-    buzzer.Store(prop);
-  } else if (StoreExtIntEdit(extInt, prop, EintPin) || StoreSerialEdit(prop, i2c, spi, uart, kSpi)) {
-    // stored by the block
-  } else if (common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop)) {
-    // stored by the block
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(*this, prop);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    watchTimer.Store(prop);
+  } else if (!SharedGroupsOf(*this).StoreEdit(*this, prop)) {
+    common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop);
   }
   RefreshAll();
   return true;
@@ -257,6 +246,7 @@ void CDev_Folvin04::ComputeSettings() {
 bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
+  const SharedGroups groups = SharedGroupsOf(*this);
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
@@ -264,28 +254,14 @@ bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(g, 1, !clkFlag);
       ShowItem(g, 2, clkFlag);
       SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      ShowI2c(g, i2c);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      ShowSpi(g, spi, kSpi);
+    } else if (groups.Show(*this, grid, g)) {
+      // One of the groups the family shares.
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
         const int n = Channel(s->GetName(), 5, 10);
         if (n >= 0) common::ShowInputTimerItems(s, timer[n], n >= kEightBitTimers, true);
       }
-    } else if (StartsWithNoCase(name, "UART")) {
-      ShowUart(g, uart);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      watchTimer.Show(g);
     }
   }
   return true;
