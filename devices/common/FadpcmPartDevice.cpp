@@ -179,20 +179,12 @@ bool CDev_FadpcmPart::OnPropertyChanged(CGridProperty* prop) {
     else if (is("PLL Freq. (MHz)")) pllClockIndex = index;
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
       externalClockHz = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.Store(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
+  } else if (FamilyGroups().StoreEdit(*this, prop)) {
+    // One of the groups the family shares.
   } else if (EqualsNoCase(group, "BOD control")) {
     bod.Store(prop);
-  } else if (EqualsNoCase(group, "Buzzer")) {
-    buzzer.Store(prop);
   } else if (EqualsNoCase(group, "DAC")) {
     dac.Store(prop);
-  } else if (StoreExtIntEdit(ExtInts(), prop, ExtIntName)) {
-    // stored by the block
   } else if (EqualsNoCase(group, "FADPCM")) {
     fadpcm.Store(prop);
   } else if (EqualsNoCase(group, "LCD driver")) {
@@ -201,12 +193,8 @@ bool CDev_FadpcmPart::OnPropertyChanged(CGridProperty* prop) {
     pwm.Store(prop);
   } else if (EqualsNoCase(group, "SP overflow")) {
     spOverflow.Store(prop);
-  } else if (StoreSerialEdit(prop, i2c, spi, uart, kSpi) || common::StoreFadpcmPartTimerEdit(*this, timer, prop)) {
-    // stored by the block
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(*this, prop);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    watchTimer.Store(prop);
+  } else {
+    common::StoreFadpcmPartTimerEdit(*this, timer, prop);
   }
   RefreshAll();
   return true;
@@ -226,6 +214,7 @@ void CDev_FadpcmPart::ComputeSettings() {
 bool CDev_FadpcmPart::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
+  const common::fadpcm_part::SharedGroups groups = FamilyGroups();
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
@@ -236,30 +225,16 @@ bool CDev_FadpcmPart::UpdatePropertyValues(CPropertyGrid* grid) {
         ShowItem(g, 3, clockSource == 1);
       }
       SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      ShowI2c(g, i2c);
+    } else if (groups.Show(*this, grid, g)) {
+      // One of the groups the family shares.
     } else if (StartsWithNoCase(name, "LCD")) {
       lcd.Show(g);
     } else if (EqualsNoCase(name, "PWMout")) {
       pwm.Show(g);
     } else if (EqualsNoCase(name, "SP overflow")) {
       spOverflow.Show(g);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      ShowSpi(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       common::ShowFadpcmPartTimerGroup(g, timer);
-    } else if (StartsWithNoCase(name, "UART")) {
-      ShowUart(g, uart);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      watchTimer.Show(g);
     }
   }
   return true;
@@ -285,6 +260,10 @@ bool CDev_FadpcmPart::GenerateCode() {
   wdt.Emit(*this);
   watchTimer.Emit(*this);
   return true;
+}
+
+common::fadpcm_part::SharedGroups CDev_FadpcmPart::FamilyGroups() {
+  return {adc, bit, buzzer, ExtInts(), ExtIntName, i2c, spi, uart, kSpi, wdt, watchTimer};
 }
 
 void CDev_FadpcmPart::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex); }

@@ -12,6 +12,7 @@
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartExtInts.h"
+#include "devices/common/FadpcmPartGroups.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/SerialBlocks.h"
@@ -76,6 +77,7 @@ class CDev_FadpcmPart : public CDev_Parent {
 
  private:
   std::span<common::DetectionInput> ExtInts();
+  common::fadpcm_part::SharedGroups FamilyGroups();
   void EmitClockInit();
   void EmitTimers();
   // Normalises the settings and runs every search; needs no grid.

@@ -1,6 +1,6 @@
 #include "devices/common/FadpcmPartExtInts.h"
 
-#include <initializer_list>
+#include <algorithm>
 
 #include "devices/common/FadpcmPartOptions.h"
 #include "framework/Device.h"
@@ -64,62 +64,72 @@ bool StoreExtIntEdit(std::span<DetectionInput> inputs, const CGridProperty* prop
   return false;
 }
 
-void EmitExtInts(CDev_Parent& dev, std::span<const DetectionInput> inputs) {
+void EmitExtIntInit(CDev_Parent& dev, std::span<const DetectionInput> inputs, std::string (*name)(int),
+                    const ExtIntInit& init) {
   bool any = false;
   for (const auto& e : inputs) any = any || e.use;
   if (!any) return;
-  const int count = static_cast<int>(inputs.size());
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  bool group0 = false, group8 = false, groupA = false, group10 = false;
-  auto visit = [&](int n, bool& flag) {
-    const DetectionInput& e = inputs[n];
-    if (!e.use) return;
-    const std::string name = ExtIntName(n);
-    if (dev.FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    if (e.interrupt) flag = true;
-  };
-  for (int k = 0; k < 8; ++k) {
-    visit(k, group0);
-    visit(k + 10, group10);
+  for (int n : init.checkOrder) {
+    if (!inputs[n].use) continue;
+    const std::string pin = name(n);
+    if (dev.FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", pin.c_str()), false);
   }
-  for (int n : {8, 9, 18}) visit(n, group8);
-  for (int n = 19; n < count; ++n) visit(n, groupA);
   AddCodeLine("set interrupt polarity", h, nullptr);
-  auto code = [&](int n) { return inputs[n].use ? ClampIndex(inputs[n].detection, 3, 0) + 1 : 0; };
-  auto pack = [&](std::initializer_list<int> list) {
+  for (const ExtIntPolarity& r : init.polarity) {
     int v = 0, shift = 0;
-    for (int n : list) {
-      v |= code(n) << shift;
+    for (int n : r.inputs) {
+      if (n >= 0 && inputs[n].use) v |= (ClampIndex(inputs[n].detection, 3, 0) + 1) << shift;
       shift += 2;
     }
-    return v;
-  };
-  const int pol0 = pack({0, 1, 2, 3, 4, 5, 6, 7});
-  const int pol1 = pack({8, 9, 18});
-  const int pol2 = pack({10, 11, 12, 13, 14, 15, 16, 17});
-  AddCodeLine(nullptr, h, Fmt("EIPOL0H = 0x%02X;", pol0 >> 8));
-  AddCodeLine(nullptr, h, Fmt("EIPOL0L = 0x%02X;", pol0 & 0xFF));
-  AddCodeLine(nullptr, h, Fmt("EIPOL1 = 0x%02X;", pol1));
-  AddCodeLine(nullptr, h, Fmt("EIPOL2H = 0x%02X;", pol2 >> 8));
-  AddCodeLine(nullptr, h, Fmt("EIPOL2L = 0x%02X;", pol2 & 0xFF));
-  const bool letters = count > 20;
-  if (letters) {
-    const int pol3 = pack({19, 20, 21, 22, 23});
-    const int pol4 = pack({24, 25, 26, 27, 28});
-    AddCodeLine(nullptr, h, Fmt("EIPOL3H = 0x%02X;", pol3 >> 8));
-    AddCodeLine(nullptr, h, Fmt("EIPOL3L = 0x%02X;", pol3 & 0xFF));
-    AddCodeLine(nullptr, h, Fmt("EIPOL4H = 0x%02X;", pol4 >> 8));
-    AddCodeLine(nullptr, h, Fmt("EIPOL4L = 0x%02X;", pol4 & 0xFF));
-  } else {
-    AddCodeLine(nullptr, h, Fmt("EIPOL3 = 0x%02X;", code(19)));
+    if (r.split) {
+      AddCodeLine(nullptr, h, Fmt("%sH = 0x%02X;", r.reg, (v >> 8) & 0xFF));
+      AddCodeLine(nullptr, h, Fmt("%sL = 0x%02X;", r.reg, v & 0xFF));
+    } else {
+      AddCodeLine(nullptr, h, Fmt("%s = 0x%02X;", r.reg, v));
+    }
   }
-  if (group0 || group8 || groupA || group10) AddCodeLine(nullptr, h, nullptr);
-  if (group0) EmitIrqEnable(dev, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-  if (group8) EmitIrqEnable(dev, h, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18");
-  if (groupA) EmitIrqEnable(dev, h, {"IE3", 0x08, 21}, letters ? "Enable Ext.INT.A~J" : "Enable Ext.INT.A");
-  if (group10) EmitIrqEnable(dev, h, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
+  std::vector<bool> on;
+  for (const ExtIntEnable& g : init.enables) {
+    bool hit = false;
+    for (int n : g.inputs) hit = hit || (inputs[n].use && inputs[n].interrupt);
+    on.push_back(hit);
+  }
+  if (std::find(on.begin(), on.end(), true) != on.end()) AddCodeLine(nullptr, h, nullptr);
+  for (size_t k = 0; k < on.size(); ++k)
+    if (on[k]) EmitIrqEnable(dev, h, init.enables[k].irq, init.enables[k].comment);
+}
+
+void EmitExtInts(CDev_Parent& dev, std::span<const DetectionInput> inputs) {
+  // The pins are checked by pairs of EINT0..7 and EINT10..17, then the rest.
+  static const std::vector<int> kPairs = {0, 10, 1, 11, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16, 7, 17, 8, 9, 18};
+  static const std::vector<ExtIntPolarity> kCommon = {{"EIPOL0", {0, 1, 2, 3, 4, 5, 6, 7}, true},
+                                                      {"EIPOL1", {8, 9, 18}, false},
+                                                      {"EIPOL2", {10, 11, 12, 13, 14, 15, 16, 17}, true}};
+  auto enables = [](const char* letters, std::vector<int> lettered) {
+    return std::vector<ExtIntEnable>{{{0, 1, 2, 3, 4, 5, 6, 7}, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"},
+                                     {{8, 9, 18}, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18"},
+                                     {lettered, {"IE3", 0x08, 21}, letters},
+                                     {{10, 11, 12, 13, 14, 15, 16, 17}, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17"}};
+  };
+  auto checks = [](int count) {
+    std::vector<int> order = kPairs;
+    for (int n = 19; n < count; ++n) order.push_back(n);
+    return order;
+  };
+  auto polarity = [](std::vector<ExtIntPolarity> letters) {
+    std::vector<ExtIntPolarity> all = kCommon;
+    all.insert(all.end(), letters.begin(), letters.end());
+    return all;
+  };
+  static const ExtIntInit kOneLetter{checks(20), polarity({{"EIPOL3", {19}, false}}),
+                                     enables("Enable Ext.INT.A", {19})};
+  static const ExtIntInit kTenLetters{
+      checks(29), polarity({{"EIPOL3", {19, 20, 21, 22, 23}, true}, {"EIPOL4", {24, 25, 26, 27, 28}, true}}),
+      enables("Enable Ext.INT.A~J", {19, 20, 21, 22, 23, 24, 25, 26, 27, 28})};
+  EmitExtIntInit(dev, inputs, ExtIntName, inputs.size() > 20 ? kTenLetters : kOneLetter);
 }
 
 }  // namespace common::fadpcm_part

@@ -7,8 +7,10 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "devices/common/DetectionInputs.h"
+#include "framework/DeviceKit.h"
 
 class CDataReader;
 class CDataWriter;
@@ -30,6 +32,27 @@ void BuildExtInts(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Detecti
                   std::string (*name)(int), std::span<const int> order = {});
 // An edit of the sub-group of one of the inputs; false when the group names none.
 bool StoreExtIntEdit(std::span<DetectionInput> inputs, const CGridProperty* prop, std::string (*name)(int));
+
+// How a part's "void ExINT_init()" reads: the order its inputs' pins are checked, its polarity
+// registers (two bits an input, -1 leaving a gap; <reg>H and <reg>L where `split`) and its
+// interrupt enables, each for the inputs it serves, in the order they are written.
+struct ExtIntPolarity {
+  const char* reg;
+  std::vector<int> inputs;
+  bool split;
+};
+struct ExtIntEnable {
+  std::vector<int> inputs;
+  IrqEnable irq;
+  const char* comment;
+};
+struct ExtIntInit {
+  std::vector<int> checkOrder;
+  std::vector<ExtIntPolarity> polarity;
+  std::vector<ExtIntEnable> enables;
+};
+void EmitExtIntInit(CDev_Parent& dev, std::span<const DetectionInput> inputs, std::string (*name)(int),
+                    const ExtIntInit& init);
 
 // "void ExINT_init()" of EINT0..18 and the letters: with one letter (EINTA) its polarity is
 // EIPOL3, with ten (A..J) EIPOL3H/L and EIPOL4H/L.

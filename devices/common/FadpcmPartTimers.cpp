@@ -20,6 +20,22 @@ void CaptureCheck(int n, bool captureInputOn) {
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
+WideTimerLines WideTimerLinesOf(const CDev_Parent& dev, int n, const FadpcmPartTimer& t, bool captureInputOn) {
+  return {.n = n,
+          .use = t.use,
+          .interrupt = t.interrupt,
+          .extInput = t.externalInput,
+          .function = t.function,
+          .periodMs = t.periodMs,
+          .dutyPercent = t.duty,
+          .polarityHigh = t.highFirst,
+          .repeat = dev.pwmMode[n] != 0,
+          .clockSelect = t.prescalerIndex,
+          .count = t.count,
+          .dutyCount = t.dutyCount,
+          .captureReady = captureInputOn};
+}
+
 }  // namespace
 
 void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
@@ -97,7 +113,7 @@ void FitTimer8(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   }
 }
 
-void StoreTimerItem(FadpcmPartTimer& t, int n, const CGridProperty* prop) {
+void StoreTimerItem(FadpcmPartTimer& t, int n, int eightBit, const CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const bool second = IsSecondChoice(prop);
   double v = 0;
@@ -122,7 +138,7 @@ void StoreTimerItem(FadpcmPartTimer& t, int n, const CGridProperty* prop) {
   } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
     t.periodMs = 1000 / (v <= 0 ? fadpcm_part::kEditPeriodFloor : v);
   } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
-    t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
+    t.tdr = x & (n < eightBit ? 0xFF : 0xFFFF);
   } else if (IsNamed(prop, "PWM polarity")) {
     t.highFirst = second;
   } else if ((IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) && ParseLeadingDouble(text, v)) {
@@ -161,36 +177,7 @@ void ShowTimer(CGridProperty* s, const FadpcmPartTimerSet& timer, int n) {
     SetItemText(s, 7, t.sixteenBit ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
     return;
   }
-  CGridProperty* input = SubItem(s, 3);
-  const bool wide = n >= 3;
-  if (pwm) {
-    if (input) {
-      ShowOption(input, 0);
-      input->Enable(false);
-    }
-    ShowItem(s, 4, true);
-    ShowItem(s, 5, true);
-    ShowItem(s, 6, false);
-    ShowItem(s, 7, true);
-    if (wide) {
-      ShowItem(s, 8, true);
-      ShowItem(s, 9, true);
-    }
-  } else {
-    if (input) input->Enable(true);
-    ShowItem(s, 4, !t.externalInput);
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, t.externalInput);
-    ShowItem(s, 7, false);
-    if (wide) {
-      ShowItem(s, 8, false);
-      ShowItem(s, 9, false);
-    }
-  }
-  SetItemText(s, 4, period);
-  SetItemText(s, 5, freq);
-  SetItemText(s, 6, wide ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-  SetItemText(s, wide ? 8 : 7, Fmt("%.6lf", t.duty));
+  ShowInputTimerItems(s, t, n >= 3, n >= 3);
 }
 
 }  // namespace
@@ -202,31 +189,101 @@ void ResetFadpcmPartTimers(FadpcmPartTimerSet& timer) {
   }
 }
 
-void ReadFadpcmPartTimers(const CDataReader* in, FadpcmPartTimerSet& timer) {
+void ReadFadpcmPartTimers(const CDataReader* in, FadpcmPartTimerSet& timer) { ReadTimerBank(in, timer, {}); }
+
+void WriteFadpcmPartTimers(CDataWriter* out, const FadpcmPartTimerSet& timer) { WriteTimerBank(out, timer, {}); }
+
+void ReadTimerBank(const CDataReader* in, std::span<FadpcmPartTimer> timer, const TimerBankLayout& layout) {
   if (!in) return;
+  const int last = static_cast<int>(timer.size()) - 1;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 8) return;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > last) return;
     FadpcmPartTimer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
-                t.duty, t.dutyB, t.dutyC});
-    t.function = ClampIndex(t.function, n == 7 ? 2 : 3, 0);
-    // Timers 0..2 count 8 bits; timer 7's TDR is typed and kept in 16 bits.
-    t.tdr &= n < 3 ? 0xFF : 0xFFFF;
+    if (layout.threeDuties)
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+                 {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
+                  t.duty, t.dutyB, t.dutyC});
+    else
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                 {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
+                  t.duty});
+    t.function = ClampIndex(t.function, n == layout.twoFunction ? 2 : 3, 0);
+    // The 8-bit timers' TDR keeps 8 bits; a timer of 8 or 16 bits keeps the 16 typed.
+    t.tdr &= n < layout.eightBit ? 0xFF : 0xFFFF;
     t.duty = ClampReal(t.duty, 0.0, 100.0);
     t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
     t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
   });
 }
 
-void WriteFadpcmPartTimers(CDataWriter* out, const FadpcmPartTimerSet& timer) {
+void WriteTimerBank(CDataWriter* out, std::span<const FadpcmPartTimer> timer, const TimerBankLayout& layout) {
   if (!out) return;
-  for (int n = 0; n < 9; ++n) {
+  for (int n = 0; n < static_cast<int>(timer.size()); ++n) {
     const FadpcmPartTimer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
-                t.function, t.periodMs, t.tdr, t.highFirst, t.duty, t.dutyB, t.dutyC);
+    if (layout.threeDuties)
+      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
+                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty, t.dutyB, t.dutyC);
+    else
+      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
+                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty);
   }
+}
+
+bool StoreTimerBankEdit(CDev_Parent& dev, std::span<FadpcmPartTimer> timer, int eightBit, const CGridProperty* prop) {
+  const std::string& group = prop->GetParent()->GetName();
+  const int count = static_cast<int>(timer.size());
+  if (!StartsWithNoCase(group, "Timer") || ChannelDigit(group, 5, count) < 0) return false;
+  const int n = ChannelDigit(group, 5, count);
+  StoreTimerItem(timer[n], n, eightBit, prop);
+  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+  return true;
+}
+
+void AddInputTimerItems(CDev_Parent& dev, CGridProperty* s, FadpcmPartTimer& t, int n, bool wide, bool polarityItem,
+                        bool wideTdr) {
+  using namespace fadpcm_part;
+  if (!wide) t.highFirst = false;
+  dev.AddUseProperty(s, t.use);
+  dev.AddEnableProperty("Interrupt", s, t.interrupt);
+  dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "TDR (CDR)", Fmt(wideTdr ? "0x%04X" : "0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+  if (polarityItem)
+    dev.AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  if (wide) dev.AddOneShotProperty(s, n);
+}
+
+void ShowInputTimerItems(CGridProperty* s, const FadpcmPartTimer& t, bool wide, bool polarityItem) {
+  const int duty = polarityItem ? 8 : 7;
+  CGridProperty* input = SubItem(s, 3);
+  if (t.function == 2) {
+    if (input) {
+      ShowOption(input, 0);
+      input->Enable(false);
+    }
+    ShowItem(s, 4, true);
+    ShowItem(s, 5, true);
+    ShowItem(s, 6, false);
+    if (polarityItem) ShowItem(s, 7, wide);
+    ShowItem(s, duty, true);
+    if (wide) ShowItem(s, 9, true);
+  } else {
+    if (input) input->Enable(true);
+    ShowItem(s, 4, !t.externalInput);
+    ShowItem(s, 5, !t.externalInput);
+    ShowItem(s, 6, t.externalInput);
+    ShowItem(s, 7, false);
+    if (polarityItem) ShowItem(s, 8, false);
+    if (wide) ShowItem(s, 9, false);
+  }
+  SetItemText(s, 4, Fmt("%.6lf", t.periodMs));
+  SetItemText(s, 5, Fmt("%.6lf", 1000 / t.periodMs));
+  SetItemText(s, 6, wide ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(s, duty, Fmt("%.6lf", t.duty));
 }
 
 void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPartTimerSet& timer) {
@@ -236,33 +293,26 @@ void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPart
   for (int n = 0; n < 9; ++n) {
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     FadpcmPartTimer& t = timer[n];
+    if (n < 7) {
+      AddInputTimerItems(dev, s, t, n, n >= 3, n >= 3, n >= 3);
+      continue;
+    }
     dev.AddUseProperty(s, t.use);
     dev.AddEnableProperty("Interrupt", s, t.interrupt);
     if (n == 7) {
       dev.AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
       dev.AddComboProperty(s, t.sixteenBit ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
+      dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
     } else {
       dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
     }
-    if (n != 8)
-      dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
     AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
     AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    if (n < 3) AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-    else if (n < 7) AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-    else if (n == 7)
+    if (n == 7) {
       AddTextProperty(s, "TDR (CDR)", Fmt(t.sixteenBit ? "0x%04X" : "0x%02X", t.tdr),
                       "Specifies the TDR (CDR) register value");
-    if (n >= 3 && n != 7)
+    } else {
       dev.AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    if (n < 3) {
-      // The 8-bit timers have no polarity choice.
-      t.highFirst = false;
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    } else if (n < 7) {
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      dev.AddOneShotProperty(s, n);
-    } else if (n == 8) {
       const double duties[] = {t.duty, t.dutyB, t.dutyC};
       for (int k = 0; k < 3; ++k)
         AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]),
@@ -272,12 +322,7 @@ void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPart
 }
 
 bool StoreFadpcmPartTimerEdit(CDev_Parent& dev, FadpcmPartTimerSet& timer, const CGridProperty* prop) {
-  const std::string& group = prop->GetParent()->GetName();
-  if (!StartsWithNoCase(group, "Timer") || ChannelDigit(group, 5, 9) < 0) return false;
-  const int n = ChannelDigit(group, 5, 9);
-  StoreTimerItem(timer[n], n, prop);
-  dev.StoreOneShotProperty(prop->GetName(), n, prop);
-  return true;
+  return StoreTimerBankEdit(dev, timer, 3, prop);
 }
 
 void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder order) {
@@ -341,87 +386,48 @@ void EmitEightBitTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const 
 
 void EmitWideTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, int high, int lowBits,
                         bool captureInputOn) {
-  if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  const int low = (t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32) | lowBits;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.externalInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
-                                  : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
-      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-      if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      break;
-    case 1:
-      AddCodeLine(t.externalInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
-                                  : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low));
-      if (t.externalInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-      CaptureCheck(n, captureInputOn);
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
-      if (dev.pwmMode[n] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (t.highFirst ? 0x00 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+  EmitWideTimerModeLines(dev, h, WideTimerLinesOf(dev, n, t, captureInputOn), high, lowBits);
 }
 
-void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
+void EmitEightBitTimerBank(CDev_Parent& dev, std::span<const FadpcmPartTimer> timer,
+                           std::span<const bool> captureInputsOn, const EightBitBankTexts& texts) {
+  const int count = static_cast<int>(timer.size());
   bool any = false;
-  for (int n = 0; n < 3; ++n) any = any || timer[n].use;
+  for (const FadpcmPartTimer& t : timer) any = any || t.use;
   if (!any) return;
-  const FuncHeader h("void Timer012_init()");
-  OpenInitFunction(h, "initialize Timer0~2");
+  const FuncHeader h(texts.function);
+  OpenInitFunction(h, texts.comment);
   int tintcr = 0;
   bool first = true;
-  for (int n = 0; n < 3; ++n) {
+  for (int n = 0; n < count; ++n) {
     const FadpcmPartTimer& t = timer[n];
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     EmitEightBitTimerLines(dev, h, n, t, captureInputsOn[n]);
     if (t.interrupt) {
-      tintcr |= 0x08 << n;
+      tintcr |= (1 << count) << n;
       if (t.function == 2) tintcr |= 0x01 << n;
     }
   }
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("interrupt enable setting", h, Fmt("TINTCR = 0x%02X;", tintcr));
-  if (tintcr) EmitIrqEnable(dev, h, {"IE2", 0x01, 12}, "Enable Timer0~2 interrupt");
+  if (tintcr) EmitIrqEnable(dev, h, texts.match, texts.matchText);
+  if (texts.overflowText && (tintcr & ((1 << count) - 1))) EmitIrqEnable(dev, h, texts.overflow, texts.overflowText);
   AddCodeLine(nullptr, h, nullptr);
-  for (int n = 0; n < 3; ++n)
+  for (int n = 0; n < count; ++n)
     if (timer[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCR |= 0x80;", n));
+}
+
+void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
+  static const EightBitBankTexts kTexts{"void Timer012_init()", "initialize Timer0~2", {"IE2", 0x01, 12},
+                                        "Enable Timer0~2 interrupt"};
+  EmitEightBitTimerBank(dev, std::span(timer, 3), std::span(captureInputsOn, 3), kTexts);
 }
 
 void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
   WideTimerLines lines[4];
-  for (int n = 3; n < 7; ++n) {
-    const FadpcmPartTimer& t = timer[n];
-    lines[n - 3] = {.n = n,
-                    .use = t.use,
-                    .interrupt = t.interrupt,
-                    .extInput = t.externalInput,
-                    .function = t.function,
-                    .periodMs = t.periodMs,
-                    .dutyPercent = t.duty,
-                    .polarityHigh = t.highFirst,
-                    .repeat = dev.pwmMode[n] != 0,
-                    .clockSelect = t.prescalerIndex,
-                    .count = t.count,
-                    .dutyCount = t.dutyCount,
-                    .captureReady = captureInputsOn[n]};
-  }
+  for (int n = 3; n < 7; ++n) lines[n - 3] = WideTimerLinesOf(dev, n, timer[n], captureInputsOn[n]);
   static const WideTimerTexts kTexts{"void Timer3456_init()", "initialize Timer3~5", false, {"IE2", 0x02, 13},
                                      "Enable Timer3~6 interrupt"};
   EmitWideTimers(dev, lines, kTexts);

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "devices/common/Searches.h"
+#include "framework/DeviceKit.h"
 
 class CDataReader;
 class CDataWriter;
@@ -39,6 +40,44 @@ struct FadpcmPartTimer {
 };
 
 using FadpcmPartTimerSet = FadpcmPartTimer[9];
+
+// How a bank of these timers reads, shows and starts: timers 0..eightBit-1 count 8 bits and the
+// rest 16; the record holds one duty or duties A, B and C; `twoFunction` is the timer without a
+// PWM (-1: none).
+struct TimerBankLayout {
+  int eightBit = 3;
+  bool threeDuties = true;
+  int twoFunction = 7;
+};
+
+// The record "TMR<n> ..." of every timer of `timer`, made safe on reading.
+void ReadTimerBank(const CDataReader* in, std::span<FadpcmPartTimer> timer, const TimerBankLayout& layout);
+void WriteTimerBank(CDataWriter* out, std::span<const FadpcmPartTimer> timer, const TimerBankLayout& layout);
+// An edit of sub-group "Timer<n>" of a bank of timer, capture and PWM timers; false when the
+// group names none of them.
+bool StoreTimerBankEdit(CDev_Parent& dev, std::span<FadpcmPartTimer> timer, int eightBit, const CGridProperty* prop);
+
+// The items of timer n with a clock or external input: use, interrupt, function, input, period,
+// frequency, TDR (4 digits where `wideTdr`), the polarity where `polarityItem`, duty, and the 16-bit timers'
+// one-shot choice. An 8-bit timer's PWM starts low.
+void AddInputTimerItems(CDev_Parent& dev, CGridProperty* s, FadpcmPartTimer& t, int n, bool wide, bool polarityItem,
+                        bool wideTdr);
+// Shows those items; an 8-bit timer's polarity item (where it has one) stays hidden.
+void ShowInputTimerItems(CGridProperty* s, const FadpcmPartTimer& t, bool wide, bool polarityItem);
+
+// The init function of the 8-bit timers 0..count-1 with TINTCR (match enables above the count,
+// PWM overflow enables below) and the interrupt enable; with `overflowText` the overflow enables
+// have their own vector, else `match` serves both.
+struct EightBitBankTexts {
+  const char* function;
+  const char* comment;
+  IrqEnable match;
+  const char* matchText;
+  IrqEnable overflow{};
+  const char* overflowText = nullptr;
+};
+void EmitEightBitTimerBank(CDev_Parent& dev, std::span<const FadpcmPartTimer> timer,
+                           std::span<const bool> captureInputsOn, const EightBitBankTexts& texts);
 
 // Timers 3..6 count 16 bits from the start.
 void ResetFadpcmPartTimers(FadpcmPartTimerSet& timer);

@@ -1,10 +1,29 @@
 #include "devices/common/PortFunctionSelects.h"
 
 #include "framework/Device.h"
+#include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace common {
+
+int P46Debounce(std::span<const PortMasks> m) {
+  return ((m[4].debounce >> 3) & 0x07) | (((m[6].debounce >> 1) & 0x03) << 3);
+}
+
+void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
+                       int absent) {
+  for (int i = 0; i < static_cast<int>(masks.size()); ++i) {
+    if (i == absent) continue;
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, masks[i].direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, masks[i].pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, masks[i].openDrain));
+    for (const PortDebounceLine& d : debounce)
+      if (d.port == i) AddCodeLine(d.comment, h, Fmt(d.statement, d.value ? d.value(masks) : masks[i].debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));
+    AddCodeLine(nullptr, h, nullptr);
+  }
+}
 
 void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::span<const PortFunctionSelect> selects) {
   const FuncHeader h(header);

@@ -6,6 +6,8 @@
 #include <vector>
 
 class CDev_Parent;
+class FuncHeader;
+struct PortMasks;
 
 namespace common {
 
@@ -15,6 +17,23 @@ struct PortFunctionSelect {
   std::vector<const char*> names;
   std::vector<int> values;  // the bits of each name; empty: by position
 };
+
+// A debounce register line of port_init(), written after port `port`'s open-drain line: `statement`
+// with one %02X for `value(masks)`, or for the port's own debounce mask when `value` is null.
+struct PortDebounceLine {
+  int port;
+  const char* comment;
+  const char* statement;
+  int (*value)(std::span<const PortMasks> masks) = nullptr;
+};
+
+// P46DB of the parts whose ports 4 and 6 share one: P4[5..3] and P6[2..1].
+int P46Debounce(std::span<const PortMasks> masks);
+
+// The direction, pull-up, open-drain, debounce and initial value lines of ports 0..masks.size()-1
+// in `h`, each followed by a blank line; port `absent` has none.
+void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
+                       int absent = -1);
 
 // "Set port functions", then a line for each register of `selects` in `header`'s function.
 void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::span<const PortFunctionSelect> selects);

@@ -7,6 +7,50 @@
 
 namespace common {
 
+void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int high, int lowBits) {
+  const int n = t.n;
+  int bits;
+  if (t.extInput) {
+    bits = 0xE0;
+    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  } else {
+    bits = (t.clockSelect & 7) << 5;
+  }
+  bits |= lowBits;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+                             : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
+      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
+      if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      break;
+    case 1:
+      AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+                             : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
+      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
+      if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (!t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
+      if (t.repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits | (t.polarityHigh ? 0 : 0x04)));
+      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+}
+
 void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, const WideTimerTexts& texts) {
   bool any = false;
   for (const WideTimerLines& t : timers) any = any || t.use;
@@ -20,48 +64,8 @@ void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, co
     const int n = t.n;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    int bits;
-    if (t.extInput) {
-      bits = 0xE0;
-      dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      bits = (t.clockSelect & 7) << 5;
-    }
-    const int high = t.interrupt ? 0x40 : 0;
     anyInterrupt = anyInterrupt || t.interrupt;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
-                               : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
-        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
-        if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        break;
-      case 1:
-        AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
-                               : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
-        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
-        if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
-        if (!t.captureReady)
-          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-        break;
-      case 2:
-        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
-        if (t.repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits | (t.polarityHigh ? 0 : 0x04)));
-        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
-    AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-    AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+    EmitWideTimerModeLines(dev, h, t, t.interrupt ? 0x40 : 0, 0);
     if (texts.reloadLine) AddCodeLine("disable Timer reload signal", h, Fmt("//T%dCRL = 0x08;", n));
   }
   if (anyInterrupt) {

@@ -36,4 +36,9 @@ struct WideTimerTexts {
 
 void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, const WideTimerTexts& texts);
 
+// The lines of one timer in the init function `h`: its mode (T<n>CRH with `high`, T<n>CRL with
+// `lowBits`; a PWM's duty) and its period count, with the warning of a capture whose external
+// interrupt is off.
+void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int high, int lowBits);
+
 }  // namespace common

@@ -5,9 +5,11 @@
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartExtInts.h"
+#include "devices/common/FadpcmPartGroups.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -34,6 +36,9 @@ const char* const kAdcTriggers[] = {"ADST",
                                    "Timer 8 match signal",
                                    "Timer 9 match signal"};
 
+// Timers 0..3 count 8 bits, 4..9 16 bits; every timer has a polarity item and one duty.
+constexpr int kEightBitTimers = 4;
+const common::TimerBankLayout kTimerBank{.eightBit = kEightBitTimers, .threeDuties = false, .twoFunction = -1};
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 // Record entry of the external interrupt input "EINTA".
@@ -57,10 +62,12 @@ const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
                        .usiTx = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}},
                        .spi = {{"IE", 0x10, 4}, {"IE1", 0x10, 10}}};
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 // The digit at `pos` of a sub-group name, -1 when there is none or it is not below `count`.
 int Channel(const std::string& name, size_t pos, int count) { return ChannelDigit(name, pos, count); }
+
+SharedGroups SharedGroupsOf(CDev_Folvin04& d) {
+  return {d.adc, d.bit, d.buzzer, d.extInt, EintPin, d.i2c, d.spi, d.uart, kSpi, d.wdt, d.watchTimer};
+}
 
 }  // namespace
 
@@ -131,27 +138,13 @@ bool CDev_Folvin04::SaveProject() {
 
 bool CDev_Folvin04::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 9) return;
-    TimerSetting& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
-                t.duty});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.tdr &= n < 4 ? 0xFF : 0xFFFF;
-    t.duty = ClampReal(t.duty, 0.0, 100.0);
-  });
+  common::ReadTimerBank(in, timer, kTimerBank);
   return true;
 }
 
 bool CDev_Folvin04::WriteTMR(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 10; ++n) {
-    const TimerSetting& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
-                t.function, t.periodMs, t.tdr, t.highFirst, t.duty);
-  }
+  common::WriteTimerBank(out, timer, kTimerBank);
   return true;
 }
 
@@ -207,20 +200,8 @@ bool CDev_Folvin04::BuildTimerProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
-  TimerSetting& t = timer[n];
-  t.sixteenBit = n >= 4;
-  // The 8-bit timers' PWM starts low.
-  if (n < 4) t.highFirst = false;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  if (n >= 4) AddOneShotProperty(g, n);
+  timer[n].sixteenBit = n >= kEightBitTimers;
+  common::AddInputTimerItems(*this, g, timer[n], n, n >= kEightBitTimers, true, true);
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -229,64 +210,18 @@ bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const std::string& text = prop->GetValue();
-  const int index = GetComboIndex(prop);
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
 
   if (EqualsNoCase(group, "System clock")) {
-    if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (is("Int. Freq. (MHz)")) clkMode = index;
-    else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
+    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
+    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = GetComboIndex(prop);
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
       clkFreq = ClampReal(v, static_cast<double>(0.4f), 16.0) * 1000000;
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.Store(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
-  } else if (EqualsNoCase(group, "Buzzer")) {
-    buzzer.Store(prop);
-  } else if (StoreExtIntEdit(extInt, prop, EintPin) || StoreSerialEdit(prop, i2c, spi, uart, kSpi)) {
-    // stored by the block
-  } else if (StartsWithNoCase(group, "Timer") && Channel(group, 5, 10) >= 0) {
-    const int n = Channel(group, 5, 10);
-    StoreTimerEdit(n, prop);
-    StoreOneShotProperty(prop->GetName(), n, prop);
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(*this, prop);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    watchTimer.Store(prop);
+  } else if (!SharedGroupsOf(*this).StoreEdit(*this, prop)) {
+    common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop);
   }
   RefreshAll();
   return true;
-}
-
-void CDev_Folvin04::StoreTimerEdit(int n, const CGridProperty* prop) {
-  TimerSetting& t = timer[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = GetComboIndex(prop);
-    if (t.function == 2) t.externalInput = false;
-  } else if (IsNamed(prop, "input source")) {
-    t.externalInput = second;
-  } else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
-    t.tdr = x & (n < 4 ? 0xFF : 0xFFFF);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.highFirst = second;
-  } else if (IsNamed(prop, "PWM duty (%)") && ParseLeadingDouble(text, v)) {
-    t.duty = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Folvin04::ComputeSettings() {
@@ -311,6 +246,7 @@ void CDev_Folvin04::ComputeSettings() {
 bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
+  const SharedGroups groups = SharedGroupsOf(*this);
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
@@ -318,61 +254,17 @@ bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(g, 1, !clkFlag);
       ShowItem(g, 2, clkFlag);
       SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      ShowI2c(g, i2c);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      ShowSpi(g, spi, kSpi);
+    } else if (groups.Show(*this, grid, g)) {
+      // One of the groups the family shares.
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
         const int n = Channel(s->GetName(), 5, 10);
-        if (n >= 0) ShowTimerGroup(s, n);
+        if (n >= 0) common::ShowInputTimerItems(s, timer[n], n >= kEightBitTimers, true);
       }
-    } else if (StartsWithNoCase(name, "UART")) {
-      ShowUart(g, uart);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      watchTimer.Show(g);
     }
   }
   return true;
-}
-
-void CDev_Folvin04::ShowTimerGroup(CGridProperty* s, int n) {
-  const TimerSetting& t = timer[n];
-  const bool pwm = t.function == 2;
-  CGridProperty* input = SubItem(s, 3);
-  if (pwm) {
-    if (input) {
-      ShowOption(input, 0);
-      input->Enable(false);
-    }
-    ShowItem(s, 4, true);
-    ShowItem(s, 5, true);
-    ShowItem(s, 6, false);
-    ShowItem(s, 7, n >= 4);
-    ShowItem(s, 8, true);
-    ShowItem(s, 9, n >= 4);
-  } else {
-    if (input) input->Enable(true);
-    ShowItem(s, 4, !t.externalInput);
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, t.externalInput);
-    ShowItem(s, 7, false);
-    ShowItem(s, 8, false);
-    ShowItem(s, 9, false);
-  }
-  SetItemText(s, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(s, 5, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(s, 6, Fmt(n < 4 ? "0x%02X" : "0x%04X", t.tdr & 0xFFFF));
-  SetItemText(s, 8, Fmt("%.6lf", t.duty));
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -465,43 +357,39 @@ void CDev_Folvin04::EmitPortInit() {
   for (int p = 0; p < 8; ++p) m[p] = PortMasksOf(*this, p);
   // The external clock's pins on P6 have no pull-up.
   if (clkFlag) m[6].pullUp &= ~0x30;
-  for (int p = 0; p < 8; ++p) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
-    if (p == 1) AddCodeLine("P1[7..0] debounce", h, Fmt("P1DB = 0x%02X;", m[1].debounce));
-    if (p == 2)
-      AddCodeLine("bit7~6(debounce clock), bit5~0=P27,26,25,22,21,20", h,
-                  Fmt("P2DB = 0x%02X;", ((m[2].debounce >> 2) & 0x38) | (m[2].debounce & 0x07)));
-    if (p == 3)
-      AddCodeLine("debounce : P53,52,51,50,32,31,30", h,
-                  Fmt("P35DB = 0x%02X;", ((m[5].debounce & 0x0F) << 3) | (m[3].debounce & 0x07)));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
-  static const char* const kP0[] = {"AN14", "AN13", "AN12", "AN11", "AN10", "AN9", "AN8", "AVREF"};
-  static const char* const kP1[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
-  static const char* const kP2[] = {"TXD4", "T9o", "PWM9o", "T8o", "PWM8o", "T7o", "PWM7o"};
-  static const int kP2v[] = {0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
-  static const char* const kP3[] = {"SCK2", "MiSo2", "MoSi2", "BUZo", "EC6", "T6o", "PWM6o", "T5o", "PWM5o", "T4o", "PWM4o"};
-  static const int kP3v[] = {0x80, 0x40, 0x20, 0x08, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
-  static const char* const kP4[] = {"TXD3", "TXD2", "SCK1", "RXD1", "SCL1", "MiSo1", "TXD1", "SDA1", "MoSi1"};
-  static const int kP4v[] = {0x10, 0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01};
-  static const char* const kP5[] = {"T3o", "PWM3o", "T2o", "PWM2o", "T1o", "PWM1o", "T0o", "PWM0o"};
-  static const int kP5v[] = {0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
-  static const char* const kP6[] = {"SXOUT", "SXIN", "Xin", "Xout", "TXD0", "SDA0", "MoSi0", "RXD0", "SCL0", "MiSo0", "SCK0"};
-  static const int kP6v[] = {0x40, 0x20, 0x10, 0x08, 0x04, 0x04, 0x04, 0x02, 0x02, 0x02, 0x01};
-  static const char* const kP7[] = {"EC6", "SCK3", "MiSo3", "MoSi3"};
-  static const int kP7v[] = {0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kP0)));
-  AddCodeLine("P1 selection", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(kP1)));
-  AddCodeLine("P2 selection", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(kP2, kP2v)));
-  AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3, kP3v)));
-  AddCodeLine("P4 selection", h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(kP4, kP4v)));
-  AddCodeLine("P5 selection", h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(kP5, kP5v)));
-  AddCodeLine("P6 selection", h, Fmt("P6FSR = 0x%02X;", PinFunctionMask(kP6, kP6v)));
-  AddCodeLine("P7 selection", h, Fmt("P7FSR = 0x%02X;", PinFunctionMask(kP7, kP7v)));
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "P1[7..0] debounce", "P1DB = 0x%02X;"},
+      {2, "bit7~6(debounce clock), bit5~0=P27,26,25,22,21,20", "P2DB = 0x%02X;",
+       [](std::span<const PortMasks> k) { return ((k[2].debounce >> 2) & 0x38) | (k[2].debounce & 0x07); }},
+      {3, "debounce : P53,52,51,50,32,31,30", "P35DB = 0x%02X;",
+       [](std::span<const PortMasks> k) { return ((k[5].debounce & 0x0F) << 3) | (k[3].debounce & 0x07); }}};
+  common::EmitPortMaskLines(h, m, kDebounce);
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P0FSR = 0x%02X;", "P0 selection", {"AN14", "AN13", "AN12", "AN11", "AN10", "AN9", "AN8", "AVREF"}, {}},
+      {"P1FSR = 0x%02X;", "P1 selection", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
+      {"P2FSR = 0x%02X;",
+       "P2 selection",
+       {"TXD4", "T9o", "PWM9o", "T8o", "PWM8o", "T7o", "PWM7o"},
+       {0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+      {"P3FSR = 0x%02X;",
+       "P3 selection",
+       {"SCK2", "MiSo2", "MoSi2", "BUZo", "EC6", "T6o", "PWM6o", "T5o", "PWM5o", "T4o", "PWM4o"},
+       {0x80, 0x40, 0x20, 0x08, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+      {"P4FSR = 0x%02X;",
+       "P4 selection",
+       {"TXD3", "TXD2", "SCK1", "RXD1", "SCL1", "MiSo1", "TXD1", "SDA1", "MoSi1"},
+       {0x10, 0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01}},
+      {"P5FSR = 0x%02X;",
+       "P5 selection",
+       {"T3o", "PWM3o", "T2o", "PWM2o", "T1o", "PWM1o", "T0o", "PWM0o"},
+       {0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+      {"P6FSR = 0x%02X;",
+       "P6 selection",
+       {"SXOUT", "SXIN", "Xin", "Xout", "TXD0", "SDA0", "MoSi0", "RXD0", "SCL0", "MiSo0", "SCK0"},
+       {0x40, 0x20, 0x10, 0x08, 0x04, 0x04, 0x04, 0x02, 0x02, 0x02, 0x01}},
+      {"P7FSR = 0x%02X;", "P7 selection", {"EC6", "SCK3", "MiSo3", "MoSi3"}, {0x08, 0x04, 0x02, 0x01}},
+  };
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }
 
 void CDev_Folvin04::EmitClockInit() {
@@ -525,41 +413,16 @@ void CDev_Folvin04::EmitClockInit() {
 }
 
 void CDev_Folvin04::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  bool groupA = false, groupB = false, groupC = false;
-  auto check = [&](int n, bool& flag) {
-    const common::DetectionInput& e = extInt[n];
-    if (!e.use) return;
-    const std::string name = EintPin(n);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    if (e.interrupt) flag = true;
-  };
-  for (int i = 0; i < 8; ++i) {
-    check(i, groupA);
-    check(i + 10, groupB);
-  }
-  for (int n : {8, 9, kEintA, 18, 19}) check(n, groupC);
-  auto code = [&](int n) { return extInt[n].use ? ClampIndex(extInt[n].detection, 3, 0) + 1 : 0; };
-  int pol[3] = {0, 0, 0};
-  for (int i = 0; i < 8; ++i) {
-    pol[0] |= code(i) << (2 * i);
-    pol[1] |= code(10 + i) << (2 * i);
-  }
-  pol[2] = code(8) | (code(9) << 2) | (code(kEintA) << 4) | (code(18) << 8) | (code(19) << 10);
-  AddCodeLine("set interrupt polarity", h, nullptr);
-  for (int j = 0; j < 3; ++j) {
-    AddCodeLine(nullptr, h, Fmt("EIPOL%dH = 0x%02X;", j, (pol[j] >> 8) & 0xFF));
-    AddCodeLine(nullptr, h, Fmt("EIPOL%dL = 0x%02X;", j, pol[j] & 0xFF));
-  }
-  if (groupA || groupB || groupC) AddCodeLine(nullptr, h, nullptr);
-  if (groupA) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-  if (groupB) EmitIrqEnable(*this, h, {"IE1", 0x20, 11}, "Enable Ext.INT.10~17");
-  if (groupC) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,A,18,19");
+  // EINTA sits between EINT9 and EINT18 in the third polarity register and its enable group.
+  static const ExtIntInit kInit{
+      {0, 10, 1, 11, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16, 7, 17, 8, 9, kEintA, 18, 19},
+      {{"EIPOL0", {0, 1, 2, 3, 4, 5, 6, 7}, true},
+       {"EIPOL1", {10, 11, 12, 13, 14, 15, 16, 17}, true},
+       {"EIPOL2", {8, 9, kEintA, -1, 18, 19}, true}},
+      {{{0, 1, 2, 3, 4, 5, 6, 7}, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"},
+       {{10, 11, 12, 13, 14, 15, 16, 17}, {"IE1", 0x20, 11}, "Enable Ext.INT.10~17"},
+       {{8, 9, kEintA, 18, 19}, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,A,18,19"}}};
+  EmitExtIntInit(*this, extInt, EintPin, kInit);
 }
 
 void CDev_Folvin04::EmitI2CInit() {
@@ -568,31 +431,11 @@ void CDev_Folvin04::EmitI2CInit() {
 }
 
 void CDev_Folvin04::EmitTimer0123Init() {
-  bool any = false;
-  for (int n = 0; n < 4; ++n) any = any || timer[n].use;
-  if (!any) return;
-  const FuncHeader h("void Timer0123_init()");
-  OpenInitFunction(h, "initialize Timer0~3");
-  int tintcr = 0;
-  bool first = true;
-  for (int n = 0; n < 4; ++n) {
-    const TimerSetting& t = timer[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitEightBitTimerLines(*this, h, n, t, extInt[n + 10].use && extInt[n + 10].interrupt);
-    if (t.interrupt) {
-      tintcr |= 0x10 << n;
-      if (t.function == 2) tintcr |= 0x01 << n;
-    }
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("interrupt enable setting", h, Fmt("TINTCR = 0x%02X;", tintcr));
-  if (tintcr & 0xF0) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "Enable Timer interrupt");
-  if (tintcr & 0x0F) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable Overflow interrupt");
-  AddCodeLine(nullptr, h, nullptr);
-  for (int n = 0; n < 4; ++n)
-    if (timer[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCR |= 0x80;", n));
+  static const common::EightBitBankTexts kTexts{"void Timer0123_init()", "initialize Timer0~3", {"IE2", 0x20, 17},
+                                                "Enable Timer interrupt", {"IE3", 0x20, 23}, "Enable Overflow interrupt"};
+  bool captureInputsOn[kEightBitTimers];
+  for (int n = 0; n < kEightBitTimers; ++n) captureInputsOn[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
+  common::EmitEightBitTimerBank(*this, std::span(timer, kEightBitTimers), captureInputsOn, kTexts);
 }
 
 void CDev_Folvin04::EmitTimer456789Init() {

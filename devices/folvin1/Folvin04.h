@@ -65,8 +65,6 @@ class CDev_Folvin04 : public CDev_Parent {
   void EmitWDTInit();
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

@@ -49,21 +49,16 @@ void CDev_Folvin05::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce", "P0DB = 0x%02X;"},
+      {1, "bit7~6(debounce clock), bit5~0=P1[5..0]", "P1DB = 0x%02X;"},
+      {4, "P4, P6 debounce", "P46DB = 0x%02X;", common::P46Debounce},
+      {9, "debounce", "P9DB = 0x%02X;"},
+      {10, "debounce", "PADB = 0x%02X;"}};
   PortMasks m[14];
   for (int i = 0; i < 14; ++i) m[i] = PortMasksOf(*this, i);
-  for (int i = 0; i < 14; ++i) {
-    if (i == 12) continue;  // the part has no port C
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, m[i].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, m[i].pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, m[i].openDrain));
-    if (i == 0 || i == 9 || i == 10) AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", i, m[i].debounce));
-    if (i == 1) AddCodeLine("bit7~6(debounce clock), bit5~0=P1[5..0]", h, Fmt("P1DB = 0x%02X;", m[1].debounce));
-    if (i == 4)
-      AddCodeLine("P4, P6 debounce", h,
-                  Fmt("P46DB = 0x%02X;", ((m[4].debounce >> 3) & 0x07) | (((m[6].debounce >> 1) & 0x03) << 3)));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  // The part has no port C.
+  common::EmitPortMaskLines(h, m, kDebounce, 12);
   EmitPortFunctionSelect();
 }
 

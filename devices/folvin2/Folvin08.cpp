@@ -47,21 +47,14 @@ void CDev_Folvin08::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "P0 debounce", "P0DB = 0x%02X;"},
+      {1, "bit7~6(debounce clock), bit5~0=P1[5..0]", "P1DB = 0x%02X;"},
+      {4, "P4, P6 debounce", "P46DB = 0x%02X;", common::P46Debounce},
+      {9, "P90 debounce", "P9DB = 0x%02X;"}};
   PortMasks m[10];
   for (int i = 0; i < 10; ++i) m[i] = PortMasksOf(*this, i);
-  for (int i = 0; i < 10; ++i) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, m[i].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, m[i].pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, m[i].openDrain));
-    if (i == 0) AddCodeLine("P0 debounce", h, Fmt("P0DB = 0x%02X;", m[0].debounce));
-    if (i == 1) AddCodeLine("bit7~6(debounce clock), bit5~0=P1[5..0]", h, Fmt("P1DB = 0x%02X;", m[1].debounce));
-    if (i == 4)
-      AddCodeLine("P4, P6 debounce", h,
-                  Fmt("P46DB = 0x%02X;", ((m[4].debounce >> 3) & 0x07) | (((m[6].debounce >> 1) & 0x03) << 3)));
-    if (i == 9) AddCodeLine("P90 debounce", h, Fmt("P9DB = 0x%02X;", m[9].debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  common::EmitPortMaskLines(h, m, kDebounce);
   EmitPortFunctionSelect();
 }
 

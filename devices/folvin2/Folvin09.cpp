@@ -1,5 +1,6 @@
 #include "devices/folvin2/Folvin09.h"
 
+#include "devices/common/RcCoreGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -158,20 +159,15 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
 
-  if (EqualsNoCase(group, "System clock")) common::StoreRcClockEdit(*this, prop);
-  if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnable);
+  const common::RcCoreGroups core{adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz};
+  if (!core.StoreEdit(*this, prop)) {
+    common::StoreExtIntEdit(extInt, prop, "EINT");
+    if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
+    if (StartsWithNoCase(group, "UART")) {
+      if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
+      else uart.StoreEdit(prop);
+    }
   }
-  if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
-  if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
-  if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
-  common::StoreExtIntEdit(extInt, prop, "EINT");
-  if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
-  if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
-    else uart.StoreEdit(prop);
-  }
-  if (EqualsNoCase(group, "Watch-dog timer")) wdt.StoreEdit(prop);
   RefreshAll();
   return true;
 }
