@@ -21,7 +21,7 @@ void BM_RefreshMorvel01(benchmark::State& state) {
   }
   for (auto& b : d.buzzers) {
     b.use = true;
-    b.frequency = 3790.0;
+    b.frequencyHz = 3790.0;
   }
   for (auto& u : d.uarts) u.use = true;
   for (auto& e : d.extInts) e.use = true;

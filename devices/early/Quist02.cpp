@@ -90,9 +90,7 @@ void CDev_Quist02::InitDefaults() {
   adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
-  buzUse = false;
-  buzFrequencyHz = 0.0;
-  buzCount = buzDivider = 0;
+  buzzer = common::BuzzerFitBlock{};
   for (auto& e : extInt) e = extIntSetting{};
   i2c = early::TwoAddressI2c{};
   spi = common::PinEnableSpi{};
@@ -222,17 +220,9 @@ bool CDev_Quist02::WriteBIT(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Quist02::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
-  return true;
-}
+bool CDev_Quist02::ReadBUZ(const CDataReader* in) { return buzzer.Read(in); }
 
-bool CDev_Quist02::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
-  return true;
-}
+bool CDev_Quist02::WriteBUZ(CDataWriter* out) { return buzzer.Write(out); }
 
 bool CDev_Quist02::ReadEXTINT(const CDataReader* in) {
   if (!in) return false;
@@ -390,9 +380,7 @@ bool CDev_Quist02::BuildBITProperties(CPropertyGrid* grid) {
 
 bool CDev_Quist02::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
+  buzzer.Build(*this, grid);
   return true;
 }
 
@@ -471,10 +459,7 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)")) bitPeriodSelect = k;
   }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = on;
-    else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
   // Channel 0 of the USART shares its pins with the SPI: switching one on switches the other off.
@@ -530,7 +515,7 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
         }
       }
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
       early::ShowTwoAddressI2cGroup(g, i2c, true);
     } else if (StartsWithNoCase(name, "SPI")) {
@@ -550,12 +535,7 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Quist02::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequencyHz);
-  buzDivider = r.prescaler;
-  buzCount = r.count;
-  buzFrequencyHz = r.frequency;
-}
+void CDev_Quist02::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
 
 void CDev_Quist02::BestFitScl(double fx) {
   early::BestFitTwoAddressI2c(i2c, fx);
@@ -651,7 +631,7 @@ void CDev_Quist02::EmitBITInit() {
                      IrqEnable{"IEN3", 0x10, kVecBit});
 }
 
-void CDev_Quist02::EmitBUZInit() { common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount); }
+void CDev_Quist02::EmitBUZInit() { buzzer.Emit(); }
 
 void CDev_Quist02::EmitExINTInit() { early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"}); }
 

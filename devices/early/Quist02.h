@@ -6,6 +6,7 @@
 
 #include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
+#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
@@ -86,10 +87,7 @@ class CDev_Quist02 : public CDev_Parent {
   bool bitInterrupt = false;
   int bitPeriodSelect = 5;
 
-  bool buzUse = false;
-  double buzFrequencyHz = 0.0;
-  int buzCount = 0;
-  int buzDivider = 0;
+  common::BuzzerFitBlock buzzer;
 
   extIntSetting extInt[8];
 

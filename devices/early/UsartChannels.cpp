@@ -1,5 +1,6 @@
 #include "devices/early/UsartChannels.h"
 
+#include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/early/EarlyBlocks.h"
@@ -161,31 +162,15 @@ void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, con
     if (masks[e])
       AddCodeLine(part.enables[static_cast<size_t>(e)].comment, h,
                   Fmt("%s |= 0x%02X;", part.enables[static_cast<size_t>(e)].reg, masks[e]));
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  // One function's lines after the other's: a line for the same function as the line before
-  // is placed without searching the section (the text is the same in either order).
-  for (int n = 0; n < count; ++n) {
-    if (!channels[static_cast<size_t>(n)].use) continue;
-    const char* infix = part.channels[static_cast<size_t>(n)].infix;
-    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%s & 0x80));", infix));
-    AddCodeLine("write", write, Fmt("\tUDATA%s = dat;", infix));
-    AddCodeLine(nullptr, write, "}");
+  // No part has more than four channels.
+  const char* infixes[4] = {};
+  int used = 0;
+  for (int n = 0; n < count && n < 4; ++n) {
+    infixes[n] = part.channels[static_cast<size_t>(n)].infix;
+    if (channels[static_cast<size_t>(n)].use) used |= 1 << n;
   }
-  for (int n = 0; n < count; ++n) {
-    if (!channels[static_cast<size_t>(n)].use) continue;
-    const char* infix = part.channels[static_cast<size_t>(n)].infix;
-    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%s & 0x20));", infix));
-    AddCodeLine("read", read, Fmt("\tdat = UDATA%s;", infix));
-    AddCodeLine(nullptr, read, "}");
-  }
-  AddCodeLine(nullptr, read, "return\tdat;");
+  const auto shown = static_cast<size_t>(std::min(count, 4));
+  common::EmitChannelUartReadWrite(used, std::span<const char* const>(infixes, shown));
 }
 
 }  // namespace early

@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/BuzzerPairSearch.h"
+#include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/common/WatchCountTimer.h"
 #include "framework/DeviceKit.h"
@@ -168,13 +171,13 @@ bool CDev_Grenal01::WriteBIT(CDataWriter* out) {
 
 bool CDev_Grenal01::ReadBUZ(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
+  common::ReadBuzzerRecord(in, buzzerUse, buzzerFreqHz);
   return true;
 }
 
 bool CDev_Grenal01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
+  common::WriteBuzzerRecord(out, buzzerUse, buzzerFreqHz);
   return true;
 }
 
@@ -346,10 +349,8 @@ bool CDev_Grenal01::BuildBITProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Grenal01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  if (!g) return false;
-  AddUseProperty(g, buzzerUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
+  if (!grid) return false;
+  common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFreqHz);
   return true;
 }
 
@@ -417,7 +418,6 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
   double real = 0;
-  int hex = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
@@ -739,26 +739,7 @@ void CDev_Grenal01::EmitUARTInit() {
     AddCodeLine(nullptr, h, nullptr);
     AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", mask));
   }
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  for (int n = 0; n < 2; ++n) {
-    if (!uart[n].use) continue;
-    const std::string branch = Fmt("if (ch == (unsigned char)%d) {", n);
-    const std::string name = Fmt("UART%d", n);
-    AddCodeLine(name, write, branch);
-    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%d & 0x80));", n));
-    AddCodeLine("write", write, Fmt("\tUDATA%d = dat;", n));
-    AddCodeLine(nullptr, write, "}");
-    AddCodeLine(name, read, branch);
-    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%d & 0x20));", n));
-    AddCodeLine("read", read, Fmt("\tdat = UDATA%d;", n));
-    AddCodeLine(nullptr, read, "}");
-  }
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitChannelUartReadWrite((uart[0].use ? 1 : 0) | (uart[1].use ? 2 : 0), common::kUartNumberInfixes);
 }
 
 void CDev_Grenal01::EmitWDTInit() {

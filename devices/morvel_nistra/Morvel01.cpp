@@ -49,7 +49,7 @@ void CDev_Morvel01::InitDefaults() {
   adcSampling = 2;
   bitUse = bitInterrupt = false;
   bitPeriod = 5;
-  for (auto& b : buzzers) b = buzzerSetting{};
+  for (auto& b : buzzers) b = common::BuzzerFitBlock{};
   for (auto& e : extInts) e = morvel::ExtIntSetting{};
   frcUse = frcInterrupt = false;
   i2c = common::I2cSettings{};
@@ -136,17 +136,13 @@ bool CDev_Morvel01::WriteClock(CDataWriter* out) {
 
 bool CDev_Morvel01::ReadBUZ(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("BUZ", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    ScanRecord(rest, "%d %d %lf", {n, buzzers[n].use, buzzers[n].frequency});
-  });
+  common::ReadTwoBuzzers(buzzers, in);
   return true;
 }
 
 bool CDev_Morvel01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) out->Printf("BUZ%d %d %lf\n", n, buzzers[n].use, buzzers[n].frequency);
+  common::WriteTwoBuzzers(buzzers, out);
   return true;
 }
 
@@ -241,15 +237,8 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Morvel01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    const std::string name = Fmt("BUZ%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, buzzers[n].use);
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", buzzers[n].frequency), "Specifies the buzzer clock frequency");
-  }
+  if (!grid) return false;
+  common::BuildTwoBuzzersGroup(*this, grid, buzzers);
   return true;
 }
 
@@ -291,7 +280,6 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
-  double real = 0;
   int hex = 0;
 
   if (EqualsNoCase(group, "System clock")) {
@@ -301,13 +289,7 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
-  if (StartsWithNoCase(group, "BUZ")) {
-    const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) {
-      if (IsNamed(prop, "Use or not")) buzzers[n].use = on;
-      else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzers[n].frequency = real;
-    }
-  }
+  common::StoreTwoBuzzersEdit(buzzers, group, prop);
   morvel::StoreExtIntGroupEdit(extInts, "INT", group, prop);
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
@@ -374,11 +356,7 @@ bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "System clock")) {
       SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
     } else if (EqualsNoCase(name, "Buzzer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 3, 2);
-        if (sub->IsGroup() && n >= 0) SetItemText(sub, 1, Fmt("%.6lf", buzzers[n].frequency));
-      }
+      common::ShowTwoBuzzersGroup(g, buzzers);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
@@ -402,11 +380,7 @@ bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
 // ---- Searches -----------------------------------------------------------------------------
 
 void CDev_Morvel01::BestFitBuzzer(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  const common::BuzzerFit r = common::FitBuzzer(fx, buzzers[n].frequency);
-  buzzers[n].countValue = r.count;
-  buzzers[n].prescaler = r.prescaler;
-  buzzers[n].frequency = r.frequency;
+  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx);
 }
 
 void CDev_Morvel01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
@@ -555,27 +529,7 @@ void CDev_Morvel01::EmitADCInit() {
   AddCodeLine(nullptr, read, "return\tadcVal;");
 }
 
-void CDev_Morvel01::EmitBUZInit() {
-  if (!buzzers[0].use && !buzzers[1].use) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const buzzerSetting& b = buzzers[n];
-    if (!b.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const int code = b.prescaler == 32 ? 0 : b.prescaler == 64 ? 1 : b.prescaler == 128 ? 2 : 3;
-    AddCodeLine(Fmt("Buzzer%d Frequency (Hz) = %lf", n, b.frequency), h, nullptr);
-    AddCodeLine("clock source", h, Fmt("BUZCR%d = 0x%02X;", n, 2 * code));
-    AddCodeLine("count value", h, Fmt("BUZDR%d = 0x%02X;", n, b.countValue & 0xFF));
-  }
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char index, unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "if (index == 0) BUZCR0 = (On)? (BUZCR0 | 1) : (BUZCR0 & (~1));");
-  AddCodeLine("ON / OFF", onOff, "else BUZCR1 = (On)? (BUZCR1 | 1) : (BUZCR1 & (~1));");
-}
+void CDev_Morvel01::EmitBUZInit() { common::EmitTwoBuzzersInit(buzzers); }
 
 void CDev_Morvel01::EmitExINTInit() {
   bool any = false;

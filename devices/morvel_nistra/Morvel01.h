@@ -8,17 +8,12 @@
 #include <cstdint>
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/TwoBuzzers.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Morvel01 : public CDev_Parent {
  public:
-  struct buzzerSetting {
-    bool use = false;
-    double frequency = 0.0;  // Hz; requested, then achieved
-    int countValue = 0;      // BUZDR, found by the search
-    int prescaler = 0;       // 32, 64, 128 or 256, found by the search
-  };
 
   CDev_Morvel01();
   ~CDev_Morvel01() override;
@@ -73,7 +68,7 @@ class CDev_Morvel01 : public CDev_Parent {
   bool bitInterrupt = false;
   int bitPeriod = 5;
 
-  buzzerSetting buzzers[2];
+  common::BuzzerFitBlock buzzers[2];
   morvel::ExtIntSetting extInts[8];
 
   bool frcUse = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -397,17 +398,7 @@ void CDev_Morvel03::EmitUARTInit() {
     AddCodeLine(nullptr, h, nullptr);
     AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", ie));
   }
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA;");
-  AddCodeLine(nullptr, read, "return\tdat;");
-  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
-  AddCodeLine("write", write, "UDATA = dat;");
+  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
 }
 
 void CDev_Morvel03::EmitWDTInit() { morvel::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount); }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
@@ -335,25 +336,10 @@ void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std:
       if (bits[k]) AddCodeLine(enables[k].comment, h, Fmt("%s |= 0x%02X;", enables[k].reg, bits[k] & 0xFF));
   }
 
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  for (size_t i = 0; i < uarts.size(); ++i) {
-    if (!uarts[i].use) continue;
-    const int n = static_cast<int>(i);
-    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%d & 0x80));", n));
-    AddCodeLine("write", write, Fmt("\tUDATA%d = dat;", n));
-    AddCodeLine(nullptr, write, "}");
-    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%d & 0x20));", n));
-    AddCodeLine("read", read, Fmt("\tdat = UDATA%d;", n));
-    AddCodeLine(nullptr, read, "}");
-  }
-  AddCodeLine(nullptr, read, "return\tdat;");
+  int used = 0;
+  for (size_t i = 0; i < uarts.size() && i < std::size(common::kUartNumberInfixes); ++i)
+    if (uarts[i].use) used |= 1 << i;
+  common::EmitChannelUartReadWrite(used, common::kUartNumberInfixes);
 }
 
 // ---- Low-voltage indicator --------------------------------------------------------------------

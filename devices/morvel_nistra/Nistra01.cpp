@@ -6,6 +6,7 @@
 
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -227,13 +228,13 @@ bool CDev_Nistra01::WriteBIT(CDataWriter* out) {
 
 bool CDev_Nistra01::ReadBUZ(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFrequency});
+  common::ReadBuzzerRecord(in, buzzerUse, buzzerFrequency);
   return true;
 }
 
 bool CDev_Nistra01::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFrequency);
+  common::WriteBuzzerRecord(out, buzzerUse, buzzerFrequency);
   return true;
 }
 

@@ -10,13 +10,8 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"16.0M", "8.0M", "4.0M", "2.0M", "125K"};
 const double kIntFreqHz[] = {16000000.0, 8000000.0, 4000000.0, 2000000.0, 125000.0};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                             "Setup(F), Sample(R)"};
-const char* const kSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-// SPICR speed codes of fx/2 .. fx/128.
-const int kSpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
+// Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
+const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS", "MiSo", "MoSi", "SCLK", {"IE1", 0x04, 8}, true};
 const char* const kKeyDetection[] = {"Single", "Multi"};
 const char* const kTouchResponse[] = {"10ms", "20ms", "40ms", "80ms", "0.1s", "0.5s", "1s", "Scan stop"};
 
@@ -51,7 +46,7 @@ void CDev_Dravik01::InitDefaults() {
   for (auto& e : extInt) e = extIntStruct{};
   extLvd = extLvdStruct{};
   i2c = i2cStruct{};
-  spi = spiStruct{};
+  spi = common::PinEnableSpi{};
   for (auto& t : timer) t = timerStruct{};
   for (auto& b : touch) b = 0;
   uart = uartStruct{};
@@ -116,21 +111,13 @@ bool CDev_Dravik01::WriteEXTLVD(CDataWriter* out) {
 
 bool CDev_Dravik01::ReadSPI(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge, spi.speed, spi.twoPin, spi.ssPin,
-                spi.txEnable, spi.rxEnable});
-    spi.edge = ClampIndex(spi.edge, 4, 0);
-    // The speed indexes the SPICR code table.
-    spi.speed = ClampIndex(spi.speed, 7, 0);
-  });
+  common::ReadPinEnableSpi(spi, in);
   return true;
 }
 
 bool CDev_Dravik01::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
-              spi.speed, spi.twoPin, spi.ssPin, spi.txEnable, spi.rxEnable);
+  common::WritePinEnableSpi(spi, out);
   return true;
 }
 
@@ -177,17 +164,7 @@ bool CDev_Dravik01::BuildExtLVDProperties(CPropertyGrid* grid) {
 
 bool CDev_Dravik01::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spi.use);
-  AddEnableProperty("Interrupt", g, spi.interrupt);
-  AddComboProperty(g, spi.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spi.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spi.edge, 4, 0), kEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spi.speed, 7, 0), kSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spi.twoPin);
-  AddEnableProperty("SS pin", g, spi.ssPin);
-  AddEnableProperty("Tx) transmission", g, spi.txEnable);
-  AddEnableProperty("Rx) reception", g, spi.rxEnable);
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   return true;
 }
 
@@ -237,17 +214,8 @@ bool CDev_Dravik01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Detection")) extLvd.detection = index;
   } else if (EqualsNoCase(group, "I2C interface")) {
     dravik::StoreI2CEdit(i2c, prop);
-  } else if (EqualsNoCase(group, "SPI interface")) {
-    if (is("Use or not")) spi.use = flag;
-    else if (is("Interrupt")) spi.interrupt = flag;
-    else if (is("Mode")) spi.master = flag;
-    else if (is("Bit order")) spi.msbFirst = flag;
-    else if (is("2pin in master mode")) spi.twoPin = flag;
-    else if (is("SS pin")) spi.ssPin = flag;
-    else if (is("Tx) transmission")) spi.txEnable = flag;
-    else if (is("Rx) reception")) spi.rxEnable = flag;
-    else if (is("Leading/Trailing edge")) spi.edge = index;
-    else if (is("Speed")) spi.speed = index;
+  } else if (common::StorePinEnableSpiEdit(spi, prop)) {
+    // stored
   } else if (dravik::StoreTimerGroupEdit(timer, group, prop)) {
     // stored
   } else if (StoreTouchEdit(group, prop)) {
@@ -305,8 +273,7 @@ bool CDev_Dravik01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I2C interface")) {
       dravik::ShowI2C(g, i2c);
     } else if (StartsWithNoCase(name, "SPI")) {
-      if (CGridProperty* use = SubItem(g, 0)) ShowOption(use, spi.use ? 1 : 0);
-      ShowItem(g, 5, spi.master);
+      common::ShowPinEnableSpiGroup(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       dravik::ShowTimerGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -478,20 +445,7 @@ void CDev_Dravik01::EmitI2CInit() {
 }
 
 void CDev_Dravik01::EmitSPIInit() {
-  if (!spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  int cr = spi.msbFirst ? 0x80 : 0xC0;
-  cr |= (spi.edge & 3) * 8;
-  if (spi.master) cr |= 0x20 | kSpeedCode[ClampIndex(spi.speed, 7, 0)];
-  AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", cr));
-  if (spi.ssPin) RequirePinFunction("SS", "SPI");
-  if (spi.txEnable) RequirePinFunction("MiSo", "SPI");
-  if (spi.rxEnable) RequirePinFunction("MoSi", "SPI");
-  RequirePinFunction("SCLK", "SPI");
-  const int sr = (spi.twoPin ? 0x08 : 0) | (spi.ssPin ? 0x04 : 0) | (spi.txEnable ? 0x02 : 0) | (spi.rxEnable ? 0x01 : 0);
-  AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", sr));
-  if (spi.interrupt) dravik::EmitEnable(*this, h, IeOfVector(8), "Enable SPI interrupt");
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
 }
 
 void CDev_Dravik01::EmitTimerInit(int n) {

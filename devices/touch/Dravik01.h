@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "devices/common/PinEnableSpi.h"
 #include "devices/touch/DravikCommon.h"
 #include "framework/Device.h"
 
@@ -16,18 +17,6 @@ class CDev_Dravik01 : public CDev_Parent {
     bool interrupt = false;
     bool output = false;
     int detection = 0;
-  };
-  struct spiStruct {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speed = 0;  // fx/2 .. fx/128
-    bool twoPin = false;
-    bool ssPin = false;
-    bool txEnable = false;
-    bool rxEnable = false;
   };
   using adcStruct = dravik::AdcSettings;
   using bitStruct = dravik::BitSettings;
@@ -74,7 +63,7 @@ class CDev_Dravik01 : public CDev_Parent {
   extIntStruct extInt[7];
   extLvdStruct extLvd;
   i2cStruct i2c;
-  spiStruct spi;
+  common::PinEnableSpi spi;
   timerStruct timer[4];
   uint8_t touch[6] = {};  // used, three interrupt flags, TSCRH and TSRXER images
   uartStruct uart;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "devices/common/ChannelUartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -486,26 +487,7 @@ void CDev_Dravik05::EmitUARTInit() {
   if (enables[0]) AddCodeLine("enable UART0 interrupt", h, Fmt("IE |= 0x%02X;", enables[0]));
   if (enables[1]) AddCodeLine("enable UART1 interrupt", h, Fmt("IE1 |= 0x%02X;", enables[1]));
 
-  const FuncHeader w("void UART_write(unsigned char ch, unsigned char dat)");
-  DeclareFunction(w.text(), "write UART");
-  const FuncHeader r("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(r.text(), "read UART");
-  AddCodeLine(nullptr, r, "unsigned char dat;");
-  AddCodeLine(nullptr, r, "");
-  for (int n = 0; n < 2; ++n) {
-    if (!uart[n].use) continue;
-    const std::string test = Fmt("if (ch == (unsigned char)%d) {", n);
-    const std::string channel = Fmt("UART%d", n);
-    AddCodeLine(channel, w, test);
-    AddCodeLine("wait", w, Fmt("\twhile(!(USTAT%d & 0x80));", n));
-    AddCodeLine("write", w, Fmt("\tUDATA%d = dat;", n));
-    AddCodeLine(nullptr, w, "}");
-    AddCodeLine(channel, r, test);
-    AddCodeLine("wait", r, Fmt("\twhile(!(USTAT%d & 0x20));", n));
-    AddCodeLine("read", r, Fmt("\tdat = UDATA%d;", n));
-    AddCodeLine(nullptr, r, "}");
-  }
-  AddCodeLine(nullptr, r, "return\tdat;");
+  common::EmitChannelUartReadWrite((uart[0].use ? 1 : 0) | (uart[1].use ? 2 : 0), common::kUartNumberInfixes);
 }
 
 void CDev_Dravik05::EmitWDTInit() {

@@ -39,7 +39,7 @@ void CDev_Dravik06::InitDefaults() {
   adc = adcStruct{};
   adc.sampling = kDefaultSampling;
   bit = bitStruct{};
-  for (auto& b : buzzers) b = buzzerSetting{};
+  for (auto& b : buzzers) b = common::BuzzerFitBlock{};
   frcUse = frcInterrupt = false;
   i2c = i2cStruct{};
   for (auto& t : timers) t = timerStruct{};
@@ -112,18 +112,13 @@ bool CDev_Dravik06::WriteADC(CDataWriter* out) {
 
 bool CDev_Dravik06::ReadBUZ(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("BUZ", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    buzzerSetting& b = buzzers[n];
-    ScanRecord(rest, "%d %d %lf", {n, b.use, b.frequency});
-  });
+  common::ReadTwoBuzzers(buzzers, in);
   return true;
 }
 
 bool CDev_Dravik06::WriteBUZ(CDataWriter* out) {
   if (!out) return false;
-  for (int n = 0; n < 2; ++n) out->Printf("BUZ%d %d %lf\n", n, buzzers[n].use, buzzers[n].frequency);
+  common::WriteTwoBuzzers(buzzers, out);
   return true;
 }
 
@@ -206,14 +201,7 @@ bool CDev_Dravik06::BuildADCProperties(CPropertyGrid* grid) {
 
 bool CDev_Dravik06::BuildBuzzerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  for (int n = 0; n < 2; ++n) {
-    const std::string name = Fmt("BUZ%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, buzzers[n].use);
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", buzzers[n].frequency), "Specifies the buzzer clock frequency");
-  }
+  common::BuildTwoBuzzersGroup(*this, grid, buzzers);
   return true;
 }
 
@@ -256,16 +244,8 @@ bool CDev_Dravik06::OnPropertyChanged(CGridProperty* prop) {
     dravik::StoreADCEdit(adc, prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     dravik::StoreBITEdit(bit, prop);
-  } else if (StartsWithNoCase(group, "BUZ")) {
-    const int n = ChannelDigit(group, 3, 2);
-    double v = 0;
-    if (n < 0) {
-      // not a buzzer of this part
-    } else if (IsNamed(prop, "Use or not")) {
-      buzzers[n].use = IsSecondChoice(prop);
-    } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(prop->GetValue(), v)) {
-      buzzers[n].frequency = v;
-    }
+  } else if (common::StoreTwoBuzzersEdit(buzzers, group, prop)) {
+    // stored
   } else if (EqualsNoCase(group, "Free run counter")) {
     if (IsNamed(prop, "Use or not")) frcUse = IsSecondChoice(prop);
     else if (IsNamed(prop, "Interrupt")) frcInterrupt = IsSecondChoice(prop);
@@ -299,11 +279,7 @@ bool CDev_Dravik06::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 3, 2);
-        if (s->IsGroup() && n >= 0) SetItemText(s, 1, Fmt("%.6lf", buzzers[n].frequency));
-      }
+      common::ShowTwoBuzzersGroup(g, buzzers);
     } else if (EqualsNoCase(name, "I2C interface")) {
       dravik::ShowI2C(g, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
@@ -354,12 +330,7 @@ void CDev_Dravik06::BestFitTimer(int n, double fx) {
 void CDev_Dravik06::BestFitBaud(double fx) { dravik::FitUART(uart, fx); }
 
 void CDev_Dravik06::BestFitBuzzer(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  buzzerSetting& b = buzzers[n];
-  const common::BuzzerFit r = common::FitBuzzer(fx, b.frequency);
-  b.divider = r.prescaler;
-  b.count = r.count;
-  b.frequency = r.frequency;
+  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx);
 }
 
 // ---- Vectors and code generation ----------------------------------------------------------
@@ -464,27 +435,7 @@ void CDev_Dravik06::EmitBITInit() {
   if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(16));
 }
 
-void CDev_Dravik06::EmitBUZInit() {
-  if (!buzzers[0].use && !buzzers[1].use) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const buzzerSetting& b = buzzers[n];
-    if (!b.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const int source = b.divider == 32 ? 0 : b.divider == 64 ? 1 : b.divider == 128 ? 2 : 3;
-    AddCodeLine(Fmt("Buzzer%d Frequency (Hz) = %lf", n, b.frequency), h, nullptr);
-    AddCodeLine("clock source", h, Fmt("BUZCR%d = 0x%02X;", n, 2 * source));
-    AddCodeLine("count value", h, Fmt("BUZDR%d = 0x%02X;", n, b.count & 0xFF));
-  }
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char index, unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "if (index == 0) BUZCR0 = (On)? (BUZCR0 | 1) : (BUZCR0 & (~1));");
-  AddCodeLine("ON / OFF", onOff, "else BUZCR1 = (On)? (BUZCR1 | 1) : (BUZCR1 & (~1));");
-}
+void CDev_Dravik06::EmitBUZInit() { common::EmitTwoBuzzersInit(buzzers); }
 
 void CDev_Dravik06::EmitFreeRunCntInit() {
   if (!frcUse) return;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "devices/common/TwoBuzzers.h"
 #include "devices/touch/DravikCommon.h"
 #include "framework/Device.h"
 
@@ -18,12 +19,6 @@ class CDev_Dravik06 : public CDev_Parent {
   using timerStruct = dravik::TimerSettings;
   using uartStruct = dravik::UartSettings;
   using wdtStruct = dravik::WdtSettings;
-  struct buzzerSetting {
-    bool use = false;
-    double frequency = 0.0;  // Hz; the achieved one after each search
-    int count = 0;           // computed: BUZDR
-    int divider = 0;         // computed: pre-divider 32, 64, 128 or 256
-  };
   static constexpr int kTouchBytes = 64;
   static constexpr int kTimers = 3;
 
@@ -70,7 +65,7 @@ class CDev_Dravik06 : public CDev_Parent {
   int clockDivider = 1;  // 1/1, 1/2, 1/4, 1/8 of either source
   adcStruct adc;
   bitStruct bit;
-  buzzerSetting buzzers[2];
+  common::BuzzerFitBlock buzzers[2];
   bool frcUse = false;
   bool frcInterrupt = false;
   i2cStruct i2c;

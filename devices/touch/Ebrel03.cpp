@@ -296,12 +296,7 @@ bool CDev_Ebrel03::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      if (clockSource >= 0 && clockSource <= 2) {
-        ShowItem(g, 1, clockSource == 0);
-        ShowItem(g, 2, clockSource == 2);
-        ShowItem(g, 3, clockSource == 1);
-      }
-      SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
+      common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (StartsWithNoCase(name, "Basic")) {

@@ -31,7 +31,7 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   d.bitUse = d.bitInterrupt = true;
   for (auto& b : d.buzzers) {
     b.use = true;
-    b.frequency = 2000.0;
+    b.frequencyHz = 2000.0;
   }
   for (int n = 0; n < 8; ++n) d.extInts[n] = {true, true, n % 6};
   d.frcUse = d.frcInterrupt = true;

@@ -127,7 +127,7 @@ TEST_F(Dravik06Test, RecordsWithTheirRules) {
   EXPECT_EQ(d().timers[2].function, 0);  // no such mode
   EXPECT_FALSE(d().buzzers[0].use);
   EXPECT_TRUE(d().buzzers[1].use);
-  EXPECT_DOUBLE_EQ(d().buzzers[1].frequency, 2500.0);
+  EXPECT_DOUBLE_EQ(d().buzzers[1].frequencyHz, 2500.0);
   EXPECT_TRUE(d().adc.rightAlign);
   EXPECT_EQ(d().adc.trigger, 0);
   EXPECT_EQ(d().adc.sampling, 2);
@@ -233,9 +233,9 @@ TEST_F(Dravik06Test, EditsStoreWhatTheRulesSay) {
        [](CDev_Dravik06& d) { return d.timers[2].period; }, 16777.216},
       {{"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, "abc",
        [](CDev_Dravik06& d) { return d.timers[2].period; }, 16777.216},
-      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "2000", [](CDev_Dravik06& d) { return d.buzzers[0].frequency; },
+      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "2000", [](CDev_Dravik06& d) { return d.buzzers[0].frequencyHz; },
        8e6 / (2 * 32 * 63)},
-      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "x", [](CDev_Dravik06& d) { return d.buzzers[0].frequency; },
+      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "x", [](CDev_Dravik06& d) { return d.buzzers[0].frequencyHz; },
        8e6 / (2 * 32 * 63)},
   };
   for (const Row& r : rows) {
@@ -336,11 +336,11 @@ TEST_F(Dravik06Test, SearchResultsAtEightMegahertz) {
   for (const Buz& r : {Buz{2000, 32, 62, "1984.126984"}, Buz{0, 256, 255, "61.035156"},
                        Buz{4000, 32, 30, "4032.258065"}, Buz{1e9, 32, 0, "125000.000000"}}) {
     for (int n = 0; n < 2; ++n) {
-      d().buzzers[n].frequency = r.in;
+      d().buzzers[n].frequencyHz = r.in;
       d().BestFitBuzzer(fx, n);
-      EXPECT_EQ(d().buzzers[n].divider, r.divider) << r.in;
+      EXPECT_EQ(d().buzzers[n].prescaler, r.divider) << r.in;
       EXPECT_EQ(d().buzzers[n].count, r.count) << r.in;
-      EXPECT_EQ(Fmt("%.6lf", d().buzzers[n].frequency), r.shown);
+      EXPECT_EQ(Fmt("%.6lf", d().buzzers[n].frequencyHz), r.shown);
     }
   }
 }
@@ -480,7 +480,7 @@ TEST_F(Dravik06Test, AdcBuzzerAndFreeRunCounter) {
 
   d().adc.rightAlign = false;
   d().buzzers[0].use = false;
-  d().buzzers[1].frequency = 0;  // the lowest: divider 256 → BUZCR 0x06
+  d().buzzers[1].frequencyHz = 0;  // the lowest: divider 256 → BUZCR 0x06
   f.Refresh();
   EXPECT_TRUE(Contains(f.Body("void ADC_init()"), L("ADCM2 = 0xC2;", "trigger source, alignment, frequency")));
   const Lines read = f.Body("unsigned int ADC_read()");
