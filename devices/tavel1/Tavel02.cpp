@@ -25,6 +25,8 @@ const PllRow kPll[17] = {
 };
 constexpr int kPllCount = 17;
 
+const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
+
 const char* const kClockSources[] = {"4MHz Ring OSC", "External", "fSub/PLL"};
 const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. INT", "WDT INT",   "Ext. INT0",
                                  "Ext. INT1", "Timer0 INT",           "Timer2 INT", "Timer3 INT"};
@@ -195,7 +197,7 @@ bool CDev_Tavel02::LoadProject() {
     ReadBUZ(in);
     ReadEXTINT(in);
     ReadI2C(in);
-    spi.Read(in);
+    common::ReadPinEnableSpi(spi, in);
     ReadTMR(in);
     ReadUART(in);
     ReadWDT(in);
@@ -212,7 +214,7 @@ bool CDev_Tavel02::SaveProject() {
     WriteBUZ(out);
     WriteEXTINT(out);
     WriteI2C(out);
-    spi.Write(out);
+    common::WritePinEnableSpi(spi, out);
     WriteTMR(out);
     WriteUART(out);
     WriteWDT(out);
@@ -464,7 +466,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildExtLVIProperties(grid);
   BuildI2CProperties(grid);
   BuildIRProperties(grid);
-  spi.Build(*this, grid);
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
@@ -668,7 +670,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, d)) c.duty = ClampReal(d, 0.0, 100.0);
     }
   }
-  if (StartsWithNoCase(parent, "SPI")) spi.Store(prop);
+  common::StorePinEnableSpiEdit(spi, prop);
   if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
     const int t = At(parent, 5) - '0';
     TimerSettings& s = timer[t];
@@ -778,7 +780,7 @@ bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "I2C")) {
       ShowI2C(g, fx);
     } else if (StartsWithNoCase(name, "SPI")) {
-      spi.Show(g);
+      common::ShowPinEnableSpiGroup(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       ShowTimers(g);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -1055,7 +1057,7 @@ bool CDev_Tavel02::GenerateCode() {
   EmitBUZInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
   EmitTimer0Init();
   EmitTimer1Init();
   for (int t = 2; t <= 4; ++t) EmitTimerInit(t);
@@ -1258,38 +1260,6 @@ void CDev_Tavel02::EmitI2CInit() {
         EmitInterruptRoutine(22);
       }
     }
-  }
-}
-
-void CDev_Tavel02::EmitSPIInit() {
-  if (!spi.use) return;
-  Body f("void SPI_init()");
-  f.Open("initialize SPI interface");
-  int cr = (spi.msbFirst ? 0x80 : 0xC0) + ((spi.edge & 3) << 3);
-  if (spi.master) {
-    static const int kSpeedCodes[] = {4, 0, 5, 1, 6, 2, 3};
-    cr += 0x20 + (spi.speed >= 0 && spi.speed < 7 ? kSpeedCodes[spi.speed] : 0);
-  }
-  f.Code(Fmt("SPICR0 = 0x%02X;", cr), "setting");
-  int pins = 0;
-  if (spi.twoPin) pins |= 0x08;
-  if (spi.ssPin) {
-    pins |= 0x04;
-    RequirePinFunction("SS0", "SPI");
-  }
-  if (spi.transmit) {
-    pins |= 0x02;
-    RequirePinFunction("MiSo0", "SPI");
-  }
-  if (spi.receive) {
-    pins |= 0x01;
-    RequirePinFunction("MoSi0", "SPI");
-  }
-  if (FindPinBySelectedFunction("SCK0") == -1) AddWarning("SPI : Select pin function as SCK0", false);
-  f.Code(Fmt("SPISR0 = 0x%02X;", pins), "pin enable");
-  if (spi.interrupt) {
-    f.Code("IE1 |= 0x04;", "Enable SPI interrupt");
-    EmitInterruptRoutine(8);
   }
 }
 

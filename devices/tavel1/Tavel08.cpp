@@ -8,7 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
-#include "devices/common/SixteenBitTimer.h"
+#include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -620,21 +620,20 @@ void CDev_Tavel08::EmitExINTInit() {
 
 void CDev_Tavel08::EmitTimer4Init() {
   const Tavel08TimerSettings& t = timers[4];
-  common::EmitSixteenBitTimer(*this, {.n = 4,
-                                      .use = t.use,
-                                      .interrupt = t.interrupt,
-                                      .function = t.function,
-                                      .external = t.inputSource != 0,
-                                      .inputPin = "EC4",
-                                      .periodMs = t.periodMs,
-                                      .dutyPercent = t.pwmDuty,
-                                      .highFirst = t.pwmHighFirst,
-                                      .repeat = pwmMode[4] != 0,
-                                      .clockBits = (t.prescalerCode * 32) & 0xFF,
-                                      .count = t.count,
-                                      .dutyCount = t.dutyCount,
-                                      .captureExtInt = 14,
-                                      .captureReady = ext.extInt[14].use && ext.extInt[14].interrupt,
-                                      .ie2Bit = 0x20,
-                                      .vector = kVecTimer0 + 4});
+  const common::SixteenBitTimerPart part = {.captureInt = 14, .irq = {"IE2", 0x20, kVecTimer0 + 4}, .inputPin = "EC4"};
+  common::WideTimerLines v;
+  v.n = 4;
+  v.use = t.use;
+  v.interrupt = t.interrupt;
+  v.extInput = t.inputSource != 0;
+  v.function = t.function;
+  v.periodMs = t.periodMs;
+  v.dutyPercent = t.pwmDuty;
+  v.polarityHigh = t.pwmHighFirst;
+  v.repeat = pwmMode[4] != 0;
+  v.clockSelect = t.prescalerCode;
+  v.count = t.count;
+  v.dutyCount = t.dutyCount;
+  v.captureReady = ext.extInt[14].use && ext.extInt[14].interrupt;
+  common::EmitSixteenBitTimer(*this, v, part);
 }
