@@ -5,6 +5,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -267,17 +268,13 @@ bool CDev_Tavel02::WriteBIT(CDataWriter* out) {
 }
 
 bool CDev_Tavel02::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("BUZ");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %lf", {buzzer.use, buzzer.frequency});
-  return true;
+  common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
+  return in != nullptr;
 }
 
 bool CDev_Tavel02::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzer.use, buzzer.frequency);
-  return true;
+  common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
+  return out != nullptr;
 }
 
 bool CDev_Tavel02::ReadEXTINT(const CDataReader* in) {
@@ -371,35 +368,27 @@ bool CDev_Tavel02::WriteUART(CDataWriter* out) {
 }
 
 bool CDev_Tavel02::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WDT");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.wdtr});
-  wdt.wdtr &= 0xFF;
-  return true;
+  if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
+  return in != nullptr;
 }
 
 bool CDev_Tavel02::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.wdtr);
-  return true;
+  common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
+  return out != nullptr;
 }
 
 bool CDev_Tavel02::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WT");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d %d %d", {wt.use, wt.interrupt, wt.period, wt.source, wt.wtr});
-  wt.period = IndexOr(wt.period, 4);
-  wt.source = IndexOr(wt.source, 4);
-  wt.wtr &= 0x7F;
-  return true;
+  if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
+    wt.period = IndexOr(wt.period, 4);
+    wt.source = IndexOr(wt.source, 4);
+    wt.wtr &= 0x7F;
+  }
+  return in != nullptr;
 }
 
 bool CDev_Tavel02::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
-  return true;
+  common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  return out != nullptr;
 }
 
 bool CDev_Tavel02::ReadextLvi(const CDataReader* in) {
