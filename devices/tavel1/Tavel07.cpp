@@ -61,31 +61,16 @@ void CDev_Tavel07::InitDefaults() {
 
 bool CDev_Tavel07::LoadProject() {
   return LoadWith([&](const CDataReader* in) {
-    bit.Read(in);
-    bod.Read(in);
-    buz.Read(in);
-    ext.Read(in);
-    lcd.Read(in, kLcdResistor);
-    sio.Read(in);
     ReadTMR(in);
-    uart.Read(in);
-    wdt.Read(in);
-    return wt.Read(in);
+    return Blocks().Read(in, kLcdResistor);
   });
 }
 
 bool CDev_Tavel07::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
-    bit.Write(out);
-    bod.Write(out);
-    buz.Write(out);
-    ext.Write(out);
-    lcd.Write(out);
-    sio.Write(out);
+    Blocks().WriteBeforeTimers(out);
     WriteTMR(out);
-    uart.Write(out);
-    wdt.Write(out);
-    return wt.Write(out);
+    return Blocks().WriteAfterTimers(out);
   });
 }
 
@@ -112,17 +97,9 @@ bool CDev_Tavel07::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel07::BuildPeripheralProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buz.Build(*this, grid);
-  ext.BuildExt(*this, grid);
-  ext.BuildKey(*this, grid);
-  lcd.Build(*this, grid, kLcdResistor);
-  sio.Build(*this, grid);
+  Blocks().BuildBeforeTimers(*this, grid, kLcdResistor);
   BuildTimerProperties(grid);
-  uart.Build(*this, grid);
-  wdt.Build(*this, grid);
-  wt.Build(*this, grid);
+  Blocks().BuildAfterTimers(*this, grid);
   return true;
 }
 

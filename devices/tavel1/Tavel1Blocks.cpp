@@ -130,4 +130,47 @@ void LcdContrastDriver::Emit(const LcdResistorChoice& choice) const {
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (contrastOn ? 0x80 : 0) | (contrast & 0x0F)));
 }
 
+bool LcdPartBlocks::Read(const CDataReader* in, const LcdResistorChoice& choice) {
+  bit.Read(in);
+  bod.Read(in);
+  buz.Read(in);
+  ext.Read(in);
+  lcd.Read(in, choice);
+  sio.Read(in);
+  uart.Read(in);
+  wdt.Read(in);
+  return wt.Read(in);
+}
+
+void LcdPartBlocks::WriteBeforeTimers(CDataWriter* out) const {
+  bit.Write(out);
+  bod.Write(out);
+  buz.Write(out);
+  ext.Write(out);
+  lcd.Write(out);
+  sio.Write(out);
+}
+
+bool LcdPartBlocks::WriteAfterTimers(CDataWriter* out) const {
+  uart.Write(out);
+  wdt.Write(out);
+  return wt.Write(out);
+}
+
+void LcdPartBlocks::BuildBeforeTimers(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const {
+  bit.Build(dev, grid);
+  bod.Build(dev, grid);
+  buz.Build(dev, grid);
+  ext.BuildExt(dev, grid);
+  ext.BuildKey(dev, grid);
+  lcd.Build(dev, grid, choice);
+  sio.Build(dev, grid);
+}
+
+void LcdPartBlocks::BuildAfterTimers(CDev_Parent& dev, CPropertyGrid* grid) const {
+  uart.Build(dev, grid);
+  wdt.Build(dev, grid);
+  wt.Build(dev, grid);
+}
+
 }  // namespace tavel1
