@@ -193,16 +193,8 @@ bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Data align (12bit)")) adcAlignLow = IsSecondChoice(prop);
     else if (IsNamed(prop, "Sampling Freq.")) adcClock = GetComboIndex(prop);
   }
-  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
-  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
-  ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
-  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, kLcdResistor);
-  if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
+  Blocks().Store(*this, prop, kLcdResistor);
   if (StartsWithNoCase(parent, "Timer")) StoreTimer(prop);
-  if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
-  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
-  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -248,14 +240,8 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
-    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
-    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
-    if (StartsWithNoCase(name, "SIO")) sio.Show(g);
+    Blocks().Show(g);
     if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
-    if (StartsWithNoCase(name, "UART")) uart.Show(g);
-    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
-    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
   }
   return true;
 }

@@ -173,4 +173,28 @@ void LcdPartBlocks::BuildAfterTimers(CDev_Parent& dev, CPropertyGrid* grid) cons
   wt.Build(dev, grid);
 }
 
+void LcdPartBlocks::Store(CDev_Parent& dev, const CGridProperty* prop, const LcdResistorChoice& choice) {
+  const std::string& parent = prop->GetParent()->GetName();
+  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
+  ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
+  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, choice);
+  if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
+  if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
+  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(dev, prop);
+  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
+}
+
+void LcdPartBlocks::Show(CGridProperty* group) const {
+  const std::string& name = group->GetName();
+  if (StartsWithNoCase(name, "Basic")) bit.Show(group);
+  if (EqualsNoCase(name, "Buzzer")) buz.Show(group);
+  if (StartsWithNoCase(name, "LCD")) lcd.Show(group);
+  if (StartsWithNoCase(name, "SIO")) sio.Show(group);
+  if (StartsWithNoCase(name, "UART")) uart.Show(group);
+  if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(group);
+  if (EqualsNoCase(name, "Watch timer")) wt.Show(group);
+}
+
 }  // namespace tavel1

@@ -98,6 +98,10 @@ struct LcdPartBlocks {
   bool WriteAfterTimers(CDataWriter* out) const;
   void BuildBeforeTimers(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const;
   void BuildAfterTimers(CDev_Parent& dev, CPropertyGrid* grid) const;
+  // An edited item of any of their groups; items of other groups are left alone.
+  void Store(CDev_Parent& dev, const CGridProperty* prop, const LcdResistorChoice& choice);
+  // Shows `group` when it is one of theirs.
+  void Show(CGridProperty* group) const;
 };
 
 }  // namespace tavel1
