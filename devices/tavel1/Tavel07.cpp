@@ -46,16 +46,7 @@ void CDev_Tavel07::InitDefaults() {
   internalClockIndex = 1;
   pllClockIndex = 0;
   externalClockHz = 8000000.0;
-  bit = common::BitBlock{};
-  bod = common::BrownOutBlock{};
-  buz = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  ext.entryCount = 13;
-  sio = common::SioBlock{};
-  uart = common::UartBlock{};
-  wdt = common::WdtBlock{};
-  wt = common::WtBlock{};
-  lcd = tavel1::LcdContrastDriver{};
+  Blocks().Reset(13);
   for (auto& t : timers) t = common::QuadTimerSettings{};
 }
 

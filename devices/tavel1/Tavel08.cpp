@@ -70,16 +70,7 @@ void CDev_Tavel08::InitDefaults() {
   externalClockHz = 8000000.0;
   adcUse = adcInterrupt = adcAlignLow = false;
   adcClock = 0;
-  bit = common::BitBlock{};
-  bod = common::BrownOutBlock{};
-  buz = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  ext.entryCount = 15;
-  sio = common::SioBlock{};
-  uart = common::UartBlock{};
-  wdt = common::WdtBlock{};
-  wt = common::WtBlock{};
-  lcd = tavel1::LcdContrastDriver{};
+  Blocks().Reset(15);
   for (auto& t : timers) t = Tavel08TimerSettings{};
   timers[4].bits16 = true;
 }

@@ -130,6 +130,19 @@ void LcdContrastDriver::Emit(const LcdResistorChoice& choice) const {
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (contrastOn ? 0x80 : 0) | (contrast & 0x0F)));
 }
 
+void LcdPartBlocks::Reset(int extEntries) {
+  bit = common::BitBlock{};
+  bod = common::BrownOutBlock{};
+  buz = common::BuzzerBlock{};
+  ext = common::ExtIntBlock{};
+  ext.entryCount = extEntries;
+  sio = common::SioBlock{};
+  uart = common::UartBlock{};
+  wdt = common::WdtBlock{};
+  wt = common::WtBlock{};
+  lcd = LcdContrastDriver{};
+}
+
 bool LcdPartBlocks::Read(const CDataReader* in, const LcdResistorChoice& choice) {
   bit.Read(in);
   bod.Read(in);

@@ -92,6 +92,8 @@ struct LcdPartBlocks {
   common::WdtBlock& wdt;
   common::WtBlock& wt;
 
+  // Every block at its defaults; the interrupt block lists `extEntries` entries.
+  void Reset(int extEntries);
   // Reading does not depend on the order; the watch timer's result is the read's.
   bool Read(const CDataReader* in, const LcdResistorChoice& choice);
   void WriteBeforeTimers(CDataWriter* out) const;
