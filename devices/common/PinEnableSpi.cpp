@@ -20,6 +20,7 @@ constexpr int kSpeedItem = 5;
 }  // namespace
 
 void ReadPinEnableSpi(PinEnableSpi& s, const CDataReader* in) {
+  if (!in) return;
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
                {s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.tx, s.rx});
@@ -29,6 +30,7 @@ void ReadPinEnableSpi(PinEnableSpi& s, const CDataReader* in) {
 }
 
 void WritePinEnableSpi(const PinEnableSpi& s, CDataWriter* out) {
+  if (!out) return;
   out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
               s.twoPin, s.ssPin, s.tx, s.rx);
 }

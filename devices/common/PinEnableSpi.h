@@ -35,6 +35,7 @@ struct PinEnableSpiPart {
 };
 
 // "SPI use interrupt master msbFirst edge speed twoPin ssPin tx rx"; the last record counts.
+// With no file (null) nothing is read or written.
 void ReadPinEnableSpi(PinEnableSpi& s, const CDataReader* in);
 void WritePinEnableSpi(const PinEnableSpi& s, CDataWriter* out);
 void BuildPinEnableSpiGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinEnableSpi& s);

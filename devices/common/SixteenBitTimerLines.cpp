@@ -21,10 +21,11 @@ void EmitSixteenBitTimer(CDev_Parent& dev, const WideTimerLines& t, const Sixtee
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", k));
   const int bits = t.extInput ? 0xE0 : (t.clockSelect & 7) << 5;
-  if (k == 2 && t.extInput) dev.RequirePinFunction("EC2", "Timer2");
+  const char* pin = part.inputPin ? part.inputPin : (k == 2 && !part.countsMatches ? "EC2" : nullptr);
+  if (pin && t.extInput) dev.RequirePinFunction(pin, Fmt("Timer%d", k));
   auto kind = [&](const char* what) {
-    if (k == 2)
-      return t.extInput ? Fmt("16bit %s, use external input EC2", what) : Fmt("16bit %s, period = %lfmS", what, t.periodMs);
+    if (pin)
+      return t.extInput ? Fmt("16bit %s, use external input %s", what, pin) : Fmt("16bit %s, period = %lfmS", what, t.periodMs);
     return Fmt("16bit %s, period = %lfmS%s", what, t.periodMs, t.extInput ? " use Timer1 match" : "");
   };
   switch (t.function) {
@@ -35,7 +36,7 @@ void EmitSixteenBitTimer(CDev_Parent& dev, const WideTimerLines& t, const Sixtee
       AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
                   Fmt("T%dCRH = 0x%02X;", k, capture ? 0x10 : 0x00));
       AddCodeLine(capture ? "capture setting Low" : "timer setting Low", h, Fmt("T%dCRL = 0x%02X;", k, bits));
-      if (k == 2 && t.extInput) AddCodeLine("select EC2 rising edge", h, "//T2CRL |= 0x02;");
+      if (pin && t.extInput) AddCodeLine(Fmt("select %s rising edge", pin), h, Fmt("//T%dCRL |= 0x02;", k));
       if (capture && !t.captureReady)
         AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", k, part.captureInt), false);
       break;

@@ -19,6 +19,10 @@ struct SixteenBitTimerPart {
   int captureInt = 12;
   IrqEnable irq = {"IE2", 0, 0};
   bool reloadNote = false;
+  // The pin an external count comes in on; none: EC2 for Timer2, Timer1's matches for the others.
+  const char* inputPin = nullptr;
+  // Timer2 counts Timer1's matches instead of EC2.
+  bool countsMatches = false;
 };
 
 void EmitSixteenBitTimer(CDev_Parent& dev, const WideTimerLines& t, const SixteenBitTimerPart& part);

@@ -5,6 +5,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -24,6 +25,8 @@ const PllRow kPll[17] = {
     {"22.08M", 22085632, 0x01},
 };
 constexpr int kPllCount = 17;
+
+const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
 
 const char* const kClockSources[] = {"4MHz Ring OSC", "External", "fSub/PLL"};
 const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. INT", "WDT INT",   "Ext. INT0",
@@ -195,7 +198,7 @@ bool CDev_Tavel02::LoadProject() {
     ReadBUZ(in);
     ReadEXTINT(in);
     ReadI2C(in);
-    spi.Read(in);
+    common::ReadPinEnableSpi(spi, in);
     ReadTMR(in);
     ReadUART(in);
     ReadWDT(in);
@@ -212,7 +215,7 @@ bool CDev_Tavel02::SaveProject() {
     WriteBUZ(out);
     WriteEXTINT(out);
     WriteI2C(out);
-    spi.Write(out);
+    common::WritePinEnableSpi(spi, out);
     WriteTMR(out);
     WriteUART(out);
     WriteWDT(out);
@@ -265,17 +268,13 @@ bool CDev_Tavel02::WriteBIT(CDataWriter* out) {
 }
 
 bool CDev_Tavel02::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("BUZ");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %lf", {buzzer.use, buzzer.frequency});
-  return true;
+  common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
+  return in != nullptr;
 }
 
 bool CDev_Tavel02::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzzer.use, buzzer.frequency);
-  return true;
+  common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
+  return out != nullptr;
 }
 
 bool CDev_Tavel02::ReadEXTINT(const CDataReader* in) {
@@ -369,35 +368,27 @@ bool CDev_Tavel02::WriteUART(CDataWriter* out) {
 }
 
 bool CDev_Tavel02::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WDT");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d", {wdt.use, wdt.reset, wdt.wdtr});
-  wdt.wdtr &= 0xFF;
-  return true;
+  if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
+  return in != nullptr;
 }
 
 bool CDev_Tavel02::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.use, wdt.reset, wdt.wdtr);
-  return true;
+  common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
+  return out != nullptr;
 }
 
 bool CDev_Tavel02::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WT");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d %d %d", {wt.use, wt.interrupt, wt.period, wt.source, wt.wtr});
-  wt.period = IndexOr(wt.period, 4);
-  wt.source = IndexOr(wt.source, 4);
-  wt.wtr &= 0x7F;
-  return true;
+  if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
+    wt.period = IndexOr(wt.period, 4);
+    wt.source = IndexOr(wt.source, 4);
+    wt.wtr &= 0x7F;
+  }
+  return in != nullptr;
 }
 
 bool CDev_Tavel02::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
-  return true;
+  common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  return out != nullptr;
 }
 
 bool CDev_Tavel02::ReadextLvi(const CDataReader* in) {
@@ -464,7 +455,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildExtLVIProperties(grid);
   BuildI2CProperties(grid);
   BuildIRProperties(grid);
-  spi.Build(*this, grid);
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   BuildTimerProperties(grid);
   BuildUARTProperties(grid);
   BuildWDTProperties(grid);
@@ -668,7 +659,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, d)) c.duty = ClampReal(d, 0.0, 100.0);
     }
   }
-  if (StartsWithNoCase(parent, "SPI")) spi.Store(prop);
+  common::StorePinEnableSpiEdit(spi, prop);
   if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
     const int t = At(parent, 5) - '0';
     TimerSettings& s = timer[t];
@@ -778,7 +769,7 @@ bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "I2C")) {
       ShowI2C(g, fx);
     } else if (StartsWithNoCase(name, "SPI")) {
-      spi.Show(g);
+      common::ShowPinEnableSpiGroup(g, spi, kSpi);
     } else if (StartsWithNoCase(name, "Timer")) {
       ShowTimers(g);
     } else if (StartsWithNoCase(name, "UART")) {
@@ -1055,7 +1046,7 @@ bool CDev_Tavel02::GenerateCode() {
   EmitBUZInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitSPIInit();
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
   EmitTimer0Init();
   EmitTimer1Init();
   for (int t = 2; t <= 4; ++t) EmitTimerInit(t);
@@ -1258,38 +1249,6 @@ void CDev_Tavel02::EmitI2CInit() {
         EmitInterruptRoutine(22);
       }
     }
-  }
-}
-
-void CDev_Tavel02::EmitSPIInit() {
-  if (!spi.use) return;
-  Body f("void SPI_init()");
-  f.Open("initialize SPI interface");
-  int cr = (spi.msbFirst ? 0x80 : 0xC0) + ((spi.edge & 3) << 3);
-  if (spi.master) {
-    static const int kSpeedCodes[] = {4, 0, 5, 1, 6, 2, 3};
-    cr += 0x20 + (spi.speed >= 0 && spi.speed < 7 ? kSpeedCodes[spi.speed] : 0);
-  }
-  f.Code(Fmt("SPICR0 = 0x%02X;", cr), "setting");
-  int pins = 0;
-  if (spi.twoPin) pins |= 0x08;
-  if (spi.ssPin) {
-    pins |= 0x04;
-    RequirePinFunction("SS0", "SPI");
-  }
-  if (spi.transmit) {
-    pins |= 0x02;
-    RequirePinFunction("MiSo0", "SPI");
-  }
-  if (spi.receive) {
-    pins |= 0x01;
-    RequirePinFunction("MoSi0", "SPI");
-  }
-  if (FindPinBySelectedFunction("SCK0") == -1) AddWarning("SPI : Select pin function as SCK0", false);
-  f.Code(Fmt("SPISR0 = 0x%02X;", pins), "pin enable");
-  if (spi.interrupt) {
-    f.Code("IE1 |= 0x04;", "Enable SPI interrupt");
-    EmitInterruptRoutine(8);
   }
 }
 

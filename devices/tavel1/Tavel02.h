@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "devices/common/PlainSpiBlock.h"
+#include "devices/common/PinEnableSpi.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
@@ -164,7 +164,7 @@ class CDev_Tavel02 : public CDev_Parent {
   BuzzerSettings buzzer;
   ExtIntSettings extInt[8];
   I2cSettings i2c[2];
-  common::PlainSpi spi;
+  common::PinEnableSpi spi;
   TimerSettings timer[5];
   common::UartChannel uart[2];
   WdtSettings wdt;
@@ -186,7 +186,6 @@ class CDev_Tavel02 : public CDev_Parent {
   void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitSPIInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimerInit(int t);

@@ -9,8 +9,8 @@
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/SpiBlocks.h"
-#include "devices/common/SixteenBitTimer.h"
-#include "devices/common/Timer0Pwm8.h"
+#include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/EightBitTimer0.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -1169,41 +1169,44 @@ void CDev_Tavel05::EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, 
 
 void CDev_Tavel05::EmitTimer0Init() {
   const Tavel05Timer& t = timers[0];
-  common::EmitTimer0Pwm8(*this, {.use = t.use,
-                                 .interrupt = t.interrupt,
-                                 .function = t.function,
-                                 .external = t.external,
-                                 .periodMs = t.periodMs,
-                                 .dutyPercent = t.duty[0],
-                                 .clockCode = t.prescaler,
-                                 .count = t.count,
-                                 .dutyCount = t.dutyCount[0],
-                                 .captureReady = ext.extInt[10].use && ext.extInt[10].interrupt,
-                                 .overflowVector = kVecTimer0Ovf,
-                                 .vector = kVecTimer0});
+  common::EightBitTimer0 v;
+  v.use = t.use;
+  v.interrupt = t.interrupt;
+  v.external = t.external;
+  v.function = t.function;
+  v.prescalerIndex = t.prescaler;
+  v.periodMs = t.periodMs;
+  v.periodCount = t.count;
+  v.dutyCount = t.dutyCount[0];
+  v.pwmDutyPercent = t.duty[0];
+  v.captureInterruptOn = ext.extInt[10].use && ext.extInt[10].interrupt;
+  v.pwmOverflowInterrupt = true;
+  common::EmitEightBitTimer0(*this, v);
 }
 
 // Timer1 and Timer2 count 16 bits; Timer2's input is Timer1's matches.
 void CDev_Tavel05::EmitTimer16Init(int n) {
   const Tavel05Timer& t = timers[n];
   const int capture = n == 1 ? 11 : 12;
-  common::EmitSixteenBitTimer(*this, {.n = n,
-                                      .use = t.use,
-                                      .interrupt = t.interrupt,
-                                      .function = t.function,
-                                      .external = t.external,
-                                      .inputPin = n == 1 ? "EC1" : nullptr,
-                                      .periodMs = t.periodMs,
-                                      .dutyPercent = t.duty[0],
-                                      .highFirst = t.highFirst,
-                                      .repeat = pwmMode[n] != 0,
-                                      .clockBits = (t.prescaler & 7) << 5,
-                                      .count = t.count,
-                                      .dutyCount = t.dutyCount[0],
-                                      .captureExtInt = capture,
-                                      .captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt,
-                                      .ie2Bit = n == 1 ? 0x04 : 0x08,
-                                      .vector = n == 1 ? kVecTimer1 : kVecTimer2});
+  const common::SixteenBitTimerPart part = {.captureInt = capture,
+                                            .irq = {"IE2", n == 1 ? 0x04 : 0x08, n == 1 ? kVecTimer1 : kVecTimer2},
+                                            .inputPin = n == 1 ? "EC1" : nullptr,
+                                            .countsMatches = n == 2};
+  common::WideTimerLines v;
+  v.n = n;
+  v.use = t.use;
+  v.interrupt = t.interrupt;
+  v.extInput = t.external;
+  v.function = t.function;
+  v.periodMs = t.periodMs;
+  v.dutyPercent = t.duty[0];
+  v.polarityHigh = t.highFirst;
+  v.repeat = pwmMode[n] != 0;
+  v.clockSelect = t.prescaler;
+  v.count = t.count;
+  v.dutyCount = t.dutyCount[0];
+  v.captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt;
+  common::EmitSixteenBitTimer(*this, v, part);
 }
 
 void CDev_Tavel05::EmitTimer3Init() {

@@ -46,46 +46,22 @@ void CDev_Tavel07::InitDefaults() {
   internalClockIndex = 1;
   pllClockIndex = 0;
   externalClockHz = 8000000.0;
-  bit = common::BitBlock{};
-  bod = common::BrownOutBlock{};
-  buz = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  ext.entryCount = 13;
-  sio = common::SioBlock{};
-  uart = common::UartBlock{};
-  wdt = common::WdtBlock{};
-  wt = common::WtBlock{};
-  lcd = tavel1::LcdContrastDriver{};
+  Blocks().Reset(13);
   for (auto& t : timers) t = common::QuadTimerSettings{};
 }
 
 bool CDev_Tavel07::LoadProject() {
   return LoadWith([&](const CDataReader* in) {
-    bit.Read(in);
-    bod.Read(in);
-    buz.Read(in);
-    ext.Read(in);
-    lcd.Read(in, kLcdResistor);
-    sio.Read(in);
     ReadTMR(in);
-    uart.Read(in);
-    wdt.Read(in);
-    return wt.Read(in);
+    return Blocks().Read(in, kLcdResistor);
   });
 }
 
 bool CDev_Tavel07::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
-    bit.Write(out);
-    bod.Write(out);
-    buz.Write(out);
-    ext.Write(out);
-    lcd.Write(out);
-    sio.Write(out);
+    Blocks().WriteBeforeTimers(out);
     WriteTMR(out);
-    uart.Write(out);
-    wdt.Write(out);
-    return wt.Write(out);
+    return Blocks().WriteAfterTimers(out);
   });
 }
 
@@ -112,17 +88,9 @@ bool CDev_Tavel07::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel07::BuildPeripheralProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buz.Build(*this, grid);
-  ext.BuildExt(*this, grid);
-  ext.BuildKey(*this, grid);
-  lcd.Build(*this, grid, kLcdResistor);
-  sio.Build(*this, grid);
+  Blocks().BuildBeforeTimers(*this, grid, kLcdResistor);
   BuildTimerProperties(grid);
-  uart.Build(*this, grid);
-  wdt.Build(*this, grid);
-  wt.Build(*this, grid);
+  Blocks().BuildAfterTimers(*this, grid);
   return true;
 }
 
@@ -141,16 +109,8 @@ bool CDev_Tavel07::OnPropertyChanged(CGridProperty* prop) {
     common::StoreRcPllClockItem(*this, prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz,
                                 kMinExtMHz);
   StoreIoPortProperty(prop);
-  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
-  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
-  ext.Store(prop);
-  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, kLcdResistor);
-  if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
+  Blocks().Store(*this, prop, kLcdResistor);
   if (StartsWithNoCase(parent, "Timer")) common::StoreQuadTimerItem(*this, timers, prop, kTypedMinimum);
-  if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
-  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
-  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -177,14 +137,8 @@ bool CDev_Tavel07::UpdatePropertyValues(CPropertyGrid* grid) {
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
-    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
-    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
-    if (StartsWithNoCase(name, "SIO")) sio.Show(g);
+    Blocks().Show(g);
     if (StartsWithNoCase(name, "Timer")) common::ShowQuadTimers(g, timers);
-    if (StartsWithNoCase(name, "UART")) uart.Show(g);
-    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
-    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
   }
   return true;
 }

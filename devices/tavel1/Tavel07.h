@@ -64,5 +64,6 @@ class CDev_Tavel07 : public CDev_Parent {
   common::QuadTimerSettings timers[4];
 
  private:
+  tavel1::LcdPartBlocks Blocks() { return {bit, bod, buz, ext, lcd, sio, uart, wdt, wt}; }
   void EmitPortInit();
 };

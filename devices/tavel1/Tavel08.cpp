@@ -8,7 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
-#include "devices/common/SixteenBitTimer.h"
+#include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -70,16 +70,7 @@ void CDev_Tavel08::InitDefaults() {
   externalClockHz = 8000000.0;
   adcUse = adcInterrupt = adcAlignLow = false;
   adcClock = 0;
-  bit = common::BitBlock{};
-  bod = common::BrownOutBlock{};
-  buz = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  ext.entryCount = 15;
-  sio = common::SioBlock{};
-  uart = common::UartBlock{};
-  wdt = common::WdtBlock{};
-  wt = common::WtBlock{};
-  lcd = tavel1::LcdContrastDriver{};
+  Blocks().Reset(15);
   for (auto& t : timers) t = Tavel08TimerSettings{};
   timers[4].bits16 = true;
 }
@@ -87,32 +78,17 @@ void CDev_Tavel08::InitDefaults() {
 bool CDev_Tavel08::LoadProject() {
   return LoadWith([&](const CDataReader* in) {
     ReadADC(in);
-    bit.Read(in);
-    bod.Read(in);
-    buz.Read(in);
-    ext.Read(in);
-    lcd.Read(in, kLcdResistor);
-    sio.Read(in);
     ReadTMR(in);
-    uart.Read(in);
-    wdt.Read(in);
-    return wt.Read(in);
+    return Blocks().Read(in, kLcdResistor);
   });
 }
 
 bool CDev_Tavel08::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
     WriteADC(out);
-    bit.Write(out);
-    bod.Write(out);
-    buz.Write(out);
-    ext.Write(out);
-    lcd.Write(out);
-    sio.Write(out);
+    Blocks().WriteBeforeTimers(out);
     WriteTMR(out);
-    uart.Write(out);
-    wdt.Write(out);
-    return wt.Write(out);
+    return Blocks().WriteAfterTimers(out);
   });
 }
 
@@ -156,17 +132,9 @@ bool CDev_Tavel08::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel08::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buz.Build(*this, grid);
-  ext.BuildExt(*this, grid);
-  ext.BuildKey(*this, grid);
-  lcd.Build(*this, grid, kLcdResistor);
-  sio.Build(*this, grid);
+  Blocks().BuildBeforeTimers(*this, grid, kLcdResistor);
   BuildTimerProperties(grid);
-  uart.Build(*this, grid);
-  wdt.Build(*this, grid);
-  wt.Build(*this, grid);
+  Blocks().BuildAfterTimers(*this, grid);
   return true;
 }
 
@@ -216,16 +184,8 @@ bool CDev_Tavel08::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Data align (12bit)")) adcAlignLow = IsSecondChoice(prop);
     else if (IsNamed(prop, "Sampling Freq.")) adcClock = GetComboIndex(prop);
   }
-  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
-  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
-  ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
-  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, kLcdResistor);
-  if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
+  Blocks().Store(*this, prop, kLcdResistor);
   if (StartsWithNoCase(parent, "Timer")) StoreTimer(prop);
-  if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
-  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
-  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -271,14 +231,8 @@ bool CDev_Tavel08::UpdatePropertyValues(CPropertyGrid* grid) {
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
     if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
-    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
-    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
-    if (StartsWithNoCase(name, "SIO")) sio.Show(g);
+    Blocks().Show(g);
     if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
-    if (StartsWithNoCase(name, "UART")) uart.Show(g);
-    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
-    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
   }
   return true;
 }
@@ -620,21 +574,20 @@ void CDev_Tavel08::EmitExINTInit() {
 
 void CDev_Tavel08::EmitTimer4Init() {
   const Tavel08TimerSettings& t = timers[4];
-  common::EmitSixteenBitTimer(*this, {.n = 4,
-                                      .use = t.use,
-                                      .interrupt = t.interrupt,
-                                      .function = t.function,
-                                      .external = t.inputSource != 0,
-                                      .inputPin = "EC4",
-                                      .periodMs = t.periodMs,
-                                      .dutyPercent = t.pwmDuty,
-                                      .highFirst = t.pwmHighFirst,
-                                      .repeat = pwmMode[4] != 0,
-                                      .clockBits = (t.prescalerCode * 32) & 0xFF,
-                                      .count = t.count,
-                                      .dutyCount = t.dutyCount,
-                                      .captureExtInt = 14,
-                                      .captureReady = ext.extInt[14].use && ext.extInt[14].interrupt,
-                                      .ie2Bit = 0x20,
-                                      .vector = kVecTimer0 + 4});
+  const common::SixteenBitTimerPart part = {.captureInt = 14, .irq = {"IE2", 0x20, kVecTimer0 + 4}, .inputPin = "EC4"};
+  common::WideTimerLines v;
+  v.n = 4;
+  v.use = t.use;
+  v.interrupt = t.interrupt;
+  v.extInput = t.inputSource != 0;
+  v.function = t.function;
+  v.periodMs = t.periodMs;
+  v.dutyPercent = t.pwmDuty;
+  v.polarityHigh = t.pwmHighFirst;
+  v.repeat = pwmMode[4] != 0;
+  v.clockSelect = t.prescalerCode;
+  v.count = t.count;
+  v.dutyCount = t.dutyCount;
+  v.captureReady = ext.extInt[14].use && ext.extInt[14].interrupt;
+  common::EmitSixteenBitTimer(*this, v, part);
 }

@@ -81,6 +81,7 @@ class CDev_Tavel08 : public CDev_Parent {
   Tavel08TimerSettings timers[5];
 
  private:
+  tavel1::LcdPartBlocks Blocks() { return {bit, bod, buz, ext, lcd, sio, uart, wdt, wt}; }
   void ShowTimers(CGridProperty* group);
   void StoreTimer(const CGridProperty* prop);
   void EmitPortInit();

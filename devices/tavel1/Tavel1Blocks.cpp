@@ -130,4 +130,84 @@ void LcdContrastDriver::Emit(const LcdResistorChoice& choice) const {
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (contrastOn ? 0x80 : 0) | (contrast & 0x0F)));
 }
 
+void LcdPartBlocks::Reset(int extEntries) {
+  bit = common::BitBlock{};
+  bod = common::BrownOutBlock{};
+  buz = common::BuzzerBlock{};
+  ext = common::ExtIntBlock{};
+  ext.entryCount = extEntries;
+  sio = common::SioBlock{};
+  uart = common::UartBlock{};
+  wdt = common::WdtBlock{};
+  wt = common::WtBlock{};
+  lcd = LcdContrastDriver{};
+}
+
+bool LcdPartBlocks::Read(const CDataReader* in, const LcdResistorChoice& choice) {
+  bit.Read(in);
+  bod.Read(in);
+  buz.Read(in);
+  ext.Read(in);
+  lcd.Read(in, choice);
+  sio.Read(in);
+  uart.Read(in);
+  wdt.Read(in);
+  return wt.Read(in);
+}
+
+void LcdPartBlocks::WriteBeforeTimers(CDataWriter* out) const {
+  bit.Write(out);
+  bod.Write(out);
+  buz.Write(out);
+  ext.Write(out);
+  lcd.Write(out);
+  sio.Write(out);
+}
+
+bool LcdPartBlocks::WriteAfterTimers(CDataWriter* out) const {
+  uart.Write(out);
+  wdt.Write(out);
+  return wt.Write(out);
+}
+
+void LcdPartBlocks::BuildBeforeTimers(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const {
+  bit.Build(dev, grid);
+  bod.Build(dev, grid);
+  buz.Build(dev, grid);
+  ext.BuildExt(dev, grid);
+  ext.BuildKey(dev, grid);
+  lcd.Build(dev, grid, choice);
+  sio.Build(dev, grid);
+}
+
+void LcdPartBlocks::BuildAfterTimers(CDev_Parent& dev, CPropertyGrid* grid) const {
+  uart.Build(dev, grid);
+  wdt.Build(dev, grid);
+  wt.Build(dev, grid);
+}
+
+void LcdPartBlocks::Store(CDev_Parent& dev, const CGridProperty* prop, const LcdResistorChoice& choice) {
+  const std::string& parent = prop->GetParent()->GetName();
+  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
+  ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
+  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, choice);
+  if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
+  if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
+  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(dev, prop);
+  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
+}
+
+void LcdPartBlocks::Show(CGridProperty* group) const {
+  const std::string& name = group->GetName();
+  if (StartsWithNoCase(name, "Basic")) bit.Show(group);
+  if (EqualsNoCase(name, "Buzzer")) buz.Show(group);
+  if (StartsWithNoCase(name, "LCD")) lcd.Show(group);
+  if (StartsWithNoCase(name, "SIO")) sio.Show(group);
+  if (StartsWithNoCase(name, "UART")) uart.Show(group);
+  if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(group);
+  if (EqualsNoCase(name, "Watch timer")) wt.Show(group);
+}
+
 }  // namespace tavel1

@@ -32,7 +32,7 @@ TEST(Tavel02Compile, DefaultsAndTestedConfigurations) {
   for (auto& e : d.extInt) e = {true, true, 4};
   for (auto& c : d.i2c) c.use = c.interrupt = true;
   d.i2c[0].master = true;
-  d.spi.use = d.spi.interrupt = d.spi.master = d.spi.ssPin = d.spi.transmit = d.spi.receive = true;
+  d.spi.use = d.spi.interrupt = d.spi.master = d.spi.ssPin = d.spi.tx = d.spi.rx = true;
   for (int t = 0; t < 5; ++t) {
     d.timer[t].use = d.timer[t].interrupt = true;
     d.timer[t].function = t == 0 ? 0 : (t == 3 ? 1 : 2);

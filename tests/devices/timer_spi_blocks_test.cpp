@@ -1,13 +1,13 @@
-// The 16-bit timer emitter (Tavel05's Timer1/Timer2, Tavel08's Timer4) and the single plain SPI
-// block (Tavel02) on their own, without a device.
+// The 16-bit timer emitter (Tavel05's Timer1/Timer2, Tavel08's Timer4, Tavel12's and Tavel13's
+// Timer2/Timer3) and the pin-enable SPI block's record on their own, without a device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "devices/common/PlainSpiBlock.h"
-#include "devices/common/SixteenBitTimer.h"
+#include "devices/common/PinEnableSpi.h"
+#include "devices/common/SixteenBitTimerLines.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "tests/support/DeviceFixture.h"
@@ -52,22 +52,22 @@ TEST_F(TimerSpiBlocks, SixteenBitTimerLines) {
   };
   for (const Timer16Case& c : cases) {
     ResetSourceSections();
-    common::EmitSixteenBitTimer(dev, {.n = c.n,
-                                      .use = true,
-                                      .interrupt = true,
-                                      .function = c.function,
-                                      .external = c.external,
-                                      .inputPin = c.pin,
-                                      .periodMs = 2.0,
-                                      .dutyPercent = 25.0,
-                                      .highFirst = c.highFirst,
-                                      .clockBits = 0x60,
-                                      .count = 0x1234,
-                                      .dutyCount = 0x1234,
-                                      .captureExtInt = 12,
-                                      .captureReady = true,
-                                      .ie2Bit = 0x20,
-                                      .vector = 17});
+    common::WideTimerLines t;
+    t.n = c.n;
+    t.use = true;
+    t.interrupt = true;
+    t.function = c.function;
+    t.extInput = c.external;
+    t.periodMs = 2.0;
+    t.dutyPercent = 25.0;
+    t.polarityHigh = c.highFirst;
+    t.clockSelect = 3;
+    t.count = 0x1234;
+    t.dutyCount = 0x1234;
+    t.captureReady = true;
+    const common::SixteenBitTimerPart part = {
+        .captureInt = 12, .irq = {"IE2", 0x20, 17}, .inputPin = c.pin, .countsMatches = c.pin == nullptr};
+    common::EmitSixteenBitTimer(dev, t, part);
     const std::string header = "void Timer" + std::to_string(c.n) + "_init()";
     const Lines body = Body(header.c_str());
     for (const char* p : c.present) EXPECT_TRUE(HasLine(body, p)) << header << ": " << p;
@@ -77,31 +77,35 @@ TEST_F(TimerSpiBlocks, SixteenBitTimerLines) {
     EXPECT_NE(body.back().find("CRH |= 0x80;"), std::string::npos) << header;
   }
   ResetSourceSections();
-  common::EmitSixteenBitTimer(dev, {.n = 1, .use = false});
+  common::WideTimerLines unused;
+  unused.n = 1;
+  common::EmitSixteenBitTimer(dev, unused, {});
   EXPECT_FALSE(sourceSections[SECTION_PERIPHERALS].HasFunction("void Timer1_init()"));
 }
 
-TEST_F(TimerSpiBlocks, PlainSpiRecord) {
-  common::PlainSpi s;
-  EXPECT_FALSE(s.Read(nullptr));
+TEST_F(TimerSpiBlocks, PinEnableSpiRecord) {
+  common::PinEnableSpi s;
+  // No file to read or write: nothing changes and nothing is written.
+  common::ReadPinEnableSpi(s, nullptr);
+  common::WritePinEnableSpi(s, nullptr);
+  EXPECT_FALSE(s.use);
   CDataReader in = CDataReader::FromText("SPI 1 1 1 1 3 6 1 1 1 1\n");
-  EXPECT_TRUE(s.Read(&in));
-  EXPECT_TRUE(s.use && s.interrupt && s.master && s.msbFirst && s.twoPin && s.ssPin && s.transmit && s.receive);
+  common::ReadPinEnableSpi(s, &in);
+  EXPECT_TRUE(s.use && s.interrupt && s.master && s.msbFirst && s.twoPin && s.ssPin && s.tx && s.rx);
   EXPECT_EQ(s.edge, 3);
   EXPECT_EQ(s.speed, 6);
   // An edge or speed outside its list becomes the first; a short line changes only what it holds.
   const char* const bad[] = {"SPI 0 0 0 0 4 7\n", "SPI 0 0 0 0 -1 -3\n"};
   for (const char* line : bad) {
     CDataReader r = CDataReader::FromText(line);
-    s.Read(&r);
+    common::ReadPinEnableSpi(s, &r);
     EXPECT_EQ(s.edge, 0) << line;
     EXPECT_EQ(s.speed, 0) << line;
-    EXPECT_TRUE(s.receive) << line;
+    EXPECT_TRUE(s.rx) << line;
   }
   CDataWriter out;
-  EXPECT_TRUE(s.Write(&out));
+  common::WritePinEnableSpi(s, &out);
   EXPECT_EQ(out.Text(), "SPI 0 0 0 0 0 0 1 1 1 1\n");
-  EXPECT_FALSE(s.Write(nullptr));
 }
 
 }  // namespace
