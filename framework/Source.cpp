@@ -1,5 +1,7 @@
 #include "framework/Source.h"
 
+#include <algorithm>
+
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/Device.h"
@@ -228,6 +230,23 @@ void FinishMainFunction() {
 
 namespace {
 
+// `lead`, the statement left-justified in `width` columns, a tab and the comment: what
+// "%-<width>s\t// %s" gives, put together without the formatter, which every code line passes.
+// Like "%s", both texts end at a NUL.
+std::string StatementWithComment(std::string_view lead, std::string_view statement, size_t width,
+                                 std::string_view comment) {
+  statement = statement.substr(0, statement.find('\0'));
+  comment = comment.substr(0, comment.find('\0'));
+  std::string line;
+  line.reserve(lead.size() + std::max(width, statement.size()) + 4 + comment.size());
+  line += lead;
+  line += statement;
+  if (statement.size() < width) line.append(width - statement.size(), ' ');
+  line += "\t// ";
+  line += comment;
+  return line;
+}
+
 std::string WithSemicolon(std::string_view s) {
   std::string r(s);
   if (r.empty() || r.back() != ';') r.push_back(';');
@@ -240,8 +259,7 @@ void DeclareFunction(OptText prototype, OptText comment) {
   if (!prototype || prototype.get().empty()) return;
   std::string proto = WithSemicolon(prototype.get());
   if (comment) {
-    std::string c(comment.get());
-    sourceSections[SECTION_DECLARATIONS].AddLine(Fmt("%-30s\t// %s", proto.c_str(), c.c_str()));
+    sourceSections[SECTION_DECLARATIONS].AddLine(StatementWithComment("", proto, 30, comment.get()));
   } else {
     sourceSections[SECTION_DECLARATIONS].AddLine(proto);
   }
@@ -253,8 +271,7 @@ void AddMainCall(OptText statement, OptText comment) {
     std::string st(statement.get());
     if (!st.empty() && st.back() != ';') st.push_back(';');
     if (comment) {
-      std::string c(comment.get());
-      line = Fmt("\t%-16s\t// %s", st.c_str(), c.c_str());
+      line = StatementWithComment("\t", st, 16, comment.get());
     } else {
       line = "\t" + st;
     }
@@ -271,8 +288,7 @@ void AddCodeLine(OptText comment, FuncHeader header, OptText statement) {
   if (statement) {
     std::string st(statement.get());
     if (comment) {
-      std::string c(comment.get());
-      line = Fmt("\t%-16s\t// %s", st.c_str(), c.c_str());
+      line = StatementWithComment("\t", st, 16, comment.get());
     } else {
       line = "\t" + st;
     }

@@ -273,3 +273,33 @@ TEST(SourceLines, UserTextCannotSpliceTheNextLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The emitters pad a statement to its column without the formatter; every length around the
+// column, an empty comment and an embedded NUL must give what "%-16s\t// %s" and "%-30s\t// %s" give.
+TEST_F(SourceTest, PaddedLinesMatchTheFormatterAtEveryLength) {
+  for (size_t n = 0; n <= 40; ++n) {
+    const std::string st(n, 'x');
+    for (const char* c : {"", "comment", "a % sign"}) {
+      ResetGlobals();
+      AddCodeLine(c, FuncHeader("void f()"), st);
+      AddMainCall(st + ";", c);
+      DeclareFunction("void g" + st + "()", c);
+      ASSERT_EQ(sourceSections[SECTION_PERIPHERALS].FunctionBody("void f()"),
+                (Lines{Fmt("\t%-16s\t// %s", st.c_str(), c)}))
+          << n;
+      ASSERT_EQ(sourceSections[SECTION_MAIN].FunctionBody("void main()").back(),
+                Fmt("\t%-16s\t// %s", (st + ";").c_str(), c))
+          << n;
+      ASSERT_EQ(sourceSections[SECTION_DECLARATIONS].lines.back(),
+                Fmt("%-30s\t// %s", ("void g" + st + "();").c_str(), c))
+          << n;
+    }
+  }
+  ResetGlobals();
+  AddCodeLine(std::string("note\0hidden", 11), FuncHeader("void f()"), std::string("a;\0b", 4));
+  EXPECT_EQ(sourceSections[SECTION_PERIPHERALS].FunctionBody("void f()"), (Lines{"\ta;              \t// note"}));
+}
+
+}  // namespace
