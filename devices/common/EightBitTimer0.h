@@ -3,7 +3,9 @@
 // and how its part wires the pin, the capture's interrupt and the timer interrupt.
 #pragma once
 
+#include "devices/common/Searches.h"
 #include "framework/Device.h"
+#include "framework/DeviceKit.h"
 
 namespace common {
 
@@ -44,5 +46,30 @@ EightBitTimer0 Timer0Values(const Timer& t, bool external) {
 }
 
 void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t);
+
+// The refresh's search of an 8-bit Timer0 whose record names its fields the usual way: a PWM runs
+// over the full 256 counts; counting EC0 takes the TDR value as the count (clock code 7) with no
+// period to derive; otherwise the Timer0 prescalers' search with 4..256 counts, its candidates
+// stated in `order`.
+template <class Timer>
+void FitEightBitTimer0(Timer& t, bool external, double fx, CandidateOrder order = CandidateOrder::ProductFirst) {
+  if (t.function == 2) {
+    const Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
+    t.prescalerIndex = r.index;
+    t.periodCount = 255;
+    t.periodMs = r.periodMs;
+    t.dutyCount = r.duty.dutyCount;
+    t.pwmDutyPercent = r.duty.dutyPercent;
+  } else if (external) {
+    t.prescalerIndex = 7;
+    t.periodCount = t.tdr;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+  } else {
+    const ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256, order);
+    t.prescalerIndex = r.index;
+    t.periodCount = r.counts - 1;
+    t.periodMs = r.periodMs;
+  }
+}
 
 }  // namespace common

@@ -78,26 +78,6 @@ void ShowOne(CGridProperty* g, int n, const SixTimer& t, const SixTimer* below, 
   SetItemText(g, dutyItem, Fmt("%.6lf", t.pwmDutyPercent));
 }
 
-void FitTimer0(SixTimer& t, double fx) {
-  if (t.function == 2) {
-    const Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDutyPercent = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    const ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
 void FitSixteenBit(SixTimer& t, double fx, int n, const SixTimer* below) {
   const bool pwm = t.function == 2;
   if (!pwm && t.externalInput) {
@@ -245,7 +225,7 @@ void SixTimerBlock::BestFit(double fx, const SixTimerVariant& v) {
     if (t.periodMs <= 0) t.periodMs = v.refreshPeriodFloor;
     // A PWM runs from the clock; the refresh shows the input as "Clock".
     if (t.function == 2) t.externalInput = false;
-    if (n == 0) FitTimer0(t, fx);
+    if (n == 0) FitEightBitTimer0(t, t.externalInput, fx);
     else FitSixteenBit(t, fx, n, IsEven(n) ? &timer[n - 1] : nullptr);
   }
 }

@@ -56,26 +56,6 @@ void AddCommonItems(CDev_Parent& dev, CGridProperty* g, const tmrStruct& t, std:
   AddTextProperty(g, "TDR (CDR)", tdr, kTdrHelp);
 }
 
-void FitTimer0(tmrStruct& t, double fx, const ThreeTimerVariant& v) {
-  if (t.function == 2) {
-    const common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDutyPercent);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDutyPercent = r.duty.dutyPercent;
-  } else if (t.inputSource != 0) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    const common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256, v.order);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
 void FitTimer1(tmrStruct& t, double fx, const ThreeTimerVariant& v) {
   if (t.function < 2 && t.inputSource == 1) {
     t.prescalerIndex = kExternalCode;
@@ -410,7 +390,7 @@ void FitThreeTimers(ThreeTimers& timer, double fx, const ThreeTimerVariant& v) {
     // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
     if (n != 1 && t.function == 2) t.inputSource = 0;
   }
-  FitTimer0(timer[0], fx, v);
+  common::FitEightBitTimer0(timer[0], timer[0].inputSource != 0, fx, v.order);
   FitTimer1(timer[1], fx, v);
   FitTimer2(timer[2], timer[1], fx, v);
 }
