@@ -12,10 +12,10 @@ void BM_RefreshHastel01(benchmark::State& state) {
   f.Load();
   auto& d = static_cast<CDev_Hastel01&>(f.dev());
   for (int n = 0; n < 3; ++n) d.timer[n].use = true;
-  d.timer[0].mode = 2;
-  d.timer[1].mode = 3;
+  d.timer[0].function = 2;
+  d.timer[1].function = 3;
   d.timer[1].periodMs = 777.0;
-  d.timer[2].mode = 2;
+  d.timer[2].function = 2;
   d.timer[2].periodMs = 3.3;
   d.adcUse = d.bitUse = d.i2cUse = d.uartUse = true;
   d.i2cMaster = true;

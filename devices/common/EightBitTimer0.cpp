@@ -31,7 +31,9 @@ void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
   } else {
     c = (t.prescalerIndex & 0x07) * 2;
   }
-  c |= 0x80;
+  c |= t.enableLast ? 0x01 : 0x80;
+  if (t.enableLast && (dev.FindPinBySelectedFunction("T0o") >= 1 || dev.FindPinBySelectedFunction("PWM0o") >= 1))
+    c |= 0x40;
   switch (t.function) {
     case 0:
       Comment(h, t.external ? std::string("8bit timer, use external input EC0")
@@ -44,7 +46,10 @@ void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
                             : Fmt("8bit capture, period = %lfmS", t.periodMs));
       Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
       Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!t.captureInterruptOn) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
+      if (!t.captureInterruptOn)
+        AddWarning(t.enableLast ? "Capture : You have to enable Ext.interrupt 10"
+                                : "Capture0 : You have to enable Ext.interrupt 10",
+                   false);
       break;
     case 2:
       Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
@@ -58,6 +63,15 @@ void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
       break;
     default:
       break;
+  }
+  if (t.enableLast) {
+    AddCodeLine(nullptr, h, nullptr);
+    if (t.interrupt) {
+      Line(h, t.enable, "Enable Timer interrupt");
+      dev.EmitInterruptRoutine(t.vector);
+    }
+    Line(h, "T0CR |= 0x80;", "enable timer");
+    return;
   }
   Line(h, "T0CR |= 0x01;", "clear counter");
   if (t.interrupt) {

@@ -27,6 +27,9 @@ struct EightBitTimer0 {
   bool pwmOverflowInterrupt = false;
   const char* enable = "IE2 |= 0x02;";
   int vector = 13;
+  // The layout that keeps bit 0 set in the setting and sets the enable bit 0x80 last ("enable
+  // timer"); a T0o or PWM0o output sets bit 6, and the texts name no timer number.
+  bool enableLast = false;
 };
 
 // The values of a timer record that names its fields the usual way; the wiring stays default.

@@ -8,6 +8,7 @@
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -27,18 +28,6 @@ const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kReference[] = {"VDD", "LDO"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kI2cMode[] = {"Slave", "Master"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kFunction4[] = {"Timer", "Capture", "PWM", "Complementary PWM"};
-const char* const kInput2[] = {"Clock", "External"};
-const char* const kInput3[] = {"Clock", "External", "HFO(32MHz)"};
-const char* const kPolarity[] = {"Low first", "High first"};
-
-// A new project's PWM output starts "Low first" when its grid is first built; a polarity read
-// from the working data file or chosen in the grid stays through later builds.
-void StartPolarity(Hastel01Timer& t) {
-  if (!t.polarityChosen) t.polarity = false;
-  t.polarityChosen = true;
-}
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kPowerRef[] = {"LDO 2.5V", "AVDD"};
@@ -55,19 +44,22 @@ const char* const kPortDebounce[] = {"1.2us", "2.5us", "5us", "10us"};
 const char* const kWdtAction[] = {"Free run", "Interrupt", "Reset"};
 const char* const kWdtClock[] = {"HFO(16MHz)", "LFO(256KHz)", "BIT overflow"};
 
-// Timer0's prescalers are the family's 8-bit table; the 16-bit timers count 2048 .. 1 by code.
-const int kWidePrescalers[] = {2048, 64, 8, 4, 2, 1};
-// The 32 MHz HFO is one more tick: a single prescaler of 1 at 32 MHz.
-const int kHfoPrescaler[] = {1};
-constexpr double kHfoHz = 32000000.0;
-constexpr int kHfoCode = 6;
-constexpr int kExternalCode = 7;
+// The timers: Timer2 has Timer1's inputs (clock, EC2, the 32 MHz HFO) and its searches; Timer1
+// has no B polarity item, so its PWM notes the B output's start; a new project's polarity starts
+// "Low first" at the first grid build; the TDR items first show four digits; Timer0 sets its
+// enable bit last; the captures need EINT10..12; the interrupts are IE1 bits 4..6, vectors 9..11.
+constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
+                                            .timer2CountsHfo = true,
+                                            .hfoOrder = common::CandidateOrder::ProductFirst,
+                                            .timer1OutputB = false,
+                                            .polarityLowAtFirstBuild = true,
+                                            .tdrFormat = {"0x%04X", "0x%04X", "0x%04X"},
+                                            .timer0EnableLast = true,
+                                            .captureExtInt = {10, 11, 12},
+                                            .enable = {"IE1 |= 0x10;", "IE1 |= 0x20;", "IE1 |= 0x40;"},
+                                            .vector = {9, 10, 11}};
 const int kWdtPrescalers[] = {2, 4, 8, 128, 256, 512, 1024, 2048};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 // The lowest external clock the grid accepts, 0.4 MHz as the single-precision constant.
 const double kExtFreqFloorMHz = static_cast<double>(0.4f);
 
@@ -85,8 +77,6 @@ CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value,
   if (item) item->AllowEdit(false);
   return item;
 }
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -117,7 +107,7 @@ void CDev_Hastel01::InitDefaults() {
   bitPeriodMs = 0.0;
   bitDividerIndex = 1;
   bitPrescalerIndex = 0;
-  for (auto& e : extInt) e = Hastel01ExtInt{};
+  for (auto& e : extInt) e = jorval::extIntStruct{};
   i2cUse = i2cInterrupt = i2cMaster = false;
   i2cSdaHold = true;
   i2cAddress0 = i2cAddress1 = 0;
@@ -125,9 +115,9 @@ void CDev_Hastel01::InitDefaults() {
   i2cSclHz = 10000.0;
   i2cLowCount = i2cHighCount = 0;
   for (int n = 0; n < 3; ++n) {
-    timer[n] = Hastel01Timer{};
-    timer[n].extraFlag = n > 0;
-    timer[n].polarity = n > 0;
+    timer[n] = jorval::tmrStruct{};
+    timer[n].recordFlag = n > 0;
+    timer[n].polarityHigh = n > 0;
   }
   uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
   uartBaud = 9600.0;
@@ -148,19 +138,11 @@ void CDev_Hastel01::MakeSettingsSafe() {
   adcTrigger = ClampIndex(adcTrigger, 7, 0);
   adcSampling = ClampIndex(adcSampling, 4, 1);
   adcReference = ClampIndex(adcReference, 2, 0);
-  for (auto& e : extInt) e.edge = ClampIndex(e.edge, 3, 0);
+  for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
   i2cAddress0 &= 0xFE;
   i2cAddress1 &= 0xFE;
   i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
-  for (int n = 0; n < 3; ++n) {
-    Hastel01Timer& t = timer[n];
-    t.source = ClampIndex(t.source, n == 0 ? 2 : 3, 0);
-    t.mode = ClampIndex(t.mode, n == 1 ? 4 : 3, 0);
-    // A PWM has no external input: the edits move it to the clock, and so does a file.
-    if (n > 0 && t.mode >= 2 && t.source == 1) t.source = 0;
-    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  }
+  jorval::MakeThreeTimersSafe(timer, kTimers);
   uartParity = ClampIndex(uartParity, 3, 0);
   if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
   if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
@@ -190,7 +172,7 @@ bool CDev_Hastel01::LoadProject() {
     ReadBIT(in);
     ReadEXTINT(in);
     ReadI2C(in);
-    ReadTMR(in);
+    jorval::ReadThreeTimers(timer, in, true);
     ReadUART(in);
     ReadSettingRecord(compSetting, in, "Comp");
     ReadSettingRecord(lviSetting, in, "LVI");
@@ -207,7 +189,7 @@ bool CDev_Hastel01::SaveProject() {
     WriteBIT(out);
     WriteEXTINT(out);
     WriteI2C(out);
-    WriteTMR(out);
+    jorval::WriteThreeTimers(timer, out, true);
     WriteUART(out);
     WriteSettingRecord(compSetting, out, "Comp");
     WriteSettingRecord(lviSetting, out, "LVI");
@@ -254,8 +236,8 @@ bool CDev_Hastel01::ReadEXTINT(const CDataReader* in) {
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    Hastel01ExtInt& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.edge});
+    jorval::extIntStruct& e = extInt[n];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
   });
   return true;
 }
@@ -263,7 +245,7 @@ bool CDev_Hastel01::ReadEXTINT(const CDataReader* in) {
 bool CDev_Hastel01::WriteEXTINT(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].edge);
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
   return true;
 }
 
@@ -280,30 +262,6 @@ bool CDev_Hastel01::WriteI2C(CDataWriter* out) {
   if (!out) return false;
   out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0,
               i2cAddress1, i2cHighDuty, i2cSclHz);
-  return true;
-}
-
-bool CDev_Hastel01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    Hastel01Timer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.extraFlag, t.source, t.mode, t.periodMs, t.tdr, t.polarity, t.dutyPercent,
-                t.cMatchMs, t.dMatchMs});
-    t.polarityChosen = true;
-  });
-  return true;
-}
-
-bool CDev_Hastel01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const Hastel01Timer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.extraFlag, t.source, t.mode,
-                t.periodMs, t.tdr, t.polarity, t.dutyPercent, t.cMatchMs, t.dMatchMs);
-  }
   return true;
 }
 
@@ -346,7 +304,7 @@ bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildBITProperties(grid);
   BuildExtInterruptProperties(grid);
   BuildI2CProperties(grid);
-  BuildTimerProperties(grid);
+  jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
   BuildUARTProperties(grid);
   BuildComparatorProperties(grid);
   BuildLVIProperties(grid);
@@ -385,7 +343,7 @@ bool CDev_Hastel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
     CGridProperty* s = AddCollapsedSubGroup(g, name);
     AddUseProperty(s, extInt[n].use);
     AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].edge, kDetection, "Detection", "One of: rising, falling, both edge");
+    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: rising, falling, both edge");
   }
   return true;
 }
@@ -402,60 +360,6 @@ bool CDev_Hastel01::BuildI2CProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   AddEnableProperty("SDA hold time", g, i2cSdaHold);
   return true;
-}
-
-bool CDev_Hastel01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
-  return true;
-}
-
-void CDev_Hastel01::BuildTimer0Properties(CGridProperty* g) {
-  const Hastel01Timer& t = timer[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.mode, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.source & 1, kInput2, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void CDev_Hastel01::BuildTimer1Properties(CGridProperty* g) {
-  Hastel01Timer& t = timer[1];
-  StartPolarity(t);
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.mode, kFunction4, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.source, kInput3, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarity ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  for (char c : {'C', 'D'})
-    AddTextProperty(g, Fmt("%c match (ms)", c), Fmt("%.6lf", c == 'C' ? t.cMatchMs : t.dMatchMs),
-                    "Specifies the match time");
-  AddOneShotProperty(g, 1);
-}
-
-void CDev_Hastel01::BuildTimer2Properties(CGridProperty* g) {
-  Hastel01Timer& t = timer[2];
-  StartPolarity(t);
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.mode, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.source, kInput3, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarity ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddOneShotProperty(g, 2);
 }
 
 bool CDev_Hastel01::BuildUARTProperties(CPropertyGrid* grid) {
@@ -570,7 +474,7 @@ bool CDev_Hastel01::OnPropertyChanged(CGridProperty* prop) {
     if (n >= 0 && n < 13) {
       if (is("Use or not")) extInt[n].use = on;
       else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].edge = index;
+      else if (is("Detection")) extInt[n].detection = index;
     }
   }
   if (StartsWithNoCase(group, "I2C")) {
@@ -584,13 +488,7 @@ bool CDev_Hastel01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(real, 0.0, 100.0);
     else if (is("SDA hold time")) i2cSdaHold = on;
   }
-  if (StartsWithNoCase(group, "Timer")) {
-    int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) {
-      StoreTimerEdit(n, prop);
-      StoreOneShotProperty(prop->GetName(), n, prop);
-    }
-  }
+  jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
   if (StartsWithNoCase(group, "UART")) {
     if (is("Use or not")) uartUse = on;
     else if (is("Rx interrupt")) uartRxInterrupt = on;
@@ -615,41 +513,6 @@ bool CDev_Hastel01::OnPropertyChanged(CGridProperty* prop) {
   }
   RefreshAll();
   return true;
-}
-
-void CDev_Hastel01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Hastel01Timer& t = timer[n];
-  const std::string& text = prop->GetValue();
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const int index = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  double v = 0;
-  if (is("Use or not")) {
-    t.use = on;
-  } else if (is("Interrupt")) {
-    t.interrupt = on;
-  } else if (is("Function")) {
-    t.mode = index;
-  } else if (is("input source")) {
-    t.source = index;
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    int hex = 0;
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n == 0 ? 0xFF : 0xFFFF);
-  } else if (is("Polarity")) {
-    t.polarity = on;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (is("C match (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.cMatchMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("D match (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.dMatchMs = v <= 0 ? kEditPeriodFloor : v;
-  }
-  // A 16-bit PWM runs from the clock or the HFO, never from its external input.
-  if (n > 0 && t.mode >= 2 && t.source == 1) t.source = 0;
 }
 
 void CDev_Hastel01::StoreComparatorEdit(const CGridProperty* prop) {
@@ -692,15 +555,7 @@ void CDev_Hastel01::ComputeSettings() {
   const double fx = GetSystemClock();
   BestFitBit(fx);
   BestFitScl(fx);
-  for (int n = 0; n < 3; ++n) {
-    Hastel01Timer& t = timer[n];
-    if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // Timer0's PWM runs from the clock; the refresh shows the input as "Clock".
-    if (n == 0 && t.mode == 2) t.source = 0;
-  }
-  BestFitTimer0(fx);
-  BestFitTimer1(fx);
-  BestFitTimer2(fx);
+  jorval::FitThreeTimers(timer, fx, kTimers);
   BestFitBaud(fx);
   BestFitWdt();
 }
@@ -727,11 +582,7 @@ bool CDev_Hastel01::UpdatePropertyValues(CPropertyGrid* grid) {
       for (int k = 3; k <= 4; ++k) ShowItem(g, k, !i2cMaster);
       for (int k = 5; k <= 7; ++k) ShowItem(g, k, i2cMaster);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, 3) : -1;
-        if (n >= 0) ShowTimerGroup(s, n);
-      }
+      jorval::ShowThreeTimerGroup(g, timer, kTimers);
     } else if (StartsWithNoCase(name, "UART")) {
       SetItemText(g, 4, Fmt("%.6lf", uartBaud));
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -739,49 +590,6 @@ bool CDev_Hastel01::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Hastel01::ShowTimerGroup(CGridProperty* g, int n) {
-  const Hastel01Timer& t = timer[n];
-  const bool external = t.source == 1;
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  const std::string duty = Fmt("%.6lf", t.dutyPercent);
-  if (n == 0) {
-    const bool pwm = t.mode == 2;
-    ShowOption(SubItem(g, 3), t.source);
-    EnableItem(g, 3, !pwm);
-    ShowItem(g, 4, pwm || !external);
-    ShowItem(g, 5, pwm || !external);
-    ShowItem(g, 6, !pwm && external);
-    ShowItem(g, 7, pwm);
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
-    return;
-  }
-  const bool pwm = t.mode >= 2;
-  const int oneShot = n == 1 ? 11 : 9;
-  ShowOption(SubItem(g, 3), t.source);
-  EnableItem(g, 3, true);
-  ShowItem(g, 4, pwm || !external);
-  ShowItem(g, 5, pwm || !external);
-  ShowItem(g, 6, !pwm && external);
-  ShowItem(g, 7, pwm || t.mode == 0);
-  ShowItem(g, 8, pwm);
-  ShowItem(g, oneShot, pwm);
-  ShowOption(SubItem(g, 7), t.polarity ? 1 : 0);
-  SetItemText(g, 4, period);
-  SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, duty);
-  if (n == 1) {
-    ShowItem(g, 9, t.mode == 3);
-    ShowItem(g, 10, t.mode == 3);
-    SetItemText(g, 9, Fmt("%.6lf", t.cMatchMs));
-    SetItemText(g, 10, Fmt("%.6lf", t.dMatchMs));
-  }
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -799,77 +607,6 @@ void CDev_Hastel01::BestFitScl(double fx) {
   i2cLowCount = r.lowCount;
   i2cHighCount = r.highCount;
   i2cHighDuty = r.highDuty;
-}
-
-void CDev_Hastel01::BestFitTimer0(double fx) {
-  Hastel01Timer& t = timer[0];
-  if (t.mode == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.source == 1) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
-}
-
-// The period search of a 16-bit timer on the clock (source 0) or the HFO (source 2), then for
-// a PWM the duty; returns without a change for any other source.
-void CDev_Hastel01::SixteenBitSearch(int n, double fx, bool pwm) {
-  Hastel01Timer& t = timer[n];
-  if (t.source != 0 && t.source != 2) return;
-  const bool hfo = t.source == 2;
-  common::ClockFit r = hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536)
-                           : common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
-  t.prescalerIndex = hfo ? kHfoCode : r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (!pwm) return;
-  common::DutyFit d = common::FitDuty(t.periodCount + 1, t.dutyPercent);
-  t.dutyCount = d.dutyCount;
-  t.dutyPercent = d.dutyPercent;
-}
-
-void CDev_Hastel01::BestFitTimer1(double fx) {
-  Hastel01Timer& t = timer[1];
-  if (t.mode < 2 && t.source == 1) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  SixteenBitSearch(1, fx, t.mode >= 2);
-  if (t.mode != 3 || (t.source != 0 && t.source != 2)) return;
-  // The C and D match times of the complementary PWM count the period's own tick.
-  const double tick = t.source == 2 ? 1 / kHfoHz : kWidePrescalers[t.prescalerIndex] / fx;
-  auto match = [&](double& ms, int& count) {
-    double ts = ClampReal(ms / 1000, 4 * tick, 65536 * tick);
-    int k = static_cast<int>(ts / tick + 0.5);
-    ms = k * tick * 1000;
-    count = k - 1;
-  };
-  match(t.cMatchMs, t.cMatchCount);
-  match(t.dMatchMs, t.dMatchCount);
-}
-
-void CDev_Hastel01::BestFitTimer2(double fx) {
-  Hastel01Timer& t = timer[2];
-  if (t.mode != 2 && t.source == 1) {
-    t.prescalerIndex = kExternalCode;
-    t.periodCount = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  SixteenBitSearch(2, fx, t.mode == 2);
 }
 
 void CDev_Hastel01::BestFitBaud(double fx) {
@@ -944,9 +681,7 @@ bool CDev_Hastel01::GenerateCode() {
   EmitBITInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitTimer0Init();
-  EmitSixteenBitTimer(1);
-  EmitSixteenBitTimer(2);
+  jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   EmitUARTInit();
   EmitCOMPInit();
   EmitLVIInit();
@@ -1102,10 +837,10 @@ void CDev_Hastel01::EmitExINTInit() {
   bool commonEnable = false;
   bool enable[3] = {};
   for (int n = 0; n < 13; ++n) {
-    const Hastel01ExtInt& e = extInt[n];
+    const jorval::extIntStruct& e = extInt[n];
     if (!e.use) continue;
     RequirePinFunction(Fmt("EINT%d", n), "Ext. interrupt");
-    const int code = ClampIndex(e.edge, 3, 0) + 1;
+    const int code = ClampIndex(e.detection, 3, 0) + 1;
     if (n <= 2) {
       low |= code << (2 * n);
       commonEnable = commonEnable || e.interrupt;
@@ -1156,120 +891,6 @@ void CDev_Hastel01::EmitI2CInit() {
     Line(h, "IE1 |= 0x01;", "Enable I2C interrupt");
     EmitInterruptRoutine(5);
   }
-}
-
-void CDev_Hastel01::EmitTimer0Init() {
-  const Hastel01Timer& t = timer[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const bool external = t.source == 1;
-  int control;
-  if (external) {
-    control = 0x0E;
-    RequirePinFunction("EC0", "Timer0");
-  } else {
-    control = (t.prescalerIndex & 0x07) * 2;
-  }
-  control |= 0x01;
-  if (AnySelected({"T0o", "PWM0o"})) control |= 0x40;
-  switch (t.mode) {
-    case 0:
-      Comment(h, external ? std::string("8bit timer, use external input EC0")
-                          : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", control), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, external ? std::string("8bit capture, use external input EC0")
-                          : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", control | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!(extInt[10].use && extInt[10].interrupt))
-        AddWarning("Capture : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", control | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      break;
-    default:
-      break;
-  }
-  Empty(h);
-  if (t.interrupt) {
-    Line(h, "IE1 |= 0x10;", "Enable Timer interrupt");
-    EmitInterruptRoutine(9);
-  }
-  Line(h, "T0CR |= 0x80;", "enable timer");
-}
-
-// Timer1 and Timer2: Timer1 adds the complementary PWM and a third output, PWM1oB.
-void CDev_Hastel01::EmitSixteenBitTimer(int n) {
-  const Hastel01Timer& t = timer[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const bool external = t.source == 1;
-  int low;
-  if (external) {
-    low = 0xE0;
-    RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else if (t.source == 2) {
-    low = 0xC0;
-  } else {
-    low = (t.prescalerIndex & 0x07) << 5;
-  }
-  low |= 0x01;
-  const bool output = n == 1 ? AnySelected({"T1o", "PWM1o", "PWM1oB"}) : AnySelected({"T2o", "PWM2o"});
-  const int high = output ? 0x02 : 0x00;
-  const int polarityBit = t.polarity ? 0x00 : 0x04;
-  auto periodLines = [&] {
-    Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
-  };
-  if (t.mode == 0 || t.mode == 1) {
-    const bool capture = t.mode == 1;
-    const char* kind = capture ? "capture" : "timer";
-    Comment(h, external ? Fmt("16bit %s, use external input EC%d", kind, n)
-                        : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T%dCRH = 0x%02X;", n, capture ? high | 0x10 : high),
-         capture ? "capture setting High" : "timer setting High");
-    Line(h, Fmt("T%dCRL = 0x%02X;", n, capture ? low : low | polarityBit),
-         capture ? "capture setting Low" : "timer setting Low");
-    if (external) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
-    periodLines();
-    if (capture && !(extInt[10 + n].use && extInt[10 + n].interrupt))
-      AddWarning(Fmt("Capture : You have to enable Ext.interrupt %d", 10 + n), false);
-  } else if (n == 1 || t.mode == 2) {
-    Comment(h, Fmt(t.mode == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
-                               : "16bit PWM, period = %lfmS ( %lfHz )",
-                   t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-    Line(h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20), "PWM setting High, 1 shot mode");
-    if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-    Line(h, Fmt("T%dCRL = 0x%02X;", n, low | polarityBit), "PWM setting Low");
-    if (n == 1) Line(h, "//T1CRL = 0x08;", "PWM1oB output polarity start Low");
-    Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-    periodLines();
-    if (t.mode == 3) {
-      Empty(h);
-      Line(h, "T1CRH |= 0x40;", "Complementary PWM");
-      Line(h, Fmt("T1CDRH = 0x%02X;", (t.cMatchCount >> 8) & 0xFF), "C match High");
-      Line(h, Fmt("T1CDRL = 0x%02X;", t.cMatchCount & 0xFF), "C match Low");
-      Line(h, Fmt("T1DDRH = 0x%02X;", (t.dMatchCount >> 8) & 0xFF), "D match High");
-      Line(h, Fmt("T1DDRL = 0x%02X;", t.dMatchCount & 0xFF), "D match Low");
-    }
-  }
-  Empty(h);
-  if (t.interrupt) {
-    Line(h, Fmt("IE1 |= 0x%02X;", n == 1 ? 0x20 : 0x40), "Enable Timer interrupt");
-    EmitInterruptRoutine(9 + n);
-  }
-  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable timer");
 }
 
 void CDev_Hastel01::EmitUARTInit() {

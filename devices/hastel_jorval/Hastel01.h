@@ -5,36 +5,8 @@
 
 #include <initializer_list>
 
+#include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
-
-struct Hastel01ExtInt {
-  bool use = false;
-  bool interrupt = false;
-  int edge = 0;  // 0 rising, 1 falling, 2 both
-};
-
-struct Hastel01Timer {
-  bool use = false;
-  bool interrupt = false;
-  bool extraFlag = false;  // kept in the record only
-  int source = 0;          // 0 clock, 1 external input, 2 the 32 MHz HFO (16-bit timers)
-  int mode = 0;            // 0 timer, 1 capture, 2 PWM, 3 complementary PWM (Timer1)
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarity = false;   // false "Low first"
-  // Until the grid is first built or a stored record is read, the PWM polarity is the new
-  // project's: the first grid build starts it "Low first".
-  bool polarityChosen = false;
-  double dutyPercent = 50.0;
-  // Computed by the searches at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount = 0;
-  double cMatchMs = 0.0;
-  double dMatchMs = 0.0;
-  int cMatchCount = 0;
-  int dMatchCount = 0;
-};
 
 class CDev_Hastel01 : public CDev_Parent {
  public:
@@ -64,8 +36,6 @@ class CDev_Hastel01 : public CDev_Parent {
   virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
 
@@ -74,7 +44,6 @@ class CDev_Hastel01 : public CDev_Parent {
   virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
   virtual bool BuildLVIProperties(CPropertyGrid* grid);
@@ -84,9 +53,6 @@ class CDev_Hastel01 : public CDev_Parent {
   // Searches (every refresh, the BIT before the watchdog, which may count BIT overflows).
   void BestFitBit(double fx);
   void BestFitScl(double fx);
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
   void BestFitBaud(double fx);
   void BestFitWdt();
 
@@ -108,7 +74,7 @@ class CDev_Hastel01 : public CDev_Parent {
   int bitDividerIndex = 1;
   int bitPrescalerIndex = 0;
 
-  Hastel01ExtInt extInt[13];
+  jorval::extIntStruct extInt[13];
 
   bool i2cUse = false;
   bool i2cInterrupt = false;
@@ -121,7 +87,7 @@ class CDev_Hastel01 : public CDev_Parent {
   int i2cLowCount = 0;
   int i2cHighCount = 0;
 
-  Hastel01Timer timer[3];
+  jorval::tmrStruct timer[3];
 
   bool uartUse = false;
   bool uartRxInterrupt = false;
@@ -140,10 +106,6 @@ class CDev_Hastel01 : public CDev_Parent {
   settingStruct wdtSetting;
 
  protected:
-  void BuildTimer0Properties(CGridProperty* group);
-  void BuildTimer1Properties(CGridProperty* group);
-  void BuildTimer2Properties(CGridProperty* group);
-
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
@@ -151,8 +113,6 @@ class CDev_Hastel01 : public CDev_Parent {
   void EmitBITInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitTimer0Init();
-  void EmitSixteenBitTimer(int n);
   void EmitUARTInit();
   void EmitCOMPInit();
   void EmitLVIInit();
@@ -165,11 +125,8 @@ class CDev_Hastel01 : public CDev_Parent {
   void MakeSettingsSafe();
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
-  void SixteenBitSearch(int n, double fx, bool pwm);
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void StoreComparatorEdit(const CGridProperty* prop);
   void StoreLviEdit(const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
   // True when the pin that carries `pinName` has one of the functions selected.
   bool PinSelects(const char* pinName, std::initializer_list<const char*> functions) const;
   bool AnySelected(std::initializer_list<const char*> functions) const;

@@ -96,15 +96,7 @@ void CDev_Jorval02::MakeSettingsSafe() {
   i2c.i2cAddress1 &= 0xFE;
   i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
   for (auto& s : spi) jorval::MakeSpiSafe(s);
-  for (int n = 0; n < 3; ++n) {
-    jorval::tmrStruct& t = timer[n];
-    t.inputSource = ClampIndex(t.inputSource, n == 0 ? 2 : 3, 0);
-    t.function = ClampIndex(t.function, n == 1 ? 4 : 3, 0);
-    // A PWM has no external input: the edits move it to the clock, and so does a file.
-    if (n > 0 && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
-    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-  }
+  jorval::MakeThreeTimersSafe(timer, kTimers);
   wdtWindowOpen = ClampIndex(wdtWindowOpen, 3, 0);
   wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
   // Without the WDT RC running in Stop/Idle the window is always fully open.

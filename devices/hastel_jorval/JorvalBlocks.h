@@ -64,6 +64,9 @@ struct tmrStruct {
   double pwmDutyPercent = 50.0;
   double matchMs[2] = {};  // C and D match times (Timer1)
   bool polarityBHigh = false;
+  bool recordFlag = false;  // kept in the record only, where the record has it
+  // Whether the polarity came from a record or a first grid build (see polarityLowAtFirstBuild).
+  bool polarityChosen = false;
   // Computed by the searches at every refresh.
   int prescalerIndex = 0;
   int periodCount = 0;

@@ -66,7 +66,7 @@ void FitTimer1(tmrStruct& t, double fx, const ThreeTimerVariant& v) {
   if (t.inputSource != 0 && t.inputSource != 2) return;
   const bool hfo = t.inputSource == 2;
   const common::ClockFit r =
-      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, common::CandidateOrder::QuotientFirst)
+      hfo ? common::FitClock(kHfoHz, t.periodMs, kHfoPrescaler, false, 4, 65536, v.hfoOrder)
           : common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 65536, v.order);
   t.prescalerIndex = hfo ? kHfoCode : r.index;
   t.periodCount = r.counts - 1;
@@ -87,6 +87,10 @@ void FitTimer1(tmrStruct& t, double fx, const ThreeTimerVariant& v) {
 }
 
 void FitTimer2(tmrStruct& t, const tmrStruct& timer1, double fx, const ThreeTimerVariant& v) {
+  if (v.timer2CountsHfo) {
+    FitTimer1(t, fx, v);
+    return;
+  }
   if (t.function != 2 && t.inputSource != 0) {
     t.prescalerIndex = kExternalCode;
     // Counting EC2, or Timer1's matches while Timer1 counts EC1: no period to derive.
@@ -138,28 +142,32 @@ void ShowTimer(CGridProperty* g, int n, const ThreeTimers& timer, const ThreeTim
     ShowItem(g, 4, pwm || counted);
     ShowItem(g, 5, pwm || counted);
     ShowItem(g, 6, !pwm && !counted);
+    // Without the B output's items the duty, C and D matches and one-shot item sit one higher.
+    const int b = v.timer1OutputB ? 1 : 0;
     ShowItem(g, 7, pwm || t.function == 0);
-    ShowItem(g, 8, pwm || t.function == 0);
-    ShowItem(g, 9, pwm);
-    ShowItem(g, 12, pwm);
-    ShowItem(g, 13, !pwm && !counted);
-    ShowItem(g, 10, t.function == 3);
-    ShowItem(g, 11, t.function == 3);
+    if (b) ShowItem(g, 8, pwm || t.function == 0);
+    ShowItem(g, 8 + b, pwm);
+    ShowItem(g, 11 + b, pwm);
+    if (b) ShowItem(g, 13, !pwm && !counted);
+    ShowItem(g, 9 + b, t.function == 3);
+    ShowItem(g, 10 + b, t.function == 3);
     SetItemText(g, 4, period);
     SetItemText(g, 5, freq);
     SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-    SetItemText(g, 9, duty);
-    SetItemText(g, 10, Fmt("%.6lf", t.matchMs[0]));
-    SetItemText(g, 11, Fmt("%.6lf", t.matchMs[1]));
+    SetItemText(g, 8 + b, duty);
+    SetItemText(g, 9 + b, Fmt("%.6lf", t.matchMs[0]));
+    SetItemText(g, 10 + b, Fmt("%.6lf", t.matchMs[1]));
+    if (v.polarityLowAtFirstBuild) ShowOption(SubItem(g, 7), t.polarityHigh ? 1 : 0);
     return;
   }
   const bool pwm = t.function == 2;
   // The period is known unless Timer2 counts EC2, or Timer1's matches while Timer1 counts EC1.
   const int input = v.timer2CountsEc2 ? t.inputSource : t.inputSource & 1;
-  const bool matchesOfEc1 = input == (v.timer2CountsEc2 ? 2 : 1) && (timer[1].inputSource & 1) == 1;
+  const bool matchesOfEc1 =
+      !v.timer2CountsHfo && input == (v.timer2CountsEc2 ? 2 : 1) && (timer[1].inputSource & 1) == 1;
   const bool known = !((v.timer2CountsEc2 && input == 1) || matchesOfEc1);
   ShowOption(SubItem(g, 3), input);
-  EnableItem(g, 3, !pwm);
+  EnableItem(g, 3, !pwm || v.timer2CountsHfo);
   ShowItem(g, 4, pwm || known);
   ShowItem(g, 5, pwm || known);
   ShowItem(g, 6, !pwm && !known);
@@ -170,6 +178,7 @@ void ShowTimer(CGridProperty* g, int n, const ThreeTimers& timer, const ThreeTim
   SetItemText(g, 5, freq);
   SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
   SetItemText(g, 8, duty);
+  if (v.polarityLowAtFirstBuild) ShowOption(SubItem(g, 7), t.polarityHigh ? 1 : 0);
 }
 
 bool CaptureInterruptOn(std::span<const extIntStruct> extInt, int n) {
@@ -184,14 +193,18 @@ bool AnySelected(const CDev_Parent& dev, std::initializer_list<const char*> name
   return false;
 }
 
-void EmitTimer1(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStruct> extInt, const ThreeTimerVariant& v) {
+// Timer1, or Timer2 where it has Timer1's inputs: the clock, EC<n> or the HFO.
+void EmitWideTimer(CDev_Parent& dev, int n, const tmrStruct& t, std::span<const extIntStruct> extInt,
+                   const ThreeTimerVariant& v) {
   if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const bool ext = t.inputSource == 1;
+  const bool outputB = n == 1 && v.timer1OutputB;
   int low;
   if (ext) {
-    dev.RequirePinFunction("EC1", "Timer1");
+    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
     low = 0xE0;
   } else if (t.inputSource == 2) {
     low = 0xC0;
@@ -199,34 +212,39 @@ void EmitTimer1(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStru
     low = (t.prescalerIndex & 0x07) << 5;
   }
   low |= 0x01;
-  const int high = AnySelected(dev, {"T1o", "PWM1o", "PWM1oB"}, v.bracketedOutputs) ? 0x02 : 0x00;
-  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (t.polarityBHigh ? 0 : 0x08);
+  const bool output = n == 1 ? AnySelected(dev, {"T1o", "PWM1o", "PWM1oB"}, v.bracketedOutputs)
+                             : AnySelected(dev, {"T2o", "PWM2o"}, v.bracketedOutputs);
+  const int high = output ? 0x02 : 0x00;
+  const int polar = low | (t.polarityHigh ? 0 : 0x04) | (outputB && !t.polarityBHigh ? 0x08 : 0);
   auto periodLines = [&] {
-    Line(h, Fmt("T1ADRH = 0x%02X;", (t.periodCount >> 8) & 0xFF), "period count High");
-    Line(h, Fmt("T1ADRL = 0x%02X;", t.periodCount & 0xFF), "period count Low");
+    Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
+    Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
   };
   if (t.function == 0 || t.function == 1) {
     const bool capture = t.function == 1;
     const char* kind = capture ? "capture" : "timer";
-    Comment(h, ext ? Fmt("16bit %s, use external input EC1", kind) : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
-    Line(h, Fmt("T1CRH = 0x%02X;", capture ? high | 0x10 : high), capture ? "capture setting High" : "timer setting High");
+    Comment(h, ext ? Fmt("16bit %s, use external input EC%d", kind, n)
+                   : Fmt("16bit %s, period = %lfmS", kind, t.periodMs));
+    Line(h, Fmt("T%dCRH = 0x%02X;", n, capture ? high | 0x10 : high),
+         capture ? "capture setting High" : "timer setting High");
     int value = capture ? low : polar;
-    if (!capture && ext && (dev.sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
-    Line(h, Fmt("T1CRL = 0x%02X;", value), capture ? "capture setting Low" : "timer setting Low");
-    if (ext) Line(h, "//T1CRL |= 0x02;", "select EC1 rising edge");
+    if (!capture && ext && outputB && (dev.sp_SFR0.values[0] & (1 << 9))) value |= 0x02;
+    Line(h, Fmt("T%dCRL = 0x%02X;", n, value), capture ? "capture setting Low" : "timer setting Low");
+    if (ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
     periodLines();
-    if (capture && !CaptureInterruptOn(extInt, v.captureExtInt[1]))
-      AddWarning("Capture : You have to enable Ext.interrupt 11", false);
+    if (capture && !CaptureInterruptOn(extInt, v.captureExtInt[n]))
+      AddWarning(Fmt("Capture : You have to enable Ext.interrupt %d", 10 + n), false);
   } else {
     Comment(h, Fmt(t.function == 3 ? "16bit Complementary PWM, period = %lfmS ( %lfHz )"
                                    : "16bit PWM, period = %lfmS ( %lfHz )",
                    t.periodMs, 1000 / t.periodMs));
     Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-    Line(h, Fmt("T1CRH = 0x%02X;", high | 0x20), "PWM setting High, 1 shot mode");
-    if (dev.pwmMode[1] != 0) Line(h, "T1CRH |= 0x30;", "PWM repeat mode");
-    Line(h, Fmt("T1CRL = 0x%02X;", polar), "PWM setting Low");
-    Line(h, Fmt("T1BDRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF), "duty High");
-    Line(h, Fmt("T1BDRL = 0x%02X;", t.dutyCount & 0xFF), "duty Low");
+    Line(h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20), "PWM setting High, 1 shot mode");
+    if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+    Line(h, Fmt("T%dCRL = 0x%02X;", n, polar), "PWM setting Low");
+    if (n == 1 && !v.timer1OutputB) Line(h, "//T1CRL = 0x08;", "PWM1oB output polarity start Low");
+    Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
+    Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
     periodLines();
     if (t.function == 3) {
       Empty(h);
@@ -239,10 +257,10 @@ void EmitTimer1(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStru
   }
   Empty(h);
   if (t.interrupt) {
-    Line(h, v.enable[1], "Enable Timer interrupt");
-    dev.EmitInterruptRoutine(v.vector[1]);
+    Line(h, v.enable[n], "Enable Timer interrupt");
+    dev.EmitInterruptRoutine(v.vector[n]);
   }
-  Line(h, "T1CRH |= 0x80;", "enable timer");
+  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable timer");
 }
 
 void EmitTimer2(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStruct> extInt, const ThreeTimerVariant& v) {
@@ -296,27 +314,50 @@ void EmitTimer2(CDev_Parent& dev, const tmrStruct& t, std::span<const extIntStru
 
 }  // namespace
 
-bool ReadThreeTimers(ThreeTimers& timer, const CDataReader* in) {
+bool ReadThreeTimers(ThreeTimers& timer, const CDataReader* in, bool keepsFlag) {
   if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
     tmrStruct& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
-               {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent,
-                t.matchMs[0], t.matchMs[1], t.polarityBHigh});
+    if (keepsFlag)
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
+                 {n, t.use, t.interrupt, t.recordFlag, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                  t.pwmDutyPercent, t.matchMs[0], t.matchMs[1]});
+    else
+      ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
+                 {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                  t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh});
+    t.polarityChosen = true;
   });
   return true;
 }
 
-bool WriteThreeTimers(const ThreeTimers& timer, CDataWriter* out) {
+bool WriteThreeTimers(const ThreeTimers& timer, CDataWriter* out, bool keepsFlag) {
   if (!out) return false;
   for (int n = 0; n < 3; ++n) {
     const tmrStruct& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
-                t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
+    if (keepsFlag)
+      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.recordFlag, t.inputSource,
+                  t.function, t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1]);
+    else
+      out->Printf("TMR%d %d %d %d %d %lf %d %d %lf %lf %lf %d\n", n, t.use, t.interrupt, t.inputSource, t.function,
+                  t.periodMs, t.tdr, t.polarityHigh, t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh);
   }
   return true;
+}
+
+void MakeThreeTimersSafe(ThreeTimers& timer, const ThreeTimerVariant& v) {
+  for (int n = 0; n < 3; ++n) {
+    tmrStruct& t = timer[n];
+    const bool pinInput = n == 1 || (n == 2 && v.timer2CountsEc2);
+    t.inputSource = ClampIndex(t.inputSource, n == 0 ? 2 : n == 1 || v.timer2CountsEc2 ? 3 : 2, 0);
+    t.function = ClampIndex(t.function, n == 1 ? 4 : 3, 0);
+    // A PWM has no external input: the edits move it to the clock, and so does a file.
+    if (pinInput && t.function >= 2 && t.inputSource == 1) t.inputSource = 0;
+    t.tdr &= n == 0 ? 0xFF : 0xFFFF;
+    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
+  }
 }
 
 void BuildThreeTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ThreeTimers& timer, const ThreeTimerVariant& v) {
@@ -326,29 +367,38 @@ void BuildThreeTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ThreeTimers& ti
   if (v.timer0PolarityLow) t0.polarityHigh = false;
   CGridProperty* g = AddCollapsedSubGroup(group, "Timer0");
   AddCommonItems(dev, g, t0, kFunction3, t0.inputSource & 1, kInput0, "One of: clock or external input",
-                 Fmt("0x%02X", t0.tdr));
+                 Fmt(v.tdrFormat[0], t0.tdr));
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t0.pwmDutyPercent), kDutyHelp);
+
+  for (int n = 1; n < 3 && v.polarityLowAtFirstBuild; ++n) {
+    if (!timer[n].polarityChosen) timer[n].polarityHigh = false;
+    timer[n].polarityChosen = true;
+  }
 
   const tmrStruct& t1 = timer[1];
   g = AddCollapsedSubGroup(group, "Timer1");
   AddCommonItems(dev, g, t1, kFunction4, ClampIndex(t1.inputSource, 3, 0), kInput1, "One of: clock or external input",
-                 Fmt("0x%04X", t1.tdr));
+                 Fmt(v.tdrFormat[1], t1.tdr));
   dev.AddComboProperty(g, t1.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
-  dev.AddComboProperty(g, t1.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
+  if (v.timer1OutputB)
+    dev.AddComboProperty(g, t1.polarityBHigh ? 1 : 0, kPolarity, "Polarity(B)", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t1.pwmDutyPercent), kDutyHelp);
   for (int j = 0; j < 2; ++j)
     AddTextProperty(g, Fmt("%c match (ms)", j == 0 ? 'C' : 'D'), Fmt("%.6lf", t1.matchMs[j]), "Specifies the match time");
   dev.AddOneShotProperty(g, 1);
-  dev.AddClockEdgeProperty(g, 1);
+  if (v.timer1OutputB) dev.AddClockEdgeProperty(g, 1);
 
   const tmrStruct& t2 = timer[2];
   g = AddCollapsedSubGroup(group, "Timer2");
-  if (v.timer2CountsEc2)
+  if (v.timer2CountsHfo)
+    AddCommonItems(dev, g, t2, kFunction3, t2.inputSource, kInput1, "One of: clock or external input",
+                   Fmt(v.tdrFormat[2], t2.tdr));
+  else if (v.timer2CountsEc2)
     AddCommonItems(dev, g, t2, kFunction3, t2.inputSource, kInput2Pin, "One of: clock, EC2, Timer1 match",
-                   Fmt("0x%4X", t2.tdr));
+                   Fmt(v.tdrFormat[2], t2.tdr));
   else
     AddCommonItems(dev, g, t2, kFunction3, t2.inputSource & 1, kInput2, "One of: clock or Timer1 match",
-                   Fmt("0x%4X", t2.tdr));
+                   Fmt(v.tdrFormat[2], t2.tdr));
   dev.AddComboProperty(g, t2.polarityHigh ? 1 : 0, kPolarity, "Polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t2.pwmDutyPercent), kDutyHelp);
   dev.AddOneShotProperty(g, 2);
@@ -387,8 +437,9 @@ void FitThreeTimers(ThreeTimers& timer, double fx, const ThreeTimerVariant& v) {
   for (int n = 0; n < 3; ++n) {
     tmrStruct& t = timer[n];
     if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
-    // Timer0's and Timer2's PWM run from the clock; the refresh shows the input as "Clock".
-    if (n != 1 && t.function == 2) t.inputSource = 0;
+    // Timer0's PWM runs from the clock, and so does Timer2's unless it has Timer1's inputs; the
+    // refresh shows the input as "Clock".
+    if ((n == 0 || (n == 2 && !v.timer2CountsHfo)) && t.function == 2) t.inputSource = 0;
   }
   common::FitEightBitTimer0(timer[0], timer[0].inputSource != 0, fx, v.order);
   FitTimer1(timer[1], fx, v);
@@ -410,9 +461,11 @@ void EmitThreeTimers(CDev_Parent& dev, const ThreeTimers& timer, std::span<const
   t0.captureInterruptOn = CaptureInterruptOn(extInt, v.captureExtInt[0]);
   t0.enable = v.enable[0];
   t0.vector = v.vector[0];
+  t0.enableLast = v.timer0EnableLast;
   common::EmitEightBitTimer0(dev, t0);
-  EmitTimer1(dev, timer[1], extInt, v);
-  EmitTimer2(dev, timer[2], extInt, v);
+  EmitWideTimer(dev, 1, timer[1], extInt, v);
+  if (v.timer2CountsHfo) EmitWideTimer(dev, 2, timer[2], extInt, v);
+  else EmitTimer2(dev, timer[2], extInt, v);
 }
 
 }  // namespace jorval

@@ -18,11 +18,25 @@ namespace jorval {
 struct ThreeTimerVariant {
   // Timer2's inputs are "Clock", "External" (EC2), "Timer1 match"; otherwise "Clock", "Timer1 match".
   bool timer2CountsEc2 = false;
+  // Timer2's inputs are Timer1's ("Clock", "External" (EC2), "HFO(32MHz)"): it then searches,
+  // shows and writes its init function as Timer1 does, without the complementary PWM.
+  bool timer2CountsHfo = false;
   std::span<const int> timer2Prescalers;
-  // How the clock searches state a candidate's period.
+  // How the clock searches state a candidate's period, and how the HFO's search does.
   common::CandidateOrder order = common::CandidateOrder::ProductFirst;
+  common::CandidateOrder hfoOrder = common::CandidateOrder::QuotientFirst;
   // Timer0 has no polarity item; building the group sets its polarity to "Low first".
   bool timer0PolarityLow = false;
+  // Timer1's second output B has its own "Polarity(B)" item (T1CRL bit 3) and the EC1 pin an
+  // "Ext. clock edge" item; without them the PWM notes the B output's start in a comment.
+  bool timer1OutputB = true;
+  // A new project's Timer1 and Timer2 polarity becomes "Low first" when the group is first built
+  // (a read record keeps its own); the refresh shows the polarity again.
+  bool polarityLowAtFirstBuild = false;
+  // The TDR items' texts when the group is built.
+  const char* tdrFormat[3] = {"0x%02X", "0x%04X", "0x%4X"};
+  // Timer0's init function in the layout that sets the enable bit last (EightBitTimer0::enableLast).
+  bool timer0EnableLast = false;
 
   // The init functions' wiring: EC0 may be selected as "EC0" or "(EC0)"; Timer1's outputs count
   // in their bracketed forms too; the bit Timer2 sets when it counts Timer1's matches; for each
@@ -37,8 +51,13 @@ struct ThreeTimerVariant {
 
 using ThreeTimers = tmrStruct[3];
 
-bool ReadThreeTimers(ThreeTimers& timer, const CDataReader* in);
-bool WriteThreeTimers(const ThreeTimers& timer, CDataWriter* out);
+// The record "TMR<n> use int input function period tdr polarity duty C D polarityB", or with
+// `keepsFlag` "TMR<n> use int flag input function period tdr polarity duty C D".
+bool ReadThreeTimers(ThreeTimers& timer, const CDataReader* in, bool keepsFlag = false);
+bool WriteThreeTimers(const ThreeTimers& timer, CDataWriter* out, bool keepsFlag = false);
+// Option indexes outside their lists become the first, a PWM on a pin input counts the clock, the
+// TDR is cut to its register and the duty to 0..100 %.
+void MakeThreeTimersSafe(ThreeTimers& timer, const ThreeTimerVariant& v);
 void BuildThreeTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, ThreeTimers& timer, const ThreeTimerVariant& v);
 // An edit in a "Timer<n>" sub-group; other groups are left alone.
 void StoreThreeTimerEdit(CDev_Parent& dev, ThreeTimers& timer, const std::string& group, const CGridProperty* prop,

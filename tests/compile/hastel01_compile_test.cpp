@@ -22,11 +22,11 @@ TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
   for (auto& e : d.extInt) e = {true, true, 2};
   d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
   for (int n = 0; n < 3; ++n) d.timer[n].use = d.timer[n].interrupt = true;
-  d.timer[0].mode = 2;
-  d.timer[1].mode = 3;
-  d.timer[1].cMatchMs = 0.1;
-  d.timer[2].mode = 2;
-  d.timer[2].source = 2;
+  d.timer[0].function = 2;
+  d.timer[1].function = 3;
+  d.timer[1].matchMs[0] = 0.1;
+  d.timer[2].function = 2;
+  d.timer[2].inputSource = 2;
   d.pwmMode[1] = d.pwmMode[2] = 1;
   d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
   d.uartDataBits = 9;
@@ -44,8 +44,8 @@ TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
 
   d.clockSource = 1;
   for (int n = 0; n < 3; ++n) {
-    d.timer[n].mode = 1;
-    d.timer[n].source = 1;
+    d.timer[n].function = 1;
+    d.timer[n].inputSource = 1;
   }
   d.i2cMaster = false;
   d.uartSync = true;

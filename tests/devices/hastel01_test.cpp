@@ -118,15 +118,15 @@ TEST_F(Hastel01Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d.i2cSclHz, 50000.0);  // the short line keeps the first one's frequency
   EXPECT_TRUE(d.extInt[11].use);
   EXPECT_FALSE(d.extInt[11].interrupt);
-  EXPECT_EQ(d.extInt[11].edge, 2);
-  EXPECT_EQ(d.extInt[2].edge, 0);  // 7 is no edge
+  EXPECT_EQ(d.extInt[11].detection, 2);
+  EXPECT_EQ(d.extInt[2].detection, 0);  // 7 is no edge
   EXPECT_FALSE(d.extInt[12].use);  // EXTINT13 changes nothing
-  EXPECT_EQ(d.timer[0].source, 0);  // Timer0 offers clock and external only
-  EXPECT_EQ(d.timer[0].mode, 0);    // outside the list: Timer
+  EXPECT_EQ(d.timer[0].inputSource, 0);  // Timer0 offers clock and external only
+  EXPECT_EQ(d.timer[0].function, 0);    // outside the list: Timer
   EXPECT_EQ(d.timer[0].tdr, 300 & 0xFF);
-  EXPECT_EQ(d.timer[1].source, 0);  // a PWM never counts its external input
+  EXPECT_EQ(d.timer[1].inputSource, 0);  // a PWM never counts its external input
   EXPECT_EQ(d.timer[1].tdr, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(d.timer[1].dMatchMs, 0.2);
+  EXPECT_DOUBLE_EQ(d.timer[1].matchMs[1], 0.2);
   EXPECT_TRUE(d.timer[2].use);      // a short line changes only what it holds
   EXPECT_DOUBLE_EQ(d.timer[2].periodMs, 7.0);
   EXPECT_TRUE(d.uartSync);
@@ -244,8 +244,8 @@ TEST_F(Hastel01Test, ANewProjectsPwmStartsLowFirstAndAStoredPolarityIsKept) {
   }
   g.Load();
   auto& dev = static_cast<CDev_Hastel01&>(g.dev());
-  EXPECT_TRUE(dev.timer[1].polarity);
-  EXPECT_FALSE(dev.timer[2].polarity);
+  EXPECT_TRUE(dev.timer[1].polarityHigh);
+  EXPECT_FALSE(dev.timer[2].polarityHigh);
   EXPECT_EQ(g.Item({"Timer/Capture/PWM", "Timer1", "Polarity"})->GetValue(), "High first");
   EXPECT_EQ(g.Item({"Timer/Capture/PWM", "Timer2", "Polarity"})->GetValue(), "Low first");
   // Reopening the saved project keeps the choice and the polarity bit.
@@ -392,31 +392,31 @@ TEST_F(Hastel01Test, TimerSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("Timer%d mode %d source %d %g ms %g %%", c.timer, c.mode, c.source, c.periodMs, c.duty));
-    Hastel01Timer& t = dev().timer[c.timer];
-    t.mode = c.mode;
-    t.source = c.source;
+    jorval::tmrStruct& t = dev().timer[c.timer];
+    t.function = c.mode;
+    t.inputSource = c.source;
     t.periodMs = c.periodMs;
-    t.dutyPercent = c.duty;
+    t.pwmDutyPercent = c.duty;
     SetClock(dev(), c.fx);
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(t.prescalerIndex, c.prescaler);
     EXPECT_EQ(t.periodCount, c.count);
     if (c.dutyCount >= 0) EXPECT_EQ(t.dutyCount, c.dutyCount);
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-12);
-    EXPECT_NEAR(t.dutyPercent, c.achievedDuty, 1e-9);
+    EXPECT_NEAR(t.pwmDutyPercent, c.achievedDuty, 1e-9);
     int p = t.prescalerIndex, n = t.periodCount, d = t.dutyCount;
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(t.prescalerIndex, p);
     EXPECT_EQ(t.periodCount, n);
     EXPECT_EQ(t.dutyCount, d);
-    t = Hastel01Timer{};
+    t = jorval::tmrStruct{};
   }
 }
 
 TEST_F(Hastel01Test, ExternalInputsTakeTheTdrAndComplementaryMatchesTheTick) {
   CDev_Hastel01& d = dev();
   for (int n = 0; n < 3; ++n) {
-    d.timer[n].source = 1;
+    d.timer[n].inputSource = 1;
     d.timer[n].tdr = 0x1234;
     d.timer[n].periodMs = 3.0;
   }
@@ -427,21 +427,21 @@ TEST_F(Hastel01Test, ExternalInputsTakeTheTdrAndComplementaryMatchesTheTick) {
   EXPECT_DOUBLE_EQ(d.timer[1].periodMs, 3.0);  // no search: the period stays
 
   // Complementary PWM on the HFO: matches in 1/32 us ticks, clamped to 4 .. 65536 ticks.
-  d.timer[1] = Hastel01Timer{};
-  d.timer[1].mode = 3;
-  d.timer[1].source = 2;
-  d.timer[1].cMatchMs = 0.01;
-  d.timer[1].dMatchMs = 100.0;
+  d.timer[1] = jorval::tmrStruct{};
+  d.timer[1].function = 3;
+  d.timer[1].inputSource = 2;
+  d.timer[1].matchMs[0] = 0.01;
+  d.timer[1].matchMs[1] = 100.0;
   d.UpdatePropertyValues(nullptr);
-  EXPECT_EQ(d.timer[1].cMatchCount, 319);
-  EXPECT_DOUBLE_EQ(d.timer[1].cMatchMs, 0.01);
-  EXPECT_EQ(d.timer[1].dMatchCount, 65535);
-  EXPECT_DOUBLE_EQ(d.timer[1].dMatchMs, 2.048);
-  d.timer[1].source = 0;  // 16 MHz clock, prescaler 1 for 1 ms
-  d.timer[1].cMatchMs = 1e-9;
+  EXPECT_EQ(d.timer[1].matchCount[0], 319);
+  EXPECT_DOUBLE_EQ(d.timer[1].matchMs[0], 0.01);
+  EXPECT_EQ(d.timer[1].matchCount[1], 65535);
+  EXPECT_DOUBLE_EQ(d.timer[1].matchMs[1], 2.048);
+  d.timer[1].inputSource = 0;  // 16 MHz clock, prescaler 1 for 1 ms
+  d.timer[1].matchMs[0] = 1e-9;
   d.UpdatePropertyValues(nullptr);
-  EXPECT_EQ(d.timer[1].cMatchCount, 3);
-  EXPECT_DOUBLE_EQ(d.timer[1].cMatchMs, 0.00025);
+  EXPECT_EQ(d.timer[1].matchCount[0], 3);
+  EXPECT_DOUBLE_EQ(d.timer[1].matchMs[0], 0.00025);
 }
 
 // The quick period search must pick the brute force's winner on every table of this device.
@@ -526,9 +526,9 @@ TEST_F(Hastel01Test, NumberEdits) {
   EXPECT_EQ(dev().i2cLowCount, 144);
   EXPECT_DOUBLE_EQ(dev().i2cHighDuty, 63.9375);
   f.Edit({"Timer/Capture/PWM", "Timer0", "PWM duty (%)"}, "-5");
-  EXPECT_DOUBLE_EQ(dev().timer[0].dutyPercent, 0.0);  // Timer0 is no PWM: the duty is not searched
+  EXPECT_DOUBLE_EQ(dev().timer[0].pwmDutyPercent, 0.0);  // Timer0 is no PWM: the duty is not searched
   f.Edit({"Timer/Capture/PWM", "Timer2", "PWM duty (%)"}, "150");
-  EXPECT_DOUBLE_EQ(dev().timer[2].dutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(dev().timer[2].pwmDutyPercent, 100.0);
 
   // Text that is not a number leaves the stored value alone.
   f.Edit({"Timer/Capture/PWM", "Timer2", "Period (ms)"}, "12.5");
@@ -566,13 +566,13 @@ TEST_F(Hastel01Test, TimerChoicesAndVisibility) {
   EXPECT_FALSE(item(1, "Period (ms)")->IsVisible());
   EXPECT_TRUE(item(1, "Polarity")->IsVisible());  // shown in timer mode
   f.Edit(item(1, "Function"), "PWM");
-  EXPECT_EQ(dev().timer[1].source, 0);
+  EXPECT_EQ(dev().timer[1].inputSource, 0);
   EXPECT_EQ(item(1, "input source")->GetValue(), "Clock");
   f.Edit(item(1, "input source"), "External");
-  EXPECT_EQ(dev().timer[1].source, 0);
+  EXPECT_EQ(dev().timer[1].inputSource, 0);
   EXPECT_EQ(item(1, "input source")->GetValue(), "Clock");
   f.Edit(item(1, "input source"), "HFO(32MHz)");
-  EXPECT_EQ(dev().timer[1].source, 2);
+  EXPECT_EQ(dev().timer[1].inputSource, 2);
   EXPECT_TRUE(item(1, "PWM duty (%)")->IsVisible());
   EXPECT_TRUE(item(1, "One Shot/Repeat")->IsVisible());
   EXPECT_FALSE(item(1, "C match (ms)")->IsVisible());
@@ -587,7 +587,7 @@ TEST_F(Hastel01Test, TimerChoicesAndVisibility) {
   EXPECT_TRUE(item(0, "TDR (CDR)")->IsVisible());
   EXPECT_EQ(item(0, "TDR (CDR)")->GetValue(), "0x00");
   f.Edit(item(0, "Function"), "PWM");
-  EXPECT_EQ(dev().timer[0].source, 0);
+  EXPECT_EQ(dev().timer[0].inputSource, 0);
   EXPECT_EQ(item(0, "input source")->GetValue(), "Clock");
   EXPECT_FALSE(item(0, "input source")->IsEnabled());
   EXPECT_FALSE(item(0, "TDR (CDR)")->IsVisible());
