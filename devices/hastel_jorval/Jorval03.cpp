@@ -11,14 +11,7 @@
 
 namespace {
 
-const char* const kMode[] = {"Slave", "Master"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 // The port function select registers: each function selected on some pin ORs in its value.
 const char* const kP0hNames[] = {"AN9", "T1o",  "PWM1o", "(RXD)", "Miso", "AN8", "PWM1oB",
@@ -42,12 +35,6 @@ const jorval::PortSelectTable kPortSelects[] = {
 
 // This part's tables state a timer candidate as prescaler / fx x n.
 constexpr jorval::RcTimerOrder kTimerOrder{common::CandidateOrder::QuotientFirst};
-
-CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -81,11 +68,8 @@ void CDev_Jorval03::MakeSettingsSafe() {
   i2c.i2cAddress0 &= 0xFE;
   i2c.i2cAddress1 &= 0xFE;
   i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
-  spi.interruptSource = ClampIndex(spi.interruptSource, 4, 0);
-  spi.edgeMode = ClampIndex(spi.edgeMode, 4, 0);
-  uart.parity = ClampIndex(uart.parity, 3, 0);
-  if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
-  if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
+  jorval::MakeSpiSafe(spi);
+  jorval::MakeUartSafe(uart);
   usartTarget = ClampIndex(usartTarget, 3, 0);
 }
 
@@ -122,23 +106,6 @@ bool CDev_Jorval03::SaveProject() {
     return WriteUSART(out);
   });
 }
-
-bool CDev_Jorval03::ReadClock(const CDataReader* in) { return jorval::ReadRcClock(rc, in); }
-bool CDev_Jorval03::WriteClock(CDataWriter* out) { return jorval::WriteRcClock(rc, out); }
-bool CDev_Jorval03::ReadADC(const CDataReader* in) { return jorval::ReadRcAdc(rc, in); }
-bool CDev_Jorval03::WriteADC(CDataWriter* out) { return jorval::WriteRcAdc(rc, out); }
-bool CDev_Jorval03::ReadBIT(const CDataReader* in) { return jorval::ReadRcBit(rc, in); }
-bool CDev_Jorval03::WriteBIT(CDataWriter* out) { return jorval::WriteRcBit(rc, out); }
-bool CDev_Jorval03::ReadBod(const CDataReader* in) { return jorval::ReadRcBod(rc, in); }
-bool CDev_Jorval03::WriteBod(CDataWriter* out) { return jorval::WriteRcBod(rc, out); }
-bool CDev_Jorval03::ReadEXTINT(const CDataReader* in) { return jorval::ReadRcExtInt(rc, in); }
-bool CDev_Jorval03::WriteEXTINT(CDataWriter* out) { return jorval::WriteRcExtInt(rc, out); }
-bool CDev_Jorval03::ReadTMR(const CDataReader* in) { return jorval::ReadRcTimers(rc, in); }
-bool CDev_Jorval03::WriteTMR(CDataWriter* out) { return jorval::WriteRcTimers(rc, out); }
-bool CDev_Jorval03::ReadWDT(const CDataReader* in) { return jorval::ReadRcWdt(rc, in); }
-bool CDev_Jorval03::WriteWDT(CDataWriter* out) { return jorval::WriteRcWdt(rc, out); }
-bool CDev_Jorval03::ReadPCI(const CDataReader* in) { return jorval::ReadRcPci(rc, in); }
-bool CDev_Jorval03::WritePCI(CDataWriter* out) { return jorval::WriteRcPci(rc, out); }
 
 bool CDev_Jorval03::ReadI2C(const CDataReader* in) {
   if (!in) return false;
@@ -202,8 +169,6 @@ bool CDev_Jorval03::WriteUSART(CDataWriter* out) {
   return true;
 }
 
-double CDev_Jorval03::GetSystemClock() { return jorval::RcSystemClock(rc); }
-
 bool CDev_Jorval03::PinHasFeature(int pin, int feature) {
   // The first names are compared with their letter case: "p02" is no debounce pin.
   const std::string name = GetPinFunctionName(NameIndex(0), pin);
@@ -223,16 +188,6 @@ bool CDev_Jorval03::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups ------------------------------------------------------------------------
 
-bool CDev_Jorval03::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  jorval::BuildRcClockGroup(*this, grid, rc);
-  return true;
-}
-
-void CDev_Jorval03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  jorval::AddRcPinChangeItem(*this, pinGroup, pin, rc);
-}
-
 bool CDev_Jorval03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   jorval::BuildRcAdcGroup(*this, grid, rc);
@@ -249,36 +204,8 @@ bool CDev_Jorval03::BuildPeripheralProperties(CPropertyGrid* grid) {
 bool CDev_Jorval03::BuildUSARTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "USART");
   AddComboProperty(g, ClampIndex(usartTarget, 3, 0), kTarget, "Target", "Select one of list");
-  BuildSPIProperties(g);
-  BuildUARTProperties(g);
-  return true;
-}
-
-bool CDev_Jorval03::BuildSPIProperties(CGridProperty* group) {
-  const jorval::spiStruct& s = spi;
-  CGridProperty* g = AddCollapsedSubGroup(group, "SPI");
-  AddComboProperty(g, ClampIndex(s.interruptSource, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(s.edgeMode, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
-  AddEnableProperty("SS pin", g, s.ssPin);
-  AddEnableProperty("Tx) transmission", g, s.txEnable);
-  AddEnableProperty("Rx) reception", g, s.rxEnable);
-  return true;
-}
-
-bool CDev_Jorval03::BuildUARTProperties(CGridProperty* group) {
-  const jorval::uartStruct& u = uart;
-  CGridProperty* g = AddCollapsedSubGroup(group, "UART");
-  AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+  jorval::BuildSpiChannel(*this, g, -1, spi);
+  jorval::BuildUartChannel(*this, g, -1, uart);
   return true;
 }
 
@@ -295,34 +222,10 @@ bool CDev_Jorval03::OnPropertyChanged(CGridProperty* prop) {
 }
 
 void CDev_Jorval03::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const int index = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int whole = 0;
   if (StartsWithNoCase(group, "USART")) {
-    if (is("Target")) usartTarget = index;
-  } else if (StartsWithNoCase(group, "SPI")) {
-    jorval::spiStruct& s = spi;
-    if (is("Interrupt")) s.interruptSource = index;
-    else if (is("Mode")) s.master = on;
-    else if (is("Bit order")) s.msbFirst = on;
-    else if (is("Leading/Trailing edge")) s.edgeMode = index;
-    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
-    else if (is("2pin in master mode")) s.twoPinMaster = on;
-    else if (is("SS pin")) s.ssPin = on;
-    else if (is("Tx) transmission")) s.txEnable = on;
-    else if (is("Rx) reception")) s.rxEnable = on;
-  } else if (StartsWithNoCase(group, "UART")) {
-    jorval::uartStruct& u = uart;
-    if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
-    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+    if (IsNamed(prop, "Target")) usartTarget = GetComboIndex(prop);
+  } else {
+    jorval::StoreSerialChannelEdit({&spi, 1}, {&uart, 1}, group, prop);
   }
 }
 

@@ -8,7 +8,7 @@
 #include "devices/hastel_jorval/JorvalRcBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Jorval03 : public CDev_Parent {
+class CDev_Jorval03 : public jorval::RcPartDevice {
  public:
   CDev_Jorval03();
   ~CDev_Jorval03() override;
@@ -17,51 +17,30 @@ class CDev_Jorval03 : public CDev_Parent {
   bool SaveProject() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);
   virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
   virtual bool ReadUSART(const CDataReader* in);
   virtual bool WriteUSART(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildUSARTProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CGridProperty* group);
-  virtual bool BuildUARTProperties(CGridProperty* group);
 
   // Searches of the serial channel (the family searches run with the other blocks).
   void BestFitSpi(double fx);
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  jorval::RcPartSettings rc;  // clock, A/D, BIT, BOD, EINT0..2, timers, WDT, pin change
   common::I2cSettings i2c;
   jorval::spiStruct spi;
   jorval::uartStruct uart;
@@ -71,7 +50,6 @@ class CDev_Jorval03 : public CDev_Parent {
   jorval::uartStruct* usartUart = &uart;
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   void EmitSPIInit(const jorval::spiStruct& r);
   void EmitUARTInit(const jorval::uartStruct& r);
 

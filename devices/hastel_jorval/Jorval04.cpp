@@ -62,23 +62,6 @@ bool CDev_Jorval04::SaveProject() {
   });
 }
 
-bool CDev_Jorval04::ReadClock(const CDataReader* in) { return jorval::ReadRcClock(rc, in); }
-bool CDev_Jorval04::WriteClock(CDataWriter* out) { return jorval::WriteRcClock(rc, out); }
-bool CDev_Jorval04::ReadADC(const CDataReader* in) { return jorval::ReadRcAdc(rc, in); }
-bool CDev_Jorval04::WriteADC(CDataWriter* out) { return jorval::WriteRcAdc(rc, out); }
-bool CDev_Jorval04::ReadBIT(const CDataReader* in) { return jorval::ReadRcBit(rc, in); }
-bool CDev_Jorval04::WriteBIT(CDataWriter* out) { return jorval::WriteRcBit(rc, out); }
-bool CDev_Jorval04::ReadBod(const CDataReader* in) { return jorval::ReadRcBod(rc, in); }
-bool CDev_Jorval04::WriteBod(CDataWriter* out) { return jorval::WriteRcBod(rc, out); }
-bool CDev_Jorval04::ReadEXTINT(const CDataReader* in) { return jorval::ReadRcExtInt(rc, in); }
-bool CDev_Jorval04::WriteEXTINT(CDataWriter* out) { return jorval::WriteRcExtInt(rc, out); }
-bool CDev_Jorval04::ReadTMR(const CDataReader* in) { return jorval::ReadRcTimers(rc, in); }
-bool CDev_Jorval04::WriteTMR(CDataWriter* out) { return jorval::WriteRcTimers(rc, out); }
-bool CDev_Jorval04::ReadWDT(const CDataReader* in) { return jorval::ReadRcWdt(rc, in); }
-bool CDev_Jorval04::WriteWDT(CDataWriter* out) { return jorval::WriteRcWdt(rc, out); }
-bool CDev_Jorval04::ReadPCI(const CDataReader* in) { return jorval::ReadRcPci(rc, in); }
-bool CDev_Jorval04::WritePCI(CDataWriter* out) { return jorval::WriteRcPci(rc, out); }
-
 bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
   if (!CDev_Parent::ReadPorts(in)) return false;
   // Only P02, P03, P16 and P17 debounce; a flag a file sets on another pin would land in a
@@ -92,8 +75,6 @@ bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
   }
   return true;
 }
-
-double CDev_Jorval04::GetSystemClock() { return jorval::RcSystemClock(rc); }
 
 bool CDev_Jorval04::PinHasFeature(int pin, int feature) {
   // The first names are compared with their letter case: "p02" is no debounce pin.
@@ -110,16 +91,6 @@ bool CDev_Jorval04::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Property groups ------------------------------------------------------------------------
-
-bool CDev_Jorval04::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  jorval::BuildRcClockGroup(*this, grid, rc);
-  return true;
-}
-
-void CDev_Jorval04::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  jorval::AddRcPinChangeItem(*this, pinGroup, pin, rc);
-}
 
 bool CDev_Jorval04::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;

@@ -319,8 +319,17 @@ void MakeUartSafe(uartStruct& u) {
   if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
 }
 
+namespace {
+// A part with one channel names its sub-groups without a number ("SPI", "UART").
+int ChannelOf(const std::string& name, size_t digitAt, size_t channels) {
+  if (channels == 1 && name.size() == digitAt) return 0;
+  return ChannelDigit(name, digitAt, static_cast<int>(channels));
+}
+std::string ChannelName(const char* kind, int n) { return n < 0 ? std::string(kind) : Fmt("%s%d", kind, n); }
+}  // namespace
+
 void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiStruct& s) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, Fmt("SPI%d", n));
+  CGridProperty* g = AddCollapsedSubGroup(parent, ChannelName("SPI", n));
   dev.AddComboProperty(g, s.interruptSource, kSpiInterrupt, "Interrupt", "Select interrupt source");
   dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
   dev.AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
@@ -333,7 +342,7 @@ void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiSt
 }
 
 void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uartStruct& u) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, Fmt("UART%d", n));
+  CGridProperty* g = AddCollapsedSubGroup(parent, ChannelName("UART", n));
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
   dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
@@ -352,7 +361,7 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
   double v = 0;
   int whole = 0;
   if (StartsWithNoCase(group, "SPI")) {
-    const int n = ChannelDigit(group, 3, static_cast<int>(spi.size()));
+    const int n = ChannelOf(group, 3, spi.size());
     if (n < 0) return;
     spiStruct& s = spi[static_cast<size_t>(n)];
     if (is("Interrupt")) s.interruptSource = index;
@@ -365,7 +374,7 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
     else if (is("Tx) transmission")) s.txEnable = on;
     else if (is("Rx) reception")) s.rxEnable = on;
   } else if (StartsWithNoCase(group, "UART")) {
-    const int n = ChannelDigit(group, 4, static_cast<int>(uart.size()));
+    const int n = ChannelOf(group, 4, uart.size());
     if (n < 0) return;
     uartStruct& u = uart[static_cast<size_t>(n)];
     if (is("Rx interrupt")) u.rxInterrupt = on;
@@ -377,14 +386,6 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
     else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
   }
 }
-
-namespace {
-// A part with one channel names its sub-groups without a number ("SPI", "UART").
-int ChannelOf(const std::string& name, size_t digitAt, size_t channels) {
-  if (channels == 1 && name.size() == digitAt) return 0;
-  return ChannelDigit(name, digitAt, static_cast<int>(channels));
-}
-}  // namespace
 
 void ShowTargetChannels(CGridProperty* g, int target, std::span<const spiStruct> spi,
                         std::span<const uartStruct> uart) {

@@ -161,7 +161,7 @@ void WriteUartRecords(std::span<const uartStruct> uart, CDataWriter* out);
 void MakeSpiSafe(spiStruct& s);
 void MakeUartSafe(uartStruct& u);
 
-// The "SPI<n>" and "UART<n>" sub-groups under a channel's group.
+// The "SPI<n>" and "UART<n>" sub-groups under a channel's group; "SPI" and "UART" for n < 0.
 void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiStruct& s);
 void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uartStruct& u);
 // An edit in a "SPI<n>" or "UART<n>" sub-group; other groups are left alone.

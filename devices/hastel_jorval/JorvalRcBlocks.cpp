@@ -476,4 +476,32 @@ void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s) {
   }
 }
 
+// ---- The device shape ------------------------------------------------------------------------
+
+double RcPartDevice::GetSystemClock() { return RcSystemClock(rc); }
+bool RcPartDevice::ReadClock(const CDataReader* in) { return ReadRcClock(rc, in); }
+bool RcPartDevice::WriteClock(CDataWriter* out) { return WriteRcClock(rc, out); }
+bool RcPartDevice::ReadADC(const CDataReader* in) { return ReadRcAdc(rc, in); }
+bool RcPartDevice::WriteADC(CDataWriter* out) { return WriteRcAdc(rc, out); }
+bool RcPartDevice::ReadBIT(const CDataReader* in) { return ReadRcBit(rc, in); }
+bool RcPartDevice::WriteBIT(CDataWriter* out) { return WriteRcBit(rc, out); }
+bool RcPartDevice::ReadBod(const CDataReader* in) { return ReadRcBod(rc, in); }
+bool RcPartDevice::WriteBod(CDataWriter* out) { return WriteRcBod(rc, out); }
+bool RcPartDevice::ReadEXTINT(const CDataReader* in) { return ReadRcExtInt(rc, in); }
+bool RcPartDevice::WriteEXTINT(CDataWriter* out) { return WriteRcExtInt(rc, out); }
+bool RcPartDevice::ReadTMR(const CDataReader* in) { return ReadRcTimers(rc, in); }
+bool RcPartDevice::WriteTMR(CDataWriter* out) { return WriteRcTimers(rc, out); }
+bool RcPartDevice::ReadWDT(const CDataReader* in) { return ReadRcWdt(rc, in); }
+bool RcPartDevice::WriteWDT(CDataWriter* out) { return WriteRcWdt(rc, out); }
+bool RcPartDevice::ReadPCI(const CDataReader* in) { return ReadRcPci(rc, in); }
+bool RcPartDevice::WritePCI(CDataWriter* out) { return WriteRcPci(rc, out); }
+
+bool RcPartDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildRcClockGroup(*this, grid, rc);
+  return true;
+}
+
+void RcPartDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) { AddRcPinChangeItem(*this, pinGroup, pin, rc); }
+
 }  // namespace jorval

@@ -126,4 +126,35 @@ void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s);
 
+// ---- The device shape ------------------------------------------------------------------------
+// What every such part forwards alike: the settings, the records of the family's blocks (the
+// device reads and writes them in its own order), the clock, its group and the pin change item.
+class RcPartDevice : public CDev_Parent {
+ public:
+  double GetSystemClock() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadADC(const CDataReader* in);
+  virtual bool WriteADC(CDataWriter* out);
+  virtual bool ReadBIT(const CDataReader* in);
+  virtual bool WriteBIT(CDataWriter* out);
+  virtual bool ReadBod(const CDataReader* in);
+  virtual bool WriteBod(CDataWriter* out);
+  virtual bool ReadEXTINT(const CDataReader* in);
+  virtual bool WriteEXTINT(CDataWriter* out);
+  virtual bool ReadTMR(const CDataReader* in);
+  virtual bool WriteTMR(CDataWriter* out);
+  virtual bool ReadWDT(const CDataReader* in);
+  virtual bool WriteWDT(CDataWriter* out);
+  virtual bool ReadPCI(const CDataReader* in);
+  virtual bool WritePCI(CDataWriter* out);
+
+  RcPartSettings rc;  // clock, A/D, BIT, BOD, EINT0..2, timers, WDT, pin change
+
+ protected:
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+};
+
 }  // namespace jorval
