@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/AdccrlAdcBlock.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
@@ -95,21 +96,8 @@ struct ClockBlock {
 
 // ---- A/D converter ---------------------------------------------------------------------------
 
-struct AdcBlock {
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 0;
-
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
-  // The "A/D convertor" group with the part's trigger list and its sampling item's help text.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
-             const char* samplingHelp) const;
-  void Store(const CGridProperty* prop);
-  void Emit(CDev_Parent& dev) const;
-};
+// The ADCCRL/ADCCRH converter block, shared with parts of other families.
+using AdcBlock = common::AdccrlAdcBlock;
 
 // ---- Basic interval timer -----------------------------------------------------------------------
 

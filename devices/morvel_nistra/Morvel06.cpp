@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "devices/common/AdcBlocks.h"
 #include "devices/common/BodLevelsBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
@@ -25,8 +24,6 @@ const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"}
 const double kIntFreqHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~3",
                                    "Ext. INT8"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kBitClock[] = {"fx", "LSIRC", "Temp.Sensor"};
 const char* const kBitOverflow[] = {"2^1", "2^2", "2^3", "2^4", "2^5", "2^6", "2^7", "2^8"};
 const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@16MHz", "12us@16MHz",
@@ -88,8 +85,7 @@ void CDev_Morvel06::InitDefaults() {
   clockSource = 0;
   intRcFreqIndex = 5;
   touchIrc = false;
-  adcUse = adcInterrupt = adcRightAlign = false;
-  adcTrigger = adcSampling = 0;
+  adc = common::AdccrlAdcBlock{};
   bitUse = bitInterrupt = false;
   bitClockSource = 1;
   bitOverflow = 0;
@@ -138,8 +134,8 @@ void CDev_Morvel06::SetLedByte(int k, int value) {
 void CDev_Morvel06::MakeSettingsSafe() {
   clockSource = ClampIndex(clockSource, 3, 0);
   intRcFreqIndex = ClampIndex(intRcFreqIndex, 6, 5);
-  adcTrigger = ClampIndex(adcTrigger, 5, 0);
-  adcSampling = ClampIndex(adcSampling, 4, 0);
+  adc.adcTrigger = ClampIndex(adc.adcTrigger, 5, 0);
+  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
   bitClockSource = ClampIndex(bitClockSource, 3, 1);
   bitOverflow = ClampIndex(bitOverflow, 8, 0);
   bod.MakeSafe();
@@ -186,7 +182,7 @@ void CDev_Morvel06::SettleLedOnStoredCounts() {
 
 bool CDev_Morvel06::LoadProject() {
   bool ok = LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
+    adc.Read(in);
     ReadBIT(in);
     bod.Read(in);
     buzzer.Read(in);
@@ -209,7 +205,7 @@ bool CDev_Morvel06::LoadProject() {
 
 bool CDev_Morvel06::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
+    adc.Write(out);
     WriteBIT(out);
     bod.Write(out);
     buzzer.Write(out);
@@ -234,19 +230,6 @@ bool CDev_Morvel06::ReadClock(const CDataReader* in) {
 bool CDev_Morvel06::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d\n", clockSource, intRcFreqIndex, touchIrc);
-  return true;
-}
-
-bool CDev_Morvel06::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
-  return true;
-}
-
-bool CDev_Morvel06::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
   return true;
 }
 
@@ -361,7 +344,7 @@ bool CDev_Morvel06::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
+  adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
   BuildBITProperties(grid);
   bod.Build(*this, grid);
   buzzer.Build(*this, grid);
@@ -373,16 +356,6 @@ bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildUARTProperties(grid);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Morvel06::BuildADCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcTrigger, kAdcTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcRightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
   return true;
 }
 
@@ -484,13 +457,7 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Touch IRC")) touchIrc = on;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = on;
-    else if (is("Interrupt")) adcInterrupt = on;
-    else if (is("External trigger")) adcTrigger = index;
-    else if (is("Data align (12bit)")) adcRightAlign = on;
-    else if (is("Sampling Freq.")) adcSampling = index;
-  }
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (is("Use or not")) bitUse = on;
     else if (is("Interrupt")) bitInterrupt = on;
@@ -816,7 +783,7 @@ bool CDev_Morvel06::EmitInterruptRoutine(int vector) {
 bool CDev_Morvel06::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
+  adc.Emit(*this);
   EmitBITInit();
   bod.Emit(*this);
   buzzer.Emit();
@@ -905,20 +872,6 @@ void CDev_Morvel06::EmitClockInit() {
       break;
   }
   if (touchIrc) Line(h, "OSCCR |= 0x80;", "Enable Touch IRC");
-}
-
-void CDev_Morvel06::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  Line(h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") > 0 ? 0xA0 : 0x80), "setting");
-  Line(h, Fmt("ADCCRH = 0x%02X;", (adcTrigger & 7) * 8 | (adcRightAlign ? 0x04 : 0x00) | (adcSampling & 3)),
-       "trigger source, alignment, frequency");
-  if (adcInterrupt) {
-    Line(h, "IE3 |= 0x01;", "enable ADC interrupt");
-    EmitInterruptRoutine(18);
-  }
-  common::EmitAdccrlStartRead(adcRightAlign);
 }
 
 void CDev_Morvel06::EmitBITInit() {

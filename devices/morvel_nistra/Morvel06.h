@@ -4,6 +4,7 @@
 // watch timer. Its touch block is only carried through the working data file.
 #pragma once
 
+#include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
@@ -44,8 +45,6 @@ class CDev_Morvel06 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadBIT(const CDataReader* in);
   virtual bool WriteBIT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
@@ -56,7 +55,6 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool WriteUART(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
   virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
@@ -82,11 +80,7 @@ class CDev_Morvel06 : public CDev_Parent {
   int intRcFreqIndex = 5;
   bool touchIrc = false;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcRightAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 0;
+  common::AdccrlAdcBlock adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -138,7 +132,6 @@ class CDev_Morvel06 : public CDev_Parent {
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitADCInit();
   void EmitBITInit();
   void EmitI2CInit();
   void EmitLEDInit();
