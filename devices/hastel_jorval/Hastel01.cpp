@@ -50,6 +50,7 @@ const char* const kWdtClock[] = {"HFO(16MHz)", "LFO(256KHz)", "BIT overflow"};
 // enable bit last; the captures need EINT10..12; the interrupts are IE1 bits 4..6, vectors 9..11.
 constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
                                             .timer2CountsHfo = true,
+                                            .timer2Prescalers = {},
                                             .hfoOrder = common::CandidateOrder::ProductFirst,
                                             .timer1OutputB = false,
                                             .polarityLowAtFirstBuild = true,
@@ -170,7 +171,7 @@ bool CDev_Hastel01::LoadProject() {
   bool ok = LoadWith([this](const CDataReader* in) {
     ReadADC(in);
     ReadBIT(in);
-    ReadEXTINT(in);
+    jorval::ReadExtIntRecords(extInt, in);
     ReadI2C(in);
     jorval::ReadThreeTimers(timer, in, true);
     ReadUART(in);
@@ -187,7 +188,7 @@ bool CDev_Hastel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     WriteADC(out);
     WriteBIT(out);
-    WriteEXTINT(out);
+    jorval::WriteExtIntRecords(extInt, out);
     WriteI2C(out);
     jorval::WriteThreeTimers(timer, out, true);
     WriteUART(out);
@@ -228,24 +229,6 @@ bool CDev_Hastel01::ReadBIT(const CDataReader* in) {
 bool CDev_Hastel01::WriteBIT(CDataWriter* out) {
   if (!out) return false;
   out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Hastel01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 12) return;
-    jorval::extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-  });
-  return true;
-}
-
-bool CDev_Hastel01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 13; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
   return true;
 }
 

@@ -32,8 +32,6 @@ class CDev_Hastel01 : public CDev_Parent {
   virtual bool WriteADC(CDataWriter* out);
   virtual bool ReadBIT(const CDataReader* in);
   virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);

@@ -116,7 +116,7 @@ bool CDev_Jorval02::LoadProject() {
     bit.Read(in);
     bod.Read(in);
     buzzer.Read(in, common::kBuzzerWithSubClock);
-    ReadEXTINT(in);
+    jorval::ReadExtIntRecords(extInt, in);
     ReadI2C(in);
     jorval::ReadSpiRecords(spi, in);
     jorval::ReadThreeTimers(timer, in);
@@ -136,7 +136,7 @@ bool CDev_Jorval02::SaveProject() {
     bit.Write(out);
     bod.Write(out);
     buzzer.Write(out, common::kBuzzerWithSubClock);
-    WriteEXTINT(out);
+    jorval::WriteExtIntRecords(extInt, out);
     WriteI2C(out);
     jorval::WriteSpiRecords(spi, out);
     jorval::WriteThreeTimers(timer, out);
@@ -150,24 +150,6 @@ bool CDev_Jorval02::SaveProject() {
 
 bool CDev_Jorval02::ReadClock(const CDataReader* in) { return clock.Read(in); }
 bool CDev_Jorval02::WriteClock(CDataWriter* out) { return clock.Write(out); }
-
-bool CDev_Jorval02::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 13) return;
-    jorval::extIntStruct& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-  });
-  return true;
-}
-
-bool CDev_Jorval02::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 14; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
 
 bool CDev_Jorval02::ReadI2C(const CDataReader* in) {
   if (!in) return false;

@@ -211,6 +211,22 @@ void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name) {
 
 // ---- Serial channels ---------------------------------------------------------------------------
 
+void ReadExtIntRecords(std::span<extIntStruct> inputs, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(inputs.size())) return;
+    extIntStruct& e = inputs[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
+  });
+}
+
+void WriteExtIntRecords(std::span<const extIntStruct> inputs, CDataWriter* out) {
+  if (!out) return;
+  for (size_t n = 0; n < inputs.size(); ++n)
+    out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
+}
+
 void ReadSpiRecords(std::span<spiStruct> spi, const CDataReader* in) {
   if (!in) return;
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {

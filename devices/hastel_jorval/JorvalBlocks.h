@@ -75,6 +75,11 @@ struct tmrStruct {
   int matchCount[2] = {};
 };
 
+// "EXTINT<n> use int detection" of inputs 0 .. size - 1: every line is read, the last line of an
+// input wins, a number outside the inputs is skipped.
+void ReadExtIntRecords(std::span<extIntStruct> inputs, const CDataReader* in);
+void WriteExtIntRecords(std::span<const extIntStruct> inputs, CDataWriter* out);
+
 // ---- Clock ---------------------------------------------------------------------------------
 
 struct ClockBlock {

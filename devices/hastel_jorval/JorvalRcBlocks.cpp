@@ -143,21 +143,13 @@ bool WriteRcBod(const RcPartSettings& s, CDataWriter* out) {
 }
 
 bool ReadRcExtInt(RcPartSettings& s, const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    extIntStruct& e = s.extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-  });
-  return true;
+  ReadExtIntRecords(s.extInt, in);
+  return in != nullptr;
 }
 
 bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, s.extInt[n].use, s.extInt[n].interrupt, s.extInt[n].detection);
-  return true;
+  WriteExtIntRecords(s.extInt, out);
+  return out != nullptr;
 }
 
 bool ReadRcTimers(RcPartSettings& s, const CDataReader* in) { return ReadThreeTimers(s.timer, in); }
