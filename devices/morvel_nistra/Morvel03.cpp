@@ -92,18 +92,6 @@ bool CDev_Morvel03::SaveProject() {
   });
 }
 
-bool CDev_Morvel03::ReadClock(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadTouchPartClock(in, clockSource, clockDivider);
-  return true;
-}
-
-bool CDev_Morvel03::WriteClock(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteTouchPartClock(out, clockSource, clockDivider);
-  return true;
-}
-
 bool CDev_Morvel03::ReadUART(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("UART"))
@@ -122,10 +110,6 @@ bool CDev_Morvel03::WriteUART(CDataWriter* out) {
 }
 
 // ---- Property groups ----------------------------------------------------------------------
-
-bool CDev_Morvel03::BuildClockProperties(CPropertyGrid* grid) {
-  return morvel::BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider) != nullptr;
-}
 
 bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;

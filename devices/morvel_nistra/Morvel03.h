@@ -10,7 +10,7 @@
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Morvel03 : public CDev_Parent {
+class CDev_Morvel03 : public morvel::TouchPartDevice {
  public:
   CDev_Morvel03();
   ~CDev_Morvel03() override;
@@ -26,9 +26,6 @@ class CDev_Morvel03 : public CDev_Parent {
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
@@ -48,9 +45,6 @@ class CDev_Morvel03 : public CDev_Parent {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz
-  int clockDivider = 0;  // 1, 2, 4, 8
-
   bool bitUse = false;
   bool bitInterrupt = false;
   int bitPeriod = 5;

@@ -100,18 +100,6 @@ bool CDev_Morvel04::SaveProject() {
   });
 }
 
-bool CDev_Morvel04::ReadClock(const CDataReader* in) {
-  if (!in) return false;
-  morvel::ReadTouchPartClock(in, clockSource, clockDivider);
-  return true;
-}
-
-bool CDev_Morvel04::WriteClock(CDataWriter* out) {
-  if (!out) return false;
-  morvel::WriteTouchPartClock(out, clockSource, clockDivider);
-  return true;
-}
-
 bool CDev_Morvel04::ReadBIT(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %d", {bitUse, bitInterrupt, bitClock8k, bitPeriod});
@@ -158,10 +146,6 @@ bool CDev_Morvel04::WriteTMR(CDataWriter* out) {
 }
 
 // ---- Property groups ----------------------------------------------------------------------
-
-bool CDev_Morvel04::BuildClockProperties(CPropertyGrid* grid) {
-  return morvel::BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider) != nullptr;
-}
 
 bool CDev_Morvel04::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;

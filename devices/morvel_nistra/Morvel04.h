@@ -11,7 +11,7 @@
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Morvel04 : public CDev_Parent {
+class CDev_Morvel04 : public morvel::TouchPartDevice {
  public:
   CDev_Morvel04();
   ~CDev_Morvel04() override;
@@ -25,9 +25,6 @@ class CDev_Morvel04 : public CDev_Parent {
   void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
@@ -54,9 +51,6 @@ class CDev_Morvel04 : public CDev_Parent {
   void BestFitTimer(double fx);
 
   // ---- Settings ----
-  int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz
-  int clockDivider = 0;  // internal RC divided by 1, 2, 4, 8
-
   bool bitUse = false;
   bool bitInterrupt = false;
   bool bitClock8k = false;  // BIT clock 8 kHz, else 4 kHz

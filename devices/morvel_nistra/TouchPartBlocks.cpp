@@ -209,4 +209,20 @@ void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int 
   AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }
 
+bool TouchPartDevice::ReadClock(const CDataReader* in) {
+  if (!in) return false;
+  ReadTouchPartClock(in, clockSource, clockDivider);
+  return true;
+}
+
+bool TouchPartDevice::WriteClock(CDataWriter* out) {
+  if (!out) return false;
+  WriteTouchPartClock(out, clockSource, clockDivider);
+  return true;
+}
+
+bool TouchPartDevice::BuildClockProperties(CPropertyGrid* grid) {
+  return BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider) != nullptr;
+}
+
 }  // namespace morvel

@@ -7,11 +7,11 @@
 
 #include <string_view>
 
+#include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
 class CDataWriter;
-class CDev_Parent;
 class CGridProperty;
 class CPropertyGrid;
 struct settingStruct;
@@ -62,5 +62,17 @@ void StoreWdtEdit(WdtFields w, const CGridProperty* prop);
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count);
 // The same with the interrupt enabled through `irq`.
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count, IrqEnable irq);
+
+// ---- The device shape ------------------------------------------------------------------------------
+// What these parts' devices share as they are: the clock settings, their record and their group.
+class TouchPartDevice : public CDev_Parent {
+ public:
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+
+  int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz
+  int clockDivider = 0;  // internal RC divided by 1, 2, 4, 8
+};
 
 }  // namespace morvel
