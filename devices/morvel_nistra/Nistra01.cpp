@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -298,10 +299,10 @@ bool CDev_Nistra01::ReadTMR(const CDataReader* in) {
     timerSetting& t = timers[n];
     const int fields = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                                   {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs,
-                                   t.tdrValue, t.pwmHighFirst, t.pwmDuty});
+                                   t.tdr, t.pwmHighFirst, t.pwmDutyPercent});
     t.function = ClampIndex(t.function, 3, 0);
-    t.tdrValue &= 0xFFFF;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+    t.tdr &= 0xFFFF;
+    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
     if (fields >= 9) t.polarityChosen = true;
   });
   return true;
@@ -312,7 +313,7 @@ bool CDev_Nistra01::WriteTMR(CDataWriter* out) {
   for (int n = 0; n < 7; ++n) {
     const timerSetting& t = timers[n];
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
-                t.periodMs, t.tdrValue, t.pwmHighFirst, t.pwmDuty);
+                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDutyPercent);
   }
   return true;
 }
@@ -440,13 +441,13 @@ void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
   AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
                   "Specifies the timer or PWM frequency");
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdrValue), "Specifies the TDR (CDR) register value");
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   // A new project's PWM outputs start "Low first" at the first grid build; a polarity read from
   // the working data file or chosen in the grid stays through later builds.
   if (!t.polarityChosen) t.pwmHighFirst = false;
   t.polarityChosen = true;
   AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (n >= 2) AddOneShotProperty(s, n);
 }
 
@@ -622,10 +623,10 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
         t.periodMs = real <= 0 ? morvel::kTimeFloor : real;
       else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real))
         t.periodMs = 1000 / (real <= 0 ? morvel::kTimeFloor : real);
-      else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, hex)) t.tdrValue = hex & 0xFFFF;
+      else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
       else if (IsNamed(prop, "PWM polarity")) t.pwmHighFirst = on;
       else if (IsNamed(prop, "PWM duty (%)") && ReadItemLeadingDouble(prop, real))
-        t.pwmDuty = ClampReal(real, 0.0, 100.0);
+        t.pwmDutyPercent = ClampReal(real, 0.0, 100.0);
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
@@ -748,8 +749,8 @@ void CDev_Nistra01::ShowTimerChannel(CGridProperty* sub, int n) {
   if (n >= 2) ShowItem(sub, 9, pwm);
   SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
   SetItemText(sub, 5, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
-  SetItemText(sub, 6, n < 2 ? Fmt("0x%02X", t.tdrValue & 0xFF) : Fmt("0x%04X", t.tdrValue & 0xFFFF));
-  SetItemText(sub, 8, Fmt("%.6lf", t.pwmDuty));
+  SetItemText(sub, 6, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(sub, 8, Fmt("%.6lf", t.pwmDutyPercent));
 }
 
 bool CDev_Nistra01::UpdatePropertyValues(CPropertyGrid* grid) {
@@ -857,29 +858,11 @@ void CDev_Nistra01::BestFitScl(double fx, int n) {
   s.sclDutyTyped = false;
 }
 
+// Timer0 and Timer1 are the 8-bit timer; a period on EC is kept as the working data file holds it,
+// so a reopened project shows the same period and frequency.
 void CDev_Nistra01::BestFitTimer01(int n, double fx) {
   if (n < 0 || n > 1) return;
-  timerSetting& t = timers[n];
-  if (t.function == 2) {
-    const common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDuty);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDuty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    // No search reaches this period: it is kept as the working data file holds it, so a
-    // reopened project shows the same period and frequency.
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdrValue;
-    t.periodMs = AsSaved(t.periodMs);
-  } else {
-    const common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256,
-                                                common::CandidateOrder::QuotientFirst);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
+  common::FitEightBitTimer0(timers[n], timers[n].externalInput, fx, common::CandidateOrder::QuotientFirst);
 }
 
 void CDev_Nistra01::BestFitTimer23456(int n, double fx) {
@@ -888,7 +871,7 @@ void CDev_Nistra01::BestFitTimer23456(int n, double fx) {
   const bool pwm = t.function == 2;
   if (!pwm && t.externalInput) {
     t.prescalerIndex = 7;
-    t.periodCount = t.tdrValue;
+    t.periodCount = t.tdr;
     t.periodMs = AsSaved(t.periodMs);
     return;
   }
@@ -898,9 +881,9 @@ void CDev_Nistra01::BestFitTimer23456(int n, double fx) {
   t.periodCount = r.counts - 1;
   t.periodMs = r.periodMs;
   if (!pwm) return;
-  const common::DutyFit d = common::FitDuty(r.counts, t.pwmDuty);
+  const common::DutyFit d = common::FitDuty(r.counts, t.pwmDutyPercent);
   t.dutyCount = d.dutyCount;
-  t.pwmDuty = d.dutyPercent;
+  t.pwmDutyPercent = d.dutyPercent;
 }
 
 void CDev_Nistra01::BestFitBaud(double fx, int n) {
@@ -1278,7 +1261,7 @@ void CDev_Nistra01::EmitTimer01Init() {
         break;
       case 2: {
         Comment(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
-        Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+        Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
         const int pwmPin = FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x40 : 0;
         Line(h, Fmt("T%dCR = 0x%02X;", n, b | 0x10 | pwmPin), "PWM setting");
         Line(h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF), "period count");
@@ -1337,7 +1320,7 @@ void CDev_Nistra01::EmitTimer23456Init() {
         break;
       case 2:
         Comment(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
-        Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
+        Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
         Line(h, Fmt("T%dCRH = 0x%02X;", n, FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x22 : 0x20),
              "PWM setting High, 1 shot mode");
         if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");

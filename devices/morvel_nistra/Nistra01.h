@@ -44,11 +44,11 @@ class CDev_Nistra01 : public CDev_Parent {
     bool externalInput = false;
     int function = 0;  // 0 timer, 1 capture, 2 PWM
     double periodMs = 1.0;  // requested, then achieved
-    int tdrValue = 0;
+    int tdr = 0;
     bool pwmHighFirst = false;
     // Set once the polarity came from the working data file or a grid build: later builds keep it.
     bool polarityChosen = false;
-    double pwmDuty = 50.0;  // per cent; requested, then achieved
+    double pwmDutyPercent = 50.0;  // per cent; requested, then achieved
     // Found by the search at every refresh.
     int prescalerIndex = 0;  // 7 for the external input
     int periodCount = 0;

@@ -181,8 +181,8 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_EQ(d().spis[0].speed, 0);
   EXPECT_TRUE(d().spis[0].rxEnable);
   EXPECT_EQ(d().timers[1].function, 0);
-  EXPECT_EQ(d().timers[1].tdrValue, 74565 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(d().timers[1].pwmDuty, 0.0);
+  EXPECT_EQ(d().timers[1].tdr, 74565 & 0xFFFF);
+  EXPECT_DOUBLE_EQ(d().timers[1].pwmDutyPercent, 0.0);
   EXPECT_EQ(d().timers[4].function, 1);
   EXPECT_DOUBLE_EQ(d().timers[4].periodMs, 4.0);
   EXPECT_FALSE(d().timers[4].pwmHighFirst);
@@ -209,7 +209,7 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d().buzzerFrequency, 777.0);
   EXPECT_TRUE(d().timers[2].interrupt);
   EXPECT_DOUBLE_EQ(d().timers[2].periodMs, 1.0);
-  EXPECT_EQ(d().timers[2].tdrValue, 0);
+  EXPECT_EQ(d().timers[2].tdr, 0);
 
   // Unreadable file: nothing changes.
   std::filesystem::remove(f.workFile());
@@ -239,7 +239,7 @@ TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
   d().spis[1].edge = 3;
   d().spis[1].speed = 6;
   d().timers[3].use = d().timers[3].externalInput = true;
-  d().timers[3].tdrValue = 0x1234;
+  d().timers[3].tdr = 0x1234;
   d().timers[0].function = 2;
   d().uarts[1].use = d().uarts[1].synchronous = true;
   d().wdtCount = 0x40;
@@ -361,8 +361,8 @@ TEST_F(Nistra01Test, TimerSearches) {
     t.function = r.function;
     t.externalInput = r.external;
     t.periodMs = r.ms;
-    t.pwmDuty = r.duty;
-    t.tdrValue = 0x40;
+    t.pwmDutyPercent = r.duty;
+    t.tdr = 0x40;
     t.dutyCount = 0;
     if (r.n < 2) d().BestFitTimer01(r.n, fx);
     else d().BestFitTimer23456(r.n, fx);
@@ -370,7 +370,7 @@ TEST_F(Nistra01Test, TimerSearches) {
     EXPECT_EQ(t.periodCount, r.periodCount) << r.n << " " << r.ms;
     EXPECT_EQ(t.dutyCount, r.dutyCount) << r.n << " " << r.ms;
     EXPECT_NEAR(t.periodMs, r.achievedMs, 1e-12) << r.n << " " << r.ms;
-    EXPECT_NEAR(t.pwmDuty, r.achievedDuty, 1e-9) << r.n << " " << r.ms;
+    EXPECT_NEAR(t.pwmDutyPercent, r.achievedDuty, 1e-9) << r.n << " " << r.ms;
   }
 }
 
@@ -881,7 +881,7 @@ TEST_F(Nistra01Test, EightBitTimerLines) {
   t0.function = 0;
   t0.interrupt = false;
   t0.externalInput = true;
-  t0.tdrValue = 0x40;
+  t0.tdr = 0x40;
   d().timers[1].use = true;
   d().timers[1].function = 1;
   f.Refresh();
@@ -902,13 +902,13 @@ TEST_F(Nistra01Test, SixteenBitTimerLines) {
   t5.use = true;
   t5.function = 2;
   t5.periodMs = 1.0;
-  t5.pwmDuty = 25.0;
+  t5.pwmDutyPercent = 25.0;
   d().pwmMode[5] = 1;
   d().timers[4].use = d().timers[4].interrupt = true;
   d().timers[6].use = d().timers[6].interrupt = true;
   d().timers[6].function = 1;
   d().timers[6].externalInput = true;
-  d().timers[6].tdrValue = 0x1234;
+  d().timers[6].tdr = 0x1234;
   f.Refresh();
   EXPECT_EQ(f.Body("void Timer23456_init()"),
             (Lines{C("initialize Timer4~9"), C("16bit timer4, period = 1.000000mS"),
@@ -1081,7 +1081,7 @@ TEST_F(Nistra01Test, RefreshAndReopenChangeNothing) {
     t.use = true;
     t.function = n % 3;
     t.periodMs = 0.3333 * (n + 1);
-    t.pwmDuty = 12.345;
+    t.pwmDutyPercent = 12.345;
   }
   d().timers[4].function = 0;
   d().timers[4].externalInput = true;
