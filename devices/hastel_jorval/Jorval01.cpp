@@ -142,9 +142,6 @@ bool CDev_Jorval01::SaveProject() {
   });
 }
 
-bool CDev_Jorval01::ReadClock(const CDataReader* in) { return clock.Read(in); }
-bool CDev_Jorval01::WriteClock(CDataWriter* out) { return clock.Write(out); }
-
 bool CDev_Jorval01::ReadI2C(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
@@ -195,8 +192,6 @@ bool CDev_Jorval01::WriteUSART(CDataWriter* out) {
   return true;
 }
 
-double CDev_Jorval01::GetSystemClock() { return clock.SystemClock(); }
-
 bool CDev_Jorval01::PinHasFeature(int pin, int feature) {
   // The first names are compared with their letter case: "p07" is no debounce pin.
   const std::string name = GetPinFunctionName(NameIndex(0), pin);
@@ -215,12 +210,6 @@ bool CDev_Jorval01::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Property groups ------------------------------------------------------------------------
-
-bool CDev_Jorval01::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  clock.Build(*this, grid);
-  return true;
-}
 
 bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;

@@ -22,7 +22,7 @@ struct Jorval01I2c {
   int sclHighCount = 0;  // computed
 };
 
-class CDev_Jorval01 : public CDev_Parent {
+class CDev_Jorval01 : public jorval::ClockPartDevice {
  public:
   CDev_Jorval01();
   ~CDev_Jorval01() override;
@@ -31,15 +31,11 @@ class CDev_Jorval01 : public CDev_Parent {
   bool SaveProject() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
@@ -60,9 +56,6 @@ class CDev_Jorval01 : public CDev_Parent {
   void BestFitSpi(double fx, int n);
 
   // ---- Settings ----
-  jorval::ClockBlock clock;
-  jorval::AdcBlock adc;
-  jorval::BitBlock bit;
   common::BodLevelsBlock bod;
 
   common::BuzzerBlock buzzer;

@@ -148,9 +148,6 @@ bool CDev_Jorval02::SaveProject() {
   });
 }
 
-bool CDev_Jorval02::ReadClock(const CDataReader* in) { return clock.Read(in); }
-bool CDev_Jorval02::WriteClock(CDataWriter* out) { return clock.Write(out); }
-
 bool CDev_Jorval02::ReadI2C(const CDataReader* in) {
   if (!in) return false;
   common::ReadI2cRecord(i2c, in);
@@ -192,8 +189,6 @@ bool CDev_Jorval02::WriteUSART(CDataWriter* out) {
   return true;
 }
 
-double CDev_Jorval02::GetSystemClock() { return clock.SystemClock(); }
-
 bool CDev_Jorval02::PinHasFeature(int pin, int feature) {
   // The first names are compared with their letter case: "p35" is no debounce pin.
   const std::string name = GetPinFunctionName(NameIndex(0), pin);
@@ -212,12 +207,6 @@ bool CDev_Jorval02::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Property groups ------------------------------------------------------------------------
-
-bool CDev_Jorval02::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  clock.Build(*this, grid);
-  return true;
-}
 
 bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;

@@ -12,7 +12,7 @@
 #include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/Device.h"
 
-class CDev_Jorval02 : public CDev_Parent {
+class CDev_Jorval02 : public jorval::ClockPartDevice {
  public:
   CDev_Jorval02();
   ~CDev_Jorval02() override;
@@ -21,14 +21,10 @@ class CDev_Jorval02 : public CDev_Parent {
   bool SaveProject() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
@@ -49,9 +45,6 @@ class CDev_Jorval02 : public CDev_Parent {
   void BestFitSpi(double fx, int n);
 
   // ---- Settings ----
-  jorval::ClockBlock clock;
-  jorval::AdcBlock adc;
-  jorval::BitBlock bit;
   common::BodLevelsBlock bod;
 
   common::BuzzerBlock buzzer;

@@ -209,6 +209,18 @@ void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name) {
   dev.RequirePinFunction(Fmt("%s%d", name, channel), Fmt("SPI%d", channel));
 }
 
+// ---- The device shape ---------------------------------------------------------------------------
+
+double ClockPartDevice::GetSystemClock() { return clock.SystemClock(); }
+bool ClockPartDevice::ReadClock(const CDataReader* in) { return clock.Read(in); }
+bool ClockPartDevice::WriteClock(CDataWriter* out) { return clock.Write(out); }
+
+bool ClockPartDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  clock.Build(*this, grid);
+  return true;
+}
+
 // ---- Serial channels ---------------------------------------------------------------------------
 
 void ReadExtIntRecords(std::span<extIntStruct> inputs, const CDataReader* in) {

@@ -130,6 +130,21 @@ struct BitBlock {
   void Emit(CDev_Parent& dev) const;
 };
 
+// ---- The device shape ---------------------------------------------------------------------------
+// What the Jorval parts with the full clock block forward alike: the clock, its record and group,
+// and the A/D converter and basic interval timer they all have.
+class ClockPartDevice : public CDev_Parent {
+ public:
+  double GetSystemClock() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+
+  ClockBlock clock;
+  AdcBlock adc;
+  BitBlock bit;
+};
+
 // ---- Serial helpers ---------------------------------------------------------------------------
 
 // USART SPI clock = fx / (16(k+1)), k 2..255, the request kept within [fx/4096, fx/48].
