@@ -6,11 +6,9 @@
 
 #include <span>
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
+#include "framework/Device.h"
+#include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
 
 namespace common {
 
