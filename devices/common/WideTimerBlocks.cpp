@@ -1,5 +1,7 @@
 #include "devices/common/WideTimerBlocks.h"
 
+#include <string>
+
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -9,30 +11,31 @@ namespace common {
 
 void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int high, int lowBits) {
   const int n = t.n;
+  const std::string pin = t.inputPin ? std::string(t.inputPin) : Fmt("EC%d", n);
   int bits;
   if (t.extInput) {
     bits = 0xE0;
-    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    dev.RequirePinFunction(pin, Fmt("Timer%d", n));
   } else {
     bits = (t.clockSelect & 7) << 5;
   }
   bits |= lowBits;
   switch (t.function) {
     case 0:
-      AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+      AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input %s", n, pin.c_str())
                              : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
                   h, nullptr);
       AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
       AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
-      if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (t.extInput) AddCodeLine(Fmt("select %s rising edge", pin.c_str()), h, Fmt("//T%dCRL |= 0x02;", n));
       break;
     case 1:
-      AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+      AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input %s", n, pin.c_str())
                              : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
                   h, nullptr);
       AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
       AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
-      if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (t.extInput) AddCodeLine(Fmt("select %s rising edge", pin.c_str()), h, Fmt("//T%dCRL |= 0x02;", n));
       if (!t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
       break;
     case 2:

@@ -24,6 +24,8 @@ struct WideTimerLines {
   int count = 0;
   int dutyCount = 0;
   bool captureReady = false;  // external interrupt n + 10 used with its interrupt
+  // The external input's pin function where it is not "EC<n>" (a part whose Timer5 counts EC15).
+  const char* inputPin = nullptr;
 };
 
 struct WideTimerTexts {

@@ -1,7 +1,6 @@
 #include "devices/tavel2/Tavel10.h"
 
 #include <cmath>
-#include <functional>
 #include <span>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
@@ -1211,9 +1210,10 @@ void CDev_Tavel10::EmitSPIInit() {
   }
 }
 
+bool CDev_Tavel10::CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
+
 void CDev_Tavel10::CaptureWarning(int n) {
-  const Tavel10ExtIntSettings& e = extInts[n + 10];
-  if (!(e.use && e.interrupt)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+  if (!CaptureReady(n)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
 }
 
 void CDev_Tavel10::EmitTimer01Init() {
@@ -1264,44 +1264,25 @@ void CDev_Tavel10::EmitTimer01Init() {
 
 namespace {
 
-// The lines of one 16-bit timer (Timer2..Timer5) up to its interrupt enable. `ecName` is the
-// external input's pin function; `highBase` the CRH bits of the count source.
-void EmitSixteenBitTimer(const char* h, int n, const Tavel10TimerSettings& t, bool repeat, int highBase,
-                         const std::string& ecName, const std::function<void()>& captureWarning) {
-  int clockBits = (t.clockSelect & 7) * 32;
-  bool ext = t.inputSource == 1;
-  std::string external = Fmt("use external input %s", ecName.c_str());
-  auto ecLine = [&] {
-    if (ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select %s rising edge", ecName.c_str()));
-  };
-  switch (t.function) {
-    case 0:
-      CommentLine(h, ext ? Fmt("16bit timer%d, %s", n, external.c_str()) : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase), "timer setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits), "timer setting Low");
-      ecLine();
-      break;
-    case 1:
-      CommentLine(h, ext ? Fmt("16bit capture%d, %s", n, external.c_str())
-                         : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase | 0x10), "capture setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits), "capture setting Low");
-      ecLine();
-      captureWarning();
-      break;
-    case 2:
-      CommentLine(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
-      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase | 0x20), "PWM setting High, 1 shot mode");
-      if (repeat) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits | (t.polarityHigh ? 0x00 : 0x04)), "PWM setting Low");
-      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-      break;
-    default: break;
-  }
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF), "period count Low");
+// The emitter's view of 16-bit timer n; `inputPin` names its external input where it is not EC<n>.
+common::WideTimerLines SixteenBitLinesOf(int n, const Tavel10TimerSettings& t, bool repeat, bool captureReady,
+                                         const char* inputPin) {
+  common::WideTimerLines w;
+  w.n = n;
+  w.use = t.use;
+  w.interrupt = t.interrupt;
+  w.extInput = t.inputSource == 1;
+  w.function = t.function;
+  w.periodMs = t.periodMs;
+  w.dutyPercent = t.dutyPercent;
+  w.polarityHigh = t.polarityHigh;
+  w.repeat = repeat;
+  w.clockSelect = t.clockSelect;
+  w.count = t.count;
+  w.dutyCount = t.dutyCount;
+  w.captureReady = captureReady;
+  w.inputPin = inputPin;
+  return w;
 }
 
 }  // namespace
@@ -1316,9 +1297,9 @@ void CDev_Tavel10::EmitTimer234Init() {
     if (!t.use) continue;
     if (!first) EmptyLine(h);
     first = false;
-    if (t.clockSelect == 7) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
     // The one-shot item stores its choice in bit 0; the grid shows that bit.
-    EmitSixteenBitTimer(h, n, t, (pwmMode[n] & 1) != 0, 0x01, Fmt("EC%d", n), [this, n] { CaptureWarning(n); });
+    common::EmitWideTimerModeLines(*this, FuncHeader(h),
+                                   SixteenBitLinesOf(n, t, (pwmMode[n] & 1) != 0, CaptureReady(n), nullptr), 0x01, 0);
     if (t.interrupt) {
       Line(h, Fmt("IE2 |= 0x%02X;", 0x04 << (n - 2)), Fmt("Enable Timer%d interrupt", n));
       EmitInterruptRoutine(12 + n);
@@ -1335,8 +1316,8 @@ void CDev_Tavel10::EmitTimer5Init() {
   const char* h = "void Timer5_init()";
   OpenInitFunction(FuncHeader(h), "initialize Timer5");
   int highBase = t.inputSource == 3 ? 0x09 : 0x01;
-  if (t.inputSource == 1) RequirePinFunction("EC15", "Timer5");
-  EmitSixteenBitTimer(h, 5, t, (pwmMode[5] & 1) != 0, highBase, "EC15", [this] { CaptureWarning(5); });
+  common::EmitWideTimerModeLines(*this, FuncHeader(h),
+                                 SixteenBitLinesOf(5, t, (pwmMode[5] & 1) != 0, CaptureReady(5), "EC15"), highBase, 0);
   if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Timer5 interrupt");
   EmptyLine(h);
   Line(h, "T5CRH |= 0x80;", "enable counter 5");

@@ -9,6 +9,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/WideTimerBlocks.h"
 #include "framework/Device.h"
 
 using Tavel10ExtIntSettings = common::EdgeExtInt;
@@ -154,5 +155,6 @@ class CDev_Tavel10 : public CDev_Parent {
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);
   void CaptureWarning(int n);
+  bool CaptureReady(int n) const;
   bool Counted(int n) const;
 };
