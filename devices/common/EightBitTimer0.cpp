@@ -31,7 +31,7 @@ void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
   } else {
     c = (t.prescalerIndex & 0x07) * 2;
   }
-  c |= 0x80;
+  c |= t.outputBits | 0x80;
   switch (t.function) {
     case 0:
       Comment(h, t.external ? std::string("8bit timer, use external input EC0")
@@ -61,6 +61,10 @@ void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
   }
   Line(h, "T0CR |= 0x01;", "clear counter");
   if (t.interrupt) {
+    if (t.intrSourceNotes) {
+      Line(h, "//T0INTR |= 0x20;", "Enable overflow interrupt");
+      Line(h, "//T0INTR |= 0x10;", "Enable match interrupt");
+    }
     Line(h, t.enable, "Enable Timer0 interrupt");
     dev.EmitInterruptRoutine(t.vector);
   }

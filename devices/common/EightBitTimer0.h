@@ -25,6 +25,10 @@ struct EightBitTimer0 {
   bool pwmOverflowInterrupt = false;
   const char* enable = "IE2 |= 0x02;";
   int vector = 13;
+  // Bits a part sets in T0CR besides the clock and the start (a selected timer output pin).
+  int outputBits = 0;
+  // The commented T0INTR lines that choose the interrupt's sources, before its enable.
+  bool intrSourceNotes = false;
 };
 
 // The values of a timer record that names its fields the usual way; the wiring stays default.

@@ -54,6 +54,43 @@ void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTim
   AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
 }
 
+void EmitEightBitTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int controlBits) {
+  const int n = t.n;
+  int bits;
+  if (t.extInput) {
+    bits = 0x0E;
+    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  } else {
+    bits = (t.clockSelect & 7) * 2;
+  }
+  const int control = bits | controlBits;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.extInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                             : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, control));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(t.extInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                             : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x20));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      if (!t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x10));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
+}
+
 void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, const WideTimerTexts& texts) {
   bool any = false;
   for (const WideTimerLines& t : timers) any = any || t.use;

@@ -43,4 +43,9 @@ void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, co
 // interrupt is off.
 void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int high, int lowBits);
 
+// The lines of 8-bit timer n in a joint init function `h`: T<n>CR (the clock code or EC<n>, with
+// `controlBits`) and T<n>DR for a timer, capture or PWM, with the warning of a capture whose
+// external interrupt is off.
+void EmitEightBitTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int controlBits);
+
 }  // namespace common

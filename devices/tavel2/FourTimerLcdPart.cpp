@@ -158,47 +158,10 @@ bool CDev_FourTimerLcdPart::GenerateCode() {
 }
 
 void CDev_FourTimerLcdPart::EmitTimer0Init() {
-  const TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int k;
-  if (t.extInput) {
-    RequirePinFunction("EC0", "Timer0");
-    k = 0x0E;
-  } else {
-    k = (t.clockSelect & 7) * 2;
-  }
-  if (part_.timer0OutputSelect && (Selected("T0o") || Selected("PWM0o"))) k |= 0x40;
-  k |= 0x80;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.extInput ? std::string("8bit timer, use external input EC0")
-                             : Fmt("8bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", k));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      break;
-    case 1:
-      AddCodeLine(t.extInput ? std::string("8bit capture, use external input EC0")
-                             : Fmt("8bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", k | 0x20));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      if (!CaptureInterruptReady(10)) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", k | 0x10));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
-      if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 interrupt");
+  common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], CaptureInterruptReady(10));
+  v.pwmOverflowInterrupt = true;
+  if (part_.timer0OutputSelect && (Selected("T0o") || Selected("PWM0o"))) v.outputBits = 0x40;
+  common::EmitEightBitTimer0(*this, v);
 }
 
 void CDev_FourTimerLcdPart::EmitTimer1Init() {

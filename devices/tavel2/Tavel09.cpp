@@ -559,15 +559,7 @@ void CDev_Tavel09::BestFitTimer2(double fx) {
     common::TakeClockFit(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
     return;
   }
-  t.clockSelect = 0;
-  if (timers[1].extInput) {
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  common::FitMatchCount(t, timers[1], 0, -1);
 }
 
 void CDev_Tavel09::BestFitTimer3(double fx) {

@@ -1212,61 +1212,11 @@ void CDev_Tavel10::EmitSPIInit() {
 
 bool CDev_Tavel10::CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
 
-void CDev_Tavel10::CaptureWarning(int n) {
-  if (!CaptureReady(n)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-}
-
-void CDev_Tavel10::EmitTimer01Init() {
-  if (!timers[0].use && !timers[1].use) return;
-  const char* h = "void Timer01_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer0~1");
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const Tavel10TimerSettings& t = timers[n];
-    if (!t.use) continue;
-    if (!first) EmptyLine(h);
-    first = false;
-    if (t.clockSelect == 7) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    int control = ((t.clockSelect & 7) * 2) | 0x01;
-    bool ext = t.inputSource == 1;
-    switch (t.function) {
-      case 0:
-        CommentLine(h, ext ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                           : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs));
-        Line(h, Fmt("T%dCR = 0x%02X;", n, control), "timer setting");
-        Line(h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF), "period count");
-        break;
-      case 1:
-        CommentLine(h, ext ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                           : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs));
-        Line(h, Fmt("T%dCR = 0x%02X;", n, control | 0x20), "capture setting");
-        Line(h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF), "period count");
-        CaptureWarning(n);
-        break;
-      case 2:
-        CommentLine(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
-        CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-        Line(h, Fmt("T%dCR = 0x%02X;", n, control | 0x10), "PWM setting");
-        Line(h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF), "period count");
-        break;
-      default: break;
-    }
-    if (t.interrupt) {
-      Line(h, Fmt("IE2 |= 0x%02X;", n == 0 ? 0x01 : 0x02), Fmt("Enable Timer%d interrupt", n));
-      EmitInterruptRoutine(12 + n);
-    }
-  }
-  EmptyLine(h);
-  EmptyLine(h);
-  for (int n = 0; n < 2; ++n)
-    if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
-}
-
 namespace {
 
-// The emitter's view of 16-bit timer n; `inputPin` names its external input where it is not EC<n>.
-common::WideTimerLines SixteenBitLinesOf(int n, const Tavel10TimerSettings& t, bool repeat, bool captureReady,
-                                         const char* inputPin) {
+// The emitters' view of timer n; `inputPin` names its external input where it is not EC<n>.
+common::WideTimerLines LinesOf(int n, const Tavel10TimerSettings& t, bool repeat, bool captureReady,
+                                const char* inputPin) {
   common::WideTimerLines w;
   w.n = n;
   w.use = t.use;
@@ -1287,6 +1237,28 @@ common::WideTimerLines SixteenBitLinesOf(int n, const Tavel10TimerSettings& t, b
 
 }  // namespace
 
+void CDev_Tavel10::EmitTimer01Init() {
+  if (!timers[0].use && !timers[1].use) return;
+  const char* h = "void Timer01_init()";
+  OpenInitFunction(FuncHeader(h), "initialize Timer0~1");
+  bool first = true;
+  for (int n = 0; n < 2; ++n) {
+    const Tavel10TimerSettings& t = timers[n];
+    if (!t.use) continue;
+    if (!first) EmptyLine(h);
+    first = false;
+    common::EmitEightBitTimerModeLines(*this, FuncHeader(h), LinesOf(n, t, false, CaptureReady(n), nullptr), 0x01);
+    if (t.interrupt) {
+      Line(h, Fmt("IE2 |= 0x%02X;", n == 0 ? 0x01 : 0x02), Fmt("Enable Timer%d interrupt", n));
+      EmitInterruptRoutine(12 + n);
+    }
+  }
+  EmptyLine(h);
+  EmptyLine(h);
+  for (int n = 0; n < 2; ++n)
+    if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
+}
+
 void CDev_Tavel10::EmitTimer234Init() {
   if (!timers[2].use && !timers[3].use && !timers[4].use) return;
   const char* h = "void Timer234_init()";
@@ -1299,7 +1271,7 @@ void CDev_Tavel10::EmitTimer234Init() {
     first = false;
     // The one-shot item stores its choice in bit 0; the grid shows that bit.
     common::EmitWideTimerModeLines(*this, FuncHeader(h),
-                                   SixteenBitLinesOf(n, t, (pwmMode[n] & 1) != 0, CaptureReady(n), nullptr), 0x01, 0);
+                                   LinesOf(n, t, (pwmMode[n] & 1) != 0, CaptureReady(n), nullptr), 0x01, 0);
     if (t.interrupt) {
       Line(h, Fmt("IE2 |= 0x%02X;", 0x04 << (n - 2)), Fmt("Enable Timer%d interrupt", n));
       EmitInterruptRoutine(12 + n);
@@ -1317,7 +1289,7 @@ void CDev_Tavel10::EmitTimer5Init() {
   OpenInitFunction(FuncHeader(h), "initialize Timer5");
   int highBase = t.inputSource == 3 ? 0x09 : 0x01;
   common::EmitWideTimerModeLines(*this, FuncHeader(h),
-                                 SixteenBitLinesOf(5, t, (pwmMode[5] & 1) != 0, CaptureReady(5), "EC15"), highBase, 0);
+                                 LinesOf(5, t, (pwmMode[5] & 1) != 0, CaptureReady(5), "EC15"), highBase, 0);
   if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Timer5 interrupt");
   EmptyLine(h);
   Line(h, "T5CRH |= 0x80;", "enable counter 5");

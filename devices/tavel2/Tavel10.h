@@ -154,7 +154,6 @@ class CDev_Tavel10 : public CDev_Parent {
   void ComputeValues();
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);
-  void CaptureWarning(int n);
   bool CaptureReady(int n) const;
   bool Counted(int n) const;
 };

@@ -544,15 +544,7 @@ void CDev_Tavel12::BestFitTimer2(double fx) { common::FitWideChannel(timers[2], 
 void CDev_Tavel12::BestFitTimer3(double fx) {
   Tavel12TimerSettings& t = timers[3];
   if (t.function != 2 && t.extInput) {
-    t.clockSelect = 7;
-    if (timers[1].extInput) {
-      t.count = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
+    common::FitMatchCount(t, timers[1], 7, -1);
     return;
   }
   common::FitWideChannel(t, fx, kWidePrescalers, -1);

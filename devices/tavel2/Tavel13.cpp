@@ -736,15 +736,7 @@ void CDev_Tavel13::BestFitTimer3(double f) {
     SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
     return;
   }
-  t.clockSelect = 7;
-  if (timers[1].extInput) {
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  common::FitMatchCount(t, timers[1], 7, 0xFFFF);
 }
 
 void CDev_Tavel13::BestFitTimer45(double f, int n) {
@@ -1096,53 +1088,13 @@ void CDev_Tavel13::EmitSPIInit() {
   }
 }
 
-void CDev_Tavel13::CaptureWarning(int timer, int eint) {
-  if (extInts[eint].use && extInts[eint].interrupt) return;
-  AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", timer, eint), false);
-}
-
 void CDev_Tavel13::EmitTimer0Init() {
-  const auto& t = timers[0];
-  if (!t.use) return;
-  const char* h = "void Timer0_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer0");
-  int bits;
-  if (t.extInput) {
-    RequirePinFunction("EC0", "Timer0");
-    bits = 0x0E;
-  } else {
-    bits = (t.clockSelect & 7) * 2;
-  }
-  const int control = 0x80 | bits;
-  switch (t.function) {
-    case 0:
-      CommentLine(h, t.extInput ? std::string("8bit timer, use external input EC0")
-                                : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Code(h, Fmt("T0CR = 0x%02X;", control), "timer setting");
-      Code(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
-      break;
-    case 1:
-      CommentLine(h, t.extInput ? std::string("8bit capture, use external input EC0")
-                                : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Code(h, Fmt("T0CR = 0x%02X;", control | 0x20), "capture setting");
-      Code(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
-      CaptureWarning(0, 10);
-      break;
-    case 2:
-      CommentLine(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-      Code(h, Fmt("T0CR = 0x%02X;", control | 0x10), "PWM setting");
-      Code(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
-      break;
-    default: break;
-  }
-  Code(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Code(h, "//T0INTR |= 0x20;", "Enable overflow interrupt");
-    Code(h, "//T0INTR |= 0x10;", "Enable match interrupt");
-    EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 interrupt");
-  }
+  common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], extInts[10].use && extInts[10].interrupt);
+  v.pwmOverflowInterrupt = true;
+  v.intrSourceNotes = true;
+  v.enable = "IE2 |= 0x01;";
+  v.vector = 12;
+  common::EmitEightBitTimer0(*this, v);
 }
 
 void CDev_Tavel13::EmitTimer1Init() {

@@ -146,5 +146,4 @@ class CDev_Tavel13 : public CDev_Parent {
   void EmitTimer3Init() { EmitTimer23Init(3); }
   void EmitTimer45Init();
   void EmitUARTInit();
-  void CaptureWarning(int timer, int eint);
 };

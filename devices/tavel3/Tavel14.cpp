@@ -1103,33 +1103,7 @@ void CDev_Tavel14::EmitTimer012Init() {
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    int bits;
-    if (t.extInput) {
-      bits = 0x0E;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      bits = (t.clockSelect & 7) * 2;
-    }
-    const int control = bits | 0x01;
-    if (t.function == 0) {
-      AddCodeLine(t.extInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                             : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, control));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-    } else if (t.function == kFunctionCapture) {
-      AddCodeLine(t.extInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                             : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x20));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-      if (!CaptureReady(n)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-    } else if (t.function == kFunctionPwm) {
-      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x10));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
-    }
+    common::EmitEightBitTimerModeLines(*this, h, common::TimerLinesOf(n, t, false, CaptureReady(n)), 0x01);
     if (t.interrupt) {
       word |= 0x08 << n;
       if (t.function == kFunctionPwm) word |= 0x01 << n;
