@@ -72,27 +72,18 @@ std::string ExtIntName(int n) {
 CDev_Tavel10::~CDev_Tavel10() = default;
 
 void CDev_Tavel10::InitDefaults() {
-  clockSource = 0;
+  ResetSharedSettings();
   intClockIndex = kDefaultIntClock;
-  extClockHz = 8000000.0;
   useFll = fllInterrupt = false;
   fllHz = 1000000.0;
   fllDcoHz = 0.0;
   fllMultiplier = fllScale = fllDivide = 0;
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcTrigger = adcClockIndex = 0;
+  adcTrigger = 0;
   adcSampleHold = 31;
   adcRefTop = adcRefBottom = adcInputSources = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  bitPrescalerIndex = 0;
   buzzer = {};
   for (auto& e : extInts) e = Tavel10ExtIntSettings{};
-  for (auto& c : i2cs) c = Tavel10I2cSettings{};
-  lcdDisplay = lcdPtrBias = false;
-  lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcdPtrBias = false;
   for (auto& s : spis) s = Tavel10SpiSettings{};
   for (int n = 0; n < 6; ++n) {
     timers[n] = Tavel10TimerSettings{};
@@ -101,8 +92,6 @@ void CDev_Tavel10::InitDefaults() {
   for (auto& u : uarts) u = Tavel10UartSettings{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
 }
 
 double CDev_Tavel10::GetSystemClock() {

@@ -57,26 +57,17 @@ CDev_Tavel13::~CDev_Tavel13() = default;
 // ======================================================================================
 
 void CDev_Tavel13::InitDefaults() {
-  clockSource = 0;
+  ResetSharedSettings();
   intClockIndex = 1;
-  extClockHz = 8000000.0;
   useFll = false;
   fllIndex = 0;
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  bitPrescalerIndex = 0;
   bodEnableLvren = bodInterrupt = false;
   bodResetLevel = 1;
   bodIndicatorLevel = 0;
   buzzer = {};
   for (auto& e : extInts) e = Tavel13ExtIntSettings{};
-  for (auto& c : i2cs) c = Tavel13I2cSettings{};
-  lcdDisplay = lcdBias2R = false;
-  lcdBiasResistor = lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcdBias2R = false;
+  lcdBiasResistor = 0;
   sio = common::SioBlock{};
   for (auto& s : spis) s = Tavel13SpiSettings{};
   for (int n = 0; n < 6; ++n) {
@@ -86,8 +77,6 @@ void CDev_Tavel13::InitDefaults() {
   for (auto& u : uarts) u = Tavel13UartSettings{};
   wdtUse = wdtInterrupt = wdtRunInStop = false;
   wdtWindowIndex = wdtOverflowIndex = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
 }
 
 bool CDev_Tavel13::LoadProject() {

@@ -101,24 +101,16 @@ CDev_Tavel14::~CDev_Tavel14() = default;
 // ======================================================================================
 
 void CDev_Tavel14::InitDefaults() {
-  clockSource = 0;
+  ResetSharedSettings();
   intClockIndex = 1;
   pllIndex = 0;
-  extClockHz = 8000000.0;
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcTrigger = adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  bitPrescalerIndex = 0;
+  adcTrigger = 0;
   buzUse = false;
   buzFrequency = 0.0;
   buzCount = buzPrescaler = 0;
   for (auto& e : extInts) e = Tavel14ExtIntSettings{};
-  for (auto& c : i2cs) c = Tavel14I2cSettings{};
-  lcdDisplay = lcdExtPower = false;
-  lcdBiasResistor = lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcdExtPower = false;
+  lcdBiasResistor = 0;
   pwmOutUse = pwmOutIntOverflow = pwmOutIntEmergencyStop = pwmOutIntShotStop = pwmOutIntTrig = false;
   pwmOutDataA = pwmOutDataB = pwmOutDelay = pwmOutFilter = 0;
   for (int& e : pwmOutExtsp) e = 0;
@@ -134,8 +126,6 @@ void CDev_Tavel14::InitDefaults() {
   for (auto& u : uarts) u = Tavel14UartSettings{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
 }
 
 bool CDev_Tavel14::LoadProject() {
