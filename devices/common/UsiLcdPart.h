@@ -4,12 +4,19 @@
 // watch timer. Each part adds its clock choices, its further blocks and its own LCD items.
 #pragma once
 
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 
 class CDev_UsiLcdPart : public CDev_Parent {
  public:
   ~CDev_UsiLcdPart() override = default;
+
+  // The searches of the shared blocks; `fx` is the system clock in Hz.
+  void BestFitBit(double fx) { common::FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex); }
+  void BestFitScl(double fx, int n) {
+    if (n >= 0 && n <= 1) common::FitI2cChannel(i2cs[n], fx);
+  }
 
   // Clock
   int clockSource = 0;

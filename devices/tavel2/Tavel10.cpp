@@ -735,17 +735,8 @@ void CDev_Tavel10::BestFitFll() {
   }
 }
 
-void CDev_Tavel10::BestFitBit(double fx) {
-  common::FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
-}
-
 void CDev_Tavel10::BestFitBuzzer(double fx) {
   buzzer.BestFit(fx);
-}
-
-void CDev_Tavel10::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  common::FitI2cChannel(i2cs[n], fx);
 }
 
 void CDev_Tavel10::UpdateLCDValues(double fx) {

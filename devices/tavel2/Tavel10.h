@@ -68,9 +68,7 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
 
   // ---- Searches (fx in Hz) ----
   void BestFitFll();
-  void BestFitBit(double fx);
   void BestFitBuzzer(double fx);
-  void BestFitScl(double fx, int n);
   void UpdateLCDValues(double fx);
   void BestFitSpi(double fx, int n);
   void BestFitTimer01(int n, double fx);

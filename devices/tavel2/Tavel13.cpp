@@ -626,17 +626,8 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
 // Searches
 // ======================================================================================
 
-void CDev_Tavel13::BestFitBit(double f) {
-  common::FitBitPrescaledFields(f, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
-}
-
 void CDev_Tavel13::BestFitBuzzer(double f) {
   buzzer.BestFit(f);
-}
-
-void CDev_Tavel13::BestFitScl(double f, int n) {
-  if (n < 0 || n > 1) return;
-  common::FitI2cChannel(i2cs[n], f);
 }
 
 void CDev_Tavel13::UpdateLCDValues(double f) {

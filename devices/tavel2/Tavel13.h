@@ -51,9 +51,7 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
 
   // The register-value searches; each reads its request and writes codes and the achieved
   // value back. `f` is the system clock in Hz.
-  void BestFitBit(double f);
   void BestFitBuzzer(double f);
-  void BestFitScl(double f, int n);
   void UpdateLCDValues(double f);
   void BestFitSio(double f) { sio.BestFit(f); }
   void BestFitSpi(double f, int n);
