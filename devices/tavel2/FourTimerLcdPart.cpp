@@ -17,6 +17,21 @@
 namespace {
 const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction2[] = {"Timer", "PWM"};
+const char* const kInputExt[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+
+void AddPeriodItems(CGridProperty* g, const common::TimerChannel& t) {
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+}
+
+void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
 }  // namespace
 
 CDev_FourTimerLcdPart::~CDev_FourTimerLcdPart() = default;
@@ -79,6 +94,28 @@ bool CDev_FourTimerLcdPart::BuildUARTProperties(CPropertyGrid* grid) {
                               AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length")})
     if (item) item->AllowEdit(false);
   return true;
+}
+
+void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
+  TimerSettings& t = timers[0];
+  t.polarityHigh = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
+  AddPeriodItems(g, t);
+  AddDutyItem(g, t);
+}
+
+void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, bool oneShot) {
+  TimerSettings& t = timers[1];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, functionIndex, kFunction2, "Function", "One of: Timer, PWM");
+  AddPeriodItems(g, t);
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddDutyItem(g, t);
+  if (oneShot) AddOneShotProperty(g, 1);
 }
 
 // ---- Searches ----------------------------------------------------------------------------------

@@ -96,6 +96,10 @@ class CDev_FourTimerLcdPart : public CDev_Parent {
  protected:
   explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : part_(part) {}
 
+  // The items of the Timer0 and Timer1 sub-groups; Timer1 shows its function as `functionIndex`
+  // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.
+  void AddTimer0Items(CGridProperty* group);
+  void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
   // The shared settings back to their defaults (the part resets its own).
   void ResetSharedSettings();
   bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }

@@ -25,11 +25,9 @@ const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 5
 const int kDutyDivisor[] = {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 6, 8, 8};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kTimer2Function[] = {"Timer"};
 const char* const kExtInput[] = {"Clock", "External"};
 const char* const kMatchInput[] = {"Clock", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
 
 const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
 const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
@@ -288,29 +286,10 @@ bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[0];
-  t.polarityHigh = false;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, SafeTimerFunction(0, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
-  AddPeriodItems(g, t);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddDutyItem(g, t);
-}
+void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
 
 void CDev_Tavel09::BuildTimer1Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[1];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, SafeTimerFunction(1, t.function) != 0 ? 1 : 0, kTimer1Function, "Function",
-                   "One of: Timer, PWM");
-  AddPeriodItems(g, t);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddDutyItem(g, t);
-  AddOneShotProperty(g, 1);
+  AddTimer1Items(g, SafeTimerFunction(1, timers[1].function) != 0 ? 1 : 0, true);
 }
 
 void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {

@@ -27,7 +27,6 @@ const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60
 const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 3, 2, 2, 1};
 const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kFunction2[] = {"Timer", "PWM"};
 const char* const kInputExt[] = {"Clock", "External"};
 const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
@@ -240,30 +239,9 @@ bool CDev_Tavel12::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Tavel12::BuildTimer0Properties(CGridProperty* g) {
-  Tavel12TimerSettings& t = timers[0];
-  t.polarityHigh = false;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
+void CDev_Tavel12::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
 
-void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) {
-  Tavel12TimerSettings& t = timers[1];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function == 0 ? 0 : 1, kFunction2, "Function", "One of: Timer, PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
+void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) { AddTimer1Items(g, timers[1].function == 0 ? 0 : 1, false); }
 
 void CDev_Tavel12::AddSixteenBitTimerItems(CGridProperty* g, int n, const char* const* inputOptions,
                                            const char* inputHelp) {
