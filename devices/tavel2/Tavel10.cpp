@@ -4,6 +4,7 @@
 #include <span>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -910,74 +911,51 @@ void CDev_Tavel10::EmitPortInit() {
 }
 
 namespace {
-
-struct FunctionBit {
-  const char* name;
-  int value;
+const common::PortFunctionSelect kFunctionSelects[] = {
+    {"P0BFSR = 0x%02X;", "PB1~B0, P03~00",
+     {"SEG55", "SEG54", "T0o", "PWM0o", "BUZo", "Xin", "Xout"},
+     {0x80, 0x40, 0x08, 0x08, 0x04, 0x02, 0x01}},
+    {"P1FSRH = 0x%02X;", "P17~14",
+     {"AN13", "AN12", "AN11", "AN10"},
+     {0x08, 0x04, 0x02, 0x01}},
+    {"P1FSRL = 0x%02X;", "P13~10",
+     {"AN9", "AN8", "op0N", "AN7", "op0out", "AN6", "op0P"},
+     {0x40, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02}},
+    {"P2FSRH = 0x%02X;", "P27~24", {"op1N", "AN5", "op1out", "AN4", "op1P", "AN3", "op2N", "AN2"}, {}},
+    {"P2FSRL = 0x%02X;", "P23~20",
+     {"AN1", "op2out", "AN0", "op2P", "DAC1", "DAC0"},
+     {0x10, 0x20, 0x04, 0x08, 0x02, 0x01}},
+    {"P3FSRH = 0x%02X;", "P37~34",
+     {"SEG53", "SEG52", "SEG51", "SEG50", "RXD0", "SCL0", "MiSo0"},
+     {0x10, 0x08, 0x04, 0x01, 0x02, 0x02, 0x02}},
+    {"P3FSRL = 0x%02X;", "P33~30",
+     {"SEG49", "TXD0", "SDA0", "MoSi0", "SEG48", "SCK0", "SEG47", "SEG46", "T1o", "PWM1o"},
+     {0x20, 0x40, 0x40, 0x40, 0x08, 0x10, 0x04, 0x01, 0x02, 0x02}},
+    {"P4FSRH = 0x%02X;", "P47~44",
+     {"SEG45", "T2o", "PWM2o", "SEG44", "T3o", "PWM3o", "SEG43", "T4o", "PWM4o", "SEG42", "T5o", "PWM5o"},
+     {0x40, 0x80, 0x80, 0x10, 0x20, 0x20, 0x04, 0x08, 0x08, 0x01, 0x02, 0x02}},
+    {"P4FSRL = 0x%02X;", "P43~40",
+     {"SEG41", "RXD1", "SCL1", "MiSo1", "SEG40", "TXD1", "SDA1", "MoSi1", "SEG39", "SCK1", "SEG38"},
+     {0x20, 0x40, 0x40, 0x40, 0x08, 0x10, 0x10, 0x10, 0x02, 0x04, 0x01}},
+    {"P5FSRH = 0x%02X;", "P57~54",
+     {"SEG37", "SEG36", "SEG35", "SEG34"},
+     {0x08, 0x04, 0x02, 0x01}},
+    {"P5FSRL = 0x%02X;", "P53~50",
+     {"SEG33", "MiSo2", "SEG32", "MoSi2", "SEG31", "SCK2", "SEG30"},
+     {0x20, 0x40, 0x08, 0x10, 0x02, 0x04, 0x01}},
+    {"P6FSR = 0x%02X;", "P67~60", {"SEG29", "SEG28", "SEG27", "SEG26", "SEG25", "SEG24", "SEG23", "SEG22"}, {}},
+    {"P7FSR = 0x%02X;", "P77~70", {"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}, {}},
+    {"P8FSR = 0x%02X;", "P87~80", {"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}, {}},
+    {"P9FSR = 0x%02X;", "P97~90",
+     {"COM7", "SEG5", "COM6", "SEG4", "COM5", "SEG3", "COM4", "SEG2", "COM3", "SEG1", "COM2", "SEG0", "COM1", "COM0"},
+     {0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01}},
+    {"PAFSR = 0x%02X;", "PA7~A0",
+     {"CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0", "TXD2"},
+     {0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
 };
-
 }  // namespace
 
-void CDev_Tavel10::EmitPortFunctionSelect() {
-  const char* h = "void port_init()";
-  CommentLine(h, "Set port functions");
-  // Some hundred function names are asked about below: the pins' selected names are gathered once.
-  const SelectedFunctions selected(*this);
-  auto isSelected = [&](const char* name) { return selected.Has(name); };
-  auto mask = [&](std::initializer_list<FunctionBit> bits) {
-    int v = 0;
-    for (const FunctionBit& b : bits)
-      if (isSelected(b.name)) v |= b.value;
-    return v;
-  };
-  auto byPosition = [&](std::initializer_list<const char*> names) {
-    int v = 0, bit = 0x80;
-    for (const char* name : names) {
-      if (isSelected(name)) v |= bit;
-      bit >>= 1;
-    }
-    return v;
-  };
-  auto reg = [&](const char* format, const char* comment, int value) { Line(h, Fmt(format, value & 0xFF), comment); };
-  reg("P0BFSR = 0x%02X;", "PB1~B0, P03~00",
-      mask({{"SEG55", 0x80}, {"SEG54", 0x40}, {"T0o", 0x08}, {"PWM0o", 0x08}, {"BUZo", 0x04}, {"Xin", 0x02},
-            {"Xout", 0x01}}));
-  reg("P1FSRH = 0x%02X;", "P17~14", mask({{"AN13", 0x08}, {"AN12", 0x04}, {"AN11", 0x02}, {"AN10", 0x01}}));
-  reg("P1FSRL = 0x%02X;", "P13~10",
-      mask({{"AN9", 0x40}, {"AN8", 0x10}, {"op0N", 0x20}, {"AN7", 0x04}, {"op0out", 0x08}, {"AN6", 0x01},
-            {"op0P", 0x02}}));
-  reg("P2FSRH = 0x%02X;", "P27~24", byPosition({"op1N", "AN5", "op1out", "AN4", "op1P", "AN3", "op2N", "AN2"}));
-  reg("P2FSRL = 0x%02X;", "P23~20",
-      mask({{"AN1", 0x10}, {"op2out", 0x20}, {"AN0", 0x04}, {"op2P", 0x08}, {"DAC1", 0x02}, {"DAC0", 0x01}}));
-  reg("P3FSRH = 0x%02X;", "P37~34",
-      mask({{"SEG53", 0x10}, {"SEG52", 0x08}, {"SEG51", 0x04}, {"SEG50", 0x01}, {"RXD0", 0x02}, {"SCL0", 0x02},
-            {"MiSo0", 0x02}}));
-  reg("P3FSRL = 0x%02X;", "P33~30",
-      mask({{"SEG49", 0x20}, {"TXD0", 0x40}, {"SDA0", 0x40}, {"MoSi0", 0x40}, {"SEG48", 0x08}, {"SCK0", 0x10},
-            {"SEG47", 0x04}, {"SEG46", 0x01}, {"T1o", 0x02}, {"PWM1o", 0x02}}));
-  reg("P4FSRH = 0x%02X;", "P47~44",
-      mask({{"SEG45", 0x40}, {"T2o", 0x80}, {"PWM2o", 0x80}, {"SEG44", 0x10}, {"T3o", 0x20}, {"PWM3o", 0x20},
-            {"SEG43", 0x04}, {"T4o", 0x08}, {"PWM4o", 0x08}, {"SEG42", 0x01}, {"T5o", 0x02}, {"PWM5o", 0x02}}));
-  reg("P4FSRL = 0x%02X;", "P43~40",
-      mask({{"SEG41", 0x20}, {"RXD1", 0x40}, {"SCL1", 0x40}, {"MiSo1", 0x40}, {"SEG40", 0x08}, {"TXD1", 0x10},
-            {"SDA1", 0x10}, {"MoSi1", 0x10}, {"SEG39", 0x02}, {"SCK1", 0x04}, {"SEG38", 0x01}}));
-  reg("P5FSRH = 0x%02X;", "P57~54", mask({{"SEG37", 0x08}, {"SEG36", 0x04}, {"SEG35", 0x02}, {"SEG34", 0x01}}));
-  reg("P5FSRL = 0x%02X;", "P53~50",
-      mask({{"SEG33", 0x20}, {"MiSo2", 0x40}, {"SEG32", 0x08}, {"MoSi2", 0x10}, {"SEG31", 0x02}, {"SCK2", 0x04},
-            {"SEG30", 0x01}}));
-  reg("P6FSR = 0x%02X;", "P67~60",
-      byPosition({"SEG29", "SEG28", "SEG27", "SEG26", "SEG25", "SEG24", "SEG23", "SEG22"}));
-  reg("P7FSR = 0x%02X;", "P77~70",
-      byPosition({"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}));
-  reg("P8FSR = 0x%02X;", "P87~80", byPosition({"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}));
-  reg("P9FSR = 0x%02X;", "P97~90",
-      mask({{"COM7", 0x80}, {"SEG5", 0x80}, {"COM6", 0x40}, {"SEG4", 0x40}, {"COM5", 0x20}, {"SEG3", 0x20},
-            {"COM4", 0x10}, {"SEG2", 0x10}, {"COM3", 0x08}, {"SEG1", 0x08}, {"COM2", 0x04}, {"SEG0", 0x04},
-            {"COM1", 0x02}, {"COM0", 0x01}}));
-  reg("PAFSR = 0x%02X;", "PA7~A0",
-      mask({{"CAPL", 0x40}, {"CAPH", 0x20}, {"VLC3", 0x10}, {"VLC2", 0x08}, {"VLC1", 0x04}, {"VLC0", 0x02},
-            {"TXD2", 0x01}}));
-}
+void CDev_Tavel10::EmitPortFunctionSelect() { common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects); }
 
 void CDev_Tavel10::EmitStabilizingWait(const char* comment) { common::EmitStabilizingWait(comment); }
 

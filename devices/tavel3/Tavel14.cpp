@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
@@ -850,75 +851,51 @@ void CDev_Tavel14::EmitPortInit() {
 }
 
 namespace {
-struct FunctionBit {
-  const char* name;
-  int value;
+// "SCK" and "SCK0" name the same pin function.
+const common::PortFunctionSelect kFunctionSelects[] = {
+    {"P0FSR = 0x%02X;", "P07~00", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
+    {"P1FSR = 0x%02X;", "P17,16,13,12,11,10",
+     {"Xout", "Xin", "T6o", "PWM6o", "T5o", "PWM5o", "T4o", "PWM4o", "EXTSP2", "T3o", "PWM3o"},
+     {0x40, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01, 0x01}},
+    {"P2FSRH = 0x%02X;", "P27~24",
+     {"COM7", "SEG39", "COM6", "SEG38", "COM5", "SEG37", "PWMOUT", "COM4", "SEG36"},
+     {0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01, 0x01}},
+    {"P2FSRL = 0x%02X;", "P23~20",
+     {"(EXTSP2)", "(T3o)", "(PWM3o)", "SEG35", "SEG34", "SCK3", "SEG33", "MoSi3", "SEG32"},
+     {0x60, 0x40, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P3FSRH = 0x%02X;", "P37~34",
+     {"MiSo3", "SEG31", "SEG30", "SCK2", "SEG29", "MoSi2", "SEG28"},
+     {0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P3FSRL = 0x%02X;", "P33~30",
+     {"MiSo2", "SEG27", "RxD0", "SCL0", "MiSo0", "SEG26", "TxD0", "SDA0", "MoSi0", "SEG25", "SCK", "SCK0", "SEG24"},
+     {0x80, 0x40, 0x20, 0x20, 0x20, 0x10, 0x08, 0x08, 0x08, 0x04, 0x02, 0x02, 0x02}},
+    {"P4FSRH = 0x%02X;", "P47~44",
+     {"SEG23", "BUZo", "SEG22", "T2o", "PWM2o", "SEG21", "T1o", "PWM1o", "SEG20"},
+     {0x40, 0x20, 0x10, 0x08, 0x08, 0x04, 0x02, 0x02, 0x01}},
+    {"P4FSRL = 0x%02X;", "P43~40",
+     {"T0o", "PWM0o", "SEG19", "SEG18", "SEG17", "SEG16"},
+     {0x10, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P5FSRH = 0x%02X;", "P57~54",
+     {"RxD1", "SCL1", "MiSo1", "SEG15", "TxD1", "SDA1", "MoSi1", "SEG14", "SCK1", "SEG13", "SEG12"},
+     {0x40, 0x40, 0x40, 0x20, 0x10, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P5FSRL = 0x%02X;", "P53~50",
+     {"TxD3", "SEG11", "SEG10", "TxD4", "SEG9", "SEG8"},
+     {0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P6FSRH = 0x%02X;", "P65~64",
+     {"AN11", "TxD2", "AN10"},
+     {0x04, 0x02, 0x01}},
+    {"P6FSRL = 0x%02X;", "P63~60",
+     {"LViREF", "AN9", "T7o", "AN8", "T8o", "PWM8AA", "CAPL", "PWM8AB", "CAPH"},
+     {0x80, 0x40, 0x20, 0x10, 0x08, 0x08, 0x04, 0x02, 0x01}},
+    {"P7FSRH = 0x%02X;", "P77~74",
+     {"COM0", "COM1", "COM2", "COM3"},
+     {0x08, 0x04, 0x02, 0x01}},
+    {"P7FSRL = 0x%02X;", "P73~70", {"PWM8CB", "VLC0", "PWM8CA", "VLC1", "PWM8BB", "VLC2", "PWM8BA", "VLC3"}, {}},
+    {"P8FSR = 0x%02X;", "P87~80", {"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"}, {}},
 };
 }  // namespace
 
-void CDev_Tavel14::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
-  AddCodeLine("Set port functions", h, nullptr);
-  auto mask = [&](std::initializer_list<FunctionBit> list) {
-    std::vector<const char*> names;
-    std::vector<int> values;
-    for (const auto& fb : list) {
-      names.push_back(fb.name);
-      values.push_back(fb.value);
-    }
-    return PinFunctionMask(names, values);
-  };
-  auto byPosition = [&](std::initializer_list<const char*> list) {
-    std::vector<const char*> names(list);
-    return PinFunctionMask(names);
-  };
-  auto line = [&](const char* reg, int v, const char* comment) { AddCodeLine(comment, h, Fmt("%s = 0x%02X;", reg, v)); };
-  line("P0FSR", byPosition({"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}), "P07~00");
-  line("P1FSR",
-       mask({{"Xout", 0x40}, {"Xin", 0x20}, {"T6o", 0x10}, {"PWM6o", 0x10}, {"T5o", 0x08}, {"PWM5o", 0x08},
-             {"T4o", 0x04}, {"PWM4o", 0x04}, {"EXTSP2", 0x02}, {"T3o", 0x01}, {"PWM3o", 0x01}}),
-       "P17,16,13,12,11,10");
-  line("P2FSRH",
-       mask({{"COM7", 0x10}, {"SEG39", 0x10}, {"COM6", 0x08}, {"SEG38", 0x08}, {"COM5", 0x04}, {"SEG37", 0x04},
-             {"PWMOUT", 0x02}, {"COM4", 0x01}, {"SEG36", 0x01}}),
-       "P27~24");
-  line("P2FSRL",
-       mask({{"(EXTSP2)", 0x60}, {"(T3o)", 0x40}, {"(PWM3o)", 0x40}, {"SEG35", 0x20}, {"SEG34", 0x10}, {"SCK3", 0x08},
-             {"SEG33", 0x04}, {"MoSi3", 0x02}, {"SEG32", 0x01}}),
-       "P23~20");
-  line("P3FSRH",
-       mask({{"MiSo3", 0x40}, {"SEG31", 0x20}, {"SEG30", 0x10}, {"SCK2", 0x08}, {"SEG29", 0x04}, {"MoSi2", 0x02},
-             {"SEG28", 0x01}}),
-       "P37~34");
-  // "SCK" and "SCK0" name the same pin function.
-  line("P3FSRL",
-       mask({{"MiSo2", 0x80}, {"SEG27", 0x40}, {"RxD0", 0x20}, {"SCL0", 0x20}, {"MiSo0", 0x20}, {"SEG26", 0x10},
-             {"TxD0", 0x08}, {"SDA0", 0x08}, {"MoSi0", 0x08}, {"SEG25", 0x04}, {"SCK", 0x02}, {"SCK0", 0x02},
-             {"SEG24", 0x02}}),
-       "P33~30");
-  line("P4FSRH",
-       mask({{"SEG23", 0x40}, {"BUZo", 0x20}, {"SEG22", 0x10}, {"T2o", 0x08}, {"PWM2o", 0x08}, {"SEG21", 0x04},
-             {"T1o", 0x02}, {"PWM1o", 0x02}, {"SEG20", 0x01}}),
-       "P47~44");
-  line("P4FSRL",
-       mask({{"T0o", 0x10}, {"PWM0o", 0x10}, {"SEG19", 0x08}, {"SEG18", 0x04}, {"SEG17", 0x02}, {"SEG16", 0x01}}),
-       "P43~40");
-  line("P5FSRH",
-       mask({{"RxD1", 0x40}, {"SCL1", 0x40}, {"MiSo1", 0x40}, {"SEG15", 0x20}, {"TxD1", 0x10}, {"SDA1", 0x10},
-             {"MoSi1", 0x10}, {"SEG14", 0x08}, {"SCK1", 0x04}, {"SEG13", 0x02}, {"SEG12", 0x01}}),
-       "P57~54");
-  line("P5FSRL",
-       mask({{"TxD3", 0x20}, {"SEG11", 0x10}, {"SEG10", 0x08}, {"TxD4", 0x04}, {"SEG9", 0x02}, {"SEG8", 0x01}}),
-       "P53~50");
-  line("P6FSRH", mask({{"AN11", 0x04}, {"TxD2", 0x02}, {"AN10", 0x01}}), "P65~64");
-  line("P6FSRL",
-       mask({{"LViREF", 0x80}, {"AN9", 0x40}, {"T7o", 0x20}, {"AN8", 0x10}, {"T8o", 0x08}, {"PWM8AA", 0x08},
-             {"CAPL", 0x04}, {"PWM8AB", 0x02}, {"CAPH", 0x01}}),
-       "P63~60");
-  line("P7FSRH", mask({{"COM0", 0x08}, {"COM1", 0x04}, {"COM2", 0x02}, {"COM3", 0x01}}), "P77~74");
-  line("P7FSRL", byPosition({"PWM8CB", "VLC0", "PWM8CA", "VLC1", "PWM8BB", "VLC2", "PWM8BA", "VLC3"}), "P73~70");
-  line("P8FSR", byPosition({"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"}), "P87~80");
-}
+void CDev_Tavel14::EmitPortFunctionSelect() { common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects); }
 
 void CDev_Tavel14::EmitClockInit() {
   const FuncHeader h("void clock_init()");
