@@ -8,6 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/OsccrClockSteps.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/SixteenBitTimerLines.h"
@@ -843,64 +844,46 @@ void CDev_Tavel13::EmitPortInit() {
 }
 
 namespace {
-struct FunctionBit {
-  const char* name;
-  int value;
+const common::PortFunctionSelect kFunctionSelectsP0P1[] = {
+    {"P0FSR = 0x%02X;", "P06~00",
+     {"SCK1", "RXD1", "SCL1", "MiSo1", "TXD1", "SDA1", "MoSi1", "BUZo", "SCK0", "RXD0", "SCL0", "MiSo0", "TXD0", "SDA0",
+      "MoSi0"},
+     {0x40, 0x20, 0x20, 0x20, 0x10, 0x10, 0x10, 0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01}},
+    {"P1FSR = 0x%02X;", "P17~10", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
+};
+const common::PortFunctionSelect kFunctionSelectsP2LToP9[] = {
+    {"P2FSRL = 0x%02X;", "P23~20",
+     {"SEG36", "TxD2", "SEG35", "SEG34", "SEG33"},
+     {0x08, 0x10, 0x04, 0x02, 0x01}},
+    {"P3FSR = 0x%02X;", "P36~30",
+     {"SEG42", "SEG41", "T5o", "PWM5o", "T4o", "PWM4o", "T3o", "PWM3o", "T2o", "PWM2o", "AVREF"},
+     {0x40, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01}},
+    {"P4FSR = 0x%02X;", "P47~40",
+     {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
+     {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
+    {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
+    {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
+    {"P8FSR = 0x%02X;", "P87~80",
+     {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
+     {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+    {"P9FSR = 0x%02X;", "P93,91,90",
+     {"T0o", "PWM0o", "Xout", "Xin"},
+     {0x04, 0x04, 0x02, 0x01}},
 };
 }  // namespace
 
 void CDev_Tavel13::EmitPortFunctionSelect() {
   const char* h = "void port_init()";
   CommentLine(h, "Set port functions");
-  auto mask = [&](std::initializer_list<FunctionBit> list) {
-    std::vector<const char*> names;
-    std::vector<int> values;
-    for (const auto& fb : list) {
-      names.push_back(fb.name);
-      values.push_back(fb.value);
-    }
-    return PinFunctionMask(names, values);
-  };
-  auto byPosition = [&](std::initializer_list<const char*> list) {
-    std::vector<const char*> names(list);
-    return PinFunctionMask(names);
-  };
-  int p0 = mask({{"SCK1", 0x40}, {"RXD1", 0x20}, {"SCL1", 0x20}, {"MiSo1", 0x20}, {"TXD1", 0x10}, {"SDA1", 0x10},
-                 {"MoSi1", 0x10}, {"BUZo", 0x08}, {"SCK0", 0x04}, {"RXD0", 0x02}, {"SCL0", 0x02}, {"MiSo0", 0x02},
-                 {"TXD0", 0x01}, {"SDA0", 0x01}, {"MoSi0", 0x01}});
-  Code(h, Fmt("P0FSR = 0x%02X;", p0), "P06~00");
-  Code(h, Fmt("P1FSR = 0x%02X;", byPosition({"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"})), "P17~10");
-  int p2h = mask({{"SEG40", 0x10}, {"SEG39", 0x08}, {"SEG38", 0x02}, {"So", 0x04}, {"SEG37", 0x01}});
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP0P1);
+  int p2h = PinFunctionMask(std::vector<const char*>{"SEG40", "SEG39", "SEG38", "So", "SEG37"},
+                            std::vector<int>{0x10, 0x08, 0x02, 0x04, 0x01});
+  // An SCK pin set as output drives the clock.
   int sck = FindPinBySelectedFunction("SCK");
   if (sck >= 1 && GetPin(sck)->direction != 0) p2h |= 0x20;
   Code(h, Fmt("P2FSRH = 0x%02X;", p2h), "P27~24");
-  Code(h,
-       Fmt("P2FSRL = 0x%02X;",
-           mask({{"SEG36", 0x08}, {"TxD2", 0x10}, {"SEG35", 0x04}, {"SEG34", 0x02}, {"SEG33", 0x01}})),
-       "P23~20");
-  Code(h,
-       Fmt("P3FSR = 0x%02X;", mask({{"SEG42", 0x40}, {"SEG41", 0x20}, {"T5o", 0x10}, {"PWM5o", 0x10}, {"T4o", 0x08},
-                                   {"PWM4o", 0x08}, {"T3o", 0x04}, {"PWM3o", 0x04}, {"T2o", 0x02}, {"PWM2o", 0x02},
-                                   {"AVREF", 0x01}})),
-       "P36~30");
-  Code(h,
-       Fmt("P4FSR = 0x%02X;", mask({{"COM1", 0x80}, {"SEG0", 0x80}, {"COM0", 0x40}, {"CAPL", 0x20}, {"CAPH", 0x10},
-                                   {"VLC3", 0x08}, {"VLC2", 0x04}, {"VLC1", 0x02}, {"VLC0", 0x01}})),
-       "P47~40");
-  Code(h,
-       Fmt("P5FSR = 0x%02X;", byPosition({"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"})),
-       "P57~50");
-  Code(h,
-       Fmt("P6FSR = 0x%02X;", byPosition({"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"})),
-       "P67~60");
-  Code(h, Fmt("P7FSR = 0x%02X;", byPosition({"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"})),
-       "P77~70");
-  Code(h,
-       Fmt("P8FSR = 0x%02X;", mask({{"SEG8", 0x80}, {"SEG7", 0x40}, {"COM7", 0x20}, {"SEG6", 0x20}, {"COM6", 0x10},
-                                   {"SEG5", 0x10}, {"COM5", 0x08}, {"SEG4", 0x08}, {"COM4", 0x04}, {"SEG3", 0x04},
-                                   {"COM3", 0x02}, {"SEG2", 0x02}, {"COM2", 0x01}, {"SEG1", 0x01}})),
-       "P87~80");
-  Code(h, Fmt("P9FSR = 0x%02X;", mask({{"T0o", 0x04}, {"PWM0o", 0x04}, {"Xout", 0x02}, {"Xin", 0x01}})), "P93,91,90");
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP2LToP9);
 }
 
 void CDev_Tavel13::EmitClockInit() {
