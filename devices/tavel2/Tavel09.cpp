@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
@@ -111,12 +112,7 @@ double CDev_Tavel09::GetSystemClock() {
 }
 
 bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
-  if (feature < 0 || feature > PIN_DEBOUNCE) return false;
-  if (feature != PIN_DEBOUNCE) return true;
-  std::string first = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* name : kDebouncePins)
-    if (first == name) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Records ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
@@ -105,12 +106,7 @@ double CDev_Tavel10::GetSystemClock() {
 }
 
 bool CDev_Tavel10::PinHasFeature(int pin, int feature) {
-  if (feature < 0 || feature > PIN_DEBOUNCE) return false;
-  if (feature != PIN_DEBOUNCE) return true;
-  std::string first = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* name : kDebouncePins)
-    if (first == name) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ======================================================================================

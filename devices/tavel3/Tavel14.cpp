@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
@@ -227,20 +228,9 @@ double CDev_Tavel14::GetSystemClock() {
 }
 
 bool CDev_Tavel14::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* p : {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15", "P14", "P13", "P12", "P11",
-                            "P10", "P45", "P44", "P43", "P62", "P61"})
-        if (name == p) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15", "P14",
+                                              "P13", "P12", "P11", "P10", "P45", "P44", "P43", "P62", "P61"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 void CDev_Tavel14::NormaliseSettings() {
