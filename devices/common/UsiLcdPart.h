@@ -7,6 +7,7 @@
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
+#include "framework/DeviceKit.h"
 
 class CDev_UsiLcdPart : public CDev_Parent {
  public:
@@ -47,6 +48,20 @@ class CDev_UsiLcdPart : public CDev_Parent {
   int wtCount = 0;
 
  protected:
+  // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with
+  // `lcdDutyCount` duty choices) and contrast, the watch timer's lists.
+  void NormaliseSharedItems(int lcdDutyCount) {
+    for (auto& c : i2cs) {
+      c.address &= 0xFE;
+      c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+    }
+    lcdDutyBias = ClampIndex(lcdDutyBias, lcdDutyCount, 0);
+    lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
+    lcdBias = ClampIndex(lcdBias, 3, 0);
+    lcdContrast &= 0x0F;
+    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+  }
   // The settings above back to their defaults (the part resets its own).
   void ResetSharedSettings() {
     clockSource = 0;

@@ -253,14 +253,7 @@ void CDev_Tavel10::NormaliseSettings() {
   adcRefBottom = ClampIndex(adcRefBottom, 2, 0);
   adcInputSources &= 0x7F;
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
-  for (auto& c : i2cs) {
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  }
-  lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
-  lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
-  lcdBias = ClampIndex(lcdBias, 3, 0);
-  lcdContrast &= 0x0F;
+  NormaliseSharedItems(9);
   for (int n = 0; n < 3; ++n) {
     Tavel10SpiSettings& s = spis[n];
     s.interrupt = n < 2 ? ClampIndex(s.interrupt, 4, 0) : (s.interrupt != 0 ? 1 : 0);
@@ -285,8 +278,6 @@ void CDev_Tavel10::NormaliseSettings() {
   }
   uarts[2].sync = false;
   wdtCount = SafeCount(wdtCount, 0xFF);
-  wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-  wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
   wtCount = SafeCount(wtCount, 0xFFFF);
 }
 

@@ -198,15 +198,8 @@ void CDev_Tavel13::NormaliseSettings() {
   bodResetLevel = InList(bodResetLevel, 15, 1);
   bodIndicatorLevel = InList(bodIndicatorLevel, 14, 0);
   for (auto& e : extInts) e.edge = InList(e.edge, 3, 0);
-  for (auto& c : i2cs) {
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  }
+  NormaliseSharedItems(7);
   lcdBiasResistor = InList(lcdBiasResistor, 3, 0);
-  lcdDutyBias = InList(lcdDutyBias, 7, 0);
-  lcdClockIndex = InList(lcdClockIndex, 4, 0);
-  lcdBias = InList(lcdBias, 3, 0);
-  lcdContrast &= 0x0F;
   sio.sioMode = InList(sio.sioMode, 3, 0);
   for (auto& s : spis) {
     s.interrupt = InList(s.interrupt, 4, 0);
@@ -232,8 +225,6 @@ void CDev_Tavel13::NormaliseSettings() {
   wdtWindowIndex &= 3;
   if (wdtWindowIndex > 2) wdtWindowIndex = 0;
   wdtOverflowIndex &= 7;
-  wtPeriodIndex = InList(wtPeriodIndex, 4, 0);
-  wtClockIndex = InList(wtClockIndex, 4, 0);
   wtCount &= 0x7F;
   if (wtCount < 1) wtCount = 1;
 }

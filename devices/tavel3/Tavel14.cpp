@@ -242,15 +242,8 @@ void CDev_Tavel14::NormaliseSettings() {
   adcTrigger = ClampIndex(adcTrigger, 8, 0);
   adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
-  for (auto& c : i2cs) {
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  }
+  NormaliseSharedItems(7);
   lcdBiasResistor = ClampIndex(lcdBiasResistor, 3, 0);
-  lcdDutyBias = ClampIndex(lcdDutyBias, 7, 0);
-  lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
-  lcdBias = ClampIndex(lcdBias, 3, 0);
-  lcdContrast &= 0x0F;
   pwmOutDataA &= 0x3FF;
   pwmOutDataB &= 0x3FF;
   pwmOutDelay &= 0xFF;
@@ -285,8 +278,6 @@ void CDev_Tavel14::NormaliseSettings() {
     else if (spis[n].use) ApplyUsiRule(kUsiSpi, n, true);
   }
   if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
-  wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-  wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
   if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
 }
 
