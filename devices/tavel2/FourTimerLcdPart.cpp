@@ -118,6 +118,18 @@ void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, 
   if (oneShot) AddOneShotProperty(g, 1);
 }
 
+void CDev_FourTimerLcdPart::ShowSharedValues(CPropertyGrid* grid) {
+  RefreshIoPortProperties(grid);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  if (CGridProperty* g = grid->FindProperty("SIO interface")) sio.Show(g);
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    // The baud rate follows the "Operation" item where the UART has one.
+    SetItemText(g, part_.syncUart ? 4 : 3, Fmt("%.6lf", uartBaud));
+    if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+}
+
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_FourTimerLcdPart::BestFitTimer0(double fx) { common::FitEightBitChannel(timers[0], fx, -1); }

@@ -100,6 +100,9 @@ class CDev_FourTimerLcdPart : public CDev_Parent {
   // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.
   void AddTimer0Items(CGridProperty* group);
   void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
+  // The refresh's values of the shared groups: I/O ports, BIT, buzzer, watch timer, SIO, UART and
+  // watch-dog timer.
+  void ShowSharedValues(CPropertyGrid* grid);
   // The shared settings back to their defaults (the part resets its own).
   void ResetSharedSettings();
   bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }

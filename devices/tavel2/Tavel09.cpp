@@ -461,15 +461,11 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
     ShowItem(g, 2, clkFlag);
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
-  RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  ShowSharedValues(grid);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowOption(g->GetSubItem(4), lcdDutyBias);
     ShowOption(g->GetSubItem(5), lcdClockIndex);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
-  }
-  if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    sio.Show(g);
   }
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
@@ -518,11 +514,6 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
       }
     }
   }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 4, Fmt("%.6lf", uartBaud));
-    ShowOption(g->GetSubItem(0), uartUse ? 1 : 0);
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
 }
 
 // ---- Searches ----------------------------------------------------------------------------------

@@ -420,14 +420,10 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     ShowItem(g, 2, clkFlag);
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
-  RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  ShowSharedValues(grid);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 2, lcdBias == 2);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
-  }
-  if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    sio.Show(g);
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
@@ -437,11 +433,6 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
       if (n >= 0 && n <= 3) ShowTimerGroup(s, n);
     }
   }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 3, Fmt("%.6lf", uartBaud));
-    if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   return true;
 }
 
