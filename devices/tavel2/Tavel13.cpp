@@ -495,15 +495,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("WDTRC on Stop/Idle mode")) wdtRunInStop = flag;
     else if (is("Window open")) wdtWindowIndex = index;
     else if (is("Overflow (sec)")) wdtOverflowIndex = index;
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = flag;
-    else if (is("Interrupt")) wtInterrupt = flag;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)")) {
-      int v;
-      if (ReadHexItem(prop, v)) wtCount = (v & 0x7F) == 0 ? 1 : (v & 0x7F);
-    }
+  } else {
+    common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
   RefreshAll();
   return true;

@@ -498,13 +498,8 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Action")) wdtReset = flag;
     else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
     else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    int v = 0;
-    if (is("Use or not")) wtUse = flag;
-    else if (is("Interrupt")) wtInterrupt = flag;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, v)) wtCount = (v & 0x7F) ? (v & 0x7F) : 1;
+  } else {
+    common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
   RefreshAll();
   return true;
