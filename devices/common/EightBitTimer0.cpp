@@ -31,7 +31,7 @@ void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
   } else {
     c = (t.prescalerIndex & 0x07) * 2;
   }
-  c |= t.enableLast ? 0x01 : 0x80;
+  c |= t.outputBits | (t.enableLast ? 0x01 : 0x80);
   if (t.enableLast && (dev.FindPinBySelectedFunction("T0o") >= 1 || dev.FindPinBySelectedFunction("PWM0o") >= 1))
     c |= 0x40;
   switch (t.function) {
@@ -75,6 +75,10 @@ void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
   }
   Line(h, "T0CR |= 0x01;", "clear counter");
   if (t.interrupt) {
+    if (t.intrSourceNotes) {
+      Line(h, "//T0INTR |= 0x20;", "Enable overflow interrupt");
+      Line(h, "//T0INTR |= 0x10;", "Enable match interrupt");
+    }
     Line(h, t.enable, "Enable Timer0 interrupt");
     dev.EmitInterruptRoutine(t.vector);
   }

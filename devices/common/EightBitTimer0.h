@@ -30,6 +30,10 @@ struct EightBitTimer0 {
   // The layout that keeps bit 0 set in the setting and sets the enable bit 0x80 last ("enable
   // timer"); a T0o or PWM0o output sets bit 6, and the texts name no timer number.
   bool enableLast = false;
+  // Bits a part sets in T0CR besides the clock and the start (a selected timer output pin).
+  int outputBits = 0;
+  // The commented T0INTR lines that choose the interrupt's sources, before its enable.
+  bool intrSourceNotes = false;
 };
 
 // The values of a timer record that names its fields the usual way; the wiring stays default.

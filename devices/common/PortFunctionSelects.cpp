@@ -26,8 +26,13 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
 }
 
 void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::span<const PortFunctionSelect> selects) {
+  AddCodeLine("Set port functions", FuncHeader(header), nullptr);
+  EmitPortFunctionSelectLines(dev, header, selects);
+}
+
+void EmitPortFunctionSelectLines(const CDev_Parent& dev, const char* header,
+                                 std::span<const PortFunctionSelect> selects) {
   const FuncHeader h(header);
-  AddCodeLine("Set port functions", h, nullptr);
   const SelectedFunctions selected(dev);
   for (const PortFunctionSelect& s : selects) {
     if (s.names.empty()) {

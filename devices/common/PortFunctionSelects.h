@@ -37,5 +37,8 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
 
 // "Set port functions", then a line for each register of `selects` in `header`'s function.
 void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::span<const PortFunctionSelect> selects);
+// The lines of `selects` alone, for a part that writes a register of its own between them.
+void EmitPortFunctionSelectLines(const CDev_Parent& dev, const char* header,
+                                 std::span<const PortFunctionSelect> selects);
 
 }  // namespace common

@@ -64,4 +64,16 @@ void FitWideChannel(TimerChannel& t, double fx, std::span<const int> prescalers,
   }
 }
 
+void FitMatchCount(TimerChannel& t, const TimerChannel& source, int code, int tdrMask) {
+  t.clockSelect = code;
+  if (source.extInput) {
+    t.count = t.tdr & tdrMask;
+    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
+    return;
+  }
+  const MultipleFit r = FitMultiple(source.periodMs, t.periodMs, 4, 65536);
+  t.count = r.counts - 1;
+  t.periodMs = r.periodMs;
+}
+
 }  // namespace common

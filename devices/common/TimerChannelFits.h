@@ -26,4 +26,9 @@ void FitTimer1Channel(TimerChannel& t, double fx);
 // `tdrMask`); otherwise the search over `prescalers` with 4..65536 counts, then the PWM duty's.
 void FitWideChannel(TimerChannel& t, double fx, std::span<const int> prescalers, int tdrMask);
 
+// A 16-bit timer counting the matches of `source` (clock code `code`): a source on its external
+// input has no period to search from, so the TDR value (its bits of `tdrMask`) is the count;
+// otherwise the count of source periods nearest the requested period, 4..65536.
+void FitMatchCount(TimerChannel& t, const TimerChannel& source, int code, int tdrMask);
+
 }  // namespace common

@@ -58,4 +58,19 @@ WideTimerLines TimerLinesOf(int n, const TimerChannel& t, bool repeat, bool capt
   return l;
 }
 
+EightBitTimer0 Timer0LinesOf(const TimerChannel& t, bool captureInterruptOn) {
+  EightBitTimer0 v;
+  v.use = t.use;
+  v.interrupt = t.interrupt;
+  v.external = t.extInput;
+  v.function = t.function;
+  v.prescalerIndex = t.clockSelect;
+  v.periodMs = t.periodMs;
+  v.periodCount = t.count;
+  v.dutyCount = t.dutyCount;
+  v.pwmDutyPercent = t.dutyPercent;
+  v.captureInterruptOn = captureInterruptOn;
+  return v;
+}
+
 }  // namespace common

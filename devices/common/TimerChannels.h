@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "devices/common/EightBitTimer0.h"
 #include "devices/common/WideTimerBlocks.h"
 
 class CDataReader;
@@ -42,5 +43,8 @@ void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, 
 
 // The values the timer emitters take from channel `n`.
 WideTimerLines TimerLinesOf(int n, const TimerChannel& t, bool repeat, bool captureReady);
+// The values the shared Timer0 emitter takes from a channel, with the capture's interrupt state;
+// the part's wiring stays default.
+EightBitTimer0 Timer0LinesOf(const TimerChannel& t, bool captureInterruptOn);
 
 }  // namespace common

@@ -1,5 +1,7 @@
 #include "devices/common/WideTimerBlocks.h"
 
+#include <string>
+
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -9,30 +11,31 @@ namespace common {
 
 void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int high, int lowBits) {
   const int n = t.n;
+  const std::string pin = t.inputPin ? std::string(t.inputPin) : Fmt("EC%d", n);
   int bits;
   if (t.extInput) {
     bits = 0xE0;
-    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+    dev.RequirePinFunction(pin, Fmt("Timer%d", n));
   } else {
     bits = (t.clockSelect & 7) << 5;
   }
   bits |= lowBits;
   switch (t.function) {
     case 0:
-      AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input EC%d", n, n)
+      AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input %s", n, pin.c_str())
                              : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
                   h, nullptr);
       AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
       AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
-      if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (t.extInput) AddCodeLine(Fmt("select %s rising edge", pin.c_str()), h, Fmt("//T%dCRL |= 0x02;", n));
       break;
     case 1:
-      AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input EC%d", n, n)
+      AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input %s", n, pin.c_str())
                              : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
                   h, nullptr);
       AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
       AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
-      if (t.extInput) AddCodeLine(Fmt("select EC%d rising edge", n), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (t.extInput) AddCodeLine(Fmt("select %s rising edge", pin.c_str()), h, Fmt("//T%dCRL |= 0x02;", n));
       if (!t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
       break;
     case 2:
@@ -49,6 +52,43 @@ void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTim
   }
   AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
   AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+}
+
+void EmitEightBitTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int controlBits) {
+  const int n = t.n;
+  int bits;
+  if (t.extInput) {
+    bits = 0x0E;
+    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+  } else {
+    bits = (t.clockSelect & 7) * 2;
+  }
+  const int control = bits | controlBits;
+  switch (t.function) {
+    case 0:
+      AddCodeLine(t.extInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
+                             : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, control));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      break;
+    case 1:
+      AddCodeLine(t.extInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
+                             : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
+                  h, nullptr);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x20));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      if (!t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+      break;
+    case 2:
+      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x10));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
+      break;
+    default:
+      break;
+  }
 }
 
 void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, const WideTimerTexts& texts) {

@@ -24,6 +24,8 @@ struct WideTimerLines {
   int count = 0;
   int dutyCount = 0;
   bool captureReady = false;  // external interrupt n + 10 used with its interrupt
+  // The external input's pin function where it is not "EC<n>" (a part whose Timer5 counts EC15).
+  const char* inputPin = nullptr;
 };
 
 struct WideTimerTexts {
@@ -40,5 +42,10 @@ void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, co
 // `lowBits`; a PWM's duty) and its period count, with the warning of a capture whose external
 // interrupt is off.
 void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int high, int lowBits);
+
+// The lines of 8-bit timer n in a joint init function `h`: T<n>CR (the clock code or EC<n>, with
+// `controlBits`) and T<n>DR for a timer, capture or PWM, with the warning of a capture whose
+// external interrupt is off.
+void EmitEightBitTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int controlBits);
 
 }  // namespace common

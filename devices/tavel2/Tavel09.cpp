@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
@@ -25,13 +26,9 @@ const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 5
 const int kDutyDivisor[] = {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 6, 8, 8};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kTimer2Function[] = {"Timer"};
 const char* const kExtInput[] = {"Clock", "External"};
 const char* const kMatchInput[] = {"Clock", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
 const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
@@ -78,37 +75,30 @@ int SafeCount(int value, int mask) {
 
 }  // namespace
 
+namespace {
+const FourTimerLcdDescription kPart = {
+    .extIntVectors = {{"", ""}, {"INT_Ext10()", "External interrupt 10"}, {"INT_Ext13()", "External interrupt 13"}, {"", ""}},
+    .timer3OverflowVector = true,
+    .timer0OutputSelect = true,
+    .timer1RemoteSelect = true,
+    .timer1RepeatBit0 = true,
+    .timer1InterruptLast = true,
+    .syncUart = true,
+    .uartRxPin = "RXD",
+};
+}  // namespace
+
+CDev_Tavel09::CDev_Tavel09() : CDev_FourTimerLcdPart(kPart) {}
+
 CDev_Tavel09::~CDev_Tavel09() = default;
 
 void CDev_Tavel09::InitDefaults() {
   clkFlag = false;
   clkFreq = 8000000.0;
   clkMode = 3;
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  buzzer = {};
+  ResetSharedSettings();
   for (auto& e : extInts) e = Tavel09ExtIntSettings{};
-  lcdBiasExternal = lcdDisplay = lcdBias2R = lcdUseVlc = false;
-  lcdDutyBias = lcdClockIndex = 0;
-  lcdFrameHz = 0.0;
-  sio = common::SioBlock{};
-  for (int n = 0; n < 4; ++n) {
-    timers[n] = Tavel09TimerSettings{};
-    timers[n].sixteenBit = n >= 2;
-  }
-  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudValue = uartDoubleSpeed = 0;
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
+  lcdBiasExternal = lcdUseVlc = false;
 }
 
 double CDev_Tavel09::GetSystemClock() {
@@ -122,12 +112,7 @@ double CDev_Tavel09::GetSystemClock() {
 }
 
 bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
-  if (feature < 0 || feature > PIN_DEBOUNCE) return false;
-  if (feature != PIN_DEBOUNCE) return true;
-  std::string first = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* name : kDebouncePins)
-    if (first == name) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Records ---------------------------------------------------------------------------
@@ -242,21 +227,6 @@ bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel09::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  buzzer.Build(*this, grid);
-  BuildExtInterruptProperties(grid);
-  BuildLCDProperties(grid);
-  sio.Build(*this, grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount);
-  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-  return true;
-}
-
 bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
@@ -312,29 +282,10 @@ bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[0];
-  t.polarityHigh = false;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, SafeTimerFunction(0, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
-  AddPeriodItems(g, t);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddDutyItem(g, t);
-}
+void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
 
 void CDev_Tavel09::BuildTimer1Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[1];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, SafeTimerFunction(1, t.function) != 0 ? 1 : 0, kTimer1Function, "Function",
-                   "One of: Timer, PWM");
-  AddPeriodItems(g, t);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddDutyItem(g, t);
-  AddOneShotProperty(g, 1);
+  AddTimer1Items(g, SafeTimerFunction(1, timers[1].function) != 0 ? 1 : 0, true);
 }
 
 void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
@@ -358,20 +309,6 @@ void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
   AddPeriodItems(g, t);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   AddDutyItem(g, t);
-}
-
-bool CDev_Tavel09::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RXD") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddComboProperty(g, uartSync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length")->AllowEdit(false);
-  AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length")->AllowEdit(false);
-  return true;
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------
@@ -524,15 +461,11 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
     ShowItem(g, 2, clkFlag);
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
-  RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  ShowSharedValues(grid);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowOption(g->GetSubItem(4), lcdDutyBias);
     ShowOption(g->GetSubItem(5), lcdClockIndex);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
-  }
-  if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    sio.Show(g);
   }
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
@@ -581,18 +514,9 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
       }
     }
   }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 4, Fmt("%.6lf", uartBaud));
-    ShowOption(g->GetSubItem(0), uartUse ? 1 : 0);
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
 }
 
 // ---- Searches ----------------------------------------------------------------------------------
-
-void CDev_Tavel09::BestFitTimer0(double fx) { common::FitEightBitChannel(timers[0], fx, -1); }
-
-void CDev_Tavel09::BestFitTimer1(double fx) { common::FitTimer1Channel(timers[1], fx); }
 
 void CDev_Tavel09::BestFitTimer2(double fx) {
   Tavel09TimerSettings& t = timers[2];
@@ -601,15 +525,7 @@ void CDev_Tavel09::BestFitTimer2(double fx) {
     common::TakeClockFit(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
     return;
   }
-  t.clockSelect = 0;
-  if (timers[1].extInput) {
-    t.count = t.tdr;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  common::FitMatchCount(t, timers[1], 0, -1);
 }
 
 void CDev_Tavel09::BestFitTimer3(double fx) {
@@ -637,27 +553,6 @@ void CDev_Tavel09::BestFitTimer3(double fx) {
   }
 }
 
-void CDev_Tavel09::BestFitBaud(double fx) {
-  if (!uartSync) {
-    common::UartFit r = common::FitUartAsync(fx, uartBaud);
-    uartDoubleSpeed = r.doubleSpeed;
-    uartBaudValue = r.value;
-    uartBaud = r.baud;
-    return;
-  }
-  double B = ClampReal(uartBaud, fx / 512, fx / 4);
-  NearestFit fit;
-  fit.bestError = fx / 4;
-  int best = 255;
-  for (int n = 1; n <= 255; ++n)
-    if (fit.Offer(std::fabs(B - fx / (2.0 * (n + 1))))) best = n;
-  uartBaudValue = best;
-  uartBaud = fx / (2.0 * (best + 1));
-  // The synchronous clock has no double-speed setting; a flag left over from the
-  // asynchronous mode would still be written into UARTCR2.
-  uartDoubleSpeed = 0;
-}
-
 // ---- Emitters ----------------------------------------------------------------------------------
 
 std::string CDev_Tavel09::SelectedNameOf(const char* name) const {
@@ -668,8 +563,6 @@ std::string CDev_Tavel09::SelectedNameOf(const char* name) const {
 bool CDev_Tavel09::PinIs(const char* pin, const char* function) const {
   return EqualsNoCase(SelectedNameOf(pin), function);
 }
-
-bool CDev_Tavel09::Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }
 
 namespace {
 
@@ -683,55 +576,6 @@ void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h,
 void EmptyLine(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 
 }  // namespace
-
-bool CDev_Tavel09::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
-  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-  buzzer.Emit();
-  EmitExINTInit();
-  EmitLCDInit();
-  sio.Emit(*this, 11);
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
-  EmitTimer3Init();
-  EmitUARTInit();
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-  return true;
-}
-
-void CDev_Tavel09::InitVectorTable() {
-  vectors.clear();
-  static const char* const kVectors[][2] = {
-      {"", ""},
-      {"INT_Ext10()", "External interrupt 10"},
-      {"INT_Ext13()", "External interrupt 13"},
-      {"", ""},
-      {"", ""},
-      {"INT_Ext0_7()", "External interrupt 0 ~ 7"},
-      {"", ""},
-      {"", ""},
-      {"", ""},
-      {"INT_UART_Rx()", "UART Rx interrupt"},
-      {"INT_UART_Tx()", "UART Tx interrupt"},
-      {"INT_SIO()", "SIO interrupt"},
-      {"INT_Timer0_OVF()", "Timer0 overflow interrupt"},
-      {"INT_Timer0()", "Timer0 interrupt"},
-      {"INT_Timer1()", "Timer1 interrupt"},
-      {"INT_Timer2()", "Timer2 interrupt"},
-      {"INT_Timer3()", "Timer3 interrupt"},
-      {"INT_Timer3_OVF()", "Timer3 overflow interrupt"},
-      {"INT_ADC()", "ADC interrupt"},
-      {"", ""},
-      {"INT_WT()", "Watch timer interrupt"},
-      {"INT_WDT()", "Watch-dog timer interrupt"},
-      {"INT_BIT()", "BIT interrupt"},
-  };
-  for (const auto& v : kVectors) AddVector(v[0], v[1]);
-}
 
 void CDev_Tavel09::EmitPortInit() {
   FuncHeader h("void port_init()");
@@ -891,76 +735,6 @@ void CDev_Tavel09::EmitLCDInit() {
 }
 
 
-void CDev_Tavel09::EmitTimer0Init() {
-  const Tavel09TimerSettings& t = timers[0];
-  if (!t.use) return;
-  FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int k;
-  if (t.extInput) {
-    RequirePinFunction("EC0", "Timer0");
-    k = 0x0E;
-  } else {
-    k = (t.clockSelect & 7) * 2;
-  }
-  if (Selected("T0o") || Selected("PWM0o")) k |= 0x40;
-  k |= 0x80;
-  switch (t.function) {
-    case 0:
-      Comment(h, t.extInput ? std::string("8bit timer, use external input EC0")
-                               : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", k), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, t.extInput ? std::string("8bit capture, use external input EC0")
-                               : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", k | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
-      if (!(extInts[10].use && extInts[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-      Line(h, Fmt("T0CR = 0x%02X;", k | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
-      break;
-    default:
-      break;
-  }
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 interrupt");
-}
-
-void CDev_Tavel09::EmitTimer1Init() {
-  const Tavel09TimerSettings& t = timers[1];
-  if (!t.use) return;
-  FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int k = Selected("REM") ? 0xA2 : 0x82;
-  k |= (t.clockSelect & 3) * 4;
-  if (t.function == 0) {
-    Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
-    Line(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "period count");
-  } else if (t.function == 2) {
-    Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-    Line(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
-    Line(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "2nd period count");
-    k |= 0x10;
-    Line(h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0), "set PWM");
-    // Bit 0 is what the "One Shot/Repeat" item shows and stores; other bits of a hand-edited
-    // record must not turn on a mode the grid does not show.
-    if (pwmMode[1] & 1) Line(h, "CARCR |= 0x02;", "PWM repeat mode");
-    Comment(h, "INT. time select = CARCR bit5~4");
-  }
-  Line(h, Fmt("T1CR = 0x%02X;", k), "timer setting");
-  Line(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
-}
-
 void CDev_Tavel09::EmitTimer2Init() {
   const Tavel09TimerSettings& t = timers[2];
   if (!t.use) return;
@@ -1015,26 +789,3 @@ void CDev_Tavel09::EmitTimer3Init() {
   }
   Line(h, "T3CR |= 0x80;", "enable counter");
 }
-
-void CDev_Tavel09::EmitUARTInit() {
-  if (!uartUse) return;
-  FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
-                 common::UartParityLetter(uartParity), uartDataBits, uartStopBits));
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  Line(h, "UARTCR2 = 0x02;", "activate UART");
-  int cr1 = (uartSync ? 0x40 : 0) | common::UartFrameBits(uartParity, uartDataBits);
-  Line(h, Fmt("UARTCR1 = 0x%02X;", cr1), "Async/Sync, bit count, parity");
-  Line(h, "//UARTCR1 |= 0x01;", "Change ACK polarity @Sync. mode");
-  common::UartTail tail;
-  tail.rxInterrupt = uartRxInterrupt;
-  tail.txInterrupt = uartTxInterrupt;
-  tail.doubleSpeed = uartDoubleSpeed;
-  tail.stopBits = uartStopBits;
-  tail.dataBits = uartDataBits;
-  tail.baudValue = uartBaudValue;
-  common::EmitUartTail(*this, tail);
-}
-

@@ -1,10 +1,11 @@
 #include "devices/tavel2/Tavel10.h"
 
 #include <cmath>
-#include <functional>
 #include <span>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -73,27 +74,18 @@ std::string ExtIntName(int n) {
 CDev_Tavel10::~CDev_Tavel10() = default;
 
 void CDev_Tavel10::InitDefaults() {
-  clockSource = 0;
+  ResetSharedSettings();
   intClockIndex = kDefaultIntClock;
-  extClockHz = 8000000.0;
   useFll = fllInterrupt = false;
   fllHz = 1000000.0;
   fllDcoHz = 0.0;
   fllMultiplier = fllScale = fllDivide = 0;
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcTrigger = adcClockIndex = 0;
+  adcTrigger = 0;
   adcSampleHold = 31;
   adcRefTop = adcRefBottom = adcInputSources = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  bitPrescalerIndex = 0;
   buzzer = {};
   for (auto& e : extInts) e = Tavel10ExtIntSettings{};
-  for (auto& c : i2cs) c = Tavel10I2cSettings{};
-  lcdDisplay = lcdPtrBias = false;
-  lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcdPtrBias = false;
   for (auto& s : spis) s = Tavel10SpiSettings{};
   for (int n = 0; n < 6; ++n) {
     timers[n] = Tavel10TimerSettings{};
@@ -102,8 +94,6 @@ void CDev_Tavel10::InitDefaults() {
   for (auto& u : uarts) u = Tavel10UartSettings{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
 }
 
 double CDev_Tavel10::GetSystemClock() {
@@ -116,12 +106,7 @@ double CDev_Tavel10::GetSystemClock() {
 }
 
 bool CDev_Tavel10::PinHasFeature(int pin, int feature) {
-  if (feature < 0 || feature > PIN_DEBOUNCE) return false;
-  if (feature != PIN_DEBOUNCE) return true;
-  std::string first = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* name : kDebouncePins)
-    if (first == name) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ======================================================================================
@@ -268,14 +253,7 @@ void CDev_Tavel10::NormaliseSettings() {
   adcRefBottom = ClampIndex(adcRefBottom, 2, 0);
   adcInputSources &= 0x7F;
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
-  for (auto& c : i2cs) {
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  }
-  lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
-  lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
-  lcdBias = ClampIndex(lcdBias, 3, 0);
-  lcdContrast &= 0x0F;
+  NormaliseSharedItems(9);
   for (int n = 0; n < 3; ++n) {
     Tavel10SpiSettings& s = spis[n];
     s.interrupt = n < 2 ? ClampIndex(s.interrupt, 4, 0) : (s.interrupt != 0 ? 1 : 0);
@@ -300,8 +278,6 @@ void CDev_Tavel10::NormaliseSettings() {
   }
   uarts[2].sync = false;
   wdtCount = SafeCount(wdtCount, 0xFF);
-  wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-  wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
   wtCount = SafeCount(wtCount, 0xFFFF);
 }
 
@@ -747,17 +723,8 @@ void CDev_Tavel10::BestFitFll() {
   }
 }
 
-void CDev_Tavel10::BestFitBit(double fx) {
-  common::FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
-}
-
 void CDev_Tavel10::BestFitBuzzer(double fx) {
   buzzer.BestFit(fx);
-}
-
-void CDev_Tavel10::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  common::FitI2cChannel(i2cs[n], fx);
 }
 
 void CDev_Tavel10::UpdateLCDValues(double fx) {
@@ -931,74 +898,51 @@ void CDev_Tavel10::EmitPortInit() {
 }
 
 namespace {
-
-struct FunctionBit {
-  const char* name;
-  int value;
+const common::PortFunctionSelect kFunctionSelects[] = {
+    {"P0BFSR = 0x%02X;", "PB1~B0, P03~00",
+     {"SEG55", "SEG54", "T0o", "PWM0o", "BUZo", "Xin", "Xout"},
+     {0x80, 0x40, 0x08, 0x08, 0x04, 0x02, 0x01}},
+    {"P1FSRH = 0x%02X;", "P17~14",
+     {"AN13", "AN12", "AN11", "AN10"},
+     {0x08, 0x04, 0x02, 0x01}},
+    {"P1FSRL = 0x%02X;", "P13~10",
+     {"AN9", "AN8", "op0N", "AN7", "op0out", "AN6", "op0P"},
+     {0x40, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02}},
+    {"P2FSRH = 0x%02X;", "P27~24", {"op1N", "AN5", "op1out", "AN4", "op1P", "AN3", "op2N", "AN2"}, {}},
+    {"P2FSRL = 0x%02X;", "P23~20",
+     {"AN1", "op2out", "AN0", "op2P", "DAC1", "DAC0"},
+     {0x10, 0x20, 0x04, 0x08, 0x02, 0x01}},
+    {"P3FSRH = 0x%02X;", "P37~34",
+     {"SEG53", "SEG52", "SEG51", "SEG50", "RXD0", "SCL0", "MiSo0"},
+     {0x10, 0x08, 0x04, 0x01, 0x02, 0x02, 0x02}},
+    {"P3FSRL = 0x%02X;", "P33~30",
+     {"SEG49", "TXD0", "SDA0", "MoSi0", "SEG48", "SCK0", "SEG47", "SEG46", "T1o", "PWM1o"},
+     {0x20, 0x40, 0x40, 0x40, 0x08, 0x10, 0x04, 0x01, 0x02, 0x02}},
+    {"P4FSRH = 0x%02X;", "P47~44",
+     {"SEG45", "T2o", "PWM2o", "SEG44", "T3o", "PWM3o", "SEG43", "T4o", "PWM4o", "SEG42", "T5o", "PWM5o"},
+     {0x40, 0x80, 0x80, 0x10, 0x20, 0x20, 0x04, 0x08, 0x08, 0x01, 0x02, 0x02}},
+    {"P4FSRL = 0x%02X;", "P43~40",
+     {"SEG41", "RXD1", "SCL1", "MiSo1", "SEG40", "TXD1", "SDA1", "MoSi1", "SEG39", "SCK1", "SEG38"},
+     {0x20, 0x40, 0x40, 0x40, 0x08, 0x10, 0x10, 0x10, 0x02, 0x04, 0x01}},
+    {"P5FSRH = 0x%02X;", "P57~54",
+     {"SEG37", "SEG36", "SEG35", "SEG34"},
+     {0x08, 0x04, 0x02, 0x01}},
+    {"P5FSRL = 0x%02X;", "P53~50",
+     {"SEG33", "MiSo2", "SEG32", "MoSi2", "SEG31", "SCK2", "SEG30"},
+     {0x20, 0x40, 0x08, 0x10, 0x02, 0x04, 0x01}},
+    {"P6FSR = 0x%02X;", "P67~60", {"SEG29", "SEG28", "SEG27", "SEG26", "SEG25", "SEG24", "SEG23", "SEG22"}, {}},
+    {"P7FSR = 0x%02X;", "P77~70", {"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}, {}},
+    {"P8FSR = 0x%02X;", "P87~80", {"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}, {}},
+    {"P9FSR = 0x%02X;", "P97~90",
+     {"COM7", "SEG5", "COM6", "SEG4", "COM5", "SEG3", "COM4", "SEG2", "COM3", "SEG1", "COM2", "SEG0", "COM1", "COM0"},
+     {0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01}},
+    {"PAFSR = 0x%02X;", "PA7~A0",
+     {"CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0", "TXD2"},
+     {0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
 };
-
 }  // namespace
 
-void CDev_Tavel10::EmitPortFunctionSelect() {
-  const char* h = "void port_init()";
-  CommentLine(h, "Set port functions");
-  // Some hundred function names are asked about below: the pins' selected names are gathered once.
-  const SelectedFunctions selected(*this);
-  auto isSelected = [&](const char* name) { return selected.Has(name); };
-  auto mask = [&](std::initializer_list<FunctionBit> bits) {
-    int v = 0;
-    for (const FunctionBit& b : bits)
-      if (isSelected(b.name)) v |= b.value;
-    return v;
-  };
-  auto byPosition = [&](std::initializer_list<const char*> names) {
-    int v = 0, bit = 0x80;
-    for (const char* name : names) {
-      if (isSelected(name)) v |= bit;
-      bit >>= 1;
-    }
-    return v;
-  };
-  auto reg = [&](const char* format, const char* comment, int value) { Line(h, Fmt(format, value & 0xFF), comment); };
-  reg("P0BFSR = 0x%02X;", "PB1~B0, P03~00",
-      mask({{"SEG55", 0x80}, {"SEG54", 0x40}, {"T0o", 0x08}, {"PWM0o", 0x08}, {"BUZo", 0x04}, {"Xin", 0x02},
-            {"Xout", 0x01}}));
-  reg("P1FSRH = 0x%02X;", "P17~14", mask({{"AN13", 0x08}, {"AN12", 0x04}, {"AN11", 0x02}, {"AN10", 0x01}}));
-  reg("P1FSRL = 0x%02X;", "P13~10",
-      mask({{"AN9", 0x40}, {"AN8", 0x10}, {"op0N", 0x20}, {"AN7", 0x04}, {"op0out", 0x08}, {"AN6", 0x01},
-            {"op0P", 0x02}}));
-  reg("P2FSRH = 0x%02X;", "P27~24", byPosition({"op1N", "AN5", "op1out", "AN4", "op1P", "AN3", "op2N", "AN2"}));
-  reg("P2FSRL = 0x%02X;", "P23~20",
-      mask({{"AN1", 0x10}, {"op2out", 0x20}, {"AN0", 0x04}, {"op2P", 0x08}, {"DAC1", 0x02}, {"DAC0", 0x01}}));
-  reg("P3FSRH = 0x%02X;", "P37~34",
-      mask({{"SEG53", 0x10}, {"SEG52", 0x08}, {"SEG51", 0x04}, {"SEG50", 0x01}, {"RXD0", 0x02}, {"SCL0", 0x02},
-            {"MiSo0", 0x02}}));
-  reg("P3FSRL = 0x%02X;", "P33~30",
-      mask({{"SEG49", 0x20}, {"TXD0", 0x40}, {"SDA0", 0x40}, {"MoSi0", 0x40}, {"SEG48", 0x08}, {"SCK0", 0x10},
-            {"SEG47", 0x04}, {"SEG46", 0x01}, {"T1o", 0x02}, {"PWM1o", 0x02}}));
-  reg("P4FSRH = 0x%02X;", "P47~44",
-      mask({{"SEG45", 0x40}, {"T2o", 0x80}, {"PWM2o", 0x80}, {"SEG44", 0x10}, {"T3o", 0x20}, {"PWM3o", 0x20},
-            {"SEG43", 0x04}, {"T4o", 0x08}, {"PWM4o", 0x08}, {"SEG42", 0x01}, {"T5o", 0x02}, {"PWM5o", 0x02}}));
-  reg("P4FSRL = 0x%02X;", "P43~40",
-      mask({{"SEG41", 0x20}, {"RXD1", 0x40}, {"SCL1", 0x40}, {"MiSo1", 0x40}, {"SEG40", 0x08}, {"TXD1", 0x10},
-            {"SDA1", 0x10}, {"MoSi1", 0x10}, {"SEG39", 0x02}, {"SCK1", 0x04}, {"SEG38", 0x01}}));
-  reg("P5FSRH = 0x%02X;", "P57~54", mask({{"SEG37", 0x08}, {"SEG36", 0x04}, {"SEG35", 0x02}, {"SEG34", 0x01}}));
-  reg("P5FSRL = 0x%02X;", "P53~50",
-      mask({{"SEG33", 0x20}, {"MiSo2", 0x40}, {"SEG32", 0x08}, {"MoSi2", 0x10}, {"SEG31", 0x02}, {"SCK2", 0x04},
-            {"SEG30", 0x01}}));
-  reg("P6FSR = 0x%02X;", "P67~60",
-      byPosition({"SEG29", "SEG28", "SEG27", "SEG26", "SEG25", "SEG24", "SEG23", "SEG22"}));
-  reg("P7FSR = 0x%02X;", "P77~70",
-      byPosition({"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}));
-  reg("P8FSR = 0x%02X;", "P87~80", byPosition({"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}));
-  reg("P9FSR = 0x%02X;", "P97~90",
-      mask({{"COM7", 0x80}, {"SEG5", 0x80}, {"COM6", 0x40}, {"SEG4", 0x40}, {"COM5", 0x20}, {"SEG3", 0x20},
-            {"COM4", 0x10}, {"SEG2", 0x10}, {"COM3", 0x08}, {"SEG1", 0x08}, {"COM2", 0x04}, {"SEG0", 0x04},
-            {"COM1", 0x02}, {"COM0", 0x01}}));
-  reg("PAFSR = 0x%02X;", "PA7~A0",
-      mask({{"CAPL", 0x40}, {"CAPH", 0x20}, {"VLC3", 0x10}, {"VLC2", 0x08}, {"VLC1", 0x04}, {"VLC0", 0x02},
-            {"TXD2", 0x01}}));
-}
+void CDev_Tavel10::EmitPortFunctionSelect() { common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects); }
 
 void CDev_Tavel10::EmitStabilizingWait(const char* comment) { common::EmitStabilizingWait(comment); }
 
@@ -1211,10 +1155,32 @@ void CDev_Tavel10::EmitSPIInit() {
   }
 }
 
-void CDev_Tavel10::CaptureWarning(int n) {
-  const Tavel10ExtIntSettings& e = extInts[n + 10];
-  if (!(e.use && e.interrupt)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
+bool CDev_Tavel10::CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
+
+namespace {
+
+// The emitters' view of timer n; `inputPin` names its external input where it is not EC<n>.
+common::WideTimerLines LinesOf(int n, const Tavel10TimerSettings& t, bool repeat, bool captureReady,
+                                const char* inputPin) {
+  common::WideTimerLines w;
+  w.n = n;
+  w.use = t.use;
+  w.interrupt = t.interrupt;
+  w.extInput = t.inputSource == 1;
+  w.function = t.function;
+  w.periodMs = t.periodMs;
+  w.dutyPercent = t.dutyPercent;
+  w.polarityHigh = t.polarityHigh;
+  w.repeat = repeat;
+  w.clockSelect = t.clockSelect;
+  w.count = t.count;
+  w.dutyCount = t.dutyCount;
+  w.captureReady = captureReady;
+  w.inputPin = inputPin;
+  return w;
 }
+
+}  // namespace
 
 void CDev_Tavel10::EmitTimer01Init() {
   if (!timers[0].use && !timers[1].use) return;
@@ -1226,31 +1192,7 @@ void CDev_Tavel10::EmitTimer01Init() {
     if (!t.use) continue;
     if (!first) EmptyLine(h);
     first = false;
-    if (t.clockSelect == 7) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    int control = ((t.clockSelect & 7) * 2) | 0x01;
-    bool ext = t.inputSource == 1;
-    switch (t.function) {
-      case 0:
-        CommentLine(h, ext ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                           : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs));
-        Line(h, Fmt("T%dCR = 0x%02X;", n, control), "timer setting");
-        Line(h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF), "period count");
-        break;
-      case 1:
-        CommentLine(h, ext ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                           : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs));
-        Line(h, Fmt("T%dCR = 0x%02X;", n, control | 0x20), "capture setting");
-        Line(h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF), "period count");
-        CaptureWarning(n);
-        break;
-      case 2:
-        CommentLine(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
-        CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-        Line(h, Fmt("T%dCR = 0x%02X;", n, control | 0x10), "PWM setting");
-        Line(h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF), "period count");
-        break;
-      default: break;
-    }
+    common::EmitEightBitTimerModeLines(*this, FuncHeader(h), LinesOf(n, t, false, CaptureReady(n), nullptr), 0x01);
     if (t.interrupt) {
       Line(h, Fmt("IE2 |= 0x%02X;", n == 0 ? 0x01 : 0x02), Fmt("Enable Timer%d interrupt", n));
       EmitInterruptRoutine(12 + n);
@@ -1262,50 +1204,6 @@ void CDev_Tavel10::EmitTimer01Init() {
     if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
 }
 
-namespace {
-
-// The lines of one 16-bit timer (Timer2..Timer5) up to its interrupt enable. `ecName` is the
-// external input's pin function; `highBase` the CRH bits of the count source.
-void EmitSixteenBitTimer(const char* h, int n, const Tavel10TimerSettings& t, bool repeat, int highBase,
-                         const std::string& ecName, const std::function<void()>& captureWarning) {
-  int clockBits = (t.clockSelect & 7) * 32;
-  bool ext = t.inputSource == 1;
-  std::string external = Fmt("use external input %s", ecName.c_str());
-  auto ecLine = [&] {
-    if (ext) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select %s rising edge", ecName.c_str()));
-  };
-  switch (t.function) {
-    case 0:
-      CommentLine(h, ext ? Fmt("16bit timer%d, %s", n, external.c_str()) : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase), "timer setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits), "timer setting Low");
-      ecLine();
-      break;
-    case 1:
-      CommentLine(h, ext ? Fmt("16bit capture%d, %s", n, external.c_str())
-                         : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase | 0x10), "capture setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits), "capture setting Low");
-      ecLine();
-      captureWarning();
-      break;
-    case 2:
-      CommentLine(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs));
-      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, highBase | 0x20), "PWM setting High, 1 shot mode");
-      if (repeat) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, clockBits | (t.polarityHigh ? 0x00 : 0x04)), "PWM setting Low");
-      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-      break;
-    default: break;
-  }
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF), "period count Low");
-}
-
-}  // namespace
-
 void CDev_Tavel10::EmitTimer234Init() {
   if (!timers[2].use && !timers[3].use && !timers[4].use) return;
   const char* h = "void Timer234_init()";
@@ -1316,9 +1214,9 @@ void CDev_Tavel10::EmitTimer234Init() {
     if (!t.use) continue;
     if (!first) EmptyLine(h);
     first = false;
-    if (t.clockSelect == 7) RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
     // The one-shot item stores its choice in bit 0; the grid shows that bit.
-    EmitSixteenBitTimer(h, n, t, (pwmMode[n] & 1) != 0, 0x01, Fmt("EC%d", n), [this, n] { CaptureWarning(n); });
+    common::EmitWideTimerModeLines(*this, FuncHeader(h),
+                                   LinesOf(n, t, (pwmMode[n] & 1) != 0, CaptureReady(n), nullptr), 0x01, 0);
     if (t.interrupt) {
       Line(h, Fmt("IE2 |= 0x%02X;", 0x04 << (n - 2)), Fmt("Enable Timer%d interrupt", n));
       EmitInterruptRoutine(12 + n);
@@ -1335,8 +1233,8 @@ void CDev_Tavel10::EmitTimer5Init() {
   const char* h = "void Timer5_init()";
   OpenInitFunction(FuncHeader(h), "initialize Timer5");
   int highBase = t.inputSource == 3 ? 0x09 : 0x01;
-  if (t.inputSource == 1) RequirePinFunction("EC15", "Timer5");
-  EmitSixteenBitTimer(h, 5, t, (pwmMode[5] & 1) != 0, highBase, "EC15", [this] { CaptureWarning(5); });
+  common::EmitWideTimerModeLines(*this, FuncHeader(h),
+                                 LinesOf(5, t, (pwmMode[5] & 1) != 0, CaptureReady(5), "EC15"), highBase, 0);
   if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Timer5 interrupt");
   EmptyLine(h);
   Line(h, "T5CRH |= 0x80;", "enable counter 5");

@@ -9,7 +9,8 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
-#include "framework/Device.h"
+#include "devices/common/UsiLcdPart.h"
+#include "devices/common/WideTimerBlocks.h"
 
 using Tavel10ExtIntSettings = common::EdgeExtInt;
 using Tavel10I2cSettings = common::I2cChannel;
@@ -32,7 +33,7 @@ struct Tavel10TimerSettings {
   int dutyCount = 0;    // computed
 };
 
-class CDev_Tavel10 : public CDev_Parent {
+class CDev_Tavel10 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel10() override;
   bool LoadProject() override;
@@ -67,9 +68,7 @@ class CDev_Tavel10 : public CDev_Parent {
 
   // ---- Searches (fx in Hz) ----
   void BestFitFll();
-  void BestFitBit(double fx);
   void BestFitBuzzer(double fx);
-  void BestFitScl(double fx, int n);
   void UpdateLCDValues(double fx);
   void BestFitSpi(double fx, int n);
   void BestFitTimer01(int n, double fx);
@@ -97,9 +96,7 @@ class CDev_Tavel10 : public CDev_Parent {
   void EmitUARTInit();
 
   // ---- Settings ----
-  int clockSource = 0;  // 0 Internal RC, 1 External, 2 SubXin
   int intClockIndex = 4;
-  double extClockHz = 8000000.0;
   bool useFll = false;
   bool fllInterrupt = false;
   double fllHz = 1000000.0;
@@ -107,41 +104,20 @@ class CDev_Tavel10 : public CDev_Parent {
   int fllMultiplier = 0;
   int fllScale = 0;
   int fllDivide = 0;
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcDataAlign = false;
   int adcTrigger = 0;
-  int adcClockIndex = 0;
   int adcSampleHold = 31;
   int adcRefTop = 0;
   int adcRefBottom = 0;
   int adcInputSources = 0;
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitMultiplierIndex = 1;
-  int bitPrescalerIndex = 0;
   common::BuzzerFitBlock buzzer;
   Tavel10ExtIntSettings extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
-  Tavel10I2cSettings i2cs[2];
-  bool lcdDisplay = false;
   bool lcdPtrBias = false;
-  int lcdDutyBias = 0;
-  int lcdClockIndex = 0;
-  int lcdBias = 0;
-  int lcdContrast = 0;
-  double lcdFrameHz = 0.0;
   Tavel10SpiSettings spis[3];
   Tavel10TimerSettings timers[6];
   Tavel10UartSettings uarts[3];
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriodIndex = 0;
-  int wtClockIndex = 0;
-  int wtCount = 0;
 
  private:
   void BuildTimer01Properties(CGridProperty* group, int n);
@@ -153,6 +129,6 @@ class CDev_Tavel10 : public CDev_Parent {
   void ComputeValues();
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);
-  void CaptureWarning(int n);
+  bool CaptureReady(int n) const;
   bool Counted(int n) const;
 };

@@ -27,11 +27,9 @@ const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60
 const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 3, 2, 2, 1};
 const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kFunction2[] = {"Timer", "PWM"};
 const char* const kInputExt[] = {"Clock", "External"};
 const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -59,7 +57,17 @@ bool ReadHex(const CGridProperty* item, unsigned& out) {
 
 }  // namespace
 
-CDev_Tavel12::CDev_Tavel12() {
+namespace {
+const FourTimerLcdDescription kPart = {
+    .extIntVectors = {{"INT_Ext8()", "External interrupt 8"},
+                      {"INT_Ext10()", "External interrupt 10"},
+                      {"INT_Ext12()", "External interrupt 12"},
+                      {"INT_Ext13()", "External interrupt 13"}},
+    .sioNeedsSck = true,
+};
+}  // namespace
+
+CDev_Tavel12::CDev_Tavel12() : CDev_FourTimerLcdPart(kPart) {
   InitDefaults();
   InitVectorTable();
   SetPartVariant(1);
@@ -74,32 +82,9 @@ void CDev_Tavel12::InitDefaults() {
   clkMode = 1;
   clkFreq = 4000000.0;
 
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  buzzer = {};
+  ResetSharedSettings();
   for (auto& e : extInts) e = Tavel12ExtIntSettings{};
-  lcdDisplay = lcdBias2R = false;
-  lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-  lcdFrameHz = 0.0;
-  sio = common::SioBlock{};
-  for (int n = 0; n < 4; ++n) {
-    timers[n] = Tavel12TimerSettings{};
-    timers[n].sixteenBit = n >= 2;
-  }
-  uartUse = uartRxInterrupt = uartTxInterrupt = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudValue = 0;
-  uartDoubleSpeed = 0;
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
+  lcdBias = lcdContrast = 0;
 }
 
 bool CDev_Tavel12::LoadProject() {
@@ -223,18 +208,8 @@ bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel12::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return true;
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  buzzer.Build(*this, grid);
+bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
   common::BuildEdgeExtIntGroup(*this, grid, extInts);
-  BuildLCDProperties(grid);
-  if (FindPinByName("SCK") >= 1) sio.Build(*this, grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount);
-  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
 
@@ -264,30 +239,9 @@ bool CDev_Tavel12::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Tavel12::BuildTimer0Properties(CGridProperty* g) {
-  Tavel12TimerSettings& t = timers[0];
-  t.polarityHigh = false;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
+void CDev_Tavel12::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
 
-void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) {
-  Tavel12TimerSettings& t = timers[1];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function == 0 ? 0 : 1, kFunction2, "Function", "One of: Timer, PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
+void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) { AddTimer1Items(g, timers[1].function == 0 ? 0 : 1, false); }
 
 void CDev_Tavel12::AddSixteenBitTimerItems(CGridProperty* g, int n, const char* const* inputOptions,
                                            const char* inputHelp) {
@@ -312,19 +266,6 @@ bool CDev_Tavel12::BuildTimer2Properties(CGridProperty* g) {
 
 bool CDev_Tavel12::BuildTimer3Properties(CGridProperty* g) {
   AddSixteenBitTimerItems(g, 3, kInputMatch, "One of: clock or Timer1 match");
-  return true;
-}
-
-bool CDev_Tavel12::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RxD") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddNumberItem(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length");
-  AddNumberItem(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length");
   return true;
 }
 
@@ -479,14 +420,10 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     ShowItem(g, 2, clkFlag);
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
-  RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  ShowSharedValues(grid);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 2, lcdBias == 2);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
-  }
-  if (CGridProperty* g = grid->FindProperty("SIO interface")) {
-    sio.Show(g);
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
@@ -496,11 +433,6 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
       if (n >= 0 && n <= 3) ShowTimerGroup(s, n);
     }
   }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 3, Fmt("%.6lf", uartBaud));
-    if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
-  }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   return true;
 }
 
@@ -576,83 +508,18 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Tavel12::BestFitTimer0(double fx) { common::FitEightBitChannel(timers[0], fx, -1); }
-
-void CDev_Tavel12::BestFitTimer1(double fx) { common::FitTimer1Channel(timers[1], fx); }
-
 void CDev_Tavel12::BestFitTimer2(double fx) { common::FitWideChannel(timers[2], fx, kWidePrescalers, -1); }
 
 void CDev_Tavel12::BestFitTimer3(double fx) {
   Tavel12TimerSettings& t = timers[3];
   if (t.function != 2 && t.extInput) {
-    t.clockSelect = 7;
-    if (timers[1].extInput) {
-      t.count = t.tdr;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
+    common::FitMatchCount(t, timers[1], 7, -1);
     return;
   }
   common::FitWideChannel(t, fx, kWidePrescalers, -1);
 }
 
-void CDev_Tavel12::BestFitBaud(double fx) {
-  common::UartFit r = common::FitUartAsync(fx, uartBaud);
-  uartDoubleSpeed = r.doubleSpeed;
-  uartBaudValue = r.value;
-  uartBaud = r.baud;
-}
-
 // ---- Vectors and code generation --------------------------------------------------------
-
-void CDev_Tavel12::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext8()", "External interrupt 8");
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("INT_Ext13()", "External interrupt 13");
-  AddVector("", "");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_SIO()", "SIO interrupt");
-  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-}
-
-bool CDev_Tavel12::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
-  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
-  buzzer.Emit();
-  EmitExINTInit();
-  EmitLCDInit();
-  sio.Emit(*this, 11);
-  EmitTimer0Init();
-  EmitTimer1Init();
-  EmitTimer2Init();
-  EmitTimer3Init();
-  EmitUARTInit();
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
-  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
-  return true;
-}
 
 void CDev_Tavel12::EmitPortInit() {
   const FuncHeader h("void port_init()");
@@ -800,74 +667,6 @@ void CDev_Tavel12::EmitLCDInit() {
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
 }
 
-void CDev_Tavel12::EmitTimer0Init() {
-  const Tavel12TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.extInput) {
-    RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = (t.clockSelect & 0x07) * 2;
-  }
-  const int control = c | 0x80;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.extInput ? std::string("8bit timer, use external input EC0")
-                             : Fmt("8bit timer, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", control));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      break;
-    case 1:
-      AddCodeLine(t.extInput ? std::string("8bit capture, use external input EC0")
-                             : Fmt("8bit capture, period = %lfmS", t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", control | 0x20));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-      if (!(extInts[10].use && extInts[10].interrupt))
-        AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", control | 0x10));
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
-      if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 interrupt");
-}
-
-void CDev_Tavel12::EmitTimer1Init() {
-  const Tavel12TimerSettings& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int control = ((t.clockSelect & 0x03) * 4) | 0x82;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
-    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-    control |= 0x10;
-    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0));
-    if (pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
-    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
-  }
-  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", control));
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-}
-
 common::WideTimerLines CDev_Tavel12::SixteenBitLines(int n) const {
   const int eint = n == 2 ? 12 : 13;
   return common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, extInts[eint].use && extInts[eint].interrupt);
@@ -884,25 +683,3 @@ void CDev_Tavel12::EmitSixteenBitTail(int n) {
 void CDev_Tavel12::EmitTimer2Init() { common::EmitSixteenBitTimer(*this, SixteenBitLines(2), kSixteenBitParts[0]); }
 
 void CDev_Tavel12::EmitTimer3Init() { common::EmitSixteenBitTimer(*this, SixteenBitLines(3), kSixteenBitParts[1]); }
-
-void CDev_Tavel12::EmitUARTInit() {
-  if (!uartUse) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uartBaud), common::UartParityLetter(uartParity),
-                  uartDataBits, uartStopBits),
-              h, nullptr);
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uartParity, uartDataBits)));
-  common::UartTail tail;
-  tail.rxInterrupt = uartRxInterrupt;
-  tail.txInterrupt = uartTxInterrupt;
-  tail.doubleSpeed = uartDoubleSpeed;
-  tail.stopBits = uartStopBits;
-  tail.dataBits = uartDataBits;
-  tail.baudValue = uartBaudValue;
-  common::EmitUartTail(*this, tail);
-}
-

@@ -8,6 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/OsccrClockSteps.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/SixteenBitTimerLines.h"
@@ -57,26 +58,17 @@ CDev_Tavel13::~CDev_Tavel13() = default;
 // ======================================================================================
 
 void CDev_Tavel13::InitDefaults() {
-  clockSource = 0;
+  ResetSharedSettings();
   intClockIndex = 1;
-  extClockHz = 8000000.0;
   useFll = false;
   fllIndex = 0;
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  bitPrescalerIndex = 0;
   bodEnableLvren = bodInterrupt = false;
   bodResetLevel = 1;
   bodIndicatorLevel = 0;
   buzzer = {};
   for (auto& e : extInts) e = Tavel13ExtIntSettings{};
-  for (auto& c : i2cs) c = Tavel13I2cSettings{};
-  lcdDisplay = lcdBias2R = false;
-  lcdBiasResistor = lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcdBias2R = false;
+  lcdBiasResistor = 0;
   sio = common::SioBlock{};
   for (auto& s : spis) s = Tavel13SpiSettings{};
   for (int n = 0; n < 6; ++n) {
@@ -86,8 +78,6 @@ void CDev_Tavel13::InitDefaults() {
   for (auto& u : uarts) u = Tavel13UartSettings{};
   wdtUse = wdtInterrupt = wdtRunInStop = false;
   wdtWindowIndex = wdtOverflowIndex = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
 }
 
 bool CDev_Tavel13::LoadProject() {
@@ -208,15 +198,8 @@ void CDev_Tavel13::NormaliseSettings() {
   bodResetLevel = InList(bodResetLevel, 15, 1);
   bodIndicatorLevel = InList(bodIndicatorLevel, 14, 0);
   for (auto& e : extInts) e.edge = InList(e.edge, 3, 0);
-  for (auto& c : i2cs) {
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  }
+  NormaliseSharedItems(7);
   lcdBiasResistor = InList(lcdBiasResistor, 3, 0);
-  lcdDutyBias = InList(lcdDutyBias, 7, 0);
-  lcdClockIndex = InList(lcdClockIndex, 4, 0);
-  lcdBias = InList(lcdBias, 3, 0);
-  lcdContrast &= 0x0F;
   sio.sioMode = InList(sio.sioMode, 3, 0);
   for (auto& s : spis) {
     s.interrupt = InList(s.interrupt, 4, 0);
@@ -242,8 +225,6 @@ void CDev_Tavel13::NormaliseSettings() {
   wdtWindowIndex &= 3;
   if (wdtWindowIndex > 2) wdtWindowIndex = 0;
   wdtOverflowIndex &= 7;
-  wtPeriodIndex = InList(wtPeriodIndex, 4, 0);
-  wtClockIndex = InList(wtClockIndex, 4, 0);
   wtCount &= 0x7F;
   if (wtCount < 1) wtCount = 1;
 }
@@ -514,15 +495,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("WDTRC on Stop/Idle mode")) wdtRunInStop = flag;
     else if (is("Window open")) wdtWindowIndex = index;
     else if (is("Overflow (sec)")) wdtOverflowIndex = index;
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    if (is("Use or not")) wtUse = flag;
-    else if (is("Interrupt")) wtInterrupt = flag;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)")) {
-      int v;
-      if (ReadHexItem(prop, v)) wtCount = (v & 0x7F) == 0 ? 1 : (v & 0x7F);
-    }
+  } else {
+    common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
   RefreshAll();
   return true;
@@ -637,17 +611,8 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
 // Searches
 // ======================================================================================
 
-void CDev_Tavel13::BestFitBit(double f) {
-  common::FitBitPrescaledFields(f, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
-}
-
 void CDev_Tavel13::BestFitBuzzer(double f) {
   buzzer.BestFit(f);
-}
-
-void CDev_Tavel13::BestFitScl(double f, int n) {
-  if (n < 0 || n > 1) return;
-  common::FitI2cChannel(i2cs[n], f);
 }
 
 void CDev_Tavel13::UpdateLCDValues(double f) {
@@ -736,15 +701,7 @@ void CDev_Tavel13::BestFitTimer3(double f) {
     SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
     return;
   }
-  t.clockSelect = 7;
-  if (timers[1].extInput) {
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  common::FitMatchCount(t, timers[1], 7, 0xFFFF);
 }
 
 void CDev_Tavel13::BestFitTimer45(double f, int n) {
@@ -871,64 +828,46 @@ void CDev_Tavel13::EmitPortInit() {
 }
 
 namespace {
-struct FunctionBit {
-  const char* name;
-  int value;
+const common::PortFunctionSelect kFunctionSelectsP0P1[] = {
+    {"P0FSR = 0x%02X;", "P06~00",
+     {"SCK1", "RXD1", "SCL1", "MiSo1", "TXD1", "SDA1", "MoSi1", "BUZo", "SCK0", "RXD0", "SCL0", "MiSo0", "TXD0", "SDA0",
+      "MoSi0"},
+     {0x40, 0x20, 0x20, 0x20, 0x10, 0x10, 0x10, 0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01}},
+    {"P1FSR = 0x%02X;", "P17~10", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
+};
+const common::PortFunctionSelect kFunctionSelectsP2LToP9[] = {
+    {"P2FSRL = 0x%02X;", "P23~20",
+     {"SEG36", "TxD2", "SEG35", "SEG34", "SEG33"},
+     {0x08, 0x10, 0x04, 0x02, 0x01}},
+    {"P3FSR = 0x%02X;", "P36~30",
+     {"SEG42", "SEG41", "T5o", "PWM5o", "T4o", "PWM4o", "T3o", "PWM3o", "T2o", "PWM2o", "AVREF"},
+     {0x40, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01}},
+    {"P4FSR = 0x%02X;", "P47~40",
+     {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
+     {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
+    {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
+    {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
+    {"P8FSR = 0x%02X;", "P87~80",
+     {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
+     {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+    {"P9FSR = 0x%02X;", "P93,91,90",
+     {"T0o", "PWM0o", "Xout", "Xin"},
+     {0x04, 0x04, 0x02, 0x01}},
 };
 }  // namespace
 
 void CDev_Tavel13::EmitPortFunctionSelect() {
   const char* h = "void port_init()";
   CommentLine(h, "Set port functions");
-  auto mask = [&](std::initializer_list<FunctionBit> list) {
-    std::vector<const char*> names;
-    std::vector<int> values;
-    for (const auto& fb : list) {
-      names.push_back(fb.name);
-      values.push_back(fb.value);
-    }
-    return PinFunctionMask(names, values);
-  };
-  auto byPosition = [&](std::initializer_list<const char*> list) {
-    std::vector<const char*> names(list);
-    return PinFunctionMask(names);
-  };
-  int p0 = mask({{"SCK1", 0x40}, {"RXD1", 0x20}, {"SCL1", 0x20}, {"MiSo1", 0x20}, {"TXD1", 0x10}, {"SDA1", 0x10},
-                 {"MoSi1", 0x10}, {"BUZo", 0x08}, {"SCK0", 0x04}, {"RXD0", 0x02}, {"SCL0", 0x02}, {"MiSo0", 0x02},
-                 {"TXD0", 0x01}, {"SDA0", 0x01}, {"MoSi0", 0x01}});
-  Code(h, Fmt("P0FSR = 0x%02X;", p0), "P06~00");
-  Code(h, Fmt("P1FSR = 0x%02X;", byPosition({"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"})), "P17~10");
-  int p2h = mask({{"SEG40", 0x10}, {"SEG39", 0x08}, {"SEG38", 0x02}, {"So", 0x04}, {"SEG37", 0x01}});
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP0P1);
+  int p2h = PinFunctionMask(std::vector<const char*>{"SEG40", "SEG39", "SEG38", "So", "SEG37"},
+                            std::vector<int>{0x10, 0x08, 0x02, 0x04, 0x01});
+  // An SCK pin set as output drives the clock.
   int sck = FindPinBySelectedFunction("SCK");
   if (sck >= 1 && GetPin(sck)->direction != 0) p2h |= 0x20;
   Code(h, Fmt("P2FSRH = 0x%02X;", p2h), "P27~24");
-  Code(h,
-       Fmt("P2FSRL = 0x%02X;",
-           mask({{"SEG36", 0x08}, {"TxD2", 0x10}, {"SEG35", 0x04}, {"SEG34", 0x02}, {"SEG33", 0x01}})),
-       "P23~20");
-  Code(h,
-       Fmt("P3FSR = 0x%02X;", mask({{"SEG42", 0x40}, {"SEG41", 0x20}, {"T5o", 0x10}, {"PWM5o", 0x10}, {"T4o", 0x08},
-                                   {"PWM4o", 0x08}, {"T3o", 0x04}, {"PWM3o", 0x04}, {"T2o", 0x02}, {"PWM2o", 0x02},
-                                   {"AVREF", 0x01}})),
-       "P36~30");
-  Code(h,
-       Fmt("P4FSR = 0x%02X;", mask({{"COM1", 0x80}, {"SEG0", 0x80}, {"COM0", 0x40}, {"CAPL", 0x20}, {"CAPH", 0x10},
-                                   {"VLC3", 0x08}, {"VLC2", 0x04}, {"VLC1", 0x02}, {"VLC0", 0x01}})),
-       "P47~40");
-  Code(h,
-       Fmt("P5FSR = 0x%02X;", byPosition({"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"})),
-       "P57~50");
-  Code(h,
-       Fmt("P6FSR = 0x%02X;", byPosition({"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"})),
-       "P67~60");
-  Code(h, Fmt("P7FSR = 0x%02X;", byPosition({"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"})),
-       "P77~70");
-  Code(h,
-       Fmt("P8FSR = 0x%02X;", mask({{"SEG8", 0x80}, {"SEG7", 0x40}, {"COM7", 0x20}, {"SEG6", 0x20}, {"COM6", 0x10},
-                                   {"SEG5", 0x10}, {"COM5", 0x08}, {"SEG4", 0x08}, {"COM4", 0x04}, {"SEG3", 0x04},
-                                   {"COM3", 0x02}, {"SEG2", 0x02}, {"COM2", 0x01}, {"SEG1", 0x01}})),
-       "P87~80");
-  Code(h, Fmt("P9FSR = 0x%02X;", mask({{"T0o", 0x04}, {"PWM0o", 0x04}, {"Xout", 0x02}, {"Xin", 0x01}})), "P93,91,90");
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP2LToP9);
 }
 
 void CDev_Tavel13::EmitClockInit() {
@@ -1096,53 +1035,13 @@ void CDev_Tavel13::EmitSPIInit() {
   }
 }
 
-void CDev_Tavel13::CaptureWarning(int timer, int eint) {
-  if (extInts[eint].use && extInts[eint].interrupt) return;
-  AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", timer, eint), false);
-}
-
 void CDev_Tavel13::EmitTimer0Init() {
-  const auto& t = timers[0];
-  if (!t.use) return;
-  const char* h = "void Timer0_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer0");
-  int bits;
-  if (t.extInput) {
-    RequirePinFunction("EC0", "Timer0");
-    bits = 0x0E;
-  } else {
-    bits = (t.clockSelect & 7) * 2;
-  }
-  const int control = 0x80 | bits;
-  switch (t.function) {
-    case 0:
-      CommentLine(h, t.extInput ? std::string("8bit timer, use external input EC0")
-                                : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Code(h, Fmt("T0CR = 0x%02X;", control), "timer setting");
-      Code(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
-      break;
-    case 1:
-      CommentLine(h, t.extInput ? std::string("8bit capture, use external input EC0")
-                                : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Code(h, Fmt("T0CR = 0x%02X;", control | 0x20), "capture setting");
-      Code(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
-      CaptureWarning(0, 10);
-      break;
-    case 2:
-      CommentLine(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-      Code(h, Fmt("T0CR = 0x%02X;", control | 0x10), "PWM setting");
-      Code(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 overflow interrupt");
-      break;
-    default: break;
-  }
-  Code(h, "T0CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Code(h, "//T0INTR |= 0x20;", "Enable overflow interrupt");
-    Code(h, "//T0INTR |= 0x10;", "Enable match interrupt");
-    EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x01, 12}, "Enable Timer0 interrupt");
-  }
+  common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], extInts[10].use && extInts[10].interrupt);
+  v.pwmOverflowInterrupt = true;
+  v.intrSourceNotes = true;
+  v.enable = "IE2 |= 0x01;";
+  v.vector = 12;
+  common::EmitEightBitTimer0(*this, v);
 }
 
 void CDev_Tavel13::EmitTimer1Init() {

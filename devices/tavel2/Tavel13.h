@@ -11,8 +11,8 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/UsiLcdPart.h"
 #include "devices/common/TimerChannels.h"
-#include "framework/Device.h"
 
 using Tavel13ExtIntSettings = common::EdgeExtInt;
 using Tavel13I2cSettings = common::I2cChannel;
@@ -21,7 +21,7 @@ using Tavel13UartSettings = common::UartChannel;
 
 using Tavel13TimerSettings = common::TimerChannel;
 
-class CDev_Tavel13 : public CDev_Parent {
+class CDev_Tavel13 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel13() override;
   bool LoadProject() override;
@@ -51,9 +51,7 @@ class CDev_Tavel13 : public CDev_Parent {
 
   // The register-value searches; each reads its request and writes codes and the achieved
   // value back. `f` is the system clock in Hz.
-  void BestFitBit(double f);
   void BestFitBuzzer(double f);
-  void BestFitScl(double f, int n);
   void UpdateLCDValues(double f);
   void BestFitSio(double f) { sio.BestFit(f); }
   void BestFitSpi(double f, int n);
@@ -70,53 +68,30 @@ class CDev_Tavel13 : public CDev_Parent {
   static void SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n);
 
   // Clock
-  int clockSource = 0;
   int intClockIndex = 1;
-  double extClockHz = 8000000.0;
   bool useFll = false;
   int fllIndex = 0;
-  // A/D converter, BIT, BOD, buzzer
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcDataAlign = false;
-  int adcClockIndex = 0;
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitMultiplierIndex = 1;
-  int bitPrescalerIndex = 0;
+  // BOD, buzzer, external interrupts
   bool bodEnableLvren = false;
   bool bodInterrupt = false;
   int bodResetLevel = 1;
   int bodIndicatorLevel = 0;
   common::BuzzerFitBlock buzzer;
   Tavel13ExtIntSettings extInts[16];
-  Tavel13I2cSettings i2cs[2];
   // LCD driver
-  bool lcdDisplay = false;
   bool lcdBias2R = false;
   int lcdBiasResistor = 0;
-  int lcdDutyBias = 0;
-  int lcdClockIndex = 0;
-  int lcdBias = 0;
-  int lcdContrast = 0;
-  double lcdFrameHz = 0.0;
   // SIO
   common::SioBlock sio;
   Tavel13SpiSettings spis[2];
   Tavel13TimerSettings timers[6];
   Tavel13UartSettings uarts[3];
-  // Watchdog and watch timer
+  // Watchdog
   bool wdtUse = false;
   bool wdtInterrupt = false;
   bool wdtRunInStop = false;
   int wdtWindowIndex = 0;
   int wdtOverflowIndex = 0;
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriodIndex = 0;
-  int wtClockIndex = 0;
-  int wtCount = 0;
 
  private:
   common::LcdRecord LcdFields() {
@@ -146,5 +121,4 @@ class CDev_Tavel13 : public CDev_Parent {
   void EmitTimer3Init() { EmitTimer23Init(3); }
   void EmitTimer45Init();
   void EmitUARTInit();
-  void CaptureWarning(int timer, int eint);
 };

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
@@ -101,24 +103,16 @@ CDev_Tavel14::~CDev_Tavel14() = default;
 // ======================================================================================
 
 void CDev_Tavel14::InitDefaults() {
-  clockSource = 0;
+  ResetSharedSettings();
   intClockIndex = 1;
   pllIndex = 0;
-  extClockHz = 8000000.0;
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcTrigger = adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
-  bitPrescalerIndex = 0;
+  adcTrigger = 0;
   buzUse = false;
   buzFrequency = 0.0;
   buzCount = buzPrescaler = 0;
   for (auto& e : extInts) e = Tavel14ExtIntSettings{};
-  for (auto& c : i2cs) c = Tavel14I2cSettings{};
-  lcdDisplay = lcdExtPower = false;
-  lcdBiasResistor = lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-  lcdFrameHz = 0.0;
+  lcdExtPower = false;
+  lcdBiasResistor = 0;
   pwmOutUse = pwmOutIntOverflow = pwmOutIntEmergencyStop = pwmOutIntShotStop = pwmOutIntTrig = false;
   pwmOutDataA = pwmOutDataB = pwmOutDelay = pwmOutFilter = 0;
   for (int& e : pwmOutExtsp) e = 0;
@@ -134,8 +128,6 @@ void CDev_Tavel14::InitDefaults() {
   for (auto& u : uarts) u = Tavel14UartSettings{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
 }
 
 bool CDev_Tavel14::LoadProject() {
@@ -236,20 +228,9 @@ double CDev_Tavel14::GetSystemClock() {
 }
 
 bool CDev_Tavel14::PinHasFeature(int pin, int feature) {
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE: {
-      const std::string name = GetPinFunctionName(NameIndex(0), pin);
-      for (const char* p : {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15", "P14", "P13", "P12", "P11",
-                            "P10", "P45", "P44", "P43", "P62", "P61"})
-        if (name == p) return true;
-      return false;
-    }
-    default:
-      return false;
-  }
+  static const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P15", "P14",
+                                              "P13", "P12", "P11", "P10", "P45", "P44", "P43", "P62", "P61"};
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 void CDev_Tavel14::NormaliseSettings() {
@@ -261,15 +242,8 @@ void CDev_Tavel14::NormaliseSettings() {
   adcTrigger = ClampIndex(adcTrigger, 8, 0);
   adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
-  for (auto& c : i2cs) {
-    c.address &= 0xFE;
-    c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
-  }
+  NormaliseSharedItems(7);
   lcdBiasResistor = ClampIndex(lcdBiasResistor, 3, 0);
-  lcdDutyBias = ClampIndex(lcdDutyBias, 7, 0);
-  lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
-  lcdBias = ClampIndex(lcdBias, 3, 0);
-  lcdContrast &= 0x0F;
   pwmOutDataA &= 0x3FF;
   pwmOutDataB &= 0x3FF;
   pwmOutDelay &= 0xFF;
@@ -304,8 +278,6 @@ void CDev_Tavel14::NormaliseSettings() {
     else if (spis[n].use) ApplyUsiRule(kUsiSpi, n, true);
   }
   if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
-  wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-  wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
   if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
 }
 
@@ -526,13 +498,8 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Action")) wdtReset = flag;
     else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
     else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    int v = 0;
-    if (is("Use or not")) wtUse = flag;
-    else if (is("Interrupt")) wtInterrupt = flag;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)") && ReadHexItem(prop, v)) wtCount = (v & 0x7F) ? (v & 0x7F) : 1;
+  } else {
+    common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
   RefreshAll();
   return true;
@@ -860,75 +827,51 @@ void CDev_Tavel14::EmitPortInit() {
 }
 
 namespace {
-struct FunctionBit {
-  const char* name;
-  int value;
+// "SCK" and "SCK0" name the same pin function.
+const common::PortFunctionSelect kFunctionSelects[] = {
+    {"P0FSR = 0x%02X;", "P07~00", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
+    {"P1FSR = 0x%02X;", "P17,16,13,12,11,10",
+     {"Xout", "Xin", "T6o", "PWM6o", "T5o", "PWM5o", "T4o", "PWM4o", "EXTSP2", "T3o", "PWM3o"},
+     {0x40, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01, 0x01}},
+    {"P2FSRH = 0x%02X;", "P27~24",
+     {"COM7", "SEG39", "COM6", "SEG38", "COM5", "SEG37", "PWMOUT", "COM4", "SEG36"},
+     {0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01, 0x01}},
+    {"P2FSRL = 0x%02X;", "P23~20",
+     {"(EXTSP2)", "(T3o)", "(PWM3o)", "SEG35", "SEG34", "SCK3", "SEG33", "MoSi3", "SEG32"},
+     {0x60, 0x40, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P3FSRH = 0x%02X;", "P37~34",
+     {"MiSo3", "SEG31", "SEG30", "SCK2", "SEG29", "MoSi2", "SEG28"},
+     {0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P3FSRL = 0x%02X;", "P33~30",
+     {"MiSo2", "SEG27", "RxD0", "SCL0", "MiSo0", "SEG26", "TxD0", "SDA0", "MoSi0", "SEG25", "SCK", "SCK0", "SEG24"},
+     {0x80, 0x40, 0x20, 0x20, 0x20, 0x10, 0x08, 0x08, 0x08, 0x04, 0x02, 0x02, 0x02}},
+    {"P4FSRH = 0x%02X;", "P47~44",
+     {"SEG23", "BUZo", "SEG22", "T2o", "PWM2o", "SEG21", "T1o", "PWM1o", "SEG20"},
+     {0x40, 0x20, 0x10, 0x08, 0x08, 0x04, 0x02, 0x02, 0x01}},
+    {"P4FSRL = 0x%02X;", "P43~40",
+     {"T0o", "PWM0o", "SEG19", "SEG18", "SEG17", "SEG16"},
+     {0x10, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P5FSRH = 0x%02X;", "P57~54",
+     {"RxD1", "SCL1", "MiSo1", "SEG15", "TxD1", "SDA1", "MoSi1", "SEG14", "SCK1", "SEG13", "SEG12"},
+     {0x40, 0x40, 0x40, 0x20, 0x10, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P5FSRL = 0x%02X;", "P53~50",
+     {"TxD3", "SEG11", "SEG10", "TxD4", "SEG9", "SEG8"},
+     {0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P6FSRH = 0x%02X;", "P65~64",
+     {"AN11", "TxD2", "AN10"},
+     {0x04, 0x02, 0x01}},
+    {"P6FSRL = 0x%02X;", "P63~60",
+     {"LViREF", "AN9", "T7o", "AN8", "T8o", "PWM8AA", "CAPL", "PWM8AB", "CAPH"},
+     {0x80, 0x40, 0x20, 0x10, 0x08, 0x08, 0x04, 0x02, 0x01}},
+    {"P7FSRH = 0x%02X;", "P77~74",
+     {"COM0", "COM1", "COM2", "COM3"},
+     {0x08, 0x04, 0x02, 0x01}},
+    {"P7FSRL = 0x%02X;", "P73~70", {"PWM8CB", "VLC0", "PWM8CA", "VLC1", "PWM8BB", "VLC2", "PWM8BA", "VLC3"}, {}},
+    {"P8FSR = 0x%02X;", "P87~80", {"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"}, {}},
 };
 }  // namespace
 
-void CDev_Tavel14::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
-  AddCodeLine("Set port functions", h, nullptr);
-  auto mask = [&](std::initializer_list<FunctionBit> list) {
-    std::vector<const char*> names;
-    std::vector<int> values;
-    for (const auto& fb : list) {
-      names.push_back(fb.name);
-      values.push_back(fb.value);
-    }
-    return PinFunctionMask(names, values);
-  };
-  auto byPosition = [&](std::initializer_list<const char*> list) {
-    std::vector<const char*> names(list);
-    return PinFunctionMask(names);
-  };
-  auto line = [&](const char* reg, int v, const char* comment) { AddCodeLine(comment, h, Fmt("%s = 0x%02X;", reg, v)); };
-  line("P0FSR", byPosition({"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}), "P07~00");
-  line("P1FSR",
-       mask({{"Xout", 0x40}, {"Xin", 0x20}, {"T6o", 0x10}, {"PWM6o", 0x10}, {"T5o", 0x08}, {"PWM5o", 0x08},
-             {"T4o", 0x04}, {"PWM4o", 0x04}, {"EXTSP2", 0x02}, {"T3o", 0x01}, {"PWM3o", 0x01}}),
-       "P17,16,13,12,11,10");
-  line("P2FSRH",
-       mask({{"COM7", 0x10}, {"SEG39", 0x10}, {"COM6", 0x08}, {"SEG38", 0x08}, {"COM5", 0x04}, {"SEG37", 0x04},
-             {"PWMOUT", 0x02}, {"COM4", 0x01}, {"SEG36", 0x01}}),
-       "P27~24");
-  line("P2FSRL",
-       mask({{"(EXTSP2)", 0x60}, {"(T3o)", 0x40}, {"(PWM3o)", 0x40}, {"SEG35", 0x20}, {"SEG34", 0x10}, {"SCK3", 0x08},
-             {"SEG33", 0x04}, {"MoSi3", 0x02}, {"SEG32", 0x01}}),
-       "P23~20");
-  line("P3FSRH",
-       mask({{"MiSo3", 0x40}, {"SEG31", 0x20}, {"SEG30", 0x10}, {"SCK2", 0x08}, {"SEG29", 0x04}, {"MoSi2", 0x02},
-             {"SEG28", 0x01}}),
-       "P37~34");
-  // "SCK" and "SCK0" name the same pin function.
-  line("P3FSRL",
-       mask({{"MiSo2", 0x80}, {"SEG27", 0x40}, {"RxD0", 0x20}, {"SCL0", 0x20}, {"MiSo0", 0x20}, {"SEG26", 0x10},
-             {"TxD0", 0x08}, {"SDA0", 0x08}, {"MoSi0", 0x08}, {"SEG25", 0x04}, {"SCK", 0x02}, {"SCK0", 0x02},
-             {"SEG24", 0x02}}),
-       "P33~30");
-  line("P4FSRH",
-       mask({{"SEG23", 0x40}, {"BUZo", 0x20}, {"SEG22", 0x10}, {"T2o", 0x08}, {"PWM2o", 0x08}, {"SEG21", 0x04},
-             {"T1o", 0x02}, {"PWM1o", 0x02}, {"SEG20", 0x01}}),
-       "P47~44");
-  line("P4FSRL",
-       mask({{"T0o", 0x10}, {"PWM0o", 0x10}, {"SEG19", 0x08}, {"SEG18", 0x04}, {"SEG17", 0x02}, {"SEG16", 0x01}}),
-       "P43~40");
-  line("P5FSRH",
-       mask({{"RxD1", 0x40}, {"SCL1", 0x40}, {"MiSo1", 0x40}, {"SEG15", 0x20}, {"TxD1", 0x10}, {"SDA1", 0x10},
-             {"MoSi1", 0x10}, {"SEG14", 0x08}, {"SCK1", 0x04}, {"SEG13", 0x02}, {"SEG12", 0x01}}),
-       "P57~54");
-  line("P5FSRL",
-       mask({{"TxD3", 0x20}, {"SEG11", 0x10}, {"SEG10", 0x08}, {"TxD4", 0x04}, {"SEG9", 0x02}, {"SEG8", 0x01}}),
-       "P53~50");
-  line("P6FSRH", mask({{"AN11", 0x04}, {"TxD2", 0x02}, {"AN10", 0x01}}), "P65~64");
-  line("P6FSRL",
-       mask({{"LViREF", 0x80}, {"AN9", 0x40}, {"T7o", 0x20}, {"AN8", 0x10}, {"T8o", 0x08}, {"PWM8AA", 0x08},
-             {"CAPL", 0x04}, {"PWM8AB", 0x02}, {"CAPH", 0x01}}),
-       "P63~60");
-  line("P7FSRH", mask({{"COM0", 0x08}, {"COM1", 0x04}, {"COM2", 0x02}, {"COM3", 0x01}}), "P77~74");
-  line("P7FSRL", byPosition({"PWM8CB", "VLC0", "PWM8CA", "VLC1", "PWM8BB", "VLC2", "PWM8BA", "VLC3"}), "P73~70");
-  line("P8FSR", byPosition({"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"}), "P87~80");
-}
+void CDev_Tavel14::EmitPortFunctionSelect() { common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects); }
 
 void CDev_Tavel14::EmitClockInit() {
   const FuncHeader h("void clock_init()");
@@ -1103,33 +1046,7 @@ void CDev_Tavel14::EmitTimer012Init() {
     if (!t.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    int bits;
-    if (t.extInput) {
-      bits = 0x0E;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-    } else {
-      bits = (t.clockSelect & 7) * 2;
-    }
-    const int control = bits | 0x01;
-    if (t.function == 0) {
-      AddCodeLine(t.extInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                             : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, control));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-    } else if (t.function == kFunctionCapture) {
-      AddCodeLine(t.extInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                             : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x20));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-      if (!CaptureReady(n)) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-    } else if (t.function == kFunctionPwm) {
-      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x10));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
-    }
+    common::EmitEightBitTimerModeLines(*this, h, common::TimerLinesOf(n, t, false, CaptureReady(n)), 0x01);
     if (t.interrupt) {
       word |= 0x08 << n;
       if (t.function == kFunctionPwm) word |= 0x01 << n;

@@ -7,8 +7,8 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/UsiLcdPart.h"
 #include "devices/common/TimerChannels.h"
-#include "framework/Device.h"
 
 using Tavel14ExtIntSettings = common::EdgeExtInt;
 using Tavel14I2cSettings = common::I2cChannel;
@@ -18,7 +18,7 @@ using Tavel14UartSettings = common::UartChannel;
 
 using Tavel14TimerSettings = common::TimerChannel;
 
-class CDev_Tavel14 : public CDev_Parent {
+class CDev_Tavel14 : public CDev_UsiLcdPart {
  public:
   CDev_Tavel14();
   ~CDev_Tavel14() override;
@@ -60,36 +60,18 @@ class CDev_Tavel14 : public CDev_Parent {
   bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
   // Clock
-  int clockSource = 0;  // 0 internal RC, 1 external, 2 PLL
   int intClockIndex = 1;
   int pllIndex = 0;
-  double extClockHz = 8000000.0;
-  // A/D converter, BIT, buzzer
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcDataAlign = false;
+  // A/D converter trigger, buzzer, external interrupts
   int adcTrigger = 0;
-  int adcClockIndex = 0;
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitMultiplierIndex = 1;
-  int bitPrescalerIndex = 0;
   bool buzUse = false;
   double buzFrequency = 0.0;
   int buzCount = 0;
   int buzPrescaler = 0;
   Tavel14ExtIntSettings extInts[19];
-  Tavel14I2cSettings i2cs[2];
   // LCD driver
-  bool lcdDisplay = false;
   bool lcdExtPower = false;
   int lcdBiasResistor = 0;
-  int lcdDutyBias = 0;
-  int lcdClockIndex = 0;
-  int lcdBias = 0;
-  int lcdContrast = 0;
-  double lcdFrameHz = 0.0;
   // PWMout generator
   bool pwmOutUse = false;
   bool pwmOutIntOverflow = false;
@@ -109,15 +91,10 @@ class CDev_Tavel14 : public CDev_Parent {
   bool spi3vInput[2] = {};
   Tavel14TimerSettings timers[9];
   Tavel14UartSettings uarts[5];
-  // Watchdog and watch timer
+  // Watchdog
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriodIndex = 0;
-  int wtClockIndex = 0;
-  int wtCount = 0;
 
  private:
   common::LcdRecord LcdFields() {

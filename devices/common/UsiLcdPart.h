@@ -1,0 +1,82 @@
+// The settings the parts with two USI channels (I2C, SPI or UART each), an LCD driver and a
+// watch timer hold alike: the clock source, the A/D converter's basic items, the basic interval
+// timer with its prescaler, the two USI I2C channels, the LCD driver's common items and the
+// watch timer. Each part adds its clock choices, its further blocks and its own LCD items.
+#pragma once
+
+#include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+
+class CDev_UsiLcdPart : public CDev_Parent {
+ public:
+  ~CDev_UsiLcdPart() override = default;
+
+  // The searches of the shared blocks; `fx` is the system clock in Hz.
+  void BestFitBit(double fx) { common::FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex); }
+  void BestFitScl(double fx, int n) {
+    if (n >= 0 && n <= 1) common::FitI2cChannel(i2cs[n], fx);
+  }
+
+  // Clock
+  int clockSource = 0;
+  double extClockHz = 8000000.0;
+  // A/D converter, BIT
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcDataAlign = false;
+  int adcClockIndex = 0;
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitMultiplierIndex = 1;
+  int bitPrescalerIndex = 0;
+  common::I2cChannel i2cs[2];
+  // LCD driver
+  bool lcdDisplay = false;
+  int lcdDutyBias = 0;
+  int lcdClockIndex = 0;
+  int lcdBias = 0;
+  int lcdContrast = 0;
+  double lcdFrameHz = 0.0;
+  // Watch timer
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriodIndex = 0;
+  int wtClockIndex = 0;
+  int wtCount = 0;
+
+ protected:
+  // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with
+  // `lcdDutyCount` duty choices) and contrast, the watch timer's lists.
+  void NormaliseSharedItems(int lcdDutyCount) {
+    for (auto& c : i2cs) {
+      c.address &= 0xFE;
+      c.highDuty = ClampReal(c.highDuty, 0.0, 100.0);
+    }
+    lcdDutyBias = ClampIndex(lcdDutyBias, lcdDutyCount, 0);
+    lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
+    lcdBias = ClampIndex(lcdBias, 3, 0);
+    lcdContrast &= 0x0F;
+    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+  }
+  // The settings above back to their defaults (the part resets its own).
+  void ResetSharedSettings() {
+    clockSource = 0;
+    extClockHz = 8000000.0;
+    adcUse = adcInterrupt = adcDataAlign = false;
+    adcClockIndex = 0;
+    bitUse = bitInterrupt = false;
+    bitPeriodMs = 0.0;
+    bitMultiplierIndex = 1;
+    bitPrescalerIndex = 0;
+    for (auto& c : i2cs) c = common::I2cChannel{};
+    lcdDisplay = false;
+    lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
+    lcdFrameHz = 0.0;
+    wtUse = wtInterrupt = false;
+    wtPeriodIndex = wtClockIndex = wtCount = 0;
+  }
+};

@@ -1,0 +1,271 @@
+#include "devices/tavel2/FourTimerLcdPart.h"
+
+#include <cmath>
+
+#include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerChannelFits.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace {
+const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
+const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
+const char* const kFunction2[] = {"Timer", "PWM"};
+const char* const kInputExt[] = {"Clock", "External"};
+const char* const kPolarity[] = {"Low first", "High first"};
+
+void AddPeriodItems(CGridProperty* g, const common::TimerChannel& t) {
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
+}
+
+void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+}  // namespace
+
+CDev_FourTimerLcdPart::~CDev_FourTimerLcdPart() = default;
+
+void CDev_FourTimerLcdPart::ResetSharedSettings() {
+  adcUse = adcInterrupt = adcDataAlign = false;
+  adcClockIndex = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriodMs = 0.0;
+  bitMultiplierIndex = 1;
+  buzzer = {};
+  lcdDisplay = lcdBias2R = false;
+  lcdDutyBias = lcdClockIndex = 0;
+  lcdFrameHz = 0.0;
+  sio = common::SioBlock{};
+  for (int n = 0; n < 4; ++n) {
+    timers[n] = TimerSettings{};
+    timers[n].sixteenBit = n >= 2;
+  }
+  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
+  uartBaud = 9600.0;
+  uartParity = 0;
+  uartDataBits = 8;
+  uartStopBits = 1;
+  uartBaudValue = uartDoubleSpeed = 0;
+  wdtUse = wdtReset = false;
+  wdtCount = 0;
+  wtUse = wtInterrupt = false;
+  wtPeriodIndex = wtClockIndex = wtCount = 0;
+}
+
+// ---- Property groups -----------------------------------------------------------------------
+
+bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
+  buzzer.Build(*this, grid);
+  BuildExtInterruptProperties(grid);
+  BuildLCDProperties(grid);
+  if (!part_.sioNeedsSck || FindPinByName("SCK") >= 1) sio.Build(*this, grid);
+  BuildTimerProperties(grid);
+  BuildUARTProperties(grid);
+  common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount);
+  common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
+}
+
+bool CDev_FourTimerLcdPart::BuildUARTProperties(CPropertyGrid* grid) {
+  if (!grid || FindPinByName(part_.uartRxPin) < 1) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  AddUseProperty(g, uartUse);
+  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  if (part_.syncUart)
+    AddComboProperty(g, uartSync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  for (CGridProperty* item : {AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"),
+                              AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length")})
+    if (item) item->AllowEdit(false);
+  return true;
+}
+
+void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
+  TimerSettings& t = timers[0];
+  t.polarityHigh = false;
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
+  AddPeriodItems(g, t);
+  AddDutyItem(g, t);
+}
+
+void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, bool oneShot) {
+  TimerSettings& t = timers[1];
+  AddUseProperty(g, t.use);
+  AddEnableProperty("Interrupt", g, t.interrupt);
+  AddComboProperty(g, functionIndex, kFunction2, "Function", "One of: Timer, PWM");
+  AddPeriodItems(g, t);
+  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddDutyItem(g, t);
+  if (oneShot) AddOneShotProperty(g, 1);
+}
+
+void CDev_FourTimerLcdPart::ShowSharedValues(CPropertyGrid* grid) {
+  RefreshIoPortProperties(grid);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  if (CGridProperty* g = grid->FindProperty("SIO interface")) sio.Show(g);
+  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+    // The baud rate follows the "Operation" item where the UART has one.
+    SetItemText(g, part_.syncUart ? 4 : 3, Fmt("%.6lf", uartBaud));
+    if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
+  }
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+}
+
+// ---- Searches ----------------------------------------------------------------------------------
+
+void CDev_FourTimerLcdPart::BestFitTimer0(double fx) { common::FitEightBitChannel(timers[0], fx, -1); }
+
+void CDev_FourTimerLcdPart::BestFitTimer1(double fx) { common::FitTimer1Channel(timers[1], fx); }
+
+void CDev_FourTimerLcdPart::BestFitBaud(double fx) {
+  if (!uartSync) {
+    common::UartFit r = common::FitUartAsync(fx, uartBaud);
+    uartDoubleSpeed = r.doubleSpeed;
+    uartBaudValue = r.value;
+    uartBaud = r.baud;
+    return;
+  }
+  double B = ClampReal(uartBaud, fx / 512, fx / 4);
+  NearestFit fit;
+  fit.bestError = fx / 4;
+  int best = 255;
+  for (int n = 1; n <= 255; ++n)
+    if (fit.Offer(std::fabs(B - fx / (2.0 * (n + 1))))) best = n;
+  uartBaudValue = best;
+  uartBaud = fx / (2.0 * (best + 1));
+  // The synchronous clock has no double-speed setting; a flag left over from the
+  // asynchronous mode would still be written into UARTCR2.
+  uartDoubleSpeed = 0;
+}
+
+// ---- Vectors and code generation --------------------------------------------------------
+
+void CDev_FourTimerLcdPart::InitVectorTable() {
+  vectors.clear();
+  for (const auto& v : part_.extIntVectors) AddVector(v[0], v[1]);
+  static const char* const kVectors[][2] = {
+      {"", ""},
+      {"INT_Ext0_7()", "External interrupt 0 ~ 7"},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"INT_UART_Rx()", "UART Rx interrupt"},
+      {"INT_UART_Tx()", "UART Tx interrupt"},
+      {"INT_SIO()", "SIO interrupt"},
+      {"INT_Timer0_OVF()", "Timer0 overflow interrupt"},
+      {"INT_Timer0()", "Timer0 interrupt"},
+      {"INT_Timer1()", "Timer1 interrupt"},
+      {"INT_Timer2()", "Timer2 interrupt"},
+      {"INT_Timer3()", "Timer3 interrupt"},
+  };
+  for (const auto& v : kVectors) AddVector(v[0], v[1]);
+  if (part_.timer3OverflowVector) AddVector("INT_Timer3_OVF()", "Timer3 overflow interrupt");
+  else AddVector("", "");
+  AddVector("INT_ADC()", "ADC interrupt");
+  AddVector("", "");
+  AddVector("INT_WT()", "Watch timer interrupt");
+  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_FourTimerLcdPart::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
+  if (bitUse) common::EmitBit(*this, bitMultiplierIndex, bitPeriodMs, bitInterrupt);
+  buzzer.Emit();
+  EmitExINTInit();
+  EmitLCDInit();
+  sio.Emit(*this, 11);
+  EmitTimer0Init();
+  EmitTimer1Init();
+  EmitTimer2Init();
+  EmitTimer3Init();
+  EmitUARTInit();
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset);
+  if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
+  return true;
+}
+
+void CDev_FourTimerLcdPart::EmitTimer0Init() {
+  common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], CaptureInterruptReady(10));
+  v.pwmOverflowInterrupt = true;
+  if (part_.timer0OutputSelect && (Selected("T0o") || Selected("PWM0o"))) v.outputBits = 0x40;
+  common::EmitEightBitTimer0(*this, v);
+}
+
+void CDev_FourTimerLcdPart::EmitTimer1Init() {
+  const TimerSettings& t = timers[1];
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int k = part_.timer1RemoteSelect && Selected("REM") ? 0xA2 : 0x82;
+  k |= (t.clockSelect & 3) * 4;
+  if (t.function == 0) {
+    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
+    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+    k |= 0x10;
+    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0));
+    // Where the one-shot item stores its choice in bit 0, other bits of a hand-edited record
+    // must not turn on a mode the grid does not show.
+    if (part_.timer1RepeatBit0 ? (pwmMode[1] & 1) != 0 : pwmMode[1] != 0)
+      AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
+    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
+  }
+  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", k));
+  if (part_.timer1InterruptLast) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
+  if (!part_.timer1InterruptLast) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+}
+
+void CDev_FourTimerLcdPart::EmitUARTInit() {
+  if (!uartUse) return;
+  const FuncHeader h("void UART_init()");
+  OpenInitFunction(h, "initialize UART interface");
+  const std::string mode = part_.syncUart ? std::string(uartSync ? "Sync. " : "ASync. ") : std::string();
+  AddCodeLine(Fmt("UART : %s%dbps %c %d %d", mode.c_str(), static_cast<int>(uartBaud),
+                  common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
+              h, nullptr);
+  RequirePinFunction("RxD", "UART");
+  RequirePinFunction("TxD", "UART");
+  AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
+  const int cr1 = (uartSync ? 0x40 : 0) | common::UartFrameBits(uartParity, uartDataBits);
+  if (part_.syncUart) {
+    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
+    AddCodeLine("Change ACK polarity @Sync. mode", h, "//UARTCR1 |= 0x01;");
+  } else {
+    AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
+  }
+  common::UartTail tail;
+  tail.rxInterrupt = uartRxInterrupt;
+  tail.txInterrupt = uartTxInterrupt;
+  tail.doubleSpeed = uartDoubleSpeed;
+  tail.stopBits = uartStopBits;
+  tail.dataBits = uartDataBits;
+  tail.baudValue = uartBaudValue;
+  common::EmitUartTail(*this, tail);
+}

@@ -1,0 +1,114 @@
+// The parts with an A/D converter, basic interval timer, buzzer, external interrupts, LCD
+// driver, SIO, Timer0/Timer1 (8 bit) and Timer2/Timer3 (16 bit), one UART, watch-dog timer
+// and watch timer. What they share is here; each part adds its clock, ports, external
+// interrupts, LCD options and 16-bit timers, and names its few differences in its description.
+#pragma once
+
+#include "devices/common/BuzzerFitBlock.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/TimerChannels.h"
+#include "framework/Device.h"
+
+struct FourTimerLcdDescription {
+  // Vectors 0..3: the external interrupts with a vector of their own.
+  const char* extIntVectors[4][2];
+  bool timer3OverflowVector = false;  // vector 17
+  // T0CR bit 6 set while T0o or PWM0o is selected.
+  bool timer0OutputSelect = false;
+  // T1CR bit 5 set while REM is selected.
+  bool timer1RemoteSelect = false;
+  // The PWM repeat line follows bit 0 of the one-shot choice only (else any nonzero value).
+  bool timer1RepeatBit0 = false;
+  // Timer1's interrupt enable comes after "clear counter" (else before it).
+  bool timer1InterruptLast = false;
+  // The UART offers a synchronous mode ("Operation") as well.
+  bool syncUart = false;
+  const char* uartRxPin = "RxD";  // the pin the UART group needs
+  // The SIO group is built only where an SCK pin exists.
+  bool sioNeedsSck = false;
+};
+
+class CDev_FourTimerLcdPart : public CDev_Parent {
+ public:
+  using TimerSettings = common::TimerChannel;
+
+  ~CDev_FourTimerLcdPart() override;
+
+  bool GenerateCode() override;
+  void InitVectorTable() override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
+  virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;
+  virtual bool BuildTimerProperties(CPropertyGrid* grid) = 0;
+  virtual bool BuildUARTProperties(CPropertyGrid* grid);
+
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitBaud(double fx);
+
+  virtual void EmitPortInit() = 0;
+  virtual void EmitClockInit() = 0;
+  virtual void EmitExINTInit() = 0;
+  virtual void EmitLCDInit() = 0;
+  void EmitTimer0Init();
+  void EmitTimer1Init();
+  virtual void EmitTimer2Init() = 0;
+  virtual void EmitTimer3Init() = 0;
+  void EmitUARTInit();
+
+  // ---- Settings ----
+  bool adcUse = false;
+  bool adcInterrupt = false;
+  bool adcDataAlign = false;
+  int adcClockIndex = 0;
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  double bitPeriodMs = 0.0;
+  int bitMultiplierIndex = 1;
+  common::BuzzerFitBlock buzzer;
+  bool lcdDisplay = false;
+  bool lcdBias2R = false;
+  int lcdDutyBias = 0;
+  int lcdClockIndex = 0;
+  double lcdFrameHz = 0.0;
+  common::SioBlock sio;
+  TimerSettings timers[4];
+  bool uartUse = false;
+  bool uartRxInterrupt = false;
+  bool uartTxInterrupt = false;
+  bool uartSync = false;  // stays off where the UART has no synchronous mode
+  double uartBaud = 9600.0;
+  int uartParity = 0;
+  int uartDataBits = 8;
+  int uartStopBits = 1;
+  int uartBaudValue = 0;
+  int uartDoubleSpeed = 0;
+  bool wdtUse = false;
+  bool wdtReset = false;
+  int wdtCount = 0;
+  bool wtUse = false;
+  bool wtInterrupt = false;
+  int wtPeriodIndex = 0;
+  int wtClockIndex = 0;
+  int wtCount = 0;
+
+ protected:
+  explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : part_(part) {}
+
+  // The items of the Timer0 and Timer1 sub-groups; Timer1 shows its function as `functionIndex`
+  // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.
+  void AddTimer0Items(CGridProperty* group);
+  void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
+  // The refresh's values of the shared groups: I/O ports, BIT, buzzer, watch timer, SIO, UART and
+  // watch-dog timer.
+  void ShowSharedValues(CPropertyGrid* grid);
+  // The shared settings back to their defaults (the part resets its own).
+  void ResetSharedSettings();
+  bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }
+  // External interrupt `n` used with its interrupt on: what a capture needs.
+  virtual bool CaptureInterruptReady(int n) const = 0;
+
+ private:
+  const FourTimerLcdDescription& part_;
+};
