@@ -245,7 +245,7 @@ void CDev_Tavel15::BestFitTimer0(double fx) {
 void CDev_Tavel15::BestFitTimer(int n, double fx) {
   tavel3::TimerSettings& t = timers[n];
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::FitWideTimer(t, fx, kWidePrescalers);
+  else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
 }
 
 void CDev_Tavel15::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }

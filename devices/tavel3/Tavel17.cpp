@@ -329,7 +329,7 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
 void CDev_Tavel17::BestFitTimer1(double fx) {
   tavel3::TimerSettings& t = timers[1];
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::FitWideTimer(t, fx, kTimer1Prescalers);
+  else tavel3::SetWideTimerCounts(t, fx, kTimer1Prescalers);
 }
 
 void CDev_Tavel17::BestFitTimer2(double fx) {
@@ -350,7 +350,7 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
     t.periodMs = r.periodMs;
     return;
   }
-  tavel3::FitWideTimer(t, fx, kTimer2Prescalers);
+  tavel3::SetWideTimerCounts(t, fx, kTimer2Prescalers);
 }
 
 void CDev_Tavel17::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }

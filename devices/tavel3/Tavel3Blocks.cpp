@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "devices/common/DividerSearches.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -566,12 +567,15 @@ void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers,
   t.periodMs = r.periodMs;
 }
 
-void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
-  FitTimerCount(t, fx, prescalers, 65536, order);
-  if (t.function == kTimerFunctionPwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
-    t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
+void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
+  const bool pwm = t.function == kTimerFunctionPwm;
+  const common::PrescaledTimerFit r = common::FitPrescaledTimer(fx, t.periodMs, prescalers, false, pwm, t.pwmDuty, order);
+  t.prescaler = r.prescalerIndex;
+  t.count = r.count;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    t.dutyCount = r.dutyCount;
+    t.pwmDuty = r.dutyPercent;
   }
 }
 

@@ -224,8 +224,9 @@ void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double perio
 // The period search over `prescalers` with 4..`maxCount` counts: prescaler, count and the period.
 void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
                    common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
-// The period search over `prescalers` with 4..65536 counts, then the PWM duty's.
-void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
+// The 16-bit timers' search (common::FitPrescaledTimer, smallest prescaler first) on the timer's
+// period and duty.
+void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers,
                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
 // An external input counts to the TDR value; the period is not the clock's and stays as saved.
 void TakeExternalCount(TimerSettings& t, int tdrMask);

@@ -397,7 +397,7 @@ void CDev_Zelbo02::UpdateLCDValues(double fx) {
 void CDev_Zelbo02::BestFitTimer(int n, double fx) {
   tavel3::TimerSettings& t = timers[n];
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::FitWideTimer(t, fx, kTimerPrescalers);
+  else tavel3::SetWideTimerCounts(t, fx, kTimerPrescalers);
 }
 
 void CDev_Zelbo02::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
