@@ -5,6 +5,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -290,7 +291,7 @@ bool CDev_Tavel15::GenerateCode() {
   EmitTimer0Init();
   EmitTimerNInit(1);
   EmitTimerNInit(2);
-  tavel3::EmitUartInit(*this, uart, "UST", tavel3::BlankLine::EmptyLine);
+  tavel3::EmitUart(*this, uart, {"UST", "RXD", "TXD", true, false});
   if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc());
   wt.Emit(*this);
   return true;

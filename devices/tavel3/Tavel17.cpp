@@ -7,6 +7,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -396,7 +397,7 @@ bool CDev_Tavel17::GenerateCode() {
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
-  tavel3::EmitUartInit(*this, uart, "UART", tavel3::BlankLine::EmptyStatement);
+  tavel3::EmitUart(*this, uart, {"UART", "RXD", "TXD", true, true});
   if (wdt.use)
     common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc(), wdt.Interrupts(kWdtVariant));
   wt.Emit(*this);

@@ -6,6 +6,7 @@
 
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -712,24 +713,5 @@ void CDev_Zelbo02::EmitTimer012Init() {
   }
 }
 
-void CDev_Zelbo02::EmitUARTInit() {
-  if (!uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uart.baud), common::UartParityLetter(uart.parity),
-                  uart.dataBits, uart.stopBits),
-              h, nullptr);
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uart.parity, uart.dataBits)));
-  common::UartTail tail;
-  tail.rxInterrupt = uart.rxInterrupt;
-  tail.txInterrupt = uart.txInterrupt;
-  tail.doubleSpeed = uart.doubleSpeed;
-  tail.stopBits = uart.stopBits;
-  tail.dataBits = uart.dataBits;
-  tail.baudValue = uart.divider;
-  common::EmitUartTail(*this, tail);
-}
+void CDev_Zelbo02::EmitUARTInit() { tavel3::EmitUart(*this, uart, {"UART", "RxD", "TxD", false, true}); }
 
