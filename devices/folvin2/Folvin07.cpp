@@ -2,6 +2,7 @@
 
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/DividerSearches.h"
+#include "devices/common/RcCoreGroups.h"
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -167,28 +168,18 @@ void CDev_Folvin07::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
+  adc.Build(*this, grid, kAdcTriggers);
+  bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
   BuildBuzzerProperties(grid);
   BuildComparatorProperties(grid);
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
-  BuildI2CProperties(grid);
+  common::BuildI2cGroup(*this, grid, i2c);
   common::BuildPpgGroup(*this, grid, *this, kPpg);
   BuildSPIProperties(grid);
   common::BuildTimerCapturePwmGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin07::BuildADCProperties(CPropertyGrid* grid) {
-  adc.Build(*this, grid, kAdcTriggers);
-  return true;
-}
-
-bool CDev_Folvin07::BuildBITProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -204,11 +195,6 @@ bool CDev_Folvin07::BuildComparatorProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
   if (!g) return false;
   for (int n = 0; n < 7; ++n) common::AddDetectionItems(*this, AddCollapsedSubGroup(g, kCompNames[n]), comp[n]);
-  return true;
-}
-
-bool CDev_Folvin07::BuildI2CProperties(CPropertyGrid* grid) {
-  common::BuildI2cGroup(*this, grid, i2c);
   return true;
 }
 
@@ -231,11 +217,6 @@ bool CDev_Folvin07::BuildSPIProperties(CPropertyGrid* grid) {
 bool CDev_Folvin07::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RxD") < 1) return false;
   uart.Build(*this, grid, "%.6lf");
-  return true;
-}
-
-bool CDev_Folvin07::BuildWDTProperties(CPropertyGrid* grid) {
-  wdt.Build(*this, grid);
   return true;
 }
 
@@ -266,17 +247,9 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   const bool on = index == 1;
   double real = 0;
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
-  }
-  if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnable);
-  }
-  if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
-  if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
-  if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
-  if (EqualsNoCase(group, "Buzzer")) {
+  if (common::RcCoreGroups{adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}.StoreEdit(*this, prop)) {
+    // One of the groups the RC parts share.
+  } else if (EqualsNoCase(group, "Buzzer")) {
     if (IsNamed(prop, "Use or not")) buzzerUse = on;
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
   }
@@ -305,7 +278,6 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(uart.use, on);
     else uart.StoreEdit(prop);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) wdt.StoreEdit(prop);
   RefreshAll();
   return true;
 }

@@ -121,23 +121,13 @@ void CDev_Folvin09::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Folvin09::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
+  adc.Build(*this, grid, kAdcTriggers);
+  bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
   common::BuildExtIntGroup(*this, grid, extInt, "EINT");
   common::BuildTriggerSourceTimerGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin09::BuildADCProperties(CPropertyGrid* grid) {
-  adc.Build(*this, grid, kAdcTriggers);
-  return true;
-}
-
-bool CDev_Folvin09::BuildBITProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -145,11 +135,6 @@ bool CDev_Folvin09::BuildUARTProperties(CPropertyGrid* grid) {
   // The group is offered for either spelling of the receive pin.
   if (!grid || !HasUartPins()) return false;
   uart.Build(*this, grid, "%.f");
-  return true;
-}
-
-bool CDev_Folvin09::BuildWDTProperties(CPropertyGrid* grid) {
-  wdt.Build(*this, grid);
   return true;
 }
 

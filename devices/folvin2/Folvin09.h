@@ -35,10 +35,7 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
   // ---- Records ----
 
   // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // ---- Searches (every one runs at every refresh) ----
   void SplitBitDivider();
