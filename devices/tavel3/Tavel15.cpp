@@ -32,9 +32,14 @@ const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-// The grid's external-clock range; the low end is the single-precision 0.4 the edit stores.
-const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
-const double kExtClockMaxHz = 12000000.0;
+// The crystal's range; the low end is the single-precision 0.4 the edit stores.
+const tavel3::RcCrystalClock kClock{kIntFreq,
+                                    kIntFreqHz,
+                                    kDefaultClockMode,
+                                    {"Int. Freq.", "One of: 25KHz ~ 8MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 12MHz"},
+                                    static_cast<double>(0.4f) * 1000000,
+                                    12000000.0};
 
 // The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
 // projects carry.
@@ -74,8 +79,7 @@ bool CDev_Tavel15::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // A clock index beyond the nine RC frequencies stands for 1 MHz everywhere; the crystal
     // stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 8) clkMode = kDefaultClockMode;
-    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    tavel3::ClampClockRecord(*this, kClock);
     adc.Read(in, 2, false);
     bit.Read(in);
     tavel3::ReadExtInts(in, extInts);
@@ -103,10 +107,7 @@ bool CDev_Tavel15::SaveProject() {
   });
 }
 
-double CDev_Tavel15::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClampIndex(clkMode, 9, kDefaultClockMode)];
-}
+double CDev_Tavel15::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P04", "P03", "P02", "P01", "P00"};
@@ -117,9 +118,7 @@ bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq.", "One of: 25KHz ~ 8MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 9, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -158,17 +157,8 @@ void CDev_Tavel15::BuildTimer0Properties(CGridProperty* g) {
 bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const std::string& text = prop->GetValue();
-  const int index = GetComboIndex(prop);
-  double real = 0;
-  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq.")) clkMode = index;
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
@@ -347,7 +337,7 @@ void CDev_Tavel15::EmitClockInit() {
     AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
     return;
   }
-  const int mode = ClampIndex(clkMode, 9, kDefaultClockMode);
+  const int mode = tavel3::RcClockMode(*this, kClock);
   const double f = kIntFreqMHz[mode];
   AddCodeLine(f < 1 ? Fmt("internal RC clock (%.1lfKHz)", f * 1000) : Fmt("internal RC clock (%.1lfMHz)", f), h,
               nullptr);

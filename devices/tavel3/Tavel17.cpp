@@ -38,8 +38,13 @@ constexpr int kFunctionPwm = 2;
 constexpr int kInputTimer1Match = 2;
 constexpr int kEintA = 13;
 
-const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
-const double kExtClockMaxHz = 12000000.0;
+const tavel3::RcCrystalClock kClock{kIntFreq,
+                                    kIntFreqHz,
+                                    kDefaultClockMode,
+                                    {"Int. Freq. (MHz)", "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 12MHz"},
+                                    static_cast<double>(0.4f) * 1000000,
+                                    12000000.0};
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 }  // namespace
@@ -79,8 +84,7 @@ bool CDev_Tavel17::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // A clock index beyond the six RC frequencies stands for 1 MHz everywhere; the crystal
     // stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 5) clkMode = kDefaultClockMode;
-    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    tavel3::ClampClockRecord(*this, kClock);
     ReadADC(in);
     bit.Read(in);
     buzzer.Read(in);
@@ -137,10 +141,7 @@ bool CDev_Tavel17::WriteADC(CDataWriter* out) {
   return true;
 }
 
-double CDev_Tavel17::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClampIndex(clkMode, 6, kDefaultClockMode)];
-}
+double CDev_Tavel17::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
@@ -152,9 +153,7 @@ bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel17::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 6, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -213,17 +212,9 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const std::string& name = prop->GetName();
-  const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  double real = 0;
-  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (adc.StoreEdit(group, prop)) {
     if (name.rfind("AN", 0) == 0) {
@@ -451,7 +442,7 @@ void CDev_Tavel17::EmitClockInit() {
     return;
   }
   static const double kMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
-  const int mode = ClampIndex(clkMode, 6, kDefaultClockMode);
+  const int mode = tavel3::RcClockMode(*this, kClock);
   AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
   ForbidPinFunction("Xin");
   ForbidPinFunction("Xout");

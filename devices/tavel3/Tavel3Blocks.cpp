@@ -69,6 +69,33 @@ void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int m
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000), texts.externalHelp);
 }
 
+int RcClockMode(const CDev_Parent& dev, const RcCrystalClock& c) {
+  return ClampIndex(dev.clkMode, static_cast<int>(c.freqs.size()), c.defaultMode);
+}
+
+double SystemClockOf(const CDev_Parent& dev, const RcCrystalClock& c) {
+  return dev.clkFlag ? dev.clkFreq : c.freqHz[RcClockMode(dev, c)];
+}
+
+void ClampClockRecord(CDev_Parent& dev, const RcCrystalClock& c) {
+  if (dev.clkMode < 0 || dev.clkMode >= static_cast<int>(c.freqs.size())) dev.clkMode = c.defaultMode;
+  dev.clkFreq = ClampReal(dev.clkFreq, c.extMinHz, c.extMaxHz);
+}
+
+void BuildClock(CDev_Parent& dev, CPropertyGrid* grid, const RcCrystalClock& c) {
+  BuildClockItems(dev, grid, dev.clkFlag, RcClockMode(dev, c), c.freqs, c.texts, dev.clkFreq);
+}
+
+bool StoreClockEdit(CDev_Parent& dev, const std::string& group, const CGridProperty* prop, const RcCrystalClock& c) {
+  if (!EqualsNoCase(group, "System clock")) return false;
+  double real = 0;
+  if (IsNamed(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
+  else if (IsNamed(prop, c.texts.freqLabel)) dev.clkMode = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), real))
+    dev.clkFreq = ClampReal(real * 1000000, c.extMinHz, c.extMaxHz);
+  return true;
+}
+
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     ShowItem(g, 1, internalShown);

@@ -32,6 +32,25 @@ struct ClockItemTexts {
 };
 void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int mode, std::span<const char* const> freqs,
                      const ClockItemTexts& texts, double externalHz);
+// A clock of an RC frequency table or a crystal: the table (labels and Hz), the choice a project
+// starts on and an index beyond the table falls back to, the group's texts, and the crystal's
+// range in Hz.
+struct RcCrystalClock {
+  std::span<const char* const> freqs;
+  const double* freqHz;
+  int defaultMode;
+  ClockItemTexts texts;
+  double extMinHz;
+  double extMaxHz;
+};
+// The RC choice as the table takes it.
+int RcClockMode(const CDev_Parent& dev, const RcCrystalClock& c);
+double SystemClockOf(const CDev_Parent& dev, const RcCrystalClock& c);
+// A read record made safe: the RC choice within the table, the crystal within its range.
+void ClampClockRecord(CDev_Parent& dev, const RcCrystalClock& c);
+void BuildClock(CDev_Parent& dev, CPropertyGrid* grid, const RcCrystalClock& c);
+// An edit in "System clock"; false when `group` is another.
+bool StoreClockEdit(CDev_Parent& dev, const std::string& group, const CGridProperty* prop, const RcCrystalClock& c);
 // The "System clock" group's frequency items: the RC choice (item 1) and the external clock's MHz
 // (item 2), each shown or hidden.
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz);
