@@ -42,6 +42,7 @@ struct RcCrystalClock {
   ClockItemTexts texts;
   double extMinHz;
   double extMaxHz;
+  bool clampEditedChoice = false;  // an edited RC choice outside the table takes the starting one
 };
 // The RC choice as the table takes it.
 int RcClockMode(const CDev_Parent& dev, const RcCrystalClock& c);

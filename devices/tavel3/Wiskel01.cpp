@@ -50,8 +50,6 @@ constexpr int kFunctionPwm = 2;
 constexpr int kBuzzerPrescalers = 7;
 constexpr int kWindow100 = 2;
 
-const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
-const double kExtClockMaxHz = 16000000.0;
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 // Which USI role an edit switched on; the other two are switched off.
@@ -59,7 +57,15 @@ enum UsiRole { kUsiI2c, kUsiSpi, kUsiUart };
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-int ClockModeOf(int mode) { return ClampIndex(mode, 6, kDefaultClockMode); }
+// The crystal's range; the low end is the single-precision 0.4 the edit stores.
+const tavel3::RcCrystalClock kClock{kIntFreq,
+                                    kIntFreqHz,
+                                    kDefaultClockMode,
+                                    {"Int. Freq. (MHz)", "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 16MHz"},
+                                    static_cast<double>(0.4f) * 1000000,
+                                    16000000.0,
+                                    true};
 
 // The part's watchdog clears and restarts when this code is written to WDTC.
 std::string WdtClearLine() { return Fmt("WDTC = 0x%02X;", common::kWiskel01WdtClearRun); }
@@ -104,8 +110,7 @@ void CDev_Wiskel01::InitDefaults() {
 bool CDev_Wiskel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // An index beyond the six RC frequencies stands for the default 1.25 MHz everywhere.
-    clkMode = ClockModeOf(clkMode);
-    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    tavel3::ClampClockRecord(*this, kClock);
     adc.Read(in, 2, false);
     bit.Read(in);
     buzzer.Read(in);
@@ -255,10 +260,7 @@ bool CDev_Wiskel01::WriteWDT(CDataWriter* out) {
   return true;
 }
 
-double CDev_Wiskel01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClockModeOf(clkMode)];
-}
+double CDev_Wiskel01::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12",
@@ -270,9 +272,7 @@ bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 16MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -445,12 +445,7 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = ClockModeOf(index);
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real, static_cast<double>(0.4f), 16.0) * 1000000;
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
@@ -588,7 +583,7 @@ void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
 }
 
 void CDev_Wiskel01::ComputeSettings() {
-  clkMode = ClockModeOf(clkMode);
+  clkMode = tavel3::RcClockMode(*this, kClock);
   const double fx = GetSystemClock();
   bit.Fit(fx);
   BestFitBuzzer(fx);
@@ -850,7 +845,7 @@ void CDev_Wiskel01::EmitClockInit() {
     common::EmitExternalOscSwitch(*this, h);
     return;
   }
-  const int mode = ClockModeOf(clkMode);
+  const int mode = tavel3::RcClockMode(*this, kClock);
   AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
   ForbidPinFunction("Xin");
   ForbidPinFunction("Xout");

@@ -30,13 +30,19 @@ const int kTimer12Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-const double kExtClockMinMHz = static_cast<double>(0.4f);
-const double kExtClockMaxMHz = 12.0;
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-int ClockModeOf(int mode) { return ClampIndex(mode, 8, kDefaultClockMode); }
+// The crystal's range; the low end is the single-precision 0.4 the edit stores.
+const tavel3::RcCrystalClock kClock{kIntFreq,
+                                    kIntFreqHz,
+                                    kDefaultClockMode,
+                                    {"Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 12MHz"},
+                                    static_cast<double>(0.4f) * 1000000,
+                                    12000000.0,
+                                    true};
 
 // An 8-bit count the grid keeps within 1..255: its low byte, 0 raised to 1. A stored 0 stays 0
 // until the group that shows it raises it.
@@ -81,8 +87,7 @@ void CDev_Zelbo01::InitDefaults() {
 bool CDev_Zelbo01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // An index beyond the eight RC frequencies stands for the default 1 MHz everywhere.
-    clkMode = ClockModeOf(clkMode);
-    clkFreq = ClampReal(clkFreq, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
+    tavel3::ClampClockRecord(*this, kClock);
     ReadACOMP(in);
     ReadADC(in);
     bit.Read(in);
@@ -160,10 +165,7 @@ bool CDev_Zelbo01::WriteOPAMP(CDataWriter* out) {
   return true;
 }
 
-double CDev_Zelbo01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClockModeOf(clkMode)];
-}
+double CDev_Zelbo01::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
@@ -174,9 +176,7 @@ bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Zelbo01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -251,18 +251,10 @@ void CDev_Zelbo01::BuildTimer0Properties(CGridProperty* g) {
 bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
   const bool second = IsSecondChoice(prop);
-  double real = 0;
-  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = ClockModeOf(index);
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real, kExtClockMinMHz, kExtClockMaxMHz) * 1000000;
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Analog comparator")) {
     if (IsNamed(prop, "Use or not")) acompUse = second;
@@ -304,7 +296,7 @@ bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
 }
 
 void CDev_Zelbo01::ComputeSettings() {
-  clkMode = ClockModeOf(clkMode);
+  clkMode = tavel3::RcClockMode(*this, kClock);
   const double fx = GetSystemClock();
   bit.FitMultiplierOnly(fx);
   buzzer.Fit(fx);
@@ -446,7 +438,7 @@ void CDev_Zelbo01::EmitClockInit() {
     AddCodeLine("Disable Low & High Freq. IRC", h, "OSCCR |= 0x24;");
     return;
   }
-  const int mode = ClockModeOf(clkMode);
+  const int mode = tavel3::RcClockMode(*this, kClock);
   AddCodeLine(Fmt("internal RC clock (%s)", kIntFreq[mode]), h, nullptr);
   ForbidPinFunction("Xin");
   ForbidPinFunction("Xout");
