@@ -32,20 +32,10 @@ const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-// The crystal's range; the low end is the single-precision 0.4 the edit stores.
-const tavel3::RcCrystalClock kClock{kIntFreq,
-                                    kIntFreqHz,
-                                    kDefaultClockMode,
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
                                     {"Int. Freq.", "One of: 25KHz ~ 8MHz",
                                      "Specifies the external clock frequency : 0.4 ~ 12MHz"},
-                                    static_cast<double>(0.4f) * 1000000,
-                                    12000000.0};
-
-// The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
-// projects carry.
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+                                    tavel3::kCrystalMinHz, 12000000.0};
 
 }  // namespace
 
@@ -149,7 +139,7 @@ void CDev_Tavel15::BuildTimer0Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.function, 2, 0), kFunction0, "Function", "One of: Timer, Capture");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -184,7 +174,7 @@ void CDev_Tavel15::ComputeSettings() {
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     if (n == 0) {
       BestFitTimer0(fx);
     } else {

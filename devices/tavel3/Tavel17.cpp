@@ -38,14 +38,10 @@ constexpr int kFunctionPwm = 2;
 constexpr int kInputTimer1Match = 2;
 constexpr int kEintA = 13;
 
-const tavel3::RcCrystalClock kClock{kIntFreq,
-                                    kIntFreqHz,
-                                    kDefaultClockMode,
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
                                     {"Int. Freq. (MHz)", "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
                                      "Specifies the external clock frequency : 0.4 ~ 12MHz"},
-                                    static_cast<double>(0.4f) * 1000000,
-                                    12000000.0};
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+                                    tavel3::kCrystalMinHz, 12000000.0};
 
 }  // namespace
 
@@ -253,7 +249,7 @@ void CDev_Tavel17::ComputeSettings() {
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     switch (n) {
       case 0: BestFitTimer0(fx); break;
       case 1: BestFitTimer1(fx); break;

@@ -445,9 +445,9 @@ namespace {
 // projects carry.
 const double kTypedPeriodFloor = static_cast<double>(1e-8f);
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 }  // namespace
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::span<const TimerLimits> limits,
                 TimerRecord form) {

@@ -35,6 +35,8 @@ void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int m
 // A clock of an RC frequency table or a crystal: the table (labels and Hz), the choice a project
 // starts on and an index beyond the table falls back to, the group's texts, and the crystal's
 // range in Hz.
+// The crystal's lowest frequency: the single-precision 0.4 MHz the edit stores.
+inline const double kCrystalMinHz = static_cast<double>(0.4f) * 1000000;
 struct RcCrystalClock {
   std::span<const char* const> freqs;
   const double* freqHz;
@@ -176,6 +178,12 @@ bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridPropert
 void ShowUart(CPropertyGrid* grid, const UartSettings& u);
 
 // ---- Timers ("TMR%d ..." per timer) ---------------------------------------------------------------
+// The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
+// projects carry.
+inline const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+// A period's frequency in Hz, 1 for a period of 0.
+double FrequencyOf(double periodMs);
+
 struct TimerSettings {
   bool use = false;
   bool interrupt = false;

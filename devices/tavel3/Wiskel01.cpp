@@ -50,22 +50,13 @@ constexpr int kFunctionPwm = 2;
 constexpr int kBuzzerPrescalers = 7;
 constexpr int kWindow100 = 2;
 
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
 // Which USI role an edit switched on; the other two are switched off.
 enum UsiRole { kUsiI2c, kUsiSpi, kUsiUart };
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-// The crystal's range; the low end is the single-precision 0.4 the edit stores.
-const tavel3::RcCrystalClock kClock{kIntFreq,
-                                    kIntFreqHz,
-                                    kDefaultClockMode,
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
                                     {"Int. Freq. (MHz)", "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz",
                                      "Specifies the external clock frequency : 0.4 ~ 16MHz"},
-                                    static_cast<double>(0.4f) * 1000000,
-                                    16000000.0,
-                                    true};
+                                    tavel3::kCrystalMinHz, 16000000.0, true};
 
 // The part's watchdog clears and restarts when this code is written to WDTC.
 std::string WdtClearLine() { return Fmt("WDTC = 0x%02X;", common::kWiskel01WdtClearRun); }
@@ -359,7 +350,7 @@ void CDev_Wiskel01::BuildTimer0Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 void CDev_Wiskel01::BuildTimer12Properties(CGridProperty* g, int n) {
@@ -384,7 +375,7 @@ void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.timerFunction, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddComboProperty(g, t.polarityA ? 1 : 0, kPolarity, "PWM xA polarity", "One of: Low or High first");
   AddComboProperty(g, t.polarityB ? 1 : 0, kPolarity, "PWM xB polarity", "One of: Low or High first");
   AddComboProperty(g, t.channelMode ? 1 : 0, kChannelMode, "Channel mode", "One of:6-CH or A-CH");
@@ -591,7 +582,7 @@ void CDev_Wiskel01::ComputeSettings() {
   BestFitSpi(fx);
   for (int n = 0; n < 4; ++n) {
     Wiskel01TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     // PWM counts the clock only.
     if ((n == 1 || n == 2) && t.timerFunction == kFunctionPwm) t.inputSource = 0;
   }

@@ -30,19 +30,10 @@ const int kTimer12Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-// The crystal's range; the low end is the single-precision 0.4 the edit stores.
-const tavel3::RcCrystalClock kClock{kIntFreq,
-                                    kIntFreqHz,
-                                    kDefaultClockMode,
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
                                     {"Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz",
                                      "Specifies the external clock frequency : 0.4 ~ 12MHz"},
-                                    static_cast<double>(0.4f) * 1000000,
-                                    12000000.0,
-                                    true};
+                                    tavel3::kCrystalMinHz, 12000000.0, true};
 
 // An 8-bit count the grid keeps within 1..255: its low byte, 0 raised to 1. A stored 0 stays 0
 // until the group that shows it raises it.
@@ -243,7 +234,7 @@ void CDev_Zelbo01::BuildTimer0Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimerOnly, "Function", "Timer/Counter function only");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer frequency");
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -302,7 +293,7 @@ void CDev_Zelbo01::ComputeSettings() {
   buzzer.Fit(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     if (n == 0) {
       t.function = 0;
       BestFitTimer0(fx);

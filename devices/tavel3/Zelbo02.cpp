@@ -43,7 +43,6 @@ constexpr int kFunctionPwm = 2;
 
 const double kExtClockMinMHz = static_cast<double>(0.4f);
 const double kExtClockMaxMHz = 12.0;
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 }  // namespace
 
@@ -340,7 +339,7 @@ void CDev_Zelbo02::ComputeSettings() {
   UpdateLCDValues(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     // PWM counts the clock only.
     if (t.function == kFunctionPwm) t.inputSource = 0;
     BestFitTimer(n, fx);
