@@ -45,4 +45,17 @@ bool RcCoreGroups::Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* gr
   return true;
 }
 
+void AddRcCoreVectorsHead(CDev_Parent& dev, int extInts) {
+  dev.vectors.clear();
+  for (int n = 0; n < extInts; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+  dev.AddVector("INT_PCI()", "Pin change interrupt");
+}
+
+void AddRcCoreVectorsTail(CDev_Parent& dev) {
+  dev.AddVector("INT_ADC()", "ADC interrupt");
+  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  dev.AddVector("INT_BIT()", "BIT interrupt");
+  dev.AddVector("INT_BOD()", "BOD interrupt");
+}
+
 }  // namespace common

@@ -29,4 +29,9 @@ struct RcCoreGroups {
   bool Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group) const;
 };
 
+// The vector table's first entries, external interrupts 0..`extInts`-1 and the pin change
+// interrupt (the table is cleared first), and its last four: converter, watch-dog, BIT and BOD.
+void AddRcCoreVectorsHead(CDev_Parent& dev, int extInts);
+void AddRcCoreVectorsTail(CDev_Parent& dev);
+
 }  // namespace common

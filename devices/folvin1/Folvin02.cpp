@@ -175,11 +175,7 @@ void CDev_Folvin02::ShowOwnGroup(CGridProperty* g) {
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin02::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 3);
   AddVector("INT_SPI()", "SPI interrupt");
   AddVector("INT_UART_Rx()", "UART Rx interrupt");
   AddVector("INT_UART_Tx()", "UART Tx interrupt");
@@ -187,10 +183,7 @@ void CDev_Folvin02::InitVectorTable() {
   AddVector("INT_Timer1()", "Timer1 interrupt");
   AddVector("INT_Timer2()", "Timer2 interrupt");
   AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin02::GenerateCode() {

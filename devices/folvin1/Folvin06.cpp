@@ -161,11 +161,7 @@ void CDev_Folvin06::ShowOwnGroup(CGridProperty* g) {
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin06::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 3);
   AddVector("INT_ATP_MIN()", "ATP Min. interrupt");
   AddVector("INT_ATP_MAX()", "ATP Max. interrupt");
   for (int n = 0; n < 5; ++n) AddVector(Fmt("INT_CMP%d()", n), Fmt("CMP%d interrupt", n));
@@ -174,10 +170,7 @@ void CDev_Folvin06::InitVectorTable() {
   AddVector("INT_UART_Tx()", "UART Tx interrupt");
   for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
   AddVector("INT_PPG()", "PPG interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin06::GenerateCode() {

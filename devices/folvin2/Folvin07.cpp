@@ -362,10 +362,7 @@ void CDev_Folvin07::BestFitBaud(double fx) { uart.Fit(fx); }
 // ---- Vectors and generated code -------------------------------------------------------------
 
 void CDev_Folvin07::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 2);
   AddVector("INT_Comp2()", "Comparator interrupt 2");
   AddVector("INT_Comp7()", "Comparator interrupt 7");
   AddVector("INT_Comp3()", "Comparator interrupt 3");
@@ -382,10 +379,7 @@ void CDev_Folvin07::InitVectorTable() {
   AddVector("INT_Timer2()", "Timer2 interrupt");
   AddVector("INT_Timer3()", "Timer3 interrupt");
   AddVector("INT_PPG()", "PPG interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin07::GenerateCode() {

@@ -202,11 +202,7 @@ void CDev_Folvin09::BestFitBaud(double fx) { uart.Fit(fx); }
 // ---- Vectors and generated code -------------------------------------------------------------
 
 void CDev_Folvin09::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 3);
   AddVector("", "");
   AddVector("", "");
   AddVector("", "");
@@ -216,10 +212,7 @@ void CDev_Folvin09::InitVectorTable() {
   AddVector("INT_Timer1()", "Timer1 interrupt");
   AddVector("INT_Timer2()", "Timer2 interrupt");
   AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin09::GenerateCode() {
