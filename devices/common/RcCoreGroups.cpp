@@ -26,6 +26,17 @@ bool RcCoreGroups::StoreEdit(CDev_Parent& dev, const CGridProperty* prop) const 
   return true;
 }
 
+void RcCoreGroups::Reset(CDev_Parent& dev, int clockMode) const {
+  dev.clkFlag = false;
+  dev.clkMode = clockMode;
+  dev.clkFreq = 8000000.0;
+  adc = AdcmConverter{};
+  bit = BitDivider{};
+  bod = BodSettings{};
+  wdt = BitWdt{};
+  pciMask = 0;
+}
+
 bool RcCoreGroups::Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group) const {
   const std::string& name = group->GetName();
   if (EqualsNoCase(name, "System clock")) {

@@ -28,16 +28,9 @@ const char* const kClockNotes[5] = {"You have to care SCCR register.", "  bit7  
                                     "  bit1~0   : system clock selector"};
 
 void RcPart::ResetRcPart() {
-  clkFlag = false;
-  clkMode = part_.defaultClockMode;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
+  CoreGroups().Reset(*this, part_.defaultClockMode);
   static_cast<ExtIntSettings&>(*this) = {};
   uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
-  pciMask = 0;
 }
 
 bool RcPart::LoadProject() {

@@ -66,13 +66,10 @@ CDev_Folvin07::~CDev_Folvin07() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
 
+common::RcCoreGroups CDev_Folvin07::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}; }
+
 void CDev_Folvin07::InitDefaults() {
-  clkFlag = false;
-  clkMode = 3;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
+  CoreGroups().Reset(*this, 3);
   bodEnable = true;  // on after reset
   buzzerUse = false;
   buzzerFreqHz = 0.0;
@@ -84,10 +81,8 @@ void CDev_Folvin07::InitDefaults() {
   spiSpeedHz = 0.0;
   for (auto& t : timer) t = common::TimerCapturePwm{};
   uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
   static_cast<common::PpgSettings&>(*this) = {};
   for (auto& c : comp) c = common::DetectionInput{};
-  pciEnable = 0;
 }
 
 double CDev_Folvin07::GetSystemClock() { return common::RcClockHz(clkMode); }
@@ -247,7 +242,7 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   const bool on = index == 1;
   double real = 0;
 
-  if (common::RcCoreGroups{adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}.StoreEdit(*this, prop)) {
+  if (CoreGroups().StoreEdit(*this, prop)) {
     // One of the groups the RC parts share.
   } else if (EqualsNoCase(group, "Buzzer")) {
     if (IsNamed(prop, "Use or not")) buzzerUse = on;

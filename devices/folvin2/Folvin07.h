@@ -13,6 +13,7 @@
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/PortPinChange.h"
+#include "devices/common/RcCoreGroups.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
@@ -99,6 +100,7 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
  private:
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
+  common::RcCoreGroups CoreGroups();
   // "Use or not" of one of the three functions of the serial block: switching one on switches
   // the other two off with a warning.
   void SwitchSerialFunction(bool& target, bool on);

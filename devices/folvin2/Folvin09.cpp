@@ -39,18 +39,13 @@ CDev_Folvin09::~CDev_Folvin09() = default;
 
 // ---- Settings, records, clock and pin features -------------------------------------------------
 
+common::RcCoreGroups CDev_Folvin09::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}; }
+
 void CDev_Folvin09::InitDefaults() {
-  clkFlag = false;
-  clkMode = 3;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
+  CoreGroups().Reset(*this, 3);
   for (auto& e : extInt) e = common::DetectionInput{};
   for (auto& t : timer) t = common::TriggerSourceTimer{};
   uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
-  pciEnable = 0;
 }
 
 double CDev_Folvin09::GetSystemClock() { return common::RcClockHz(clkMode); }
@@ -144,8 +139,7 @@ bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
 
-  const common::RcCoreGroups core{adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz};
-  if (!core.StoreEdit(*this, prop)) {
+  if (!CoreGroups().StoreEdit(*this, prop)) {
     common::StoreExtIntEdit(extInt, prop, "EINT");
     if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
     if (StartsWithNoCase(group, "UART")) {
