@@ -374,7 +374,7 @@ void CDev_Tavel17::InitVectorTable() {
 
 bool CDev_Tavel17::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  tavel3::EmitRcOrCrystalClockInit(*this, kClock);
   EmitADCInit();
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   buzzer.Emit();
@@ -427,27 +427,6 @@ void CDev_Tavel17::EmitPortInit() {
   static const char* const kP3Names[] = {"Xout", "Xin", "T0O", "PWM0O", "SXIN", "SXOUT", "(SCL)", "(SDA)", "TXD"};
   static const int kP3Bits[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
   AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
-}
-
-void CDev_Tavel17::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  static const double kMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
-  const int mode = tavel3::RcClockMode(*this, kClock);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void CDev_Tavel17::EmitADCInit() {

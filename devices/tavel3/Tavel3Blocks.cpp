@@ -97,6 +97,26 @@ bool StoreClockEdit(CDev_Parent& dev, const std::string& group, const CGridPrope
   return true;
 }
 
+void EmitRcOrCrystalClockInit(CDev_Parent& dev, const RcCrystalClock& c) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (dev.clkFlag) {
+    common::EmitExternalOscSwitch(dev, h);
+    return;
+  }
+  const int mode = RcClockMode(dev, c);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", c.freqHz[mode] / 1000000), h, nullptr);
+  dev.ForbidPinFunction("Xin");
+  dev.ForbidPinFunction("Xout");
+  if (mode == c.defaultMode) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     ShowItem(g, 1, internalShown);

@@ -54,6 +54,9 @@ void ClampClockRecord(CDev_Parent& dev, const RcCrystalClock& c);
 void BuildClock(CDev_Parent& dev, CPropertyGrid* grid, const RcCrystalClock& c);
 // An edit in "System clock"; false when `group` is another.
 bool StoreClockEdit(CDev_Parent& dev, const std::string& group, const CGridProperty* prop, const RcCrystalClock& c);
+// "void clock_init()" of the parts whose RC choice is OSCCR's frequency field (choice x 8) and
+// whose crystal is switched to by common::EmitExternalOscSwitch; the starting choice needs no line.
+void EmitRcOrCrystalClockInit(CDev_Parent& dev, const RcCrystalClock& c);
 // The "System clock" group's frequency items: the RC choice (item 1) and the external clock's MHz
 // (item 2), each shown or hidden.
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz);

@@ -21,7 +21,6 @@ namespace {
 
 const char* const kIntFreq[] = {"0.625", "1.25", "2.5", "5.0", "10.0", "20.0"};
 const double kIntFreqHz[] = {625000.0, 1250000.0, 2500000.0, 5000000.0, 10000000.0, 20000000.0};
-const double kIntFreqMHz[] = {0.625, 1.25, 2.5, 5, 10, 20};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 3 signal"};
 const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "Not use"};
@@ -769,7 +768,7 @@ bool CDev_Wiskel01::EmitInterruptRoutine(int vector) {
 
 bool CDev_Wiskel01::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  tavel3::EmitRcOrCrystalClockInit(*this, kClock);
   EmitADCInit();
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitBUZInit();
@@ -826,26 +825,6 @@ void CDev_Wiskel01::EmitPortInit() {
   static const char* const kP3Names[] = {"SCK", "RxD", "SCL", "MiSo", "TxD", "SDA", "MoSi", "Xout", "Xin"};
   static const int kP3Bits[] = {0x10, 0x08, 0x08, 0x08, 0x04, 0x04, 0x04, 0x02, 0x01};
   AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
-}
-
-void CDev_Wiskel01::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  const int mode = tavel3::RcClockMode(*this, kClock);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == kDefaultClockMode) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void CDev_Wiskel01::EmitADCInit() {
