@@ -54,20 +54,24 @@ std::span<const char* const> CDev_Folvin02::AdcTriggers() const {
   return std::span<const char* const>(folvin::kAdcTriggers, IsFolvin02() ? 8 : 7);
 }
 
-void CDev_Folvin02::ReadOwnRecords(const CDataReader* in) {
+void CDev_Folvin02::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) {
+    common::ReadPinChangeRecord(pciMask, in);
+    return;
+  }
   ReadSPI(in);
   common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
 }
 
-void CDev_Folvin02::ReadLastRecords(const CDataReader* in) { common::ReadPinChangeRecord(pciMask, in); }
-
-void CDev_Folvin02::WriteOwnRecords(CDataWriter* out) {
+void CDev_Folvin02::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) {
+    common::WritePinChangeRecord(pciMask, out);
+    return;
+  }
   out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-              spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
+  spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
   common::WriteTriggerSourceTimers(timers, out);
 }
-
-void CDev_Folvin02::WriteLastRecords(CDataWriter* out) { common::WritePinChangeRecord(pciMask, out); }
 
 bool CDev_Folvin02::ReadSPI(const CDataReader* in) {
   if (!in) return false;

@@ -44,24 +44,24 @@ void CDev_Folvin03::InitDefaults() {
   zeroCross[0] = zeroCross[1] = zeroCrossSetting{};
 }
 
-void CDev_Folvin03::ReadOwnRecords(const CDataReader* in) {
+void CDev_Folvin03::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) {
+    ReadZERO(in);
+    common::ReadPinChangeRecord(pciMask, in);
+    return;
+  }
   common::ReadI2cRecord(*this, in);
   common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
 }
 
-void CDev_Folvin03::ReadLastRecords(const CDataReader* in) {
-  ReadZERO(in);
-  common::ReadPinChangeRecord(pciMask, in);
-}
-
-void CDev_Folvin03::WriteOwnRecords(CDataWriter* out) {
+void CDev_Folvin03::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) {
+    WriteZERO(out);
+    common::WritePinChangeRecord(pciMask, out);
+    return;
+  }
   common::WriteI2cRecord(*this, out);
   common::WriteTriggerSourceTimers(timers, out);
-}
-
-void CDev_Folvin03::WriteLastRecords(CDataWriter* out) {
-  WriteZERO(out);
-  common::WritePinChangeRecord(pciMask, out);
 }
 
 bool CDev_Folvin03::ReadZERO(const CDataReader* in) {

@@ -70,26 +70,26 @@ void CDev_Folvin06::InitDefaults() {
   for (auto& c : comparators) c = common::DetectionInput{};
 }
 
-void CDev_Folvin06::ReadOwnRecords(const CDataReader* in) {
+void CDev_Folvin06::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) {
+    common::ReadPinChangeRecord(pciMask, in);
+    common::ReadDetectionInputs(in, "COMP", comparators);
+    common::ReadPpgRecord(*this, in, kPpg);
+    return;
+  }
   common::ReadI2cRecord(*this, in);
   common::ReadTimerCapturePwm(timers, in);
 }
 
-void CDev_Folvin06::ReadLastRecords(const CDataReader* in) {
-  common::ReadPinChangeRecord(pciMask, in);
-  common::ReadDetectionInputs(in, "COMP", comparators);
-  common::ReadPpgRecord(*this, in, kPpg);
-}
-
-void CDev_Folvin06::WriteOwnRecords(CDataWriter* out) {
+void CDev_Folvin06::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) {
+    common::WritePinChangeRecord(pciMask, out);
+    common::WriteDetectionInputs(out, "COMP", comparators);
+    common::WritePpgRecord(*this, out, kPpg);
+    return;
+  }
   common::WriteI2cRecord(*this, out);
   common::WriteTimerCapturePwm(timers, out);
-}
-
-void CDev_Folvin06::WriteLastRecords(CDataWriter* out) {
-  common::WritePinChangeRecord(pciMask, out);
-  common::WriteDetectionInputs(out, "COMP", comparators);
-  common::WritePpgRecord(*this, out, kPpg);
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -32,10 +32,8 @@ class CDev_Folvin06 : public folvin::RcPart, public common::I2cSettings, public 
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-  void ReadOwnRecords(const CDataReader* in) override;
-  void ReadLastRecords(const CDataReader* in) override;
-  void WriteOwnRecords(CDataWriter* out) override;
-  void WriteLastRecords(CDataWriter* out) override;
+  void ReadOwnRecords(const CDataReader* in, bool last) override;
+  void WriteOwnRecords(CDataWriter* out, bool last) override;
   void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
   void ShowOwnGroup(CGridProperty* group) override;
   void FitOwn(double fx) override;

@@ -43,10 +43,10 @@ bool RcPart::LoadProject() {
     bit.Read(in);
     common::ReadBodRecord(*this, in, part_.bod);
     common::ReadDetectionInputs(in, "EXTINT", extInts);
-    ReadOwnRecords(in);
+    ReadOwnRecords(in, false);
     uart.Read(in, true);
     wdt.Read(in);
-    ReadLastRecords(in);
+    ReadOwnRecords(in, true);
     return true;
   });
 }
@@ -57,10 +57,10 @@ bool RcPart::SaveProject() {
     bit.Write(out);
     common::WriteBodRecord(*this, out, part_.bod);
     common::WriteDetectionInputs(out, "EXTINT", extInts);
-    WriteOwnRecords(out);
+    WriteOwnRecords(out, false);
     uart.Write(out);
     wdt.Write(out);
-    WriteLastRecords(out);
+    WriteOwnRecords(out, true);
     return true;
   });
 }

@@ -69,7 +69,8 @@ class RcPart : public CDev_Parent, public common::BodSettings, public ExtIntSett
   explicit RcPart(const RcPartDescription& part) : part_(part) {}
 
   // The records in the order the files hold them: converter, BIT, BOD and external interrupts,
-  // then the part's own (ReadOwnRecords), UART and watch-dog, then the part's last ones.
+  // then the part's own (Read/WriteOwnRecords, `last` false), UART and watch-dog, then the part's
+  // last ones (`last` true).
   bool LoadProject() override;
   bool SaveProject() override;
   // Edits and shown values: the shared groups and the UART here, the rest by the part.
@@ -92,10 +93,8 @@ class RcPart : public CDev_Parent, public common::BodSettings, public ExtIntSett
   // The "External trigger" options of the converter: the description's unless the part's
   // variant has fewer.
   virtual std::span<const char* const> AdcTriggers() const { return part_.adcTriggers; }
-  virtual void ReadOwnRecords(const CDataReader* in) = 0;
-  virtual void ReadLastRecords(const CDataReader* in) = 0;
-  virtual void WriteOwnRecords(CDataWriter* out) = 0;
-  virtual void WriteLastRecords(CDataWriter* out) = 0;
+  virtual void ReadOwnRecords(const CDataReader* in, bool last) = 0;
+  virtual void WriteOwnRecords(CDataWriter* out, bool last) = 0;
   // An edit of a group neither shared nor the UART's.
   virtual void StoreOwnEdit(const std::string& group, CGridProperty* prop) = 0;
   // Shows a group neither shared nor the UART's.
