@@ -396,27 +396,7 @@ void CDev_Tavel15::EmitExINTInit() {
 void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInitOnI2ccr(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
 
 void CDev_Tavel15::EmitTimer0Init() {
-  const tavel3::TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const int c = 0x80 | ((t.prescaler & 0x07) * 2);
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-    if (!(extInts[10].use && extInts[10].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(13);
-  }
+  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
 }
 
 void CDev_Tavel15::EmitTimerNInit(int n) {

@@ -534,47 +534,7 @@ void CDev_Tavel17::EmitSPIInit() {
 }
 
 void CDev_Tavel17::EmitTimer0Init() {
-  const tavel3::TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const bool external = t.inputSource != 0;
-  int code;
-  if (external) {
-    code = 0x0E;
-    RequirePinFunction("EC0", "Timer0");
-  } else {
-    code = (t.prescaler & 0x07) * 2;
-  }
-  code |= 0x80;
-  if (t.function == 0) {
-    AddCodeLine(external ? std::string("8bit timer, use external input EC0")
-                         : Fmt("8bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", code));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(external ? std::string("8bit capture, use external input EC0")
-                         : Fmt("8bit capture, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", code | 0x20));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-    if (!(extInts[10].use && extInts[10].interrupt)) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-  } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", code | 0x10));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
-    if (t.interrupt) {
-      AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
-      EmitInterruptRoutine(12);
-    }
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(13);
-  }
+  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
 }
 
 void CDev_Tavel17::EmitTimer1Init() {

@@ -627,6 +627,22 @@ void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> presca
   }
 }
 
+common::EightBitTimer0 EightBitTimer0Of(const TimerSettings& t, bool captureInterruptOn) {
+  common::EightBitTimer0 v;
+  v.use = t.use;
+  v.interrupt = t.interrupt;
+  v.external = t.inputSource != 0;
+  v.function = t.function;
+  v.prescalerIndex = t.prescaler;
+  v.periodMs = t.periodMs;
+  v.periodCount = t.count;
+  v.dutyCount = t.dutyCount;
+  v.pwmDutyPercent = t.pwmDuty;
+  v.captureInterruptOn = captureInterruptOn;
+  v.pwmOverflowInterrupt = true;
+  return v;
+}
+
 void TakeExternalCount(TimerSettings& t, int tdrMask) {
   t.prescaler = kTimerExternalCode;
   t.count = t.tdr & tdrMask;

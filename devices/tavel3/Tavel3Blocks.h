@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
@@ -259,6 +260,10 @@ void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers,
 // period and duty.
 void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers,
                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// Timer0's values for common::EmitEightBitTimer0: an input other than the clock counts EC0, a
+// PWM's interrupt enables the overflow interrupt too; `captureInterruptOn`: external interrupt 10
+// is used with its interrupt.
+common::EightBitTimer0 EightBitTimer0Of(const TimerSettings& t, bool captureInterruptOn);
 // An external input counts to the TDR value; the period is not the clock's and stays as saved.
 void TakeExternalCount(TimerSettings& t, int tdrMask);
 
