@@ -4,6 +4,7 @@
 // on port 1.
 #pragma once
 
+#include "devices/common/PinEnableSpi.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
 class CDev_Folvin02 : public folvin::RcPart, public folvin::TimerSettings {
@@ -16,12 +17,6 @@ class CDev_Folvin02 : public folvin::RcPart, public folvin::TimerSettings {
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadSPI(const CDataReader* in);
-
-  // Property groups.
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-
   // Searches, run at every refresh.
   void BestFitTimer(int n, double fx);
 
@@ -31,16 +26,7 @@ class CDev_Folvin02 : public folvin::RcPart, public folvin::TimerSettings {
   std::span<common::TriggerSourceTimer> PartTimers() { return std::span(timers).first(TimerCount()); }
 
   // ---- Settings of this part only ----
-  bool spiUse = false;
-  bool spiInterrupt = false;
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  int spiSpeed = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
+  common::PinEnableSpi spi;
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
@@ -52,5 +38,4 @@ class CDev_Folvin02 : public folvin::RcPart, public folvin::TimerSettings {
   void FitOwn(double fx) override;
 
   void EmitPortInit();
-  void EmitSPIInit();
 };
