@@ -127,19 +127,10 @@ bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel15::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
+  static const tavel3::Timer0Texts kTexts{kFunction0, "One of: Timer, Capture", "Specifies the timer or PWM period",
+                                                "Specifies the timer or PWM frequency"};
+  tavel3::BuildTimer0AndWideGroups(*this, grid, timers, kTexts);
   return true;
-}
-
-void CDev_Tavel15::BuildTimer0Properties(CGridProperty* g) {
-  const tavel3::TimerSettings& t = timers[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 2, 0), kFunction0, "Function", "One of: Timer, Capture");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------

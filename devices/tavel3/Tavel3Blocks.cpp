@@ -532,6 +532,20 @@ void BuildTimerItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t,
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
+void BuildTimer0AndWideGroups(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                              const Timer0Texts& texts) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* s = AddCollapsedSubGroup(g, "Timer0");
+  const TimerSettings& t = timers[0];
+  dev.AddUseProperty(s, t.use);
+  dev.AddEnableProperty("Interrupt", s, t.interrupt);
+  dev.AddComboProperty(s, ClampIndex(t.function, static_cast<int>(texts.functions.size()), 0), texts.functions,
+                       "Function", texts.functionHelp);
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), texts.periodHelp);
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), texts.frequencyHelp);
+  BuildWideTimerGroups(dev, g, timers, 1);
+}
+
 void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first) {
   static const char* const kInputs[] = {"Clock", "External"};
   for (int n = first; n < static_cast<int>(timers.size()); ++n) {

@@ -243,6 +243,16 @@ struct TimerItemVariant {
 // The "Timer<n>" sub-groups of `group` for the 16-bit timers n = first.. of `timers`, each with the
 // clock/external input choice and the one-shot item.
 void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first);
+// "Timer/Capture/PWM" with an 8-bit Timer0 of use, interrupt, function (`functions`), period and
+// frequency items, then the 16-bit timers from Timer1 on.
+struct Timer0Texts {
+  std::span<const char* const> functions;
+  const char* functionHelp;
+  const char* periodHelp;
+  const char* frequencyHelp;
+};
+void BuildTimer0AndWideGroups(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                              const Timer0Texts& texts);
 // A typed "Period (ms)" or "Frequency (Hz)" into `periodMs`, 0 or below standing for the smallest
 // period the grid takes; false for any other item.
 bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs);

@@ -222,19 +222,10 @@ bool CDev_Zelbo01::BuildOPAMPProperties(CPropertyGrid* grid) {
 
 bool CDev_Zelbo01::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
+  static const tavel3::Timer0Texts kTexts{kTimerOnly, "Timer/Counter function only", "Specifies the timer period",
+                                                "Specifies the timer frequency"};
+  tavel3::BuildTimer0AndWideGroups(*this, grid, timers, kTexts);
   return true;
-}
-
-void CDev_Zelbo01::BuildTimer0Properties(CGridProperty* g) {
-  const tavel3::TimerSettings& t = timers[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, 0, kTimerOnly, "Function", "Timer/Counter function only");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer frequency");
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
