@@ -20,7 +20,12 @@ BitDividerSplit SplitBitDivider(int period) {
 }
 
 PrescaledTimerFit FitEightStepTimer(double fx, double periodMs, bool pwm, double dutyPercent, CandidateOrder order) {
-  ClockFit c = FitClock(fx, periodMs, kEightStepPrescalers, pwm, 4, 65536, order);
+  return FitPrescaledTimer(fx, periodMs, kEightStepPrescalers, pwm, pwm, dutyPercent, order);
+}
+
+PrescaledTimerFit FitPrescaledTimer(double fx, double periodMs, std::span<const int> prescalers, bool descending,
+                                    bool pwm, double dutyPercent, CandidateOrder order) {
+  ClockFit c = FitClock(fx, periodMs, prescalers, descending, 4, 65536, order);
   PrescaledTimerFit r;
   r.prescalerIndex = c.index;
   r.count = c.counts - 1;

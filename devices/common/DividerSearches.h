@@ -33,5 +33,8 @@ struct PrescaledTimerFit {
 };
 PrescaledTimerFit FitEightStepTimer(double fx, double periodMs, bool pwm, double dutyPercent,
                                     CandidateOrder order = CandidateOrder::ProductFirst);
+// The same search over a part's own `prescalers`, tried from the last down where `descending`.
+PrescaledTimerFit FitPrescaledTimer(double fx, double periodMs, std::span<const int> prescalers, bool descending,
+                                    bool pwm, double dutyPercent, CandidateOrder order);
 
 }  // namespace common

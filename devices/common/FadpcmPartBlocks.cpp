@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/Searches.h"
@@ -69,20 +70,7 @@ void AdcBlock::Emit(CDev_Parent& dev, const Variant& v) const {
   AddCodeLine("trigger source, alignment, frequency", h,
               Fmt("ADCCRH = 0x%02X;", ((trigger & 7) * 8) | (dataAlign ? 0x04 : 0x00) | (sampling & 3)));
   if (interrupt) EmitIrqEnable(dev, h, v.irq, "enable ADC interrupt");
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!dataAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  EmitAdccrlStartRead(dataAlign, AdcReadSpacer::EmptyStatement);
 }
 
 // ---- Basic interval timer ---------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "devices/common/FadpcmPartTimers.h"
 
+#include "devices/common/DividerSearches.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/WideTimerBlocks.h"
 #include "framework/Device.h"
@@ -66,14 +67,13 @@ void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
-  ClockFit r = FitClock(fx, t.periodMs, prescalers, false, 4, 65536, order);
-  t.prescalerIndex = r.index;
-  t.count = r.counts - 1;
+  const PrescaledTimerFit r = FitPrescaledTimer(fx, t.periodMs, prescalers, false, pwm, t.duty, order);
+  t.prescalerIndex = r.prescalerIndex;
+  t.count = r.count;
   t.periodMs = r.periodMs;
   if (pwm) {
-    DutyFit d = FitDuty(r.counts, t.duty);
-    t.dutyCount = d.dutyCount;
-    t.duty = d.dutyPercent;
+    t.dutyCount = r.dutyCount;
+    t.duty = r.dutyPercent;
   }
 }
 

@@ -26,6 +26,17 @@ bool RcCoreGroups::StoreEdit(CDev_Parent& dev, const CGridProperty* prop) const 
   return true;
 }
 
+void RcCoreGroups::Reset(CDev_Parent& dev, int clockMode) const {
+  dev.clkFlag = false;
+  dev.clkMode = clockMode;
+  dev.clkFreq = 8000000.0;
+  adc = AdcmConverter{};
+  bit = BitDivider{};
+  bod = BodSettings{};
+  wdt = BitWdt{};
+  pciMask = 0;
+}
+
 bool RcCoreGroups::Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group) const {
   const std::string& name = group->GetName();
   if (EqualsNoCase(name, "System clock")) {
@@ -43,6 +54,19 @@ bool RcCoreGroups::Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* gr
     return false;
   }
   return true;
+}
+
+void AddRcCoreVectorsHead(CDev_Parent& dev, int extInts) {
+  dev.vectors.clear();
+  for (int n = 0; n < extInts; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+  dev.AddVector("INT_PCI()", "Pin change interrupt");
+}
+
+void AddRcCoreVectorsTail(CDev_Parent& dev) {
+  dev.AddVector("INT_ADC()", "ADC interrupt");
+  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  dev.AddVector("INT_BIT()", "BIT interrupt");
+  dev.AddVector("INT_BOD()", "BOD interrupt");
 }
 
 }  // namespace common

@@ -24,9 +24,16 @@ struct RcCoreGroups {
   // The edit of an item of "System clock", a pin group, "A/D convertor", "Basic interval timer",
   // "BOD control" or "Watch-dog timer"; false when the item is in another group.
   bool StoreEdit(CDev_Parent& dev, const CGridProperty* prop) const;
+  // A new project's clock (the RC choice `clockMode`) and blocks.
+  void Reset(CDev_Parent& dev, int clockMode) const;
   // Shows `group` when it is one of these ("I/O ports" refreshes every pin item); false for
   // another group.
   bool Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group) const;
 };
+
+// The vector table's first entries, external interrupts 0..`extInts`-1 and the pin change
+// interrupt (the table is cleared first), and its last four: converter, watch-dog, BIT and BOD.
+void AddRcCoreVectorsHead(CDev_Parent& dev, int extInts);
+void AddRcCoreVectorsTail(CDev_Parent& dev);
 
 }  // namespace common

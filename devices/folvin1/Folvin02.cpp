@@ -1,6 +1,6 @@
 #include "devices/folvin1/Folvin02.h"
 
-#include "devices/common/SpiControl.h"
+#include "devices/common/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -10,36 +10,23 @@
 
 namespace {
 
-const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",        "Ext. INT2",
-                                    "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
-// ADCM1's trigger field by "External trigger" option.
-const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.15V", "2.45V", "2.65V", "3.15V", "3.65V", "4.15V"};
 const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
-const char* const kSpiMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
-                                   "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
-                                   "  bit1~0   : system clock selector"};
-
-// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
-constexpr double kWdtrcHz = 64000.0;
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
-const IrqEnable kAdcIrq{"IE1", 0x20, 11};
-const IrqEnable kBitIrq{"IE2", 0x02, 13};
-const IrqEnable kBodIrq{"IE2", 0x04, 14};
+const folvin::RcPartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 2,
+                                      .clockNotes = folvin::kClockNotes,
+                                      .adcTriggers = folvin::kAdcTriggers, .adcTriggerBits = folvin::kAdcTriggerBits,
+                                      .adcIrq = {"IE1", 0x20, 11}, .bitIrq = {"IE2", 0x02, 13},
+                                      .bodIrq = {"IE2", 0x04, 14}, .wdtIrq = {"IE2", 0x01, 12}};
 const IrqEnable kUartRxIrq{"IE", 0x20, 5};
 const IrqEnable kUartTxIrq{"IE1", 0x01, 6};
-const IrqEnable kWdtIrq{"IE2", 0x01, 12};
+const common::PinEnableSpiPart kSpi{"SPICR", "SPISR", "SS", "So", "Si", "SCK", {"IE", 0x10, 4}, true};
 const IrqEnable kTimerIrqs[] = {{"IE1", 0x02, 7}, {"IE1", 0x04, 8}, {"IE1", 0x08, 9}, {"IE1", 0x10, 10}};
 
 }  // namespace
 
-CDev_Folvin02::CDev_Folvin02() {
+CDev_Folvin02::CDev_Folvin02() : RcPart(kPart) {
   InitDefaults();
   InitVectorTable();
   SetPartVariant(1);
@@ -50,81 +37,35 @@ CDev_Folvin02::~CDev_Folvin02() = default;
 // ---- Settings, records and clock --------------------------------------------------------
 
 void CDev_Folvin02::InitDefaults() {
-  clkFlag = false;
-  clkMode = 2;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
-  static_cast<folvin::ExtIntSettings&>(*this) = {};
+  ResetRcPart();
   static_cast<folvin::TimerSettings&>(*this) = {};
-  uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
-  spiUse = spiInterrupt = spiMaster = spiMsbFirst = false;
-  spiEdge = spiSpeed = 0;
-  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
-  pciMask = 0;
+  spi = common::PinEnableSpi{};
 }
 
-bool CDev_Folvin02::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock choice beyond the four RC frequencies reads as the 8 MHz the clock falls back
-    // to; the external clock stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 3) clkMode = 2;
-    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
-    // Folvin01 has no Timer3, so its trigger list ends before "Timer3 interrupt".
-      adc.Read(in, IsFolvin02() ? 8 : 7);
-    bit.Read(in);
-    common::ReadBodRecord(*this, in, kBod);
-    common::ReadDetectionInputs(in, "EXTINT", extInts);
-    ReadSPI(in);
-    common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
-    uart.Read(in, true);
-    wdt.Read(in);
+// Folvin01 has no Timer3, so its trigger list ends before "Timer3 interrupt".
+std::span<const char* const> CDev_Folvin02::AdcTriggers() const {
+  return std::span<const char* const>(folvin::kAdcTriggers, IsFolvin02() ? 8 : 7);
+}
+
+void CDev_Folvin02::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) {
     common::ReadPinChangeRecord(pciMask, in);
-    return true;
-  });
+    return;
+  }
+  common::ReadPinEnableSpi(spi, in);
+  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
 }
 
-bool CDev_Folvin02::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    common::WriteBodRecord(*this, out, kBod);
-    common::WriteDetectionInputs(out, "EXTINT", extInts);
-    out->Printf("SPI %d %d %d %d %d %d %d %d %d %d\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed,
-      spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable);
-    common::WriteTriggerSourceTimers(timers, out);
-    uart.Write(out);
-    wdt.Write(out);
+void CDev_Folvin02::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) {
     common::WritePinChangeRecord(pciMask, out);
-    return true;
-  });
+    return;
+  }
+  common::WritePinEnableSpi(spi, out);
+  common::WriteTriggerSourceTimers(timers, out);
 }
-
-bool CDev_Folvin02::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiSpeed, spiTwoPin, spiSsPin, spiTxEnable,
-                spiRxEnable});
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    spiSpeed = ClampIndex(spiSpeed, 7, 0);
-  });
-  return true;
-}
-
-double CDev_Folvin02::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 // ---- Property groups --------------------------------------------------------------------
-
-bool CDev_Folvin02::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcClockGroup(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin02::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
   common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
@@ -132,140 +73,54 @@ void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  adc.Build(*this, grid, std::span<const char* const>(kAdcTriggers, IsFolvin02() ? 8 : 7));
+  adc.Build(*this, grid, AdcTriggers());
   bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
   common::BuildExtIntGroup(*this, grid, extInts, "INT");
-  BuildSPIProperties(grid);
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
   common::BuildTriggerSourceTimerGroup(*this, grid, PartTimers(), folvin::kTimerPart);
-  BuildUARTProperties(grid);
+  BuildUartGroup(grid, "RX");
   wdt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin02::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddEnableProperty("Interrupt", g, spiInterrupt);
-  AddComboProperty(g, spiMaster ? 1 : 0, kSpiMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddComboProperty(g, ClampIndex(spiSpeed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTxEnable);
-  AddEnableProperty("Rx) reception", g, spiRxEnable);
-  return true;
-}
-
-bool CDev_Folvin02::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RX") < 1) return false;
-  uart.Build(*this, grid, "%.f");
   return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-common::RcCoreGroups CDev_Folvin02::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
-
-bool CDev_Folvin02::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  const bool second = GetComboIndex(prop) == 1;
-
-  if (CoreGroups().StoreEdit(*this, prop)) {
-    // One of the groups the RC parts share.
-  } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
+void CDev_Folvin02::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
+  if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     common::StoreExtIntEdit(extInts, prop, "INT");
-  } else if (EqualsNoCase(group, "SPI interface")) {
-    if (IsNamed(prop, "Use or not")) {
-      spiUse = second;
-      // SPI and UART share their pins.
-      if (spiUse && uart.use) {
-        uart.use = false;
-        AddWarning("UART is disabled !", true);
-      }
-    } else if (IsNamed(prop, "Interrupt")) {
-      spiInterrupt = second;
-    } else if (IsNamed(prop, "Mode")) {
-      spiMaster = second;
-    } else if (IsNamed(prop, "Bit order")) {
-      spiMsbFirst = second;
-    } else if (IsNamed(prop, "Leading/Trailing edge")) {
-      spiEdge = GetComboIndex(prop);
-    } else if (IsNamed(prop, "Speed")) {
-      spiSpeed = GetComboIndex(prop);
-    } else if (IsNamed(prop, "2pin in master mode")) {
-      spiTwoPin = second;
-    } else if (IsNamed(prop, "SS pin")) {
-      spiSsPin = second;
-    } else if (IsNamed(prop, "Tx) transmission")) {
-      spiTxEnable = second;
-    } else if (IsNamed(prop, "Rx) reception")) {
-      spiRxEnable = second;
-    }
+  } else if (common::StorePinEnableSpiEdit(spi, prop)) {
+    // SPI and UART share their pins.
+    if (IsNamed(prop, "Use or not")) TakeUartPins(spi.use);
   } else if (StartsWithNoCase(group, "Timer")) {
     common::StoreTriggerSourceTimerEdit(PartTimers(), prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) {
-      uart.use = second;
-      if (uart.use && spiUse) {
-        spiUse = false;
-        AddWarning("SPI is disabled !", true);
-      }
-    } else {
-      uart.StoreEdit(prop);
-    }
+    StoreUartEdit(prop, spi.use, "SPI is disabled !");
   }
-  RefreshAll();
-  return true;
 }
-
-void CDev_Folvin02::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin02::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
-void CDev_Folvin02::BestFitBaud(double fx) { uart.Fit(fx); }
-
-void CDev_Folvin02::ComputeSettings() {
-  const double fx = GetSystemClock();
-  SplitBitDivider();
+void CDev_Folvin02::FitOwn(double fx) {
   // Folvin01 has no Timer3: its record passes through unsearched.
   for (int n = 0; n < TimerCount(); ++n) BestFitTimer(n, fx);
-  BestFitBaud(fx);
 }
 
-bool CDev_Folvin02::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (CoreGroups().Show(*this, grid, g)) {
-      // One of the groups the RC parts share.
-    } else if (StartsWithNoCase(name, "SPI")) {
-      if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, spiUse ? 1 : 0);
-      if (CGridProperty* speed = g->GetSubItem(5)) speed->Show(spiMaster);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowTriggerSourceTimerGroup(g, PartTimers(), folvin::kTimerPart);
-    } else if (StartsWithNoCase(name, "UART")) {
-      uart.Show(g);
-    }
+void CDev_Folvin02::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (StartsWithNoCase(name, "SPI")) {
+    common::ShowPinEnableSpiGroup(g, spi, kSpi);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    common::ShowTriggerSourceTimerGroup(g, PartTimers(), folvin::kTimerPart);
   }
-  return true;
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin02::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 3);
   AddVector("INT_SPI()", "SPI interrupt");
   AddVector("INT_UART_Rx()", "UART Rx interrupt");
   AddVector("INT_UART_Tx()", "UART Tx interrupt");
@@ -273,23 +128,18 @@ void CDev_Folvin02::InitVectorTable() {
   AddVector("INT_Timer1()", "Timer1 interrupt");
   AddVector("INT_Timer2()", "Timer2 interrupt");
   AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin02::GenerateCode() {
   EmitPortInit();
-  common::EmitRcClockInit(clkMode, kClockNotes);
-  EmitADCInit();
-  bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq);
-  common::EmitBodInit(*this, *this, kBod, kBodIrq);
+  EmitRcCore();
   common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0");
-  EmitSPIInit();
-  EmitTimerInit();
-  EmitUARTInit();
-  wdt.Emit(*this, kWdtIrq);
+  common::EmitPinEnableSpiInit(*this, spi, kSpi);
+  common::EmitTriggerSourceTimers(*this, PartTimers(), folvin::kTimerPart, kTimerIrqs, false);
+  if (FindPinByName("RX") >= 1)
+    uart.Emit(*this, {"RX", "TX", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
+  EmitWatchdog();
   return true;
 }
 
@@ -307,44 +157,3 @@ void CDev_Folvin02::EmitPortInit() {
   AddCodeLine("AIN14 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", analog >> 8));
   common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
-
-void CDev_Folvin02::EmitADCInit() {
-  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
-}
-
-void CDev_Folvin02::EmitSPIInit() {
-  if (!spiUse) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  AddCodeLine("setting", h, Fmt("SPICR = 0x%02X;", common::SpiControlValue(spiMsbFirst, spiEdge, spiMaster, spiSpeed)));
-  int spisr = spiTwoPin ? 0x08 : 0x00;
-  if (spiSsPin) {
-    spisr |= 0x04;
-    RequirePinFunction("SS", "SPI");
-  }
-  if (spiTxEnable) {
-    spisr |= 0x02;
-    RequirePinFunction("So", "SPI");
-  }
-  if (spiRxEnable) {
-    spisr |= 0x01;
-    RequirePinFunction("Si", "SPI");
-  }
-  RequirePinFunction("SCK", "SPI");
-  AddCodeLine("pin enable", h, Fmt("SPISR = 0x%02X;", spisr));
-  if (spiInterrupt) {
-    // The SPI is vector 4, bit 4 of IE like every other enable of this part.
-    AddCodeLine("Enable SPI interrupt", h, "IE |= 0x10;");
-    EmitInterruptRoutine(4);
-  }
-}
-
-void CDev_Folvin02::EmitTimerInit() {
-  common::EmitTriggerSourceTimers(*this, PartTimers(), folvin::kTimerPart, kTimerIrqs, false);
-}
-
-void CDev_Folvin02::EmitUARTInit() {
-  if (FindPinByName("RX") < 1) return;
-  uart.Emit(*this, {"RX", "TX", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
-}
-

@@ -1,5 +1,6 @@
 #include "devices/folvin1/Folvin03.h"
 
+#include "devices/common/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -9,34 +10,25 @@
 
 namespace {
 
-const char* const kAdcTriggers[] = {"Not use",          "Ext. INT0",        "Ext. INT1",        "Ext. INT2",
-                                    "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt", "Timer3 interrupt"};
-// ADCM1's trigger field by "External trigger" option.
-const int kAdcTriggerBits[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0, 0xE0, 0xF0};
 const char* const kBodLevels[] = {"2.1V", "2.3V", "2.5V", "3.0V", "3.5V", "4.0V"};
 const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 const char* const kNoiseFilter[] = {"No Filtering", "4us@XPoint",  "8us@XPoint",   "16us@XPoint",
                                     "32us@XPoint",  "64us@XPoint", "128us@XPoint", "256us@XPoint"};
-const char* const kClockNotes[] = {"You have to care SCCR register.", "  bit7     : 1=WDTRCON",
-                                   "  bit6,5,2 : N.C., fixed to 0", "  bit4~3   : OSC noise filter",
-                                   "  bit1~0   : system clock selector"};
-
-// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
-constexpr double kWdtrcHz = 8000.0;
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
-const IrqEnable kAdcIrq{"IE2", 0x02, 13};
-const IrqEnable kBitIrq{"IE2", 0x08, 15};
-const IrqEnable kBodIrq{"IE2", 0x10, 16};
+const folvin::RcPartDescription kPart{.bod = kBod, .wdtrcHz = 8000.0, .defaultClockMode = 3,
+                                      .clockNotes = folvin::kClockNotes,
+                                      .adcTriggers = folvin::kAdcTriggers, .adcTriggerBits = folvin::kAdcTriggerBits,
+                                      .adcIrq = {"IE2", 0x02, 13}, .bitIrq = {"IE2", 0x08, 15},
+                                      .bodIrq = {"IE2", 0x10, 16}, .wdtIrq = {"IE2", 0x04, 14}};
 const IrqEnable kI2cIrq{"IE1", 0x01, 6};
 const IrqEnable kUartRxIrq{"IE1", 0x02, 7};
 const IrqEnable kUartTxIrq{"IE1", 0x04, 8};
-const IrqEnable kWdtIrq{"IE2", 0x04, 14};
 const IrqEnable kTimerIrqs[] = {{"IE1", 0x08, 9}, {"IE1", 0x10, 10}, {"IE1", 0x20, 11}, {"IE2", 0x01, 12}};
 
 }  // namespace
 
-CDev_Folvin03::CDev_Folvin03() {
+CDev_Folvin03::CDev_Folvin03() : RcPart(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -46,55 +38,30 @@ CDev_Folvin03::~CDev_Folvin03() = default;
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Folvin03::InitDefaults() {
-  clkFlag = false;
-  clkMode = 3;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
-  static_cast<folvin::ExtIntSettings&>(*this) = {};
+  ResetRcPart();
   static_cast<common::I2cSettings&>(*this) = {};
   static_cast<folvin::TimerSettings&>(*this) = {};
-  uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
   zeroCross[0] = zeroCross[1] = zeroCrossSetting{};
-  pciMask = 0;
 }
 
-bool CDev_Folvin03::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock choice beyond the four RC frequencies reads as the 8 MHz the clock falls back
-    // to; the external clock stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 3) clkMode = 2;
-    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
-    adc.Read(in, 8);
-    bit.Read(in);
-    common::ReadBodRecord(*this, in, kBod);
-    common::ReadDetectionInputs(in, "EXTINT", extInts);
-    common::ReadI2cRecord(*this, in);
-    common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
-    uart.Read(in, true);
-    wdt.Read(in);
+void CDev_Folvin03::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) {
     ReadZERO(in);
     common::ReadPinChangeRecord(pciMask, in);
-    return true;
-  });
+    return;
+  }
+  common::ReadI2cRecord(*this, in);
+  common::ReadTriggerSourceTimers(timers, in, folvin::kTimerPart);
 }
 
-bool CDev_Folvin03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    common::WriteBodRecord(*this, out, kBod);
-    common::WriteDetectionInputs(out, "EXTINT", extInts);
-    common::WriteI2cRecord(*this, out);
-    common::WriteTriggerSourceTimers(timers, out);
-    uart.Write(out);
-    wdt.Write(out);
+void CDev_Folvin03::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) {
     WriteZERO(out);
     common::WritePinChangeRecord(pciMask, out);
-    return true;
-  });
+    return;
+  }
+  common::WriteI2cRecord(*this, out);
+  common::WriteTriggerSourceTimers(timers, out);
 }
 
 bool CDev_Folvin03::ReadZERO(const CDataReader* in) {
@@ -119,8 +86,6 @@ bool CDev_Folvin03::WriteZERO(CDataWriter* out) {
   return true;
 }
 
-double CDev_Folvin03::GetSystemClock() { return common::RcClockHz(clkMode); }
-
 bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
   switch (feature) {
     case PIN_PULLUP: {
@@ -138,35 +103,21 @@ bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups --------------------------------------------------------------------
 
-bool CDev_Folvin03::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcClockGroup(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin03::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
-
 void CDev_Folvin03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
   common::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
 }
 
 bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  adc.Build(*this, grid, kAdcTriggers);
+  adc.Build(*this, grid, AdcTriggers());
   bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
   common::BuildExtIntGroup(*this, grid, extInts, "INT");
   common::BuildI2cGroup(*this, grid, *this);
   common::BuildTriggerSourceTimerGroup(*this, grid, timers, folvin::kTimerPart);
-  BuildUARTProperties(grid);
+  BuildUartGroup(grid, "RXD");
   wdt.Build(*this, grid);
   BuildZeroCrossProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin03::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RXD") < 1) return false;
-  uart.Build(*this, grid, "%.f");
   return true;
 }
 
@@ -189,36 +140,18 @@ bool CDev_Folvin03::BuildZeroCrossProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-common::RcCoreGroups CDev_Folvin03::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
-
-bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Folvin03::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   const bool second = GetComboIndex(prop) == 1;
-
-  if (CoreGroups().StoreEdit(*this, prop)) {
-    // One of the groups the RC parts share.
-  } else if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
+  if (StartsWithNoCase(group, "INT") && group.size() > 3 && group[3] >= '0' && group[3] <= '2') {
     common::StoreExtIntEdit(extInts, prop, "INT");
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (IsNamed(prop, "Use or not") && i2cUse && uart.use) {
-      uart.use = false;
-      AddWarning("UART is disabled !", true);
-    }
+    if (IsNamed(prop, "Use or not")) TakeUartPins(i2cUse);
   } else if (StartsWithNoCase(group, "Timer")) {
     common::StoreTriggerSourceTimerEdit(timers, prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) {
-      uart.use = second;
-      if (uart.use && i2cUse) {
-        i2cUse = false;
-        AddWarning("I2C is disabled !", true);
-      }
-    } else {
-      uart.StoreEdit(prop);
-    }
+    StoreUartEdit(prop, i2cUse, "I2C is disabled !");
   } else if (StartsWithNoCase(group, "ZERO") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
     zeroCrossSetting& z = zeroCross[group[4] - '1'];
     if (IsNamed(prop, "Use or not")) z.use = second;
@@ -227,55 +160,27 @@ bool CDev_Folvin03::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Detection")) z.detection = GetComboIndex(prop);
     else if (IsNamed(prop, "Noise cancellor")) z.noiseFilter = GetComboIndex(prop);
   }
-  RefreshAll();
-  return true;
 }
-
-void CDev_Folvin03::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin03::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTriggerSourceTimer(timers[n], fx, folvin::kTimerPart);
 }
 
-void CDev_Folvin03::BestFitBaud(double fx) { uart.Fit(fx); }
-
-void CDev_Folvin03::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
-
-void CDev_Folvin03::ComputeSettings() {
-  const double fx = GetSystemClock();
-  SplitBitDivider();
-  BestFitScl(fx);
+void CDev_Folvin03::FitOwn(double fx) {
+  common::BestFitScl(*this, fx);
   for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
-  BestFitBaud(fx);
 }
 
-bool CDev_Folvin03::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (CoreGroups().Show(*this, grid, g)) {
-      // One of the groups the RC parts share.
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, *this);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowTriggerSourceTimerGroup(g, timers, folvin::kTimerPart);
-    } else if (StartsWithNoCase(name, "UART")) {
-      uart.Show(g);
-    }
-  }
-  return true;
+void CDev_Folvin03::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, *this);
+  else if (StartsWithNoCase(name, "Timer")) common::ShowTriggerSourceTimerGroup(g, timers, folvin::kTimerPart);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin03::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 3);
   AddVector("INT_Zero1()", "Zero cross interrupt 1");
   AddVector("INT_Zero2()", "Zero cross interrupt 2");
   AddVector("INT_I2C()", "I2C interrupt");
@@ -285,23 +190,17 @@ void CDev_Folvin03::InitVectorTable() {
   AddVector("INT_Timer1()", "Timer1 interrupt");
   AddVector("INT_Timer2()", "Timer2 interrupt");
   AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin03::GenerateCode() {
   EmitPortInit();
-  common::EmitRcClockInit(clkMode, kClockNotes);
-  EmitADCInit();
-  bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq);
-  common::EmitBodInit(*this, *this, kBod, kBodIrq);
+  EmitRcCore();
   common::EmitExtIntInit(*this, extInts, "INT", "INT. 2,1,0");
   common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cMisoMosi);
   common::EmitTriggerSourceTimers(*this, timers, folvin::kTimerPart, kTimerIrqs, true);
-  EmitUARTInit();
-  wdt.Emit(*this, kWdtIrq);
+  uart.Emit(*this, {"RXD", "TXD", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
+  EmitWatchdog();
   EmitZeroCrossInit();
   return true;
 }
@@ -319,14 +218,6 @@ void CDev_Folvin03::EmitPortInit() {
   static const int kPsr2Values[] = {0x80, 0x40, 0x20, 0x10, 0x04, 0x01};
   AddCodeLine("Port selection", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2Names, kPsr2Values)));
   common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
-}
-
-void CDev_Folvin03::EmitADCInit() {
-  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
-}
-
-void CDev_Folvin03::EmitUARTInit() {
-  uart.Emit(*this, {"RXD", "TXD", nullptr, nullptr, "activate UART", true}, kUartRxIrq, kUartTxIrq);
 }
 
 void CDev_Folvin03::EmitZeroCrossInit() {

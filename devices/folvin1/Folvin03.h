@@ -4,16 +4,7 @@
 #pragma once
 
 #include "devices/common/I2cBlock.h"
-#include "devices/common/AdcmConverter.h"
-#include "devices/common/BitDivider.h"
-#include "devices/common/BitWdt.h"
-#include "devices/common/BodBlock.h"
-#include "devices/common/PortPinChange.h"
-#include "devices/common/RcClockBlock.h"
-#include "devices/common/UctrlUart.h"
 #include "devices/folvin1/FolvinBlocks.h"
-#include "devices/common/RcCoreGroups.h"
-#include "framework/Device.h"
 
 // One zero-cross detector input.
 struct zeroCrossSetting {
@@ -24,26 +15,15 @@ struct zeroCrossSetting {
   bool hysteresis = true;
 };
 
-class CDev_Folvin03 : public CDev_Parent,
-                      public common::BodSettings,
-                      public folvin::ExtIntSettings,
-                      public common::I2cSettings,
-                      public folvin::TimerSettings {
+class CDev_Folvin03 : public folvin::RcPart, public common::I2cSettings, public folvin::TimerSettings {
  public:
   CDev_Folvin03();
   ~CDev_Folvin03() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildIoPortProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
@@ -51,35 +31,22 @@ class CDev_Folvin03 : public CDev_Parent,
   virtual bool WriteZERO(CDataWriter* out);
 
   // Property groups.
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual bool BuildZeroCrossProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh.
-  void SplitBitDivider();
   void BestFitTimer(int n, double fx);
-  void BestFitBaud(double fx);
-  void BestFitScl(double fx);
-
-  common::AdcmConverter adc;
-  common::BitDivider bit;
-  common::UctrlUart uart;
-  common::BitWdt wdt;
 
   // ---- Settings of this part only ----
   zeroCrossSetting zeroCross[2];  // ZERO1, ZERO2 (records ZERO0, ZERO1)
-  int pciMask = 0;                // bit n enables the pin change interrupt of P0n
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+  void ReadOwnRecords(const CDataReader* in, bool last) override;
+  void WriteOwnRecords(CDataWriter* out, bool last) override;
+  void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowOwnGroup(CGridProperty* group) override;
+  void FitOwn(double fx) override;
 
   void EmitPortInit();
-  void EmitADCInit();
-  void EmitUARTInit();
   void EmitZeroCrossInit();
-
- private:
-  // The shared groups' edits and shown values over this part's blocks.
-  common::RcCoreGroups CoreGroups();
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
 };

@@ -1,6 +1,7 @@
 #include "devices/folvin1/Folvin06.h"
 
 #include "devices/common/DividerSearches.h"
+#include "devices/common/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -41,23 +42,18 @@ const char* const kCaptureSource[4][3] = {{"INT0", "CMP0IF", "INT2"},
 // This part writes a timer candidate as (P / fx) x k.
 const common::TimerCapturePwmPart kTimerPart{kInputSource, kCaptureSource, common::CandidateOrder::QuotientFirst};
 
-// The watch-dog oscillator behind the BIT's "fWDTRC" clock.
-constexpr double kWdtrcHz = 64000.0;
-
-
 // Interrupt enables by vector: bit k of IE, IE1, IE2, IE3 for vector k, 6 + k, 12 + k, 18 + k.
-const IrqEnable kAdcIrq{"IE3", 0x02, 19};
-const IrqEnable kBitIrq{"IE3", 0x08, 21};
-const IrqEnable kBodIrq{"IE3", 0x10, 22};
+const folvin::RcPartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 3,
+                                      .clockNotes = kClockNotes, .adcTriggers = kAdcTriggers, .adcTriggerBits = kAdcTriggerBits,
+                                      .adcIrq = {"IE3", 0x02, 19}, .bitIrq = {"IE3", 0x08, 21},
+                                      .bodIrq = {"IE3", 0x10, 22}, .wdtIrq = {"IE3", 0x04, 20}};
 const IrqEnable kI2cIrq{"IE1", 0x20, 11};
 const IrqEnable kUartRxIrq{"IE2", 0x01, 12};
 const IrqEnable kUartTxIrq{"IE2", 0x02, 13};
-const IrqEnable kWdtIrq{"IE3", 0x04, 20};
-
 
 }  // namespace
 
-CDev_Folvin06::CDev_Folvin06() {
+CDev_Folvin06::CDev_Folvin06() : RcPart(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -67,71 +63,36 @@ CDev_Folvin06::~CDev_Folvin06() = default;
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Folvin06::InitDefaults() {
-  clkFlag = false;
-  clkMode = 3;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
-  static_cast<folvin::ExtIntSettings&>(*this) = {};
+  ResetRcPart();
   static_cast<common::I2cSettings&>(*this) = {};
-  uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
   for (auto& t : timers) t = common::TimerCapturePwm{};
-  pciMask = 0;
   static_cast<common::PpgSettings&>(*this) = {};
   for (auto& c : comparators) c = common::DetectionInput{};
 }
 
-bool CDev_Folvin06::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock choice beyond the four RC frequencies reads as the 8 MHz the clock falls back
-    // to; the external clock stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 3) clkMode = 2;
-    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
-    adc.Read(in, 7);
-    bit.Read(in);
-    common::ReadBodRecord(*this, in, kBod);
-    common::ReadDetectionInputs(in, "EXTINT", extInts);
-    common::ReadI2cRecord(*this, in);
-    common::ReadTimerCapturePwm(timers, in);
-    uart.Read(in, true);
-    wdt.Read(in);
+void CDev_Folvin06::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) {
     common::ReadPinChangeRecord(pciMask, in);
     common::ReadDetectionInputs(in, "COMP", comparators);
     common::ReadPpgRecord(*this, in, kPpg);
-    return true;
-  });
+    return;
+  }
+  common::ReadI2cRecord(*this, in);
+  common::ReadTimerCapturePwm(timers, in);
 }
 
-bool CDev_Folvin06::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    common::WriteBodRecord(*this, out, kBod);
-    common::WriteDetectionInputs(out, "EXTINT", extInts);
-    common::WriteI2cRecord(*this, out);
-    common::WriteTimerCapturePwm(timers, out);
-    uart.Write(out);
-    wdt.Write(out);
+void CDev_Folvin06::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) {
     common::WritePinChangeRecord(pciMask, out);
     common::WriteDetectionInputs(out, "COMP", comparators);
     common::WritePpgRecord(*this, out, kPpg);
-    return true;
-  });
+    return;
+  }
+  common::WriteI2cRecord(*this, out);
+  common::WriteTimerCapturePwm(timers, out);
 }
-
-double CDev_Folvin06::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 // ---- Property groups --------------------------------------------------------------------
-
-bool CDev_Folvin06::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcClockGroup(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin06::BuildIoPortProperties(CPropertyGrid* grid) { return CDev_Parent::BuildIoPortProperties(grid); }
 
 void CDev_Folvin06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
   common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
@@ -139,7 +100,7 @@ void CDev_Folvin06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  adc.Build(*this, grid, kAdcTriggers);
+  adc.Build(*this, grid, AdcTriggers());
   bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
   BuildComparatorProperties(grid);
@@ -147,7 +108,7 @@ bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildI2cGroup(*this, grid, *this);
   common::BuildPpgGroup(*this, grid, *this, kPpg);
   common::BuildTimerCapturePwmGroup(*this, grid, timers, kTimerPart);
-  BuildUARTProperties(grid);
+  BuildUartGroup(grid, "RxD");
   wdt.Build(*this, grid);
   return true;
 }
@@ -159,55 +120,24 @@ bool CDev_Folvin06::BuildComparatorProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Folvin06::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("RxD") < 1) return false;
-  uart.Build(*this, grid, "%.f");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------
 
-common::RcCoreGroups CDev_Folvin06::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciMask, kWdtrcHz}; }
-
-bool CDev_Folvin06::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  const bool second = GetComboIndex(prop) == 1;
-
-  if (CoreGroups().StoreEdit(*this, prop)) {
-    // One of the groups the RC parts share.
-  } else if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
+void CDev_Folvin06::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
+  if (StartsWithNoCase(group, "COMP") && group.size() > 4 && group[4] >= '0' && group[4] <= '4') {
     common::StoreDetectionEdit(comparators[group[4] - '0'], prop);
   } else if (StartsWithNoCase(group, "EINT")) {
     common::StoreExtIntEdit(extInts, prop, "EINT");
   } else if (EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*this, prop);
     // The I2C and the UART share their pins.
-    if (IsNamed(prop, "Use or not") && i2cUse && uart.use) {
-      uart.use = false;
-      AddWarning("UART is disabled !", true);
-    }
+    if (IsNamed(prop, "Use or not")) TakeUartPins(i2cUse);
   } else if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) {
     common::StorePpgEdit(*this, prop);
   } else if (StartsWithNoCase(group, "Timer") && common::StoreTimerCapturePwmEdit(timers, prop)) {
   } else if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) {
-      uart.use = second;
-      if (uart.use && i2cUse) {
-        i2cUse = false;
-        AddWarning("I2C is disabled !", true);
-      }
-    } else {
-      uart.StoreEdit(prop);
-    }
+    StoreUartEdit(prop, i2cUse, "I2C is disabled !");
   }
-  RefreshAll();
-  return true;
 }
-
-void CDev_Folvin06::SplitBitDivider() { bit.Split(); }
-
-void CDev_Folvin06::BestFitScl(double fx) { common::BestFitScl(*this, fx); }
 
 void CDev_Folvin06::BestFitPpg(double fx) { common::FitPpg(*this, fx); }
 
@@ -215,46 +145,23 @@ void CDev_Folvin06::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTimerCapturePwm(timers[n], fx, kTimerPart.order);
 }
 
-void CDev_Folvin06::BestFitBaud(double fx) { uart.Fit(fx); }
-
-void CDev_Folvin06::ComputeSettings() {
-  const double fx = GetSystemClock();
-  SplitBitDivider();
-  BestFitScl(fx);
+void CDev_Folvin06::FitOwn(double fx) {
+  common::BestFitScl(*this, fx);
   BestFitPpg(fx);
   for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
-  BestFitBaud(fx);
 }
 
-bool CDev_Folvin06::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (CoreGroups().Show(*this, grid, g)) {
-      // One of the groups the RC parts share.
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, *this);
-    } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      common::ShowPpgGroup(g, *this, kPpg);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowTimerCapturePwmGroup(g, timers);
-    } else if (StartsWithNoCase(name, "UART")) {
-      uart.Show(g);
-    }
-  }
-  return true;
+void CDev_Folvin06::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, *this);
+  else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) common::ShowPpgGroup(g, *this, kPpg);
+  else if (StartsWithNoCase(name, "Timer")) common::ShowTimerCapturePwmGroup(g, timers);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin06::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 3);
   AddVector("INT_ATP_MIN()", "ATP Min. interrupt");
   AddVector("INT_ATP_MAX()", "ATP Max. interrupt");
   for (int n = 0; n < 5; ++n) AddVector(Fmt("INT_CMP%d()", n), Fmt("CMP%d interrupt", n));
@@ -263,25 +170,21 @@ void CDev_Folvin06::InitVectorTable() {
   AddVector("INT_UART_Tx()", "UART Tx interrupt");
   for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
   AddVector("INT_PPG()", "PPG interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin06::GenerateCode() {
   EmitPortInit();
-  common::EmitRcClockInit(clkMode, kClockNotes);
-  EmitADCInit();
-  bit.Emit(*this, GetSystemClock(), kWdtrcHz, kBitIrq);
-  common::EmitBodInit(*this, *this, kBod, kBodIrq);
+  EmitRcCore();
   EmitCOMPInit();
   common::EmitExtIntInit(*this, extInts, "EINT", "EINT. 2,1,0");
   common::EmitI2cInit(*this, *this, kI2cIrq, &common::RequireI2cSdaSclPair);
   common::EmitPpgInit(*this, *this, kPpg);
-  for (int n = 0; n < 4; ++n) EmitTimerInit(n);
-  EmitUARTInit();
-  wdt.Emit(*this, kWdtIrq);
+  for (int n = 0; n < 4; ++n) common::EmitTimerCapturePwmInit(*this, timers[n], n);
+  // The pins carry "RxD"/"TxD"; "RX"/"TX" are accepted as well, the warnings name the latter.
+  if (FindPinByName("RxD") >= 1)
+    uart.Emit(*this, {"RX", "TX", "RxD", "TxD", "activate UART", true}, kUartRxIrq, kUartTxIrq);
+  EmitWatchdog();
   return true;
 }
 
@@ -300,10 +203,6 @@ void CDev_Folvin06::EmitPortInit() {
   common::EmitPinChange(*this, pciMask, {"IE", 0x08, 3});
 }
 
-void CDev_Folvin06::EmitADCInit() {
-  adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00, kAdcIrq);
-}
-
 void CDev_Folvin06::EmitCOMPInit() {
   const common::DetectionMasks r = common::DetectionMasksOf(comparators);
   if (r.enable == 0) return;
@@ -318,12 +217,3 @@ void CDev_Folvin06::EmitCOMPInit() {
   if (r.interrupt) AddCodeLine("Enable COMP. INT.", h, Fmt("IE1 |= 0x%02X;", r.interrupt));
   AddCodeLine("enable INT.", h, Fmt("CIENAB = 0x%02X;", r.enable));
 }
-
-void CDev_Folvin06::EmitTimerInit(int n) { common::EmitTimerCapturePwmInit(*this, timers[n], n); }
-
-void CDev_Folvin06::EmitUARTInit() {
-  if (FindPinByName("RxD") < 1) return;
-  // The pins carry "RxD"/"TxD"; "RX"/"TX" are accepted as well, the warnings name the latter.
-  uart.Emit(*this, {"RX", "TX", "RxD", "TxD", "activate UART", true}, kUartRxIrq, kUartTxIrq);
-}
-

@@ -2,6 +2,7 @@
 
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/DividerSearches.h"
+#include "devices/common/RcCoreGroups.h"
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -65,13 +66,10 @@ CDev_Folvin07::~CDev_Folvin07() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
 
+common::RcCoreGroups CDev_Folvin07::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}; }
+
 void CDev_Folvin07::InitDefaults() {
-  clkFlag = false;
-  clkMode = 3;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
+  CoreGroups().Reset(*this, 3);
   bodEnable = true;  // on after reset
   buzzerUse = false;
   buzzerFreqHz = 0.0;
@@ -83,10 +81,8 @@ void CDev_Folvin07::InitDefaults() {
   spiSpeedHz = 0.0;
   for (auto& t : timer) t = common::TimerCapturePwm{};
   uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
   static_cast<common::PpgSettings&>(*this) = {};
   for (auto& c : comp) c = common::DetectionInput{};
-  pciEnable = 0;
 }
 
 double CDev_Folvin07::GetSystemClock() { return common::RcClockHz(clkMode); }
@@ -167,28 +163,18 @@ void CDev_Folvin07::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
+  adc.Build(*this, grid, kAdcTriggers);
+  bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
   BuildBuzzerProperties(grid);
   BuildComparatorProperties(grid);
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
-  BuildI2CProperties(grid);
+  common::BuildI2cGroup(*this, grid, i2c);
   common::BuildPpgGroup(*this, grid, *this, kPpg);
   BuildSPIProperties(grid);
   common::BuildTimerCapturePwmGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin07::BuildADCProperties(CPropertyGrid* grid) {
-  adc.Build(*this, grid, kAdcTriggers);
-  return true;
-}
-
-bool CDev_Folvin07::BuildBITProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -204,11 +190,6 @@ bool CDev_Folvin07::BuildComparatorProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
   if (!g) return false;
   for (int n = 0; n < 7; ++n) common::AddDetectionItems(*this, AddCollapsedSubGroup(g, kCompNames[n]), comp[n]);
-  return true;
-}
-
-bool CDev_Folvin07::BuildI2CProperties(CPropertyGrid* grid) {
-  common::BuildI2cGroup(*this, grid, i2c);
   return true;
 }
 
@@ -231,11 +212,6 @@ bool CDev_Folvin07::BuildSPIProperties(CPropertyGrid* grid) {
 bool CDev_Folvin07::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("RxD") < 1) return false;
   uart.Build(*this, grid, "%.6lf");
-  return true;
-}
-
-bool CDev_Folvin07::BuildWDTProperties(CPropertyGrid* grid) {
-  wdt.Build(*this, grid);
   return true;
 }
 
@@ -266,17 +242,9 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   const bool on = index == 1;
   double real = 0;
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
-  }
-  if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnable);
-  }
-  if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
-  if (EqualsNoCase(group, "Basic interval timer")) bit.StoreEdit(prop);
-  if (EqualsNoCase(group, "BOD control")) common::StoreBodEdit(*this, prop);
-  if (EqualsNoCase(group, "Buzzer")) {
+  if (CoreGroups().StoreEdit(*this, prop)) {
+    // One of the groups the RC parts share.
+  } else if (EqualsNoCase(group, "Buzzer")) {
     if (IsNamed(prop, "Use or not")) buzzerUse = on;
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
   }
@@ -305,7 +273,6 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(uart.use, on);
     else uart.StoreEdit(prop);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) wdt.StoreEdit(prop);
   RefreshAll();
   return true;
 }
@@ -390,10 +357,7 @@ void CDev_Folvin07::BestFitBaud(double fx) { uart.Fit(fx); }
 // ---- Vectors and generated code -------------------------------------------------------------
 
 void CDev_Folvin07::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 2);
   AddVector("INT_Comp2()", "Comparator interrupt 2");
   AddVector("INT_Comp7()", "Comparator interrupt 7");
   AddVector("INT_Comp3()", "Comparator interrupt 3");
@@ -410,10 +374,7 @@ void CDev_Folvin07::InitVectorTable() {
   AddVector("INT_Timer2()", "Timer2 interrupt");
   AddVector("INT_Timer3()", "Timer3 interrupt");
   AddVector("INT_PPG()", "PPG interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin07::GenerateCode() {

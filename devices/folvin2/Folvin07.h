@@ -13,6 +13,7 @@
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/PortPinChange.h"
+#include "devices/common/RcCoreGroups.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
@@ -38,14 +39,10 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   virtual bool ReadSPI(const CDataReader* in);
 
   // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // ---- Searches (every one runs at every refresh) ----
   void SplitBitDivider();
@@ -103,6 +100,7 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
  private:
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
+  common::RcCoreGroups CoreGroups();
   // "Use or not" of one of the three functions of the serial block: switching one on switches
   // the other two off with a warning.
   void SwitchSerialFunction(bool& target, bool on);

@@ -39,18 +39,13 @@ CDev_Folvin09::~CDev_Folvin09() = default;
 
 // ---- Settings, records, clock and pin features -------------------------------------------------
 
+common::RcCoreGroups CDev_Folvin09::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}; }
+
 void CDev_Folvin09::InitDefaults() {
-  clkFlag = false;
-  clkMode = 3;
-  clkFreq = 8000000.0;
-  adc = common::AdcmConverter{};
-  bit = common::BitDivider{};
-  static_cast<common::BodSettings&>(*this) = {};
+  CoreGroups().Reset(*this, 3);
   for (auto& e : extInt) e = common::DetectionInput{};
   for (auto& t : timer) t = common::TriggerSourceTimer{};
   uart = common::UctrlUart{};
-  wdt = common::BitWdt{};
-  pciEnable = 0;
 }
 
 double CDev_Folvin09::GetSystemClock() { return common::RcClockHz(clkMode); }
@@ -121,23 +116,13 @@ void CDev_Folvin09::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Folvin09::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
+  adc.Build(*this, grid, kAdcTriggers);
+  bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
   common::BuildExtIntGroup(*this, grid, extInt, "EINT");
   common::BuildTriggerSourceTimerGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Folvin09::BuildADCProperties(CPropertyGrid* grid) {
-  adc.Build(*this, grid, kAdcTriggers);
-  return true;
-}
-
-bool CDev_Folvin09::BuildBITProperties(CPropertyGrid* grid) {
-  bit.Build(*this, grid);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -148,19 +133,13 @@ bool CDev_Folvin09::BuildUARTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Folvin09::BuildWDTProperties(CPropertyGrid* grid) {
-  wdt.Build(*this, grid);
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
 
-  const common::RcCoreGroups core{adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz};
-  if (!core.StoreEdit(*this, prop)) {
+  if (!CoreGroups().StoreEdit(*this, prop)) {
     common::StoreExtIntEdit(extInt, prop, "EINT");
     if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
     if (StartsWithNoCase(group, "UART")) {
@@ -217,11 +196,7 @@ void CDev_Folvin09::BestFitBaud(double fx) { uart.Fit(fx); }
 // ---- Vectors and generated code -------------------------------------------------------------
 
 void CDev_Folvin09::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::AddRcCoreVectorsHead(*this, 3);
   AddVector("", "");
   AddVector("", "");
   AddVector("", "");
@@ -231,10 +206,7 @@ void CDev_Folvin09::InitVectorTable() {
   AddVector("INT_Timer1()", "Timer1 interrupt");
   AddVector("INT_Timer2()", "Timer2 interrupt");
   AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
+  common::AddRcCoreVectorsTail(*this);
 }
 
 bool CDev_Folvin09::GenerateCode() {

@@ -11,6 +11,7 @@
 #include "devices/common/TriggerSourceTimers.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/PortPinChange.h"
+#include "devices/common/RcCoreGroups.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
@@ -35,10 +36,7 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
   // ---- Records ----
 
   // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // ---- Searches (every one runs at every refresh) ----
   void SplitBitDivider();
@@ -63,6 +61,7 @@ class CDev_Folvin09 : public CDev_Parent, public common::BodSettings {
 
  private:
   void ComputeSettings();
+  common::RcCoreGroups CoreGroups();
   // The UART pins are named RxD/TxD or RX/TX: either spelling serves.
   bool HasUartPins() const;
 };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
+#include "devices/common/SingleUartInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -144,26 +144,10 @@ void BestFitBaud(UartSettings& u, double fx) {
   u.baud = r.baud;
 }
 
-void EmitUartInit(CDev_Parent& dev, const UartSettings& u, std::string_view prefix, BlankLine blank) {
+void EmitUart(CDev_Parent& dev, const UartSettings& u, const common::SingleUartPart& part) {
   if (!u.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("%s %dbps %c %d %d", u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
-                  common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
-              h, nullptr);
-  dev.RequirePinFunction("RXD", "UART");
-  dev.RequirePinFunction("TXD", "UART");
-  const std::string p(prefix);
-  AddCodeLine("activate UART", h, Fmt("%sCR2 = 0x02;", p.c_str()));
-  AddCodeLine("bit count, parity", h, Fmt("%sCR1 = 0x%02X;", p.c_str(), common::UartFrameBits(u.parity, u.dataBits)));
-  common::UartTail tail;
-  tail.rxInterrupt = u.rxInterrupt;
-  tail.txInterrupt = u.txInterrupt;
-  tail.doubleSpeed = u.doubleSpeed;
-  tail.stopBits = u.stopBits;
-  tail.dataBits = u.dataBits;
-  tail.baudValue = u.divider;
-  common::EmitUartTail(dev, tail, prefix, blank == BlankLine::EmptyStatement);
+  common::EmitSingleUartInit(dev, {u.rxInterrupt, u.txInterrupt, u.doubleSpeed, u.stopBits, u.dataBits, u.divider},
+                             u.sync, u.baud, u.parity, part);
 }
 
 // ---- A/D converter ------------------------------------------------------------------------

@@ -14,6 +14,10 @@ class CDev_Parent;
 class CGridProperty;
 class CPropertyGrid;
 
+namespace common {
+struct SingleUartPart;
+}  // namespace common
+
 namespace tavel3 {
 
 // ---- I2C --------------------------------------------------------------------------------
@@ -66,12 +70,8 @@ struct UartSettings {
 // Asynchronous or synchronous rate search; writes the achieved rate back.
 void BestFitBaud(UartSettings& u, double fx);
 
-// How the blank line of UART_read is written: a line holding the indenting tab, or an empty line.
-enum class BlankLine { EmptyStatement, EmptyLine };
-
-// "void UART_init()" with UART_write/UART_read; `prefix` names the registers ("UART" gives
-// UARTCR1, UARTBD, UARTST, UARTDR ...).
-void EmitUartInit(CDev_Parent& dev, const UartSettings& u, std::string_view prefix, BlankLine blank);
+// "void UART_init()" with UART_write/UART_read when the UART is used.
+void EmitUart(CDev_Parent& dev, const UartSettings& u, const common::SingleUartPart& part);
 
 // ---- A/D converter ------------------------------------------------------------------------
 // Opens "void ADC_init()" and writes ADCCRL (AVref selected or not) and ADCCRH (trigger x 8,

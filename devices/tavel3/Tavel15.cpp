@@ -5,6 +5,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -31,15 +32,10 @@ const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-// The grid's external-clock range; the low end is the single-precision 0.4 the edit stores.
-const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
-const double kExtClockMaxHz = 12000000.0;
-
-// The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
-// projects carry.
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
+                                    {"Int. Freq.", "One of: 25KHz ~ 8MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 12MHz"},
+                                    tavel3::kCrystalMinHz, 12000000.0};
 
 }  // namespace
 
@@ -73,8 +69,7 @@ bool CDev_Tavel15::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // A clock index beyond the nine RC frequencies stands for 1 MHz everywhere; the crystal
     // stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 8) clkMode = kDefaultClockMode;
-    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    tavel3::ClampClockRecord(*this, kClock);
     adc.Read(in, 2, false);
     bit.Read(in);
     tavel3::ReadExtInts(in, extInts);
@@ -102,10 +97,7 @@ bool CDev_Tavel15::SaveProject() {
   });
 }
 
-double CDev_Tavel15::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClampIndex(clkMode, 9, kDefaultClockMode)];
-}
+double CDev_Tavel15::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P04", "P03", "P02", "P01", "P00"};
@@ -116,9 +108,7 @@ bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq.", "One of: 25KHz ~ 8MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 9, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -137,19 +127,10 @@ bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel15::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
+  static const tavel3::Timer0Texts kTexts{kFunction0, "One of: Timer, Capture", "Specifies the timer or PWM period",
+                                                "Specifies the timer or PWM frequency"};
+  tavel3::BuildTimer0AndWideGroups(*this, grid, timers, kTexts);
   return true;
-}
-
-void CDev_Tavel15::BuildTimer0Properties(CGridProperty* g) {
-  const tavel3::TimerSettings& t = timers[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 2, 0), kFunction0, "Function", "One of: Timer, Capture");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -157,17 +138,8 @@ void CDev_Tavel15::BuildTimer0Properties(CGridProperty* g) {
 bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const std::string& text = prop->GetValue();
-  const int index = GetComboIndex(prop);
-  double real = 0;
-  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq.")) clkMode = index;
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
@@ -193,7 +165,7 @@ void CDev_Tavel15::ComputeSettings() {
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     if (n == 0) {
       BestFitTimer0(fx);
     } else {
@@ -245,7 +217,7 @@ void CDev_Tavel15::BestFitTimer0(double fx) {
 void CDev_Tavel15::BestFitTimer(int n, double fx) {
   tavel3::TimerSettings& t = timers[n];
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::FitWideTimer(t, fx, kWidePrescalers);
+  else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
 }
 
 void CDev_Tavel15::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
@@ -290,7 +262,7 @@ bool CDev_Tavel15::GenerateCode() {
   EmitTimer0Init();
   EmitTimerNInit(1);
   EmitTimerNInit(2);
-  tavel3::EmitUartInit(*this, uart, "UST", tavel3::BlankLine::EmptyLine);
+  tavel3::EmitUart(*this, uart, {"UST", "RXD", "TXD", true, false});
   if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc());
   wt.Emit(*this);
   return true;
@@ -346,7 +318,7 @@ void CDev_Tavel15::EmitClockInit() {
     AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
     return;
   }
-  const int mode = ClampIndex(clkMode, 9, kDefaultClockMode);
+  const int mode = tavel3::RcClockMode(*this, kClock);
   const double f = kIntFreqMHz[mode];
   AddCodeLine(f < 1 ? Fmt("internal RC clock (%.1lfKHz)", f * 1000) : Fmt("internal RC clock (%.1lfMHz)", f), h,
               nullptr);
@@ -415,27 +387,7 @@ void CDev_Tavel15::EmitExINTInit() {
 void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInitOnI2ccr(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
 
 void CDev_Tavel15::EmitTimer0Init() {
-  const tavel3::TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const int c = 0x80 | ((t.prescaler & 0x07) * 2);
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", c));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", c | 0x20));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-    if (!(extInts[10].use && extInts[10].interrupt))
-      AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(13);
-  }
+  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
 }
 
 void CDev_Tavel15::EmitTimerNInit(int n) {

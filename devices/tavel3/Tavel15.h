@@ -56,7 +56,6 @@ class CDev_Tavel15 : public CDev_Parent {
   tavel3::WatchTimer wt;
 
  private:
-  void BuildTimer0Properties(CGridProperty* group);
   void ShowTimerGroup(CGridProperty* group, int n);
   void ComputeSettings();
 

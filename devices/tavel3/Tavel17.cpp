@@ -7,6 +7,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -37,9 +38,10 @@ constexpr int kFunctionPwm = 2;
 constexpr int kInputTimer1Match = 2;
 constexpr int kEintA = 13;
 
-const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
-const double kExtClockMaxHz = 12000000.0;
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
+                                    {"Int. Freq. (MHz)", "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 12MHz"},
+                                    tavel3::kCrystalMinHz, 12000000.0};
 
 }  // namespace
 
@@ -78,8 +80,7 @@ bool CDev_Tavel17::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // A clock index beyond the six RC frequencies stands for 1 MHz everywhere; the crystal
     // stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 5) clkMode = kDefaultClockMode;
-    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    tavel3::ClampClockRecord(*this, kClock);
     ReadADC(in);
     bit.Read(in);
     buzzer.Read(in);
@@ -136,10 +137,7 @@ bool CDev_Tavel17::WriteADC(CDataWriter* out) {
   return true;
 }
 
-double CDev_Tavel17::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClampIndex(clkMode, 6, kDefaultClockMode)];
-}
+double CDev_Tavel17::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
@@ -151,9 +149,7 @@ bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
 
 bool CDev_Tavel17::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClampIndex(clkMode, 6, kDefaultClockMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -212,17 +208,9 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   const std::string& name = prop->GetName();
-  const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
-  double real = 0;
-  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real * 1000000, kExtClockMinHz, kExtClockMaxHz);
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (adc.StoreEdit(group, prop)) {
     if (name.rfind("AN", 0) == 0) {
@@ -261,7 +249,7 @@ void CDev_Tavel17::ComputeSettings() {
   BestFitScl(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     switch (n) {
       case 0: BestFitTimer0(fx); break;
       case 1: BestFitTimer1(fx); break;
@@ -329,7 +317,7 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
 void CDev_Tavel17::BestFitTimer1(double fx) {
   tavel3::TimerSettings& t = timers[1];
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::FitWideTimer(t, fx, kTimer1Prescalers);
+  else tavel3::SetWideTimerCounts(t, fx, kTimer1Prescalers);
 }
 
 void CDev_Tavel17::BestFitTimer2(double fx) {
@@ -350,7 +338,7 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
     t.periodMs = r.periodMs;
     return;
   }
-  tavel3::FitWideTimer(t, fx, kTimer2Prescalers);
+  tavel3::SetWideTimerCounts(t, fx, kTimer2Prescalers);
 }
 
 void CDev_Tavel17::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
@@ -386,7 +374,7 @@ void CDev_Tavel17::InitVectorTable() {
 
 bool CDev_Tavel17::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  tavel3::EmitRcOrCrystalClockInit(*this, kClock);
   EmitADCInit();
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   buzzer.Emit();
@@ -396,7 +384,7 @@ bool CDev_Tavel17::GenerateCode() {
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
-  tavel3::EmitUartInit(*this, uart, "UART", tavel3::BlankLine::EmptyStatement);
+  tavel3::EmitUart(*this, uart, {"UART", "RXD", "TXD", true, true});
   if (wdt.use)
     common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc(), wdt.Interrupts(kWdtVariant));
   wt.Emit(*this);
@@ -439,27 +427,6 @@ void CDev_Tavel17::EmitPortInit() {
   static const char* const kP3Names[] = {"Xout", "Xin", "T0O", "PWM0O", "SXIN", "SXOUT", "(SCL)", "(SDA)", "TXD"};
   static const int kP3Bits[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
   AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
-}
-
-void CDev_Tavel17::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  static const double kMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
-  const int mode = ClampIndex(clkMode, 6, kDefaultClockMode);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void CDev_Tavel17::EmitADCInit() {
@@ -567,47 +534,7 @@ void CDev_Tavel17::EmitSPIInit() {
 }
 
 void CDev_Tavel17::EmitTimer0Init() {
-  const tavel3::TimerSettings& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  const bool external = t.inputSource != 0;
-  int code;
-  if (external) {
-    code = 0x0E;
-    RequirePinFunction("EC0", "Timer0");
-  } else {
-    code = (t.prescaler & 0x07) * 2;
-  }
-  code |= 0x80;
-  if (t.function == 0) {
-    AddCodeLine(external ? std::string("8bit timer, use external input EC0")
-                         : Fmt("8bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", code));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(external ? std::string("8bit capture, use external input EC0")
-                         : Fmt("8bit capture, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", code | 0x20));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-    if (!(extInts[10].use && extInts[10].interrupt)) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-  } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("PWM setting", h, Fmt("T0CR = 0x%02X;", code | 0x10));
-    AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF));
-    if (t.interrupt) {
-      AddCodeLine("Enable Timer0 overflow interrupt", h, "IE2 |= 0x01;");
-      EmitInterruptRoutine(12);
-    }
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(13);
-  }
+  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
 }
 
 void CDev_Tavel17::EmitTimer1Init() {

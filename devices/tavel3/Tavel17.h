@@ -75,7 +75,6 @@ class CDev_Tavel17 : public CDev_Parent {
   void ComputeSettings();
 
   void EmitPortInit();
-  void EmitClockInit();
   void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();

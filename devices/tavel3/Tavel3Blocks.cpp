@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "devices/common/DividerSearches.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -66,6 +67,54 @@ void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int m
   dev.AddComboProperty(g, external ? 1 : 0, kSources, "Clock source", "One of: Internal RC or External");
   dev.AddComboProperty(g, mode, freqs, texts.freqLabel, texts.freqHelp);
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalHz / 1000000), texts.externalHelp);
+}
+
+int RcClockMode(const CDev_Parent& dev, const RcCrystalClock& c) {
+  return ClampIndex(dev.clkMode, static_cast<int>(c.freqs.size()), c.defaultMode);
+}
+
+double SystemClockOf(const CDev_Parent& dev, const RcCrystalClock& c) {
+  return dev.clkFlag ? dev.clkFreq : c.freqHz[RcClockMode(dev, c)];
+}
+
+void ClampClockRecord(CDev_Parent& dev, const RcCrystalClock& c) {
+  if (dev.clkMode < 0 || dev.clkMode >= static_cast<int>(c.freqs.size())) dev.clkMode = c.defaultMode;
+  dev.clkFreq = ClampReal(dev.clkFreq, c.extMinHz, c.extMaxHz);
+}
+
+void BuildClock(CDev_Parent& dev, CPropertyGrid* grid, const RcCrystalClock& c) {
+  BuildClockItems(dev, grid, dev.clkFlag, RcClockMode(dev, c), c.freqs, c.texts, dev.clkFreq);
+}
+
+bool StoreClockEdit(CDev_Parent& dev, const std::string& group, const CGridProperty* prop, const RcCrystalClock& c) {
+  if (!EqualsNoCase(group, "System clock")) return false;
+  double real = 0;
+  if (IsNamed(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
+  else if (IsNamed(prop, c.texts.freqLabel)) dev.clkMode = CDev_Parent::GetComboIndex(prop);
+  if (c.clampEditedChoice && IsNamed(prop, c.texts.freqLabel)) dev.clkMode = RcClockMode(dev, c);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), real))
+    dev.clkFreq = ClampReal(real * 1000000, c.extMinHz, c.extMaxHz);
+  return true;
+}
+
+void EmitRcOrCrystalClockInit(CDev_Parent& dev, const RcCrystalClock& c) {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (dev.clkFlag) {
+    common::EmitExternalOscSwitch(dev, h);
+    return;
+  }
+  const int mode = RcClockMode(dev, c);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", c.freqHz[mode] / 1000000), h, nullptr);
+  dev.ForbidPinFunction("Xin");
+  dev.ForbidPinFunction("Xout");
+  if (mode == c.defaultMode) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz) {
@@ -416,9 +465,9 @@ namespace {
 // projects carry.
 const double kTypedPeriodFloor = static_cast<double>(1e-8f);
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 }  // namespace
+
+double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::span<const TimerLimits> limits,
                 TimerRecord form) {
@@ -481,6 +530,20 @@ void BuildTimerItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t,
   if (!eightBit)
     dev.AddComboProperty(g, t.pwmPolarity ? 1 : 0, kTimerPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+void BuildTimer0AndWideGroups(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                              const Timer0Texts& texts) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* s = AddCollapsedSubGroup(g, "Timer0");
+  const TimerSettings& t = timers[0];
+  dev.AddUseProperty(s, t.use);
+  dev.AddEnableProperty("Interrupt", s, t.interrupt);
+  dev.AddComboProperty(s, ClampIndex(t.function, static_cast<int>(texts.functions.size()), 0), texts.functions,
+                       "Function", texts.functionHelp);
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), texts.periodHelp);
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), texts.frequencyHelp);
+  BuildWideTimerGroups(dev, g, timers, 1);
 }
 
 void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first) {
@@ -566,13 +629,32 @@ void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers,
   t.periodMs = r.periodMs;
 }
 
-void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
-  FitTimerCount(t, fx, prescalers, 65536, order);
-  if (t.function == kTimerFunctionPwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.pwmDuty);
-    t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
+void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
+  const bool pwm = t.function == kTimerFunctionPwm;
+  const common::PrescaledTimerFit r = common::FitPrescaledTimer(fx, t.periodMs, prescalers, false, pwm, t.pwmDuty, order);
+  t.prescaler = r.prescalerIndex;
+  t.count = r.count;
+  t.periodMs = r.periodMs;
+  if (pwm) {
+    t.dutyCount = r.dutyCount;
+    t.pwmDuty = r.dutyPercent;
   }
+}
+
+common::EightBitTimer0 EightBitTimer0Of(const TimerSettings& t, bool captureInterruptOn) {
+  common::EightBitTimer0 v;
+  v.use = t.use;
+  v.interrupt = t.interrupt;
+  v.external = t.inputSource != 0;
+  v.function = t.function;
+  v.prescalerIndex = t.prescaler;
+  v.periodMs = t.periodMs;
+  v.periodCount = t.count;
+  v.dutyCount = t.dutyCount;
+  v.pwmDutyPercent = t.pwmDuty;
+  v.captureInterruptOn = captureInterruptOn;
+  v.pwmOverflowInterrupt = true;
+  return v;
 }
 
 void TakeExternalCount(TimerSettings& t, int tdrMask) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
@@ -32,6 +33,31 @@ struct ClockItemTexts {
 };
 void BuildClockItems(CDev_Parent& dev, CPropertyGrid* grid, bool external, int mode, std::span<const char* const> freqs,
                      const ClockItemTexts& texts, double externalHz);
+// A clock of an RC frequency table or a crystal: the table (labels and Hz), the choice a project
+// starts on and an index beyond the table falls back to, the group's texts, and the crystal's
+// range in Hz.
+// The crystal's lowest frequency: the single-precision 0.4 MHz the edit stores.
+inline const double kCrystalMinHz = static_cast<double>(0.4f) * 1000000;
+struct RcCrystalClock {
+  std::span<const char* const> freqs;
+  const double* freqHz;
+  int defaultMode;
+  ClockItemTexts texts;
+  double extMinHz;
+  double extMaxHz;
+  bool clampEditedChoice = false;  // an edited RC choice outside the table takes the starting one
+};
+// The RC choice as the table takes it.
+int RcClockMode(const CDev_Parent& dev, const RcCrystalClock& c);
+double SystemClockOf(const CDev_Parent& dev, const RcCrystalClock& c);
+// A read record made safe: the RC choice within the table, the crystal within its range.
+void ClampClockRecord(CDev_Parent& dev, const RcCrystalClock& c);
+void BuildClock(CDev_Parent& dev, CPropertyGrid* grid, const RcCrystalClock& c);
+// An edit in "System clock"; false when `group` is another.
+bool StoreClockEdit(CDev_Parent& dev, const std::string& group, const CGridProperty* prop, const RcCrystalClock& c);
+// "void clock_init()" of the parts whose RC choice is OSCCR's frequency field (choice x 8) and
+// whose crystal is switched to by common::EmitExternalOscSwitch; the starting choice needs no line.
+void EmitRcOrCrystalClockInit(CDev_Parent& dev, const RcCrystalClock& c);
 // The "System clock" group's frequency items: the RC choice (item 1) and the external clock's MHz
 // (item 2), each shown or hidden.
 void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown, double externalHz);
@@ -156,6 +182,12 @@ bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridPropert
 void ShowUart(CPropertyGrid* grid, const UartSettings& u);
 
 // ---- Timers ("TMR%d ..." per timer) ---------------------------------------------------------------
+// The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
+// projects carry.
+inline const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
+// A period's frequency in Hz, 1 for a period of 0.
+double FrequencyOf(double periodMs);
+
 struct TimerSettings {
   bool use = false;
   bool interrupt = false;
@@ -211,6 +243,16 @@ struct TimerItemVariant {
 // The "Timer<n>" sub-groups of `group` for the 16-bit timers n = first.. of `timers`, each with the
 // clock/external input choice and the one-shot item.
 void BuildWideTimerGroups(CDev_Parent& dev, CGridProperty* group, std::span<const TimerSettings> timers, int first);
+// "Timer/Capture/PWM" with an 8-bit Timer0 of use, interrupt, function (`functions`), period and
+// frequency items, then the 16-bit timers from Timer1 on.
+struct Timer0Texts {
+  std::span<const char* const> functions;
+  const char* functionHelp;
+  const char* periodHelp;
+  const char* frequencyHelp;
+};
+void BuildTimer0AndWideGroups(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                              const Timer0Texts& texts);
 // A typed "Period (ms)" or "Frequency (Hz)" into `periodMs`, 0 or below standing for the smallest
 // period the grid takes; false for any other item.
 bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs);
@@ -224,9 +266,14 @@ void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double perio
 // The period search over `prescalers` with 4..`maxCount` counts: prescaler, count and the period.
 void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
                    common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
-// The period search over `prescalers` with 4..65536 counts, then the PWM duty's.
-void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
+// The 16-bit timers' search (common::FitPrescaledTimer, smallest prescaler first) on the timer's
+// period and duty.
+void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers,
                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// Timer0's values for common::EmitEightBitTimer0: an input other than the clock counts EC0, a
+// PWM's interrupt enables the overflow interrupt too; `captureInterruptOn`: external interrupt 10
+// is used with its interrupt.
+common::EightBitTimer0 EightBitTimer0Of(const TimerSettings& t, bool captureInterruptOn);
 // An external input counts to the TDR value; the period is not the clock's and stays as saved.
 void TakeExternalCount(TimerSettings& t, int tdrMask);
 

@@ -34,12 +34,6 @@ constexpr int kTimer0InputCode = 3;
 constexpr int kDefaultBitClock = 5;
 constexpr int kFunctionPwm = 2;
 
-// The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
-// projects carry.
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
 
 }  // namespace
@@ -270,7 +264,7 @@ void CDev_Ulvar01::BuildTimer0Properties(CGridProperty* g) {
   AddComboProperty(g, 0, kFunction0, "Function", "One of: Timer only");
   AddComboProperty(g, t.bitCount ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 void CDev_Ulvar01::BuildTimer1Properties(CGridProperty* g) {
@@ -280,7 +274,7 @@ void CDev_Ulvar01::BuildTimer1Properties(CGridProperty* g) {
   AddComboProperty(g, t.function != 0 ? 1 : 0, kFunction1, "Function", "One of: Timer, PWM");
   AddComboProperty(g, t.inputSource ? 1 : 0, kInputSource, "input source", "One of: clock or Timer0 input");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
@@ -369,7 +363,7 @@ void CDev_Ulvar01::StoreTimerEdit(int n, const CGridProperty* prop) {
 void CDev_Ulvar01::ComputeSettings() {
   const double fx = GetSystemClock();
   for (auto& t : timers)
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
   // PWM counts the clock only.
   if (timers[1].function == kFunctionPwm) timers[1].inputSource = false;
   BestFitTimer0(fx);

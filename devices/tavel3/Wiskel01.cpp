@@ -21,7 +21,6 @@ namespace {
 
 const char* const kIntFreq[] = {"0.625", "1.25", "2.5", "5.0", "10.0", "20.0"};
 const double kIntFreqHz[] = {625000.0, 1250000.0, 2500000.0, 5000000.0, 10000000.0, 20000000.0};
-const double kIntFreqMHz[] = {0.625, 1.25, 2.5, 5, 10, 20};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 3 signal"};
 const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "Not use"};
@@ -50,16 +49,13 @@ constexpr int kFunctionPwm = 2;
 constexpr int kBuzzerPrescalers = 7;
 constexpr int kWindow100 = 2;
 
-const double kExtClockMinHz = static_cast<double>(0.4f) * 1000000;
-const double kExtClockMaxHz = 16000000.0;
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
 // Which USI role an edit switched on; the other two are switched off.
 enum UsiRole { kUsiI2c, kUsiSpi, kUsiUart };
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-int ClockModeOf(int mode) { return ClampIndex(mode, 6, kDefaultClockMode); }
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
+                                    {"Int. Freq. (MHz)", "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 16MHz"},
+                                    tavel3::kCrystalMinHz, 16000000.0, true};
 
 // The part's watchdog clears and restarts when this code is written to WDTC.
 std::string WdtClearLine() { return Fmt("WDTC = 0x%02X;", common::kWiskel01WdtClearRun); }
@@ -104,8 +100,7 @@ void CDev_Wiskel01::InitDefaults() {
 bool CDev_Wiskel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // An index beyond the six RC frequencies stands for the default 1.25 MHz everywhere.
-    clkMode = ClockModeOf(clkMode);
-    clkFreq = ClampReal(clkFreq, kExtClockMinHz, kExtClockMaxHz);
+    tavel3::ClampClockRecord(*this, kClock);
     adc.Read(in, 2, false);
     bit.Read(in);
     buzzer.Read(in);
@@ -255,10 +250,7 @@ bool CDev_Wiskel01::WriteWDT(CDataWriter* out) {
   return true;
 }
 
-double CDev_Wiskel01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClockModeOf(clkMode)];
-}
+double CDev_Wiskel01::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12",
@@ -270,9 +262,7 @@ bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 625KHz, 1.25MHz, 2.5MHz, 5MHz, 10MHz, 20MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 16MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -359,7 +349,7 @@ void CDev_Wiskel01::BuildTimer0Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 void CDev_Wiskel01::BuildTimer12Properties(CGridProperty* g, int n) {
@@ -384,7 +374,7 @@ void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.timerFunction, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddComboProperty(g, t.polarityA ? 1 : 0, kPolarity, "PWM xA polarity", "One of: Low or High first");
   AddComboProperty(g, t.polarityB ? 1 : 0, kPolarity, "PWM xB polarity", "One of: Low or High first");
   AddComboProperty(g, t.channelMode ? 1 : 0, kChannelMode, "Channel mode", "One of:6-CH or A-CH");
@@ -445,12 +435,7 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = ClockModeOf(index);
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real, static_cast<double>(0.4f), 16.0) * 1000000;
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
@@ -588,7 +573,7 @@ void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
 }
 
 void CDev_Wiskel01::ComputeSettings() {
-  clkMode = ClockModeOf(clkMode);
+  clkMode = tavel3::RcClockMode(*this, kClock);
   const double fx = GetSystemClock();
   bit.Fit(fx);
   BestFitBuzzer(fx);
@@ -596,7 +581,7 @@ void CDev_Wiskel01::ComputeSettings() {
   BestFitSpi(fx);
   for (int n = 0; n < 4; ++n) {
     Wiskel01TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     // PWM counts the clock only.
     if ((n == 1 || n == 2) && t.timerFunction == kFunctionPwm) t.inputSource = 0;
   }
@@ -783,7 +768,7 @@ bool CDev_Wiskel01::EmitInterruptRoutine(int vector) {
 
 bool CDev_Wiskel01::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  tavel3::EmitRcOrCrystalClockInit(*this, kClock);
   EmitADCInit();
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitBUZInit();
@@ -840,26 +825,6 @@ void CDev_Wiskel01::EmitPortInit() {
   static const char* const kP3Names[] = {"SCK", "RxD", "SCL", "MiSo", "TxD", "SDA", "MoSi", "Xout", "Xin"};
   static const int kP3Bits[] = {0x10, 0x08, 0x08, 0x08, 0x04, 0x04, 0x04, 0x02, 0x01};
   AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
-}
-
-void CDev_Wiskel01::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  const int mode = ClockModeOf(clkMode);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == kDefaultClockMode) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void CDev_Wiskel01::EmitADCInit() {

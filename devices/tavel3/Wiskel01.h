@@ -130,7 +130,6 @@ class CDev_Wiskel01 : public CDev_Parent {
   void ComputeSettings();
 
   void EmitPortInit();
-  void EmitClockInit();
   void EmitADCInit();
   void EmitBUZInit();
   void EmitCOMPInit();

@@ -30,13 +30,10 @@ const int kTimer12Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-const double kExtClockMinMHz = static_cast<double>(0.4f);
-const double kExtClockMaxMHz = 12.0;
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-int ClockModeOf(int mode) { return ClampIndex(mode, 8, kDefaultClockMode); }
+const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
+                                    {"Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz",
+                                     "Specifies the external clock frequency : 0.4 ~ 12MHz"},
+                                    tavel3::kCrystalMinHz, 12000000.0, true};
 
 // An 8-bit count the grid keeps within 1..255: its low byte, 0 raised to 1. A stored 0 stays 0
 // until the group that shows it raises it.
@@ -81,8 +78,7 @@ void CDev_Zelbo01::InitDefaults() {
 bool CDev_Zelbo01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // An index beyond the eight RC frequencies stands for the default 1 MHz everywhere.
-    clkMode = ClockModeOf(clkMode);
-    clkFreq = ClampReal(clkFreq, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
+    tavel3::ClampClockRecord(*this, kClock);
     ReadACOMP(in);
     ReadADC(in);
     bit.Read(in);
@@ -160,10 +156,7 @@ bool CDev_Zelbo01::WriteOPAMP(CDataWriter* out) {
   return true;
 }
 
-double CDev_Zelbo01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  return kIntFreqHz[ClockModeOf(clkMode)];
-}
+double CDev_Zelbo01::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
@@ -174,9 +167,7 @@ bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Zelbo01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  static const tavel3::ClockItemTexts kTexts = {"Int. Freq. (MHz)", "One of: 31.25KHz ~ 8.0MHz",
-                                                "Specifies the external clock frequency : 0.4 ~ 12MHz"};
-  tavel3::BuildClockItems(*this, grid, clkFlag, ClockModeOf(clkMode), kIntFreq, kTexts, clkFreq);
+  tavel3::BuildClock(*this, grid, kClock);
   return true;
 }
 
@@ -231,19 +222,10 @@ bool CDev_Zelbo01::BuildOPAMPProperties(CPropertyGrid* grid) {
 
 bool CDev_Zelbo01::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  tavel3::BuildWideTimerGroups(*this, g, timers, 1);
+  static const tavel3::Timer0Texts kTexts{kTimerOnly, "Timer/Counter function only", "Specifies the timer period",
+                                                "Specifies the timer frequency"};
+  tavel3::BuildTimer0AndWideGroups(*this, grid, timers, kTexts);
   return true;
-}
-
-void CDev_Zelbo01::BuildTimer0Properties(CGridProperty* g) {
-  const tavel3::TimerSettings& t = timers[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, 0, kTimerOnly, "Function", "Timer/Counter function only");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer frequency");
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -251,18 +233,10 @@ void CDev_Zelbo01::BuildTimer0Properties(CGridProperty* g) {
 bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
   const bool second = IsSecondChoice(prop);
-  double real = 0;
-  auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = ClockModeOf(index);
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      clkFreq = ClampReal(real, kExtClockMinMHz, kExtClockMaxMHz) * 1000000;
-  }
+  tavel3::StoreClockEdit(*this, group, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Analog comparator")) {
     if (IsNamed(prop, "Use or not")) acompUse = second;
@@ -304,13 +278,13 @@ bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
 }
 
 void CDev_Zelbo01::ComputeSettings() {
-  clkMode = ClockModeOf(clkMode);
+  clkMode = tavel3::RcClockMode(*this, kClock);
   const double fx = GetSystemClock();
   bit.FitMultiplierOnly(fx);
   buzzer.Fit(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     if (n == 0) {
       t.function = 0;
       BestFitTimer0(fx);
@@ -359,7 +333,7 @@ void CDev_Zelbo01::BestFitTimer0(double fx) {
 void CDev_Zelbo01::BestFitTimer(int n, double fx) {
   tavel3::TimerSettings& t = timers[n];
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::FitWideTimer(t, fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
+  else tavel3::SetWideTimerCounts(t, fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
@@ -446,7 +420,7 @@ void CDev_Zelbo01::EmitClockInit() {
     AddCodeLine("Disable Low & High Freq. IRC", h, "OSCCR |= 0x24;");
     return;
   }
-  const int mode = ClockModeOf(clkMode);
+  const int mode = tavel3::RcClockMode(*this, kClock);
   AddCodeLine(Fmt("internal RC clock (%s)", kIntFreq[mode]), h, nullptr);
   ForbidPinFunction("Xin");
   ForbidPinFunction("Xout");

@@ -73,7 +73,6 @@ class CDev_Zelbo01 : public CDev_Parent {
   tavel3::WatchdogGroup wdt;
 
  private:
-  void BuildTimer0Properties(CGridProperty* g);
   void ShowTimerGroup(CGridProperty* g, int n);
   void ComputeSettings();
 

@@ -6,6 +6,7 @@
 
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -42,7 +43,6 @@ constexpr int kFunctionPwm = 2;
 
 const double kExtClockMinMHz = static_cast<double>(0.4f);
 const double kExtClockMaxMHz = 12.0;
-const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 }  // namespace
 
@@ -339,7 +339,7 @@ void CDev_Zelbo02::ComputeSettings() {
   UpdateLCDValues(fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
-    if (!(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+    if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     // PWM counts the clock only.
     if (t.function == kFunctionPwm) t.inputSource = 0;
     BestFitTimer(n, fx);
@@ -397,7 +397,7 @@ void CDev_Zelbo02::UpdateLCDValues(double fx) {
 void CDev_Zelbo02::BestFitTimer(int n, double fx) {
   tavel3::TimerSettings& t = timers[n];
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::FitWideTimer(t, fx, kTimerPrescalers);
+  else tavel3::SetWideTimerCounts(t, fx, kTimerPrescalers);
 }
 
 void CDev_Zelbo02::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
@@ -712,24 +712,5 @@ void CDev_Zelbo02::EmitTimer012Init() {
   }
 }
 
-void CDev_Zelbo02::EmitUARTInit() {
-  if (!uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %dbps %c %d %d", static_cast<int>(uart.baud), common::UartParityLetter(uart.parity),
-                  uart.dataBits, uart.stopBits),
-              h, nullptr);
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(uart.parity, uart.dataBits)));
-  common::UartTail tail;
-  tail.rxInterrupt = uart.rxInterrupt;
-  tail.txInterrupt = uart.txInterrupt;
-  tail.doubleSpeed = uart.doubleSpeed;
-  tail.stopBits = uart.stopBits;
-  tail.dataBits = uart.dataBits;
-  tail.baudValue = uart.divider;
-  common::EmitUartTail(*this, tail);
-}
+void CDev_Zelbo02::EmitUARTInit() { tavel3::EmitUart(*this, uart, {"UART", "RxD", "TxD", false, true}); }
 

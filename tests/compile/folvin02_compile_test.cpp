@@ -14,7 +14,7 @@ void UseEverything(CDev_Folvin02& d, bool folvin02) {
   d.bit.use = d.bit.interrupt = d.bit.wdtrc = true;
   d.bodEnable = d.bodInterrupt = d.bodInStop = true;
   for (int n = 0; n < 3; ++n) d.extInts[n] = {true, true, n + 3};
-  d.spiUse = d.spiInterrupt = d.spiMaster = d.spiSsPin = d.spiTxEnable = d.spiRxEnable = true;
+  d.spi.use = d.spi.interrupt = d.spi.master = d.spi.ssPin = d.spi.tx = d.spi.rx = true;
   for (int n = 0; n < 4; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].mode = n % 3;
@@ -36,7 +36,7 @@ TEST(Folvin02Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Folvin02.h");
 
   // The UART instead of the SPI, synchronous with nine data bits.
-  d.spiUse = false;
+  d.spi.use = false;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = d.uart.sync = true;
   d.uart.dataBits = 9;
   d.wdt.reset = true;

@@ -116,10 +116,10 @@ TEST_F(Folvin02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().bodLevel, 0);
   EXPECT_EQ(dev().extInts[1].detection, 4);
   EXPECT_EQ(dev().extInts[2].detection, 0);
-  EXPECT_FALSE(dev().spiUse);                  // the last SPI line wins
-  EXPECT_TRUE(dev().spiRxEnable);
-  EXPECT_EQ(dev().spiEdge, 0);
-  EXPECT_EQ(dev().spiSpeed, 0);
+  EXPECT_FALSE(dev().spi.use);                  // the last SPI line wins
+  EXPECT_TRUE(dev().spi.rx);
+  EXPECT_EQ(dev().spi.edge, 0);
+  EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_EQ(dev().timers[3].tdr, 0x1234);      // TMR4 changes nothing
   EXPECT_EQ(dev().timers[1].triggerSource, 0);
   EXPECT_EQ(dev().timers[1].mode, 0);          // an unknown mode is a timer
@@ -141,8 +141,8 @@ TEST_F(Folvin02Test, SaveLoadSaveRoundTrip) {
   dev().adc.trigger = 6;
   dev().bit.periodIndex = 3;
   dev().extInts[2] = {true, true, 5};
-  dev().spiUse = dev().spiMaster = true;
-  dev().spiSpeed = 6;
+  dev().spi.use = dev().spi.master = true;
+  dev().spi.speed = 6;
   dev().timers[3] = {{true, true, 1, 2.5, 0x1234, true, 33.3}, 1};
   dev().uart.baud = 19200.0;
   dev().wdt.count = 0x7F;
@@ -249,14 +249,14 @@ TEST_F(Folvin02Test, SpiAndUartShareTheirPins) {
   f.Load();
   f.Edit({"UART interface", "Use or not"}, "Use");
   f.Edit({"SPI interface", "Use or not"}, "Use");
-  EXPECT_TRUE(dev().spiUse);
+  EXPECT_TRUE(dev().spi.use);
   EXPECT_FALSE(dev().uart.use);
   EXPECT_EQ(f.Warnings(), (V{"UART is disabled !"}));
   EXPECT_EQ(f.Item({"UART interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"SPI interface", "Use or not"}, "Use");
   EXPECT_TRUE(f.Warnings().empty());
   f.Edit({"UART interface", "Use or not"}, "Use");
-  EXPECT_FALSE(dev().spiUse);
+  EXPECT_FALSE(dev().spi.use);
   EXPECT_EQ(f.Warnings(), (V{"SPI is disabled !"}));
   EXPECT_EQ(f.Item({"SPI interface", "Use or not"})->GetValue(), "Not use");
 }
