@@ -5,7 +5,9 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/UctrlUartChannels.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -193,35 +195,105 @@ void CDev_Tavel02::InitVectorTable() {
 
 bool CDev_Tavel02::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    if (auto rest = in->FindFirst("ADC")) {
+      ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
+      adc.trigger = IndexOr(adc.trigger, 9);
+      adc.sampling &= 0x07;  // a 3-bit field of ADCM2
+    }
+    if (auto rest = in->FindFirst("BIT")) {
+      ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
+      bit.period &= 0x07;  // BCCR's period field
+    }
+    common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
+    in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+      int ch = -1;
+      if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 7) return;
+      ExtIntSettings e = extInt[ch];
+      ScanRecord(rest, "%d %d %d %d", {ch, e.use, e.interrupt, e.detection});
+      e.detection = IndexOr(e.detection, 6);
+      extInt[ch] = e;
+    });
+    in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+      int ch = -1;
+      if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
+      I2cSettings c = i2c[ch];
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                 {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
+      // Slave addresses are even 8-bit values, as the grid stores them.
+      c.address0 &= 0xFE;
+      c.address1 &= 0xFE;
+      c.duty = ClampReal(c.duty, 0.0, 100.0);
+      i2c[ch] = c;
+    });
     common::ReadPinEnableSpi(spi, in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
-    ReadextLvi(in);
-    return ReadIR(in);
+    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+      int t = -1;
+      if (ScanRecord(rest, "%d", {t}) != 1 || t < 0 || t > 4) return;
+      TimerSettings s = timer[t];
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                 {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
+      s.function = IndexOr(s.function, t == 0 ? 2 : 3);
+      s.tdr &= t == 1 ? 0xFF : 0xFFFF;
+      s.duty = ClampReal(s.duty, 0.0, 100.0);
+      timer[t] = s;
+    });
+    common::ReadUartChannels(in, uart);
+    for (common::UartChannel& u : uart) {
+      u.parity = IndexOr(u.parity, 3);
+      if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+      if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+    }
+    if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
+    if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
+      wt.period = IndexOr(wt.period, 4);
+      wt.source = IndexOr(wt.source, 4);
+      wt.wtr &= 0x7F;
+    }
+    if (auto rest = in->FindFirst("extLvi")) {
+      ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
+      // The grid shows the first option for anything else; the code follows what it shows.
+      extLvi.detection = IndexOr(extLvi.detection, 3);
+    }
+    in->ForEach("IR", [&](std::string_view rest, std::string_view) {
+      IrSettings r = ir;
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                 {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
+      r.edge = IndexOr(r.edge, 3);
+      r.filter = IndexOr(r.filter, 8);
+      // The grid takes nothing below 1 for either value.
+      if (r.target < 1.0) r.target = 1.0;
+      if (r.frameMs < 1.0) r.frameMs = 1.0;
+      ir = r;
+    });
+    return true;
   });
 }
 
 bool CDev_Tavel02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
+    out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
+    common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
+    for (int n = 0; n < 8; ++n)
+      out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+    for (int n = 0; n < 2; ++n) {
+      const I2cSettings& c = i2c[n];
+      out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
+                  c.frequency);
+    }
     common::WritePinEnableSpi(spi, out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
-    WriteextLvi(out);
-    return WriteIR(out);
+    for (int n = 0; n < 5; ++n) {
+      const TimerSettings& s = timer[n];
+      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function,
+                  s.period, s.tdr, s.highFirst, s.duty);
+    }
+    common::WriteUartChannels(out, uart);
+    common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
+    common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+    out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
+    out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
+                ir.target, ir.frameMs);
+    return true;
   });
 }
 
@@ -236,200 +308,6 @@ bool CDev_Tavel02::ReadClock(const CDataReader* in) {
 
 bool CDev_Tavel02::WriteClock(CDataWriter* out) { return common::WriteClockRecord3(out, clockSource, pllIndex, extFrequency); }
 
-bool CDev_Tavel02::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("ADC");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
-  adc.trigger = IndexOr(adc.trigger, 9);
-  adc.sampling &= 0x07;  // a 3-bit field of ADCM2
-  return true;
-}
-
-bool CDev_Tavel02::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
-  return true;
-}
-
-bool CDev_Tavel02::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("BIT");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-  bit.period &= 0x07;  // BCCR's period field
-  return true;
-}
-
-bool CDev_Tavel02::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
-  return true;
-}
-
-bool CDev_Tavel02::ReadBUZ(const CDataReader* in) {
-  common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
-  return in != nullptr;
-}
-
-bool CDev_Tavel02::WriteBUZ(CDataWriter* out) {
-  common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
-  return out != nullptr;
-}
-
-bool CDev_Tavel02::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int ch = -1;
-    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 7) return;
-    ExtIntSettings e = extInt[ch];
-    ScanRecord(rest, "%d %d %d %d", {ch, e.use, e.interrupt, e.detection});
-    e.detection = IndexOr(e.detection, 6);
-    extInt[ch] = e;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 8; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Tavel02::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int ch = -1;
-    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
-    I2cSettings c = i2c[ch];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
-    // Slave addresses are even 8-bit values, as the grid stores them.
-    c.address0 &= 0xFE;
-    c.address1 &= 0xFE;
-    c.duty = ClampReal(c.duty, 0.0, 100.0);
-    i2c[ch] = c;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const I2cSettings& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
-                c.frequency);
-  }
-  return true;
-}
-
-bool CDev_Tavel02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int t = -1;
-    if (ScanRecord(rest, "%d", {t}) != 1 || t < 0 || t > 4) return;
-    TimerSettings s = timer[t];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
-    s.function = IndexOr(s.function, t == 0 ? 2 : 3);
-    s.tdr &= t == 1 ? 0xFF : 0xFFFF;
-    s.duty = ClampReal(s.duty, 0.0, 100.0);
-    timer[t] = s;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const TimerSettings& s = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function, s.period,
-                s.tdr, s.highFirst, s.duty);
-  }
-  return true;
-}
-
-bool CDev_Tavel02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadUartChannels(in, uart);
-  for (common::UartChannel& u : uart) {
-    u.parity = IndexOr(u.parity, 3);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteUartChannels(out, uart);
-  return true;
-}
-
-bool CDev_Tavel02::ReadWDT(const CDataReader* in) {
-  if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
-  return in != nullptr;
-}
-
-bool CDev_Tavel02::WriteWDT(CDataWriter* out) {
-  common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
-  return out != nullptr;
-}
-
-bool CDev_Tavel02::ReadWT(const CDataReader* in) {
-  if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
-    wt.period = IndexOr(wt.period, 4);
-    wt.source = IndexOr(wt.source, 4);
-    wt.wtr &= 0x7F;
-  }
-  return in != nullptr;
-}
-
-bool CDev_Tavel02::WriteWT(CDataWriter* out) {
-  common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
-  return out != nullptr;
-}
-
-bool CDev_Tavel02::ReadextLvi(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("extLvi");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
-  // The grid shows the first option for anything else; the code follows what it shows.
-  extLvi.detection = IndexOr(extLvi.detection, 3);
-  return true;
-}
-
-bool CDev_Tavel02::WriteextLvi(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
-  return true;
-}
-
-bool CDev_Tavel02::ReadIR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("IR", [&](std::string_view rest, std::string_view) {
-    IrSettings r = ir;
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
-    r.edge = IndexOr(r.edge, 3);
-    r.filter = IndexOr(r.filter, 8);
-    // The grid takes nothing below 1 for either value.
-    if (r.target < 1.0) r.target = 1.0;
-    if (r.frameMs < 1.0) r.frameMs = 1.0;
-    ir = r;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteIR(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
-              ir.target, ir.frameMs);
-  return true;
-}
-
 // ======================================================================================
 // Property groups
 // ======================================================================================
@@ -443,106 +321,6 @@ bool CDev_Tavel02::BuildClockProperties(CPropertyGrid* grid) {
   AddComboProperty(g, pllIndex, pll, "PLL Freq. (Hz)", "Select PLL frequency");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extFrequency / 1000000.0),
                   "Specifies the external clock frequency : 1 ~ 16MHz");
-  return true;
-}
-
-bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildExtLVIProperties(grid);
-  BuildI2CProperties(grid);
-  BuildIRProperties(grid);
-  common::BuildPinEnableSpiGroup(*this, grid, spi);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel02::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.use);
-  AddEnableProperty("Interrupt", g, adc.interrupt);
-  AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
-  return true;
-}
-
-bool CDev_Tavel02::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bit.use);
-  AddEnableProperty("Interrupt", g, bit.interrupt);
-  AddComboProperty(g, bit.period, kBitPeriods, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-  return true;
-}
-
-bool CDev_Tavel02::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzer.use);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Tavel02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 8; ++n) {
-    if (FindPinByName(Fmt("INT%d", n)) == -1) continue;
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("INT%d", n));
-    AddUseProperty(sub, extInt[n].use);
-    AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
-    AddComboProperty(sub, extInt[n].detection, kDetections, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
-bool CDev_Tavel02::BuildExtLVIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. LVI");
-  AddUseProperty(g, extLvi.use);
-  AddEnableProperty("Interrupt", g, extLvi.interrupt);
-  AddComboProperty(g, extLvi.detection, kLviDetections, "Detection", "One of: Rising, Falling, Both");
-  return true;
-}
-
-bool CDev_Tavel02::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int c = 0; c < 2; ++c) {
-    if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
-    const I2cSettings& s = i2c[c];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", c));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddTextProperty(sub, "Address 0 (even only)", Fmt02(s.address0), "Specifies the I2C slave address 0");
-    AddTextProperty(sub, "Address 1 (even only)", Fmt02(s.address1), "Specifies the I2C slave address 1");
-    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.frequency), "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
-  return true;
-}
-
-bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (ir.target < 1.0) ir.target = 1.0;
-  if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
-  CGridProperty* g = AddCollapsedGroup(grid, "IR receiver");
-  AddUseProperty(g, ir.use);
-  AddEnableProperty("Interrupt", g, ir.interrupt);
-  AddEnableProperty("Wake up", g, ir.wakeUp);
-  AddYesNoProperty("Use sub-clock", g, ir.subClock);
-  AddComboProperty(g, ir.edge, kIrEdges, "Edge", "One of: Rising, Falling, Both");
-  AddComboProperty(g, ir.filter, kIrFilters, "Filter", "One of: settings");
-  AddTextProperty(g, "Target Freq.(Hz)", Fmt("%.3lf", ir.target), "Specifies target frequency (unit:Hz)");
-  AddTextProperty(g, "Frame time (ms)", Fmt("%.6lf", ir.frameMs), "Specifies frame time (unit:ms)");
   return true;
 }
 
@@ -562,36 +340,71 @@ const tavel1::TimerItemLayout kTimerLayouts[3] = {
 };
 }  // namespace
 
-bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
+bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* g = nullptr;
+  g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adc.use);
+  AddEnableProperty("Interrupt", g, adc.interrupt);
+  AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
+  g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bit.use);
+  AddEnableProperty("Interrupt", g, bit.interrupt);
+  AddComboProperty(g, bit.period, kBitPeriods, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzzer.use);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
+  g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n = 0; n < 8; ++n) {
+    if (FindPinByName(Fmt("INT%d", n)) == -1) continue;
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("INT%d", n));
+    AddUseProperty(sub, extInt[n].use);
+    AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
+    AddComboProperty(sub, extInt[n].detection, kDetections, "Detection", "One of: level or edge");
+  }
+  g = AddCollapsedGroup(grid, "Ext. LVI");
+  AddUseProperty(g, extLvi.use);
+  AddEnableProperty("Interrupt", g, extLvi.interrupt);
+  AddComboProperty(g, extLvi.detection, kLviDetections, "Detection", "One of: Rising, Falling, Both");
+  g = AddCollapsedGroup(grid, "I2C interface");
+  for (int c = 0; c < 2; ++c) {
+    if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
+    const I2cSettings& s = i2c[c];
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", c));
+    AddUseProperty(sub, s.use);
+    AddEnableProperty("Interrupt", sub, s.interrupt);
+    AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+    AddTextProperty(sub, "Address 0 (even only)", Fmt02(s.address0), "Specifies the I2C slave address 0");
+    AddTextProperty(sub, "Address 1 (even only)", Fmt02(s.address1), "Specifies the I2C slave address 1");
+    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.frequency), "Specifies the timer or PWM frequency");
+    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  if (ir.target < 1.0) ir.target = 1.0;
+  if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
+  g = AddCollapsedGroup(grid, "IR receiver");
+  AddUseProperty(g, ir.use);
+  AddEnableProperty("Interrupt", g, ir.interrupt);
+  AddEnableProperty("Wake up", g, ir.wakeUp);
+  AddYesNoProperty("Use sub-clock", g, ir.subClock);
+  AddComboProperty(g, ir.edge, kIrEdges, "Edge", "One of: Rising, Falling, Both");
+  AddComboProperty(g, ir.filter, kIrFilters, "Filter", "One of: settings");
+  AddTextProperty(g, "Target Freq.(Hz)", Fmt("%.3lf", ir.target), "Specifies target frequency (unit:Hz)");
+  AddTextProperty(g, "Frame time (ms)", Fmt("%.6lf", ir.frameMs), "Specifies frame time (unit:ms)");
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 5; ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     const TimerSettings& t = timer[n];
     tavel1::AddTimerItems(*this, sub, n, kTimerLayouts[n < 2 ? n : 2],
                           {t.use, t.interrupt, t.function, t.wide, t.external, t.period, t.tdr, t.highFirst, &t.duty});
   }
-  return true;
-}
-
-bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildUartChannelGroup(*this, grid, uart, true);
-  return true;
-}
-
-bool CDev_Tavel02::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdt.use);
   AddComboProperty(g, wdt.reset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
-  return true;
-}
-
-bool CDev_Tavel02::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  g = AddCollapsedGroup(grid, "Watch timer");
   AddUseProperty(g, wt.use);
   AddEnableProperty("Interrupt", g, wt.interrupt);
   AddComboProperty(g, wt.period, kWtPeriods, "Period", "One of: Watch timer periods");
@@ -599,6 +412,7 @@ bool CDev_Tavel02::BuildWTProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "WTR (7bit Hex)", Fmt02(wt.wtr), "Specifies Watch timer's 7bit count value");
   return true;
 }
+
 
 // ======================================================================================
 // Edits and refresh
@@ -1088,31 +902,20 @@ void CDev_Tavel02::EmitClockInit() {
     f.Comment("Nothing to do for the default clock");
     return;
   }
+  std::vector<common::CodeLine> select;
   if (clockSource == 1) {
     f.Comment("external clock");
     RequirePinFunction("Xin", "OSC");
     RequirePinFunction("Xout", "OSC");
+    select.push_back({"SCCR = 0x81;", "External clock"});
   } else if (clockSource == 2) {
     f.Comment(Fmt("PLL clock (%sHz)", kPll[pll].text));
     RequirePinFunction("SXIN", "OSC");
     RequirePinFunction("SXOUT", "OSC");
+    select.push_back({Fmt("PLLCR = 0x%02X;", kPll[pll].pllcr), "set PLL divider"});
+    select.push_back({"SCCR = 0x82;", "fSub / PLL clock"});
   }
-  f.Statement("cli();");
-  f.Code("BCCR = 0x05;", "16msec BIT");
-  f.Code("IE3 |= 0x08;", "Enable BIT interrupt");
-  f.Statement("sei();");
-  f.Empty();
-  if (clockSource == 1) {
-    f.Code("SCCR = 0x81;", "External clock");
-  } else if (clockSource == 2) {
-    f.Code(Fmt("PLLCR = 0x%02X;", kPll[pll].pllcr), "set PLL divider");
-    f.Code("SCCR = 0x82;", "fSub / PLL clock");
-  }
-  f.Code("PCON = 0x03;", "STOP1 mode entry");
-  for (int i = 0; i < 5; ++i) f.Statement("_nop_();");
-  f.Code("SCCR &= ~0x80;", "clock changed");
-  f.Code("IE3 &= ~0x08;", "Disable BIT interrupt");
-  EmitInterruptRoutine(21);
+  common::EmitStop1Switch(*this, common::Stop1Order::BccrFirst, {"IE3", 0x08, 21}, select);
 }
 
 void CDev_Tavel02::EmitADCInit() {
@@ -1385,79 +1188,8 @@ void CDev_Tavel02::EmitTimerInit(int t) {
 }
 
 void CDev_Tavel02::EmitUARTInit() {
-  if (!uart[0].use && !uart[1].use) return;
-  Body f("void UART_init()");
-  f.Open("initialize UART interface");
-  int mask = 0;
-  bool written = false;
-  for (int c = 0; c < 2; ++c) {
-    const common::UartChannel& u = uart[c];
-    if (!u.use) continue;
-    if (written) f.Empty();
-    written = true;
-    const char parity = u.parity == 1 ? 'E' : (u.parity == 2 ? 'O' : 'N');
-    f.Comment(Fmt("UART%d : %s %dbps %c %d %d", c, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
-                  u.dataBits, u.stopBits));
-    if (FindPinBySelectedFunction(Fmt("RxD%d", c)) == -1)
-      AddWarning(Fmt("UART%d : Select pin function as RxD%d", c, c), false);
-    if (FindPinBySelectedFunction(Fmt("TxD%d", c)) == -1)
-      AddWarning(Fmt("UART%d : Select pin function as TxD%d", c, c), false);
-    f.Code(Fmt("UCTRL%d2 = 0x02;", c), Fmt("activate UART%d", c));
-    int ctrl1 = u.sync ? 0x40 : 0;
-    if (u.parity == 1) ctrl1 += 0x20;
-    else if (u.parity == 2) ctrl1 += 0x30;
-    switch (u.dataBits) {
-      case 6: ctrl1 += 0x02; break;
-      case 7: ctrl1 += 0x04; break;
-      case 8: ctrl1 += 0x06; break;
-      case 9: ctrl1 += 0x0E; break;
-      default: break;
-    }
-    f.Code(Fmt("UCTRL%d1 = 0x%02X;", c, ctrl1), "Async/Sync, bit count, parity");
-    int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-    if (u.txInterrupt) ctrl2 += 0x40;
-    if (u.rxInterrupt) ctrl2 += 0x20;
-    if (u.doubleSpeed) ctrl2 += 0x01;
-    f.Code(Fmt("UCTRL%d2 |= 0x%02X;", c, ctrl2), "interrupt, speed");
-    f.Code(Fmt("//UCTRL%d2 |= 0x10;", c), "enable line when you want to use wake up in STOP mode");
-    f.Code(Fmt("UCTRL%d3 = 0x%02X;", c, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-    if (u.dataBits == 9) {
-      f.Code(Fmt("//UCTRL%d3 |= 0x02;", c), "enable line when you want to set Tx 9th bit");
-      f.Code(Fmt("//UCTRL%d3 |= 0x01;", c), "enable line when you want to set Rx 9th bit");
-    }
-    f.Code(Fmt("UBAUD%d = 0x%02X;", c, u.baudValue & 0xFF), "baud rate");
-    if (u.rxInterrupt) {
-      mask |= c == 0 ? 0x01 : 0x10;
-      EmitInterruptRoutine(c == 0 ? 6 : 10);
-    }
-    if (u.txInterrupt) {
-      mask |= c == 0 ? 0x02 : 0x20;
-      EmitInterruptRoutine(c == 0 ? 7 : 11);
-    }
-  }
-  if (mask) {
-    f.Empty();
-    f.Code(Fmt("IE1 |= 0x%02X;", mask), "enable UART0~1 interrupt");
-  }
-  Body write("void UART_write(unsigned char ch, unsigned char dat)");
-  write.Declare("write UART");
-  Body read("unsigned char UART_read(unsigned char ch)");
-  read.Declare("read UART");
-  // Starts at 0 so a channel number without a UART returns 0 rather than stack garbage.
-  read.Statement("unsigned char dat = 0;");
-  read.Statement("");
-  for (int c = 0; c < 2; ++c) {
-    if (!uart[c].use) continue;
-    write.Code(Fmt("if (ch == (unsigned char)%d) {", c), Fmt("UART%d", c));
-    write.Code(Fmt("\twhile(!(USTAT%d & 0x80));", c), "wait");
-    write.Code(Fmt("\tUDATA%d = dat;", c), "write");
-    write.Statement("}");
-    read.Code(Fmt("if (ch == (unsigned char)%d) {", c), Fmt("UART%d", c));
-    read.Code(Fmt("\twhile(!(USTAT%d & 0x20));", c), "wait");
-    read.Code(Fmt("\tdat = UDATA%d;", c), "read");
-    read.Statement("}");
-  }
-  read.Statement("return\tdat;");
+  static const common::UctrlChannelIrqs kIrqs[] = {{0x01, 0x02, 6, 7}, {0x10, 0x20, 10, 11}};
+  common::EmitUctrlUartChannels(*this, uart, {"IE1", "enable UART0~1 interrupt", kIrqs, true});
 }
 
 void CDev_Tavel02::EmitWDTInit() {
