@@ -73,162 +73,80 @@ bool CDev_Tavel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // The clock record is the common one; only its low two bits select a frequency here.
     clkMode &= 3;
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadTMR(in);
-    ReadWDT(in);
-    return ReadPCI(in);
+    if (auto rest = in->FindFirst("ADC")) {
+      int trigger = adc.trigger, sampling = adc.sampling;
+      ScanRecord(*rest, "%d %d %d %d %d", {adc.inUse, adc.interrupt, adc.alignLow, trigger, sampling});
+      // Older files hold the trigger in three bits; the codes 5..7 name no source.
+      adc.trigger = ClampIndex(trigger & 7, 5, 0);
+      adc.sampling = sampling & 3;
+    }
+    if (auto rest = in->FindFirst("BIT")) {
+      int period = bit.period, period64k = bit.period64k;
+      ScanRecord(*rest, "%d %d %d %d %d", {bit.inUse, bit.interrupt, bit.use64k, period, period64k});
+      bit.period = period & 7;
+      bit.period64k = period64k & 7;
+    }
+    if (auto rest = in->FindFirst("Bod")) {
+      int level = bod.level;
+      ScanRecord(*rest, "%d %d %d %d %d", {bod.lvr, bod.inUse, bod.interrupt, bod.inStop, level});
+      bod.level = ClampIndex(level, 3, 0);
+    }
+    // Every line is read, so a later line of the same interrupt wins.
+    in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+      ExtIntSettings& e = extInt[n];
+      int detection = e.detection;
+      ScanRecord(rest, "%d %d %d %d", {n, e.inUse, e.interrupt, detection});
+      e.detection = ClampIndex(detection, 6, 0);
+    });
+    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+      TimerSettings& t = timer[n];
+      int trigger = t.trigger, function = t.function, tdr = t.tdr;
+      double period = t.periodMs, duty = t.duty;
+      ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                 {n, t.inUse, t.interrupt, trigger, function, tdr, t.highFirst, period, duty});
+      t.trigger = ClampIndex(trigger, kCaptureTriggers, 0);
+      t.function = ClampIndex(function, 3, FN_TIMER);
+      t.tdr = tdr & 0xFFFF;
+      t.periodMs = period;  // the refresh limits it to what the timer reaches
+      t.duty = ClampReal(duty, 0.0, 100.0);
+    });
+    if (auto rest = in->FindFirst("WDT")) {
+      int wdtr = wdt.wdtr;
+      ScanRecord(*rest, "%d %d %d", {wdt.inUse, wdt.reset, wdtr});
+      wdt.wdtr = wdtr & 0xFF;
+    }
+    if (auto rest = in->FindFirst("PCI")) {
+      int mask = pciMask;
+      ScanRecord(*rest, "%d", {mask});
+      pciMask = mask & 0xFF;
+    }
+    return true;
   });
 }
 
 bool CDev_Tavel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteTMR(out);
-    WriteWDT(out);
-    return WritePCI(out);
+    out->Printf("ADC %d %d %d %d %d\n", adc.inUse ? 1 : 0, adc.interrupt ? 1 : 0, adc.alignLow ? 1 : 0, adc.trigger,
+                adc.sampling);
+    out->Printf("BIT %d %d %d %d %d\n", bit.inUse ? 1 : 0, bit.interrupt ? 1 : 0, bit.use64k ? 1 : 0, bit.period,
+                bit.period64k);
+    out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,
+                bod.level);
+    for (int n = 0; n < 2; ++n)
+      out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].inUse ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
+    for (int n = 0; n < 2; ++n) {
+      const TimerSettings& t = timer[n];
+      out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
+                  t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
+    }
+    out->Printf("WDT %d %d %d\n", wdt.inUse ? 1 : 0, wdt.reset ? 1 : 0, wdt.wdtr);
+    out->Printf("PCI %d\n", pciMask);
+    return true;
   });
-}
-
-bool CDev_Tavel01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("ADC");
-  if (!rest) return true;
-  int trigger = adc.trigger, sampling = adc.sampling;
-  ScanRecord(*rest, "%d %d %d %d %d", {adc.inUse, adc.interrupt, adc.alignLow, trigger, sampling});
-  // Older files hold the trigger in three bits; the codes 5..7 name no source.
-  adc.trigger = ClampIndex(trigger & 7, 5, 0);
-  adc.sampling = sampling & 3;
-  return true;
-}
-
-bool CDev_Tavel01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adc.inUse ? 1 : 0, adc.interrupt ? 1 : 0, adc.alignLow ? 1 : 0, adc.trigger,
-              adc.sampling);
-  return true;
-}
-
-bool CDev_Tavel01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("BIT");
-  if (!rest) return true;
-  int period = bit.period, period64k = bit.period64k;
-  ScanRecord(*rest, "%d %d %d %d %d", {bit.inUse, bit.interrupt, bit.use64k, period, period64k});
-  bit.period = period & 7;
-  bit.period64k = period64k & 7;
-  return true;
-}
-
-bool CDev_Tavel01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d %d %d\n", bit.inUse ? 1 : 0, bit.interrupt ? 1 : 0, bit.use64k ? 1 : 0, bit.period,
-              bit.period64k);
-  return true;
-}
-
-bool CDev_Tavel01::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("Bod");
-  if (!rest) return true;
-  int level = bod.level;
-  ScanRecord(*rest, "%d %d %d %d %d", {bod.lvr, bod.inUse, bod.interrupt, bod.inStop, level});
-  bod.level = ClampIndex(level, 3, 0);
-  return true;
-}
-
-bool CDev_Tavel01::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,
-              bod.level);
-  return true;
-}
-
-bool CDev_Tavel01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  // Every line is read, so a later line of the same interrupt wins.
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    ExtIntSettings& e = extInt[n];
-    int detection = e.detection;
-    ScanRecord(rest, "%d %d %d %d", {n, e.inUse, e.interrupt, detection});
-    e.detection = ClampIndex(detection, 6, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].inUse ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Tavel01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    TimerSettings& t = timer[n];
-    int trigger = t.trigger, function = t.function, tdr = t.tdr;
-    double period = t.periodMs, duty = t.duty;
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-               {n, t.inUse, t.interrupt, trigger, function, tdr, t.highFirst, period, duty});
-    t.trigger = ClampIndex(trigger, kCaptureTriggers, 0);
-    t.function = ClampIndex(function, 3, FN_TIMER);
-    t.tdr = tdr & 0xFFFF;
-    t.periodMs = period;  // the refresh limits it to what the timer reaches
-    t.duty = ClampReal(duty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const TimerSettings& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
-                t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
-  }
-  return true;
-}
-
-bool CDev_Tavel01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WDT");
-  if (!rest) return true;
-  int wdtr = wdt.wdtr;
-  ScanRecord(*rest, "%d %d %d", {wdt.inUse, wdt.reset, wdtr});
-  wdt.wdtr = wdtr & 0xFF;
-  return true;
-}
-
-bool CDev_Tavel01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.inUse ? 1 : 0, wdt.reset ? 1 : 0, wdt.wdtr);
-  return true;
-}
-
-bool CDev_Tavel01::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("PCI");
-  if (!rest) return true;
-  int mask = pciMask;
-  ScanRecord(*rest, "%d", {mask});
-  pciMask = mask & 0xFF;
-  return true;
-}
-
-bool CDev_Tavel01::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pciMask);
-  return true;
 }
 
 // ---- Defaults, vectors, clock and pins -------------------------------------------------------
@@ -278,9 +196,6 @@ bool CDev_Tavel01::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups -------------------------------------------------------------------------
 
-namespace {
-}  // namespace
-
 bool CDev_Tavel01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
@@ -299,45 +214,23 @@ void CDev_Tavel01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Tavel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel01::BuildADCProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adc.inUse);
   AddEnableProperty("Interrupt", g, adc.interrupt);
   AddComboProperty(g, adc.trigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
   AddComboProperty(g, adc.alignLow ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, adc.sampling, kAdcSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
-  return true;
-}
-
-bool CDev_Tavel01::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bit.inUse);
   AddEnableProperty("Interrupt", g, bit.interrupt);
   AddYesNoProperty("Use 64KHz", g, bit.use64k);
   AddComboProperty(g, bit.period & 7, kBitPeriod, "Period (ms)", "One of: 0.256ms ~ 32.768ms");
   AddComboProperty(g, bit.period64k & 7, kBitPeriod64k, "Period (ms)", "One of: 0.128ms ~ 4.096ms");
-  return true;
-}
-
-bool CDev_Tavel01::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  g = AddCollapsedGroup(grid, "BOD control");
   AddEnableProperty("BOD", g, bod.inUse);
   AddComboProperty(g, bod.interrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
   AddComboProperty(g, bod.level, kBodLevel, "BOD level", "One of: BOD level list");
-  return true;
-}
-
-bool CDev_Tavel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 2; ++n) {
     std::string name = Fmt("INT%d", n);
     if (FindPinByName(name) <= 0) continue;
@@ -346,12 +239,13 @@ bool CDev_Tavel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
     AddEnableProperty("Interrupt", s, extInt[n].interrupt);
     AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
   }
-  return true;
-}
-
-bool CDev_Tavel01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 2; ++n) BuildTimerUnitProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdt.inUse);
+  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  if (wdt.wdtr < 1) wdt.wdtr = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
   return true;
 }
 
@@ -367,15 +261,6 @@ void CDev_Tavel01::BuildTimerUnitProperties(int n, CGridProperty* group) {
   AddTextProperty(group, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(group, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(group, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-bool CDev_Tavel01::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdt.inUse);
-  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdt.wdtr < 1) wdt.wdtr = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
-  return true;
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------

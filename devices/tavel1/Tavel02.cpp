@@ -342,8 +342,7 @@ const tavel1::TimerItemLayout kTimerLayouts[3] = {
 
 bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = nullptr;
-  g = AddCollapsedGroup(grid, "A/D convertor");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adc.use);
   AddEnableProperty("Interrupt", g, adc.interrupt);
   AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
