@@ -194,16 +194,21 @@ bool CDev_Tavel05::LoadProject() {
 
 bool CDev_Tavel05::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
-    WriteADC(out);
+    out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
     bit.Write(out);
     bod.Write(out);
     buz.Write(out);
     ext.Write(out);
-    WriteI2C(out);
-    WriteLCD(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
+    common::WriteI2cChannels(out, i2c);
+    out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
+                lcdContrastOn, lcdContrast);
+    common::WriteSpiChannels(out, spi, true);
+    for (int n = 0; n < 5; ++n) {
+      const Tavel05Timer& t = timers[n];
+      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
+                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
+    }
+    common::WriteUartChannels(out, uart);
     wdt.Write(out);
     return wt.Write(out);
   });
@@ -231,12 +236,6 @@ bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
-  return true;
-}
-
 namespace {
 // Calls `take` with the channel number and the rest of each "<key><n> ..." line whose n is below
 // `count`; the rest still starts with n.
@@ -260,12 +259,6 @@ bool CDev_Tavel05::ReadI2C(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cChannels(out, i2c);
-  return true;
-}
-
 bool CDev_Tavel05::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD")) {
@@ -278,13 +271,6 @@ bool CDev_Tavel05::ReadLCD(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
-              lcdContrastOn, lcdContrast);
-  return true;
-}
-
 bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
   if (!in) return false;
   common::ReadSpiChannels(in, spi, true);
@@ -294,12 +280,6 @@ bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
     c.edge &= 3;
     c.speedIndex = ClampIndex(c.speedIndex, 7, 0);
   }
-  return true;
-}
-
-bool CDev_Tavel05::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteSpiChannels(out, spi, true);
   return true;
 }
 
@@ -320,16 +300,6 @@ bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const Tavel05Timer& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
-                t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
-  }
-  return true;
-}
-
 bool CDev_Tavel05::ReadUART(const CDataReader* in) {
   if (!in) return false;
   common::ReadUartChannels(in, uart);
@@ -338,12 +308,6 @@ bool CDev_Tavel05::ReadUART(const CDataReader* in) {
     u.dataBits = std::clamp(u.dataBits, 5, 9);
     u.stopBits = std::clamp(u.stopBits, 1, 2);
   }
-  return true;
-}
-
-bool CDev_Tavel05::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteUartChannels(out, uart);
   return true;
 }
 
@@ -357,66 +321,6 @@ bool CDev_Tavel05::BuildClockProperties(CPropertyGrid* grid) {
                    "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000.0),
                   "Specifies the external clock frequency : 0.4 ~ 12MHz");
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buz.Build(*this, grid);
-  ext.BuildExt(*this, grid);
-  BuildI2CProperties(grid);
-  BuildLCDProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  wdt.Build(*this, grid);
-  wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildI2cChannelGroup(*this, grid, i2c);
-  return true;
-}
-
-bool CDev_Tavel05::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
-  AddComboProperty(g, lcdComMoved, kComMove, "COM0~3 move to", "One of: COM0~3(P37~34) or COM4~7(P33~30)");
-  AddComboProperty(g, lcdExternalBias, kBias, "Bias resistor", "One of: Internal or External");
-  AddOnOffProperty("Display", g, lcdDisplay);
-  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
-  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
-      ->Enable(false);
-  AddEnableProperty("Contrast", g, lcdContrastOn);
-  std::vector<std::string> levels;
-  for (int k = 0; k < 16; ++k) levels.push_back(Fmt("VDD x 16/%d", 31 - k));
-  AddComboProperty(g, lcdContrast, levels, "Contrast VLC0", "Select one of VLC0 voltage list");
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("SPI interface"));
-  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spi[n], n < 2);
   g->Expand(false);
   return true;
 }
@@ -437,9 +341,37 @@ const tavel1::TimerItemLayout kTimerLayouts[5] = {
 
 }  // namespace
 
-bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
+bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  g->Expand(false);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buz.Build(*this, grid);
+  ext.BuildExt(*this, grid);
+  common::BuildI2cChannelGroup(*this, grid, i2c);
+  g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  AddComboProperty(g, lcdComMoved, kComMove, "COM0~3 move to", "One of: COM0~3(P37~34) or COM4~7(P33~30)");
+  AddComboProperty(g, lcdExternalBias, kBias, "Bias resistor", "One of: Internal or External");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
+  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
+      ->Enable(false);
+  AddEnableProperty("Contrast", g, lcdContrastOn);
+  std::vector<std::string> levels;
+  for (int k = 0; k < 16; ++k) levels.push_back(Fmt("VDD x 16/%d", 31 - k));
+  AddComboProperty(g, lcdContrast, levels, "Contrast VLC0", "Select one of VLC0 voltage list");
+  g->Expand(false);
+  g = grid->AddProperty(CGridProperty::MakeGroup("SPI interface"));
+  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spi[n], n < 2);
+  g->Expand(false);
+  g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
   // Timer0 runs its PWM low first and Timer1/2 always count 16 bits, whatever the file held.
   timers[0].highFirst = false;
   timers[1].bits16 = timers[2].bits16 = true;
@@ -451,12 +383,9 @@ bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
     s->Expand(false);
   }
   g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildUartChannelGroup(*this, grid, uart, true);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
