@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/DetectionInputs.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -22,7 +24,6 @@ const char* const kAdcTrigger[] = {"Not use", "Ext. INT0", "Ext. INT1", "Timer0 
 const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 
 const char* const kBitPeriod[] = {"0.256", "0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768"};
 // The 64 kHz list is in the order of the register codes, not sorted by length.
@@ -58,8 +59,6 @@ constexpr double kTimer0Shortest = 1.25e-7;     // 4 ticks of the 32 MHz clock
 
 bool IsTimerUnit(std::string_view name) { return name.size() >= 6 && StartsWithNoCase(name, "Timer") &&
                                                  (name[5] == '0' || name[5] == '1'); }
-bool IsExtIntGroup(std::string_view name) { return name.size() >= 4 && StartsWithNoCase(name, "INT") &&
-                                                   (name[3] == '0' || name[3] == '1'); }
 
 // Reads typed text the way the grid's hex items are read; false leaves the target alone.
 
@@ -91,15 +90,7 @@ bool CDev_Tavel01::LoadProject() {
       ScanRecord(*rest, "%d %d %d %d %d", {bod.lvr, bod.inUse, bod.interrupt, bod.inStop, level});
       bod.level = ClampIndex(level, 3, 0);
     }
-    // Every line is read, so a later line of the same interrupt wins.
-    in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-      int n = -1;
-      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-      ExtIntSettings& e = extInt[n];
-      int detection = e.detection;
-      ScanRecord(rest, "%d %d %d %d", {n, e.inUse, e.interrupt, detection});
-      e.detection = ClampIndex(detection, 6, 0);
-    });
+    common::ReadDetectionInputs(in, "EXTINT", extInt);
     in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
       int n = -1;
       if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
@@ -136,8 +127,7 @@ bool CDev_Tavel01::SaveProject() {
                 bit.period64k);
     out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,
                 bod.level);
-    for (int n = 0; n < 2; ++n)
-      out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].inUse ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
+    common::WriteDetectionInputs(out, "EXTINT", extInt);
     for (int n = 0; n < 2; ++n) {
       const TimerSettings& t = timer[n];
       out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
@@ -155,7 +145,7 @@ void CDev_Tavel01::InitDefaults() {
   adc = AdcSettings{};
   bit = BitSettings{};
   bod = BodSettings{};
-  extInt[0] = extInt[1] = ExtIntSettings{};
+  extInt[0] = extInt[1] = common::DetectionInput{};
   timer[0] = timer[1] = TimerSettings{};
   wdt = WdtSettings{};
   pciMask = 0;
@@ -230,15 +220,7 @@ bool CDev_Tavel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddEnableProperty("BOD", g, bod.inUse);
   AddComboProperty(g, bod.interrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
   AddComboProperty(g, bod.level, kBodLevel, "BOD level", "One of: BOD level list");
-  g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 2; ++n) {
-    std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) <= 0) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].inUse);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 2; ++n) BuildTimerUnitProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
   g = AddCollapsedGroup(grid, "Watch-dog timer");
@@ -291,11 +273,8 @@ bool CDev_Tavel01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Data align (12bit)")) adc.alignLow = on;
     else if (is("External trigger")) adc.trigger = index;
     else if (is("Sampling Freq.")) adc.sampling = index;
-  } else if (IsExtIntGroup(group)) {
-    ExtIntSettings& e = extInt[group[3] - '0'];
-    if (is("Use or not")) e.inUse = on;
-    else if (is("Interrupt")) e.interrupt = on;
-    else if (is("Detection")) e.detection = index;
+  } else if (common::StoreExtIntEdit(extInt, prop, "INT")) {
+    // an "INTn" sub-group
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     if (is("Use or not")) bit.inUse = on;
     else if (is("Interrupt")) bit.interrupt = on;
@@ -585,51 +564,10 @@ void CDev_Tavel01::EmitADCInit() {
     AddCodeLine("enable ADC interrupt", h, "IE |= 0x20;");
     EmitInterruptRoutine(5);
   }
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!adc.alignLow) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  common::EmitAdcmStartRead(adc.alignLow);
 }
 
-void CDev_Tavel01::EmitExINTInit() {
-  if (!extInt[0].inUse && !extInt[1].inUse) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int edge = 0, polarity = 0, both = 0, ie = 0, enable = 0;
-  for (int n = 0; n < 2; ++n) {
-    const ExtIntSettings& e = extInt[n];
-    if (!e.inUse) continue;
-    const int bitMask = 1 << n;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    enable |= bitMask;
-    if (e.detection > 2) edge |= bitMask;
-    if (e.detection == 1 || e.detection == 4) polarity |= bitMask;
-    if (e.detection == 2 || e.detection == 5) both |= bitMask;
-    if (e.interrupt) {
-      ie |= bitMask;
-      EmitInterruptRoutine(n);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie != 0) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", ie));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
-}
+void CDev_Tavel01::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0"); }
 
 void CDev_Tavel01::EmitBITInit() {
   if (!bit.inUse) return;

@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "devices/common/DetectionInputs.h"
 #include "framework/Device.h"
 
 namespace tavel01 {
@@ -61,11 +62,6 @@ class CDev_Tavel01 : public CDev_Parent {
     bool inStop = false;     // carried through the record only
     int level = 0;           // 0 2.1 V, 1 2.5 V, 2 3.6 V
   };
-  struct ExtIntSettings {
-    bool inUse = false;
-    bool interrupt = false;
-    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  };
   struct TimerSettings {
     bool inUse = false;
     bool interrupt = false;
@@ -117,7 +113,7 @@ class CDev_Tavel01 : public CDev_Parent {
   AdcSettings adc;
   BitSettings bit;
   BodSettings bod;
-  ExtIntSettings extInt[2];
+  common::DetectionInput extInt[2];
   TimerSettings timer[2];
   WdtSettings wdt;
   int pciMask = 0;  // bit b enables the pin change interrupt of P1b
