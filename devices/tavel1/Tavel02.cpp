@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -35,8 +36,6 @@ const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. IN
                                  "Ext. INT1", "Timer0 INT",           "Timer2 INT", "Timer3 INT"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256"};
 const char* const kBitPeriods[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kDetections[] = {"level HIGH",  "level LOW",    "level BOTH",
-                                   "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
 const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
@@ -205,14 +204,7 @@ bool CDev_Tavel02::LoadProject() {
       bit.period &= 0x07;  // BCCR's period field
     }
     common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
-    in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-      int ch = -1;
-      if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 7) return;
-      ExtIntSettings e = extInt[ch];
-      ScanRecord(rest, "%d %d %d %d", {ch, e.use, e.interrupt, e.detection});
-      e.detection = IndexOr(e.detection, 6);
-      extInt[ch] = e;
-    });
+    common::ReadDetectionInputs(in, "EXTINT", extInt);
     in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
       int ch = -1;
       if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
@@ -274,8 +266,7 @@ bool CDev_Tavel02::SaveProject() {
     out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
     out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
     common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
-    for (int n = 0; n < 8; ++n)
-      out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
+    common::WriteDetectionInputs(out, "EXTINT", extInt);
     for (int n = 0; n < 2; ++n) {
       const I2cSettings& c = i2c[n];
       out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
@@ -354,14 +345,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzzer.use);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
-  g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 8; ++n) {
-    if (FindPinByName(Fmt("INT%d", n)) == -1) continue;
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("INT%d", n));
-    AddUseProperty(sub, extInt[n].use);
-    AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
-    AddComboProperty(sub, extInt[n].detection, kDetections, "Detection", "One of: level or edge");
-  }
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   g = AddCollapsedGroup(grid, "Ext. LVI");
   AddUseProperty(g, extLvi.use);
   AddEnableProperty("Interrupt", g, extLvi.interrupt);
@@ -449,12 +433,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) buzzer.use = on;
     else if (is("Frequency (Hz)")) ReadReal(prop, buzzer.frequency);
   }
-  if (StartsWithNoCase(parent, "INT") && At(parent, 3) >= '0' && At(parent, 3) < '8') {
-    ExtIntSettings& e = extInt[At(parent, 3) - '0'];
-    if (is("Use or not")) e.use = on;
-    else if (is("Interrupt")) e.interrupt = on;
-    else if (is("Detection")) e.detection = option;
-  }
+  common::StoreExtIntEdit(extInt, prop, "INT");
   if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
     I2cSettings& c = i2c[At(parent, 3) - '0'];
     int v;
@@ -976,35 +955,24 @@ void CDev_Tavel02::EmitBUZInit() {
 }
 
 void CDev_Tavel02::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  const common::DetectionMasks m = common::DetectionMasksOf(extInt);
+  if (!m.enable) return;
   Body f("void ExINT_init()");
   f.Open("initialize external interrupt");
-  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0;
   for (int n = 0; n < 8; ++n) {
-    const ExtIntSettings& e = extInt[n];
-    if (!e.use) continue;
-    if (FindPinBySelectedFunction(Fmt("INT%d", n)) == -1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as INT%d", n), false);
-    enab |= 1 << n;
-    const int d = e.detection;
-    if (d > 2) edge |= 1 << n;
-    if (d == 1 || d == 4) pola |= 1 << n;
-    if (d == 2 || d == 5) both |= 1 << n;
-    if (e.interrupt) {
-      if (n < 4) ie0 |= 1 << (n + 1);
-      else ie4 |= 1 << (n - 4);
-      EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
-    }
+    if (!extInt[n].use) continue;
+    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
+    if (extInt[n].interrupt) EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
   }
-  f.Code(Fmt("EIEDGE = 0x%02X;", edge), "level / edge");
-  f.Code(Fmt("EIPOLA = 0x%02X;", pola), "polarity");
-  f.Code(Fmt("EIBOTH = 0x%02X;", both), "both polarity");
+  // INT0..3 enable in IE0 bits 1..4, INT4..7 in IE4 bits 0..3.
+  const int ie0 = (m.interrupt & 0x0F) << 1, ie4 = m.interrupt >> 4;
+  f.Code(Fmt("EIEDGE = 0x%02X;", m.edge), "level / edge");
+  f.Code(Fmt("EIPOLA = 0x%02X;", m.polarity), "polarity");
+  f.Code(Fmt("EIBOTH = 0x%02X;", m.both), "both polarity");
   f.Code("EIFLAG = 0x00;", "clear all flags");
   if (ie0) f.Code(Fmt("IE0 |= 0x%02X;", ie0), "INT. 3~0");
   if (ie4) f.Code(Fmt("IE4 |= 0x%02X;", ie4), "INT. 7~4");
-  f.Code(Fmt("EIENAB = 0x%02X;", enab), "enable INT pin");
+  f.Code(Fmt("EIENAB = 0x%02X;", m.enable), "enable INT pin");
 }
 
 void CDev_Tavel02::EmitextLviInit() {
@@ -1055,7 +1023,7 @@ void CDev_Tavel02::EmitI2CInit() {
 }
 
 namespace {
-bool CaptureReady(const CDev_Tavel02::ExtIntSettings& e) { return e.use && e.interrupt; }
+bool CaptureReady(const common::DetectionInput& e) { return e.use && e.interrupt; }
 }  // namespace
 
 void CDev_Tavel02::EmitTimer0Init() {

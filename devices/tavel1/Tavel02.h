@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
@@ -28,11 +29,6 @@ class CDev_Tavel02 : public CDev_Parent {
     double frequency = 0.0;  // Hz; the search replaces it by the achieved one
     int count = 0;           // computed
     int divisor = 0;         // computed: 32, 64, 128 or 256
-  };
-  struct ExtIntSettings {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // level high/low/both, edge rising/falling/both
   };
   struct I2cSettings {
     bool use = false;
@@ -127,7 +123,7 @@ class CDev_Tavel02 : public CDev_Parent {
   AdcSettings adc;
   BitSettings bit;
   BuzzerSettings buzzer;
-  ExtIntSettings extInt[8];
+  common::DetectionInput extInt[8];
   I2cSettings i2c[2];
   common::PinEnableSpi spi;
   TimerSettings timer[5];
