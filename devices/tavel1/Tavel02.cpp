@@ -711,92 +711,81 @@ void CDev_Tavel02::BestFitBaud(double fx, int channel) {
   if (channel >= 0 && channel <= 1) common::FitUartChannel(uart[channel], fx, true);
 }
 
+namespace {
+
+using TimerSettings = CDev_Tavel02::TimerSettings;
+
+// The search of one timer on `divisors` (n = 4 .. nHigh) for its period held to [lowest,
+// highest] seconds: the count and the achieved period are written back.
+Tavel02PeriodFit FitPeriod(TimerSettings& t, double fx, std::span<const int> divisors, int nHigh, double lowest,
+                           double highest) {
+  const double s = std::min(std::max(t.period / 1000, lowest), highest);
+  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, divisors, 4, nHigh);
+  t.count = r.n - 1;
+  t.period = r.period * 1000;
+  return r;
+}
+
+// The PWM duty count for a period of n counts, and the duty it gives.
+void FitDuty(TimerSettings& t, int n) {
+  t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), n);
+  t.duty = (t.dutyCount + 1.0) / n * 100;
+}
+
+// A timer counting an external input counts the typed TDR; no search re-derives its period.
+void CountTdr(TimerSettings& t) {
+  t.count = t.tdr;
+  t.period = AsSaved(t.period);
+}
+
+}  // namespace
+
 void CDev_Tavel02::BestFitTimer0(double fx) {
   TimerSettings& t = timer[0];
   if (t.external) {
     t.prescaler = 7;
-    t.count = t.tdr;
-    t.period = AsSaved(t.period);  // no search re-derives it
+    CountTdr(t);
     return;
   }
   const int top = t.wide ? 0xFFFF : 0xFF;
-  double s = t.period / 1000;
-  if (s < 8 / fx) s = 8 / fx;
-  if (s > (top + 1.0) * 4096 / fx) s = (top + 1.0) * 4096 / fx;
-  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer0Divisors, 4, top + 1);
-  t.prescaler = r.divisorIndex;
-  t.count = r.n - 1;
-  t.period = r.period * 1000;
+  t.prescaler = FitPeriod(t, fx, kTimer0Divisors, top + 1, 8 / fx, (top + 1.0) * 4096 / fx).divisorIndex;
 }
 
 void CDev_Tavel02::BestFitTimer1(double fx) {
   TimerSettings& t = timer[1];
   if (t.function == 2) {
-    double s = t.period / 1000;
-    if (s < 4 / fx) s = 4 / fx;
-    if (s > 16384 / fx) s = 16384 / fx;
     static const int kOrder[] = {16, 2, 1};
-    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kOrder, 4, 1024);
+    Tavel02PeriodFit r = FitPeriod(t, fx, kOrder, 1024, 4 / fx, 16384 / fx);
     t.prescaler = 2 - r.divisorIndex;
-    t.count = r.n - 1;
-    t.period = r.period * 1000;
-    t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), r.n);
-    t.duty = (t.dutyCount + 1.0) / r.n * 100;
-    return;
-  }
-  if (t.external) {
+    FitDuty(t, r.n);
+  } else if (t.external) {
     t.prescaler = 3;
     const TimerSettings& t0 = timer[0];
     if (t0.external) {
-      t.count = t.tdr;
-      t.period = AsSaved(t.period);  // no search re-derives it
+      CountTdr(t);
       return;
     }
-    const int p = kTimer0Divisors[IndexOr(t0.prescaler, 7)];
-    double s = t.period / 1000;
-    if (s < 4.0 * p / fx) s = 4.0 * p / fx;
-    if (s > 256.0 * p / fx) s = 256.0 * p / fx;
-    const int one[] = {p};
-    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, one, 4, 256);
-    t.count = r.n - 1;
-    t.period = r.period * 1000;
-    return;
+    const int one[] = {kTimer0Divisors[IndexOr(t0.prescaler, 7)]};
+    FitPeriod(t, fx, one, 256, 4.0 * one[0] / fx, 256.0 * one[0] / fx);
+  } else {
+    t.prescaler = FitPeriod(t, fx, kTimer1Divisors, 256, 4 / fx, 4096 / fx).divisorIndex;
   }
-  double s = t.period / 1000;
-  if (s < 4 / fx) s = 4 / fx;
-  if (s > 4096 / fx) s = 4096 / fx;
-  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer1Divisors, 4, 256);
-  t.prescaler = r.divisorIndex;
-  t.count = r.n - 1;
-  t.period = r.period * 1000;
 }
 
 void CDev_Tavel02::BestFitTimer(int n, double fx) {
   if (n < 2 || n > 4) return;
   TimerSettings& t = timer[n];
-  double s = t.period / 1000;
-  if (s < 4 / fx) s = 4 / fx;
-  if (s > 134217728 / fx) s = 134217728 / fx;
   if (t.function == 2) {
     static const int kDescending[] = {2048, 1024, 256, 64, 16, 8, 4, 1};
-    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kDescending, 4, 65536);
+    Tavel02PeriodFit r = FitPeriod(t, fx, kDescending, 65536, 4 / fx, 134217728 / fx);
     t.prescaler = 7 - r.divisorIndex;
-    t.count = r.n - 1;
-    t.period = r.period * 1000;
-    t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), r.n);
-    t.duty = (t.dutyCount + 1.0) / r.n * 100;
-    return;
-  }
-  if (t.external) {
+    FitDuty(t, r.n);
+  } else if (t.external) {
     t.prescaler = 0;
-    t.count = t.tdr;
-    t.period = AsSaved(t.period);  // no search re-derives it
-    return;
+    CountTdr(t);
+  } else {
+    t.prescaler = FitPeriod(t, fx, kTimer2Divisors, 65536, 4 / fx, 134217728 / fx).divisorIndex;
   }
-  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer2Divisors, 4, 65536);
-  t.prescaler = r.divisorIndex;
-  t.count = r.n - 1;
-  t.period = r.period * 1000;
 }
 
 
