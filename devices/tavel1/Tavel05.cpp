@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/SpiBlocks.h"
@@ -886,52 +887,43 @@ void CDev_Tavel05::EmitPortInit() {
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
     AddCodeLine(nullptr, h, nullptr);
   }
-  AddCodeLine("Set port functions", h, nullptr);
-  struct Select {
-    const char* statement;
-    const char* comment;
-    std::vector<const char*> names;
-    std::vector<int> values;
-  };
-  const Select selects[] = {
-      {"P0FSRH",
+  const common::PortFunctionSelect selects[] = {
+      {"P0FSRH = 0x%02X;",
        "P0 selection High",
-       {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB", ""},
-       {0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, -1}},
-      {"P0FSRL",
+       {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB"},
+       {0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
+      {"P0FSRL = 0x%02X;",
        "P0 selection Low",
-       {"SEG25", "AN2", "PWM4BA", "SEG26", "AN1", "PWM4AB", "AVREF", "AN0", "T4O", "PWM4AA", "T3O", ""},
-       {0x20, 0x40, 0x60, 0x08, 0x10, 0x18, 0x02, 0x04, 0x06, 0x06, 0x01, -1}},
-      {"P1FSRH",
+       {"SEG25", "AN2", "PWM4BA", "SEG26", "AN1", "PWM4AB", "AVREF", "AN0", "T4O", "PWM4AA", "T3O"},
+       {0x20, 0x40, 0x60, 0x08, 0x10, 0x18, 0x02, 0x04, 0x06, 0x06, 0x01}},
+      {"P1FSRH = 0x%02X;",
        "P1 selection High",
-       {"SEG21", "AN6", "SEG20", "AN7", "SCK2", "SEG19", "AN8", "MiSo2", "SEG18", "AN9", "MoSi2", ""},
-       {0x40, 0x80, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, -1}},
-      {"P1FSRL",
+       {"SEG21", "AN6", "SEG20", "AN7", "SCK2", "SEG19", "AN8", "MiSo2", "SEG18", "AN9", "MoSi2"},
+       {0x40, 0x80, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
+      {"P1FSRL = 0x%02X;",
        "P1 selection Low",
        {"SEG17", "AN10", "BUZO", "SEG16", "AN11", "T1O", "PWM1O", "SEG15", "AN12", "T2O", "PWM2O", "SEG14", "AN13",
-        "RXD1", "SCL1", "MiSo1", ""},
-       {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x30, 0x04, 0x08, 0x0C, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03, -1}},
-      {"P2FSRH", "P2 selection High", {"SEG6", "SEG7", "SEG8", "SEG9", ""}, {0x08, 0x04, 0x02, 0x01, -1}},
-      {"P2FSRL",
+        "RXD1", "SCL1", "MiSo1"},
+       {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x30, 0x04, 0x08, 0x0C, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
+      {"P2FSRH = 0x%02X;", "P2 selection High", {"SEG6", "SEG7", "SEG8", "SEG9"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P2FSRL = 0x%02X;",
        "P2 selection Low",
-       {"SEG10", "SEG11", "SEG12", "AN15", "SCK1", "SEG13", "AN14", "TXD1", "SDA1", "MoSi1", ""},
-       {0x20, 0x10, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03, -1}},
-      {"P3FSR",
+       {"SEG10", "SEG11", "SEG12", "AN15", "SCK1", "SEG13", "AN14", "TXD1", "SDA1", "MoSi1"},
+       {0x20, 0x10, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
+      {"P3FSR = 0x%02X;",
        "P3 selection",
-       {"COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1", "COM4", "SEG2", "COM5", "SEG3", "COM6", "SEG4", "COM7", "SEG5",
-        ""},
-       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01, -1}},
-      {"P4FSR",
+       {"COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1", "COM4", "SEG2", "COM5", "SEG3", "COM6", "SEG4", "COM7", "SEG5"},
+       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+      {"P4FSR = 0x%02X;",
        "P4 selection",
-       {"VLC0", "VLC1", "SCK0", "VLC2", "TXD0", "SDA0", "MoSi0", "VLC3", "RXD0", "SCL0", "MiSo0", ""},
-       {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02, 0x02, 0x02, -1}},
-      {"P5FSR",
+       {"VLC0", "VLC1", "SCK0", "VLC2", "TXD0", "SDA0", "MoSi0", "VLC3", "RXD0", "SCL0", "MiSo0"},
+       {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02, 0x02, 0x02}},
+      {"P5FSR = 0x%02X;",
        "P5 selection",
-       {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout", ""},
-       {0x20, 0x08, 0x10, 0x10, 0x04, 0x01, -1}},
+       {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout"},
+       {0x20, 0x08, 0x10, 0x10, 0x04, 0x01}},
   };
-  for (const Select& s : selects)
-    AddCodeLine(s.comment, h, Fmt("%s = 0x%02X;", s.statement, PinFunctionMask(s.names, s.values)));
+  common::EmitPortFunctionSelects(*this, "void port_init()", selects);
 }
 
 void CDev_Tavel05::EmitClockInit() {
