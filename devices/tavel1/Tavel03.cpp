@@ -59,12 +59,6 @@ constexpr int kVecExt2 = 5, kVecExt3 = 6, kVecTimer0 = 7, kVecAdc = 11, kVecWt =
 
 std::string Real6(double v) { return Fmt("%.6lf", v); }
 
-// Index 0..3 of a sub-group named "<prefix><digit>..." (case-insensitive prefix), or -1.
-int UnitIndex(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || !StartsWithNoCase(name, prefix)) return -1;
-  char c = name[prefix.size()];
-  return (c >= '0' && c <= '3') ? c - '0' : -1;
-}
 
 }  // namespace
 
@@ -287,7 +281,7 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
       else if (EqualsNoCase(name, "Data align (12bit)")) adcAlignRight = flag;
       else if (EqualsNoCase(name, "External trigger")) adcTrigger = index;
       else if (EqualsNoCase(name, "Sampling Freq.")) adcSampling = index;
-    } else if (int n = UnitIndex(group, "INT"); n >= 0) {
+    } else if (int n = StartsWithNoCase(group, "INT") ? ChannelDigit(group, 3, 4) : -1; n >= 0) {
       if (EqualsNoCase(name, "Use or not")) extInt[n].use = flag;
       else if (EqualsNoCase(name, "Interrupt")) extInt[n].interrupt = flag;
       else if (EqualsNoCase(name, "Detection")) extInt[n].detection = index;
@@ -306,7 +300,7 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
           i2cDutyAchieved = false;
         }
       }
-    } else if (int n = UnitIndex(group, "Timer"); n >= 0) {
+    } else if (int n = StartsWithNoCase(group, "Timer") ? ChannelDigit(group, 5, 4) : -1; n >= 0) {
       Timer& t = timers[n];
       if (EqualsNoCase(name, "Use or not")) t.use = flag;
       else if (EqualsNoCase(name, "Interrupt")) t.interrupt = flag;
@@ -365,8 +359,8 @@ bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < group->GetSubItemsCount(); ++s) {
         CGridProperty* sub = group->GetSubItem(s);
-        int n = UnitIndex(sub->GetName(), "Timer");
-        if (n < 0) continue;
+        int n = ChannelDigit(sub->GetName(), 5, 4);
+        if (n < 0 || !StartsWithNoCase(sub->GetName(), "Timer")) continue;
         SetItemText(sub, 2, Real6(timers[n].periodMs));
         SetItemText(sub, 3, Real6(1000.0 / timers[n].periodMs));
       }
