@@ -1,8 +1,7 @@
 #include "devices/tavel1/LcdPllPart.h"
 
-#include <vector>
-
 #include "devices/common/ClockRecords.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -215,45 +214,32 @@ bool LcdPllPart::GenerateCode() {
 
 void LcdPllPart::EmitSelectsFromP2(bool sckInputFreesP5) {
   const FuncHeader h("void port_init()");
-  struct Select {
-    const char* statement;
-    const char* comment;
-    std::vector<const char*> names;
-    std::vector<int> values;
-    bool sckBits = false;  // bits 4..3 are SCK's
-  };
-  const Select selects[] = {
-      {"P2FSR",
+  const common::PortFunctionSelect selects[] = {
+      {"P2FSR = 0x%02X;",
        "P2 selection",
        {"COM7", "SEG5", "COM6", "SEG4", "COM5", "SEG3", "COM4", "SEG2", "COM3", "SEG1", "COM2", "SEG0", "COM1", "COM0"},
        {0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01}},
-      {"P3FSR",
-       "P3 selection",
-       {"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"},
-       {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
-      {"P4FSR",
-       "P4 selection",
-       {"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"},
-       {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
-      {"P5FSRH",
+      {"P3FSR = 0x%02X;", "P3 selection", {"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}, {}},
+      {"P4FSR = 0x%02X;", "P4 selection", {"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}, {}},
+      {"P5FSRH = 0x%02X;",
        "P5 selection High",
        {"So", "SEG29", "SCK", "SEG28", "TXD", "SEG27", "T0o", "SEG26"},
-       {0x20, 0x40, 0x08, 0x10, 0x18, 0x04, 0x01, 0x02},
-       true},
-      {"P5FSRL", "P5 selection Low", {"SEG25", "SEG24", "SEG23", "SEG22"}, {0x08, 0x04, 0x02, 0x01}},
-      {"P6FSR", "P6 selection", {"SXout", "SXin", "Xin", "Xout"}, {0x08, 0x04, 0x02, 0x01}},
+       {0x20, 0x40, 0x08, 0x10, 0x18, 0x04, 0x01, 0x02}},
+      {"P5FSRL = 0x%02X;", "P5 selection Low", {"SEG25", "SEG24", "SEG23", "SEG22"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P6FSR = 0x%02X;", "P6 selection", {"SXout", "SXin", "Xin", "Xout"}, {0x08, 0x04, 0x02, 0x01}},
   };
-  for (const Select& s : selects) {
-    int mask = PinFunctionMask(s.names, s.values);
-    // Without any SCK pin bits 4..3 stay as set, since a selected TXD or SEG28 owns them then.
-    if (sckInputFreesP5 && s.sckBits) {
+  for (const common::PortFunctionSelect& s : selects) {
+    int mask = s.values.empty() ? PinFunctionMask(s.names) : PinFunctionMask(s.names, s.values);
+    // Bits 4..3 of P5FSRH are SCK's. Without any SCK pin they stay as set, since a selected TXD
+    // or SEG28 owns them then.
+    if (sckInputFreesP5 && &s == &selects[3]) {
       int sck = FindPinBySelectedFunction("SCK");
       if (sck != -1) {
         const pinStruct* p = GetPin(sck);
         if (p && p->direction == 0) mask &= 0xE7;
       }
     }
-    AddCodeLine(s.comment, h, Fmt("%s = 0x%02X;", s.statement, mask));
+    AddCodeLine(s.comment, h, Fmt(s.statement, mask));
   }
 }
 
