@@ -297,7 +297,9 @@ bool CDev_Tavel02::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel02::WriteClock(CDataWriter* out) { return common::WriteClockRecord3(out, clockSource, pllIndex, extFrequency); }
+bool CDev_Tavel02::WriteClock(CDataWriter* out) {
+  return common::WriteClockRecord3(out, clockSource, pllIndex, extFrequency);
+}
 
 // ======================================================================================
 // Property groups
@@ -793,32 +795,6 @@ void CDev_Tavel02::BestFitTimer(int n, double fx) {
 // Emitters
 // ======================================================================================
 
-namespace {
-
-// One function's lines, as the emitters add them.
-class Body {
- public:
-  explicit Body(std::string header) : header_(std::move(header)) {}
-  void Code(const std::string& statement, const char* comment) {
-    AddCodeLine(comment, FuncHeader(header_), statement);
-  }
-  void Code(const std::string& statement, const std::string& comment) {
-    AddCodeLine(comment, FuncHeader(header_), statement);
-  }
-  void Statement(const std::string& statement) { AddCodeLine(nullptr, FuncHeader(header_), statement); }
-  void Comment(const std::string& comment) { AddCodeLine(comment, FuncHeader(header_), nullptr); }
-  void Empty() { AddCodeLine(nullptr, FuncHeader(header_), nullptr); }
-  // Prototype, call in "void main()" and the comment as the first line.
-  void Open(const std::string& comment) { OpenInitFunction(FuncHeader(header_), comment); }
-  // Prototype only: a helper the application calls itself.
-  void Declare(const std::string& comment) { DeclareFunction(header_, comment); }
-
- private:
-  std::string header_;
-};
-
-}  // namespace
-
 bool CDev_Tavel02::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
@@ -840,43 +816,43 @@ bool CDev_Tavel02::GenerateCode() {
 }
 
 void CDev_Tavel02::EmitPortInit() {
-  Body f("void port_init()");
-  f.Open("initialize ports");
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
   for (int p = 0; p <= 5; ++p) {
     PortMasks m = PortMasksOf(*this, p);
-    f.Code(Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
-    f.Code(Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
-    f.Code(Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
-    f.Code(Fmt("P%XDB = 0x%02X;", p, m.debounce), "debounce");
-    f.Code(Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    f.Empty();
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+    AddCodeLine(nullptr, h, nullptr);
   }
-  f.Comment("Set port function");
+  AddCodeLine("Set port function", h, nullptr);
   int psr2 = 0;
   for (int n = 0; n < 8; ++n)
     if (FindPinBySelectedFunction(Fmt("AN%d", n)) != -1) psr2 |= 1 << n;
-  f.Code(Fmt("PSR2 = 0x%02X;", psr2), "AN7 ~ AN0");
+  AddCodeLine("AN7 ~ AN0", h, Fmt("PSR2 = 0x%02X;", psr2));
 }
 
 void CDev_Tavel02::EmitClockInit() {
-  Body f("void clock_init()");
+  const FuncHeader h("void clock_init()");
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   const int pll = IndexOr(pllIndex, kPllCount);
   if (clockSource == 0) {
-    f.Comment("4MHz ring OSC.");
-    f.Comment("Nothing to do for the default clock");
+    AddCodeLine("4MHz ring OSC.", h, nullptr);
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
     return;
   }
   std::vector<common::CodeLine> select;
   if (clockSource == 1) {
-    f.Comment("external clock");
+    AddCodeLine("external clock", h, nullptr);
     RequirePinFunction("Xin", "OSC");
     RequirePinFunction("Xout", "OSC");
     select.push_back({"SCCR = 0x81;", "External clock"});
   } else if (clockSource == 2) {
-    f.Comment(Fmt("PLL clock (%sHz)", kPll[pll].text));
+    AddCodeLine(Fmt("PLL clock (%sHz)", kPll[pll].text), h, nullptr);
     RequirePinFunction("SXIN", "OSC");
     RequirePinFunction("SXOUT", "OSC");
     select.push_back({Fmt("PLLCR = 0x%02X;", kPll[pll].pllcr), "set PLL divider"});
@@ -887,67 +863,67 @@ void CDev_Tavel02::EmitClockInit() {
 
 void CDev_Tavel02::EmitADCInit() {
   if (!adc.use) return;
-  Body f("void ADC_init()");
-  f.Open("initialize A/D convertor");
-  f.Code("ADCM = 0x00;", "setting");
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, "ADCM = 0x00;");
   const int sampling = adc.sampling & 0x07;
   const int trigger = IndexOr(adc.trigger, 9);
   const int adcm2 = trigger == 0 ? sampling : (((trigger - 1) << 4) | 0x80 | sampling);
-  f.Code(Fmt("ADCM2 = 0x%02X;", adcm2), "trigger source, frequency");
-  f.Code("ADCSH = 0x03;", "Sample & Hold time > 1");
+  AddCodeLine("trigger source, frequency", h, Fmt("ADCM2 = 0x%02X;", adcm2));
+  AddCodeLine("Sample & Hold time > 1", h, "ADCSH = 0x03;");
   if (adc.interrupt) {
-    f.Code("IE2 |= 0x20;", "enable ADC interrupt");
+    AddCodeLine("enable ADC interrupt", h, "IE2 |= 0x20;");
     EmitInterruptRoutine(17);
   }
-  Body start("void ADC_start(unsigned char ch)");
-  start.Declare("start A/D convertor");
-  start.Comment("start A/D convertor");
-  start.Code("ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
-  start.Code("ADCM |= 0x40;", "start ADC");
-  Body read("unsigned char ADC_read()");
-  read.Declare("read A/D convertor");
-  read.Comment("read A/D convertor");
-  read.Statement("unsigned char adcVal;");
-  read.Statement("");
-  read.Code("while(!(ADCM & 0x10));", "wait ADC busy");
-  read.Code("adcVal = ADCR;", "read ADC");
-  read.Code("ADCM &= ~0x40;", "stop ADC");
-  read.Statement("return\tadcVal;");
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  AddCodeLine("start A/D convertor", start, nullptr);
+  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
+  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+  const FuncHeader read("unsigned char ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned char adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = ADCR;");
+  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
 }
 
 void CDev_Tavel02::EmitBITInit() {
   if (!bit.use) return;
-  Body f("void BIT_init()");
-  f.Open("initialize Basic interval timer");
-  f.Code(Fmt("BCCR = 0x%02X;", bit.period & 0x07), "setting");
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", bit.period & 0x07));
   if (bit.interrupt) {
-    f.Code("IE3 |= 0x08;", "Enable BIT interrupt");
+    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x08;");
     EmitInterruptRoutine(21);
   }
 }
 
 void CDev_Tavel02::EmitBUZInit() {
   if (!buzzer.use) return;
-  Body f("void BUZ_init()");
-  f.Open("initialize Buzzer");
-  f.Comment(Fmt("Frequency (Hz) = %lf", buzzer.frequency));
+  const FuncHeader h("void BUZ_init()");
+  OpenInitFunction(h, "initialize Buzzer");
+  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzer.frequency), h, nullptr);
   int code = 3;
   if (buzzer.divisor == 32) code = 0;
   else if (buzzer.divisor == 64) code = 1;
   else if (buzzer.divisor == 128) code = 2;
-  f.Code(Fmt("BUZCR = 0x%02X;", code * 2), "clock source");
-  f.Code(Fmt("BUZDR = 0x%02X;", buzzer.count & 0xFF), "count value");
-  Body onOff("void BUZ_OnOff(unsigned char On)");
-  onOff.Declare("Buzzer ON(On=1) / OFF(On=0)");
-  onOff.Comment("Buzzer ON(On=1) / OFF(On=0)");
-  onOff.Code("BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", code * 2));
+  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", buzzer.count & 0xFF));
+  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
+  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
+  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
+  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
 }
 
 void CDev_Tavel02::EmitExINTInit() {
   const common::DetectionMasks m = common::DetectionMasksOf(extInt);
   if (!m.enable) return;
-  Body f("void ExINT_init()");
-  f.Open("initialize external interrupt");
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
   for (int n = 0; n < 8; ++n) {
     if (!extInt[n].use) continue;
     RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
@@ -955,56 +931,56 @@ void CDev_Tavel02::EmitExINTInit() {
   }
   // INT0..3 enable in IE0 bits 1..4, INT4..7 in IE4 bits 0..3.
   const int ie0 = (m.interrupt & 0x0F) << 1, ie4 = m.interrupt >> 4;
-  f.Code(Fmt("EIEDGE = 0x%02X;", m.edge), "level / edge");
-  f.Code(Fmt("EIPOLA = 0x%02X;", m.polarity), "polarity");
-  f.Code(Fmt("EIBOTH = 0x%02X;", m.both), "both polarity");
-  f.Code("EIFLAG = 0x00;", "clear all flags");
-  if (ie0) f.Code(Fmt("IE0 |= 0x%02X;", ie0), "INT. 3~0");
-  if (ie4) f.Code(Fmt("IE4 |= 0x%02X;", ie4), "INT. 7~4");
-  f.Code(Fmt("EIENAB = 0x%02X;", m.enable), "enable INT pin");
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("IE0 |= 0x%02X;", ie0));
+  if (ie4) AddCodeLine("INT. 7~4", h, Fmt("IE4 |= 0x%02X;", ie4));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
 }
 
 void CDev_Tavel02::EmitextLviInit() {
   if (!extLvi.use) return;
-  Body f("void extLvi_init()");
-  f.Open("initialize ext. low voltage detection");
+  const FuncHeader h("void extLvi_init()");
+  OpenInitFunction(h, "initialize ext. low voltage detection");
   static const int kCodes[] = {0x05, 0x03, 0x07};
-  f.Code(Fmt("EXTLVIC = 0x%02X;", kCodes[IndexOr(extLvi.detection, 3)]), "setting");
+  AddCodeLine("setting", h, Fmt("EXTLVIC = 0x%02X;", kCodes[IndexOr(extLvi.detection, 3)]));
   if (extLvi.interrupt) {
-    f.Code("IE3 |= 0x20;", "Enable LVI interrupt");
+    AddCodeLine("Enable LVI interrupt", h, "IE3 |= 0x20;");
     EmitInterruptRoutine(23);
   }
 }
 
 void CDev_Tavel02::EmitI2CInit() {
   if (!i2c[0].use && !i2c[1].use) return;
-  Body f("void I2C_init()");
-  f.Open("initialize I2C interface");
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
   bool written = false;
   for (int c = 0; c < 2; ++c) {
     const I2cSettings& s = i2c[c];
     if (!s.use) continue;
-    if (written) f.Empty();
+    if (written) AddCodeLine(nullptr, h, nullptr);
     written = true;
     if (s.master) {
-      f.Comment(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.frequency));
-      f.Comment(Fmt("High duty = %lf(%%)", s.duty));
-      f.Code(Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF), "low count");
-      f.Code(Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF), "high count");
+      AddCodeLine(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.frequency), h, nullptr);
+      AddCodeLine(Fmt("High duty = %lf(%%)", s.duty), h, nullptr);
+      AddCodeLine("low count", h, Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF));
+      AddCodeLine("high count", h, Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF));
     } else {
-      f.Comment(Fmt("I2C%d Slave", c));
-      f.Code(Fmt("I2CSAR%d0 = 0x%02X;", c, s.address0 & 0xFE), "I2C address 0");
-      f.Code(Fmt("I2CSAR%d1 = 0x%02X;", c, s.address1 & 0xFE), "I2C address 1");
+      AddCodeLine(Fmt("I2C%d Slave", c), h, nullptr);
+      AddCodeLine("I2C address 0", h, Fmt("I2CSAR%d0 = 0x%02X;", c, s.address0 & 0xFE));
+      AddCodeLine("I2C address 1", h, Fmt("I2CSAR%d1 = 0x%02X;", c, s.address1 & 0xFE));
     }
-    f.Code(Fmt("I2CMR%d = 0x%02X;", c, (s.interrupt ? 0x58 : 0x48) + (s.master ? 0x04 : 0)), "setting");
+    AddCodeLine("setting", h, Fmt("I2CMR%d = 0x%02X;", c, (s.interrupt ? 0x58 : 0x48) + (s.master ? 0x04 : 0)));
     if (FindPinBySelectedFunction(Fmt("SDA%d", c)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", c)) == -1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", c, c, c), false);
     if (s.interrupt) {
       if (c == 0) {
-        f.Code("IE1 |= 0x08;", "Enable I2C0 interrupt");
+        AddCodeLine("Enable I2C0 interrupt", h, "IE1 |= 0x08;");
         EmitInterruptRoutine(9);
       } else {
-        f.Code("IE3 |= 0x10;", "Enable I2C1 interrupt");
+        AddCodeLine("Enable I2C1 interrupt", h, "IE3 |= 0x10;");
         EmitInterruptRoutine(22);
       }
     }
@@ -1018,8 +994,8 @@ bool CaptureReady(const common::DetectionInput& e) { return e.use && e.interrupt
 void CDev_Tavel02::EmitTimer0Init() {
   const TimerSettings& s = timer[0];
   if (!s.use) return;
-  Body f("void Timer0_init()");
-  f.Open("initialize Timer0");
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
   int cr;
   if (s.external) {
     cr = 0x1C;
@@ -1032,28 +1008,28 @@ void CDev_Tavel02::EmitTimer0Init() {
   const int bits = s.wide ? 16 : 8;
   auto counts = [&](int joined) {
     if (s.wide) {
-      f.Code(Fmt("T1CR = 0x%02X;", joined), "16bit");
-      f.Code(Fmt("T1DR = 0x%02X;", (s.count >> 8) & 0xFF), "period count High");
-      f.Code(Fmt("T0DR = 0x%02X;", s.count & 0xFF), "period count Low");
+      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", joined));
+      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (s.count >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", s.count & 0xFF));
     } else {
-      f.Code(Fmt("T0DR = 0x%02X;", s.count & 0xFF), "period count");
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", s.count & 0xFF));
     }
   };
   if (s.function == 0) {
-    if (!s.external) f.Comment(Fmt("%dbit timer, period = %lfmS", bits, s.period));
-    else f.Comment(Fmt("%dbit timer, use external input EC0", bits));
-    f.Code(Fmt("T0CR = 0x%02X;", cr), "timer setting");
+    if (!s.external) AddCodeLine(Fmt("%dbit timer, period = %lfmS", bits, s.period), h, nullptr);
+    else AddCodeLine(Fmt("%dbit timer, use external input EC0", bits), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
     counts(0x4C);
   } else if (s.function == 1) {
-    if (s.external) f.Comment(Fmt("%dbit capture, use external input EC0", bits));
-    else f.Comment(Fmt("%dbit capture, period = %lfmS", bits, s.period));
-    f.Code(Fmt("T0CR = 0x%02X;", cr | 0x20), "capture setting");
+    if (s.external) AddCodeLine(Fmt("%dbit capture, use external input EC0", bits), h, nullptr);
+    else AddCodeLine(Fmt("%dbit capture, period = %lfmS", bits, s.period), h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
     counts(0x5C);
     if (!CaptureReady(extInt[0])) AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
   }
-  f.Code("T0CR |= 0x01;", "clear counter");
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
   if (s.interrupt) {
-    f.Code("IE2 |= 0x01;", "Enable Timer0 interrupt");
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x01;");
     EmitInterruptRoutine(12);
   }
 }
@@ -1062,38 +1038,38 @@ void CDev_Tavel02::EmitTimer1Init() {
   const TimerSettings& s = timer[1];
   if (!s.use) return;
   const TimerSettings& t0 = timer[0];
-  Body f("void Timer1_init()");
-  f.Open("initialize Timer1");
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
   const int cr = (s.external ? 3 : (s.prescaler & 3)) * 4 + 0x02;
   const int out = FindPinBySelectedFunction("T1") != -1 ? 0x80 : 0;
   if (s.function == 0) {
-    if (!s.external) f.Comment(Fmt("8bit timer, period = %lfmS", s.period));
-    else if (!t0.external) f.Comment(Fmt("8bit timer, period = %lfmS, using Timer0 clock", s.period));
-    else f.Comment("8bit timer, using Timer0 clock");
-    f.Code(Fmt("T1CR = 0x%02X;", cr), "timer setting");
-    if (out) f.Code(Fmt("T1PWHR = 0x%02X;", out), "enable T1 output");
-    f.Code(Fmt("T1DR = 0x%02X;", s.count & 0xFF), "period count");
+    if (!s.external) AddCodeLine(Fmt("8bit timer, period = %lfmS", s.period), h, nullptr);
+    else if (!t0.external) AddCodeLine(Fmt("8bit timer, period = %lfmS, using Timer0 clock", s.period), h, nullptr);
+    else AddCodeLine("8bit timer, using Timer0 clock", h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
+    if (out) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", out));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", s.count & 0xFF));
   } else if (s.function == 1) {
-    if (!s.external) f.Comment(Fmt("8bit capture, period = %lfmS", s.period));
-    else if (t0.external) f.Comment("8bit capture, using Timer0 clock");
-    else f.Comment(Fmt("8bit capture, period = %lfmS, using Timer0 clock", s.period));
-    if (out) f.Code(Fmt("T1PWHR = 0x%02X;", out), "enable T1 output");
-    f.Code(Fmt("T1CR = 0x%02X;", cr | 0x10), "capture setting");
-    f.Code(Fmt("T1DR = 0x%02X;", s.count & 0xFF), "period count");
+    if (!s.external) AddCodeLine(Fmt("8bit capture, period = %lfmS", s.period), h, nullptr);
+    else if (t0.external) AddCodeLine("8bit capture, using Timer0 clock", h, nullptr);
+    else AddCodeLine(Fmt("8bit capture, period = %lfmS, using Timer0 clock", s.period), h, nullptr);
+    if (out) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", out));
+    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", cr | 0x10));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", s.count & 0xFF));
     if (!CaptureReady(extInt[1])) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
   } else if (s.function == 2) {
-    f.Comment(Fmt("10bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period));
-    f.Comment(Fmt("    PWM duty = %lf%%", s.duty));
+    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", s.duty), h, nullptr);
     if (FindPinBySelectedFunction("T1") == -1) RequirePinFunction("T1", "PWM1");
-    f.Code(Fmt("T1CR = 0x%02X;", (cr | 0x20) + (s.highFirst ? 0x80 : 0)), "PWM setting");
+    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", (cr | 0x20) + (s.highFirst ? 0x80 : 0)));
     const int high = (((s.count >> 8) & 3) << 2) | ((s.dutyCount >> 8) & 3) | out;
-    f.Code(Fmt("T1PWHR = 0x%02X;", high), "period & duty High");
-    f.Code(Fmt("T1PPR = 0x%02X;", s.count & 0xFF), "period Low");
-    f.Code(Fmt("T1PDR = 0x%02X;", s.dutyCount & 0xFF), "duty Low");
+    AddCodeLine("period & duty High", h, Fmt("T1PWHR = 0x%02X;", high));
+    AddCodeLine("period Low", h, Fmt("T1PPR = 0x%02X;", s.count & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", s.dutyCount & 0xFF));
   }
-  f.Code("T1CR |= 0x01;", "clear counter");
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
   if (s.interrupt) {
-    f.Code("IE2 |= 0x02;", "Enable Timer1 interrupt");
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x02;");
     EmitInterruptRoutine(13);
   }
 }
@@ -1102,8 +1078,9 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   if (t < 2 || t > 4) return;
   const TimerSettings& s = timer[t];
   if (!s.use) return;
-  Body f(Fmt("void Timer%d_init()", t));
-  f.Open(Fmt("initialize Timer%d", t));
+  const std::string hHeader = Fmt("void Timer%d_init()", t);
+  const FuncHeader h(hHeader);
+  OpenInitFunction(h, Fmt("initialize Timer%d", t));
   const int cl = s.count & 0xFF, ch = (s.count >> 8) & 0xFF;
   const int dl = s.dutyCount & 0xFF, dh = (s.dutyCount >> 8) & 0xFF;
   int port = 0, cr = 0x82;
@@ -1111,34 +1088,34 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   else cr = (s.prescaler & 7) * 4 | 0x82;
   if (FindPinBySelectedFunction(Fmt("T%d", t)) != -1) port += 0x02;
   auto counts = [&] {
-    f.Code(Fmt("T%dDRL = 0x%02X;", t, cl), "period count Low");
-    f.Code(Fmt("T%dDRH = 0x%02X;", t, ch), "period count High");
+    AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", t, cl));
+    AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", t, ch));
   };
   if (s.function == 0) {
-    if (!s.external) f.Comment(Fmt("16bit timer, period = %lfmS", s.period));
-    else f.Comment(Fmt("16bit timer, use external input EC%d", t));
-    f.Code(Fmt("T%dCR = 0x%02X;", t, cr), "timer setting");
+    if (!s.external) AddCodeLine(Fmt("16bit timer, period = %lfmS", s.period), h, nullptr);
+    else AddCodeLine(Fmt("16bit timer, use external input EC%d", t), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", t, cr));
     counts();
   } else if (s.function == 1) {
-    if (s.external) f.Comment(Fmt("16bit capture, use external input EC%d", t));
-    else f.Comment(Fmt("16bit capture, period = %lfmS", s.period));
-    f.Code(Fmt("T%dCR = 0x%02X;", t, cr | 0x20), "capture setting");
+    if (s.external) AddCodeLine(Fmt("16bit capture, use external input EC%d", t), h, nullptr);
+    else AddCodeLine(Fmt("16bit capture, period = %lfmS", s.period), h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", t, cr | 0x20));
     counts();
     if (!CaptureReady(extInt[t])) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", t, t), false);
   } else if (s.function == 2) {
-    f.Comment(Fmt("16bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period));
-    f.Comment(Fmt("    PWM duty = %lf%%", s.duty));
-    f.Code(Fmt("T%dCR = 0x%02X;", t, cr | 0x40), "PWM setting");
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", s.duty), h, nullptr);
+    AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", t, cr | 0x40));
     if (s.highFirst) port += 0x01;
-    f.Code(Fmt("PWM%dLPR = 0x%02X;", t, cl), "period count Low");
-    f.Code(Fmt("PWM%dHPR = 0x%02X;", t, ch), "period count High");
-    f.Code(Fmt("PWM%dLDR = 0x%02X;", t, dl), "duty count Low");
-    f.Code(Fmt("PWM%dHDR = 0x%02X;", t, dh), "duty count High");
+    AddCodeLine("period count Low", h, Fmt("PWM%dLPR = 0x%02X;", t, cl));
+    AddCodeLine("period count High", h, Fmt("PWM%dHPR = 0x%02X;", t, ch));
+    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", t, dl));
+    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", t, dh));
   }
-  f.Code(Fmt("T%dCR1 = 0x%02X;", t, port), "port setting");
-  f.Code(Fmt("T%dCR |= 0x01;", t), "clear counter");
+  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", t, port));
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", t));
   if (s.interrupt) {
-    f.Code(Fmt("IE2 |= 0x%02X;", 1 << t), Fmt("Enable Timer%d interrupt", t));
+    AddCodeLine(Fmt("Enable Timer%d interrupt", t), h, Fmt("IE2 |= 0x%02X;", 1 << t));
     EmitInterruptRoutine(t + 12);
   }
 }
@@ -1150,29 +1127,29 @@ void CDev_Tavel02::EmitUARTInit() {
 
 void CDev_Tavel02::EmitWDTInit() {
   if (!wdt.use) return;
-  Body f("void WDT_init()");
-  f.Open("initialize Watch-dog timer");
-  f.Code(Fmt("WDTR = 0x%02X;", wdt.wdtr & 0xFF), "period");
-  f.Code(Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80), "setting");
-  f.Statement("WDT_clear();");
+  const FuncHeader h("void WDT_init()");
+  OpenInitFunction(h, "initialize Watch-dog timer");
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.wdtr & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80));
+  AddCodeLine(nullptr, h, "WDT_clear();");
   if (!wdt.reset) {
-    f.Code("IE3 |= 0x04;", "Enable WDT interrupt");
+    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x04;");
     EmitInterruptRoutine(20);
   }
-  Body clear("void WDT_clear()");
-  clear.Declare("Clear Watch-dog timer");
-  clear.Code("WDTMR |= 0x20;", "Clear Watch-dog timer");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }
 
 void CDev_Tavel02::EmitWTInit() {
   if (!wt.use) return;
-  Body f("void WT_init()");
-  f.Open("initialize Watch timer");
-  f.Code(Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)), "setting");
-  f.Code(Fmt("WTR = 0x%02X;", wt.wtr & 0x7F), "set duty");
-  f.Code("WTR |= 0x80;", "clear WT");
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)));
+  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wt.wtr & 0x7F));
+  AddCodeLine("clear WT", h, "WTR |= 0x80;");
   if (wt.interrupt) {
-    f.Code("IE3 |= 0x02;", "Enable WT interrupt");
+    AddCodeLine("Enable WT interrupt", h, "IE3 |= 0x02;");
     EmitInterruptRoutine(19);
   }
 }
@@ -1195,16 +1172,16 @@ CDev_Tavel02::IrRegisters CDev_Tavel02::ComputeIr() {
 
 void CDev_Tavel02::EmitIRInit() {
   if (!ir.use) return;
-  Body f("void IR_init()");
-  f.Open("initialize IR receiver");
+  const FuncHeader h("void IR_init()");
+  OpenInitFunction(h, "initialize IR receiver");
   const IrRegisters r = ComputeIr();
-  f.Code(Fmt("IRC_PRES0 = 0x%02X;", r.prescaler & 0xFF), "prescaler low");
-  f.Code(Fmt("IRC_PRES1 = 0x%02X;", (r.prescaler >> 8) & 0xFF), "prescaler high");
-  f.Code(Fmt("IRC_FRMP0 = 0x%02X;", r.frame & 0xFF), "frame period low");
-  f.Code(Fmt("IRC_FRMP1 = 0x%02X;", (r.frame >> 8) & 0xFF), "frame period high");
-  f.Code(Fmt("IRC_CONF = 0x%02X;", r.conf), "configuration");
+  AddCodeLine("prescaler low", h, Fmt("IRC_PRES0 = 0x%02X;", r.prescaler & 0xFF));
+  AddCodeLine("prescaler high", h, Fmt("IRC_PRES1 = 0x%02X;", (r.prescaler >> 8) & 0xFF));
+  AddCodeLine("frame period low", h, Fmt("IRC_FRMP0 = 0x%02X;", r.frame & 0xFF));
+  AddCodeLine("frame period high", h, Fmt("IRC_FRMP1 = 0x%02X;", (r.frame >> 8) & 0xFF));
+  AddCodeLine("configuration", h, Fmt("IRC_CONF = 0x%02X;", r.conf));
   if (ir.interrupt) {
-    f.Code("IE0 |= 0x01;", "Enable IR interrupt");
+    AddCodeLine("Enable IR interrupt", h, "IE0 |= 0x01;");
     EmitInterruptRoutine(0);
   }
 }
