@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/DetectionInputs.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -596,19 +597,7 @@ void CDev_Tavel01::EmitBODInit() {
 }
 
 void CDev_Tavel01::EmitWDTInit() {
-  if (!wdt.inUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.wdtr & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdt.reset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE1 |= 0x20;");
-    EmitInterruptRoutine(11);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
+  common::EmitWdtInit(*this, wdt.inUse, wdt.reset, false, wdt.wdtr, {"IE1", 0x20, 11});
 }
 
 void CDev_Tavel01::EmitTimerInit(int n) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/common/BitWdt.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UctrlUartChannels.h"
 #include "devices/tavel1/Tavel1Blocks.h"
@@ -903,20 +905,7 @@ void CDev_Tavel02::EmitBITInit() {
 }
 
 void CDev_Tavel02::EmitBUZInit() {
-  if (!buzzer.use) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzer.frequency), h, nullptr);
-  int code = 3;
-  if (buzzer.divisor == 32) code = 0;
-  else if (buzzer.divisor == 64) code = 1;
-  else if (buzzer.divisor == 128) code = 2;
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", code * 2));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", buzzer.count & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+  common::EmitBUZInit(buzzer.use, buzzer.frequency, buzzer.divisor, buzzer.count);
 }
 
 void CDev_Tavel02::EmitExINTInit() {
@@ -1126,19 +1115,7 @@ void CDev_Tavel02::EmitUARTInit() {
 }
 
 void CDev_Tavel02::EmitWDTInit() {
-  if (!wdt.use) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.wdtr & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdt.reset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x04;");
-    EmitInterruptRoutine(20);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
+  common::EmitWdtInit(*this, wdt.use, wdt.reset, false, wdt.wdtr, {"IE3", 0x04, 20});
 }
 
 void CDev_Tavel02::EmitWTInit() {
