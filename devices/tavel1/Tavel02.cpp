@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/SystemBlocks.h"
@@ -821,15 +823,12 @@ void CDev_Tavel02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 5; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks masks[6];
+  for (int p = 0; p <= 5; ++p) masks[p] = PortMasksOf(*this, p);
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"},
+      {3, "debounce", "P3DB = 0x%02X;"}, {4, "debounce", "P4DB = 0x%02X;"}, {5, "debounce", "P5DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, masks, kDebounce);
   AddCodeLine("Set port function", h, nullptr);
   int psr2 = 0;
   for (int n = 0; n < 8; ++n)
@@ -877,11 +876,7 @@ void CDev_Tavel02::EmitADCInit() {
     AddCodeLine("enable ADC interrupt", h, "IE2 |= 0x20;");
     EmitInterruptRoutine(17);
   }
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+  common::EmitAdcmStart();
   const FuncHeader read("unsigned char ADC_read()");
   DeclareFunction(read.text(), "read A/D convertor");
   AddCodeLine("read A/D convertor", read, nullptr);
