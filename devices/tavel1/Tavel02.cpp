@@ -34,6 +34,8 @@ const PllRow kPll[17] = {
 constexpr int kPllCount = 17;
 
 const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
+// UART0 and UART1: their Rx/Tx enable bits in IE1 and their vectors.
+const common::UctrlChannelIrqs kUartIrqs[] = {{0x01, 0x02, 6, 7}, {0x10, 0x20, 10, 11}};
 
 const char* const kClockSources[] = {"4MHz Ring OSC", "External", "fSub/PLL"};
 const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. INT", "WDT INT",   "Ext. INT0",
@@ -804,15 +806,15 @@ bool CDev_Tavel02::GenerateCode() {
   EmitClockInit();
   EmitADCInit();
   EmitBITInit();
-  EmitBUZInit();
+  common::EmitBUZInit(buzzer.use, buzzer.frequency, buzzer.divisor, buzzer.count);
   EmitExINTInit();
   EmitI2CInit();
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   EmitTimer0Init();
   EmitTimer1Init();
   for (int t = 2; t <= 4; ++t) EmitTimerInit(t);
-  EmitUARTInit();
-  EmitWDTInit();
+  common::EmitUctrlUartChannels(*this, uart, {"IE1", "enable UART0~1 interrupt", kUartIrqs, true});
+  common::EmitWdtInit(*this, wdt.use, wdt.reset, false, wdt.wdtr, {"IE3", 0x04, 20});
   EmitWTInit();
   EmitextLviInit();
   EmitIRInit();
@@ -897,10 +899,6 @@ void CDev_Tavel02::EmitBITInit() {
     AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x08;");
     EmitInterruptRoutine(21);
   }
-}
-
-void CDev_Tavel02::EmitBUZInit() {
-  common::EmitBUZInit(buzzer.use, buzzer.frequency, buzzer.divisor, buzzer.count);
 }
 
 void CDev_Tavel02::EmitExINTInit() {
@@ -1102,15 +1100,6 @@ void CDev_Tavel02::EmitTimerInit(int t) {
     AddCodeLine(Fmt("Enable Timer%d interrupt", t), h, Fmt("IE2 |= 0x%02X;", 1 << t));
     EmitInterruptRoutine(t + 12);
   }
-}
-
-void CDev_Tavel02::EmitUARTInit() {
-  static const common::UctrlChannelIrqs kIrqs[] = {{0x01, 0x02, 6, 7}, {0x10, 0x20, 10, 11}};
-  common::EmitUctrlUartChannels(*this, uart, {"IE1", "enable UART0~1 interrupt", kIrqs, true});
-}
-
-void CDev_Tavel02::EmitWDTInit() {
-  common::EmitWdtInit(*this, wdt.use, wdt.reset, false, wdt.wdtr, {"IE3", 0x04, 20});
 }
 
 void CDev_Tavel02::EmitWTInit() {

@@ -144,14 +144,11 @@ class CDev_Tavel02 : public CDev_Parent {
   void EmitClockInit();
   void EmitADCInit();
   void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimerInit(int t);
-  void EmitUARTInit();
-  void EmitWDTInit();
   void EmitWTInit();
   void EmitextLviInit();
   void EmitIRInit();
