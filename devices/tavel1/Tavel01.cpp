@@ -494,10 +494,10 @@ bool CDev_Tavel01::GenerateCode() {
   EmitADCInit();
   EmitBITInit();
   EmitBODInit();
-  EmitExINTInit();
+  common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0");
   EmitTimerInit(0);
   EmitTimerInit(1);
-  EmitWDTInit();
+  common::EmitWdtInit(*this, wdt.inUse, wdt.reset, false, wdt.wdtr, {"IE1", 0x20, 11});
   return true;
 }
 
@@ -568,8 +568,6 @@ void CDev_Tavel01::EmitADCInit() {
   common::EmitAdcmStartRead(adc.alignLow);
 }
 
-void CDev_Tavel01::EmitExINTInit() { common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0"); }
-
 void CDev_Tavel01::EmitBITInit() {
   if (!bit.inUse) return;
   const FuncHeader h("void BIT_init()");
@@ -594,10 +592,6 @@ void CDev_Tavel01::EmitBODInit() {
     AddCodeLine("Enable BOD interrupt", h, "IE1 |= 0x08;");
     EmitInterruptRoutine(9);
   }
-}
-
-void CDev_Tavel01::EmitWDTInit() {
-  common::EmitWdtInit(*this, wdt.inUse, wdt.reset, false, wdt.wdtr, {"IE1", 0x20, 11});
 }
 
 void CDev_Tavel01::EmitTimerInit(int n) {

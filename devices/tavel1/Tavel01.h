@@ -104,10 +104,8 @@ class CDev_Tavel01 : public CDev_Parent {
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitExINTInit();
   void EmitBITInit();
   void EmitBODInit();
-  void EmitWDTInit();
   void EmitTimerInit(int n);
 
   AdcSettings adc;
