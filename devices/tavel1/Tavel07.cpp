@@ -18,14 +18,14 @@ const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 
 const tavel1::LcdResistorChoice kLcdResistor{"Select bias 2R", {}, nullptr, 7};
 const int kExtIntVectors[] = {1, 2};
-const tavel1::LcdPllPartInfo kPart{kPll,
-                                   static_cast<double>(0.4f),
-                                   kLcdResistor,
-                                   13,
-                                   0x03,
-                                   "bit7~6(debounce clock), bit1~0=P01~00 debounce",
-                                   kExtIntVectors,
-                                   {}};
+const tavel1::LcdPllPartInfo kPart{.pll = kPll,
+                                   .minExtMHz = static_cast<double>(0.4f),
+                                   .lcdResistor = kLcdResistor,
+                                   .extEntries = 13,
+                                   .p0Debounce = 0x03,
+                                   .p0DebounceComment = "bit7~6(debounce clock), bit1~0=P01~00 debounce",
+                                   .extIntVectors = kExtIntVectors,
+                                   .ownVectors = {}};
 
 const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};

@@ -28,14 +28,14 @@ const tavel1::VectorEntry kOwnVectors[] = {{3, "INT_Ext14()", "External interrup
                                            {17, "INT_Timer4()", "Timer4 interrupt"},
                                            {kVecAdc, "INT_ADC()", "ADC interrupt"}};
 // This part's external clock range is 0.4 .. 12 MHz exactly.
-const tavel1::LcdPllPartInfo kPart{kPll,
-                                   0.4,
-                                   kLcdResistor,
-                                   15,
-                                   0x07,
-                                   "bit7~6(debounce clock), bit2~0=P02~00 debounce",
-                                   kExtIntVectors,
-                                   kOwnVectors};
+const tavel1::LcdPllPartInfo kPart{.pll = kPll,
+                                   .minExtMHz = 0.4,
+                                   .lcdResistor = kLcdResistor,
+                                   .extEntries = 15,
+                                   .p0Debounce = 0x07,
+                                   .p0DebounceComment = "bit7~6(debounce clock), bit2~0=P02~00 debounce",
+                                   .extIntVectors = kExtIntVectors,
+                                   .ownVectors = kOwnVectors};
 
 const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
