@@ -7,7 +7,7 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/DetectionInputs.h"
-#include "devices/common/PortFunctionSelects.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/SystemBlocks.h"
@@ -825,12 +825,8 @@ void CDev_Tavel02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks masks[6];
-  for (int p = 0; p <= 5; ++p) masks[p] = PortMasksOf(*this, p);
-  static const common::PortDebounceLine kDebounce[] = {
-      {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"},
-      {3, "debounce", "P3DB = 0x%02X;"}, {4, "debounce", "P4DB = 0x%02X;"}, {5, "debounce", "P5DB = 0x%02X;"}};
-  common::EmitPortMaskLines(h, masks, kDebounce);
+  static const int kPorts[] = {0, 1, 2, 3, 4, 5};
+  common::EmitPortRegisters(*this, kPorts);
   AddCodeLine("Set port function", h, nullptr);
   int psr2 = 0;
   for (int n = 0; n < 8; ++n)
