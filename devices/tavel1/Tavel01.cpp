@@ -9,6 +9,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -505,18 +506,12 @@ void CDev_Tavel01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int debounce[3] = {};
-  for (int p = 0; p < 3; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    debounce[p] = m.debounce;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks m[3];
+  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
+  // The debounce bits of P02 and P13 sit in PSR0, not in a register of their port.
+  common::EmitPortMaskLines(h, m, {});
   AddCodeLine("Set port functions", h, nullptr);
-  int psr0 = ((debounce[0] >> 2) & 1) | (((debounce[1] >> 3) & 1) << 1);
+  int psr0 = ((m[0].debounce >> 2) & 1) | (((m[1].debounce >> 3) & 1) << 1);
   AddCodeLine("P13, P02 debounce", h, Fmt("PSR0 = 0x%02X;", psr0));
   static const char* const kPsr2[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   AddCodeLine("P1, P0 selection", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2)));
