@@ -1,5 +1,6 @@
 #include "devices/tavel1/Tavel1Blocks.h"
 
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -38,19 +39,15 @@ void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
-  for (int x = 0; x < 7; ++x) {
-    PortMasks m = PortMasksOf(dev, x);
-    // The oscillator pins of port 6 must not be pulled up.
-    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
-    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    if (x == 0) AddCodeLine(p0Comment, h, Fmt("P0DB = 0x%02X;", m.debounce & p0Debounce));
-    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks m[7];
+  for (int x = 0; x < 7; ++x) m[x] = PortMasksOf(dev, x);
+  // The oscillator pins of port 6 must not be pulled up.
+  if (clockSource == 1) m[6].pullUp &= ~0x03;
+  if (clockSource == 2) m[6].pullUp &= ~0x18;
+  m[0].debounce &= p0Debounce;
+  const common::PortDebounceLine debounce[] = {{0, p0Comment, "P0DB = 0x%02X;"},
+                                               {1, "P17~10 debounce", "P1DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, m, debounce);
   AddCodeLine("Set port functions", h, nullptr);
 }
 
