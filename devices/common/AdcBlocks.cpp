@@ -12,12 +12,16 @@ void Spacer(FuncHeader h, AdcReadSpacer spacer) {
 
 }  // namespace
 
-void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer) {
+void EmitAdcmStart() {
   const FuncHeader start("void ADC_start(unsigned char ch)");
   DeclareFunction(start.text(), "start A/D convertor");
   AddCodeLine("start A/D convertor", start, nullptr);
   AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
   AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+}
+
+void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer) {
+  EmitAdcmStart();
 
   const FuncHeader read("unsigned int ADC_read()");
   DeclareFunction(read.text(), "read A/D convertor");

@@ -17,6 +17,9 @@ enum class AdcReadSpacer {
 // is called from "void main()"). `alignRight`: the result is right-aligned ("0x0NNN"), so
 // ADC_read does not shift it.
 void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer = AdcReadSpacer::EmptyStatement);
+// "void ADC_start(unsigned char ch)" of the ADCM form alone, for a part that reads its result
+// otherwise.
+void EmitAdcmStart();
 void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer = AdcReadSpacer::EmptyStatement);
 
 }  // namespace common

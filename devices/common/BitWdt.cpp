@@ -52,7 +52,9 @@ bool BitWdt::StoreEdit(const CGridProperty* prop) {
 
 void BitWdt::Show(CGridProperty* g) const { SetItemText(g, 3, Fmt("0x%02X", count)); }
 
-void BitWdt::Emit(CDev_Parent& dev, IrqEnable irq) const {
+void BitWdt::Emit(CDev_Parent& dev, IrqEnable irq) const { EmitWdtInit(dev, use, reset, trigger, count, irq); }
+
+void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq) {
   if (!use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");

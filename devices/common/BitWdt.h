@@ -31,4 +31,7 @@ struct BitWdt {
   void Emit(CDev_Parent& dev, IrqEnable irq) const;
 };
 
+// The same "void WDT_init()" with WDT_clear for a part that keeps the settings as its own fields.
+void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq);
+
 }  // namespace common

@@ -8,11 +8,15 @@
 namespace common {
 
 void EmitChannelUartReadWrite(int usedMask, std::span<const char* const> infixes) {
+  EmitChannelUartReadWrite(usedMask, infixes, "unsigned char dat;");
+}
+
+void EmitChannelUartReadWrite(int usedMask, std::span<const char* const> infixes, const char* readDeclaration) {
   const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
   const FuncHeader read("unsigned char UART_read(unsigned char ch)");
   DeclareFunction(write.text(), "write UART");
   DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
+  AddCodeLine(nullptr, read, readDeclaration);
   AddCodeLine(nullptr, read, "");
   // One function's lines after the other's: a line for the same function as the line before
   // is placed without searching the section (the text is the same in either order).

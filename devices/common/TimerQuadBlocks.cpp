@@ -36,7 +36,7 @@ int CountLimit(const QuadTimerSettings& t) { return t.bits16 ? 65535 : 255; }
 
 // The timer-mode search of one timer: clamps the request, searches, writes back.
 void FitQuadTimerPeriod(QuadTimerSettings& t, double fx, std::span<const int> prescalers, int limit, double lower,
-                        double upper, int codeOffset) {
+                        double upper, int codeOffset, bool prescalerFirst) {
   double period = t.periodMs / 1000;
   if (period < lower) period = lower;
   if (period > upper) period = upper;
@@ -44,7 +44,8 @@ void FitQuadTimerPeriod(QuadTimerSettings& t, double fx, std::span<const int> pr
   if (fit.index < 0) return;
   t.prescalerCode = fit.index + codeOffset;
   t.count = fit.count;
-  t.periodMs = static_cast<double>(fit.count + 1) * prescalers[fit.index] / fx * 1000;
+  t.periodMs = prescalerFirst ? static_cast<double>(prescalers[fit.index]) / fx * (fit.count + 1) * 1000
+                             : static_cast<double>(fit.count + 1) * prescalers[fit.index] / fx * 1000;
 }
 
 // Reach of a table: 4 counts of its first prescaler .. (limit + 1) counts of its last.
@@ -196,13 +197,14 @@ void FitQuadTimer0(QuadTimerSettings& t, double fx, const QuadTimerTables& table
     return;
   }
   int limit = CountLimit(t);
-  FitQuadTimerPeriod(t, fx, tables.timer0, limit, Lowest(tables.timer0, fx), Highest(tables.timer0, limit, fx), 0);
+  FitQuadTimerPeriod(t, fx, tables.timer0, limit, Lowest(tables.timer0, fx), Highest(tables.timer0, limit, fx), 0,
+                     tables.prescalerFirst);
 }
 
 void FitQuadTimer1(QuadTimerSettings& t, double fx, const QuadTimerTables& tables) {
   std::span<const int> p = tables.timer1;
   if (t.function != 2) {
-    FitQuadTimerPeriod(t, fx, p, 255, Lowest(p, fx), Highest(p, 255, fx), 0);
+    FitQuadTimerPeriod(t, fx, p, 255, Lowest(p, fx), Highest(p, 255, fx), 0, tables.prescalerFirst);
     t.dutyTyped = false;
     return;
   }
@@ -225,7 +227,8 @@ void FitQuadTimer2(QuadTimerSettings& t, const QuadTimerSettings& timer1, double
   int limit = CountLimit(t);
   switch (t.inputSource) {
     case 0:
-      FitQuadTimerPeriod(t, fx, tables.timer2, limit, Lowest(tables.timer2, fx), Highest(tables.timer2, limit, fx), 1);
+      FitQuadTimerPeriod(t, fx, tables.timer2, limit, Lowest(tables.timer2, fx), Highest(tables.timer2, limit, fx), 1,
+                         tables.prescalerFirst);
       break;
     case 1:
       CountExternal(t);
@@ -257,7 +260,8 @@ void FitQuadTimer2(QuadTimerSettings& t, const QuadTimerSettings& timer1, double
 }
 
 void FitQuadTimer3(QuadTimerSettings& t, double fx, const QuadTimerTables& tables) {
-  FitQuadTimerPeriod(t, fx, tables.timer3, 255, Lowest(tables.timer3, fx), Highest(tables.timer3, 255, fx), 0);
+  FitQuadTimerPeriod(t, fx, tables.timer3, 255, Lowest(tables.timer3, fx), Highest(tables.timer3, 255, fx), 0,
+                     tables.prescalerFirst);
 }
 
 void FitQuadTimers(QuadTimers timers, double fx, const QuadTimerTables& tables, double shownMinimum) {
@@ -430,26 +434,36 @@ void EmitQuadTimers(CDev_Parent& dev, ConstQuadTimers timers, const ExtIntBlock&
   EmitQuadTimer3(dev, timers[3], timer0Vector + 3);
 }
 
-void EmitExtInt10And12(CDev_Parent& dev, const ExtIntBlock& ext, int vector10, int vector12) {
-  if (!ext.AnyUsed(0, 12)) return;
+void EmitExtIntsFrom10(CDev_Parent& dev, const ExtIntBlock& ext, std::span<const int> vectors) {
+  const int count = static_cast<int>(vectors.size());
+  if (count == 0 || !ext.AnyUsed(0, 10 + 2 * (count - 1))) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  const ExtIntBlock::Entry& e10 = ext.extInt[10];
-  const ExtIntBlock::Entry& e12 = ext.extInt[12];
-  for (const char* name : {"EINT10", "EINT12"}) {
-    const ExtIntBlock::Entry& e = name[5] == '0' ? e10 : e12;
-    if (e.use && dev.FindPinBySelectedFunction(name) == -1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name), false);
+  for (int i = 0; i < count; ++i) {
+    std::string name = Fmt("EINT%d", 10 + 2 * i);
+    if (ext.extInt[10 + 2 * i].use && dev.FindPinBySelectedFunction(name) == -1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
-  AddCodeLine("edge : external INT.12, 10", h, Fmt("EIPOL = 0x%02X;", ((e12.detection + 1) * 4) | (e10.detection + 1)));
-  if (e10.use && e10.interrupt) {
-    AddCodeLine("Enable Ext.INT.10", h, "IE |= 0x02;");
-    dev.EmitInterruptRoutine(vector10);
+  // Two bits a line, the first in bits 1..0; the comment names them from the highest.
+  int eipol = 0;
+  std::string lines;
+  for (int i = count - 1; i >= 0; --i) {
+    eipol += (ext.extInt[10 + 2 * i].detection + 1) << (2 * i);
+    lines += Fmt(i == count - 1 ? "%d" : ", %d", 10 + 2 * i);
   }
-  if (e12.use && e12.interrupt) {
-    AddCodeLine("Enable Ext.INT.12", h, "IE |= 0x04;");
-    dev.EmitInterruptRoutine(vector12);
+  AddCodeLine(Fmt("edge : external INT.%s", lines.c_str()), h, Fmt("EIPOL = 0x%02X;", eipol & 0xFF));
+  for (int i = 0; i < count; ++i) {
+    const ExtIntBlock::Entry& e = ext.extInt[10 + 2 * i];
+    if (e.use && e.interrupt) {
+      AddCodeLine(Fmt("Enable Ext.INT.%d", 10 + 2 * i), h, Fmt("IE |= 0x%02X;", 2 << i));
+      dev.EmitInterruptRoutine(vectors[i]);
+    }
   }
+}
+
+void EmitExtInt10And12(CDev_Parent& dev, const ExtIntBlock& ext, int vector10, int vector12) {
+  const int vectors[] = {vector10, vector12};
+  EmitExtIntsFrom10(dev, ext, vectors);
 }
 
 double LcdFrameHz(double fx, int wtClockSource, int lcdClock, int dutyBias) {

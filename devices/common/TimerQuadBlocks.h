@@ -46,6 +46,9 @@ struct QuadTimerTables {
   std::span<const int> timer1;
   std::span<const int> timer2;
   std::span<const int> timer3;
+  // The achieved timer period as prescaler / fx * (count + 1) rather than (count + 1) * prescaler
+  // / fx: the two may round apart in the last bit.
+  bool prescalerFirst = false;
 };
 
 // "TMR%d %d %d %d %d %d %lf %d %d %lf", one line per timer; a line changes only the values it
@@ -84,6 +87,9 @@ void EmitQuadTimers(CDev_Parent& dev, ConstQuadTimers timers, const ExtIntBlock&
 // "void ExINT_init()" for external interrupts 10 and 12, written when any of the entries 0..12
 // is used (key entries included).
 void EmitExtInt10And12(CDev_Parent& dev, const ExtIntBlock& ext, int vector10, int vector12);
+// The same for the external interrupts 10, 12, 14, ..., one a vector, with their edges in EIPOL;
+// written when any entry up to the last of them is used.
+void EmitExtIntsFrom10(CDev_Parent& dev, const ExtIntBlock& ext, std::span<const int> vectors);
 
 // The LCD frame frequency: the watch timer input (32768 Hz or fx / 256, 128, 64 by
 // `wtClockSource`) divided by the LCD clock divider (256, 128, 64, 32) and the duty divisor

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -22,7 +26,6 @@ const char* const kAdcTrigger[] = {"Not use", "Ext. INT0", "Ext. INT1", "Timer0 
 const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 
 const char* const kBitPeriod[] = {"0.256", "0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768"};
 // The 64 kHz list is in the order of the register codes, not sorted by length.
@@ -58,8 +61,6 @@ constexpr double kTimer0Shortest = 1.25e-7;     // 4 ticks of the 32 MHz clock
 
 bool IsTimerUnit(std::string_view name) { return name.size() >= 6 && StartsWithNoCase(name, "Timer") &&
                                                  (name[5] == '0' || name[5] == '1'); }
-bool IsExtIntGroup(std::string_view name) { return name.size() >= 4 && StartsWithNoCase(name, "INT") &&
-                                                   (name[3] == '0' || name[3] == '1'); }
 
 // Reads typed text the way the grid's hex items are read; false leaves the target alone.
 
@@ -73,162 +74,71 @@ bool CDev_Tavel01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // The clock record is the common one; only its low two bits select a frequency here.
     clkMode &= 3;
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadTMR(in);
-    ReadWDT(in);
-    return ReadPCI(in);
+    if (auto rest = in->FindFirst("ADC")) {
+      int trigger = adc.trigger, sampling = adc.sampling;
+      ScanRecord(*rest, "%d %d %d %d %d", {adc.inUse, adc.interrupt, adc.alignLow, trigger, sampling});
+      // Older files hold the trigger in three bits; the codes 5..7 name no source.
+      adc.trigger = ClampIndex(trigger & 7, 5, 0);
+      adc.sampling = sampling & 3;
+    }
+    if (auto rest = in->FindFirst("BIT")) {
+      int period = bit.period, period64k = bit.period64k;
+      ScanRecord(*rest, "%d %d %d %d %d", {bit.inUse, bit.interrupt, bit.use64k, period, period64k});
+      bit.period = period & 7;
+      bit.period64k = period64k & 7;
+    }
+    if (auto rest = in->FindFirst("Bod")) {
+      int level = bod.level;
+      ScanRecord(*rest, "%d %d %d %d %d", {bod.lvr, bod.inUse, bod.interrupt, bod.inStop, level});
+      bod.level = ClampIndex(level, 3, 0);
+    }
+    common::ReadDetectionInputs(in, "EXTINT", extInt);
+    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+      TimerSettings& t = timer[n];
+      int trigger = t.trigger, function = t.function, tdr = t.tdr;
+      double period = t.periodMs, duty = t.duty;
+      ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                 {n, t.inUse, t.interrupt, trigger, function, tdr, t.highFirst, period, duty});
+      t.trigger = ClampIndex(trigger, kCaptureTriggers, 0);
+      t.function = ClampIndex(function, 3, FN_TIMER);
+      t.tdr = tdr & 0xFFFF;
+      t.periodMs = period;  // the refresh limits it to what the timer reaches
+      t.duty = ClampReal(duty, 0.0, 100.0);
+    });
+    if (auto rest = in->FindFirst("WDT")) {
+      int wdtr = wdt.wdtr;
+      ScanRecord(*rest, "%d %d %d", {wdt.inUse, wdt.reset, wdtr});
+      wdt.wdtr = wdtr & 0xFF;
+    }
+    if (auto rest = in->FindFirst("PCI")) {
+      int mask = pciMask;
+      ScanRecord(*rest, "%d", {mask});
+      pciMask = mask & 0xFF;
+    }
+    return true;
   });
 }
 
 bool CDev_Tavel01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteTMR(out);
-    WriteWDT(out);
-    return WritePCI(out);
+    out->Printf("ADC %d %d %d %d %d\n", adc.inUse ? 1 : 0, adc.interrupt ? 1 : 0, adc.alignLow ? 1 : 0, adc.trigger,
+                adc.sampling);
+    out->Printf("BIT %d %d %d %d %d\n", bit.inUse ? 1 : 0, bit.interrupt ? 1 : 0, bit.use64k ? 1 : 0, bit.period,
+                bit.period64k);
+    out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,
+                bod.level);
+    common::WriteDetectionInputs(out, "EXTINT", extInt);
+    for (int n = 0; n < 2; ++n) {
+      const TimerSettings& t = timer[n];
+      out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
+                  t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
+    }
+    out->Printf("WDT %d %d %d\n", wdt.inUse ? 1 : 0, wdt.reset ? 1 : 0, wdt.wdtr);
+    out->Printf("PCI %d\n", pciMask);
+    return true;
   });
-}
-
-bool CDev_Tavel01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("ADC");
-  if (!rest) return true;
-  int trigger = adc.trigger, sampling = adc.sampling;
-  ScanRecord(*rest, "%d %d %d %d %d", {adc.inUse, adc.interrupt, adc.alignLow, trigger, sampling});
-  // Older files hold the trigger in three bits; the codes 5..7 name no source.
-  adc.trigger = ClampIndex(trigger & 7, 5, 0);
-  adc.sampling = sampling & 3;
-  return true;
-}
-
-bool CDev_Tavel01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adc.inUse ? 1 : 0, adc.interrupt ? 1 : 0, adc.alignLow ? 1 : 0, adc.trigger,
-              adc.sampling);
-  return true;
-}
-
-bool CDev_Tavel01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("BIT");
-  if (!rest) return true;
-  int period = bit.period, period64k = bit.period64k;
-  ScanRecord(*rest, "%d %d %d %d %d", {bit.inUse, bit.interrupt, bit.use64k, period, period64k});
-  bit.period = period & 7;
-  bit.period64k = period64k & 7;
-  return true;
-}
-
-bool CDev_Tavel01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d %d %d\n", bit.inUse ? 1 : 0, bit.interrupt ? 1 : 0, bit.use64k ? 1 : 0, bit.period,
-              bit.period64k);
-  return true;
-}
-
-bool CDev_Tavel01::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("Bod");
-  if (!rest) return true;
-  int level = bod.level;
-  ScanRecord(*rest, "%d %d %d %d %d", {bod.lvr, bod.inUse, bod.interrupt, bod.inStop, level});
-  bod.level = ClampIndex(level, 3, 0);
-  return true;
-}
-
-bool CDev_Tavel01::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,
-              bod.level);
-  return true;
-}
-
-bool CDev_Tavel01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  // Every line is read, so a later line of the same interrupt wins.
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    ExtIntSettings& e = extInt[n];
-    int detection = e.detection;
-    ScanRecord(rest, "%d %d %d %d", {n, e.inUse, e.interrupt, detection});
-    e.detection = ClampIndex(detection, 6, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].inUse ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Tavel01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    TimerSettings& t = timer[n];
-    int trigger = t.trigger, function = t.function, tdr = t.tdr;
-    double period = t.periodMs, duty = t.duty;
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-               {n, t.inUse, t.interrupt, trigger, function, tdr, t.highFirst, period, duty});
-    t.trigger = ClampIndex(trigger, kCaptureTriggers, 0);
-    t.function = ClampIndex(function, 3, FN_TIMER);
-    t.tdr = tdr & 0xFFFF;
-    t.periodMs = period;  // the refresh limits it to what the timer reaches
-    t.duty = ClampReal(duty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Tavel01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const TimerSettings& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
-                t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
-  }
-  return true;
-}
-
-bool CDev_Tavel01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WDT");
-  if (!rest) return true;
-  int wdtr = wdt.wdtr;
-  ScanRecord(*rest, "%d %d %d", {wdt.inUse, wdt.reset, wdtr});
-  wdt.wdtr = wdtr & 0xFF;
-  return true;
-}
-
-bool CDev_Tavel01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdt.inUse ? 1 : 0, wdt.reset ? 1 : 0, wdt.wdtr);
-  return true;
-}
-
-bool CDev_Tavel01::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("PCI");
-  if (!rest) return true;
-  int mask = pciMask;
-  ScanRecord(*rest, "%d", {mask});
-  pciMask = mask & 0xFF;
-  return true;
-}
-
-bool CDev_Tavel01::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pciMask);
-  return true;
 }
 
 // ---- Defaults, vectors, clock and pins -------------------------------------------------------
@@ -237,7 +147,7 @@ void CDev_Tavel01::InitDefaults() {
   adc = AdcSettings{};
   bit = BitSettings{};
   bod = BodSettings{};
-  extInt[0] = extInt[1] = ExtIntSettings{};
+  extInt[0] = extInt[1] = common::DetectionInput{};
   timer[0] = timer[1] = TimerSettings{};
   wdt = WdtSettings{};
   pciMask = 0;
@@ -278,9 +188,6 @@ bool CDev_Tavel01::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups -------------------------------------------------------------------------
 
-namespace {
-}  // namespace
-
 bool CDev_Tavel01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
@@ -299,59 +206,30 @@ void CDev_Tavel01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Tavel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBODProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel01::BuildADCProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adc.inUse);
   AddEnableProperty("Interrupt", g, adc.interrupt);
   AddComboProperty(g, adc.trigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
   AddComboProperty(g, adc.alignLow ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, adc.sampling, kAdcSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
-  return true;
-}
-
-bool CDev_Tavel01::BuildBITProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bit.inUse);
   AddEnableProperty("Interrupt", g, bit.interrupt);
   AddYesNoProperty("Use 64KHz", g, bit.use64k);
   AddComboProperty(g, bit.period & 7, kBitPeriod, "Period (ms)", "One of: 0.256ms ~ 32.768ms");
   AddComboProperty(g, bit.period64k & 7, kBitPeriod64k, "Period (ms)", "One of: 0.128ms ~ 4.096ms");
-  return true;
-}
-
-bool CDev_Tavel01::BuildBODProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  g = AddCollapsedGroup(grid, "BOD control");
   AddEnableProperty("BOD", g, bod.inUse);
   AddComboProperty(g, bod.interrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
   AddComboProperty(g, bod.level, kBodLevel, "BOD level", "One of: BOD level list");
-  return true;
-}
-
-bool CDev_Tavel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 2; ++n) {
-    std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) <= 0) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].inUse);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
-bool CDev_Tavel01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 2; ++n) BuildTimerUnitProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdt.inUse);
+  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  if (wdt.wdtr < 1) wdt.wdtr = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
   return true;
 }
 
@@ -367,15 +245,6 @@ void CDev_Tavel01::BuildTimerUnitProperties(int n, CGridProperty* group) {
   AddTextProperty(group, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(group, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(group, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-bool CDev_Tavel01::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdt.inUse);
-  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdt.wdtr < 1) wdt.wdtr = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
-  return true;
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------
@@ -406,11 +275,8 @@ bool CDev_Tavel01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Data align (12bit)")) adc.alignLow = on;
     else if (is("External trigger")) adc.trigger = index;
     else if (is("Sampling Freq.")) adc.sampling = index;
-  } else if (IsExtIntGroup(group)) {
-    ExtIntSettings& e = extInt[group[3] - '0'];
-    if (is("Use or not")) e.inUse = on;
-    else if (is("Interrupt")) e.interrupt = on;
-    else if (is("Detection")) e.detection = index;
+  } else if (common::StoreExtIntEdit(extInt, prop, "INT")) {
+    // an "INTn" sub-group
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     if (is("Use or not")) bit.inUse = on;
     else if (is("Interrupt")) bit.interrupt = on;
@@ -629,10 +495,10 @@ bool CDev_Tavel01::GenerateCode() {
   EmitADCInit();
   EmitBITInit();
   EmitBODInit();
-  EmitExINTInit();
+  common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0");
   EmitTimerInit(0);
   EmitTimerInit(1);
-  EmitWDTInit();
+  common::EmitWdtInit(*this, wdt.inUse, wdt.reset, false, wdt.wdtr, {"IE1", 0x20, 11});
   return true;
 }
 
@@ -640,18 +506,12 @@ void CDev_Tavel01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int debounce[3] = {};
-  for (int p = 0; p < 3; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    debounce[p] = m.debounce;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks m[3];
+  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
+  // The debounce bits of P02 and P13 sit in PSR0, not in a register of their port.
+  common::EmitPortMaskLines(h, m, {});
   AddCodeLine("Set port functions", h, nullptr);
-  int psr0 = ((debounce[0] >> 2) & 1) | (((debounce[1] >> 3) & 1) << 1);
+  int psr0 = ((m[0].debounce >> 2) & 1) | (((m[1].debounce >> 3) & 1) << 1);
   AddCodeLine("P13, P02 debounce", h, Fmt("PSR0 = 0x%02X;", psr0));
   static const char* const kPsr2[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   AddCodeLine("P1, P0 selection", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2)));
@@ -700,50 +560,7 @@ void CDev_Tavel01::EmitADCInit() {
     AddCodeLine("enable ADC interrupt", h, "IE |= 0x20;");
     EmitInterruptRoutine(5);
   }
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!adc.alignLow) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
-}
-
-void CDev_Tavel01::EmitExINTInit() {
-  if (!extInt[0].inUse && !extInt[1].inUse) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int edge = 0, polarity = 0, both = 0, ie = 0, enable = 0;
-  for (int n = 0; n < 2; ++n) {
-    const ExtIntSettings& e = extInt[n];
-    if (!e.inUse) continue;
-    const int bitMask = 1 << n;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    enable |= bitMask;
-    if (e.detection > 2) edge |= bitMask;
-    if (e.detection == 1 || e.detection == 4) polarity |= bitMask;
-    if (e.detection == 2 || e.detection == 5) both |= bitMask;
-    if (e.interrupt) {
-      ie |= bitMask;
-      EmitInterruptRoutine(n);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie != 0) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", ie));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
+  common::EmitAdcmStartRead(adc.alignLow);
 }
 
 void CDev_Tavel01::EmitBITInit() {
@@ -770,22 +587,6 @@ void CDev_Tavel01::EmitBODInit() {
     AddCodeLine("Enable BOD interrupt", h, "IE1 |= 0x08;");
     EmitInterruptRoutine(9);
   }
-}
-
-void CDev_Tavel01::EmitWDTInit() {
-  if (!wdt.inUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.wdtr & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdt.reset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE1 |= 0x20;");
-    EmitInterruptRoutine(11);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }
 
 void CDev_Tavel01::EmitTimerInit(int n) {

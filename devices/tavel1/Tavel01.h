@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "devices/common/DetectionInputs.h"
 #include "framework/Device.h"
 
 namespace tavel01 {
@@ -61,11 +62,6 @@ class CDev_Tavel01 : public CDev_Parent {
     bool inStop = false;     // carried through the record only
     int level = 0;           // 0 2.1 V, 1 2.5 V, 2 3.6 V
   };
-  struct ExtIntSettings {
-    bool inUse = false;
-    bool interrupt = false;
-    int detection = 0;  // level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  };
   struct TimerSettings {
     bool inUse = false;
     bool interrupt = false;
@@ -100,26 +96,6 @@ class CDev_Tavel01 : public CDev_Parent {
   bool BuildIoPortProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   void BuildTimerUnitProperties(int n, CGridProperty* group);
   void BestFitTimer0(double fx);
@@ -128,16 +104,14 @@ class CDev_Tavel01 : public CDev_Parent {
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitExINTInit();
   void EmitBITInit();
   void EmitBODInit();
-  void EmitWDTInit();
   void EmitTimerInit(int n);
 
   AdcSettings adc;
   BitSettings bit;
   BodSettings bod;
-  ExtIntSettings extInt[2];
+  common::DetectionInput extInt[2];
   TimerSettings timer[2];
   WdtSettings wdt;
   int pciMask = 0;  // bit b enables the pin change interrupt of P1b

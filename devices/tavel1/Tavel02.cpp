@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
+#include "devices/common/Stop1ClockSwitch.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/UctrlUartChannels.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -27,14 +34,14 @@ const PllRow kPll[17] = {
 constexpr int kPllCount = 17;
 
 const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
+// UART0 and UART1: their Rx/Tx enable bits in IE1 and their vectors.
+const common::UctrlChannelIrqs kUartIrqs[] = {{0x01, 0x02, 6, 7}, {0x10, 0x20, 10, 11}};
 
 const char* const kClockSources[] = {"4MHz Ring OSC", "External", "fSub/PLL"};
 const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. INT", "WDT INT",   "Ext. INT0",
                                  "Ext. INT1", "Timer0 INT",           "Timer2 INT", "Timer3 INT"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256"};
 const char* const kBitPeriods[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kDetections[] = {"level HIGH",  "level LOW",    "level BOTH",
-                                   "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
 const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
@@ -193,35 +200,97 @@ void CDev_Tavel02::InitVectorTable() {
 
 bool CDev_Tavel02::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
+    if (auto rest = in->FindFirst("ADC")) {
+      ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
+      adc.trigger = IndexOr(adc.trigger, 9);
+      adc.sampling &= 0x07;  // a 3-bit field of ADCM2
+    }
+    if (auto rest = in->FindFirst("BIT")) {
+      ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
+      bit.period &= 0x07;  // BCCR's period field
+    }
+    common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
+    common::ReadDetectionInputs(in, "EXTINT", extInt);
+    in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+      int ch = -1;
+      if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
+      I2cSettings c = i2c[ch];
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                 {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
+      // Slave addresses are even 8-bit values, as the grid stores them.
+      c.address0 &= 0xFE;
+      c.address1 &= 0xFE;
+      c.duty = ClampReal(c.duty, 0.0, 100.0);
+      i2c[ch] = c;
+    });
     common::ReadPinEnableSpi(spi, in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
-    ReadextLvi(in);
-    return ReadIR(in);
+    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+      int t = -1;
+      if (ScanRecord(rest, "%d", {t}) != 1 || t < 0 || t > 4) return;
+      TimerSettings s = timer[t];
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                 {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
+      s.function = IndexOr(s.function, t == 0 ? 2 : 3);
+      s.tdr &= t == 1 ? 0xFF : 0xFFFF;
+      s.duty = ClampReal(s.duty, 0.0, 100.0);
+      timer[t] = s;
+    });
+    common::ReadUartChannels(in, uart);
+    for (common::UartChannel& u : uart) {
+      u.parity = IndexOr(u.parity, 3);
+      if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+      if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+    }
+    if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
+    if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
+      wt.period = IndexOr(wt.period, 4);
+      wt.source = IndexOr(wt.source, 4);
+      wt.wtr &= 0x7F;
+    }
+    if (auto rest = in->FindFirst("extLvi")) {
+      ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
+      // The grid shows the first option for anything else; the code follows what it shows.
+      extLvi.detection = IndexOr(extLvi.detection, 3);
+    }
+    in->ForEach("IR", [&](std::string_view rest, std::string_view) {
+      IrSettings r = ir;
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                 {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
+      r.edge = IndexOr(r.edge, 3);
+      r.filter = IndexOr(r.filter, 8);
+      // The grid takes nothing below 1 for either value.
+      if (r.target < 1.0) r.target = 1.0;
+      if (r.frameMs < 1.0) r.frameMs = 1.0;
+      ir = r;
+    });
+    return true;
   });
 }
 
 bool CDev_Tavel02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
+    out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
+    out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
+    common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
+    common::WriteDetectionInputs(out, "EXTINT", extInt);
+    for (int n = 0; n < 2; ++n) {
+      const I2cSettings& c = i2c[n];
+      out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
+                  c.frequency);
+    }
     common::WritePinEnableSpi(spi, out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
-    WriteextLvi(out);
-    return WriteIR(out);
+    for (int n = 0; n < 5; ++n) {
+      const TimerSettings& s = timer[n];
+      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function,
+                  s.period, s.tdr, s.highFirst, s.duty);
+    }
+    common::WriteUartChannels(out, uart);
+    common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
+    common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+    out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
+    out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
+                ir.target, ir.frameMs);
+    return true;
   });
 }
 
@@ -234,200 +303,8 @@ bool CDev_Tavel02::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel02::WriteClock(CDataWriter* out) { return common::WriteClockRecord3(out, clockSource, pllIndex, extFrequency); }
-
-bool CDev_Tavel02::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("ADC");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
-  adc.trigger = IndexOr(adc.trigger, 9);
-  adc.sampling &= 0x07;  // a 3-bit field of ADCM2
-  return true;
-}
-
-bool CDev_Tavel02::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
-  return true;
-}
-
-bool CDev_Tavel02::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("BIT");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-  bit.period &= 0x07;  // BCCR's period field
-  return true;
-}
-
-bool CDev_Tavel02::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
-  return true;
-}
-
-bool CDev_Tavel02::ReadBUZ(const CDataReader* in) {
-  common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
-  return in != nullptr;
-}
-
-bool CDev_Tavel02::WriteBUZ(CDataWriter* out) {
-  common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
-  return out != nullptr;
-}
-
-bool CDev_Tavel02::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int ch = -1;
-    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 7) return;
-    ExtIntSettings e = extInt[ch];
-    ScanRecord(rest, "%d %d %d %d", {ch, e.use, e.interrupt, e.detection});
-    e.detection = IndexOr(e.detection, 6);
-    extInt[ch] = e;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 8; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Tavel02::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int ch = -1;
-    if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
-    I2cSettings c = i2c[ch];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
-    // Slave addresses are even 8-bit values, as the grid stores them.
-    c.address0 &= 0xFE;
-    c.address1 &= 0xFE;
-    c.duty = ClampReal(c.duty, 0.0, 100.0);
-    i2c[ch] = c;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const I2cSettings& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
-                c.frequency);
-  }
-  return true;
-}
-
-bool CDev_Tavel02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int t = -1;
-    if (ScanRecord(rest, "%d", {t}) != 1 || t < 0 || t > 4) return;
-    TimerSettings s = timer[t];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
-    s.function = IndexOr(s.function, t == 0 ? 2 : 3);
-    s.tdr &= t == 1 ? 0xFF : 0xFFFF;
-    s.duty = ClampReal(s.duty, 0.0, 100.0);
-    timer[t] = s;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const TimerSettings& s = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function, s.period,
-                s.tdr, s.highFirst, s.duty);
-  }
-  return true;
-}
-
-bool CDev_Tavel02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadUartChannels(in, uart);
-  for (common::UartChannel& u : uart) {
-    u.parity = IndexOr(u.parity, 3);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  }
-  return true;
-}
-
-bool CDev_Tavel02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteUartChannels(out, uart);
-  return true;
-}
-
-bool CDev_Tavel02::ReadWDT(const CDataReader* in) {
-  if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
-  return in != nullptr;
-}
-
-bool CDev_Tavel02::WriteWDT(CDataWriter* out) {
-  common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
-  return out != nullptr;
-}
-
-bool CDev_Tavel02::ReadWT(const CDataReader* in) {
-  if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
-    wt.period = IndexOr(wt.period, 4);
-    wt.source = IndexOr(wt.source, 4);
-    wt.wtr &= 0x7F;
-  }
-  return in != nullptr;
-}
-
-bool CDev_Tavel02::WriteWT(CDataWriter* out) {
-  common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
-  return out != nullptr;
-}
-
-bool CDev_Tavel02::ReadextLvi(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("extLvi");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
-  // The grid shows the first option for anything else; the code follows what it shows.
-  extLvi.detection = IndexOr(extLvi.detection, 3);
-  return true;
-}
-
-bool CDev_Tavel02::WriteextLvi(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
-  return true;
-}
-
-bool CDev_Tavel02::ReadIR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("IR", [&](std::string_view rest, std::string_view) {
-    IrSettings r = ir;
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
-    r.edge = IndexOr(r.edge, 3);
-    r.filter = IndexOr(r.filter, 8);
-    // The grid takes nothing below 1 for either value.
-    if (r.target < 1.0) r.target = 1.0;
-    if (r.frameMs < 1.0) r.frameMs = 1.0;
-    ir = r;
-  });
-  return true;
-}
-
-bool CDev_Tavel02::WriteIR(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
-              ir.target, ir.frameMs);
-  return true;
+bool CDev_Tavel02::WriteClock(CDataWriter* out) {
+  return common::WriteClockRecord3(out, clockSource, pllIndex, extFrequency);
 }
 
 // ======================================================================================
@@ -443,106 +320,6 @@ bool CDev_Tavel02::BuildClockProperties(CPropertyGrid* grid) {
   AddComboProperty(g, pllIndex, pll, "PLL Freq. (Hz)", "Select PLL frequency");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extFrequency / 1000000.0),
                   "Specifies the external clock frequency : 1 ~ 16MHz");
-  return true;
-}
-
-bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildExtLVIProperties(grid);
-  BuildI2CProperties(grid);
-  BuildIRProperties(grid);
-  common::BuildPinEnableSpiGroup(*this, grid, spi);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel02::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.use);
-  AddEnableProperty("Interrupt", g, adc.interrupt);
-  AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
-  return true;
-}
-
-bool CDev_Tavel02::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bit.use);
-  AddEnableProperty("Interrupt", g, bit.interrupt);
-  AddComboProperty(g, bit.period, kBitPeriods, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-  return true;
-}
-
-bool CDev_Tavel02::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzer.use);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
-  return true;
-}
-
-bool CDev_Tavel02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 8; ++n) {
-    if (FindPinByName(Fmt("INT%d", n)) == -1) continue;
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("INT%d", n));
-    AddUseProperty(sub, extInt[n].use);
-    AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
-    AddComboProperty(sub, extInt[n].detection, kDetections, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
-bool CDev_Tavel02::BuildExtLVIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. LVI");
-  AddUseProperty(g, extLvi.use);
-  AddEnableProperty("Interrupt", g, extLvi.interrupt);
-  AddComboProperty(g, extLvi.detection, kLviDetections, "Detection", "One of: Rising, Falling, Both");
-  return true;
-}
-
-bool CDev_Tavel02::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int c = 0; c < 2; ++c) {
-    if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
-    const I2cSettings& s = i2c[c];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", c));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddTextProperty(sub, "Address 0 (even only)", Fmt02(s.address0), "Specifies the I2C slave address 0");
-    AddTextProperty(sub, "Address 1 (even only)", Fmt02(s.address1), "Specifies the I2C slave address 1");
-    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.frequency), "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
-  return true;
-}
-
-bool CDev_Tavel02::BuildIRProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (ir.target < 1.0) ir.target = 1.0;
-  if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
-  CGridProperty* g = AddCollapsedGroup(grid, "IR receiver");
-  AddUseProperty(g, ir.use);
-  AddEnableProperty("Interrupt", g, ir.interrupt);
-  AddEnableProperty("Wake up", g, ir.wakeUp);
-  AddYesNoProperty("Use sub-clock", g, ir.subClock);
-  AddComboProperty(g, ir.edge, kIrEdges, "Edge", "One of: Rising, Falling, Both");
-  AddComboProperty(g, ir.filter, kIrFilters, "Filter", "One of: settings");
-  AddTextProperty(g, "Target Freq.(Hz)", Fmt("%.3lf", ir.target), "Specifies target frequency (unit:Hz)");
-  AddTextProperty(g, "Frame time (ms)", Fmt("%.6lf", ir.frameMs), "Specifies frame time (unit:ms)");
   return true;
 }
 
@@ -562,36 +339,63 @@ const tavel1::TimerItemLayout kTimerLayouts[3] = {
 };
 }  // namespace
 
-bool CDev_Tavel02::BuildTimerProperties(CPropertyGrid* grid) {
+bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adc.use);
+  AddEnableProperty("Interrupt", g, adc.interrupt);
+  AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
+  g = AddCollapsedGroup(grid, "Basic interval timer");
+  AddUseProperty(g, bit.use);
+  AddEnableProperty("Interrupt", g, bit.interrupt);
+  AddComboProperty(g, bit.period, kBitPeriods, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  g = AddCollapsedGroup(grid, "Buzzer");
+  AddUseProperty(g, buzzer.use);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
+  g = AddCollapsedGroup(grid, "Ext. LVI");
+  AddUseProperty(g, extLvi.use);
+  AddEnableProperty("Interrupt", g, extLvi.interrupt);
+  AddComboProperty(g, extLvi.detection, kLviDetections, "Detection", "One of: Rising, Falling, Both");
+  g = AddCollapsedGroup(grid, "I2C interface");
+  for (int c = 0; c < 2; ++c) {
+    if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
+    const I2cSettings& s = i2c[c];
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", c));
+    AddUseProperty(sub, s.use);
+    AddEnableProperty("Interrupt", sub, s.interrupt);
+    AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+    AddTextProperty(sub, "Address 0 (even only)", Fmt02(s.address0), "Specifies the I2C slave address 0");
+    AddTextProperty(sub, "Address 1 (even only)", Fmt02(s.address1), "Specifies the I2C slave address 1");
+    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.frequency), "Specifies the timer or PWM frequency");
+    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  if (ir.target < 1.0) ir.target = 1.0;
+  if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
+  g = AddCollapsedGroup(grid, "IR receiver");
+  AddUseProperty(g, ir.use);
+  AddEnableProperty("Interrupt", g, ir.interrupt);
+  AddEnableProperty("Wake up", g, ir.wakeUp);
+  AddYesNoProperty("Use sub-clock", g, ir.subClock);
+  AddComboProperty(g, ir.edge, kIrEdges, "Edge", "One of: Rising, Falling, Both");
+  AddComboProperty(g, ir.filter, kIrFilters, "Filter", "One of: settings");
+  AddTextProperty(g, "Target Freq.(Hz)", Fmt("%.3lf", ir.target), "Specifies target frequency (unit:Hz)");
+  AddTextProperty(g, "Frame time (ms)", Fmt("%.6lf", ir.frameMs), "Specifies frame time (unit:ms)");
+  common::BuildPinEnableSpiGroup(*this, grid, spi);
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 5; ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     const TimerSettings& t = timer[n];
     tavel1::AddTimerItems(*this, sub, n, kTimerLayouts[n < 2 ? n : 2],
                           {t.use, t.interrupt, t.function, t.wide, t.external, t.period, t.tdr, t.highFirst, &t.duty});
   }
-  return true;
-}
-
-bool CDev_Tavel02::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildUartChannelGroup(*this, grid, uart, true);
-  return true;
-}
-
-bool CDev_Tavel02::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdt.use);
   AddComboProperty(g, wdt.reset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
-  return true;
-}
-
-bool CDev_Tavel02::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  g = AddCollapsedGroup(grid, "Watch timer");
   AddUseProperty(g, wt.use);
   AddEnableProperty("Interrupt", g, wt.interrupt);
   AddComboProperty(g, wt.period, kWtPeriods, "Period", "One of: Watch timer periods");
@@ -599,6 +403,7 @@ bool CDev_Tavel02::BuildWTProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "WTR (7bit Hex)", Fmt02(wt.wtr), "Specifies Watch timer's 7bit count value");
   return true;
 }
+
 
 // ======================================================================================
 // Edits and refresh
@@ -636,12 +441,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     if (is("Use or not")) buzzer.use = on;
     else if (is("Frequency (Hz)")) ReadReal(prop, buzzer.frequency);
   }
-  if (StartsWithNoCase(parent, "INT") && At(parent, 3) >= '0' && At(parent, 3) < '8') {
-    ExtIntSettings& e = extInt[At(parent, 3) - '0'];
-    if (is("Use or not")) e.use = on;
-    else if (is("Interrupt")) e.interrupt = on;
-    else if (is("Detection")) e.detection = option;
-  }
+  common::StoreExtIntEdit(extInt, prop, "INT");
   if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
     I2cSettings& c = i2c[At(parent, 3) - '0'];
     int v;
@@ -919,92 +719,81 @@ void CDev_Tavel02::BestFitBaud(double fx, int channel) {
   if (channel >= 0 && channel <= 1) common::FitUartChannel(uart[channel], fx, true);
 }
 
+namespace {
+
+using TimerSettings = CDev_Tavel02::TimerSettings;
+
+// The search of one timer on `divisors` (n = 4 .. nHigh) for its period held to [lowest,
+// highest] seconds: the count and the achieved period are written back.
+Tavel02PeriodFit FitPeriod(TimerSettings& t, double fx, std::span<const int> divisors, int nHigh, double lowest,
+                           double highest) {
+  const double s = std::min(std::max(t.period / 1000, lowest), highest);
+  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, divisors, 4, nHigh);
+  t.count = r.n - 1;
+  t.period = r.period * 1000;
+  return r;
+}
+
+// The PWM duty count for a period of n counts, and the duty it gives.
+void FitDuty(TimerSettings& t, int n) {
+  t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), n);
+  t.duty = (t.dutyCount + 1.0) / n * 100;
+}
+
+// A timer counting an external input counts the typed TDR; no search re-derives its period.
+void CountTdr(TimerSettings& t) {
+  t.count = t.tdr;
+  t.period = AsSaved(t.period);
+}
+
+}  // namespace
+
 void CDev_Tavel02::BestFitTimer0(double fx) {
   TimerSettings& t = timer[0];
   if (t.external) {
     t.prescaler = 7;
-    t.count = t.tdr;
-    t.period = AsSaved(t.period);  // no search re-derives it
+    CountTdr(t);
     return;
   }
   const int top = t.wide ? 0xFFFF : 0xFF;
-  double s = t.period / 1000;
-  if (s < 8 / fx) s = 8 / fx;
-  if (s > (top + 1.0) * 4096 / fx) s = (top + 1.0) * 4096 / fx;
-  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer0Divisors, 4, top + 1);
-  t.prescaler = r.divisorIndex;
-  t.count = r.n - 1;
-  t.period = r.period * 1000;
+  t.prescaler = FitPeriod(t, fx, kTimer0Divisors, top + 1, 8 / fx, (top + 1.0) * 4096 / fx).divisorIndex;
 }
 
 void CDev_Tavel02::BestFitTimer1(double fx) {
   TimerSettings& t = timer[1];
   if (t.function == 2) {
-    double s = t.period / 1000;
-    if (s < 4 / fx) s = 4 / fx;
-    if (s > 16384 / fx) s = 16384 / fx;
     static const int kOrder[] = {16, 2, 1};
-    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kOrder, 4, 1024);
+    Tavel02PeriodFit r = FitPeriod(t, fx, kOrder, 1024, 4 / fx, 16384 / fx);
     t.prescaler = 2 - r.divisorIndex;
-    t.count = r.n - 1;
-    t.period = r.period * 1000;
-    t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), r.n);
-    t.duty = (t.dutyCount + 1.0) / r.n * 100;
-    return;
-  }
-  if (t.external) {
+    FitDuty(t, r.n);
+  } else if (t.external) {
     t.prescaler = 3;
     const TimerSettings& t0 = timer[0];
     if (t0.external) {
-      t.count = t.tdr;
-      t.period = AsSaved(t.period);  // no search re-derives it
+      CountTdr(t);
       return;
     }
-    const int p = kTimer0Divisors[IndexOr(t0.prescaler, 7)];
-    double s = t.period / 1000;
-    if (s < 4.0 * p / fx) s = 4.0 * p / fx;
-    if (s > 256.0 * p / fx) s = 256.0 * p / fx;
-    const int one[] = {p};
-    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, one, 4, 256);
-    t.count = r.n - 1;
-    t.period = r.period * 1000;
-    return;
+    const int one[] = {kTimer0Divisors[IndexOr(t0.prescaler, 7)]};
+    FitPeriod(t, fx, one, 256, 4.0 * one[0] / fx, 256.0 * one[0] / fx);
+  } else {
+    t.prescaler = FitPeriod(t, fx, kTimer1Divisors, 256, 4 / fx, 4096 / fx).divisorIndex;
   }
-  double s = t.period / 1000;
-  if (s < 4 / fx) s = 4 / fx;
-  if (s > 4096 / fx) s = 4096 / fx;
-  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer1Divisors, 4, 256);
-  t.prescaler = r.divisorIndex;
-  t.count = r.n - 1;
-  t.period = r.period * 1000;
 }
 
 void CDev_Tavel02::BestFitTimer(int n, double fx) {
   if (n < 2 || n > 4) return;
   TimerSettings& t = timer[n];
-  double s = t.period / 1000;
-  if (s < 4 / fx) s = 4 / fx;
-  if (s > 134217728 / fx) s = 134217728 / fx;
   if (t.function == 2) {
     static const int kDescending[] = {2048, 1024, 256, 64, 16, 8, 4, 1};
-    Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kDescending, 4, 65536);
+    Tavel02PeriodFit r = FitPeriod(t, fx, kDescending, 65536, 4 / fx, 134217728 / fx);
     t.prescaler = 7 - r.divisorIndex;
-    t.count = r.n - 1;
-    t.period = r.period * 1000;
-    t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), r.n);
-    t.duty = (t.dutyCount + 1.0) / r.n * 100;
-    return;
-  }
-  if (t.external) {
+    FitDuty(t, r.n);
+  } else if (t.external) {
     t.prescaler = 0;
-    t.count = t.tdr;
-    t.period = AsSaved(t.period);  // no search re-derives it
-    return;
+    CountTdr(t);
+  } else {
+    t.prescaler = FitPeriod(t, fx, kTimer2Divisors, 65536, 4 / fx, 134217728 / fx).divisorIndex;
   }
-  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, kTimer2Divisors, 4, 65536);
-  t.prescaler = r.divisorIndex;
-  t.count = r.n - 1;
-  t.period = r.period * 1000;
 }
 
 
@@ -1012,46 +801,20 @@ void CDev_Tavel02::BestFitTimer(int n, double fx) {
 // Emitters
 // ======================================================================================
 
-namespace {
-
-// One function's lines, as the emitters add them.
-class Body {
- public:
-  explicit Body(std::string header) : header_(std::move(header)) {}
-  void Code(const std::string& statement, const char* comment) {
-    AddCodeLine(comment, FuncHeader(header_), statement);
-  }
-  void Code(const std::string& statement, const std::string& comment) {
-    AddCodeLine(comment, FuncHeader(header_), statement);
-  }
-  void Statement(const std::string& statement) { AddCodeLine(nullptr, FuncHeader(header_), statement); }
-  void Comment(const std::string& comment) { AddCodeLine(comment, FuncHeader(header_), nullptr); }
-  void Empty() { AddCodeLine(nullptr, FuncHeader(header_), nullptr); }
-  // Prototype, call in "void main()" and the comment as the first line.
-  void Open(const std::string& comment) { OpenInitFunction(FuncHeader(header_), comment); }
-  // Prototype only: a helper the application calls itself.
-  void Declare(const std::string& comment) { DeclareFunction(header_, comment); }
-
- private:
-  std::string header_;
-};
-
-}  // namespace
-
 bool CDev_Tavel02::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
   EmitBITInit();
-  EmitBUZInit();
+  common::EmitBUZInit(buzzer.use, buzzer.frequency, buzzer.divisor, buzzer.count);
   EmitExINTInit();
   EmitI2CInit();
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   EmitTimer0Init();
   EmitTimer1Init();
   for (int t = 2; t <= 4; ++t) EmitTimerInit(t);
-  EmitUARTInit();
-  EmitWDTInit();
+  common::EmitUctrlUartChannels(*this, uart, {"IE1", "enable UART0~1 interrupt", kUartIrqs, true});
+  common::EmitWdtInit(*this, wdt.use, wdt.reset, false, wdt.wdtr, {"IE3", 0x04, 20});
   EmitWTInit();
   EmitextLviInit();
   EmitIRInit();
@@ -1059,193 +822,143 @@ bool CDev_Tavel02::GenerateCode() {
 }
 
 void CDev_Tavel02::EmitPortInit() {
-  Body f("void port_init()");
-  f.Open("initialize ports");
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 5; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    f.Code(Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
-    f.Code(Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
-    f.Code(Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
-    f.Code(Fmt("P%XDB = 0x%02X;", p, m.debounce), "debounce");
-    f.Code(Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    f.Empty();
-  }
-  f.Comment("Set port function");
+  static const int kPorts[] = {0, 1, 2, 3, 4, 5};
+  common::EmitPortRegisters(*this, kPorts);
+  AddCodeLine("Set port function", h, nullptr);
   int psr2 = 0;
   for (int n = 0; n < 8; ++n)
     if (FindPinBySelectedFunction(Fmt("AN%d", n)) != -1) psr2 |= 1 << n;
-  f.Code(Fmt("PSR2 = 0x%02X;", psr2), "AN7 ~ AN0");
+  AddCodeLine("AN7 ~ AN0", h, Fmt("PSR2 = 0x%02X;", psr2));
 }
 
 void CDev_Tavel02::EmitClockInit() {
-  Body f("void clock_init()");
+  const FuncHeader h("void clock_init()");
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   const int pll = IndexOr(pllIndex, kPllCount);
   if (clockSource == 0) {
-    f.Comment("4MHz ring OSC.");
-    f.Comment("Nothing to do for the default clock");
+    AddCodeLine("4MHz ring OSC.", h, nullptr);
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
     return;
   }
+  std::vector<common::CodeLine> select;
   if (clockSource == 1) {
-    f.Comment("external clock");
+    AddCodeLine("external clock", h, nullptr);
     RequirePinFunction("Xin", "OSC");
     RequirePinFunction("Xout", "OSC");
+    select.push_back({"SCCR = 0x81;", "External clock"});
   } else if (clockSource == 2) {
-    f.Comment(Fmt("PLL clock (%sHz)", kPll[pll].text));
+    AddCodeLine(Fmt("PLL clock (%sHz)", kPll[pll].text), h, nullptr);
     RequirePinFunction("SXIN", "OSC");
     RequirePinFunction("SXOUT", "OSC");
+    select.push_back({Fmt("PLLCR = 0x%02X;", kPll[pll].pllcr), "set PLL divider"});
+    select.push_back({"SCCR = 0x82;", "fSub / PLL clock"});
   }
-  f.Statement("cli();");
-  f.Code("BCCR = 0x05;", "16msec BIT");
-  f.Code("IE3 |= 0x08;", "Enable BIT interrupt");
-  f.Statement("sei();");
-  f.Empty();
-  if (clockSource == 1) {
-    f.Code("SCCR = 0x81;", "External clock");
-  } else if (clockSource == 2) {
-    f.Code(Fmt("PLLCR = 0x%02X;", kPll[pll].pllcr), "set PLL divider");
-    f.Code("SCCR = 0x82;", "fSub / PLL clock");
-  }
-  f.Code("PCON = 0x03;", "STOP1 mode entry");
-  for (int i = 0; i < 5; ++i) f.Statement("_nop_();");
-  f.Code("SCCR &= ~0x80;", "clock changed");
-  f.Code("IE3 &= ~0x08;", "Disable BIT interrupt");
-  EmitInterruptRoutine(21);
+  common::EmitStop1Switch(*this, common::Stop1Order::BccrFirst, {"IE3", 0x08, 21}, select);
 }
 
 void CDev_Tavel02::EmitADCInit() {
   if (!adc.use) return;
-  Body f("void ADC_init()");
-  f.Open("initialize A/D convertor");
-  f.Code("ADCM = 0x00;", "setting");
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, "ADCM = 0x00;");
   const int sampling = adc.sampling & 0x07;
   const int trigger = IndexOr(adc.trigger, 9);
   const int adcm2 = trigger == 0 ? sampling : (((trigger - 1) << 4) | 0x80 | sampling);
-  f.Code(Fmt("ADCM2 = 0x%02X;", adcm2), "trigger source, frequency");
-  f.Code("ADCSH = 0x03;", "Sample & Hold time > 1");
+  AddCodeLine("trigger source, frequency", h, Fmt("ADCM2 = 0x%02X;", adcm2));
+  AddCodeLine("Sample & Hold time > 1", h, "ADCSH = 0x03;");
   if (adc.interrupt) {
-    f.Code("IE2 |= 0x20;", "enable ADC interrupt");
+    AddCodeLine("enable ADC interrupt", h, "IE2 |= 0x20;");
     EmitInterruptRoutine(17);
   }
-  Body start("void ADC_start(unsigned char ch)");
-  start.Declare("start A/D convertor");
-  start.Comment("start A/D convertor");
-  start.Code("ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
-  start.Code("ADCM |= 0x40;", "start ADC");
-  Body read("unsigned char ADC_read()");
-  read.Declare("read A/D convertor");
-  read.Comment("read A/D convertor");
-  read.Statement("unsigned char adcVal;");
-  read.Statement("");
-  read.Code("while(!(ADCM & 0x10));", "wait ADC busy");
-  read.Code("adcVal = ADCR;", "read ADC");
-  read.Code("ADCM &= ~0x40;", "stop ADC");
-  read.Statement("return\tadcVal;");
+  common::EmitAdcmStart();
+  const FuncHeader read("unsigned char ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  AddCodeLine("read A/D convertor", read, nullptr);
+  AddCodeLine(nullptr, read, "unsigned char adcVal;");
+  AddCodeLine(nullptr, read, "");
+  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
+  AddCodeLine("read ADC", read, "adcVal = ADCR;");
+  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, "return\tadcVal;");
 }
 
 void CDev_Tavel02::EmitBITInit() {
   if (!bit.use) return;
-  Body f("void BIT_init()");
-  f.Open("initialize Basic interval timer");
-  f.Code(Fmt("BCCR = 0x%02X;", bit.period & 0x07), "setting");
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", bit.period & 0x07));
   if (bit.interrupt) {
-    f.Code("IE3 |= 0x08;", "Enable BIT interrupt");
+    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x08;");
     EmitInterruptRoutine(21);
   }
 }
 
-void CDev_Tavel02::EmitBUZInit() {
-  if (!buzzer.use) return;
-  Body f("void BUZ_init()");
-  f.Open("initialize Buzzer");
-  f.Comment(Fmt("Frequency (Hz) = %lf", buzzer.frequency));
-  int code = 3;
-  if (buzzer.divisor == 32) code = 0;
-  else if (buzzer.divisor == 64) code = 1;
-  else if (buzzer.divisor == 128) code = 2;
-  f.Code(Fmt("BUZCR = 0x%02X;", code * 2), "clock source");
-  f.Code(Fmt("BUZDR = 0x%02X;", buzzer.count & 0xFF), "count value");
-  Body onOff("void BUZ_OnOff(unsigned char On)");
-  onOff.Declare("Buzzer ON(On=1) / OFF(On=0)");
-  onOff.Comment("Buzzer ON(On=1) / OFF(On=0)");
-  onOff.Code("BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
-}
-
 void CDev_Tavel02::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
-  Body f("void ExINT_init()");
-  f.Open("initialize external interrupt");
-  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0;
+  const common::DetectionMasks m = common::DetectionMasksOf(extInt);
+  if (!m.enable) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
   for (int n = 0; n < 8; ++n) {
-    const ExtIntSettings& e = extInt[n];
-    if (!e.use) continue;
-    if (FindPinBySelectedFunction(Fmt("INT%d", n)) == -1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as INT%d", n), false);
-    enab |= 1 << n;
-    const int d = e.detection;
-    if (d > 2) edge |= 1 << n;
-    if (d == 1 || d == 4) pola |= 1 << n;
-    if (d == 2 || d == 5) both |= 1 << n;
-    if (e.interrupt) {
-      if (n < 4) ie0 |= 1 << (n + 1);
-      else ie4 |= 1 << (n - 4);
-      EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
-    }
+    if (!extInt[n].use) continue;
+    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
+    if (extInt[n].interrupt) EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
   }
-  f.Code(Fmt("EIEDGE = 0x%02X;", edge), "level / edge");
-  f.Code(Fmt("EIPOLA = 0x%02X;", pola), "polarity");
-  f.Code(Fmt("EIBOTH = 0x%02X;", both), "both polarity");
-  f.Code("EIFLAG = 0x00;", "clear all flags");
-  if (ie0) f.Code(Fmt("IE0 |= 0x%02X;", ie0), "INT. 3~0");
-  if (ie4) f.Code(Fmt("IE4 |= 0x%02X;", ie4), "INT. 7~4");
-  f.Code(Fmt("EIENAB = 0x%02X;", enab), "enable INT pin");
+  // INT0..3 enable in IE0 bits 1..4, INT4..7 in IE4 bits 0..3.
+  const int ie0 = (m.interrupt & 0x0F) << 1, ie4 = m.interrupt >> 4;
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("IE0 |= 0x%02X;", ie0));
+  if (ie4) AddCodeLine("INT. 7~4", h, Fmt("IE4 |= 0x%02X;", ie4));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
 }
 
 void CDev_Tavel02::EmitextLviInit() {
   if (!extLvi.use) return;
-  Body f("void extLvi_init()");
-  f.Open("initialize ext. low voltage detection");
+  const FuncHeader h("void extLvi_init()");
+  OpenInitFunction(h, "initialize ext. low voltage detection");
   static const int kCodes[] = {0x05, 0x03, 0x07};
-  f.Code(Fmt("EXTLVIC = 0x%02X;", kCodes[IndexOr(extLvi.detection, 3)]), "setting");
+  AddCodeLine("setting", h, Fmt("EXTLVIC = 0x%02X;", kCodes[IndexOr(extLvi.detection, 3)]));
   if (extLvi.interrupt) {
-    f.Code("IE3 |= 0x20;", "Enable LVI interrupt");
+    AddCodeLine("Enable LVI interrupt", h, "IE3 |= 0x20;");
     EmitInterruptRoutine(23);
   }
 }
 
 void CDev_Tavel02::EmitI2CInit() {
   if (!i2c[0].use && !i2c[1].use) return;
-  Body f("void I2C_init()");
-  f.Open("initialize I2C interface");
+  const FuncHeader h("void I2C_init()");
+  OpenInitFunction(h, "initialize I2C interface");
   bool written = false;
   for (int c = 0; c < 2; ++c) {
     const I2cSettings& s = i2c[c];
     if (!s.use) continue;
-    if (written) f.Empty();
+    if (written) AddCodeLine(nullptr, h, nullptr);
     written = true;
     if (s.master) {
-      f.Comment(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.frequency));
-      f.Comment(Fmt("High duty = %lf(%%)", s.duty));
-      f.Code(Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF), "low count");
-      f.Code(Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF), "high count");
+      AddCodeLine(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.frequency), h, nullptr);
+      AddCodeLine(Fmt("High duty = %lf(%%)", s.duty), h, nullptr);
+      AddCodeLine("low count", h, Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF));
+      AddCodeLine("high count", h, Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF));
     } else {
-      f.Comment(Fmt("I2C%d Slave", c));
-      f.Code(Fmt("I2CSAR%d0 = 0x%02X;", c, s.address0 & 0xFE), "I2C address 0");
-      f.Code(Fmt("I2CSAR%d1 = 0x%02X;", c, s.address1 & 0xFE), "I2C address 1");
+      AddCodeLine(Fmt("I2C%d Slave", c), h, nullptr);
+      AddCodeLine("I2C address 0", h, Fmt("I2CSAR%d0 = 0x%02X;", c, s.address0 & 0xFE));
+      AddCodeLine("I2C address 1", h, Fmt("I2CSAR%d1 = 0x%02X;", c, s.address1 & 0xFE));
     }
-    f.Code(Fmt("I2CMR%d = 0x%02X;", c, (s.interrupt ? 0x58 : 0x48) + (s.master ? 0x04 : 0)), "setting");
+    AddCodeLine("setting", h, Fmt("I2CMR%d = 0x%02X;", c, (s.interrupt ? 0x58 : 0x48) + (s.master ? 0x04 : 0)));
     if (FindPinBySelectedFunction(Fmt("SDA%d", c)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", c)) == -1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", c, c, c), false);
     if (s.interrupt) {
       if (c == 0) {
-        f.Code("IE1 |= 0x08;", "Enable I2C0 interrupt");
+        AddCodeLine("Enable I2C0 interrupt", h, "IE1 |= 0x08;");
         EmitInterruptRoutine(9);
       } else {
-        f.Code("IE3 |= 0x10;", "Enable I2C1 interrupt");
+        AddCodeLine("Enable I2C1 interrupt", h, "IE3 |= 0x10;");
         EmitInterruptRoutine(22);
       }
     }
@@ -1253,14 +966,14 @@ void CDev_Tavel02::EmitI2CInit() {
 }
 
 namespace {
-bool CaptureReady(const CDev_Tavel02::ExtIntSettings& e) { return e.use && e.interrupt; }
+bool CaptureReady(const common::DetectionInput& e) { return e.use && e.interrupt; }
 }  // namespace
 
 void CDev_Tavel02::EmitTimer0Init() {
   const TimerSettings& s = timer[0];
   if (!s.use) return;
-  Body f("void Timer0_init()");
-  f.Open("initialize Timer0");
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
   int cr;
   if (s.external) {
     cr = 0x1C;
@@ -1273,28 +986,28 @@ void CDev_Tavel02::EmitTimer0Init() {
   const int bits = s.wide ? 16 : 8;
   auto counts = [&](int joined) {
     if (s.wide) {
-      f.Code(Fmt("T1CR = 0x%02X;", joined), "16bit");
-      f.Code(Fmt("T1DR = 0x%02X;", (s.count >> 8) & 0xFF), "period count High");
-      f.Code(Fmt("T0DR = 0x%02X;", s.count & 0xFF), "period count Low");
+      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", joined));
+      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (s.count >> 8) & 0xFF));
+      AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", s.count & 0xFF));
     } else {
-      f.Code(Fmt("T0DR = 0x%02X;", s.count & 0xFF), "period count");
+      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", s.count & 0xFF));
     }
   };
   if (s.function == 0) {
-    if (!s.external) f.Comment(Fmt("%dbit timer, period = %lfmS", bits, s.period));
-    else f.Comment(Fmt("%dbit timer, use external input EC0", bits));
-    f.Code(Fmt("T0CR = 0x%02X;", cr), "timer setting");
+    if (!s.external) AddCodeLine(Fmt("%dbit timer, period = %lfmS", bits, s.period), h, nullptr);
+    else AddCodeLine(Fmt("%dbit timer, use external input EC0", bits), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
     counts(0x4C);
   } else if (s.function == 1) {
-    if (s.external) f.Comment(Fmt("%dbit capture, use external input EC0", bits));
-    else f.Comment(Fmt("%dbit capture, period = %lfmS", bits, s.period));
-    f.Code(Fmt("T0CR = 0x%02X;", cr | 0x20), "capture setting");
+    if (s.external) AddCodeLine(Fmt("%dbit capture, use external input EC0", bits), h, nullptr);
+    else AddCodeLine(Fmt("%dbit capture, period = %lfmS", bits, s.period), h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
     counts(0x5C);
     if (!CaptureReady(extInt[0])) AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
   }
-  f.Code("T0CR |= 0x01;", "clear counter");
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
   if (s.interrupt) {
-    f.Code("IE2 |= 0x01;", "Enable Timer0 interrupt");
+    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x01;");
     EmitInterruptRoutine(12);
   }
 }
@@ -1303,38 +1016,38 @@ void CDev_Tavel02::EmitTimer1Init() {
   const TimerSettings& s = timer[1];
   if (!s.use) return;
   const TimerSettings& t0 = timer[0];
-  Body f("void Timer1_init()");
-  f.Open("initialize Timer1");
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
   const int cr = (s.external ? 3 : (s.prescaler & 3)) * 4 + 0x02;
   const int out = FindPinBySelectedFunction("T1") != -1 ? 0x80 : 0;
   if (s.function == 0) {
-    if (!s.external) f.Comment(Fmt("8bit timer, period = %lfmS", s.period));
-    else if (!t0.external) f.Comment(Fmt("8bit timer, period = %lfmS, using Timer0 clock", s.period));
-    else f.Comment("8bit timer, using Timer0 clock");
-    f.Code(Fmt("T1CR = 0x%02X;", cr), "timer setting");
-    if (out) f.Code(Fmt("T1PWHR = 0x%02X;", out), "enable T1 output");
-    f.Code(Fmt("T1DR = 0x%02X;", s.count & 0xFF), "period count");
+    if (!s.external) AddCodeLine(Fmt("8bit timer, period = %lfmS", s.period), h, nullptr);
+    else if (!t0.external) AddCodeLine(Fmt("8bit timer, period = %lfmS, using Timer0 clock", s.period), h, nullptr);
+    else AddCodeLine("8bit timer, using Timer0 clock", h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
+    if (out) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", out));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", s.count & 0xFF));
   } else if (s.function == 1) {
-    if (!s.external) f.Comment(Fmt("8bit capture, period = %lfmS", s.period));
-    else if (t0.external) f.Comment("8bit capture, using Timer0 clock");
-    else f.Comment(Fmt("8bit capture, period = %lfmS, using Timer0 clock", s.period));
-    if (out) f.Code(Fmt("T1PWHR = 0x%02X;", out), "enable T1 output");
-    f.Code(Fmt("T1CR = 0x%02X;", cr | 0x10), "capture setting");
-    f.Code(Fmt("T1DR = 0x%02X;", s.count & 0xFF), "period count");
+    if (!s.external) AddCodeLine(Fmt("8bit capture, period = %lfmS", s.period), h, nullptr);
+    else if (t0.external) AddCodeLine("8bit capture, using Timer0 clock", h, nullptr);
+    else AddCodeLine(Fmt("8bit capture, period = %lfmS, using Timer0 clock", s.period), h, nullptr);
+    if (out) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", out));
+    AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", cr | 0x10));
+    AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", s.count & 0xFF));
     if (!CaptureReady(extInt[1])) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
   } else if (s.function == 2) {
-    f.Comment(Fmt("10bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period));
-    f.Comment(Fmt("    PWM duty = %lf%%", s.duty));
+    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", s.duty), h, nullptr);
     if (FindPinBySelectedFunction("T1") == -1) RequirePinFunction("T1", "PWM1");
-    f.Code(Fmt("T1CR = 0x%02X;", (cr | 0x20) + (s.highFirst ? 0x80 : 0)), "PWM setting");
+    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", (cr | 0x20) + (s.highFirst ? 0x80 : 0)));
     const int high = (((s.count >> 8) & 3) << 2) | ((s.dutyCount >> 8) & 3) | out;
-    f.Code(Fmt("T1PWHR = 0x%02X;", high), "period & duty High");
-    f.Code(Fmt("T1PPR = 0x%02X;", s.count & 0xFF), "period Low");
-    f.Code(Fmt("T1PDR = 0x%02X;", s.dutyCount & 0xFF), "duty Low");
+    AddCodeLine("period & duty High", h, Fmt("T1PWHR = 0x%02X;", high));
+    AddCodeLine("period Low", h, Fmt("T1PPR = 0x%02X;", s.count & 0xFF));
+    AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", s.dutyCount & 0xFF));
   }
-  f.Code("T1CR |= 0x01;", "clear counter");
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
   if (s.interrupt) {
-    f.Code("IE2 |= 0x02;", "Enable Timer1 interrupt");
+    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x02;");
     EmitInterruptRoutine(13);
   }
 }
@@ -1343,8 +1056,9 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   if (t < 2 || t > 4) return;
   const TimerSettings& s = timer[t];
   if (!s.use) return;
-  Body f(Fmt("void Timer%d_init()", t));
-  f.Open(Fmt("initialize Timer%d", t));
+  const std::string hHeader = Fmt("void Timer%d_init()", t);
+  const FuncHeader h(hHeader);
+  OpenInitFunction(h, Fmt("initialize Timer%d", t));
   const int cl = s.count & 0xFF, ch = (s.count >> 8) & 0xFF;
   const int dl = s.dutyCount & 0xFF, dh = (s.dutyCount >> 8) & 0xFF;
   int port = 0, cr = 0x82;
@@ -1352,139 +1066,47 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   else cr = (s.prescaler & 7) * 4 | 0x82;
   if (FindPinBySelectedFunction(Fmt("T%d", t)) != -1) port += 0x02;
   auto counts = [&] {
-    f.Code(Fmt("T%dDRL = 0x%02X;", t, cl), "period count Low");
-    f.Code(Fmt("T%dDRH = 0x%02X;", t, ch), "period count High");
+    AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", t, cl));
+    AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", t, ch));
   };
   if (s.function == 0) {
-    if (!s.external) f.Comment(Fmt("16bit timer, period = %lfmS", s.period));
-    else f.Comment(Fmt("16bit timer, use external input EC%d", t));
-    f.Code(Fmt("T%dCR = 0x%02X;", t, cr), "timer setting");
+    if (!s.external) AddCodeLine(Fmt("16bit timer, period = %lfmS", s.period), h, nullptr);
+    else AddCodeLine(Fmt("16bit timer, use external input EC%d", t), h, nullptr);
+    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", t, cr));
     counts();
   } else if (s.function == 1) {
-    if (s.external) f.Comment(Fmt("16bit capture, use external input EC%d", t));
-    else f.Comment(Fmt("16bit capture, period = %lfmS", s.period));
-    f.Code(Fmt("T%dCR = 0x%02X;", t, cr | 0x20), "capture setting");
+    if (s.external) AddCodeLine(Fmt("16bit capture, use external input EC%d", t), h, nullptr);
+    else AddCodeLine(Fmt("16bit capture, period = %lfmS", s.period), h, nullptr);
+    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", t, cr | 0x20));
     counts();
     if (!CaptureReady(extInt[t])) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", t, t), false);
   } else if (s.function == 2) {
-    f.Comment(Fmt("16bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period));
-    f.Comment(Fmt("    PWM duty = %lf%%", s.duty));
-    f.Code(Fmt("T%dCR = 0x%02X;", t, cr | 0x40), "PWM setting");
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", s.duty), h, nullptr);
+    AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", t, cr | 0x40));
     if (s.highFirst) port += 0x01;
-    f.Code(Fmt("PWM%dLPR = 0x%02X;", t, cl), "period count Low");
-    f.Code(Fmt("PWM%dHPR = 0x%02X;", t, ch), "period count High");
-    f.Code(Fmt("PWM%dLDR = 0x%02X;", t, dl), "duty count Low");
-    f.Code(Fmt("PWM%dHDR = 0x%02X;", t, dh), "duty count High");
+    AddCodeLine("period count Low", h, Fmt("PWM%dLPR = 0x%02X;", t, cl));
+    AddCodeLine("period count High", h, Fmt("PWM%dHPR = 0x%02X;", t, ch));
+    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", t, dl));
+    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", t, dh));
   }
-  f.Code(Fmt("T%dCR1 = 0x%02X;", t, port), "port setting");
-  f.Code(Fmt("T%dCR |= 0x01;", t), "clear counter");
+  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", t, port));
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", t));
   if (s.interrupt) {
-    f.Code(Fmt("IE2 |= 0x%02X;", 1 << t), Fmt("Enable Timer%d interrupt", t));
+    AddCodeLine(Fmt("Enable Timer%d interrupt", t), h, Fmt("IE2 |= 0x%02X;", 1 << t));
     EmitInterruptRoutine(t + 12);
   }
 }
 
-void CDev_Tavel02::EmitUARTInit() {
-  if (!uart[0].use && !uart[1].use) return;
-  Body f("void UART_init()");
-  f.Open("initialize UART interface");
-  int mask = 0;
-  bool written = false;
-  for (int c = 0; c < 2; ++c) {
-    const common::UartChannel& u = uart[c];
-    if (!u.use) continue;
-    if (written) f.Empty();
-    written = true;
-    const char parity = u.parity == 1 ? 'E' : (u.parity == 2 ? 'O' : 'N');
-    f.Comment(Fmt("UART%d : %s %dbps %c %d %d", c, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
-                  u.dataBits, u.stopBits));
-    if (FindPinBySelectedFunction(Fmt("RxD%d", c)) == -1)
-      AddWarning(Fmt("UART%d : Select pin function as RxD%d", c, c), false);
-    if (FindPinBySelectedFunction(Fmt("TxD%d", c)) == -1)
-      AddWarning(Fmt("UART%d : Select pin function as TxD%d", c, c), false);
-    f.Code(Fmt("UCTRL%d2 = 0x02;", c), Fmt("activate UART%d", c));
-    int ctrl1 = u.sync ? 0x40 : 0;
-    if (u.parity == 1) ctrl1 += 0x20;
-    else if (u.parity == 2) ctrl1 += 0x30;
-    switch (u.dataBits) {
-      case 6: ctrl1 += 0x02; break;
-      case 7: ctrl1 += 0x04; break;
-      case 8: ctrl1 += 0x06; break;
-      case 9: ctrl1 += 0x0E; break;
-      default: break;
-    }
-    f.Code(Fmt("UCTRL%d1 = 0x%02X;", c, ctrl1), "Async/Sync, bit count, parity");
-    int ctrl2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-    if (u.txInterrupt) ctrl2 += 0x40;
-    if (u.rxInterrupt) ctrl2 += 0x20;
-    if (u.doubleSpeed) ctrl2 += 0x01;
-    f.Code(Fmt("UCTRL%d2 |= 0x%02X;", c, ctrl2), "interrupt, speed");
-    f.Code(Fmt("//UCTRL%d2 |= 0x10;", c), "enable line when you want to use wake up in STOP mode");
-    f.Code(Fmt("UCTRL%d3 = 0x%02X;", c, u.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-    if (u.dataBits == 9) {
-      f.Code(Fmt("//UCTRL%d3 |= 0x02;", c), "enable line when you want to set Tx 9th bit");
-      f.Code(Fmt("//UCTRL%d3 |= 0x01;", c), "enable line when you want to set Rx 9th bit");
-    }
-    f.Code(Fmt("UBAUD%d = 0x%02X;", c, u.baudValue & 0xFF), "baud rate");
-    if (u.rxInterrupt) {
-      mask |= c == 0 ? 0x01 : 0x10;
-      EmitInterruptRoutine(c == 0 ? 6 : 10);
-    }
-    if (u.txInterrupt) {
-      mask |= c == 0 ? 0x02 : 0x20;
-      EmitInterruptRoutine(c == 0 ? 7 : 11);
-    }
-  }
-  if (mask) {
-    f.Empty();
-    f.Code(Fmt("IE1 |= 0x%02X;", mask), "enable UART0~1 interrupt");
-  }
-  Body write("void UART_write(unsigned char ch, unsigned char dat)");
-  write.Declare("write UART");
-  Body read("unsigned char UART_read(unsigned char ch)");
-  read.Declare("read UART");
-  // Starts at 0 so a channel number without a UART returns 0 rather than stack garbage.
-  read.Statement("unsigned char dat = 0;");
-  read.Statement("");
-  for (int c = 0; c < 2; ++c) {
-    if (!uart[c].use) continue;
-    write.Code(Fmt("if (ch == (unsigned char)%d) {", c), Fmt("UART%d", c));
-    write.Code(Fmt("\twhile(!(USTAT%d & 0x80));", c), "wait");
-    write.Code(Fmt("\tUDATA%d = dat;", c), "write");
-    write.Statement("}");
-    read.Code(Fmt("if (ch == (unsigned char)%d) {", c), Fmt("UART%d", c));
-    read.Code(Fmt("\twhile(!(USTAT%d & 0x20));", c), "wait");
-    read.Code(Fmt("\tdat = UDATA%d;", c), "read");
-    read.Statement("}");
-  }
-  read.Statement("return\tdat;");
-}
-
-void CDev_Tavel02::EmitWDTInit() {
-  if (!wdt.use) return;
-  Body f("void WDT_init()");
-  f.Open("initialize Watch-dog timer");
-  f.Code(Fmt("WDTR = 0x%02X;", wdt.wdtr & 0xFF), "period");
-  f.Code(Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80), "setting");
-  f.Statement("WDT_clear();");
-  if (!wdt.reset) {
-    f.Code("IE3 |= 0x04;", "Enable WDT interrupt");
-    EmitInterruptRoutine(20);
-  }
-  Body clear("void WDT_clear()");
-  clear.Declare("Clear Watch-dog timer");
-  clear.Code("WDTMR |= 0x20;", "Clear Watch-dog timer");
-}
-
 void CDev_Tavel02::EmitWTInit() {
   if (!wt.use) return;
-  Body f("void WT_init()");
-  f.Open("initialize Watch timer");
-  f.Code(Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)), "setting");
-  f.Code(Fmt("WTR = 0x%02X;", wt.wtr & 0x7F), "set duty");
-  f.Code("WTR |= 0x80;", "clear WT");
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
+  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)));
+  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wt.wtr & 0x7F));
+  AddCodeLine("clear WT", h, "WTR |= 0x80;");
   if (wt.interrupt) {
-    f.Code("IE3 |= 0x02;", "Enable WT interrupt");
+    AddCodeLine("Enable WT interrupt", h, "IE3 |= 0x02;");
     EmitInterruptRoutine(19);
   }
 }
@@ -1507,16 +1129,16 @@ CDev_Tavel02::IrRegisters CDev_Tavel02::ComputeIr() {
 
 void CDev_Tavel02::EmitIRInit() {
   if (!ir.use) return;
-  Body f("void IR_init()");
-  f.Open("initialize IR receiver");
+  const FuncHeader h("void IR_init()");
+  OpenInitFunction(h, "initialize IR receiver");
   const IrRegisters r = ComputeIr();
-  f.Code(Fmt("IRC_PRES0 = 0x%02X;", r.prescaler & 0xFF), "prescaler low");
-  f.Code(Fmt("IRC_PRES1 = 0x%02X;", (r.prescaler >> 8) & 0xFF), "prescaler high");
-  f.Code(Fmt("IRC_FRMP0 = 0x%02X;", r.frame & 0xFF), "frame period low");
-  f.Code(Fmt("IRC_FRMP1 = 0x%02X;", (r.frame >> 8) & 0xFF), "frame period high");
-  f.Code(Fmt("IRC_CONF = 0x%02X;", r.conf), "configuration");
+  AddCodeLine("prescaler low", h, Fmt("IRC_PRES0 = 0x%02X;", r.prescaler & 0xFF));
+  AddCodeLine("prescaler high", h, Fmt("IRC_PRES1 = 0x%02X;", (r.prescaler >> 8) & 0xFF));
+  AddCodeLine("frame period low", h, Fmt("IRC_FRMP0 = 0x%02X;", r.frame & 0xFF));
+  AddCodeLine("frame period high", h, Fmt("IRC_FRMP1 = 0x%02X;", (r.frame >> 8) & 0xFF));
+  AddCodeLine("configuration", h, Fmt("IRC_CONF = 0x%02X;", r.conf));
   if (ir.interrupt) {
-    f.Code("IE0 |= 0x01;", "Enable IR interrupt");
+    AddCodeLine("Enable IR interrupt", h, "IE0 |= 0x01;");
     EmitInterruptRoutine(0);
   }
 }

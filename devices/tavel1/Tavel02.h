@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
@@ -28,11 +29,6 @@ class CDev_Tavel02 : public CDev_Parent {
     double frequency = 0.0;  // Hz; the search replaces it by the achieved one
     int count = 0;           // computed
     int divisor = 0;         // computed: 32, 64, 128 or 256
-  };
-  struct ExtIntSettings {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // level high/low/both, edge rising/falling/both
   };
   struct I2cSettings {
     bool use = false;
@@ -103,41 +99,6 @@ class CDev_Tavel02 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-  virtual bool ReadextLvi(const CDataReader* in);
-  virtual bool WriteextLvi(CDataWriter* out);
-  virtual bool ReadIR(const CDataReader* in);
-  virtual bool WriteIR(CDataWriter* out);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
-
-  bool BuildExtLVIProperties(CPropertyGrid* grid);
-  bool BuildIRProperties(CPropertyGrid* grid);
-
   // Register-value searches; each runs at every refresh.
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx, int channel);
@@ -162,7 +123,7 @@ class CDev_Tavel02 : public CDev_Parent {
   AdcSettings adc;
   BitSettings bit;
   BuzzerSettings buzzer;
-  ExtIntSettings extInt[8];
+  common::DetectionInput extInt[8];
   I2cSettings i2c[2];
   common::PinEnableSpi spi;
   TimerSettings timer[5];
@@ -183,14 +144,11 @@ class CDev_Tavel02 : public CDev_Parent {
   void EmitClockInit();
   void EmitADCInit();
   void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimerInit(int t);
-  void EmitUARTInit();
-  void EmitWDTInit();
   void EmitWTInit();
   void EmitextLviInit();
   void EmitIRInit();

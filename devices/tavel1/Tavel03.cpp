@@ -59,12 +59,6 @@ constexpr int kVecExt2 = 5, kVecExt3 = 6, kVecTimer0 = 7, kVecAdc = 11, kVecWt =
 
 std::string Real6(double v) { return Fmt("%.6lf", v); }
 
-// Index 0..3 of a sub-group named "<prefix><digit>..." (case-insensitive prefix), or -1.
-int UnitIndex(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || !StartsWithNoCase(name, prefix)) return -1;
-  char c = name[prefix.size()];
-  return (c >= '0' && c <= '3') ? c - '0' : -1;
-}
 
 }  // namespace
 
@@ -120,23 +114,60 @@ void CDev_Tavel03::InitVectorTable() {
 
 bool CDev_Tavel03::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadTMR(in);
-    ReadWDT(in);
-    return ReadWT(in);
+    if (auto rest = in->FindFirst("ADC")) {
+      ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
+      // The trigger is written as a register code; only the sources the grid offers have one.
+      adcTrigger = ClampIndex(adcTrigger, 4, 0);
+      adcSampling &= 0x03;
+    }
+    in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
+      int index = -1;
+      ExtInterrupt read;
+      int n = ScanRecord(rest, "%d %d %d %d", {index, read.use, read.interrupt, read.detection});
+      if (n < 1 || index < 0 || index > 3) return;
+      ExtInterrupt& e = extInt[index];
+      if (n >= 2) e.use = read.use;
+      if (n >= 3) e.interrupt = read.interrupt;
+      if (n >= 4) e.detection = ClampIndex(read.detection, 3, 0);
+    });
+    in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
+      double duty = i2cDuty;
+      int n = ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, duty, i2cFreq});
+      if (n >= 5) {
+        i2cDuty = ClampReal(duty, 0.0, 100.0);
+        i2cDutyAchieved = true;
+      }
+    });
+    i2cAddress &= 0xFE;
+    in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+      int index = -1;
+      Timer read;
+      int n = ScanRecord(rest, "%d %d %d %lf", {index, read.use, read.interrupt, read.periodMs});
+      if (n < 1 || index < 0 || index > 3) return;
+      Timer& t = timers[index];
+      if (n >= 2) t.use = read.use;
+      if (n >= 3) t.interrupt = read.interrupt;
+      if (n >= 4) t.periodMs = read.periodMs;
+    });
+    if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
+    if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
+    return true;
   });
 }
 
 bool CDev_Tavel03::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteTMR(out);
-    WriteWDT(out);
-    return WriteWT(out);
+    out->Printf("ADC %d %d %d %d %d\n", adcUse ? 1 : 0, adcInterrupt ? 1 : 0, adcAlignRight ? 1 : 0, adcTrigger,
+                adcSampling);
+    for (int n = 0; n < 4; ++n)
+      out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
+    out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse ? 1 : 0, i2cInterrupt ? 1 : 0, i2cMaster ? 1 : 0, i2cAddress,
+                i2cDuty, i2cFreq);
+    for (int n = 0; n < 4; ++n)
+      out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
+    out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
+    out->Printf("WT %d %d %lf\n", wtUse ? 1 : 0, wtInterrupt ? 1 : 0, wtPeriodMs);
+    return true;
   });
 }
 
@@ -155,115 +186,6 @@ bool CDev_Tavel03::WriteClock(CDataWriter* out) {
   return common::WriteClockRecord4(out, clockSource, rcIndex, ringIndex, externalHz);
 }
 
-bool CDev_Tavel03::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("ADC");
-  if (!rest) return true;
-  ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
-  // The trigger is written as a register code; only the sources the grid offers have one.
-  adcTrigger = ClampIndex(adcTrigger, 4, 0);
-  adcSampling &= 0x03;
-  return true;
-}
-
-bool CDev_Tavel03::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse ? 1 : 0, adcInterrupt ? 1 : 0, adcAlignRight ? 1 : 0, adcTrigger,
-              adcSampling);
-  return true;
-}
-
-bool CDev_Tavel03::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
-    int index = -1;
-    ExtInterrupt read;
-    int n = ScanRecord(rest, "%d %d %d %d", {index, read.use, read.interrupt, read.detection});
-    if (n < 1 || index < 0 || index > 3) return;
-    ExtInterrupt& e = extInt[index];
-    if (n >= 2) e.use = read.use;
-    if (n >= 3) e.interrupt = read.interrupt;
-    if (n >= 4) e.detection = ClampIndex(read.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Tavel03::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Tavel03::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
-    double duty = i2cDuty;
-    int n = ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, duty, i2cFreq});
-    if (n >= 5) {
-      i2cDuty = ClampReal(duty, 0.0, 100.0);
-      i2cDutyAchieved = true;
-    }
-  });
-  i2cAddress &= 0xFE;
-  return true;
-}
-
-bool CDev_Tavel03::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse ? 1 : 0, i2cInterrupt ? 1 : 0, i2cMaster ? 1 : 0, i2cAddress,
-              i2cDuty, i2cFreq);
-  return true;
-}
-
-bool CDev_Tavel03::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-    int index = -1;
-    Timer read;
-    int n = ScanRecord(rest, "%d %d %d %lf", {index, read.use, read.interrupt, read.periodMs});
-    if (n < 1 || index < 0 || index > 3) return;
-    Timer& t = timers[index];
-    if (n >= 2) t.use = read.use;
-    if (n >= 3) t.interrupt = read.interrupt;
-    if (n >= 4) t.periodMs = read.periodMs;
-  });
-  return true;
-}
-
-bool CDev_Tavel03::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n)
-    out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
-  return true;
-}
-
-bool CDev_Tavel03::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WDT");
-  if (rest) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
-  return true;
-}
-
-bool CDev_Tavel03::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
-  return true;
-}
-
-bool CDev_Tavel03::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("WT");
-  if (rest) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
-  return true;
-}
-
-bool CDev_Tavel03::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %lf\n", wtUse ? 1 : 0, wtInterrupt ? 1 : 0, wtPeriodMs);
-  return true;
-}
-
 // ==== Property groups ======================================================================
 
 bool CDev_Tavel03::BuildClockProperties(CPropertyGrid* grid) {
@@ -280,69 +202,42 @@ bool CDev_Tavel03::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Tavel03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Tavel03::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  auto group = CGridProperty::MakeGroup("A/D convertor");
-  AddUseProperty(group.get(), adcUse);
-  AddEnableProperty("Interrupt", group.get(), adcInterrupt);
-  AddComboProperty(group.get(), adcTrigger, kTriggers, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(group.get(), adcAlignRight ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(group.get(), adcSampling, kSampling, "Sampling Freq.", "One of: fx/8, fx/16, fx/32, fx/64");
-  group->Expand(false);
-  grid->AddProperty(std::move(group));
-  return true;
-}
-
-bool CDev_Tavel03::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  auto group = CGridProperty::MakeGroup("Ext. interrupt");
+  if (!grid) return true;
+  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcTrigger, kTriggers, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adcAlignRight ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/8, fx/16, fx/32, fx/64");
+  g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 4; ++n) {
     std::string name = Fmt("INT%d", n);
     if (FindPinByName(name) <= 0) continue;
-    CGridProperty* sub = group->AddSubItem(CGridProperty::MakeGroup(name));
+    CGridProperty* sub = AddCollapsedSubGroup(g, name);
     AddUseProperty(sub, extInt[n].use);
     AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
     AddComboProperty(sub, extInt[n].detection, kDetection, "Detection", "One of: rising, falling, both edge");
-    sub->Expand(false);
   }
-  group->Expand(false);
-  grid->AddProperty(std::move(group));
-  return true;
-}
-
-bool CDev_Tavel03::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  auto group = CGridProperty::MakeGroup("I2C interface");
-  AddUseProperty(group.get(), i2cUse);
-  AddEnableProperty("Interrupt", group.get(), i2cInterrupt);
-  AddComboProperty(group.get(), i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(group.get(), "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
-  AddTextProperty(group.get(), "SCLK Freq. (Hz)", Real6(i2cFreq), "Specifies the timer or PWM frequency");
-  AddTextProperty(group.get(), "SCLK High duty (%)", Real6(i2cDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  group->Expand(false);
-  grid->AddProperty(std::move(group));
-  return true;
-}
-
-bool CDev_Tavel03::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  auto group = CGridProperty::MakeGroup("Timer");
+  g = AddCollapsedGroup(grid, "I2C interface");
+  AddUseProperty(g, i2cUse);
+  AddEnableProperty("Interrupt", g, i2cInterrupt);
+  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
+  AddTextProperty(g, "SCLK Freq. (Hz)", Real6(i2cFreq), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "SCLK High duty (%)", Real6(i2cDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  g = AddCollapsedGroup(grid, "Timer");
   for (int n = 0; n < 4; ++n) {
-    CGridProperty* sub = group->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     BuildTimerUnitProperties(n, sub);
-    sub->Expand(false);
   }
-  group->Expand(false);
-  grid->AddProperty(std::move(group));
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kAction, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "Period (ms)", Real6(wdtPeriodMs), "Specifies the Watch dog timer period");
+  g = AddCollapsedGroup(grid, "Watch timer");
+  AddUseProperty(g, wtUse);
+  AddEnableProperty("Interrupt", g, wtInterrupt);
+  AddTextProperty(g, "Period (ms)", Real6(wtPeriodMs), "Specifies the Watch timer period");
   return true;
 }
 
@@ -354,28 +249,6 @@ void CDev_Tavel03::BuildTimerUnitProperties(int n, CGridProperty* group) {
   AddTextProperty(group, "Period (ms)", Real6(t.periodMs), "Specifies the timer period");
   AddTextProperty(group, "Frequency (Hz)", Real6(t.periodMs == 0.0 ? 1.0 : 1000.0 / t.periodMs),
                   "Specifies the timer frequency");
-}
-
-bool CDev_Tavel03::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  auto group = CGridProperty::MakeGroup("Watch-dog timer");
-  AddUseProperty(group.get(), wdtUse);
-  AddComboProperty(group.get(), wdtReset ? 1 : 0, kAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(group.get(), "Period (ms)", Real6(wdtPeriodMs), "Specifies the Watch dog timer period");
-  group->Expand(false);
-  grid->AddProperty(std::move(group));
-  return true;
-}
-
-bool CDev_Tavel03::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  auto group = CGridProperty::MakeGroup("Watch timer");
-  AddUseProperty(group.get(), wtUse);
-  AddEnableProperty("Interrupt", group.get(), wtInterrupt);
-  AddTextProperty(group.get(), "Period (ms)", Real6(wtPeriodMs), "Specifies the Watch timer period");
-  group->Expand(false);
-  grid->AddProperty(std::move(group));
-  return true;
 }
 
 // ==== Edits and refresh ====================================================================
@@ -408,7 +281,7 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
       else if (EqualsNoCase(name, "Data align (12bit)")) adcAlignRight = flag;
       else if (EqualsNoCase(name, "External trigger")) adcTrigger = index;
       else if (EqualsNoCase(name, "Sampling Freq.")) adcSampling = index;
-    } else if (int n = UnitIndex(group, "INT"); n >= 0) {
+    } else if (int n = StartsWithNoCase(group, "INT") ? ChannelDigit(group, 3, 4) : -1; n >= 0) {
       if (EqualsNoCase(name, "Use or not")) extInt[n].use = flag;
       else if (EqualsNoCase(name, "Interrupt")) extInt[n].interrupt = flag;
       else if (EqualsNoCase(name, "Detection")) extInt[n].detection = index;
@@ -427,7 +300,7 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
           i2cDutyAchieved = false;
         }
       }
-    } else if (int n = UnitIndex(group, "Timer"); n >= 0) {
+    } else if (int n = StartsWithNoCase(group, "Timer") ? ChannelDigit(group, 5, 4) : -1; n >= 0) {
       Timer& t = timers[n];
       if (EqualsNoCase(name, "Use or not")) t.use = flag;
       else if (EqualsNoCase(name, "Interrupt")) t.interrupt = flag;
@@ -486,8 +359,8 @@ bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < group->GetSubItemsCount(); ++s) {
         CGridProperty* sub = group->GetSubItem(s);
-        int n = UnitIndex(sub->GetName(), "Timer");
-        if (n < 0) continue;
+        int n = ChannelDigit(sub->GetName(), 5, 4);
+        if (n < 0 || !StartsWithNoCase(sub->GetName(), "Timer")) continue;
         SetItemText(sub, 2, Real6(timers[n].periodMs));
         SetItemText(sub, 3, Real6(1000.0 / timers[n].periodMs));
       }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/SpiBlocks.h"
@@ -194,16 +195,21 @@ bool CDev_Tavel05::LoadProject() {
 
 bool CDev_Tavel05::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
-    WriteADC(out);
+    out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
     bit.Write(out);
     bod.Write(out);
     buz.Write(out);
     ext.Write(out);
-    WriteI2C(out);
-    WriteLCD(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
+    common::WriteI2cChannels(out, i2c);
+    out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
+                lcdContrastOn, lcdContrast);
+    common::WriteSpiChannels(out, spi, true);
+    for (int n = 0; n < 5; ++n) {
+      const Tavel05Timer& t = timers[n];
+      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
+                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
+    }
+    common::WriteUartChannels(out, uart);
     wdt.Write(out);
     return wt.Write(out);
   });
@@ -231,12 +237,6 @@ bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
-  return true;
-}
-
 namespace {
 // Calls `take` with the channel number and the rest of each "<key><n> ..." line whose n is below
 // `count`; the rest still starts with n.
@@ -260,12 +260,6 @@ bool CDev_Tavel05::ReadI2C(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cChannels(out, i2c);
-  return true;
-}
-
 bool CDev_Tavel05::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD")) {
@@ -278,13 +272,6 @@ bool CDev_Tavel05::ReadLCD(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
-              lcdContrastOn, lcdContrast);
-  return true;
-}
-
 bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
   if (!in) return false;
   common::ReadSpiChannels(in, spi, true);
@@ -294,12 +281,6 @@ bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
     c.edge &= 3;
     c.speedIndex = ClampIndex(c.speedIndex, 7, 0);
   }
-  return true;
-}
-
-bool CDev_Tavel05::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteSpiChannels(out, spi, true);
   return true;
 }
 
@@ -320,16 +301,6 @@ bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel05::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 5; ++n) {
-    const Tavel05Timer& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
-                t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
-  }
-  return true;
-}
-
 bool CDev_Tavel05::ReadUART(const CDataReader* in) {
   if (!in) return false;
   common::ReadUartChannels(in, uart);
@@ -338,12 +309,6 @@ bool CDev_Tavel05::ReadUART(const CDataReader* in) {
     u.dataBits = std::clamp(u.dataBits, 5, 9);
     u.stopBits = std::clamp(u.stopBits, 1, 2);
   }
-  return true;
-}
-
-bool CDev_Tavel05::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteUartChannels(out, uart);
   return true;
 }
 
@@ -357,66 +322,6 @@ bool CDev_Tavel05::BuildClockProperties(CPropertyGrid* grid) {
                    "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", externalClockHz / 1000000.0),
                   "Specifies the external clock frequency : 0.4 ~ 12MHz");
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buz.Build(*this, grid);
-  ext.BuildExt(*this, grid);
-  BuildI2CProperties(grid);
-  BuildLCDProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  wdt.Build(*this, grid);
-  wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Tavel05::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildI2cChannelGroup(*this, grid, i2c);
-  return true;
-}
-
-bool CDev_Tavel05::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
-  AddComboProperty(g, lcdComMoved, kComMove, "COM0~3 move to", "One of: COM0~3(P37~34) or COM4~7(P33~30)");
-  AddComboProperty(g, lcdExternalBias, kBias, "Bias resistor", "One of: Internal or External");
-  AddOnOffProperty("Display", g, lcdDisplay);
-  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
-  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
-      ->Enable(false);
-  AddEnableProperty("Contrast", g, lcdContrastOn);
-  std::vector<std::string> levels;
-  for (int k = 0; k < 16; ++k) levels.push_back(Fmt("VDD x 16/%d", 31 - k));
-  AddComboProperty(g, lcdContrast, levels, "Contrast VLC0", "Select one of VLC0 voltage list");
-  g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("SPI interface"));
-  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spi[n], n < 2);
   g->Expand(false);
   return true;
 }
@@ -437,9 +342,37 @@ const tavel1::TimerItemLayout kTimerLayouts[5] = {
 
 }  // namespace
 
-bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
+bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
+  AddUseProperty(g, adcUse);
+  AddEnableProperty("Interrupt", g, adcInterrupt);
+  AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
+  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  g->Expand(false);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buz.Build(*this, grid);
+  ext.BuildExt(*this, grid);
+  common::BuildI2cChannelGroup(*this, grid, i2c);
+  g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  AddComboProperty(g, lcdComMoved, kComMove, "COM0~3 move to", "One of: COM0~3(P37~34) or COM4~7(P33~30)");
+  AddComboProperty(g, lcdExternalBias, kBias, "Bias resistor", "One of: Internal or External");
+  AddOnOffProperty("Display", g, lcdDisplay);
+  AddComboProperty(g, lcdDutyBias, kDutyBias, "Duty Bias R", "Select one of duty & bias set from the list");
+  AddComboProperty(g, lcdClock, kLcdClock, "LCD frequency", "Select one of LCD frequency list");
+  AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency")
+      ->Enable(false);
+  AddEnableProperty("Contrast", g, lcdContrastOn);
+  std::vector<std::string> levels;
+  for (int k = 0; k < 16; ++k) levels.push_back(Fmt("VDD x 16/%d", 31 - k));
+  AddComboProperty(g, lcdContrast, levels, "Contrast VLC0", "Select one of VLC0 voltage list");
+  g->Expand(false);
+  g = grid->AddProperty(CGridProperty::MakeGroup("SPI interface"));
+  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spi[n], n < 2);
+  g->Expand(false);
+  g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
   // Timer0 runs its PWM low first and Timer1/2 always count 16 bits, whatever the file held.
   timers[0].highFirst = false;
   timers[1].bits16 = timers[2].bits16 = true;
@@ -451,12 +384,9 @@ bool CDev_Tavel05::BuildTimerProperties(CPropertyGrid* grid) {
     s->Expand(false);
   }
   g->Expand(false);
-  return true;
-}
-
-bool CDev_Tavel05::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildUartChannelGroup(*this, grid, uart, true);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -957,52 +887,43 @@ void CDev_Tavel05::EmitPortInit() {
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
     AddCodeLine(nullptr, h, nullptr);
   }
-  AddCodeLine("Set port functions", h, nullptr);
-  struct Select {
-    const char* statement;
-    const char* comment;
-    std::vector<const char*> names;
-    std::vector<int> values;
-  };
-  const Select selects[] = {
-      {"P0FSRH",
+  const common::PortFunctionSelect selects[] = {
+      {"P0FSRH = 0x%02X;",
        "P0 selection High",
-       {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB", ""},
-       {0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, -1}},
-      {"P0FSRL",
+       {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB"},
+       {0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
+      {"P0FSRL = 0x%02X;",
        "P0 selection Low",
-       {"SEG25", "AN2", "PWM4BA", "SEG26", "AN1", "PWM4AB", "AVREF", "AN0", "T4O", "PWM4AA", "T3O", ""},
-       {0x20, 0x40, 0x60, 0x08, 0x10, 0x18, 0x02, 0x04, 0x06, 0x06, 0x01, -1}},
-      {"P1FSRH",
+       {"SEG25", "AN2", "PWM4BA", "SEG26", "AN1", "PWM4AB", "AVREF", "AN0", "T4O", "PWM4AA", "T3O"},
+       {0x20, 0x40, 0x60, 0x08, 0x10, 0x18, 0x02, 0x04, 0x06, 0x06, 0x01}},
+      {"P1FSRH = 0x%02X;",
        "P1 selection High",
-       {"SEG21", "AN6", "SEG20", "AN7", "SCK2", "SEG19", "AN8", "MiSo2", "SEG18", "AN9", "MoSi2", ""},
-       {0x40, 0x80, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, -1}},
-      {"P1FSRL",
+       {"SEG21", "AN6", "SEG20", "AN7", "SCK2", "SEG19", "AN8", "MiSo2", "SEG18", "AN9", "MoSi2"},
+       {0x40, 0x80, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
+      {"P1FSRL = 0x%02X;",
        "P1 selection Low",
        {"SEG17", "AN10", "BUZO", "SEG16", "AN11", "T1O", "PWM1O", "SEG15", "AN12", "T2O", "PWM2O", "SEG14", "AN13",
-        "RXD1", "SCL1", "MiSo1", ""},
-       {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x30, 0x04, 0x08, 0x0C, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03, -1}},
-      {"P2FSRH", "P2 selection High", {"SEG6", "SEG7", "SEG8", "SEG9", ""}, {0x08, 0x04, 0x02, 0x01, -1}},
-      {"P2FSRL",
+        "RXD1", "SCL1", "MiSo1"},
+       {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x30, 0x04, 0x08, 0x0C, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
+      {"P2FSRH = 0x%02X;", "P2 selection High", {"SEG6", "SEG7", "SEG8", "SEG9"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P2FSRL = 0x%02X;",
        "P2 selection Low",
-       {"SEG10", "SEG11", "SEG12", "AN15", "SCK1", "SEG13", "AN14", "TXD1", "SDA1", "MoSi1", ""},
-       {0x20, 0x10, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03, -1}},
-      {"P3FSR",
+       {"SEG10", "SEG11", "SEG12", "AN15", "SCK1", "SEG13", "AN14", "TXD1", "SDA1", "MoSi1"},
+       {0x20, 0x10, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
+      {"P3FSR = 0x%02X;",
        "P3 selection",
-       {"COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1", "COM4", "SEG2", "COM5", "SEG3", "COM6", "SEG4", "COM7", "SEG5",
-        ""},
-       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01, -1}},
-      {"P4FSR",
+       {"COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1", "COM4", "SEG2", "COM5", "SEG3", "COM6", "SEG4", "COM7", "SEG5"},
+       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+      {"P4FSR = 0x%02X;",
        "P4 selection",
-       {"VLC0", "VLC1", "SCK0", "VLC2", "TXD0", "SDA0", "MoSi0", "VLC3", "RXD0", "SCL0", "MiSo0", ""},
-       {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02, 0x02, 0x02, -1}},
-      {"P5FSR",
+       {"VLC0", "VLC1", "SCK0", "VLC2", "TXD0", "SDA0", "MoSi0", "VLC3", "RXD0", "SCL0", "MiSo0"},
+       {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02, 0x02, 0x02}},
+      {"P5FSR = 0x%02X;",
        "P5 selection",
-       {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout", ""},
-       {0x20, 0x08, 0x10, 0x10, 0x04, 0x01, -1}},
+       {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout"},
+       {0x20, 0x08, 0x10, 0x10, 0x04, 0x01}},
   };
-  for (const Select& s : selects)
-    AddCodeLine(s.comment, h, Fmt("%s = 0x%02X;", s.statement, PinFunctionMask(s.names, s.values)));
+  common::EmitPortFunctionSelects(*this, "void port_init()", selects);
 }
 
 void CDev_Tavel05::EmitClockInit() {

@@ -1,5 +1,6 @@
 #include "devices/tavel1/Tavel1Blocks.h"
 
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -38,19 +39,15 @@ void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
-  for (int x = 0; x < 7; ++x) {
-    PortMasks m = PortMasksOf(dev, x);
-    // The oscillator pins of port 6 must not be pulled up.
-    if (x == 6 && clockSource == 1) m.pullUp &= ~0x03;
-    if (x == 6 && clockSource == 2) m.pullUp &= ~0x18;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    if (x == 0) AddCodeLine(p0Comment, h, Fmt("P0DB = 0x%02X;", m.debounce & p0Debounce));
-    if (x == 1) AddCodeLine("P17~10 debounce", h, Fmt("P1DB = 0x%02X;", m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks m[7];
+  for (int x = 0; x < 7; ++x) m[x] = PortMasksOf(dev, x);
+  // The oscillator pins of port 6 must not be pulled up.
+  if (clockSource == 1) m[6].pullUp &= ~0x03;
+  if (clockSource == 2) m[6].pullUp &= ~0x18;
+  m[0].debounce &= p0Debounce;
+  const common::PortDebounceLine debounce[] = {{0, p0Comment, "P0DB = 0x%02X;"},
+                                               {1, "P17~10 debounce", "P1DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, m, debounce);
   AddCodeLine("Set port functions", h, nullptr);
 }
 
@@ -128,86 +125,6 @@ void LcdContrastDriver::Emit(const LcdResistorChoice& choice) const {
   int crl = ((resistor & 3) << choice.shift) | (dutyBias > 8 || dutyBias < 0 ? 0 : dutyBias * 4) | (clock & 3);
   AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", crl & 0xFF));
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (contrastOn ? 0x80 : 0) | (contrast & 0x0F)));
-}
-
-void LcdPartBlocks::Reset(int extEntries) {
-  bit = common::BitBlock{};
-  bod = common::BrownOutBlock{};
-  buz = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  ext.entryCount = extEntries;
-  sio = common::SioBlock{};
-  uart = common::UartBlock{};
-  wdt = common::WdtBlock{};
-  wt = common::WtBlock{};
-  lcd = LcdContrastDriver{};
-}
-
-bool LcdPartBlocks::Read(const CDataReader* in, const LcdResistorChoice& choice) {
-  bit.Read(in);
-  bod.Read(in);
-  buz.Read(in);
-  ext.Read(in);
-  lcd.Read(in, choice);
-  sio.Read(in);
-  uart.Read(in);
-  wdt.Read(in);
-  return wt.Read(in);
-}
-
-void LcdPartBlocks::WriteBeforeTimers(CDataWriter* out) const {
-  bit.Write(out);
-  bod.Write(out);
-  buz.Write(out);
-  ext.Write(out);
-  lcd.Write(out);
-  sio.Write(out);
-}
-
-bool LcdPartBlocks::WriteAfterTimers(CDataWriter* out) const {
-  uart.Write(out);
-  wdt.Write(out);
-  return wt.Write(out);
-}
-
-void LcdPartBlocks::BuildBeforeTimers(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const {
-  bit.Build(dev, grid);
-  bod.Build(dev, grid);
-  buz.Build(dev, grid);
-  ext.BuildExt(dev, grid);
-  ext.BuildKey(dev, grid);
-  lcd.Build(dev, grid, choice);
-  sio.Build(dev, grid);
-}
-
-void LcdPartBlocks::BuildAfterTimers(CDev_Parent& dev, CPropertyGrid* grid) const {
-  uart.Build(dev, grid);
-  wdt.Build(dev, grid);
-  wt.Build(dev, grid);
-}
-
-void LcdPartBlocks::Store(CDev_Parent& dev, const CGridProperty* prop, const LcdResistorChoice& choice) {
-  const std::string& parent = prop->GetParent()->GetName();
-  if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
-  if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(parent, "Buzzer")) buz.Store(prop);
-  ext.Store(prop);  // "EINTn" and "KEYn" sub-groups
-  if (EqualsNoCase(parent, "LCD driver")) lcd.Store(prop, choice);
-  if (StartsWithNoCase(parent, "SIO")) sio.Store(prop);
-  if (StartsWithNoCase(parent, "UART")) uart.Store(prop);
-  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(dev, prop);
-  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
-}
-
-void LcdPartBlocks::Show(CGridProperty* group) const {
-  const std::string& name = group->GetName();
-  if (StartsWithNoCase(name, "Basic")) bit.Show(group);
-  if (EqualsNoCase(name, "Buzzer")) buz.Show(group);
-  if (StartsWithNoCase(name, "LCD")) lcd.Show(group);
-  if (StartsWithNoCase(name, "SIO")) sio.Show(group);
-  if (StartsWithNoCase(name, "UART")) uart.Show(group);
-  if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(group);
-  if (EqualsNoCase(name, "Watch timer")) wt.Show(group);
 }
 
 }  // namespace tavel1

@@ -3,10 +3,6 @@
 
 #include <span>
 
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
 #include "framework/WorkData.h"
 
 class CDev_Parent;
@@ -76,34 +72,6 @@ struct LcdContrastDriver {
   void Fit(double fx, int wtClockSource);
   void Show(CGridProperty* group) const;
   void Emit(const LcdResistorChoice& choice) const;
-};
-
-// The blocks the LCD parts of this folder carry around their timers, in the order of their
-// records and groups: BIT, BOD, buzzer, external and key interrupts, LCD driver and SIO come
-// before the timers, UART, watch-dog and watch timer after them.
-struct LcdPartBlocks {
-  common::BitBlock& bit;
-  common::BrownOutBlock& bod;
-  common::BuzzerBlock& buz;
-  common::ExtIntBlock& ext;
-  LcdContrastDriver& lcd;
-  common::SioBlock& sio;
-  common::UartBlock& uart;
-  common::WdtBlock& wdt;
-  common::WtBlock& wt;
-
-  // Every block at its defaults; the interrupt block lists `extEntries` entries.
-  void Reset(int extEntries);
-  // Reading does not depend on the order; the watch timer's result is the read's.
-  bool Read(const CDataReader* in, const LcdResistorChoice& choice);
-  void WriteBeforeTimers(CDataWriter* out) const;
-  bool WriteAfterTimers(CDataWriter* out) const;
-  void BuildBeforeTimers(CDev_Parent& dev, CPropertyGrid* grid, const LcdResistorChoice& choice) const;
-  void BuildAfterTimers(CDev_Parent& dev, CPropertyGrid* grid) const;
-  // An edited item of any of their groups; items of other groups are left alone.
-  void Store(CDev_Parent& dev, const CGridProperty* prop, const LcdResistorChoice& choice);
-  // Shows `group` when it is one of theirs.
-  void Show(CGridProperty* group) const;
 };
 
 }  // namespace tavel1

@@ -1,0 +1,110 @@
+// The LCD parts of this folder with seven ports and an internal RC, external or PLL clock: the
+// clock, the BIT, BOD, buzzer, external and key interrupts, LCD driver and SIO before their
+// timers, the UART, watch-dog and watch timer after them, the vector table, the port lines and
+// the order of records, groups and init functions. A part adds its timers and whatever else it
+// has through the hooks; its own records and groups come first.
+#pragma once
+
+#include <span>
+
+#include "devices/common/RcPllClock.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "devices/tavel1/Tavel1Blocks.h"
+#include "framework/Device.h"
+
+namespace tavel1 {
+
+// An interrupt routine of the vector table.
+struct VectorEntry {
+  int vector;
+  const char* routine;
+  const char* comment;
+};
+
+struct LcdPllPartInfo {
+  const common::PllSteps& pll;
+  double minExtMHz;  // the external clock's lower bound
+  const LcdResistorChoice& lcdResistor;
+  int extEntries;  // entries of the interrupt block
+  // The P0 bits with debounce (all of P1 has it) and their comment in the port lines.
+  int p0Debounce;
+  const char* p0DebounceComment;
+  // The edge-detecting external interrupts 10, 12, ... by their vectors.
+  std::span<const int> extIntVectors;
+  // Routines beside the ones every such part has.
+  std::span<const VectorEntry> ownVectors;
+};
+
+class LcdPllPart : public CDev_Parent {
+ public:
+  // Vectors every such part has.
+  static constexpr int kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10, kVecSio = 11, kVecTimer0 = 13, kVecWt = 20,
+                       kVecWdt = 21, kVecBit = 22;
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  bool PinHasFeature(int pin, int feature) override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Runs every search of the device on its settings alone.
+  void Compute();
+
+  // Clock
+  int clockSource = 0;
+  int internalClockIndex = 1;
+  int pllClockIndex = 0;
+  double externalClockHz = 8000000.0;
+  common::BitBlock bit;
+  common::BrownOutBlock bod;
+  common::BuzzerBlock buz;
+  common::ExtIntBlock ext;
+  LcdContrastDriver lcd;
+  common::SioBlock sio;
+  common::UartBlock uart;
+  common::WdtBlock wdt;
+  common::WtBlock wt;
+
+ protected:
+  explicit LcdPllPart(const LcdPllPartInfo& info) : info_(info) {}
+
+  // The part's own settings at their defaults.
+  virtual void ResetOwn() = 0;
+  // Its records (read in any order); those written before the shared ones, and the timers'.
+  virtual void ReadOwn(const CDataReader* in) = 0;
+  virtual void WriteLeading(CDataWriter*) {}
+  virtual void WriteTimers(CDataWriter* out) = 0;
+  // Its groups before the shared ones, and the timers' group.
+  virtual void BuildLeading(CPropertyGrid*) {}
+  virtual void BuildTimers(CPropertyGrid* grid) = 0;
+  // An edited item of one of its groups (other items are left alone).
+  virtual void StoreOwn(const CGridProperty* prop) = 0;
+  virtual void FitTimers(double fx) = 0;
+  virtual void ShowTimers(CGridProperty* group) = 0;
+  // "P0FSR" .. "P6FSR" in "void port_init()".
+  virtual void EmitPortSelects() = 0;
+  // Init functions before the shared ones, and the timers'.
+  virtual void EmitLeading() {}
+  virtual void EmitTimers() = 0;
+
+  // The selection lines every such part has, "P2FSR" to "P6FSR"; with `sckInputFreesP5` an SCK
+  // pin that only receives the clock gives bits 4..3 of P5FSRH back to the port.
+  void EmitSelectsFromP2(bool sckInputFreesP5);
+
+ private:
+  const LcdPllPartInfo& info_;
+};
+
+}  // namespace tavel1
