@@ -127,14 +127,14 @@ void MakeSafe(TimerSettings& t) {
   t.duty = ClampReal(t.duty, 0.0, 100.0);
 }
 
-void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t) {
+void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t, const TimerForm& form) {
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.period), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.period == 0 ? 1.0 : 1000 / t.period),
                   "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  if (form.tdr) AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
@@ -154,21 +154,23 @@ bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop) {
   return true;
 }
 
-void ShowTimerChannel(CGridProperty* g, const TimerSettings& t) {
+void ShowTimerChannel(CGridProperty* g, const TimerSettings& t, const TimerForm& form) {
   const bool pwm = t.function == 2;
-  ShowItem(g, 6, pwm);
-  ShowItem(g, 7, pwm);
-  SetItemText(g, 7, Fmt("%.6lf", t.duty));
-  ShowItem(g, 5, false);
+  // Without the TDR item the polarity and duty stand one place earlier.
+  const int polarity = form.tdr ? 6 : 5;
+  ShowItem(g, polarity, pwm);
+  ShowItem(g, polarity + 1, pwm);
+  SetItemText(g, polarity + 1, Fmt("%.6lf", t.duty));
+  if (form.tdr) ShowItem(g, 5, false);
   SetItemText(g, 3, Fmt("%.6lf", t.period));
   SetItemText(g, 4, Fmt("%.6lf", 1000 / t.period));
-  SetItemText(g, 5, Fmt("0x%04X", t.tdr & 0xFFFF));
+  if (form.tdr) SetItemText(g, 5, Fmt("0x%04X", t.tdr & 0xFFFF));
 }
 
-void FitTimerChannel(TimerSettings& t, double fx) {
-  if (!(t.period > 0)) t.period = kRefreshPeriodFloor;
+void FitTimerChannel(TimerSettings& t, double fx, const TimerForm& form) {
+  if (form.periodFloor && !(t.period > 0)) t.period = kRefreshPeriodFloor;
   const bool pwm = t.function == 2;
-  common::ClockFit r = common::FitClock(fx, t.period, kTimerPrescalers, pwm, 4, 65536);
+  common::ClockFit r = common::FitClock(fx, t.period, kTimerPrescalers, pwm, 4, 65536, form.order);
   t.prescaler = r.index;
   t.periodReg = r.counts - 1;
   t.period = r.periodMs;
@@ -573,25 +575,24 @@ void EmitStopClockInit(const StopClock& c) {
 // ---- A/D converter ------------------------------------------------------------------------
 
 namespace {
-const char* const kTrigger[] = {"Not use",           "Ext. INT0",           "AComp. Low -> High",
-                                "AComp. High -> Low", "Timer1 PWM Overflow", "Timer1 PWM A-ch",
-                                "Timer1 PWM B-ch",   "Timer1 PWM C-ch",     "Timer3 PWM C-ch"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+int CountOf(std::span<const char* const> list) { return static_cast<int>(list.size()); }
 }  // namespace
 
-void MakeSafe(AdcSettings& a) {
-  a.trigger = ClampIndex(a.trigger, 9, 0);
+void MakeSafe(AdcSettings& a, const AdcForm& form) {
+  a.trigger = ClampIndex(a.trigger, CountOf(form.triggers), 0);
   // The sampling option is ORed into ADCM2 below the alignment bit.
-  a.sampling = ClampIndex(a.sampling, 4, 0);
+  a.sampling = ClampIndex(a.sampling, CountOf(form.samplings), form.defaultSampling);
 }
 
-void AddADCItems(CDev_Parent& dev, CGridProperty* g, const AdcSettings& a) {
+void AddADCItems(CDev_Parent& dev, CGridProperty* g, const AdcSettings& a, const AdcForm& form) {
   dev.AddUseProperty(g, a.use);
   dev.AddEnableProperty("Interrupt", g, a.interrupt);
-  dev.AddComboProperty(g, ClampIndex(a.trigger, 9, 0), kTrigger, "External trigger", "One of: Not use or trigger source");
+  dev.AddComboProperty(g, ClampIndex(a.trigger, CountOf(form.triggers), 0), form.triggers, "External trigger",
+                       "One of: Not use or trigger source");
   dev.AddComboProperty(g, a.rightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(a.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+  dev.AddComboProperty(g, ClampIndex(a.sampling, CountOf(form.samplings), 0), form.samplings, "Sampling Freq.",
+                       form.samplingHelp);
 }
 
 bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop) {
@@ -604,15 +605,15 @@ bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop) {
   return true;
 }
 
-void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq) {
+void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq, const AdcForm& form) {
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
   AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", adcm));
   int m2 = a.trigger != 0 ? ((((a.trigger - 1) & 0x07) * 16) | 0x80) : 0;
-  if (a.rightAlign) m2 |= 0x04;
-  m2 |= a.sampling & 0x03;
+  if (a.rightAlign) m2 |= form.alignBit;
+  m2 |= a.sampling & (form.alignBit - 1);
   AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", m2));
-  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
+  if (form.slowDownLine) AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
   if (a.interrupt) EmitEnable(dev, h, irq, "enable ADC interrupt");
 
   const FuncHeader start("void ADC_start(unsigned char ch)");
@@ -715,15 +716,16 @@ void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w) {
   if (grid) AddWDTItems(dev, AddCollapsedGroup(grid, "Watch-dog timer"), w);
 }
 
-void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a) {
-  if (grid) AddADCItems(dev, AddCollapsedGroup(grid, "A/D convertor"), a);
+void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a, const AdcForm& form) {
+  if (grid) AddADCItems(dev, AddCollapsedGroup(grid, "A/D convertor"), a, form);
 }
 
-void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers) {
+void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                   const TimerForm& form) {
   if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (size_t n = 0; n < timers.size(); ++n)
-    AddTimerChannelItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n))), timers[n]);
+    AddTimerChannelItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n))), timers[n], form);
 }
 
 void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
@@ -739,11 +741,11 @@ bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group
   return true;
 }
 
-void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers) {
+void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers, const TimerForm& form) {
   for (int k = 0; k < group->GetSubItemsCount(); ++k) {
     CGridProperty* s = group->GetSubItem(k);
     const int n = ChannelDigit(s->GetName(), 5, static_cast<int>(timers.size()));
-    if (s->IsGroup() && n >= 0) ShowTimerChannel(s, timers[n]);
+    if (s->IsGroup() && n >= 0) ShowTimerChannel(s, timers[n], form);
   }
 }
 
@@ -793,10 +795,10 @@ void WriteWdtRecord(CDataWriter* out, const WdtSettings& w) {
   out->Printf("WDT %d %d %d\n", w.use, w.reset, w.count);
 }
 
-void ReadAdcRecord(const CDataReader* in, AdcSettings& a) {
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form) {
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
-    MakeSafe(a);
+    MakeSafe(a, form);
   }
 }
 
@@ -832,21 +834,28 @@ void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entrie
                 entries[n].detection);
 }
 
-void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers) {
+void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form) {
   ForEachNumbered(in, "TMR", timers.size(), [&](std::string_view rest, size_t n) {
     TimerSettings& t = timers[n];
     int k = 0;
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {k, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+    if (form.tdr)
+      ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+                 {k, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+    else
+      ScanRecord(rest, "%d %d %d %d %lf %d %lf", {k, t.use, t.interrupt, t.function, t.period, t.highFirst, t.duty});
     MakeSafe(t);
   });
 }
 
-void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers) {
+void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers, const TimerForm& form) {
   for (size_t n = 0; n < timers.size(); ++n) {
     const TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.spareFlag, t.function,
-                t.period, t.tdr, t.highFirst, t.duty);
+    if (form.tdr)
+      out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.spareFlag,
+                  t.function, t.period, t.tdr, t.highFirst, t.duty);
+    else
+      out->Printf("TMR%d %d %d %d %lf %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.function, t.period,
+                  t.highFirst, t.duty);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -63,14 +64,26 @@ struct TimerSettings {
   int periodReg = 0;   // computed: count - 1
   int dutyReg = 0;     // computed
 };
+// How a part carries the channel.
+struct TimerForm {
+  // The "TDR (CDR)" item after the frequency, and the spare flag and TDR in the record.
+  bool tdr;
+  // A period of 0 or below becomes the refresh's stand-in before the search.
+  bool periodFloor;
+  common::CandidateOrder order;
+};
+inline constexpr TimerForm kTimerWithTdr{true, true, common::CandidateOrder::ProductFirst};
+inline constexpr TimerForm kTimerWithoutTdr{false, false, common::CandidateOrder::QuotientFirst};
+
 void MakeSafe(TimerSettings& t);
 // The items of one "Timer<n>" sub-group.
-void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* group, const TimerSettings& t);
+void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* group, const TimerSettings& t,
+                          const TimerForm& form = kTimerWithTdr);
 bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop);
-void ShowTimerChannel(CGridProperty* group, const TimerSettings& t);
+void ShowTimerChannel(CGridProperty* group, const TimerSettings& t, const TimerForm& form = kTimerWithTdr);
 // The period floor of the refresh, then the prescaler x count search (largest prescaler first
 // for PWM) and, for PWM, the duty search.
-void FitTimerChannel(TimerSettings& t, double fx);
+void FitTimerChannel(TimerSettings& t, double fx, const TimerForm& form = kTimerWithTdr);
 // "void Timer<n>_init()". `portOutput` sets the pin bit of T<n>CR1; `warnCapture` raises the
 // capture warning (the matching external interrupt is not used with its interrupt).
 void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
@@ -210,11 +223,26 @@ struct AdcSettings {
   int trigger = 0;          // 0 not used, 1..8 trigger sources
   int sampling = 0;         // fx/2, fx/4, fx/8, fx/32
 };
-void MakeSafe(AdcSettings& a);
-void AddADCItems(CDev_Parent& dev, CGridProperty* group, const AdcSettings& a);
+// The converter's options as a part names them, and where they go in ADCM2.
+struct AdcForm {
+  std::span<const char* const> triggers;
+  std::span<const char* const> samplings;
+  const char* samplingHelp;
+  int defaultSampling;
+  int alignBit;        // the sampling option sits in the bits below it
+  bool slowDownLine;   // the commented-out line that slows the converter above 10 MHz
+};
+inline constexpr const char* kAdcTriggers[] = {
+    "Not use",         "Ext. INT0",       "AComp. Low -> High", "AComp. High -> Low", "Timer1 PWM Overflow",
+    "Timer1 PWM A-ch", "Timer1 PWM B-ch", "Timer1 PWM C-ch",    "Timer3 PWM C-ch"};
+inline constexpr const char* kAdcSamplings[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+inline constexpr AdcForm kAdcForm{kAdcTriggers, kAdcSamplings, "One of: fx/2, fx/4, fx/8, fx/32", 0, 0x04, true};
+
+void MakeSafe(AdcSettings& a, const AdcForm& form = kAdcForm);
+void AddADCItems(CDev_Parent& dev, CGridProperty* group, const AdcSettings& a, const AdcForm& form = kAdcForm);
 bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop);
 // "void ADC_init()" with ADC_start/ADC_read; ADCM takes `adcm`.
-void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq);
+void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq, const AdcForm& form = kAdcForm);
 
 // ---- Ports ----------------------------------------------------------------------------------
 // The six lines per port 0..portCount-1 (direction, pull-up, open drain, debounce, initial
@@ -229,16 +257,18 @@ void EmitAnalogPortInit(CDev_Parent& dev);
 void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b);  // "Basic interval timer"
 void AddI2CGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s);  // "I2C interface"
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w);        // "Watch-dog timer"
-void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a);  // "A/D convertor"
+void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a,
+                 const AdcForm& form = kAdcForm);  // "A/D convertor"
 // "Timer/Capture/PWM" with a sub-group "Timer<n>" per channel.
-void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers);
+void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                   const TimerForm& form = kTimerWithTdr);
 // "UART interface", only on packages with a pin named `rxPin` (on every package when nullptr).
 void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
                   bool baudDecimals);
 // An edit under "Timer<n>"; false when the group names none of the channels.
 bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group, const CGridProperty* prop);
 // The achieved values of every "Timer<n>" sub-group of `group`.
-void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers);
+void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
 // The count the group shows after a refresh ("0x%02X").
 void ShowWDTCount(CGridProperty* group, const WdtSettings& w);
 
@@ -250,15 +280,15 @@ void ReadBitRecord(const CDataReader* in, BitSettings& b);
 void WriteBitRecord(CDataWriter* out, const BitSettings& b);
 void ReadWdtRecord(const CDataReader* in, WdtSettings& w);
 void WriteWdtRecord(CDataWriter* out, const WdtSettings& w);
-void ReadAdcRecord(const CDataReader* in, AdcSettings& a);
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form = kAdcForm);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);
 // Every "I2C" line in turn, so the last one's fields win.
 void ReadI2cRecord(const CDataReader* in, I2cSettings& s);
 void WriteI2cRecord(CDataWriter* out, const I2cSettings& s);
 void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries);
 void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries);
-void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers);
-void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers);
+void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
+void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
 // The single timer's unnumbered "TMR" record (first line only).
 void ReadTimerRecord(const CDataReader* in, TimerSettings& t);
 void WriteTimerRecord(CDataWriter* out, const TimerSettings& t);
