@@ -42,14 +42,8 @@ CDev_Dravik01::CDev_Dravik01() : CDravikDevice(kForm) {
 }
 
 dravik::Blocks CDev_Dravik01::Parts() {
-  return {.adc = &adc,
-          .bit = &bit,
-          .extInt = extInt,
-          .i2c = &i2c,
-          .timers = timer,
-          .touch = touch,
-          .uarts = {&uart, 1},
-          .wdt = &wdt};
+  return {.adc = &adc, .bit = &bit, .extInt = extInt, .i2c = &i2c, .timers = timer, .touch = touch,
+          .uarts = {&uart, 1}, .wdt = &wdt};
 }
 
 // ---- Settings and records -----------------------------------------------------------------

@@ -35,14 +35,8 @@ CDev_Dravik02::CDev_Dravik02() : CDravikDevice(kForm) {
 }
 
 dravik::Blocks CDev_Dravik02::Parts() {
-  return {.clockSource = &clockSource,
-          .clockDivider = &clockDivider,
-          .bit = &bit,
-          .extInt = extInt,
-          .i2c = &i2c,
-          .timers = {&timer, 1},
-          .uarts = {&uart, 1},
-          .wdt = &wdt};
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .bit = &bit, .extInt = extInt, .i2c = &i2c,
+          .timers = {&timer, 1}, .uarts = {&uart, 1}, .wdt = &wdt};
 }
 
 void CDev_Dravik02::InitVectorTable() {

@@ -28,16 +28,8 @@ CDev_Dravik03::CDev_Dravik03() : CDravikDevice(kForm) {
 }
 
 dravik::Blocks CDev_Dravik03::Parts() {
-  return {.clockSource = &clockSource,
-          .clockDivider = &clockDivider,
-          .stop1Reduce = &stop1Reduce,
-          .bit = &bit,
-          .extInt = extInt,
-          .i2c = &i2c,
-          .timers = timer,
-          .touch = touch,
-          .uarts = {&uart, 1},
-          .wdt = &wdt};
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .bit = &bit,
+          .extInt = extInt, .i2c = &i2c, .timers = timer, .touch = touch, .uarts = {&uart, 1}, .wdt = &wdt};
 }
 
 bool CDev_Dravik03::PinHasFeature(int pin, int feature) {

@@ -23,15 +23,8 @@ CDev_Dravik04::CDev_Dravik04() : CDravikDevice(kForm) {
 }
 
 dravik::Blocks CDev_Dravik04::Parts() {
-  return {.clockSource = &clockSource,
-          .clockDivider = &clockDivider,
-          .stop1Reduce = &stop1Reduce,
-          .bit = &bit,
-          .i2c = &i2c,
-          .timers = {&timer, 1},
-          .touch = touch,
-          .uarts = {&uart, 1},
-          .wdt = &wdt,
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .bit = &bit,
+          .i2c = &i2c, .timers = {&timer, 1}, .touch = touch, .uarts = {&uart, 1}, .wdt = &wdt,
           .pinChange = &pciMask};
 }
 

@@ -83,16 +83,8 @@ CDev_Dravik05::CDev_Dravik05() : CDravikDevice(kForm) {
 }
 
 dravik::Blocks CDev_Dravik05::Parts() {
-  return {.clockSource = &clockSource,
-          .clockDivider = &clockDivider,
-          .adc = &adc,
-          .bit = &bit,
-          .extInt = extInt,
-          .i2c = &i2c,
-          .timers = timer,
-          .touch = touch,
-          .uarts = uart,
-          .wdt = &wdt};
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .bit = &bit, .extInt = extInt,
+          .i2c = &i2c, .timers = timer, .touch = touch, .uarts = uart, .wdt = &wdt};
 }
 
 void CDev_Dravik05::InitDefaults() {

@@ -33,16 +33,8 @@ CDev_Dravik06::CDev_Dravik06() : CDravikDevice(kForm) {
 }
 
 dravik::Blocks CDev_Dravik06::Parts() {
-  return {.clockSource = &clockSource,
-          .clockDivider = &clockDivider,
-          .adc = &adc,
-          .bit = &bit,
-          .i2c = &i2c,
-          .timers = timers,
-          .touch = touchRegisters,
-          .uarts = {&uart, 1},
-          .wdt = &wdt,
-          .pinChange = &pciMask};
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .bit = &bit, .i2c = &i2c,
+          .timers = timers, .touch = touchRegisters, .uarts = {&uart, 1}, .wdt = &wdt, .pinChange = &pciMask};
 }
 
 void CDev_Dravik06::InitDefaults() {
@@ -111,7 +103,7 @@ void CDev_Dravik06::EmitOwnInit(dravik::Slot slot) {
   const FuncHeader h("void FreeRunCnt_init()");
   OpenInitFunction(h, "initialize Free run counter");
   AddCodeLine("enable & clear", h, "FCMR = 0xC0;");
-  if (frcInterrupt) dravik::EmitEnable(*this, h, IeOfVector(8), "Enable Free run counter interrupt");
+  if (frcInterrupt) EmitIrqEnable(*this, h, IeOfVector(8), "Enable Free run counter interrupt");
 }
 
 // ---- Vectors and code generation ----------------------------------------------------------

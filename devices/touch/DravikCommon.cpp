@@ -44,11 +44,6 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
 
 }  // namespace
 
-void EmitEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment) {
-  AddCodeLine(comment, header, Fmt("%s |= 0x%02X;", irq.reg, irq.bit));
-  dev.EmitInterruptRoutine(irq.vector);
-}
-
 // ---- I2C ------------------------------------------------------------------------------------
 
 void MakeSafe(I2cSettings& s) {
@@ -116,7 +111,7 @@ void EmitI2CInitByPinNames(CDev_Parent& dev, const I2cSettings& s, std::span<con
   }
   AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", (s.interrupt ? 0x58 : 0x48) | (s.master ? 0x04 : 0)));
   if (!AnySelected(dev, sdaNames) || !AnySelected(dev, sclNames)) AddWarning("I2C : Select one pair of SDA/SCL", false);
-  if (s.interrupt) EmitEnable(dev, h, irq, "Enable I2C interrupt");
+  if (s.interrupt) EmitIrqEnable(dev, h, irq, "Enable I2C interrupt");
 }
 
 // ---- Timer channel --------------------------------------------------------------------------
@@ -216,7 +211,7 @@ void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool port
   }
   AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+  if (t.interrupt) EmitIrqEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
 }
 
 // ---- UART -----------------------------------------------------------------------------------
@@ -317,8 +312,8 @@ void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartP
       AddCodeLine("enable UART interrupt", h, Fmt("%s |= 0x%02X;", rx.reg, bits));
     }
   } else {
-    if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
-    if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
+    if (u.rxInterrupt) EmitIrqEnable(dev, h, rx, "enable UART Rx interrupt");
+    if (u.txInterrupt) EmitIrqEnable(dev, h, tx, "enable UART Tx interrupt");
   }
 
   const FuncHeader w("void UART_write(unsigned char dat)");
@@ -356,7 +351,7 @@ void EmitBccrBitInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq) {
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
   AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", b.period & 0x07));
-  if (b.interrupt) EmitEnable(dev, h, irq, "Enable BIT interrupt");
+  if (b.interrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
 }
 
 void MakeSafe(WdtSettings& w) {
@@ -387,7 +382,7 @@ void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
   AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", w.count & 0xFF));
   AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", w.reset ? 0xC0 : 0x80));
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!w.reset) EmitEnable(dev, h, irq, "Enable WDT interrupt");
+  if (!w.reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
   const FuncHeader c("void WDT_clear()");
   DeclareFunction(c.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", c, "WDTMR |= 0x20;");
@@ -614,7 +609,7 @@ void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq
   m2 |= a.sampling & (form.alignBit - 1);
   AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", m2));
   if (form.slowDownLine) AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
-  if (a.interrupt) EmitEnable(dev, h, irq, "enable ADC interrupt");
+  if (a.interrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
 
   const FuncHeader start("void ADC_start(unsigned char ch)");
   DeclareFunction(start.text(), "start A/D convertor");
@@ -958,7 +953,7 @@ void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMask
     AddCodeLine(nullptr, header, nullptr);
     AddCodeLine(Fmt("Set pin change interrupt %d", x), header, nullptr);
     AddCodeLine(Fmt("enable PCI%d port", x), header, Fmt("PCI%d = 0x%02X;", x, mask[x] & 0xFF));
-    EmitEnable(dev, header, IeOfVector(x), Fmt("enable PCI interrupt %d", x));
+    EmitIrqEnable(dev, header, IeOfVector(x), Fmt("enable PCI interrupt %d", x));
   }
 }
 

@@ -322,7 +322,5 @@ void WriteTouchRecord(CDataWriter* out, std::span<const uint8_t> bytes);
 // The six detection choices of the external interrupts and the low-voltage detector.
 inline constexpr const char* kDetection[] = {"level HIGH",  "level LOW",    "level BOTH",
                                              "edge RISING", "edge FALLING", "edge BOTH"};
-// Writes "<reg> |= 0x<bit>;" into `header`'s function and the vector's routine.
-void EmitEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment);
 
 }  // namespace dravik
