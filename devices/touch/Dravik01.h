@@ -35,7 +35,7 @@ class CDev_Dravik01 : public CDravikDevice {
   common::PinEnableSpi spi;
   dravik::TimerSettings timer[4];
   uint8_t touch[6] = {};  // used, three interrupt flags, TSCRH and TSRXER images
-  dravik::UartSettings uart;
+  common::UctrlUart uart;
   dravik::WdtSettings wdt;
 
  protected:

@@ -18,7 +18,7 @@ class CDev_Dravik02 : public CDravikDevice {
   dravik::ExtIntSettings extInt[2];
   dravik::I2cSettings i2c;
   dravik::TimerSettings timer;
-  dravik::UartSettings uart;
+  common::UctrlUart uart;
   dravik::WdtSettings wdt;
 
  protected:

@@ -28,7 +28,7 @@ class CDev_Dravik03 : public CDravikDevice {
   dravik::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};
-  dravik::UartSettings uart;
+  common::UctrlUart uart;
   dravik::WdtSettings wdt;
 
  protected:

@@ -23,7 +23,7 @@ class CDev_Dravik04 : public CDravikDevice {
   dravik::I2cSettings i2c;
   dravik::TimerSettings timer;
   uint8_t touch[kTouchBytes] = {};
-  dravik::UartSettings uart;
+  common::UctrlUart uart;
   dravik::WdtSettings wdt;
   int pciMask[2] = {};  // pin-change interrupt enables of ports 0 and 1, bit y = pin y
 

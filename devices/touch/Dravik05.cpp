@@ -251,36 +251,25 @@ void CDev_Dravik05::EmitUARTInit() {
   int enables[2] = {};
   bool written = false;
   for (int n = 0; n < 2; ++n) {
-    const dravik::UartSettings& u = uart[n];
+    const common::UctrlUart& u = uart[n];
     if (!u.use) continue;
     if (written) AddCodeLine(nullptr, h, nullptr);
     written = true;
-    const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
-                    u.dataBits, u.stopBits),
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
+                    common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
                 h, nullptr);
     RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
     RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
     AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
-    int c1 = u.sync ? 0x40 : 0;
-    if (u.parity == 1) c1 |= 0x20;
-    if (u.parity == 2) c1 |= 0x30;
-    static const int kBits[] = {0, 0x02, 0x04, 0x06, 0x0E};  // 5..9 data bits
-    if (u.dataBits >= 5 && u.dataBits <= 9) c1 |= kBits[u.dataBits - 5];
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, c1));
-    int c2 = 0x0C;
-    if (u.rxInterrupt || u.txInterrupt) c2 |= 0x80;
-    if (u.txInterrupt) c2 |= 0x40;
-    if (u.rxInterrupt) c2 |= 0x20;
-    if (u.doubleSpeed) c2 |= 0x01;
-    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, c2));
+    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, u.Control1()));
+    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, u.Control2()));
     AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0));
+    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.Control3()));
     if (u.dataBits == 9) {
       AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
       AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
     }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudReg & 0xFF));
+    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudValue & 0xFF));
     if (u.rxInterrupt) {
       enables[n] |= IeOfVector(kRxVector[n]).bit;
       EmitInterruptRoutine(kRxVector[n]);

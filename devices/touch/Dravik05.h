@@ -26,7 +26,7 @@ class CDev_Dravik05 : public CDravikDevice {
   dravik::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};
-  dravik::UartSettings uart[2];
+  common::UctrlUart uart[2];
   dravik::WdtSettings wdt;
 
  protected:

@@ -33,7 +33,7 @@ class CDev_Dravik06 : public CDravikDevice {
   dravik::I2cSettings i2c;
   dravik::TimerSettings timers[kTimers];
   uint8_t touchRegisters[kTouchBytes] = {};
-  dravik::UartSettings uart;
+  common::UctrlUart uart;
   dravik::WdtSettings wdt;
   int pciMask[2] = {};  // pin-change interrupt enables of ports 0 and 1, bit y = pin y
 

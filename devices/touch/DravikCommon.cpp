@@ -17,8 +17,6 @@ namespace {
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
@@ -34,12 +32,6 @@ bool AnySelected(const CDev_Parent& dev, std::span<const char* const> names) {
   for (const char* n : names)
     if (dev.FindPinBySelectedFunction(n) >= 1) return true;
   return false;
-}
-
-CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
 }
 
 }  // namespace
@@ -216,86 +208,23 @@ void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool port
 
 // ---- UART -----------------------------------------------------------------------------------
 
-void MakeSafe(UartSettings& u) {
-  u.parity = ClampIndex(u.parity, 3, 0);
-  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-}
-
-void AddUARTItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& u, bool baudDecimals) {
-  dev.AddUseProperty(g, u.use);
-  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", baudDecimals ? Fmt("%.6lf", u.baud) : Fmt("%.f", u.baud), "Specifies the communication speed");
-  dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddNumberItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddNumberItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-}
-
-bool StoreUARTEdit(UartSettings& u, const CGridProperty* prop) {
-  double v = 0;
-  int i = 0;
-  if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Operation")) u.sync = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Baudrate")) { if (ReadReal(prop, v)) u.baud = v; }
-  else if (IsNamed(prop, "Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
-  // The spin items hold their ranges; typed text beyond them is held to the nearest end.
-  else if (IsNamed(prop, "Data bit count")) { if (ParseLeadingInt(prop->GetValue(), i)) u.dataBits = ClampInt(i, 5, 9); }
-  else if (IsNamed(prop, "Stop bit count")) { if (ParseLeadingInt(prop->GetValue(), i)) u.stopBits = ClampInt(i, 1, 2); }
-  else return false;
-  return true;
-}
-
-void ShowUART(CGridProperty* g, const UartSettings& u) {
-  SetItemText(g, 4, Fmt("%.6lf", u.baud));
-  if (CGridProperty* use = SubItem(g, 0)) ShowOption(use, u.use ? 1 : 0);
-}
-
-void FitUART(UartSettings& u, double fx) {
-  // The synchronous divider has no double speed, so its result clears the flag a previous
-  // asynchronous search may have set.
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudReg = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
-}
-
-void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx) {
+void EmitUARTInitByPinNames(CDev_Parent& dev, const common::UctrlUart& u, const UartPins& pins, IrqEnable rx,
+                            IrqEnable tx) {
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
-                  u.dataBits, u.stopBits),
-              h, nullptr);
+  AddCodeLine(u.Summary(), h, nullptr);
   if (pins.rxWarning && !AnySelected(dev, pins.rx)) AddWarning(pins.rxWarning, false);
   if (pins.txWarning && !AnySelected(dev, pins.tx)) AddWarning(pins.txWarning, false);
   AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  int c1 = u.sync ? 0x40 : 0;
-  if (u.parity == 1) c1 |= 0x20;
-  if (u.parity == 2) c1 |= 0x30;
-  switch (u.dataBits) {
-    case 6: c1 |= 0x02; break;
-    case 7: c1 |= 0x04; break;
-    case 8: c1 |= 0x06; break;
-    case 9: c1 |= 0x0E; break;
-    default: break;
-  }
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", c1));
-  int c2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) c2 |= 0x40;
-  if (u.rxInterrupt) c2 |= 0x20;
-  if (u.doubleSpeed) c2 |= 0x01;
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", c2));
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", u.Control1()));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", u.Control2()));
   AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0));
+  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", u.Control3()));
   if (u.dataBits == 9) {
     AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
     AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
   }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", u.baudReg & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", u.baudValue & 0xFF));
   if (pins.oneEnableLine) {
     // Both enables share one register here; the routines come first, then one line.
     int bits = 0;
@@ -723,10 +652,15 @@ void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerS
     AddTimerChannelItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n))), timers[n], form);
 }
 
-void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
+void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UctrlUart& u, const char* rxPin,
                   bool baudDecimals) {
   if (!grid || (rxPin && dev.FindPinByName(rxPin) < 1)) return;
-  AddUARTItems(dev, AddCollapsedGroup(grid, "UART interface"), u, baudDecimals);
+  u.Build(dev, grid, baudDecimals ? "%.6lf" : "%.f");
+}
+
+void StoreUARTEdit(common::UctrlUart& u, const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
+  else u.StoreEdit(prop);
 }
 
 bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group, const CGridProperty* prop) {
@@ -760,11 +694,6 @@ void ForEachNumbered(const CDataReader* in, const char* tag, size_t count, F&& f
   });
 }
 
-void ScanUart(std::string_view rest, UartSettings& u) {
-  ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-             {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-  MakeSafe(u);
-}
 
 }  // namespace
 
@@ -867,32 +796,21 @@ void WriteTimerRecord(CDataWriter* out, const TimerSettings& t) {
               t.highFirst, t.duty);
 }
 
-void ReadUartRecord(const CDataReader* in, UartSettings& u, bool everyLine) {
-  if (everyLine) {
-    in->ForEach("UART", [&](std::string_view rest, std::string_view) { ScanUart(rest, u); });
-  } else if (auto rest = in->FindFirst("UART")) {
-    ScanUart(*rest, u);
-  }
-}
-
-void WriteUartRecord(CDataWriter* out, const UartSettings& u) {
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-              u.dataBits, u.stopBits);
-}
-
-void ReadUartRecords(const CDataReader* in, std::span<UartSettings> uarts) {
+void ReadUartRecords(const CDataReader* in, std::span<common::UctrlUart> uarts) {
   ForEachNumbered(in, "UART", uarts.size(), [&](std::string_view rest, size_t n) {
-    UartSettings& u = uarts[n];
+    common::UctrlUart& u = uarts[n];
     int k = 0;
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
                {k, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    MakeSafe(u);
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
   });
 }
 
-void WriteUartRecords(CDataWriter* out, std::span<const UartSettings> uarts) {
+void WriteUartRecords(CDataWriter* out, std::span<const common::UctrlUart> uarts) {
   for (size_t n = 0; n < uarts.size(); ++n) {
-    const UartSettings& u = uarts[n];
+    const common::UctrlUart& u = uarts[n];
     out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt, u.sync,
                 u.baud, u.parity, u.dataBits, u.stopBits);
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "devices/common/Searches.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -89,28 +90,8 @@ void FitTimerChannel(TimerSettings& t, double fx, const TimerForm& form = kTimer
 void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
                       IrqEnable irq);
 
-// ---- UART -----------------------------------------------------------------------------------
-struct UartSettings {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baud = 9600.0;
-  int parity = 0;  // 0 none, 1 even, 2 odd
-  int dataBits = 8;
-  int stopBits = 1;
-  int baudReg = 0;      // computed: UBAUD
-  int doubleSpeed = 0;  // computed
-};
-void MakeSafe(UartSettings& u);
-// "UART interface" items; the group exists only on packages offering "RxD".
-// Until the first refresh the group shows the requested rate as a whole number ("%.f"), or with
-// six decimals when `baudDecimals`.
-void AddUARTItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& u, bool baudDecimals = false);
-bool StoreUARTEdit(UartSettings& u, const CGridProperty* prop);
-void ShowUART(CGridProperty* group, const UartSettings& u);
-// Synchronous: fx / (2(r + 1)), r 1..255, normal speed. Asynchronous: double speed first.
-void FitUART(UartSettings& u, double fx);
+// ---- UART ---------------------------------------------------------------------------------
+// The shared UCTRL UART block (common::UctrlUart) with the touch parts' own init function.
 // Pin names that count as the receive and transmit lines, and the warning raised when none of
 // them is selected (no check where the warning is nullptr).
 struct UartPins {
@@ -125,7 +106,8 @@ struct UartPins {
   bool blankStatement = true;
 };
 // "void UART_init()" with UART_write/UART_read.
-void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);
+void EmitUARTInitByPinNames(CDev_Parent& dev, const common::UctrlUart& u, const UartPins& pins, IrqEnable rx,
+                            IrqEnable tx);
 
 // ---- Basic interval timer and watchdog ------------------------------------------------------
 struct BitSettings {
@@ -263,8 +245,12 @@ void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a,
 void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
                    const TimerForm& form = kTimerWithTdr);
 // "UART interface", only on packages with a pin named `rxPin` (on every package when nullptr).
-void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
+// Until the first refresh the group shows the requested rate as a whole number ("%.f"), or with
+// six decimals when `baudDecimals`.
+void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UctrlUart& u, const char* rxPin,
                   bool baudDecimals);
+// An edit of the UART group's items.
+void StoreUARTEdit(common::UctrlUart& u, const CGridProperty* prop);
 // An edit under "Timer<n>"; false when the group names none of the channels.
 bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group, const CGridProperty* prop);
 // The achieved values of every "Timer<n>" sub-group of `group`.
@@ -292,11 +278,9 @@ void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers, 
 // The single timer's unnumbered "TMR" record (first line only).
 void ReadTimerRecord(const CDataReader* in, TimerSettings& t);
 void WriteTimerRecord(CDataWriter* out, const TimerSettings& t);
-// The single UART's "UART" record: the first line only, or with `everyLine` every line in turn.
-void ReadUartRecord(const CDataReader* in, UartSettings& u, bool everyLine);
-void WriteUartRecord(CDataWriter* out, const UartSettings& u);
-void ReadUartRecords(const CDataReader* in, std::span<UartSettings> uarts);
-void WriteUartRecords(CDataWriter* out, std::span<const UartSettings> uarts);
+// The numbered "UART<n>" records of the parts with several channels.
+void ReadUartRecords(const CDataReader* in, std::span<common::UctrlUart> uarts);
+void WriteUartRecords(CDataWriter* out, std::span<const common::UctrlUart> uarts);
 
 // ---- Pin-change interrupts of ports 0 and 1 --------------------------------------------------
 // mask[x] bit y enables the pin-change interrupt of pin Px.y.

@@ -29,7 +29,7 @@ void CDravikDevice::InitDefaults() {
   if (b.i2c) *b.i2c = dravik::I2cSettings{};
   for (auto& t : b.timers) t = dravik::TimerSettings{};
   for (auto& x : b.touch) x = 0;
-  for (auto& u : b.uarts) u = dravik::UartSettings{};
+  for (auto& u : b.uarts) u = common::UctrlUart{};
   if (b.wdt) *b.wdt = dravik::WdtSettings{};
   if (b.pinChange) (*b.pinChange)[0] = (*b.pinChange)[1] = 0;
 }
@@ -44,7 +44,7 @@ bool CDravikDevice::LoadProject() {
     if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
     else dravik::ReadTimerRecords(in, b.timers, *form_.timer);
     if (!b.touch.empty()) dravik::ReadTouchRecord(in, b.touch);
-    if (b.uarts.size() == 1) dravik::ReadUartRecord(in, b.uarts[0], form_.uartEveryLine);
+    if (b.uarts.size() == 1) b.uarts[0].Read(in, form_.uartEveryLine);
     else dravik::ReadUartRecords(in, b.uarts);
     if (b.wdt) dravik::ReadWdtRecord(in, *b.wdt);
     if (b.pinChange) dravik::ReadPinChangeRecord(in, *b.pinChange);
@@ -66,7 +66,7 @@ bool CDravikDevice::SaveProject() {
     if (form_.unnumberedTimer) dravik::WriteTimerRecord(out, b.timers[0]);
     else dravik::WriteTimerRecords(out, b.timers, *form_.timer);
     if (!b.touch.empty()) dravik::WriteTouchRecord(out, b.touch);
-    if (b.uarts.size() == 1) dravik::WriteUartRecord(out, b.uarts[0]);
+    if (b.uarts.size() == 1) b.uarts[0].Write(out);
     else dravik::WriteUartRecords(out, b.uarts);
     if (b.wdt) dravik::WriteWdtRecord(out, *b.wdt);
     if (b.pinChange) dravik::WritePinChangeRecord(out, *b.pinChange);
@@ -127,8 +127,8 @@ bool CDravikDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
     CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
     for (size_t n = 0; n < b.uarts.size(); ++n)
       if (FindPinByName(Fmt("RxD%d", static_cast<int>(n))) >= 1)
-        dravik::AddUARTItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", static_cast<int>(n))), b.uarts[n],
-                             form_.baudDecimals);
+        b.uarts[n].AddItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", static_cast<int>(n))),
+                            form_.baudDecimals ? "%.6lf" : "%.f");
   }
   if (b.wdt) dravik::AddWDTGroup(*this, grid, *b.wdt);
   return true;
@@ -199,12 +199,12 @@ bool CDravikDevice::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "Timer")) {
       dravik::ShowTimerGroup(g, b.timers, *form_.timer);
     } else if (StartsWithNoCase(name, "UART") && b.uarts.size() == 1) {
-      dravik::ShowUART(g, b.uarts[0]);
+      b.uarts[0].Show(g);
     } else if (StartsWithNoCase(name, "UART")) {
       for (int k = 0; k < g->GetSubItemsCount(); ++k) {
         CGridProperty* s = g->GetSubItem(k);
         const int n = ChannelDigit(s->GetName(), 4, static_cast<int>(b.uarts.size()));
-        if (s->IsGroup() && n >= 0) dravik::ShowUART(s, b.uarts[n]);
+        if (s->IsGroup() && n >= 0) b.uarts[n].Show(s);
       }
     } else if (b.wdt && EqualsNoCase(name, "Watch-dog timer")) {
       dravik::ShowWDTCount(g, *b.wdt);
@@ -225,7 +225,7 @@ void CDravikDevice::BestFitTimer(int n, double fx) {
 }
 
 void CDravikDevice::BestFitBaud(double fx) {
-  for (dravik::UartSettings& u : Parts().uarts) dravik::FitUART(u, fx);
+  for (common::UctrlUart& u : Parts().uarts) u.Fit(fx);
 }
 
 // ---- Code generation ----------------------------------------------------------------------

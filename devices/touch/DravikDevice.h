@@ -64,7 +64,7 @@ struct Blocks {
   I2cSettings* i2c = nullptr;
   std::span<TimerSettings> timers{};
   std::span<uint8_t> touch{};
-  std::span<UartSettings> uarts{};
+  std::span<common::UctrlUart> uarts{};
   WdtSettings* wdt = nullptr;
   PinChangeMasks* pinChange = nullptr;
 };

@@ -379,12 +379,12 @@ TEST(Dravik01Search, SclAndBaud) {
       {8e6, 100000, true, 39, 0, 100000.0},
   };
   for (const BaudCase& c : baud) {
-    dravik::UartSettings u;
+    common::UctrlUart u;
     u.baud = c.request;
     u.sync = c.sync;
     u.doubleSpeed = 1;
-    dravik::FitUART(u, c.fx);
-    EXPECT_EQ(u.baudReg, c.reg) << c.request << (c.sync ? " sync" : "");
+    u.Fit(c.fx);
+    EXPECT_EQ(u.baudValue, c.reg) << c.request << (c.sync ? " sync" : "");
     // The synchronous divider has no double speed: the flag an earlier search set is cleared.
     EXPECT_EQ(u.doubleSpeed, c.doubleSpeed) << c.request;
     EXPECT_NEAR(u.baud, c.baud, 1e-9 * c.baud) << c.request;

@@ -173,7 +173,7 @@ TEST(Dravik02Search, AtTheRingOscillator) {
   d.clockSource = 1;
   f.Load();
   EXPECT_EQ(d.uart.doubleSpeed, 0);  // ties with double speed and UBAUD 1; normal speed wins
-  EXPECT_EQ(d.uart.baudReg, 0);
+  EXPECT_EQ(d.uart.baudValue, 0);
   EXPECT_DOUBLE_EQ(d.uart.baud, 7812.5);
   EXPECT_NEAR(d.i2c.sclFreq, 125000.0 / 12, 1e-9);
   EXPECT_EQ(d.i2c.highCount, 1);

@@ -296,7 +296,7 @@ TEST_F(Dravik03Test, DefaultSearches) {
   EXPECT_EQ(d().i2c.lowCount, 99);
   EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.375);
   EXPECT_EQ(d().uart.doubleSpeed, 0);
-  EXPECT_EQ(d().uart.baudReg, 51);
+  EXPECT_EQ(d().uart.baudValue, 51);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
 }
 

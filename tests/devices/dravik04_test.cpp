@@ -123,7 +123,7 @@ TEST_F(Dravik04Test, SearchesAndClock) {
   EXPECT_EQ(d().i2c.highCount, 100);
   EXPECT_EQ(d().i2c.lowCount, 99);
   EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.375);
-  EXPECT_EQ(d().uart.baudReg, 51);
+  EXPECT_EQ(d().uart.baudValue, 51);
   EXPECT_EQ(d().uart.doubleSpeed, 0);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
   f.Edit({"System clock", "Clock source"}, "Ring OSC 125KHz");

@@ -246,9 +246,9 @@ TEST_F(Dravik05Test, SearchRows) {
   EXPECT_EQ(d().i2c.lowCount, 0);
   EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 2e6);
   EXPECT_DOUBLE_EQ(d().i2c.highDuty, 75.0);
-  EXPECT_EQ(d().uart[0].baudReg, 255);
+  EXPECT_EQ(d().uart[0].baudValue, 255);
   EXPECT_DOUBLE_EQ(d().uart[0].baud, 15625.0);
-  EXPECT_EQ(d().uart[1].baudReg, 51);
+  EXPECT_EQ(d().uart[1].baudValue, 51);
   EXPECT_EQ(d().uart[1].doubleSpeed, 0);
   EXPECT_EQ(d().timer[0].prescaler, 4);
   EXPECT_EQ(d().timer[0].periodReg, 124);

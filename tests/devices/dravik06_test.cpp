@@ -322,7 +322,7 @@ TEST_F(Dravik06Test, SearchResultsAtEightMegahertz) {
     d().uart.sync = r.sync;
     d().uart.baud = r.in;
     d().BestFitBaud(fx);
-    EXPECT_EQ(d().uart.baudReg, r.value) << r.in;
+    EXPECT_EQ(d().uart.baudValue, r.value) << r.in;
     EXPECT_EQ(d().uart.doubleSpeed, r.ds) << r.in;
     EXPECT_DOUBLE_EQ(d().uart.baud, r.out) << r.in;
   }

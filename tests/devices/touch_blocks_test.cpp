@@ -52,8 +52,8 @@ TEST(DravikRecords, SingleUartTakesTheFirstOrEveryLine) {
       {true, false, false, true, true, 4800.0, 2},
   };
   for (const Case& c : cases) {
-    dravik::UartSettings u;
-    dravik::ReadUartRecord(&in, u, c.everyLine);
+    common::UctrlUart u;
+    u.Read(&in, c.everyLine);
     EXPECT_EQ(u.use, c.use) << c.everyLine;
     EXPECT_EQ(u.rxInterrupt, c.rx) << c.everyLine;
     EXPECT_EQ(u.txInterrupt, c.tx) << c.everyLine;
