@@ -4,6 +4,7 @@
 
 #include "devices/common/Searches.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -285,14 +286,7 @@ void CDev_Ebrel02::EmitClockInit() {
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clkFlag) {
-    AddCodeLine("external clock", h, nullptr);
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-    AddCodeLine("Disable Low & High Freq. IRC", h, "OSCCR |= 0x24;");
+    common::EmitXinOscillatorSteps(*this, h);
     return;
   }
   const int idx = ClampIndex(clkMode, 5, 1);
