@@ -17,7 +17,7 @@ void BM_RefreshDravik01(benchmark::State& state) {
     d.timer[n].function = n % 3;
     d.timer[n].period = 0.7 + 13.1 * n;
   }
-  d.adc.use = d.bit.use = d.i2c.use = d.i2c.master = d.spi.use = d.uart.use = d.wdt.use = true;
+  d.adc.use = d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.spi.use = d.uart.use = d.wdt.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -16,7 +16,7 @@ void BM_RefreshDravik03(benchmark::State& state) {
     d.timer[n].function = 2 * n;
     d.timer[n].period = 3.1 + 50 * n;
   }
-  d.bit.use = d.i2c.use = d.i2c.master = d.uart.use = d.wdt.use = true;
+  d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.uart.use = d.wdt.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -14,7 +14,7 @@ void BM_RefreshDravik04(benchmark::State& state) {
   d.timer.use = true;
   d.timer.function = 2;
   d.timer.period = 42.0;
-  d.bit.use = d.i2c.use = d.i2c.master = d.uart.use = d.wdt.use = true;
+  d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.uart.use = d.wdt.use = true;
   d.pciMask[0] = 0x0F;
   for (auto _ : state) {
     f.Refresh();

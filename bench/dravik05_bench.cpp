@@ -17,7 +17,7 @@ void BM_RefreshDravik05(benchmark::State& state) {
     d.timer[n].period = 2.2 + 70 * n;
     d.uart[n].use = true;
   }
-  d.adc.use = d.bit.use = d.i2c.use = d.i2c.master = d.wdt.use = true;
+  d.adc.use = d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.wdt.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

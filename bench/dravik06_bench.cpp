@@ -19,7 +19,7 @@ void BM_RefreshDravik06(benchmark::State& state) {
   d.timers[2].period = 1234.5;
   d.buzzers[0] = {true, 2000.0, 0, 0};
   d.buzzers[1] = {true, 3333.0, 0, 0};
-  d.adc.use = d.bit.use = d.frcUse = d.i2c.use = d.i2c.master = d.uart.use = d.wdt.use = true;
+  d.adc.use = d.bit.use = d.frcUse = d.i2c.i2cUse = d.i2c.i2cMaster = d.uart.use = d.wdt.use = true;
   d.pciMask[0] = 0x0F;
   for (auto _ : state) {
     f.Refresh();

@@ -31,7 +31,7 @@ class CDev_Dravik01 : public CDravikDevice {
   dravik::BitSettings bit;
   dravik::ExtIntSettings extInt[7];
   extLvdStruct extLvd;
-  dravik::I2cSettings i2c;
+  common::I2cSettings i2c;
   common::PinEnableSpi spi;
   dravik::TimerSettings timer[4];
   uint8_t touch[6] = {};  // used, three interrupt flags, TSCRH and TSRXER images

@@ -9,8 +9,6 @@ namespace {
 // that PSR selects; the UART warnings name "RX" and "TX", the group looks for "RxD".
 const char* const kRxNames[] = {"RX", "RxD", "(RxD)"};
 const char* const kTxNames[] = {"TX", "TxD", "(TxD)"};
-const char* const kSdaNames[] = {"SDA", "(SDA)"};
-const char* const kSclNames[] = {"SCL", "(SCL)"};
 
 constexpr dravik::PartForm kForm{
     .uartEveryLine = true,
@@ -19,8 +17,7 @@ constexpr dravik::PartForm kForm{
     .wdtVector = 21,
     .sccrKeep = 0x9c,
     .ringValue = 0x03,
-    .sdaPins = kSdaNames,
-    .sclPins = kSclNames,
+    .i2cPinCheck = dravik::RequireSdaSclOrAlternative,
     .uartPins = {kRxNames, kTxNames, "UART : Select pin function as RX", "UART : Select pin function as TX"},
     .uartNeedsRxD = true,
 };

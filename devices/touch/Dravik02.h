@@ -16,7 +16,7 @@ class CDev_Dravik02 : public CDravikDevice {
   int clockDivider = 1;  // 1/1, 1/2, 1/4, 1/8
   dravik::BitSettings bit;
   dravik::ExtIntSettings extInt[2];
-  dravik::I2cSettings i2c;
+  common::I2cSettings i2c;
   dravik::TimerSettings timer;
   common::UctrlUart uart;
   dravik::WdtSettings wdt;

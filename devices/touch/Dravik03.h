@@ -25,7 +25,7 @@ class CDev_Dravik03 : public CDravikDevice {
   bool stop1Reduce = false;
   dravik::BitSettings bit;
   dravik::ExtIntSettings extInt[2];
-  dravik::I2cSettings i2c;
+  common::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};
   common::UctrlUart uart;

@@ -20,7 +20,7 @@ class CDev_Dravik04 : public CDravikDevice {
   int clockDivider = 1;
   bool stop1Reduce = false;
   dravik::BitSettings bit;
-  dravik::I2cSettings i2c;
+  common::I2cSettings i2c;
   dravik::TimerSettings timer;
   uint8_t touch[kTouchBytes] = {};
   common::UctrlUart uart;

@@ -23,7 +23,7 @@ class CDev_Dravik05 : public CDravikDevice {
   dravik::AdcSettings adc;
   dravik::BitSettings bit;
   dravik::ExtIntSettings extInt[2];
-  dravik::I2cSettings i2c;
+  common::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};
   common::UctrlUart uart[2];

@@ -30,7 +30,7 @@ class CDev_Dravik06 : public CDravikDevice {
   common::BuzzerFitBlock buzzers[2];
   bool frcUse = false;
   bool frcInterrupt = false;
-  dravik::I2cSettings i2c;
+  common::I2cSettings i2c;
   dravik::TimerSettings timers[kTimers];
   uint8_t touchRegisters[kTouchBytes] = {};
   common::UctrlUart uart;

@@ -15,7 +15,6 @@ namespace dravik {
 
 namespace {
 
-const char* const kMode[] = {"Slave", "Master"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
@@ -39,73 +38,40 @@ bool AnySelected(const CDev_Parent& dev, std::span<const char* const> names) {
 
 // ---- I2C ------------------------------------------------------------------------------------
 
-void MakeSafe(I2cSettings& s) {
-  s.address0 &= 0xFE;
-  s.address1 &= 0xFE;
-  s.highDuty = ClampReal(s.highDuty, 0.0, 100.0);
+void ShowI2C(CGridProperty* g, const common::I2cSettings& s) {
+  SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
+  SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
+  SetItemText(g, 5, Fmt("%.6lf", s.i2cSclFrequency));
+  SetItemText(g, 6, Fmt("%.6lf", s.i2cHighDuty));
+  ShowItem(g, 3, !s.i2cMaster);
+  ShowItem(g, 4, !s.i2cMaster);
+  ShowItem(g, 5, s.i2cMaster);
+  ShowItem(g, 6, s.i2cMaster);
 }
 
-void AddI2CItems(CDev_Parent& dev, CGridProperty* g, const I2cSettings& s) {
-  dev.AddUseProperty(g, s.use);
-  dev.AddEnableProperty("Interrupt", g, s.interrupt);
-  dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFreq), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+void FitI2C(common::I2cSettings& s, double fx) {
+  common::SclFit r = common::FitSclQuad(fx, s.i2cSclFrequency, s.i2cHighDuty);
+  s.i2cSclFrequency = r.sclHz;
+  s.i2cLowCount = r.lowCount;
+  s.i2cHighCount = r.highCount;
+  s.i2cHighDuty = r.highDuty;
 }
 
-bool StoreI2CEdit(I2cSettings& s, const CGridProperty* prop) {
-  int hex = 0;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) s.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) s.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Mode")) s.master = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Address 0 (even only)")) { if (ReadHexItem(prop, hex)) s.address0 = hex & 0xFE; }
-  else if (IsNamed(prop, "Address 1 (even only)")) { if (ReadHexItem(prop, hex)) s.address1 = hex & 0xFE; }
-  else if (IsNamed(prop, "SCLK Freq. (Hz)")) { if (ReadReal(prop, v)) s.sclFreq = v; }
-  else if (IsNamed(prop, "SCLK High duty (%)")) { if (ReadReal(prop, v)) s.highDuty = ClampReal(v, 0.0, 100.0); }
-  else return false;
-  return true;
+namespace {
+
+const char* const kSda[] = {"SDA"};
+const char* const kScl[] = {"SCL"};
+const char* const kSdaOrAlternative[] = {"SDA", "(SDA)"};
+const char* const kSclOrAlternative[] = {"SCL", "(SCL)"};
+
+void RequireI2cPins(CDev_Parent& dev, std::span<const char* const> sda, std::span<const char* const> scl) {
+  if (!AnySelected(dev, sda) || !AnySelected(dev, scl)) AddWarning("I2C : Select one pair of SDA/SCL", false);
 }
 
-void ShowI2C(CGridProperty* g, const I2cSettings& s) {
-  SetItemText(g, 3, Fmt("0x%02X", s.address0));
-  SetItemText(g, 4, Fmt("0x%02X", s.address1));
-  SetItemText(g, 5, Fmt("%.6lf", s.sclFreq));
-  SetItemText(g, 6, Fmt("%.6lf", s.highDuty));
-  ShowItem(g, 3, !s.master);
-  ShowItem(g, 4, !s.master);
-  ShowItem(g, 5, s.master);
-  ShowItem(g, 6, s.master);
-}
+}  // namespace
 
-void FitI2C(I2cSettings& s, double fx) {
-  common::SclFit r = common::FitSclQuad(fx, s.sclFreq, s.highDuty);
-  s.sclFreq = r.sclHz;
-  s.lowCount = r.lowCount;
-  s.highCount = r.highCount;
-  s.highDuty = r.highDuty;
-}
-
-void EmitI2CInitByPinNames(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
-                           std::span<const char* const> sclNames, IrqEnable irq) {
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  if (s.master) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.sclFreq), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", s.lowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", s.highCount & 0xFF));
-  } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("I2CSAR = 0x%02X;", s.address0 & 0xFE));
-    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.address1 & 0xFE));
-  }
-  AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", (s.interrupt ? 0x58 : 0x48) | (s.master ? 0x04 : 0)));
-  if (!AnySelected(dev, sdaNames) || !AnySelected(dev, sclNames)) AddWarning("I2C : Select one pair of SDA/SCL", false);
-  if (s.interrupt) EmitIrqEnable(dev, h, irq, "Enable I2C interrupt");
-}
+void RequireSdaScl(CDev_Parent& dev) { RequireI2cPins(dev, kSda, kScl); }
+void RequireSdaSclOrAlternative(CDev_Parent& dev) { RequireI2cPins(dev, kSdaOrAlternative, kSclOrAlternative); }
 
 // ---- Timer channel --------------------------------------------------------------------------
 
@@ -618,10 +584,6 @@ void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b) {
   if (grid) AddBITItems(dev, AddCollapsedGroup(grid, "Basic interval timer"), b);
 }
 
-void AddI2CGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s) {
-  if (grid) AddI2CItems(dev, AddCollapsedGroup(grid, "I2C interface"), s);
-}
-
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w) {
   if (grid) AddWDTItems(dev, AddCollapsedGroup(grid, "Watch-dog timer"), w);
 }
@@ -714,19 +676,6 @@ void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form) {
 
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a) {
   out->Printf("ADC %d %d %d %d %d\n", a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling);
-}
-
-void ReadI2cRecord(const CDataReader* in, I2cSettings& s) {
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclFreq});
-    MakeSafe(s);
-  });
-}
-
-void WriteI2cRecord(CDataWriter* out, const I2cSettings& s) {
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty,
-              s.sclFreq);
 }
 
 void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries) {

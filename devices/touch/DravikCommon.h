@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/DeviceKit.h"
@@ -23,30 +24,16 @@ class CPropertyGrid;
 namespace dravik {
 
 // ---- I2C ------------------------------------------------------------------------------------
-struct I2cSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool master = false;
-  int address0 = 0;  // even, at most 0xFE
-  int address1 = 0;
-  double highDuty = 50.0;  // per cent
-  double sclFreq = 10000.0;
-  int lowCount = 0;   // computed
-  int highCount = 0;  // computed
-};
-// Record values from a file made safe: addresses even within eight bits, duty within 0..100.
-void MakeSafe(I2cSettings& s);
-// "I2C interface": Use, Interrupt, Mode, the two addresses, SCL frequency and high duty.
-void AddI2CItems(CDev_Parent& dev, CGridProperty* group, const I2cSettings& s);
-// True when the item was one of the group's (the value stored, or kept when unreadable).
-bool StoreI2CEdit(I2cSettings& s, const CGridProperty* prop);
-void ShowI2C(CGridProperty* group, const I2cSettings& s);
+// The shared I2C block (common::I2cSettings: record, group, edits, init function). The touch
+// parts show it and search its SCL their own way: every duty counts as written back, so the
+// search keeps the high count it came from.
+void ShowI2C(CGridProperty* group, const common::I2cSettings& s);
 // SCL = fx / (4(k + 1)); the written-back duty finds the same counts again.
-void FitI2C(I2cSettings& s, double fx);
-// "void I2C_init()". The pair check passes when one of `sdaNames` and one of `sclNames` is
-// selected on some pin.
-void EmitI2CInitByPinNames(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
-                           std::span<const char* const> sclNames, IrqEnable irq);
+void FitI2C(common::I2cSettings& s, double fx);
+// The pin checks of "void I2C_init()": one of SDA and one of SCL selected, or with the
+// alternative pins (SDA) and (SCL) counting as well.
+void RequireSdaScl(CDev_Parent& dev);
+void RequireSdaSclOrAlternative(CDev_Parent& dev);
 
 // ---- 16-bit timer / capture / PWM channel ---------------------------------------------------
 // Prescalers by their register index.
@@ -237,7 +224,6 @@ void EmitAnalogPortInit(CDev_Parent& dev);
 // ---- Whole groups -------------------------------------------------------------------------
 // Each adds its group under its own name with the items above; nothing without a grid.
 void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b);  // "Basic interval timer"
-void AddI2CGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s);  // "I2C interface"
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w);        // "Watch-dog timer"
 void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a,
                  const AdcForm& form = kAdcForm);  // "A/D convertor"
@@ -268,9 +254,6 @@ void ReadWdtRecord(const CDataReader* in, WdtSettings& w);
 void WriteWdtRecord(CDataWriter* out, const WdtSettings& w);
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form = kAdcForm);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);
-// Every "I2C" line in turn, so the last one's fields win.
-void ReadI2cRecord(const CDataReader* in, I2cSettings& s);
-void WriteI2cRecord(CDataWriter* out, const I2cSettings& s);
 void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries);
 void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries);
 void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form = kTimerWithTdr);

@@ -26,7 +26,7 @@ void CDravikDevice::InitDefaults() {
   }
   if (b.bit) *b.bit = dravik::BitSettings{};
   for (auto& e : b.extInt) e = dravik::ExtIntSettings{};
-  if (b.i2c) *b.i2c = dravik::I2cSettings{};
+  if (b.i2c) *b.i2c = common::I2cSettings{};
   for (auto& t : b.timers) t = dravik::TimerSettings{};
   for (auto& x : b.touch) x = 0;
   for (auto& u : b.uarts) u = common::UctrlUart{};
@@ -40,7 +40,7 @@ bool CDravikDevice::LoadProject() {
     if (b.adc) dravik::ReadAdcRecord(in, *b.adc, *form_.adc);
     if (b.bit) dravik::ReadBitRecord(in, *b.bit);
     if (!b.extInt.empty()) dravik::ReadExtIntRecords(in, b.extInt);
-    if (b.i2c) dravik::ReadI2cRecord(in, *b.i2c);
+    if (b.i2c) common::ReadI2cRecord(*b.i2c, in);
     if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
     else dravik::ReadTimerRecords(in, b.timers, *form_.timer);
     if (!b.touch.empty()) dravik::ReadTouchRecord(in, b.touch);
@@ -61,7 +61,7 @@ bool CDravikDevice::SaveProject() {
     WriteOwnRecords(out, Slot::AfterBit);
     dravik::WriteExtIntRecords(out, b.extInt);
     WriteOwnRecords(out, Slot::AfterExtInt);
-    if (b.i2c) dravik::WriteI2cRecord(out, *b.i2c);
+    if (b.i2c) common::WriteI2cRecord(*b.i2c, out);
     WriteOwnRecords(out, Slot::AfterI2c);
     if (form_.unnumberedTimer) dravik::WriteTimerRecord(out, b.timers[0]);
     else dravik::WriteTimerRecords(out, b.timers, *form_.timer);
@@ -117,7 +117,7 @@ bool CDravikDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildOwnGroups(grid, Slot::AfterBit);
   if (!b.extInt.empty()) dravik::AddExtIntGroup(*this, grid, b.extInt);
   BuildOwnGroups(grid, Slot::AfterExtInt);
-  if (b.i2c) dravik::AddI2CGroup(*this, grid, *b.i2c);
+  if (b.i2c) common::BuildI2cGroup(*this, grid, *b.i2c);
   BuildOwnGroups(grid, Slot::AfterI2c);
   if (!b.timers.empty()) dravik::AddTimerGroup(*this, grid, b.timers, *form_.timer);
   if (b.uarts.size() == 1) {
@@ -160,7 +160,7 @@ bool CDravikDevice::OnPropertyChanged(CGridProperty* prop) {
   } else if (dravik::StoreExtIntEdit(b.extInt, group, prop)) {
     // stored
   } else if (b.i2c && EqualsNoCase(group, "I2C interface")) {
-    dravik::StoreI2CEdit(*b.i2c, prop);
+    common::StoreI2cEdit(*b.i2c, prop);
   } else if (dravik::StoreTimerGroupEdit(b.timers, group, prop)) {
     // stored
   } else if (StartsWithNoCase(group, "UART")) {
@@ -216,7 +216,7 @@ bool CDravikDevice::UpdatePropertyValues(CPropertyGrid* grid) {
 // ---- Searches -----------------------------------------------------------------------------
 
 void CDravikDevice::BestFitScl(double fx) {
-  if (dravik::I2cSettings* s = Parts().i2c) dravik::FitI2C(*s, fx);
+  if (common::I2cSettings* s = Parts().i2c) dravik::FitI2C(*s, fx);
 }
 
 void CDravikDevice::BestFitTimer(int n, double fx) {
@@ -242,8 +242,7 @@ bool CDravikDevice::GenerateCode() {
   EmitOwnInit(Slot::AfterBit);
   if (b.extInt.size() == 2 && (b.extInt[0].use || b.extInt[1].use)) dravik::EmitTwoExtIntInit(*this, b.extInt);
   EmitOwnInit(Slot::AfterExtInt);
-  if (b.i2c && b.i2c->use)
-    dravik::EmitI2CInitByPinNames(*this, *b.i2c, form_.sdaPins, form_.sclPins, IeOfVector(9));
+  if (b.i2c) common::EmitI2cInit(*this, *b.i2c, IeOfVector(9), form_.i2cPinCheck);
   EmitOwnInit(Slot::AfterI2c);
   for (size_t k = 0; k < b.timers.size(); ++k) {
     const dravik::TimerSettings& t = b.timers[k];

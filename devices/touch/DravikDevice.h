@@ -14,9 +14,6 @@
 
 namespace dravik {
 
-inline constexpr const char* kSdaPins[] = {"SDA"};
-inline constexpr const char* kSclPins[] = {"SCL"};
-
 // Which pin a timer channel drives in its init function (the pin bit of T<n>CR1).
 enum class TimerPin {
   None,         // the register carries only the PWM polarity
@@ -47,8 +44,7 @@ struct PartForm {
   int ringValue = 0x01;
   bool adcAvref = false;  // ADCM takes 0x20 when "AVref" is selected
   TimerPin timerPin = TimerPin::Own;
-  std::span<const char* const> sdaPins = kSdaPins;
-  std::span<const char* const> sclPins = kSclPins;
+  void (*i2cPinCheck)(CDev_Parent&) = RequireSdaScl;
   UartPins uartPins{};
   bool uartNeedsRxD = false;  // no UART_init on packages without a pin named "RxD"
 };
@@ -61,7 +57,7 @@ struct Blocks {
   AdcSettings* adc = nullptr;
   BitSettings* bit = nullptr;
   std::span<ExtIntSettings> extInt{};
-  I2cSettings* i2c = nullptr;
+  common::I2cSettings* i2c = nullptr;
   std::span<TimerSettings> timers{};
   std::span<uint8_t> touch{};
   std::span<common::UctrlUart> uarts{};

@@ -16,7 +16,7 @@ TEST(Dravik04Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Dravik04&>(f.dev());
   d.bit = {true, true, 5};
-  d.i2c.use = d.i2c.interrupt = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.timer.use = d.timer.interrupt = true;
   d.timer.function = 2;
   d.timer.highFirst = true;
@@ -31,7 +31,7 @@ TEST(Dravik04Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Dravik04.h");
 
   d.clockSource = 1;
-  d.i2c.master = true;
+  d.i2c.i2cMaster = true;
   d.timer.function = 1;
   d.uart.sync = true;
   d.wdt.reset = true;

@@ -20,7 +20,7 @@ TEST(Dravik06Compile, DefaultsAndTestedConfigurations) {
   d.buzzers[0] = {true, 2000.0, 0, 0};
   d.buzzers[1] = {true, 4000.0, 0, 0};
   d.frcUse = d.frcInterrupt = true;
-  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;
   for (auto& t : d.timers) t.use = t.interrupt = true;
   d.timers[1].function = 2;
   d.timers[1].highFirst = true;
@@ -41,7 +41,7 @@ TEST(Dravik06Compile, DefaultsAndTestedConfigurations) {
   d.adc.rightAlign = false;
   d.adc.trigger = 0;
   d.buzzers[0].use = false;
-  d.i2c.master = d.i2c.interrupt = false;
+  d.i2c.i2cMaster = d.i2c.i2cInterrupt = false;
   d.timers[0].function = 2;
   d.uart.sync = true;
   d.uart.rxInterrupt = false;

@@ -94,10 +94,10 @@ TEST_F(Dravik01Test, RecordsReadWithTheirRulesAndMadeSafe) {
   EXPECT_FALSE(d().extInt[6].use);  // index 7 is ignored
   EXPECT_TRUE(d().extInt[5].use);
   EXPECT_EQ(d().extInt[5].detection, 0);
-  EXPECT_TRUE(d().i2c.master);  // the last I2C line counts
-  EXPECT_EQ(d().i2c.address0, 0x54);
-  EXPECT_EQ(d().i2c.address1, 0xFE);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 100.0);
+  EXPECT_TRUE(d().i2c.i2cMaster);  // the last I2C line counts
+  EXPECT_EQ(d().i2c.i2cAddress0, 0x54);
+  EXPECT_EQ(d().i2c.i2cAddress1, 0xFE);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, 100.0);
   EXPECT_EQ(d().spi.edge, 0);
   EXPECT_EQ(d().spi.speed, 0);
   EXPECT_DOUBLE_EQ(d().timer[3].period, 7.0);  // TMR4 is ignored
@@ -120,8 +120,8 @@ TEST_F(Dravik01Test, ShortLinesChangeOnlyWhatTheyHold) {
   EXPECT_DOUBLE_EQ(d().uart.baud, 4800.0);
   EXPECT_TRUE(d().timer[1].use);
   EXPECT_DOUBLE_EQ(d().timer[1].period, 1.0);
-  EXPECT_EQ(d().i2c.address0, 4);
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 10000.0);
+  EXPECT_EQ(d().i2c.i2cAddress0, 4);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, 10000.0);
 }
 
 TEST_F(Dravik01Test, TouchLineReplacesTheWholeImage) {
@@ -151,8 +151,8 @@ TEST_F(Dravik01Test, SaveLoadSaveKeepsEveryLine) {
   d().bit = {true, true, 3};
   d().extInt[4] = {true, true, 4};
   d().extLvd = {true, false, true, 2};
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.address0 = 0x3C;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cAddress0 = 0x3C;
   d().spi = {true, true, true, true, 2, 4, true, true, true, true};
   d().timer[2].use = true;
   d().timer[2].function = 2;
@@ -240,9 +240,9 @@ TEST_F(Dravik01Test, EditsStoreTheirValues) {
       {"System clock", nullptr, "Ext. Freq. (MHz)", "0.5", [](auto& x) { return x.clkFreq; }, 1000000.0},
       {"System clock", nullptr, "Ext. Freq. (MHz)", "20", [](auto& x) { return x.clkFreq; }, 12000000.0},
       {"System clock", nullptr, "Ext. Freq. (MHz)", "fast", [](auto& x) { return x.clkFreq; }, 12000000.0},
-      {"I2C interface", nullptr, "Address 0 (even only)", "0x55", [](auto& x) { return x.i2c.address0; }, 0x54},
-      {"I2C interface", nullptr, "Address 0 (even only)", "1FF", [](auto& x) { return x.i2c.address0; }, 0xFE},
-      {"I2C interface", nullptr, "Address 1 (even only)", "zz", [](auto& x) { return x.i2c.address1; }, 0},
+      {"I2C interface", nullptr, "Address 0 (even only)", "0x55", [](auto& x) { return x.i2c.i2cAddress0; }, 0x54},
+      {"I2C interface", nullptr, "Address 0 (even only)", "1FF", [](auto& x) { return x.i2c.i2cAddress0; }, 0xFE},
+      {"I2C interface", nullptr, "Address 1 (even only)", "zz", [](auto& x) { return x.i2c.i2cAddress1; }, 0},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "0", [](auto& x) { return x.wdt.count; }, 1},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "100", [](auto& x) { return x.wdt.count; }, 1},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "1FF", [](auto& x) { return x.wdt.count; }, 0xFF},
@@ -355,14 +355,14 @@ TEST(Dravik01Search, SclAndBaud) {
       {8e6, 1e9, 50, 2e6, 0, 0, 75.0},                                      // upper clamp
   };
   for (const SclCase& c : scl) {
-    dravik::I2cSettings s;
-    s.sclFreq = c.request;
-    s.highDuty = c.duty;
+    common::I2cSettings s;
+    s.i2cSclFrequency = c.request;
+    s.i2cHighDuty = c.duty;
     dravik::FitI2C(s, c.fx);
-    EXPECT_NEAR(s.sclFreq, c.freq, 1e-9 * c.freq) << c.request;
-    EXPECT_EQ(s.highCount, c.high) << c.request;
-    EXPECT_EQ(s.lowCount, c.low) << c.request;
-    EXPECT_NEAR(s.highDuty, c.achievedDuty, 1e-9) << c.request;
+    EXPECT_NEAR(s.i2cSclFrequency, c.freq, 1e-9 * c.freq) << c.request;
+    EXPECT_EQ(s.i2cHighCount, c.high) << c.request;
+    EXPECT_EQ(s.i2cLowCount, c.low) << c.request;
+    EXPECT_NEAR(s.i2cHighDuty, c.achievedDuty, 1e-9) << c.request;
   }
   struct BaudCase {
     double fx, request;
@@ -559,7 +559,7 @@ TEST_F(Dravik01Test, InterruptsSetTheirEnableBitsAndRoutines) {
   f.Load();
   d().adc.use = d().adc.interrupt = true;
   d().bit.use = d().bit.interrupt = true;
-  d().i2c.use = d().i2c.interrupt = true;
+  d().i2c.i2cUse = d().i2c.i2cInterrupt = true;
   d().spi.use = d().spi.interrupt = true;
   d().timer[3].use = d().timer[3].interrupt = true;
   d().timer[3].function = 1;
@@ -602,9 +602,9 @@ TEST_F(Dravik01Test, InterruptsSetTheirEnableBitsAndRoutines) {
 // ---- Idempotent refresh --------------------------------------------------------------------
 
 TEST_F(Dravik01Test, RefreshAndReopenChangeNothing) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 10.0;
-  d().i2c.sclFreq = 33333.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 10.0;
+  d().i2c.i2cSclFrequency = 33333.0;
   for (int n = 0; n < 4; ++n) {
     d().timer[n].use = true;
     d().timer[n].function = n % 3;

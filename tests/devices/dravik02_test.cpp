@@ -149,7 +149,7 @@ TEST(Dravik02Groups, PackageDecidesTheUartGroupAndTheInterruptSubGroups) {
 TEST_F(Dravik02Test, EditsOfTheSharedGroups) {
   f.Load();
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x55");
-  EXPECT_EQ(d().i2c.address0, 0x54);
+  EXPECT_EQ(d().i2c.i2cAddress0, 0x54);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
   EXPECT_EQ(d().wdt.count, 1);
   f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "PWM");
@@ -175,9 +175,9 @@ TEST(Dravik02Search, AtTheRingOscillator) {
   EXPECT_EQ(d.uart.doubleSpeed, 0);  // ties with double speed and UBAUD 1; normal speed wins
   EXPECT_EQ(d.uart.baudValue, 0);
   EXPECT_DOUBLE_EQ(d.uart.baud, 7812.5);
-  EXPECT_NEAR(d.i2c.sclFreq, 125000.0 / 12, 1e-9);
-  EXPECT_EQ(d.i2c.highCount, 1);
-  EXPECT_EQ(d.i2c.lowCount, 1);
+  EXPECT_NEAR(d.i2c.i2cSclFrequency, 125000.0 / 12, 1e-9);
+  EXPECT_EQ(d.i2c.i2cHighCount, 1);
+  EXPECT_EQ(d.i2c.i2cLowCount, 1);
   EXPECT_EQ(f.Item({"I2C interface", "SCLK High duty (%)"})->GetValue(), "58.333333");
   EXPECT_EQ(d.timer.prescaler, 0);
   EXPECT_EQ(d.timer.periodReg, 124);
@@ -215,7 +215,7 @@ TEST_F(Dravik02Test, ClockInitAndDefaults) {
 
 TEST_F(Dravik02Test, AlternativePinsSelectPsrAndSatisfyTheChecks) {
   d().uart.use = true;
-  d().i2c.use = true;
+  d().i2c.i2cUse = true;
   f.Load();
   EXPECT_TRUE(HasWarning("UART : Select pin function as RX"));
   EXPECT_TRUE(HasWarning("I2C : Select one pair of SDA/SCL"));
@@ -268,8 +268,8 @@ TEST_F(Dravik02Test, TimerBitAndWatchdogLines) {
 // ---- Idempotent refresh --------------------------------------------------------------------
 
 TEST_F(Dravik02Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 8.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 8.0;
   d().timer.use = true;
   d().timer.function = 2;
   d().timer.period = 3.3;

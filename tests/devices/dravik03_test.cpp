@@ -92,8 +92,8 @@ TEST_F(Dravik03Test, RecordsWithTheirRules) {
   EXPECT_EQ(d().bit.period, 2);
   EXPECT_FALSE(d().extInt[0].use);
   EXPECT_FALSE(d().extInt[1].use);
-  EXPECT_TRUE(d().i2c.master);
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 2000.0);
+  EXPECT_TRUE(d().i2c.i2cMaster);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, 2000.0);
   const auto& t = d().timer[1];
   EXPECT_TRUE(t.use && t.interrupt && !t.spareFlag && t.highFirst);
   EXPECT_EQ(t.function, 2);
@@ -153,9 +153,9 @@ TEST(Dravik03Groups, PackageWithoutInterruptAndUartPins) {
 TEST_F(Dravik03Test, Edits) {
   f.Load();
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x57");
-  EXPECT_EQ(d().i2c.address0, 0x56);
+  EXPECT_EQ(d().i2c.i2cAddress0, 0x56);
   f.Edit({"I2C interface", "Address 1 (even only)"}, "1FF");
-  EXPECT_EQ(d().i2c.address1, 0xFE);
+  EXPECT_EQ(d().i2c.i2cAddress1, 0xFE);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
   EXPECT_EQ(d().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
@@ -292,9 +292,9 @@ TEST(Dravik03Search, TimerBoundsAt16MHz) {
 
 TEST_F(Dravik03Test, DefaultSearches) {
   f.Load();
-  EXPECT_EQ(d().i2c.highCount, 100);
-  EXPECT_EQ(d().i2c.lowCount, 99);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.375);
+  EXPECT_EQ(d().i2c.i2cHighCount, 100);
+  EXPECT_EQ(d().i2c.i2cLowCount, 99);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, 50.375);
   EXPECT_EQ(d().uart.doubleSpeed, 0);
   EXPECT_EQ(d().uart.baudValue, 51);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
@@ -402,8 +402,8 @@ TEST_F(Dravik03Test, PeripheralLines) {
 // ---- Idempotent refresh --------------------------------------------------------------------
 
 TEST_F(Dravik03Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 12.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 12.0;
   d().timer[0].use = d().timer[1].use = true;
   d().timer[1].function = 2;
   d().timer[1].duty = 71.3;

@@ -120,9 +120,9 @@ TEST(Dravik04Groups, UartGroupOnEveryPackage) {
 
 TEST_F(Dravik04Test, SearchesAndClock) {
   f.Load();
-  EXPECT_EQ(d().i2c.highCount, 100);
-  EXPECT_EQ(d().i2c.lowCount, 99);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.375);
+  EXPECT_EQ(d().i2c.i2cHighCount, 100);
+  EXPECT_EQ(d().i2c.i2cLowCount, 99);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, 50.375);
   EXPECT_EQ(d().uart.baudValue, 51);
   EXPECT_EQ(d().uart.doubleSpeed, 0);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
@@ -210,8 +210,8 @@ TEST_F(Dravik04Test, CompactTouchGroup) {
 }
 
 TEST_F(Dravik04Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 5.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 5.0;
   d().timer.use = true;
   d().timer.function = 2;
   d().uart.use = true;

@@ -218,13 +218,13 @@ TEST_F(Dravik06Test, EditsStoreWhatTheRulesSay) {
     double expected;
   };
   const Row rows[] = {
-      {{"I2C interface", "Address 0 (even only)"}, "0x41", [](CDev_Dravik06& d) { return d.i2c.address0; }, 0x40},
-      {{"I2C interface", "Address 1 (even only)"}, "zz", [](CDev_Dravik06& d) { return d.i2c.address1; }, 0},
+      {{"I2C interface", "Address 0 (even only)"}, "0x41", [](CDev_Dravik06& d) { return d.i2c.i2cAddress0; }, 0x40},
+      {{"I2C interface", "Address 1 (even only)"}, "zz", [](CDev_Dravik06& d) { return d.i2c.i2cAddress1; }, 0},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", [](CDev_Dravik06& d) { return d.wdt.count; }, 0xFF},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0", [](CDev_Dravik06& d) { return d.wdt.count; }, 1},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [](CDev_Dravik06& d) { return d.wdt.count; }, 1},
       // 150 % is stored as 100 %; the search then writes back the nearest duty it reaches.
-      {{"I2C interface", "SCLK High duty (%)"}, "150", [](CDev_Dravik06& d) { return d.i2c.highDuty; }, 99.875},
+      {{"I2C interface", "SCLK High duty (%)"}, "150", [](CDev_Dravik06& d) { return d.i2c.i2cHighDuty; }, 99.875},
       // -5 ms becomes 1e-8 ms, which the search raises to the shortest period, 4 / fx.
       {{"Timer/Capture/PWM", "Timer1", "Period (ms)"}, "-5", [](CDev_Dravik06& d) { return d.timers[1].period; },
        0.0005},
@@ -270,14 +270,14 @@ TEST_F(Dravik06Test, SearchResultsAtEightMegahertz) {
   };
   for (const Scl& r : {Scl{10000, 50, 10000, 99, 100, 50.375}, Scl{100000, 50, 100000, 9, 10, 53.75},
                        Scl{400000, 30, 400000, 3, 1, 35.0}}) {
-    d().i2c.sclFreq = r.hz;
-    d().i2c.highDuty = r.duty;
+    d().i2c.i2cSclFrequency = r.hz;
+    d().i2c.i2cHighDuty = r.duty;
     for (int pass = 0; pass < 2; ++pass) {  // the second run finds the same
       d().BestFitScl(fx);
-      EXPECT_DOUBLE_EQ(d().i2c.sclFreq, r.outHz);
-      EXPECT_EQ(d().i2c.lowCount, r.low) << r.hz;
-      EXPECT_EQ(d().i2c.highCount, r.high) << r.hz;
-      EXPECT_DOUBLE_EQ(d().i2c.highDuty, r.outDuty);
+      EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, r.outHz);
+      EXPECT_EQ(d().i2c.i2cLowCount, r.low) << r.hz;
+      EXPECT_EQ(d().i2c.i2cHighCount, r.high) << r.hz;
+      EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, r.outDuty);
     }
   }
 
@@ -492,7 +492,7 @@ TEST_F(Dravik06Test, AdcBuzzerAndFreeRunCounter) {
 }
 
 TEST_F(Dravik06Test, I2cLinesAndPairWarning) {
-  d().i2c.use = d().i2c.interrupt = d().i2c.master = true;
+  d().i2c.i2cUse = d().i2c.i2cInterrupt = d().i2c.i2cMaster = true;
   f.Load();
   EXPECT_EQ(f.Body("void I2C_init()"),
             (Lines{C("initialize I2C interface"), C("Master : Frequency(Hz) = 10000.000000"),
@@ -502,8 +502,8 @@ TEST_F(Dravik06Test, I2cLinesAndPairWarning) {
   EXPECT_TRUE(Contains(f.Warnings(), "I2C : Select one pair of SDA/SCL"));
   Select("SDA");
   Select("SCL");
-  d().i2c.master = d().i2c.interrupt = false;
-  d().i2c.address0 = 0x40;
+  d().i2c.i2cMaster = d().i2c.i2cInterrupt = false;
+  d().i2c.i2cAddress0 = 0x40;
   f.Refresh();
   EXPECT_EQ(f.Body("void I2C_init()"),
             (Lines{C("initialize I2C interface"), C("Slave"), L("I2CSAR = 0x40;", "I2C address 0"),
@@ -611,7 +611,7 @@ TEST_F(Dravik06Test, WatchdogLines) {
 }
 
 TEST_F(Dravik06Test, MainCallsInEmitterOrder) {
-  d().adc.use = d().bit.use = d().frcUse = d().i2c.use = d().uart.use = d().wdt.use = true;
+  d().adc.use = d().bit.use = d().frcUse = d().i2c.i2cUse = d().uart.use = d().wdt.use = true;
   d().buzzers[1].use = true;
   for (auto& t : d().timers) t.use = true;
   f.Load();
@@ -631,8 +631,8 @@ TEST_F(Dravik06Test, MainCallsInEmitterOrder) {
 // ---- Stability --------------------------------------------------------------------------------
 
 TEST_F(Dravik06Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 5.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 5.0;
   d().timers[0].use = true;
   d().timers[0].function = 2;
   d().timers[2].use = true;
