@@ -1,5 +1,6 @@
 #include "devices/touch/Dravik01.h"
 
+#include "devices/common/Stop1ClockSwitch.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -227,18 +228,9 @@ void CDev_Dravik01::EmitClockInit() {
     RequirePinFunction("Xi", "OSC");
     RequirePinFunction("Xo", "OSC");
     AddCodeLine("external clock", h, nullptr);
-    AddCodeLine(nullptr, h, "cli();");
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-    AddCodeLine(nullptr, h, "sei();");
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-    AddCodeLine("External clock", h, "SCCR = 0x81;");
-    AddCodeLine("STOP1 mode entry", h, "PCON = 0x03;");
-    for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
-    AddCodeLine("clock changed", h, "SCCR &= ~0x80;");
-    AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x10;");
     // The wake-up from STOP1 comes through the BIT interrupt, whether or not the BIT is used.
-    EmitInterruptRoutine(22);
+    const common::CodeLine toExternal[] = {{"SCCR = 0x81;", "External clock"}};
+    common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IeOfVector(22), toExternal);
     return;
   }
   ForbidPinFunction("Xi");
