@@ -1,5 +1,6 @@
 #include "devices/touch/Dravik02.h"
 
+#include "devices/common/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -60,7 +61,7 @@ void CDev_Dravik02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  dravik::EmitPortLines(*this, h, 2);
+  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(2));
   AddCodeLine("Set port function", h, nullptr);
   int psr = 0;
   if (Selected(*this, "(TxD)") && Selected(*this, "(RxD)")) psr |= 0x02;

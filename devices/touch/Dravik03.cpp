@@ -1,5 +1,6 @@
 #include "devices/touch/Dravik03.h"
 
+#include "devices/common/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -84,7 +85,7 @@ void CDev_Dravik03::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  dravik::EmitPortLines(*this, h, 3);
+  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(3));
   AddCodeLine("P0x : Enable(0)/Disable(1)", h, "//PSR0 = 0x??;");
   AddCodeLine("P2x : Enable(0)/Disable(1)", h, "//PSR1 = 0x??;");
   AddCodeLine("VIH, UART, I2C port selection", h, "//PSR2 = 0x??;");

@@ -1,5 +1,6 @@
 #include "devices/touch/Dravik04.h"
 
+#include "devices/common/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -50,7 +51,7 @@ void CDev_Dravik04::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  dravik::EmitPortLines(*this, h, 3);
+  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(3));
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n < 8; ++n)

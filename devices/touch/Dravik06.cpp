@@ -1,5 +1,6 @@
 #include "devices/touch/Dravik06.h"
 
+#include "devices/common/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -132,7 +133,7 @@ void CDev_Dravik06::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  dravik::EmitPortLines(*this, h, 4);
+  common::EmitPortRegisters(*this, dravik::kPorts);
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n < 8; ++n)

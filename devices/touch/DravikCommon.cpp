@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
@@ -512,23 +513,11 @@ void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq
 
 // ---- Ports ----------------------------------------------------------------------------------
 
-void EmitPortLines(const CDev_Parent& dev, FuncHeader h, int portCount) {
-  for (int x = 0; x < portCount; ++x) {
-    PortMasks m = PortMasksOf(dev, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-}
-
 void EmitAnalogPortInit(CDev_Parent& dev) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
-  EmitPortLines(dev, h, 4);
+  common::EmitPortRegisters(dev, kPorts);
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n <= 14; ++n)

@@ -214,9 +214,9 @@ bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop);
 void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq, const AdcForm& form = kAdcForm);
 
 // ---- Ports ----------------------------------------------------------------------------------
-// The six lines per port 0..portCount-1 (direction, pull-up, open drain, debounce, initial
-// value, empty line) in `header`'s function.
-void EmitPortLines(const CDev_Parent& dev, FuncHeader header, int portCount);
+// The ports of the largest part; the smaller ones write the register rows of the first two or
+// three (common::EmitPortRegisters).
+inline constexpr int kPorts[] = {0, 1, 2, 3};
 // "void port_init()" of the parts with four ports and fifteen analog inputs: the port lines, then
 // PSR0/PSR1 from the selected "AN<n>" pins.
 void EmitAnalogPortInit(CDev_Parent& dev);
