@@ -60,5 +60,5 @@ void CDev_Dravik04::EmitPortInit() {
   AddCodeLine("Enable(0)/Disable(1)", h, "//PSR1 = 0x??;");
   AddCodeLine("AN7 ~ AN4", h, Fmt("PSR2 = 0x%02X;", analog & 0xF0));
   AddCodeLine("PWM0,1 output", h, "//PSRPWM = 0x??;");
-  dravik::EmitPinChangeLines(*this, h, pciMask);
+  dravik::EmitPinChangeLines(*this, pciMask);
 }

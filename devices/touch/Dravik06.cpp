@@ -141,7 +141,7 @@ void CDev_Dravik06::EmitPortInit() {
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", analog));
   AddCodeLine("USART, I2C port selection", h, "//PSR1 = 0x??;");
   AddCodeLine("PWM0, PWM1 port selection", h, "//PSR2 = 0x??;");
-  dravik::EmitPinChangeLines(*this, h, pciMask);
+  dravik::EmitPinChangeLines(*this, pciMask);
 }
 
 void CDev_Dravik06::EmitClockInit() {

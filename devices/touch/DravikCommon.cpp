@@ -771,9 +771,7 @@ void WritePinChangeRecord(CDataWriter* out, const PinChangeMasks& mask) {
 }
 
 void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinChangeMasks& mask) {
-  const PciBit b = PciBitOf(dev, pin);
-  if (b.port < 0) return;
-  dev.AddEnableProperty("Pin change INT.", pinGroup, (mask[b.port] >> b.bit) & 1);
+  for (int x = 0; x < 2; ++x) common::AddPinChangeItem(dev, pinGroup, pin, x, mask[x]);
 }
 
 void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProperty* prop, PinChangeMasks& mask) {
@@ -789,14 +787,11 @@ void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProp
   else mask[b.port] &= ~(1 << b.bit);
 }
 
-void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMasks& mask) {
-  for (int x = 0; x < 2; ++x) {
-    if (!mask[x]) continue;
-    AddCodeLine(nullptr, header, nullptr);
-    AddCodeLine(Fmt("Set pin change interrupt %d", x), header, nullptr);
-    AddCodeLine(Fmt("enable PCI%d port", x), header, Fmt("PCI%d = 0x%02X;", x, mask[x] & 0xFF));
-    EmitIrqEnable(dev, header, IeOfVector(x), Fmt("enable PCI interrupt %d", x));
-  }
+void EmitPinChangeLines(CDev_Parent& dev, const PinChangeMasks& mask) {
+  static const common::PinChangeTexts kTexts[] = {
+      {"PCI0", "Set pin change interrupt 0", "enable PCI0 port", "enable PCI interrupt 0"},
+      {"PCI1", "Set pin change interrupt 1", "enable PCI1 port", "enable PCI interrupt 1"}};
+  for (int x = 0; x < 2; ++x) common::EmitPinChange(dev, mask[x], IeOfVector(x), kTexts[x]);
 }
 
 void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes) {

@@ -276,8 +276,8 @@ void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const 
 // An edit in a pin group ("#<pin> ..."): the pin-change item goes to its mask, any other item to
 // the port settings.
 void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProperty* prop, PinChangeMasks& mask);
-// Per enabled port, the PCI<x> line and interrupt x in `header`'s function.
-void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMasks& mask);
+// Per enabled port, the PCI<x> line and interrupt x at the end of "void port_init()".
+void EmitPinChangeLines(CDev_Parent& dev, const PinChangeMasks& mask);
 
 // ---- Touch record ---------------------------------------------------------------------------
 // "Touch" and " %02X" per byte. The first "Touch" line replaces the whole image: tokens are read
