@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kVecTimer0 = 13, kVecTimer1 = 14;
+constexpr int kVecTimer1 = 14;
 
 const char* const kClockSource[] = {"Internal RC", ""};
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0", ""};
@@ -443,18 +443,8 @@ void CDev_Ebrel01::EmitExINTInit() {
 void CDev_Ebrel01::EmitTimer0Init() {
   const tmrSetting& t = timers[0];
   if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  AddCodeLine(Fmt("8bit timer, period = %lfmS%s", t.periodMs, t.matchInput ? " use Timer1 match" : ""), h, nullptr);
-  int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
-  if (t.outInvert) cr |= 0x20;
-  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  ebrel::EmitTimer0(*this, Fmt("8bit timer, period = %lfmS%s", t.periodMs, t.matchInput ? " use Timer1 match" : ""),
+                    t.prescalerIndex, t.count, t.outInvert, t.interrupt);
 }
 
 void CDev_Ebrel01::EmitTimer1Init() {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kVecExt = 2, kVecTimer0 = 13;
+constexpr int kVecExt = 2;
 
 const char* const kClockSource[] = {"Internal RC", "External", ""};
 const char* const kIntFreq[] = {"32KHz", "1.0MHz", "2.0MHz", "4.0MHz", "8.0MHz", ""};
@@ -323,19 +323,9 @@ void CDev_Ebrel02::EmitExINTInit() {
 
 void CDev_Ebrel02::EmitTimer0Init() {
   if (!timer0Use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  AddCodeLine(timer0External ? std::string("8bit timer, use external input EC0")
-                             : Fmt("8bit timer, period = %lfmS", timer0PeriodMs),
-              h, nullptr);
-  int cr = ((timer0Prescaler & 7) * 4) | 0x82;
-  if (timer0OutInvert) cr |= 0x20;
-  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", timer0Count & 0xFF));
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (timer0Interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  ebrel::EmitTimer0(*this,
+                    timer0External ? std::string("8bit timer, use external input EC0")
+                                   : Fmt("8bit timer, period = %lfmS", timer0PeriodMs),
+                    timer0Prescaler, timer0Count, timer0OutInvert, timer0Interrupt);
 }
 
