@@ -1,5 +1,6 @@
 #include "devices/touch/Dravik01.h"
 
+#include "devices/common/RcClockBlock.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -173,9 +174,7 @@ bool CDev_Dravik01::StoreTouchEdit(const std::string& group, const CGridProperty
 bool CDev_Dravik01::ShowOwnGroup(CGridProperty* g, double) {
   const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+    common::ShowRcClockGroup(*this, g);
   } else if (StartsWithNoCase(name, "SPI")) {
     common::ShowPinEnableSpiGroup(g, spi, kSpi);
   } else {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/RcClockBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/common/XinClockSteps.h"
@@ -199,9 +200,7 @@ void CDev_Ebrel02::Compute() {
 bool CDev_Ebrel02::ShowOwnGroup(CGridProperty* g) {
   const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) {
-    ShowItem(g, 1, !clkFlag);
-    ShowItem(g, 2, clkFlag);
-    SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+    common::ShowRcClockGroup(*this, g);
   } else if (StartsWithNoCase(name, "PWM")) {
     pwm.Show(g);
   } else if (StartsWithNoCase(name, "Timer")) {
