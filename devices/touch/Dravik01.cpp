@@ -109,7 +109,7 @@ void CDev_Dravik01::BuildOwnGroups(CPropertyGrid* grid, dravik::Slot slot) {
   AddUseProperty(g, extLvd.use);
   AddEnableProperty("Interrupt", g, extLvd.interrupt);
   AddEnableProperty("Output", g, extLvd.output);
-  AddComboProperty(g, ClampIndex(extLvd.detection, 6, 0), dravik::kDetection, "Detection", "One of: level or edge");
+  AddComboProperty(g, ClampIndex(extLvd.detection, 6, 0), common::kDetectionOptions, "Detection", "One of: level or edge");
 }
 
 bool CDev_Dravik01::BuildTouchProperties(CPropertyGrid* grid) {
@@ -262,7 +262,7 @@ void CDev_Dravik01::EmitOwnInit(dravik::Slot slot) {
 }
 
 void CDev_Dravik01::EmitExINTInit() {
-  const dravik::ExtIntMasks m = dravik::ExtIntMasksOf(extInt);
+  const common::DetectionMasks m = common::DetectionMasksOf(extInt);
   if (!m.enable) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");

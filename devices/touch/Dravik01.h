@@ -29,7 +29,7 @@ class CDev_Dravik01 : public CDravikDevice {
   // ---- Settings ----
   dravik::AdcSettings adc;
   dravik::BitSettings bit;
-  dravik::ExtIntSettings extInt[7];
+  common::DetectionInput extInt[7];
   extLvdStruct extLvd;
   common::I2cSettings i2c;
   common::PinEnableSpi spi;

@@ -15,7 +15,7 @@ class CDev_Dravik02 : public CDravikDevice {
   int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 125 kHz
   int clockDivider = 1;  // 1/1, 1/2, 1/4, 1/8
   dravik::BitSettings bit;
-  dravik::ExtIntSettings extInt[2];
+  common::DetectionInput extInt[2];
   common::I2cSettings i2c;
   dravik::TimerSettings timer;
   common::UctrlUart uart;

@@ -24,7 +24,7 @@ class CDev_Dravik03 : public CDravikDevice {
   int clockDivider = 1;
   bool stop1Reduce = false;
   dravik::BitSettings bit;
-  dravik::ExtIntSettings extInt[2];
+  common::DetectionInput extInt[2];
   common::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};

@@ -22,7 +22,7 @@ class CDev_Dravik05 : public CDravikDevice {
   int clockDivider = 1;
   dravik::AdcSettings adc;
   dravik::BitSettings bit;
-  dravik::ExtIntSettings extInt[2];
+  common::DetectionInput extInt[2];
   common::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};

@@ -1,6 +1,5 @@
 #include "devices/touch/DravikCommon.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "devices/common/AdcBlocks.h"
@@ -283,68 +282,6 @@ void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
   const FuncHeader c("void WDT_clear()");
   DeclareFunction(c.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", c, "WDTMR |= 0x20;");
-}
-
-// ---- External interrupts --------------------------------------------------------------------
-
-void MakeSafe(ExtIntSettings& e) { e.detection = ClampIndex(e.detection, 6, 0); }
-
-void AddExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSettings> entries) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const std::string name = Fmt("INT%d", static_cast<int>(n));
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(s, entries[n].use);
-    dev.AddEnableProperty("Interrupt", s, entries[n].interrupt);
-    dev.AddComboProperty(s, ClampIndex(entries[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
-}
-
-bool StoreExtIntEdit(std::span<ExtIntSettings> entries, std::string_view group, const CGridProperty* prop) {
-  if (!StartsWithNoCase(group, "INT")) return false;
-  const int n = ChannelDigit(group, 3, static_cast<int>(entries.size()));
-  if (n < 0) return false;
-  ExtIntSettings& e = entries[static_cast<size_t>(n)];
-  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
-  return true;
-}
-
-ExtIntMasks ExtIntMasksOf(std::span<const ExtIntSettings> entries) {
-  ExtIntMasks m;
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const ExtIntSettings& e = entries[n];
-    if (!e.use) continue;
-    const int b = 1 << n;
-    const int d = e.detection;
-    m.enable |= b;
-    if (d == 3 || d == 4 || d == 5) m.edge |= b;
-    if (d == 1 || d == 4) m.polarity |= b;
-    if (d == 2 || d == 5) m.both |= b;
-    if (e.interrupt) m.interrupts |= b;
-  }
-  return m;
-}
-
-void EmitTwoExtIntInit(CDev_Parent& dev, std::span<const ExtIntSettings> entries) {
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  const std::span<const ExtIntSettings> two = entries.first(std::min<size_t>(entries.size(), 2));
-  for (size_t n = 0; n < two.size(); ++n) {
-    if (!two[n].use) continue;
-    dev.RequirePinFunction(Fmt("INT%d", static_cast<int>(n)), "Ext. interrupt");
-    if (two[n].interrupt) dev.EmitInterruptRoutine(static_cast<int>(n));
-  }
-  const ExtIntMasks m = ExtIntMasksOf(two);
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (m.interrupts) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", m.interrupts));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
 }
 
 // ---- Divided RC / ring oscillator clock -------------------------------------------------------
@@ -665,21 +602,6 @@ void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form) {
 
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a) {
   out->Printf("ADC %d %d %d %d %d\n", a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling);
-}
-
-void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries) {
-  ForEachNumbered(in, "EXTINT", entries.size(), [&](std::string_view rest, size_t n) {
-    ExtIntSettings& e = entries[n];
-    int k = 0;
-    ScanRecord(rest, "%d %d %d %d", {k, e.use, e.interrupt, e.detection});
-    MakeSafe(e);
-  });
-}
-
-void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries) {
-  for (size_t n = 0; n < entries.size(); ++n)
-    out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), entries[n].use, entries[n].interrupt,
-                entries[n].detection);
 }
 
 void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form) {

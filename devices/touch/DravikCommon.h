@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/UctrlUart.h"
@@ -120,27 +121,6 @@ void AddWDTItems(CDev_Parent& dev, CGridProperty* group, WdtSettings& w);
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop);
 // "void WDT_init()" with WDT_clear().
 void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq);
-
-// ---- External interrupts --------------------------------------------------------------------
-struct ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH/LOW/BOTH, edge RISING/FALLING/BOTH
-};
-void MakeSafe(ExtIntSettings& e);
-// "Ext. interrupt" with a sub-group "INT<n>" for every entry whose pin the package offers; the
-// group is added even without sub-groups.
-void AddExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSettings> entries);
-// An edit under "INT<n>"; false when the group is not one of the entries'.
-bool StoreExtIntEdit(std::span<ExtIntSettings> entries, std::string_view group, const CGridProperty* prop);
-// The level/edge, polarity and both-edge masks of the used entries, as whole-register values.
-struct ExtIntMasks {
-  int enable = 0, edge = 0, polarity = 0, both = 0, interrupts = 0;
-};
-ExtIntMasks ExtIntMasksOf(std::span<const ExtIntSettings> entries);
-// "void ExINT_init()" for INT0 and INT1 on parts whose registers hold only these two: every
-// register is assigned whole, the enables go to IE (vectors 0 and 1).
-void EmitTwoExtIntInit(CDev_Parent& dev, std::span<const ExtIntSettings> entries);
 
 // ---- Divided 16 MHz RC / 125 kHz ring oscillator clock ----------------------------------------
 struct RingClock {
@@ -254,8 +234,6 @@ void ReadWdtRecord(const CDataReader* in, WdtSettings& w);
 void WriteWdtRecord(CDataWriter* out, const WdtSettings& w);
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form = kAdcForm);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);
-void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries);
-void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries);
 void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
 void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
 // The single timer's unnumbered "TMR" record (first line only).
@@ -286,8 +264,5 @@ void EmitPinChangeLines(CDev_Parent& dev, const PinChangeMasks& mask);
 void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes);
 void WriteTouchRecord(CDataWriter* out, std::span<const uint8_t> bytes);
 
-// The six detection choices of the external interrupts and the low-voltage detector.
-inline constexpr const char* kDetection[] = {"level HIGH",  "level LOW",    "level BOTH",
-                                             "edge RISING", "edge FALLING", "edge BOTH"};
 
 }  // namespace dravik

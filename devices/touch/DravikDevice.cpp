@@ -25,7 +25,7 @@ void CDravikDevice::InitDefaults() {
     b.adc->sampling = form_.adc->defaultSampling;
   }
   if (b.bit) *b.bit = dravik::BitSettings{};
-  for (auto& e : b.extInt) e = dravik::ExtIntSettings{};
+  for (auto& e : b.extInt) e = common::DetectionInput{};
   if (b.i2c) *b.i2c = common::I2cSettings{};
   for (auto& t : b.timers) t = dravik::TimerSettings{};
   for (auto& x : b.touch) x = 0;
@@ -39,7 +39,7 @@ bool CDravikDevice::LoadProject() {
     const dravik::Blocks b = Parts();
     if (b.adc) dravik::ReadAdcRecord(in, *b.adc, *form_.adc);
     if (b.bit) dravik::ReadBitRecord(in, *b.bit);
-    if (!b.extInt.empty()) dravik::ReadExtIntRecords(in, b.extInt);
+    common::ReadDetectionInputs(in, "EXTINT", b.extInt);
     if (b.i2c) common::ReadI2cRecord(*b.i2c, in);
     if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
     else dravik::ReadTimerRecords(in, b.timers, *form_.timer);
@@ -59,7 +59,7 @@ bool CDravikDevice::SaveProject() {
     if (b.adc) dravik::WriteAdcRecord(out, *b.adc);
     if (b.bit) dravik::WriteBitRecord(out, *b.bit);
     WriteOwnRecords(out, Slot::AfterBit);
-    dravik::WriteExtIntRecords(out, b.extInt);
+    common::WriteDetectionInputs(out, "EXTINT", b.extInt);
     WriteOwnRecords(out, Slot::AfterExtInt);
     if (b.i2c) common::WriteI2cRecord(*b.i2c, out);
     WriteOwnRecords(out, Slot::AfterI2c);
@@ -115,7 +115,7 @@ bool CDravikDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (b.adc) dravik::AddADCGroup(*this, grid, *b.adc, *form_.adc);
   if (b.bit) dravik::AddBITGroup(*this, grid, *b.bit);
   BuildOwnGroups(grid, Slot::AfterBit);
-  if (!b.extInt.empty()) dravik::AddExtIntGroup(*this, grid, b.extInt);
+  if (!b.extInt.empty()) common::BuildExtIntGroup(*this, grid, b.extInt, "INT");
   BuildOwnGroups(grid, Slot::AfterExtInt);
   if (b.i2c) common::BuildI2cGroup(*this, grid, *b.i2c);
   BuildOwnGroups(grid, Slot::AfterI2c);
@@ -157,7 +157,7 @@ bool CDravikDevice::OnPropertyChanged(CGridProperty* prop) {
     dravik::StoreADCEdit(*b.adc, prop);
   } else if (b.bit && EqualsNoCase(group, "Basic interval timer")) {
     dravik::StoreBITEdit(*b.bit, prop);
-  } else if (dravik::StoreExtIntEdit(b.extInt, group, prop)) {
+  } else if (common::StoreExtIntEdit(b.extInt, prop, "INT")) {
     // stored
   } else if (b.i2c && EqualsNoCase(group, "I2C interface")) {
     common::StoreI2cEdit(*b.i2c, prop);
@@ -240,7 +240,7 @@ bool CDravikDevice::GenerateCode() {
   }
   if (b.bit && b.bit->use) dravik::EmitBccrBitInit(*this, *b.bit, IeOfVector(form_.bitVector));
   EmitOwnInit(Slot::AfterBit);
-  if (b.extInt.size() == 2 && (b.extInt[0].use || b.extInt[1].use)) dravik::EmitTwoExtIntInit(*this, b.extInt);
+  if (b.extInt.size() == 2) common::EmitExtIntInit(*this, b.extInt, "INT", "INT. 1,0");
   EmitOwnInit(Slot::AfterExtInt);
   if (b.i2c) common::EmitI2cInit(*this, *b.i2c, IeOfVector(9), form_.i2cPinCheck);
   EmitOwnInit(Slot::AfterI2c);

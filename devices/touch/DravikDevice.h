@@ -56,7 +56,7 @@ struct Blocks {
   bool* stop1Reduce = nullptr;
   AdcSettings* adc = nullptr;
   BitSettings* bit = nullptr;
-  std::span<ExtIntSettings> extInt{};
+  std::span<common::DetectionInput> extInt{};
   common::I2cSettings* i2c = nullptr;
   std::span<TimerSettings> timers{};
   std::span<uint8_t> touch{};
