@@ -5,6 +5,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/WorkData.h"
@@ -18,7 +19,6 @@ namespace {
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 // The stand-ins for a timer period of 0 or below: the grid's edit takes 1e-8 ms, the refresh
 // 1e-4 ms, both as the single-precision constants that stored projects carry.
@@ -254,13 +254,6 @@ void MakeSafe(WdtSettings& w) {
   // Eight bits, and 0 is no period: the grid's edit makes the same cut.
   w.count &= 0xFF;
   if (w.count == 0) w.count = 1;
-}
-
-void AddWDTItems(CDev_Parent& dev, CGridProperty* g, WdtSettings& w) {
-  if (w.count < 1) w.count = 1;
-  dev.AddUseProperty(g, w.use);
-  dev.AddComboProperty(g, w.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", w.count), "Specifies Watch-dog timer's 8bit count value");
 }
 
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop) {
@@ -511,7 +504,7 @@ void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b) {
 }
 
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w) {
-  if (grid) AddWDTItems(dev, AddCollapsedGroup(grid, "Watch-dog timer"), w);
+  if (grid) common::BuildWdtGroup(dev, grid, w.use, w.reset, w.count);
 }
 
 void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a, const AdcForm& form) {
@@ -583,14 +576,7 @@ void WriteBitRecord(CDataWriter* out, const BitSettings& b) {
 }
 
 void ReadWdtRecord(const CDataReader* in, WdtSettings& w) {
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {w.use, w.reset, w.count});
-    MakeSafe(w);
-  }
-}
-
-void WriteWdtRecord(CDataWriter* out, const WdtSettings& w) {
-  out->Printf("WDT %d %d %d\n", w.use, w.reset, w.count);
+  if (common::ReadWdtRecord(in, w.use, w.reset, w.count)) MakeSafe(w);
 }
 
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form) {

@@ -116,8 +116,6 @@ struct WdtSettings {
   int count = 0;       // WDTR, 1..255
 };
 void MakeSafe(WdtSettings& w);
-// Raises a count below 1 to 1 (as the group shows it), then adds the three items.
-void AddWDTItems(CDev_Parent& dev, CGridProperty* group, WdtSettings& w);
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop);
 // "void WDT_init()" with WDT_clear().
 void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq);
@@ -231,7 +229,6 @@ void ShowWDTCount(CGridProperty* group, const WdtSettings& w);
 void ReadBitRecord(const CDataReader* in, BitSettings& b);
 void WriteBitRecord(CDataWriter* out, const BitSettings& b);
 void ReadWdtRecord(const CDataReader* in, WdtSettings& w);
-void WriteWdtRecord(CDataWriter* out, const WdtSettings& w);
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form = kAdcForm);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);
 void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form = kTimerWithTdr);

@@ -1,5 +1,6 @@
 #include "devices/touch/DravikDevice.h"
 
+#include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -68,7 +69,7 @@ bool CDravikDevice::SaveProject() {
     if (!b.touch.empty()) dravik::WriteTouchRecord(out, b.touch);
     if (b.uarts.size() == 1) b.uarts[0].Write(out);
     else dravik::WriteUartRecords(out, b.uarts);
-    if (b.wdt) dravik::WriteWdtRecord(out, *b.wdt);
+    if (b.wdt) common::WriteWdtRecord(out, b.wdt->use, b.wdt->reset, b.wdt->count);
     if (b.pinChange) dravik::WritePinChangeRecord(out, *b.pinChange);
     return true;
   });
