@@ -7,8 +7,19 @@
 
 namespace common {
 
+// The two OSCCR lines that differ between the parts: the oscillator's enable, and stopping the
+// internal RC(s) once the clock has switched.
+struct XinOscillatorLines {
+  const char* enableComment;
+  const char* enable;
+  const char* stopComment;
+  const char* stop;
+};
+inline constexpr XinOscillatorLines kXinStopsBothIrcs{"Enable Ext. OSC", "OSCCR |= 0x02;",
+                                                      "Disable Low & High Freq. IRC", "OSCCR |= 0x24;"};
+
 // Claims Xin and Xout, enables the oscillator, waits 16 ms (at 1 MHz) on BITCR, switches SCCR
-// to it and stops both internal RCs.
-void EmitXinOscillatorSteps(CDev_Parent& dev, const FuncHeader& h);
+// to it and stops the internal RC(s).
+void EmitXinOscillatorSteps(CDev_Parent& dev, const FuncHeader& h, const XinOscillatorLines& lines = kXinStopsBothIrcs);
 
 }  // namespace common
