@@ -16,17 +16,12 @@ namespace dravik {
 
 namespace {
 
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 
-// The stand-ins for a timer period of 0 or below: the grid's edit takes 1e-8 ms, the refresh
-// 1e-4 ms, both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
+// The refresh's stand-in for a timer period of 0 or below, as the single-precision constant
+// that stored projects carry.
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-// A typed number as "%lf" reads it (leading number, the rest ignored); false when none.
-bool ReadReal(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
 
 bool AnySelected(const CDev_Parent& dev, std::span<const char* const> names) {
   for (const char* n : names)
@@ -76,63 +71,43 @@ void RequireSdaSclOrAlternative(CDev_Parent& dev) { RequireI2cPins(dev, kSdaOrAl
 // ---- Timer channel --------------------------------------------------------------------------
 
 void MakeSafe(TimerSettings& t) {
-  t.function = ClampIndex(t.function, 3, 0);
+  t.mode = ClampIndex(t.mode, 3, 0);
   t.tdr &= 0xFFFF;
-  t.duty = ClampReal(t.duty, 0.0, 100.0);
+  t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
 }
 
 void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t, const TimerForm& form) {
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.period), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.period == 0 ? 1.0 : 1000 / t.period),
+  common::AddTimerHeadItems(dev, g, t);
+  if (form.tdr) {
+    common::AddTimerTailItems(dev, g, t);
+    return;
+  }
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
                   "Specifies the timer or PWM frequency");
-  if (form.tdr) AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
-bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop) {
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "PWM polarity")) t.highFirst = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Function")) t.function = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "Period (ms)")) { if (ReadReal(prop, v)) t.period = v <= 0 ? kEditPeriodFloor : v; }
-  else if (IsNamed(prop, "Frequency (Hz)")) { if (ReadReal(prop, v)) t.period = 1000 / (v <= 0 ? kEditPeriodFloor : v); }
-  else if (IsNamed(prop, "TDR (CDR)")) { if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF; }
-  else if (IsNamed(prop, "PWM duty (%)")) { if (ReadReal(prop, v)) t.duty = ClampReal(v, 0.0, 100.0); }
-  else return false;
-  return true;
-}
+bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop) { return common::StoreTimerCoreEdit(t, prop); }
 
 void ShowTimerChannel(CGridProperty* g, const TimerSettings& t, const TimerForm& form) {
-  const bool pwm = t.function == 2;
+  const bool pwm = t.mode == 2;
   // Without the TDR item the polarity and duty stand one place earlier.
   const int polarity = form.tdr ? 6 : 5;
   ShowItem(g, polarity, pwm);
   ShowItem(g, polarity + 1, pwm);
-  SetItemText(g, polarity + 1, Fmt("%.6lf", t.duty));
+  SetItemText(g, polarity + 1, Fmt("%.6lf", t.dutyPercent));
   if (form.tdr) ShowItem(g, 5, false);
-  SetItemText(g, 3, Fmt("%.6lf", t.period));
-  SetItemText(g, 4, Fmt("%.6lf", 1000 / t.period));
+  SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
   if (form.tdr) SetItemText(g, 5, Fmt("0x%04X", t.tdr & 0xFFFF));
 }
 
 void FitTimerChannel(TimerSettings& t, double fx, const TimerForm& form) {
-  if (form.periodFloor && !(t.period > 0)) t.period = kRefreshPeriodFloor;
-  const bool pwm = t.function == 2;
-  common::ClockFit r = common::FitClock(fx, t.period, kTimerPrescalers, pwm, 4, 65536, form.order);
-  t.prescaler = r.index;
-  t.periodReg = r.counts - 1;
-  t.period = r.periodMs;
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(r.counts, t.duty);
-    t.dutyReg = d.dutyCount;
-    t.duty = d.dutyPercent;
-  }
+  // Not as common::FloorTimerPeriod: a period that is no number takes the floor as well.
+  if (form.periodFloor && !(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+  common::FitTimerOnClock(t, fx, form.order);
 }
 
 void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
@@ -140,29 +115,29 @@ void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool port
   const std::string header = Fmt("void Timer%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int cr = ((t.prescaler & 7) * 4) | 0x82;
+  const int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
   int cr1 = portOutput ? 0x02 : 0;
-  const int periodLow = t.periodReg & 0xFF, periodHigh = (t.periodReg >> 8) & 0xFF;
-  switch (t.function) {
+  const int periodLow = t.count & 0xFF, periodHigh = (t.count >> 8) & 0xFF;
+  switch (t.mode) {
     case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.period), h, nullptr);
+      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
       AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
       AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
       if (warnCapture) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
       break;
     case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.period, 1000 / t.period), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
       AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
       if (t.highFirst) cr1 |= 0x01;
       AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, periodLow));
       AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, periodHigh));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyReg & 0xFF));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyReg >> 8) & 0xFF));
+      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
       break;
     default:
-      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.period), h, nullptr);
+      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
       AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
       AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
@@ -596,9 +571,9 @@ void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, co
     int k = 0;
     if (form.tdr)
       ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-                 {k, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+                 {k, t.use, t.interrupt, t.spareFlag, t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent});
     else
-      ScanRecord(rest, "%d %d %d %d %lf %d %lf", {k, t.use, t.interrupt, t.function, t.period, t.highFirst, t.duty});
+      ScanRecord(rest, "%d %d %d %d %lf %d %lf", {k, t.use, t.interrupt, t.mode, t.periodMs, t.highFirst, t.dutyPercent});
     MakeSafe(t);
   });
 }
@@ -608,24 +583,24 @@ void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers, 
     const TimerSettings& t = timers[n];
     if (form.tdr)
       out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.spareFlag,
-                  t.function, t.period, t.tdr, t.highFirst, t.duty);
+                  t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent);
     else
-      out->Printf("TMR%d %d %d %d %lf %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.function, t.period,
-                  t.highFirst, t.duty);
+      out->Printf("TMR%d %d %d %d %lf %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.mode, t.periodMs,
+                  t.highFirst, t.dutyPercent);
   }
 }
 
 void ReadTimerRecord(const CDataReader* in, TimerSettings& t) {
   if (auto rest = in->FindFirst("TMR")) {
     ScanRecord(*rest, "%d %d %d %d %lf %d %d %lf",
-               {t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+               {t.use, t.interrupt, t.spareFlag, t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent});
     MakeSafe(t);
   }
 }
 
 void WriteTimerRecord(CDataWriter* out, const TimerSettings& t) {
-  out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
-              t.highFirst, t.duty);
+  out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spareFlag, t.mode, t.periodMs, t.tdr,
+              t.highFirst, t.dutyPercent);
 }
 
 void ReadUartRecords(const CDataReader* in, std::span<common::UctrlUart> uarts) {

@@ -12,6 +12,7 @@
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerPwmCore.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -37,21 +38,11 @@ void RequireSdaScl(CDev_Parent& dev);
 void RequireSdaSclOrAlternative(CDev_Parent& dev);
 
 // ---- 16-bit timer / capture / PWM channel ---------------------------------------------------
-// Prescalers by their register index.
-inline constexpr int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
-
-struct TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool spareFlag = true;  // kept in the record only
-  int function = 0;       // 0 timer, 1 capture, 2 PWM
-  double period = 1.0;    // ms
-  int tdr = 0;
-  bool highFirst = false;
-  double duty = 50.0;  // per cent
-  int prescaler = 0;   // computed: index into kTimerPrescalers
-  int periodReg = 0;   // computed: count - 1
-  int dutyReg = 0;     // computed
+// The shared 16-bit timer core (mode 0 timer, 1 capture, 2 PWM; the prescaler index into
+// common::kEightStepPrescalers, the count and duty count found at every refresh) with the spare
+// flag the record keeps.
+struct TimerSettings : common::TimerPwmCore {
+  bool spareFlag = true;
 };
 // How a part carries the channel.
 struct TimerForm {

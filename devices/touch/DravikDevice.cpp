@@ -255,7 +255,7 @@ bool CDravikDevice::GenerateCode() {
     switch (form_.timerPin) {
       case dravik::TimerPin::None: break;
       case dravik::TimerPin::Own: drives = own(); break;
-      case dravik::TimerPin::PwmWhenPwm: drives = t.function == 2 && pwm(); break;
+      case dravik::TimerPin::PwmWhenPwm: drives = t.mode == 2 && pwm(); break;
       case dravik::TimerPin::OwnOrPwm: drives = own() || pwm(); break;
     }
     // A capture needs the matching external interrupt with its interrupt, where the part has one.

@@ -23,7 +23,7 @@ TEST(Dravik01Compile, DefaultsAndTestedConfigurations) {
   d.spi = {true, true, true, true, 1, 3, true, true, true, true};
   for (int n = 0; n < 4; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n % 3;
+    d.timer[n].mode = n % 3;
     d.timer[n].highFirst = true;
   }
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;

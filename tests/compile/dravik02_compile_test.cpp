@@ -19,7 +19,7 @@ TEST(Dravik02Compile, DefaultsAndTestedConfigurations) {
   for (auto& e : d.extInt) e = {true, true, 4};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.timer.use = d.timer.interrupt = true;
-  d.timer.function = 1;
+  d.timer.mode = 1;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
   d.wdt.use = true;
@@ -29,7 +29,7 @@ TEST(Dravik02Compile, DefaultsAndTestedConfigurations) {
 
   d.clockSource = 1;
   d.i2c.i2cMaster = true;
-  d.timer.function = 2;
+  d.timer.mode = 2;
   d.timer.highFirst = true;
   d.uart.sync = true;
   d.wdt.reset = true;

@@ -20,7 +20,7 @@ TEST(Dravik03Compile, DefaultsAndTestedConfigurations) {
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   for (int n = 0; n < 2; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n + 1;
+    d.timer[n].mode = n + 1;
     d.timer[n].highFirst = true;
   }
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
@@ -34,7 +34,7 @@ TEST(Dravik03Compile, DefaultsAndTestedConfigurations) {
 
   d.clockSource = 1;
   d.i2c.i2cMaster = true;
-  d.timer[0].function = 0;
+  d.timer[0].mode = 0;
   d.uart.sync = true;
   d.wdt.reset = true;
   f.Refresh();

@@ -18,7 +18,7 @@ TEST(Dravik04Compile, DefaultsAndTestedConfigurations) {
   d.bit = {true, true, 5};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.timer.use = d.timer.interrupt = true;
-  d.timer.function = 2;
+  d.timer.mode = 2;
   d.timer.highFirst = true;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
@@ -32,7 +32,7 @@ TEST(Dravik04Compile, DefaultsAndTestedConfigurations) {
 
   d.clockSource = 1;
   d.i2c.i2cMaster = true;
-  d.timer.function = 1;
+  d.timer.mode = 1;
   d.uart.sync = true;
   d.wdt.reset = true;
   f.Refresh();

@@ -99,8 +99,8 @@ TEST_F(Dravik02Test, ADravik01FileKeepsOnlyWhatThisPartKnows) {
   ASSERT_TRUE(d().LoadProject());
   EXPECT_EQ(d().extInt[0].detection, 3);
   EXPECT_EQ(d().extInt[1].detection, 2);
-  EXPECT_EQ(d().timer.function, 1);  // the last TMR0 line; TMR1 is ignored
-  EXPECT_DOUBLE_EQ(d().timer.period, 3.0);
+  EXPECT_EQ(d().timer.mode, 1);  // the last TMR0 line; TMR1 is ignored
+  EXPECT_DOUBLE_EQ(d().timer.periodMs, 3.0);
   EXPECT_DOUBLE_EQ(d().uart.baud, 4800.0);
   EXPECT_EQ(d().wdt.count, 9);
   const std::string saved = f.SavedText();
@@ -153,7 +153,7 @@ TEST_F(Dravik02Test, EditsOfTheSharedGroups) {
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
   EXPECT_EQ(d().wdt.count, 1);
   f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "PWM");
-  EXPECT_EQ(d().timer.function, 2);
+  EXPECT_EQ(d().timer.mode, 2);
   EXPECT_TRUE(f.Item({"Timer/Capture/PWM", "Timer0", "PWM duty (%)"})->IsVisible());
   f.Edit({"Ext. interrupt", "INT1", "Detection"}, "edge BOTH");
   EXPECT_EQ(d().extInt[1].detection, 5);
@@ -179,8 +179,8 @@ TEST(Dravik02Search, AtTheRingOscillator) {
   EXPECT_EQ(d.i2c.i2cHighCount, 1);
   EXPECT_EQ(d.i2c.i2cLowCount, 1);
   EXPECT_EQ(f.Item({"I2C interface", "SCLK High duty (%)"})->GetValue(), "58.333333");
-  EXPECT_EQ(d.timer.prescaler, 0);
-  EXPECT_EQ(d.timer.periodReg, 124);
+  EXPECT_EQ(d.timer.prescalerIndex, 0);
+  EXPECT_EQ(d.timer.count, 124);
 }
 
 // ---- Code generation -------------------------------------------------------------------------
@@ -247,7 +247,7 @@ TEST_F(Dravik02Test, TwoExternalInterruptsAssignWholeRegisters) {
 
 TEST_F(Dravik02Test, TimerBitAndWatchdogLines) {
   d().timer.use = d().timer.interrupt = true;
-  d().timer.function = 1;
+  d().timer.mode = 1;
   d().bit = {true, true, 2};
   d().wdt.use = true;
   f.Load();
@@ -271,9 +271,9 @@ TEST_F(Dravik02Test, RandomEditsKeepRefreshAndReopenStable) {
   d().i2c.i2cUse = d().i2c.i2cMaster = true;
   d().i2c.i2cHighDuty = 8.0;
   d().timer.use = true;
-  d().timer.function = 2;
-  d().timer.period = 3.3;
-  d().timer.duty = 33.3;
+  d().timer.mode = 2;
+  d().timer.periodMs = 3.3;
+  d().timer.dutyPercent = 33.3;
   d().uart.use = true;
   f.Load();
   std::mt19937 rng(402);

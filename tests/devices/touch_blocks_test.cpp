@@ -26,9 +26,9 @@ TEST(DravikRecords, NumberedRecordsTakeOnlyTheirEntries) {
   dravik::TimerSettings timer;
   dravik::ReadTimerRecords(&in, {&timer, 1});
   EXPECT_TRUE(timer.interrupt);
-  EXPECT_EQ(timer.function, 1);
-  EXPECT_DOUBLE_EQ(timer.period, 3.5);
-  EXPECT_DOUBLE_EQ(timer.duty, 30.0);
+  EXPECT_EQ(timer.mode, 1);
+  EXPECT_DOUBLE_EQ(timer.periodMs, 3.5);
+  EXPECT_DOUBLE_EQ(timer.dutyPercent, 30.0);
 
   CDataWriter out;
   common::WriteDetectionInputs(&out, "EXTINT", ext);
