@@ -1,8 +1,9 @@
-// What the touch-key parts (Dravik01..06) share letter for letter: the I2C block, the 16-bit
-// timer channel, the single UART, the basic interval timer and watchdog emitters, the port
-// lines and the "Touch" record. Free functions over settings the device owns and passes in;
-// what differs between the parts (interrupt enables, pin names, pin sources) comes in as
-// arguments.
+// What the touch-key parts (Dravik01..06) share beyond the common blocks they use (I2C, UCTRL
+// UART, detection inputs, timer core, port rows, pin change): the timer channel's record and
+// init function, the UART init function, the basic interval timer and watchdog, the divided
+// RC / ring oscillator clock, the A/D converter and the "Touch" record. Free functions over
+// settings the device owns and passes in; what differs between the parts (interrupt enables, pin
+// names, pin sources) comes in as arguments or forms.
 #pragma once
 
 #include <cstdint>
