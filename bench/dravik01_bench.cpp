@@ -14,10 +14,10 @@ void BM_RefreshDravik01(benchmark::State& state) {
   auto& d = static_cast<CDev_Dravik01&>(f.dev());
   for (int n = 0; n < 4; ++n) {
     d.timer[n].use = true;
-    d.timer[n].function = n % 3;
-    d.timer[n].period = 0.7 + 13.1 * n;
+    d.timer[n].mode = n % 3;
+    d.timer[n].periodMs = 0.7 + 13.1 * n;
   }
-  d.adc.use = d.bit.use = d.i2c.use = d.i2c.master = d.spi.use = d.uart.use = d.wdt.use = true;
+  d.adc.use = d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.spi.use = d.uart.use = d.wdt.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -13,10 +13,10 @@ void BM_RefreshDravik03(benchmark::State& state) {
   auto& d = static_cast<CDev_Dravik03&>(f.dev());
   for (int n = 0; n < 2; ++n) {
     d.timer[n].use = true;
-    d.timer[n].function = 2 * n;
-    d.timer[n].period = 3.1 + 50 * n;
+    d.timer[n].mode = 2 * n;
+    d.timer[n].periodMs = 3.1 + 50 * n;
   }
-  d.bit.use = d.i2c.use = d.i2c.master = d.uart.use = d.wdt.use = true;
+  d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.uart.use = d.wdt.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -12,9 +12,9 @@ void BM_RefreshDravik04(benchmark::State& state) {
   f.Load();
   auto& d = static_cast<CDev_Dravik04&>(f.dev());
   d.timer.use = true;
-  d.timer.function = 2;
-  d.timer.period = 42.0;
-  d.bit.use = d.i2c.use = d.i2c.master = d.uart.use = d.wdt.use = true;
+  d.timer.mode = 2;
+  d.timer.periodMs = 42.0;
+  d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.uart.use = d.wdt.use = true;
   d.pciMask[0] = 0x0F;
   for (auto _ : state) {
     f.Refresh();

@@ -13,11 +13,11 @@ void BM_RefreshDravik05(benchmark::State& state) {
   auto& d = static_cast<CDev_Dravik05&>(f.dev());
   for (int n = 0; n < 2; ++n) {
     d.timer[n].use = true;
-    d.timer[n].function = 2 * n;
-    d.timer[n].period = 2.2 + 70 * n;
+    d.timer[n].mode = 2 * n;
+    d.timer[n].periodMs = 2.2 + 70 * n;
     d.uart[n].use = true;
   }
-  d.adc.use = d.bit.use = d.i2c.use = d.i2c.master = d.wdt.use = true;
+  d.adc.use = d.bit.use = d.i2c.i2cUse = d.i2c.i2cMaster = d.wdt.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -12,14 +12,14 @@ void BM_RefreshDravik06(benchmark::State& state) {
   f.Load();
   auto& d = static_cast<CDev_Dravik06&>(f.dev());
   for (auto& t : d.timers) t.use = true;
-  d.timers[0].function = 2;
-  d.timers[0].period = 42.0;
-  d.timers[1].period = 3.3;
-  d.timers[2].function = 1;
-  d.timers[2].period = 1234.5;
+  d.timers[0].mode = 2;
+  d.timers[0].periodMs = 42.0;
+  d.timers[1].periodMs = 3.3;
+  d.timers[2].mode = 1;
+  d.timers[2].periodMs = 1234.5;
   d.buzzers[0] = {true, 2000.0, 0, 0};
   d.buzzers[1] = {true, 3333.0, 0, 0};
-  d.adc.use = d.bit.use = d.frcUse = d.i2c.use = d.i2c.master = d.uart.use = d.wdt.use = true;
+  d.adc.use = d.bit.use = d.frcUse = d.i2c.i2cUse = d.i2c.i2cMaster = d.uart.use = d.wdt.use = true;
   d.pciMask[0] = 0x0F;
   for (auto _ : state) {
     f.Refresh();

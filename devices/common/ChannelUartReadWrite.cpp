@@ -2,10 +2,30 @@
 
 #include <string>
 
+#include "framework/Device.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace common {
+
+void EmitUctrlChannelLines(CDev_Parent& dev, int n, const UctrlUart& u) {
+  const FuncHeader h("void UART_init()");
+  AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
+                  UartParityLetter(u.parity), u.dataBits, u.stopBits),
+              h, nullptr);
+  dev.RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
+  dev.RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
+  AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, u.Control1()));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, u.Control2()));
+  AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
+  AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.Control3()));
+  if (u.dataBits == 9) {
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
+  }
+  AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudValue & 0xFF));
+}
 
 void EmitChannelUartReadWrite(int usedMask, std::span<const char* const> infixes) {
   EmitChannelUartReadWrite(usedMask, infixes, "unsigned char dat;");

@@ -1,10 +1,17 @@
-// The polled "UART_write(ch, dat)" and "UART_read(ch)" of a part with several numbered UARTs:
-// one branch per used channel, on the channel's USTAT and UDATA registers.
+// The numbered UARTs of a part with several UCTRL channels: each channel's lines in
+// "void UART_init()", and the polled "UART_write(ch, dat)" and "UART_read(ch)" with one branch
+// per used channel, on the channel's USTAT and UDATA registers.
 #pragma once
 
 #include <span>
 
+#include "devices/common/UctrlUart.h"
+
 namespace common {
+
+// The lines of channel n in "void UART_init()": its summary, the RxD<n>/TxD<n> pins it needs,
+// UCTRL<n>1..3 and UBAUD<n> (the interrupt enables are the part's).
+void EmitUctrlChannelLines(CDev_Parent& dev, int n, const UctrlUart& u);
 
 // Channel n is used when bit n of `usedMask` is set; `infixes[n]` is what its registers carry
 // after "USTAT" and "UDATA" (mostly its number).

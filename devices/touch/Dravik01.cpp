@@ -1,7 +1,8 @@
 #include "devices/touch/Dravik01.h"
 
+#include "devices/common/RcClockBlock.h"
+#include "devices/common/Stop1ClockSwitch.h"
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
 
@@ -19,70 +20,58 @@ const char* const kTouchResponse[] = {"10ms", "20ms", "40ms", "80ms", "0.1s", "0
 // warnings name "RX" and "TX".
 const char* const kRxNames[] = {"RX", "RxD"};
 const char* const kTxNames[] = {"TX", "TxD"};
-const char* const kSdaNames[] = {"SDA"};
-const char* const kSclNames[] = {"SCL"};
 
 const int kDefaultClockMode = 1;  // 8 MHz
 
 bool Detects(int detection, int a, int b, int c = -1) { return detection == a || detection == b || detection == c; }
 
+constexpr dravik::PartForm kForm{
+    .uartEveryLine = true,
+    .uartGroupPin = "RxD",
+    .adcVector = 18,
+    .bitVector = 22,
+    .wdtVector = 21,
+    .adcAvref = true,
+    .uartPins = {kRxNames, kTxNames, "UART : Select pin function as RX", "UART : Select pin function as TX"},
+    .uartNeedsRxD = true,
+};
+
 }  // namespace
 
-CDev_Dravik01::CDev_Dravik01() {
+CDev_Dravik01::CDev_Dravik01() : CDravikDevice(kForm) {
   InitDefaults();
   InitVectorTable();
 }
 
-CDev_Dravik01::~CDev_Dravik01() = default;
+dravik::Blocks CDev_Dravik01::Parts() {
+  return {.adc = &adc, .bit = &bit, .extInt = extInt, .i2c = &i2c, .timers = timer, .touch = touch,
+          .uarts = {&uart, 1}, .wdt = &wdt};
+}
 
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Dravik01::InitDefaults() {
+  CDravikDevice::InitDefaults();
   clkFlag = false;
   clkMode = kDefaultClockMode;
   clkFreq = 8000000.0;
-  adc = adcStruct{};
-  bit = bitStruct{};
-  for (auto& e : extInt) e = extIntStruct{};
   extLvd = extLvdStruct{};
-  i2c = i2cStruct{};
   spi = common::PinEnableSpi{};
-  for (auto& t : timer) t = timerStruct{};
-  for (auto& b : touch) b = 0;
-  uart = uartStruct{};
-  wdt = wdtStruct{};
 }
 
-bool CDev_Dravik01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    dravik::ReadAdcRecord(in, adc);
-    dravik::ReadBitRecord(in, bit);
-    dravik::ReadExtIntRecords(in, extInt);
-    ReadEXTLVD(in);
-    dravik::ReadI2cRecord(in, i2c);
-    ReadSPI(in);
-    dravik::ReadTimerRecords(in, timer);
-    dravik::ReadTouchRecord(in, touch);
-    dravik::ReadUartRecord(in, uart, true);
-    dravik::ReadWdtRecord(in, wdt);
-    return true;
+void CDev_Dravik01::ReadOwnRecords(const CDataReader* in) {
+  in->ForEach("EXTLVD", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d", {extLvd.use, extLvd.interrupt, extLvd.output, extLvd.detection});
+    extLvd.detection = ClampIndex(extLvd.detection, 6, 0);
   });
+  common::ReadPinEnableSpi(spi, in);
 }
 
-bool CDev_Dravik01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    dravik::WriteAdcRecord(out, adc);
-    dravik::WriteBitRecord(out, bit);
-    dravik::WriteExtIntRecords(out, extInt);
-    WriteEXTLVD(out);
-    dravik::WriteI2cRecord(out, i2c);
-    WriteSPI(out);
-    dravik::WriteTimerRecords(out, timer);
-    dravik::WriteTouchRecord(out, touch);
-    dravik::WriteUartRecord(out, uart);
-    dravik::WriteWdtRecord(out, wdt);
-    return true;
-  });
+void CDev_Dravik01::WriteOwnRecords(CDataWriter* out, dravik::Slot slot) {
+  if (slot == dravik::Slot::AfterExtInt)
+    out->Printf("EXTLVD %d %d %d %d\n", extLvd.use, extLvd.interrupt, extLvd.output, extLvd.detection);
+  else if (slot == dravik::Slot::AfterI2c)
+    common::WritePinEnableSpi(spi, out);
 }
 
 bool CDev_Dravik01::ReadClock(const CDataReader* in) {
@@ -94,40 +83,13 @@ bool CDev_Dravik01::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Dravik01::ReadEXTLVD(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTLVD", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d", {extLvd.use, extLvd.interrupt, extLvd.output, extLvd.detection});
-    extLvd.detection = ClampIndex(extLvd.detection, 6, 0);
-  });
-  return true;
-}
-
-bool CDev_Dravik01::WriteEXTLVD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("EXTLVD %d %d %d %d\n", extLvd.use, extLvd.interrupt, extLvd.output, extLvd.detection);
-  return true;
-}
-
-bool CDev_Dravik01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinEnableSpi(spi, in);
-  return true;
-}
-
-bool CDev_Dravik01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinEnableSpi(spi, out);
-  return true;
-}
-
 double CDev_Dravik01::GetSystemClock() {
   if (clkFlag) return clkFreq;
   if (clkMode >= 0 && clkMode <= 4) return kIntFreqHz[clkMode];
   return 8000000.0;
 }
 
-// ---- Property groups ----------------------------------------------------------------------
+// ---- Property groups and edits -----------------------------------------------------------
 
 bool CDev_Dravik01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
@@ -139,33 +101,15 @@ bool CDev_Dravik01::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  dravik::AddADCGroup(*this, grid, adc);
-  dravik::AddBITGroup(*this, grid, bit);
-  dravik::AddExtIntGroup(*this, grid, extInt);
-  BuildExtLVDProperties(grid);
-  dravik::AddI2CGroup(*this, grid, i2c);
-  BuildSPIProperties(grid);
-  dravik::AddTimerGroup(*this, grid, timer);
-  dravik::AddUARTGroup(*this, grid, uart, "RxD", false);
-  dravik::AddWDTGroup(*this, grid, wdt);
-  return true;
-}
-
-bool CDev_Dravik01::BuildExtLVDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+void CDev_Dravik01::BuildOwnGroups(CPropertyGrid* grid, dravik::Slot slot) {
+  if (!grid) return;
+  if (slot == dravik::Slot::AfterI2c) common::BuildPinEnableSpiGroup(*this, grid, spi);
+  if (slot != dravik::Slot::AfterExtInt) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. LVD");
   AddUseProperty(g, extLvd.use);
   AddEnableProperty("Interrupt", g, extLvd.interrupt);
   AddEnableProperty("Output", g, extLvd.output);
-  AddComboProperty(g, ClampIndex(extLvd.detection, 6, 0), dravik::kDetection, "Detection", "One of: level or edge");
-  return true;
-}
-
-bool CDev_Dravik01::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildPinEnableSpiGroup(*this, grid, spi);
-  return true;
+  AddComboProperty(g, ClampIndex(extLvd.detection, 6, 0), common::kDetectionOptions, "Detection", "One of: level or edge");
 }
 
 bool CDev_Dravik01::BuildTouchProperties(CPropertyGrid* grid) {
@@ -184,48 +128,24 @@ bool CDev_Dravik01::BuildTouchProperties(CPropertyGrid* grid) {
   return true;
 }
 
-// ---- Edits and refresh --------------------------------------------------------------------
-
-bool CDev_Dravik01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+bool CDev_Dravik01::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool flag = index == 1;
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-
   if (EqualsNoCase(group, "System clock")) {
     double mhz = 0;
     if (is("Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
     else if (is("Int. Freq. (MHz)")) clkMode = index;
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), mhz))
       clkFreq = ClampReal(mhz, 1.0, 12.0) * 1000000;
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    dravik::StoreADCEdit(adc, prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    dravik::StoreBITEdit(bit, prop);
-  } else if (dravik::StoreExtIntEdit(extInt, group, prop)) {
-    // stored
   } else if (EqualsNoCase(group, "Ext. LVD")) {
     if (is("Use or not")) extLvd.use = flag;
     else if (is("Interrupt")) extLvd.interrupt = flag;
     else if (is("Output")) extLvd.output = flag;
     else if (is("Detection")) extLvd.detection = index;
-  } else if (EqualsNoCase(group, "I2C interface")) {
-    dravik::StoreI2CEdit(i2c, prop);
-  } else if (common::StorePinEnableSpiEdit(spi, prop)) {
-    // stored
-  } else if (dravik::StoreTimerGroupEdit(timer, group, prop)) {
-    // stored
-  } else if (StoreTouchEdit(group, prop)) {
-    // stored
-  } else if (StartsWithNoCase(group, "UART")) {
-    dravik::StoreUARTEdit(uart, prop);
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    dravik::StoreWDTEdit(wdt, prop);
+  } else {
+    return common::StorePinEnableSpiEdit(spi, prop) || StoreTouchEdit(group, prop);
   }
-  RefreshAll();
   return true;
 }
 
@@ -251,49 +171,17 @@ bool CDev_Dravik01::StoreTouchEdit(const std::string& group, const CGridProperty
   return false;
 }
 
-void CDev_Dravik01::ComputeSettings() {
-  const double fx = GetSystemClock();
-  BestFitScl(fx);
-  for (int n = 0; n < 4; ++n) BestFitTimer(n, fx);
-  BestFitBaud(fx);
-}
-
-bool CDev_Dravik01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, !clkFlag);
-      ShowItem(g, 2, clkFlag);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      dravik::ShowI2C(g, i2c);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      common::ShowPinEnableSpiGroup(g, spi, kSpi);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      dravik::ShowTimerGroup(g, timer);
-    } else if (StartsWithNoCase(name, "UART")) {
-      dravik::ShowUART(g, uart);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      dravik::ShowWDTCount(g, wdt);
-    }
+bool CDev_Dravik01::ShowOwnGroup(CGridProperty* g, double) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    common::ShowRcClockGroup(*this, g);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    common::ShowPinEnableSpiGroup(g, spi, kSpi);
+  } else {
+    return false;
   }
   return true;
 }
-
-// ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Dravik01::BestFitScl(double fx) { dravik::FitI2C(i2c, fx); }
-
-void CDev_Dravik01::BestFitTimer(int n, double fx) {
-  if (n >= 0 && n < 4) dravik::FitTimerChannel(timer[n], fx);
-}
-
-void CDev_Dravik01::BestFitBaud(double fx) { dravik::FitUART(uart, fx); }
 
 // ---- Vectors and code generation ----------------------------------------------------------
 
@@ -329,21 +217,6 @@ void CDev_Dravik01::InitVectorTable() {
   AddVector("INT_EXTLVD()", "EXTLVD interrupt");
 }
 
-bool CDev_Dravik01::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitExINTInit();
-  EmitExtLVDInit();
-  EmitI2CInit();
-  EmitSPIInit();
-  for (int n = 0; n < 4; ++n) EmitTimerInit(n);
-  EmitUARTInit();
-  EmitWDTInit();
-  return true;
-}
-
 void CDev_Dravik01::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }
 
 void CDev_Dravik01::EmitClockInit() {
@@ -354,18 +227,9 @@ void CDev_Dravik01::EmitClockInit() {
     RequirePinFunction("Xi", "OSC");
     RequirePinFunction("Xo", "OSC");
     AddCodeLine("external clock", h, nullptr);
-    AddCodeLine(nullptr, h, "cli();");
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-    AddCodeLine(nullptr, h, "sei();");
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-    AddCodeLine("External clock", h, "SCCR = 0x81;");
-    AddCodeLine("STOP1 mode entry", h, "PCON = 0x03;");
-    for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
-    AddCodeLine("clock changed", h, "SCCR &= ~0x80;");
-    AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x10;");
     // The wake-up from STOP1 comes through the BIT interrupt, whether or not the BIT is used.
-    EmitInterruptRoutine(22);
+    const common::CodeLine toExternal[] = {{"SCCR = 0x81;", "External clock"}};
+    common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IeOfVector(22), toExternal);
     return;
   }
   ForbidPinFunction("Xi");
@@ -390,16 +254,15 @@ void CDev_Dravik01::EmitClockInit() {
   }
 }
 
-void CDev_Dravik01::EmitADCInit() {
-  if (adc.use) dravik::EmitADCInit(*this, adc, FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, IeOfVector(18));
-}
-
-void CDev_Dravik01::EmitBITInit() {
-  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(22));
+void CDev_Dravik01::EmitOwnInit(dravik::Slot slot) {
+  if (slot == dravik::Slot::AfterI2c) common::EmitPinEnableSpiInit(*this, spi, kSpi);
+  if (slot != dravik::Slot::AfterExtInt) return;
+  EmitExINTInit();
+  EmitExtLVDInit();
 }
 
 void CDev_Dravik01::EmitExINTInit() {
-  const dravik::ExtIntMasks m = dravik::ExtIntMasksOf(extInt);
+  const common::DetectionMasks m = common::DetectionMasksOf(extInt);
   if (!m.enable) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
@@ -438,30 +301,4 @@ void CDev_Dravik01::EmitExtLVDInit() {
     EmitInterruptRoutine(31);
   }
   AddCodeLine("enable ExtLVD", h, Fmt("EIENAB = (EIENAB & 0x7F) | 0x%02X;", 0x80));
-}
-
-void CDev_Dravik01::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
-}
-
-void CDev_Dravik01::EmitSPIInit() {
-  common::EmitPinEnableSpiInit(*this, spi, kSpi);
-}
-
-void CDev_Dravik01::EmitTimerInit(int n) {
-  if (n < 0 || n > 3 || !timer[n].use) return;
-  const bool portOutput = FindPinBySelectedFunction(Fmt("T%d", n)) >= 1;
-  const bool warnCapture = !(extInt[n].use && extInt[n].interrupt);
-  dravik::EmitTimerChannel(*this, n, timer[n], portOutput, warnCapture, IeOfVector(12 + n));
-}
-
-void CDev_Dravik01::EmitUARTInit() {
-  if (FindPinByName("RxD") < 1 || !uart.use) return;
-  const dravik::UartPins pins{kRxNames, kTxNames, "UART : Select pin function as RX",
-                              "UART : Select pin function as TX"};
-  dravik::EmitUARTInitByPinNames(*this, uart, pins, IeOfVector(10), IeOfVector(11));
-}
-
-void CDev_Dravik01::EmitWDTInit() {
-  if (wdt.use) dravik::EmitWDTInit(*this, wdt, IeOfVector(21));
 }

@@ -7,10 +7,9 @@
 #include <cstdint>
 
 #include "devices/common/PinEnableSpi.h"
-#include "devices/touch/DravikCommon.h"
-#include "framework/Device.h"
+#include "devices/touch/DravikDevice.h"
 
-class CDev_Dravik01 : public CDev_Parent {
+class CDev_Dravik01 : public CDravikDevice {
  public:
   struct extLvdStruct {
     bool use = false;
@@ -18,72 +17,41 @@ class CDev_Dravik01 : public CDev_Parent {
     bool output = false;
     int detection = 0;
   };
-  using adcStruct = dravik::AdcSettings;
-  using bitStruct = dravik::BitSettings;
-  using extIntStruct = dravik::ExtIntSettings;
-  using i2cStruct = dravik::I2cSettings;
-  using timerStruct = dravik::TimerSettings;
-  using uartStruct = dravik::UartSettings;
-  using wdtStruct = dravik::WdtSettings;
 
   CDev_Dravik01();
-  ~CDev_Dravik01() override;
-
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records of its own.
-  virtual bool ReadEXTLVD(const CDataReader* in);
-  virtual bool WriteEXTLVD(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-
-  // Property groups of its own. The touch group is never part of the grid.
-  virtual bool BuildExtLVDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTouchProperties(CPropertyGrid* grid);
-
-  // Searches (every refresh, in this order).
-  void BestFitScl(double fx);
-  void BestFitTimer(int n, double fx);
-  void BestFitBaud(double fx);
+  bool BuildTouchProperties(CPropertyGrid* grid) override;
 
   // ---- Settings ----
-  adcStruct adc;
-  bitStruct bit;
-  extIntStruct extInt[7];
+  dravik::AdcSettings adc;
+  dravik::BitSettings bit;
+  common::DetectionInput extInt[7];
   extLvdStruct extLvd;
-  i2cStruct i2c;
+  common::I2cSettings i2c;
   common::PinEnableSpi spi;
-  timerStruct timer[4];
+  dravik::TimerSettings timer[4];
   uint8_t touch[6] = {};  // used, three interrupt flags, TSCRH and TSRXER images
-  uartStruct uart;
-  wdtStruct wdt;
+  common::UctrlUart uart;
+  dravik::WdtSettings wdt;
 
  protected:
-  void EmitPortInit();
-  void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitExINTInit();
-  void EmitExtLVDInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimerInit(int n);
-  void EmitUARTInit();
-  void EmitWDTInit();
+  dravik::Blocks Parts() override;
+  // The external low-voltage detector follows the external interrupts, the SPI the I2C.
+  void ReadOwnRecords(const CDataReader* in) override;
+  void WriteOwnRecords(CDataWriter* out, dravik::Slot slot) override;
+  void BuildOwnGroups(CPropertyGrid* grid, dravik::Slot slot) override;
+  void EmitOwnInit(dravik::Slot slot) override;
+  bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  bool ShowOwnGroup(CGridProperty* group, double fx) override;
+  void EmitPortInit() override;
+  void EmitClockInit() override;
 
  private:
-  // Searches and the settings they depend on; needs no grid.
-  void ComputeSettings();
+  void EmitExINTInit();
+  void EmitExtLVDInit();
   bool StoreTouchEdit(const std::string& group, const CGridProperty* prop);
 };

@@ -4,14 +4,10 @@
 
 #include "devices/common/ChannelUartReadWrite.h"
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace {
-
-const char* const kSdaNames[] = {"SDA"};
-const char* const kSclNames[] = {"SCL"};
 
 // The touch block's bytes (see the record).
 enum : int {
@@ -77,26 +73,22 @@ uint8_t WithBits(uint8_t byte, int shift, int width, int value) {
   return static_cast<uint8_t>((byte & ~mask) | ((value << shift) & mask));
 }
 
+constexpr dravik::PartForm kForm{.baudDecimals = true};
+
 }  // namespace
 
-CDev_Dravik05::CDev_Dravik05() {
+CDev_Dravik05::CDev_Dravik05() : CDravikDevice(kForm) {
   InitDefaults();
   InitVectorTable();
 }
 
-CDev_Dravik05::~CDev_Dravik05() = default;
-
-// ---- Settings and records -----------------------------------------------------------------
+dravik::Blocks CDev_Dravik05::Parts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .bit = &bit, .extInt = extInt,
+          .i2c = &i2c, .timers = timer, .touch = touch, .uarts = uart, .wdt = &wdt};
+}
 
 void CDev_Dravik05::InitDefaults() {
-  clockSource = 0;
-  clockDivider = 1;
-  adc = adcStruct{};
-  bit = bitStruct{};
-  for (auto& e : extInt) e = extIntStruct{};
-  i2c = i2cStruct{};
-  for (auto& t : timer) t = timerStruct{};
-  for (auto& b : touch) b = 0;
+  CDravikDevice::InitDefaults();
   touch[kTcr] = 0x07;
   touch[kSrm] = 0x07;
   touch[kGap] = 0x33;
@@ -106,69 +98,6 @@ void CDev_Dravik05::InitDefaults() {
   touch[kFhc23] = 0x45;
   touch[kScv] = 0x2A;
   touch[kCavg] = 0x02;
-  for (auto& u : uart) u = uartStruct{};
-  wdt = wdtStruct{};
-}
-
-bool CDev_Dravik05::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    dravik::ReadAdcRecord(in, adc);
-    dravik::ReadBitRecord(in, bit);
-    dravik::ReadExtIntRecords(in, extInt);
-    dravik::ReadI2cRecord(in, i2c);
-    dravik::ReadTimerRecords(in, timer);
-    dravik::ReadTouchRecord(in, touch);
-    dravik::ReadUartRecords(in, uart);
-    dravik::ReadWdtRecord(in, wdt);
-    return true;
-  });
-}
-
-bool CDev_Dravik05::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    dravik::WriteAdcRecord(out, adc);
-    dravik::WriteBitRecord(out, bit);
-    dravik::WriteExtIntRecords(out, extInt);
-    dravik::WriteI2cRecord(out, i2c);
-    dravik::WriteTimerRecords(out, timer);
-    dravik::WriteTouchRecord(out, touch);
-    dravik::WriteUartRecords(out, uart);
-    dravik::WriteWdtRecord(out, wdt);
-    return true;
-  });
-}
-
-bool CDev_Dravik05::ReadClock(const CDataReader* in) {
-  if (!in) return false;
-  dravik::ReadClockRecord(in, ClockRefs());
-  return true;
-}
-
-bool CDev_Dravik05::WriteClock(CDataWriter* out) {
-  if (!out) return false;
-  dravik::WriteClockRecord(out, ClockRefs());
-  return true;
-}
-
-double CDev_Dravik05::GetSystemClock() { return dravik::RingClockHz(Clock()); }
-
-// ---- Property groups ----------------------------------------------------------------------
-
-bool CDev_Dravik05::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  dravik::AddClockGroup(*this, grid, ClockRefs());
-  return true;
-}
-
-bool CDev_Dravik05::BuildPeripheralProperties(CPropertyGrid* grid) {
-  dravik::AddADCGroup(*this, grid, adc);
-  dravik::AddBITGroup(*this, grid, bit);
-  dravik::AddExtIntGroup(*this, grid, extInt);
-  dravik::AddI2CGroup(*this, grid, i2c);
-  dravik::AddTimerGroup(*this, grid, timer);
-  BuildUARTProperties(grid);
-  dravik::AddWDTGroup(*this, grid, wdt);
-  return true;
 }
 
 bool CDev_Dravik05::BuildTouchProperties(CPropertyGrid* grid) {
@@ -237,46 +166,7 @@ bool CDev_Dravik05::BuildTouchProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Dravik05::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 2; ++n)
-    if (FindPinByName(Fmt("RxD%d", n)) >= 1)
-      dravik::AddUARTItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uart[n], true);
-  return true;
-}
-
-// ---- Edits and refresh --------------------------------------------------------------------
-
-bool CDev_Dravik05::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  if (EqualsNoCase(group, "System clock")) {
-    dravik::StoreClockEdit(ClockRefs(), prop);
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "A/D convertor")) {
-    dravik::StoreADCEdit(adc, prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    dravik::StoreBITEdit(bit, prop);
-  } else if (dravik::StoreExtIntEdit(extInt, group, prop)) {
-    // stored
-  } else if (EqualsNoCase(group, "I2C interface")) {
-    dravik::StoreI2CEdit(i2c, prop);
-  } else if (dravik::StoreTimerGroupEdit(timer, group, prop)) {
-    // stored
-  } else if (StoreTouchEdit(group, prop)) {
-    // stored
-  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 2) >= 0) {
-    dravik::StoreUARTEdit(uart[ChannelDigit(group, 4, 2)], prop);
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    dravik::StoreWDTEdit(wdt, prop);
-  }
-  RefreshAll();
-  return true;
-}
-
-bool CDev_Dravik05::StoreTouchEdit(const std::string& group, const CGridProperty* prop) {
+bool CDev_Dravik05::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   static const char* const kPrefixes[] = {"TSTR", "TSSR", "RAW", "TCR/TXNUM", "SRM/EBTH",
                                           "TRIMHS", "RXT", "SCV/ACMU/NAVG", "SUM/DIVSEL"};
   bool ours = EqualsNoCase(group, "Touch sensor");
@@ -327,50 +217,6 @@ bool CDev_Dravik05::StoreTouchEdit(const std::string& group, const CGridProperty
   return true;
 }
 
-bool CDev_Dravik05::UpdatePropertyValues(CPropertyGrid* grid) {
-  const double fx = GetSystemClock();
-  BestFitScl(fx);
-  for (int n = 0; n < 2; ++n) BestFitTimer(n, fx);
-  for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      dravik::ShowRingClock(g, Clock());
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      dravik::ShowI2C(g, i2c);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      dravik::ShowTimerGroup(g, timer);
-    } else if (StartsWithNoCase(name, "UART")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 4, 2);
-        if (s->IsGroup() && n >= 0) dravik::ShowUART(s, uart[n]);
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      dravik::ShowWDTCount(g, wdt);
-    }
-  }
-  return true;
-}
-
-// ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Dravik05::BestFitScl(double fx) { dravik::FitI2C(i2c, fx); }
-
-void CDev_Dravik05::BestFitTimer(int n, double fx) {
-  if (n >= 0 && n < 2) dravik::FitTimerChannel(timer[n], fx);
-}
-
-void CDev_Dravik05::BestFitBaud(double fx, int n) {
-  if (n >= 0 && n < 2) dravik::FitUART(uart[n], fx);
-}
-
-// ---- Vectors and code generation ----------------------------------------------------------
-
 void CDev_Dravik05::InitVectorTable() {
   vectors.clear();
   AddVector("INT_Ext0()", "External interrupt 0");
@@ -393,46 +239,7 @@ void CDev_Dravik05::InitVectorTable() {
   AddVector("INT_EEPROM()", "EEPROM interrupt");
 }
 
-bool CDev_Dravik05::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitExINTInit();
-  EmitI2CInit();
-  EmitTimerInit(0);
-  EmitTimerInit(1);
-  EmitUARTInit();
-  EmitWDTInit();
-  return true;
-}
-
 void CDev_Dravik05::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }
-
-void CDev_Dravik05::EmitClockInit() { dravik::EmitRingClockInit(Clock(), 0x9e, 0x01); }
-
-void CDev_Dravik05::EmitADCInit() {
-  if (adc.use) dravik::EmitADCInit(*this, adc, 0x00, IeOfVector(7));
-}
-
-void CDev_Dravik05::EmitBITInit() {
-  if (bit.use) dravik::EmitBccrBitInit(*this, bit, IeOfVector(16));
-}
-
-void CDev_Dravik05::EmitExINTInit() {
-  if (extInt[0].use || extInt[1].use) dravik::EmitTwoExtIntInit(*this, extInt);
-}
-
-void CDev_Dravik05::EmitI2CInit() {
-  if (i2c.use) dravik::EmitI2CInitByPinNames(*this, i2c, kSdaNames, kSclNames, IeOfVector(9));
-}
-
-void CDev_Dravik05::EmitTimerInit(int n) {
-  if (n < 0 || n > 1 || !timer[n].use) return;
-  const bool portOutput = FindPinBySelectedFunction(Fmt("T%d", n)) >= 1;
-  const bool warnCapture = !(extInt[n].use && extInt[n].interrupt);
-  dravik::EmitTimerChannel(*this, n, timer[n], portOutput, warnCapture, IeOfVector(12 + n));
-}
 
 void CDev_Dravik05::EmitUARTInit() {
   if (!uart[0].use && !uart[1].use) return;
@@ -444,36 +251,11 @@ void CDev_Dravik05::EmitUARTInit() {
   int enables[2] = {};
   bool written = false;
   for (int n = 0; n < 2; ++n) {
-    const uartStruct& u = uart[n];
+    const common::UctrlUart& u = uart[n];
     if (!u.use) continue;
     if (written) AddCodeLine(nullptr, h, nullptr);
     written = true;
-    const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
-                    u.dataBits, u.stopBits),
-                h, nullptr);
-    RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
-    RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
-    int c1 = u.sync ? 0x40 : 0;
-    if (u.parity == 1) c1 |= 0x20;
-    if (u.parity == 2) c1 |= 0x30;
-    static const int kBits[] = {0, 0x02, 0x04, 0x06, 0x0E};  // 5..9 data bits
-    if (u.dataBits >= 5 && u.dataBits <= 9) c1 |= kBits[u.dataBits - 5];
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, c1));
-    int c2 = 0x0C;
-    if (u.rxInterrupt || u.txInterrupt) c2 |= 0x80;
-    if (u.txInterrupt) c2 |= 0x40;
-    if (u.rxInterrupt) c2 |= 0x20;
-    if (u.doubleSpeed) c2 |= 0x01;
-    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, c2));
-    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
-    }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudReg & 0xFF));
+    common::EmitUctrlChannelLines(*this, n, u);
     if (u.rxInterrupt) {
       enables[n] |= IeOfVector(kRxVector[n]).bit;
       EmitInterruptRoutine(kRxVector[n]);
@@ -488,8 +270,4 @@ void CDev_Dravik05::EmitUARTInit() {
   if (enables[1]) AddCodeLine("enable UART1 interrupt", h, Fmt("IE1 |= 0x%02X;", enables[1]));
 
   common::EmitChannelUartReadWrite((uart[0].use ? 1 : 0) | (uart[1].use ? 2 : 0), common::kUartNumberInfixes);
-}
-
-void CDev_Dravik05::EmitWDTInit() {
-  if (wdt.use) dravik::EmitWDTInit(*this, wdt, IeOfVector(15));
 }

@@ -1,9 +1,11 @@
 #include "devices/touch/DravikCommon.h"
 
-#include <algorithm>
 #include <cctype>
 
+#include "devices/common/AdcBlocks.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/WorkData.h"
@@ -14,21 +16,12 @@ namespace dravik {
 
 namespace {
 
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
-// The stand-ins for a timer period of 0 or below: the grid's edit takes 1e-8 ms, the refresh
-// 1e-4 ms, both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
+// The refresh's stand-in for a timer period of 0 or below, as the single-precision constant
+// that stored projects carry.
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-// A typed number as "%lf" reads it (leading number, the rest ignored); false when none.
-bool ReadReal(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
 
 bool AnySelected(const CDev_Parent& dev, std::span<const char* const> names) {
   for (const char* n : names)
@@ -36,147 +29,85 @@ bool AnySelected(const CDev_Parent& dev, std::span<const char* const> names) {
   return false;
 }
 
-CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
+}  // namespace
+
+// ---- I2C ------------------------------------------------------------------------------------
+
+void ShowI2C(CGridProperty* g, const common::I2cSettings& s) {
+  SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
+  SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
+  SetItemText(g, 5, Fmt("%.6lf", s.i2cSclFrequency));
+  SetItemText(g, 6, Fmt("%.6lf", s.i2cHighDuty));
+  ShowItem(g, 3, !s.i2cMaster);
+  ShowItem(g, 4, !s.i2cMaster);
+  ShowItem(g, 5, s.i2cMaster);
+  ShowItem(g, 6, s.i2cMaster);
+}
+
+void FitI2C(common::I2cSettings& s, double fx) {
+  common::SclFit r = common::FitSclQuad(fx, s.i2cSclFrequency, s.i2cHighDuty);
+  s.i2cSclFrequency = r.sclHz;
+  s.i2cLowCount = r.lowCount;
+  s.i2cHighCount = r.highCount;
+  s.i2cHighDuty = r.highDuty;
+}
+
+namespace {
+
+const char* const kSda[] = {"SDA"};
+const char* const kScl[] = {"SCL"};
+const char* const kSdaOrAlternative[] = {"SDA", "(SDA)"};
+const char* const kSclOrAlternative[] = {"SCL", "(SCL)"};
+
+void RequireI2cPins(CDev_Parent& dev, std::span<const char* const> sda, std::span<const char* const> scl) {
+  if (!AnySelected(dev, sda) || !AnySelected(dev, scl)) AddWarning("I2C : Select one pair of SDA/SCL", false);
 }
 
 }  // namespace
 
-void EmitEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment) {
-  AddCodeLine(comment, header, Fmt("%s |= 0x%02X;", irq.reg, irq.bit));
-  dev.EmitInterruptRoutine(irq.vector);
-}
-
-// ---- I2C ------------------------------------------------------------------------------------
-
-void MakeSafe(I2cSettings& s) {
-  s.address0 &= 0xFE;
-  s.address1 &= 0xFE;
-  s.highDuty = ClampReal(s.highDuty, 0.0, 100.0);
-}
-
-void AddI2CItems(CDev_Parent& dev, CGridProperty* g, const I2cSettings& s) {
-  dev.AddUseProperty(g, s.use);
-  dev.AddEnableProperty("Interrupt", g, s.interrupt);
-  dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFreq), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-bool StoreI2CEdit(I2cSettings& s, const CGridProperty* prop) {
-  int hex = 0;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) s.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) s.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Mode")) s.master = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Address 0 (even only)")) { if (ReadHexItem(prop, hex)) s.address0 = hex & 0xFE; }
-  else if (IsNamed(prop, "Address 1 (even only)")) { if (ReadHexItem(prop, hex)) s.address1 = hex & 0xFE; }
-  else if (IsNamed(prop, "SCLK Freq. (Hz)")) { if (ReadReal(prop, v)) s.sclFreq = v; }
-  else if (IsNamed(prop, "SCLK High duty (%)")) { if (ReadReal(prop, v)) s.highDuty = ClampReal(v, 0.0, 100.0); }
-  else return false;
-  return true;
-}
-
-void ShowI2C(CGridProperty* g, const I2cSettings& s) {
-  SetItemText(g, 3, Fmt("0x%02X", s.address0));
-  SetItemText(g, 4, Fmt("0x%02X", s.address1));
-  SetItemText(g, 5, Fmt("%.6lf", s.sclFreq));
-  SetItemText(g, 6, Fmt("%.6lf", s.highDuty));
-  ShowItem(g, 3, !s.master);
-  ShowItem(g, 4, !s.master);
-  ShowItem(g, 5, s.master);
-  ShowItem(g, 6, s.master);
-}
-
-void FitI2C(I2cSettings& s, double fx) {
-  common::SclFit r = common::FitSclQuad(fx, s.sclFreq, s.highDuty);
-  s.sclFreq = r.sclHz;
-  s.lowCount = r.lowCount;
-  s.highCount = r.highCount;
-  s.highDuty = r.highDuty;
-}
-
-void EmitI2CInitByPinNames(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
-                           std::span<const char* const> sclNames, IrqEnable irq) {
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  if (s.master) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.sclFreq), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", s.lowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", s.highCount & 0xFF));
-  } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("I2CSAR = 0x%02X;", s.address0 & 0xFE));
-    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.address1 & 0xFE));
-  }
-  AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", (s.interrupt ? 0x58 : 0x48) | (s.master ? 0x04 : 0)));
-  if (!AnySelected(dev, sdaNames) || !AnySelected(dev, sclNames)) AddWarning("I2C : Select one pair of SDA/SCL", false);
-  if (s.interrupt) EmitEnable(dev, h, irq, "Enable I2C interrupt");
-}
+void RequireSdaScl(CDev_Parent& dev) { RequireI2cPins(dev, kSda, kScl); }
+void RequireSdaSclOrAlternative(CDev_Parent& dev) { RequireI2cPins(dev, kSdaOrAlternative, kSclOrAlternative); }
 
 // ---- Timer channel --------------------------------------------------------------------------
 
 void MakeSafe(TimerSettings& t) {
-  t.function = ClampIndex(t.function, 3, 0);
+  t.mode = ClampIndex(t.mode, 3, 0);
   t.tdr &= 0xFFFF;
-  t.duty = ClampReal(t.duty, 0.0, 100.0);
+  t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
 }
 
-void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t) {
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.period), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.period == 0 ? 1.0 : 1000 / t.period),
-                  "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop) {
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) t.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) t.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "PWM polarity")) t.highFirst = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Function")) t.function = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "Period (ms)")) { if (ReadReal(prop, v)) t.period = v <= 0 ? kEditPeriodFloor : v; }
-  else if (IsNamed(prop, "Frequency (Hz)")) { if (ReadReal(prop, v)) t.period = 1000 / (v <= 0 ? kEditPeriodFloor : v); }
-  else if (IsNamed(prop, "TDR (CDR)")) { if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF; }
-  else if (IsNamed(prop, "PWM duty (%)")) { if (ReadReal(prop, v)) t.duty = ClampReal(v, 0.0, 100.0); }
-  else return false;
-  return true;
-}
-
-void ShowTimerChannel(CGridProperty* g, const TimerSettings& t) {
-  const bool pwm = t.function == 2;
-  ShowItem(g, 6, pwm);
-  ShowItem(g, 7, pwm);
-  SetItemText(g, 7, Fmt("%.6lf", t.duty));
-  ShowItem(g, 5, false);
-  SetItemText(g, 3, Fmt("%.6lf", t.period));
-  SetItemText(g, 4, Fmt("%.6lf", 1000 / t.period));
-  SetItemText(g, 5, Fmt("0x%04X", t.tdr & 0xFFFF));
-}
-
-void FitTimerChannel(TimerSettings& t, double fx) {
-  if (!(t.period > 0)) t.period = kRefreshPeriodFloor;
-  const bool pwm = t.function == 2;
-  common::ClockFit r = common::FitClock(fx, t.period, kTimerPrescalers, pwm, 4, 65536);
-  t.prescaler = r.index;
-  t.periodReg = r.counts - 1;
-  t.period = r.periodMs;
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(r.counts, t.duty);
-    t.dutyReg = d.dutyCount;
-    t.duty = d.dutyPercent;
+void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t, const TimerForm& form) {
+  common::AddTimerHeadItems(dev, g, t);
+  if (form.tdr) {
+    common::AddTimerTailItems(dev, g, t);
+    return;
   }
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
+                  "Specifies the timer or PWM frequency");
+  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
+bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop) { return common::StoreTimerCoreEdit(t, prop); }
+
+void ShowTimerChannel(CGridProperty* g, const TimerSettings& t, const TimerForm& form) {
+  const bool pwm = t.mode == 2;
+  // Without the TDR item the polarity and duty stand one place earlier.
+  const int polarity = form.tdr ? 6 : 5;
+  ShowItem(g, polarity, pwm);
+  ShowItem(g, polarity + 1, pwm);
+  SetItemText(g, polarity + 1, Fmt("%.6lf", t.dutyPercent));
+  if (form.tdr) ShowItem(g, 5, false);
+  SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
+  if (form.tdr) SetItemText(g, 5, Fmt("0x%04X", t.tdr & 0xFFFF));
+}
+
+void FitTimerChannel(TimerSettings& t, double fx, const TimerForm& form) {
+  // Not as common::FloorTimerPeriod: a period that is no number takes the floor as well.
+  if (form.periodFloor && !(t.periodMs > 0)) t.periodMs = kRefreshPeriodFloor;
+  common::FitTimerOnClock(t, fx, form.order);
 }
 
 void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
@@ -184,29 +115,29 @@ void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool port
   const std::string header = Fmt("void Timer%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int cr = ((t.prescaler & 7) * 4) | 0x82;
+  const int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
   int cr1 = portOutput ? 0x02 : 0;
-  const int periodLow = t.periodReg & 0xFF, periodHigh = (t.periodReg >> 8) & 0xFF;
-  switch (t.function) {
+  const int periodLow = t.count & 0xFF, periodHigh = (t.count >> 8) & 0xFF;
+  switch (t.mode) {
     case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.period), h, nullptr);
+      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
       AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
       AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
       if (warnCapture) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
       break;
     case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.period, 1000 / t.period), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
+      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
       AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
       if (t.highFirst) cr1 |= 0x01;
       AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, periodLow));
       AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, periodHigh));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyReg & 0xFF));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyReg >> 8) & 0xFF));
+      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
       break;
     default:
-      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.period), h, nullptr);
+      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
       AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
       AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
@@ -214,91 +145,28 @@ void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool port
   }
   AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+  if (t.interrupt) EmitIrqEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
 }
 
 // ---- UART -----------------------------------------------------------------------------------
 
-void MakeSafe(UartSettings& u) {
-  u.parity = ClampIndex(u.parity, 3, 0);
-  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-}
-
-void AddUARTItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& u, bool baudDecimals) {
-  dev.AddUseProperty(g, u.use);
-  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", baudDecimals ? Fmt("%.6lf", u.baud) : Fmt("%.f", u.baud), "Specifies the communication speed");
-  dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddNumberItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddNumberItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-}
-
-bool StoreUARTEdit(UartSettings& u, const CGridProperty* prop) {
-  double v = 0;
-  int i = 0;
-  if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Operation")) u.sync = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Baudrate")) { if (ReadReal(prop, v)) u.baud = v; }
-  else if (IsNamed(prop, "Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
-  // The spin items hold their ranges; typed text beyond them is held to the nearest end.
-  else if (IsNamed(prop, "Data bit count")) { if (ParseLeadingInt(prop->GetValue(), i)) u.dataBits = ClampInt(i, 5, 9); }
-  else if (IsNamed(prop, "Stop bit count")) { if (ParseLeadingInt(prop->GetValue(), i)) u.stopBits = ClampInt(i, 1, 2); }
-  else return false;
-  return true;
-}
-
-void ShowUART(CGridProperty* g, const UartSettings& u) {
-  SetItemText(g, 4, Fmt("%.6lf", u.baud));
-  if (CGridProperty* use = SubItem(g, 0)) ShowOption(use, u.use ? 1 : 0);
-}
-
-void FitUART(UartSettings& u, double fx) {
-  // The synchronous divider has no double speed, so its result clears the flag a previous
-  // asynchronous search may have set.
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudReg = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
-}
-
-void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx) {
+void EmitUARTInitByPinNames(CDev_Parent& dev, const common::UctrlUart& u, const UartPins& pins, IrqEnable rx,
+                            IrqEnable tx) {
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
-                  u.dataBits, u.stopBits),
-              h, nullptr);
+  AddCodeLine(u.Summary(), h, nullptr);
   if (pins.rxWarning && !AnySelected(dev, pins.rx)) AddWarning(pins.rxWarning, false);
   if (pins.txWarning && !AnySelected(dev, pins.tx)) AddWarning(pins.txWarning, false);
   AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  int c1 = u.sync ? 0x40 : 0;
-  if (u.parity == 1) c1 |= 0x20;
-  if (u.parity == 2) c1 |= 0x30;
-  switch (u.dataBits) {
-    case 6: c1 |= 0x02; break;
-    case 7: c1 |= 0x04; break;
-    case 8: c1 |= 0x06; break;
-    case 9: c1 |= 0x0E; break;
-    default: break;
-  }
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", c1));
-  int c2 = (u.rxInterrupt || u.txInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) c2 |= 0x40;
-  if (u.rxInterrupt) c2 |= 0x20;
-  if (u.doubleSpeed) c2 |= 0x01;
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", c2));
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", u.Control1()));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", u.Control2()));
   AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", u.stopBits == 2 ? 0x04 : 0));
+  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", u.Control3()));
   if (u.dataBits == 9) {
     AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
     AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
   }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", u.baudReg & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", u.baudValue & 0xFF));
   if (pins.oneEnableLine) {
     // Both enables share one register here; the routines come first, then one line.
     int bits = 0;
@@ -315,8 +183,8 @@ void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartP
       AddCodeLine("enable UART interrupt", h, Fmt("%s |= 0x%02X;", rx.reg, bits));
     }
   } else {
-    if (u.rxInterrupt) EmitEnable(dev, h, rx, "enable UART Rx interrupt");
-    if (u.txInterrupt) EmitEnable(dev, h, tx, "enable UART Tx interrupt");
+    if (u.rxInterrupt) EmitIrqEnable(dev, h, rx, "enable UART Rx interrupt");
+    if (u.txInterrupt) EmitIrqEnable(dev, h, tx, "enable UART Tx interrupt");
   }
 
   const FuncHeader w("void UART_write(unsigned char dat)");
@@ -354,20 +222,13 @@ void EmitBccrBitInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq) {
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
   AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", b.period & 0x07));
-  if (b.interrupt) EmitEnable(dev, h, irq, "Enable BIT interrupt");
+  if (b.interrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
 }
 
 void MakeSafe(WdtSettings& w) {
   // Eight bits, and 0 is no period: the grid's edit makes the same cut.
   w.count &= 0xFF;
   if (w.count == 0) w.count = 1;
-}
-
-void AddWDTItems(CDev_Parent& dev, CGridProperty* g, WdtSettings& w) {
-  if (w.count < 1) w.count = 1;
-  dev.AddUseProperty(g, w.use);
-  dev.AddComboProperty(g, w.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", w.count), "Specifies Watch-dog timer's 8bit count value");
 }
 
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop) {
@@ -385,72 +246,10 @@ void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
   AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", w.count & 0xFF));
   AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", w.reset ? 0xC0 : 0x80));
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!w.reset) EmitEnable(dev, h, irq, "Enable WDT interrupt");
+  if (!w.reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
   const FuncHeader c("void WDT_clear()");
   DeclareFunction(c.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", c, "WDTMR |= 0x20;");
-}
-
-// ---- External interrupts --------------------------------------------------------------------
-
-void MakeSafe(ExtIntSettings& e) { e.detection = ClampIndex(e.detection, 6, 0); }
-
-void AddExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSettings> entries) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const std::string name = Fmt("INT%d", static_cast<int>(n));
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(s, entries[n].use);
-    dev.AddEnableProperty("Interrupt", s, entries[n].interrupt);
-    dev.AddComboProperty(s, ClampIndex(entries[n].detection, 6, 0), kDetection, "Detection", "One of: level or edge");
-  }
-}
-
-bool StoreExtIntEdit(std::span<ExtIntSettings> entries, std::string_view group, const CGridProperty* prop) {
-  if (!StartsWithNoCase(group, "INT")) return false;
-  const int n = ChannelDigit(group, 3, static_cast<int>(entries.size()));
-  if (n < 0) return false;
-  ExtIntSettings& e = entries[static_cast<size_t>(n)];
-  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
-  return true;
-}
-
-ExtIntMasks ExtIntMasksOf(std::span<const ExtIntSettings> entries) {
-  ExtIntMasks m;
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const ExtIntSettings& e = entries[n];
-    if (!e.use) continue;
-    const int b = 1 << n;
-    const int d = e.detection;
-    m.enable |= b;
-    if (d == 3 || d == 4 || d == 5) m.edge |= b;
-    if (d == 1 || d == 4) m.polarity |= b;
-    if (d == 2 || d == 5) m.both |= b;
-    if (e.interrupt) m.interrupts |= b;
-  }
-  return m;
-}
-
-void EmitTwoExtIntInit(CDev_Parent& dev, std::span<const ExtIntSettings> entries) {
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  const std::span<const ExtIntSettings> two = entries.first(std::min<size_t>(entries.size(), 2));
-  for (size_t n = 0; n < two.size(); ++n) {
-    if (!two[n].use) continue;
-    dev.RequirePinFunction(Fmt("INT%d", static_cast<int>(n)), "Ext. interrupt");
-    if (two[n].interrupt) dev.EmitInterruptRoutine(static_cast<int>(n));
-  }
-  const ExtIntMasks m = ExtIntMasksOf(two);
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (m.interrupts) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", m.interrupts));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
 }
 
 // ---- Divided RC / ring oscillator clock -------------------------------------------------------
@@ -573,25 +372,24 @@ void EmitStopClockInit(const StopClock& c) {
 // ---- A/D converter ------------------------------------------------------------------------
 
 namespace {
-const char* const kTrigger[] = {"Not use",           "Ext. INT0",           "AComp. Low -> High",
-                                "AComp. High -> Low", "Timer1 PWM Overflow", "Timer1 PWM A-ch",
-                                "Timer1 PWM B-ch",   "Timer1 PWM C-ch",     "Timer3 PWM C-ch"};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+int CountOf(std::span<const char* const> list) { return static_cast<int>(list.size()); }
 }  // namespace
 
-void MakeSafe(AdcSettings& a) {
-  a.trigger = ClampIndex(a.trigger, 9, 0);
+void MakeSafe(AdcSettings& a, const AdcForm& form) {
+  a.trigger = ClampIndex(a.trigger, CountOf(form.triggers), 0);
   // The sampling option is ORed into ADCM2 below the alignment bit.
-  a.sampling = ClampIndex(a.sampling, 4, 0);
+  a.sampling = ClampIndex(a.sampling, CountOf(form.samplings), form.defaultSampling);
 }
 
-void AddADCItems(CDev_Parent& dev, CGridProperty* g, const AdcSettings& a) {
+void AddADCItems(CDev_Parent& dev, CGridProperty* g, const AdcSettings& a, const AdcForm& form) {
   dev.AddUseProperty(g, a.use);
   dev.AddEnableProperty("Interrupt", g, a.interrupt);
-  dev.AddComboProperty(g, ClampIndex(a.trigger, 9, 0), kTrigger, "External trigger", "One of: Not use or trigger source");
+  dev.AddComboProperty(g, ClampIndex(a.trigger, CountOf(form.triggers), 0), form.triggers, "External trigger",
+                       "One of: Not use or trigger source");
   dev.AddComboProperty(g, a.rightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(a.sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+  dev.AddComboProperty(g, ClampIndex(a.sampling, CountOf(form.samplings), 0), form.samplings, "Sampling Freq.",
+                       form.samplingHelp);
 }
 
 bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop) {
@@ -604,54 +402,27 @@ bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop) {
   return true;
 }
 
-void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq) {
+void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq, const AdcForm& form) {
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
   AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", adcm));
   int m2 = a.trigger != 0 ? ((((a.trigger - 1) & 0x07) * 16) | 0x80) : 0;
-  if (a.rightAlign) m2 |= 0x04;
-  m2 |= a.sampling & 0x03;
+  if (a.rightAlign) m2 |= form.alignBit;
+  m2 |= a.sampling & (form.alignBit - 1);
   AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", m2));
-  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
-  if (a.interrupt) EmitEnable(dev, h, irq, "enable ADC interrupt");
+  if (form.slowDownLine) AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
+  if (a.interrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
 
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!a.rightAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  common::EmitAdcmStartRead(a.rightAlign);
 }
 
 // ---- Ports ----------------------------------------------------------------------------------
-
-void EmitPortLines(const CDev_Parent& dev, FuncHeader h, int portCount) {
-  for (int x = 0; x < portCount; ++x) {
-    PortMasks m = PortMasksOf(dev, x);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", x, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-}
 
 void EmitAnalogPortInit(CDev_Parent& dev) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
-  EmitPortLines(dev, h, 4);
+  common::EmitPortRegisters(dev, kPorts);
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n <= 14; ++n)
@@ -707,29 +478,31 @@ void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b) {
   if (grid) AddBITItems(dev, AddCollapsedGroup(grid, "Basic interval timer"), b);
 }
 
-void AddI2CGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s) {
-  if (grid) AddI2CItems(dev, AddCollapsedGroup(grid, "I2C interface"), s);
-}
-
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w) {
-  if (grid) AddWDTItems(dev, AddCollapsedGroup(grid, "Watch-dog timer"), w);
+  if (grid) common::BuildWdtGroup(dev, grid, w.use, w.reset, w.count);
 }
 
-void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a) {
-  if (grid) AddADCItems(dev, AddCollapsedGroup(grid, "A/D convertor"), a);
+void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a, const AdcForm& form) {
+  if (grid) AddADCItems(dev, AddCollapsedGroup(grid, "A/D convertor"), a, form);
 }
 
-void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers) {
+void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                   const TimerForm& form) {
   if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (size_t n = 0; n < timers.size(); ++n)
-    AddTimerChannelItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n))), timers[n]);
+    AddTimerChannelItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", static_cast<int>(n))), timers[n], form);
 }
 
-void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
+void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UctrlUart& u, const char* rxPin,
                   bool baudDecimals) {
   if (!grid || (rxPin && dev.FindPinByName(rxPin) < 1)) return;
-  AddUARTItems(dev, AddCollapsedGroup(grid, "UART interface"), u, baudDecimals);
+  u.Build(dev, grid, baudDecimals ? "%.6lf" : "%.f");
+}
+
+void StoreUARTEdit(common::UctrlUart& u, const CGridProperty* prop) {
+  if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
+  else u.StoreEdit(prop);
 }
 
 bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group, const CGridProperty* prop) {
@@ -739,11 +512,11 @@ bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group
   return true;
 }
 
-void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers) {
+void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers, const TimerForm& form) {
   for (int k = 0; k < group->GetSubItemsCount(); ++k) {
     CGridProperty* s = group->GetSubItem(k);
     const int n = ChannelDigit(s->GetName(), 5, static_cast<int>(timers.size()));
-    if (s->IsGroup() && n >= 0) ShowTimerChannel(s, timers[n]);
+    if (s->IsGroup() && n >= 0) ShowTimerChannel(s, timers[n], form);
   }
 }
 
@@ -763,11 +536,6 @@ void ForEachNumbered(const CDataReader* in, const char* tag, size_t count, F&& f
   });
 }
 
-void ScanUart(std::string_view rest, UartSettings& u) {
-  ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-             {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-  MakeSafe(u);
-}
 
 }  // namespace
 
@@ -783,20 +551,13 @@ void WriteBitRecord(CDataWriter* out, const BitSettings& b) {
 }
 
 void ReadWdtRecord(const CDataReader* in, WdtSettings& w) {
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {w.use, w.reset, w.count});
-    MakeSafe(w);
-  }
+  if (common::ReadWdtRecord(in, w.use, w.reset, w.count)) MakeSafe(w);
 }
 
-void WriteWdtRecord(CDataWriter* out, const WdtSettings& w) {
-  out->Printf("WDT %d %d %d\n", w.use, w.reset, w.count);
-}
-
-void ReadAdcRecord(const CDataReader* in, AdcSettings& a) {
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form) {
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
-    MakeSafe(a);
+    MakeSafe(a, form);
   }
 }
 
@@ -804,91 +565,59 @@ void WriteAdcRecord(CDataWriter* out, const AdcSettings& a) {
   out->Printf("ADC %d %d %d %d %d\n", a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling);
 }
 
-void ReadI2cRecord(const CDataReader* in, I2cSettings& s) {
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclFreq});
-    MakeSafe(s);
-  });
-}
-
-void WriteI2cRecord(CDataWriter* out, const I2cSettings& s) {
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty,
-              s.sclFreq);
-}
-
-void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries) {
-  ForEachNumbered(in, "EXTINT", entries.size(), [&](std::string_view rest, size_t n) {
-    ExtIntSettings& e = entries[n];
-    int k = 0;
-    ScanRecord(rest, "%d %d %d %d", {k, e.use, e.interrupt, e.detection});
-    MakeSafe(e);
-  });
-}
-
-void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries) {
-  for (size_t n = 0; n < entries.size(); ++n)
-    out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), entries[n].use, entries[n].interrupt,
-                entries[n].detection);
-}
-
-void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers) {
+void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form) {
   ForEachNumbered(in, "TMR", timers.size(), [&](std::string_view rest, size_t n) {
     TimerSettings& t = timers[n];
     int k = 0;
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {k, t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+    if (form.tdr)
+      ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+                 {k, t.use, t.interrupt, t.spareFlag, t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent});
+    else
+      ScanRecord(rest, "%d %d %d %d %lf %d %lf", {k, t.use, t.interrupt, t.mode, t.periodMs, t.highFirst, t.dutyPercent});
     MakeSafe(t);
   });
 }
 
-void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers) {
+void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers, const TimerForm& form) {
   for (size_t n = 0; n < timers.size(); ++n) {
     const TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.spareFlag, t.function,
-                t.period, t.tdr, t.highFirst, t.duty);
+    if (form.tdr)
+      out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.spareFlag,
+                  t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent);
+    else
+      out->Printf("TMR%d %d %d %d %lf %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.mode, t.periodMs,
+                  t.highFirst, t.dutyPercent);
   }
 }
 
 void ReadTimerRecord(const CDataReader* in, TimerSettings& t) {
   if (auto rest = in->FindFirst("TMR")) {
     ScanRecord(*rest, "%d %d %d %d %lf %d %d %lf",
-               {t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr, t.highFirst, t.duty});
+               {t.use, t.interrupt, t.spareFlag, t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent});
     MakeSafe(t);
   }
 }
 
 void WriteTimerRecord(CDataWriter* out, const TimerSettings& t) {
-  out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spareFlag, t.function, t.period, t.tdr,
-              t.highFirst, t.duty);
+  out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spareFlag, t.mode, t.periodMs, t.tdr,
+              t.highFirst, t.dutyPercent);
 }
 
-void ReadUartRecord(const CDataReader* in, UartSettings& u, bool everyLine) {
-  if (everyLine) {
-    in->ForEach("UART", [&](std::string_view rest, std::string_view) { ScanUart(rest, u); });
-  } else if (auto rest = in->FindFirst("UART")) {
-    ScanUart(*rest, u);
-  }
-}
-
-void WriteUartRecord(CDataWriter* out, const UartSettings& u) {
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-              u.dataBits, u.stopBits);
-}
-
-void ReadUartRecords(const CDataReader* in, std::span<UartSettings> uarts) {
+void ReadUartRecords(const CDataReader* in, std::span<common::UctrlUart> uarts) {
   ForEachNumbered(in, "UART", uarts.size(), [&](std::string_view rest, size_t n) {
-    UartSettings& u = uarts[n];
+    common::UctrlUart& u = uarts[n];
     int k = 0;
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
                {k, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    MakeSafe(u);
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
   });
 }
 
-void WriteUartRecords(CDataWriter* out, std::span<const UartSettings> uarts) {
+void WriteUartRecords(CDataWriter* out, std::span<const common::UctrlUart> uarts) {
   for (size_t n = 0; n < uarts.size(); ++n) {
-    const UartSettings& u = uarts[n];
+    const common::UctrlUart& u = uarts[n];
     out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt, u.sync,
                 u.baud, u.parity, u.dataBits, u.stopBits);
   }
@@ -925,9 +654,7 @@ void WritePinChangeRecord(CDataWriter* out, const PinChangeMasks& mask) {
 }
 
 void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PinChangeMasks& mask) {
-  const PciBit b = PciBitOf(dev, pin);
-  if (b.port < 0) return;
-  dev.AddEnableProperty("Pin change INT.", pinGroup, (mask[b.port] >> b.bit) & 1);
+  for (int x = 0; x < 2; ++x) common::AddPinChangeItem(dev, pinGroup, pin, x, mask[x]);
 }
 
 void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProperty* prop, PinChangeMasks& mask) {
@@ -943,14 +670,11 @@ void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProp
   else mask[b.port] &= ~(1 << b.bit);
 }
 
-void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMasks& mask) {
-  for (int x = 0; x < 2; ++x) {
-    if (!mask[x]) continue;
-    AddCodeLine(nullptr, header, nullptr);
-    AddCodeLine(Fmt("Set pin change interrupt %d", x), header, nullptr);
-    AddCodeLine(Fmt("enable PCI%d port", x), header, Fmt("PCI%d = 0x%02X;", x, mask[x] & 0xFF));
-    EmitEnable(dev, header, IeOfVector(x), Fmt("enable PCI interrupt %d", x));
-  }
+void EmitPinChangeLines(CDev_Parent& dev, const PinChangeMasks& mask) {
+  static const common::PinChangeTexts kTexts[] = {
+      {"PCI0", "Set pin change interrupt 0", "enable PCI0 port", "enable PCI interrupt 0"},
+      {"PCI1", "Set pin change interrupt 1", "enable PCI1 port", "enable PCI interrupt 1"}};
+  for (int x = 0; x < 2; ++x) common::EmitPinChange(dev, mask[x], IeOfVector(x), kTexts[x]);
 }
 
 void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes) {

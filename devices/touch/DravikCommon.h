@@ -1,14 +1,20 @@
-// What the touch-key parts (Dravik01..06) share letter for letter: the I2C block, the 16-bit
-// timer channel, the single UART, the basic interval timer and watchdog emitters, the port
-// lines and the "Touch" record. Free functions over settings the device owns and passes in;
-// what differs between the parts (interrupt enables, pin names, pin sources) comes in as
-// arguments.
+// What the touch-key parts (Dravik01..06) share beyond the common blocks they use (I2C, UCTRL
+// UART, detection inputs, timer core, port rows, pin change): the timer channel's record and
+// init function, the UART init function, the basic interval timer and watchdog, the divided
+// RC / ring oscillator clock, the A/D converter and the "Touch" record. Free functions over
+// settings the device owns and passes in; what differs between the parts (interrupt enables, pin
+// names, pin sources) comes in as arguments or forms.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/I2cBlock.h"
+#include "devices/common/Searches.h"
+#include "devices/common/TimerPwmCore.h"
+#include "devices/common/UctrlUart.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -21,83 +27,51 @@ class CPropertyGrid;
 namespace dravik {
 
 // ---- I2C ------------------------------------------------------------------------------------
-struct I2cSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool master = false;
-  int address0 = 0;  // even, at most 0xFE
-  int address1 = 0;
-  double highDuty = 50.0;  // per cent
-  double sclFreq = 10000.0;
-  int lowCount = 0;   // computed
-  int highCount = 0;  // computed
-};
-// Record values from a file made safe: addresses even within eight bits, duty within 0..100.
-void MakeSafe(I2cSettings& s);
-// "I2C interface": Use, Interrupt, Mode, the two addresses, SCL frequency and high duty.
-void AddI2CItems(CDev_Parent& dev, CGridProperty* group, const I2cSettings& s);
-// True when the item was one of the group's (the value stored, or kept when unreadable).
-bool StoreI2CEdit(I2cSettings& s, const CGridProperty* prop);
-void ShowI2C(CGridProperty* group, const I2cSettings& s);
+// The shared I2C block (common::I2cSettings: record, group, edits, init function). The touch
+// parts show it and search its SCL their own way: every duty counts as written back, so the
+// search keeps the high count it came from.
+void ShowI2C(CGridProperty* group, const common::I2cSettings& s);
 // SCL = fx / (4(k + 1)); the written-back duty finds the same counts again.
-void FitI2C(I2cSettings& s, double fx);
-// "void I2C_init()". The pair check passes when one of `sdaNames` and one of `sclNames` is
-// selected on some pin.
-void EmitI2CInitByPinNames(CDev_Parent& dev, const I2cSettings& s, std::span<const char* const> sdaNames,
-                           std::span<const char* const> sclNames, IrqEnable irq);
+void FitI2C(common::I2cSettings& s, double fx);
+// The pin checks of "void I2C_init()": one of SDA and one of SCL selected, or with the
+// alternative pins (SDA) and (SCL) counting as well.
+void RequireSdaScl(CDev_Parent& dev);
+void RequireSdaSclOrAlternative(CDev_Parent& dev);
 
 // ---- 16-bit timer / capture / PWM channel ---------------------------------------------------
-// Prescalers by their register index.
-inline constexpr int kTimerPrescalers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
-
-struct TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool spareFlag = true;  // kept in the record only
-  int function = 0;       // 0 timer, 1 capture, 2 PWM
-  double period = 1.0;    // ms
-  int tdr = 0;
-  bool highFirst = false;
-  double duty = 50.0;  // per cent
-  int prescaler = 0;   // computed: index into kTimerPrescalers
-  int periodReg = 0;   // computed: count - 1
-  int dutyReg = 0;     // computed
+// The shared 16-bit timer core (mode 0 timer, 1 capture, 2 PWM; the prescaler index into
+// common::kEightStepPrescalers, the count and duty count found at every refresh) with the spare
+// flag the record keeps.
+struct TimerSettings : common::TimerPwmCore {
+  bool spareFlag = true;
 };
+// How a part carries the channel.
+struct TimerForm {
+  // The "TDR (CDR)" item after the frequency, and the spare flag and TDR in the record.
+  bool tdr;
+  // A period of 0 or below becomes the refresh's stand-in before the search.
+  bool periodFloor;
+  common::CandidateOrder order;
+};
+inline constexpr TimerForm kTimerWithTdr{true, true, common::CandidateOrder::ProductFirst};
+inline constexpr TimerForm kTimerWithoutTdr{false, false, common::CandidateOrder::QuotientFirst};
+
 void MakeSafe(TimerSettings& t);
 // The items of one "Timer<n>" sub-group.
-void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* group, const TimerSettings& t);
+void AddTimerChannelItems(CDev_Parent& dev, CGridProperty* group, const TimerSettings& t,
+                          const TimerForm& form = kTimerWithTdr);
 bool StoreTimerChannelEdit(TimerSettings& t, const CGridProperty* prop);
-void ShowTimerChannel(CGridProperty* group, const TimerSettings& t);
+void ShowTimerChannel(CGridProperty* group, const TimerSettings& t, const TimerForm& form = kTimerWithTdr);
 // The period floor of the refresh, then the prescaler x count search (largest prescaler first
 // for PWM) and, for PWM, the duty search.
-void FitTimerChannel(TimerSettings& t, double fx);
+void FitTimerChannel(TimerSettings& t, double fx, const TimerForm& form = kTimerWithTdr);
 // "void Timer<n>_init()". `portOutput` sets the pin bit of T<n>CR1; `warnCapture` raises the
 // capture warning (the matching external interrupt is not used with its interrupt).
 void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
                       IrqEnable irq);
 
-// ---- UART -----------------------------------------------------------------------------------
-struct UartSettings {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baud = 9600.0;
-  int parity = 0;  // 0 none, 1 even, 2 odd
-  int dataBits = 8;
-  int stopBits = 1;
-  int baudReg = 0;      // computed: UBAUD
-  int doubleSpeed = 0;  // computed
-};
-void MakeSafe(UartSettings& u);
-// "UART interface" items; the group exists only on packages offering "RxD".
-// Until the first refresh the group shows the requested rate as a whole number ("%.f"), or with
-// six decimals when `baudDecimals`.
-void AddUARTItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& u, bool baudDecimals = false);
-bool StoreUARTEdit(UartSettings& u, const CGridProperty* prop);
-void ShowUART(CGridProperty* group, const UartSettings& u);
-// Synchronous: fx / (2(r + 1)), r 1..255, normal speed. Asynchronous: double speed first.
-void FitUART(UartSettings& u, double fx);
+// ---- UART ---------------------------------------------------------------------------------
+// The shared UCTRL UART block (common::UctrlUart) with the touch parts' own init function.
 // Pin names that count as the receive and transmit lines, and the warning raised when none of
 // them is selected (no check where the warning is nullptr).
 struct UartPins {
@@ -112,7 +86,8 @@ struct UartPins {
   bool blankStatement = true;
 };
 // "void UART_init()" with UART_write/UART_read.
-void EmitUARTInitByPinNames(CDev_Parent& dev, const UartSettings& u, const UartPins& pins, IrqEnable rx, IrqEnable tx);
+void EmitUARTInitByPinNames(CDev_Parent& dev, const common::UctrlUart& u, const UartPins& pins, IrqEnable rx,
+                            IrqEnable tx);
 
 // ---- Basic interval timer and watchdog ------------------------------------------------------
 struct BitSettings {
@@ -133,32 +108,9 @@ struct WdtSettings {
   int count = 0;       // WDTR, 1..255
 };
 void MakeSafe(WdtSettings& w);
-// Raises a count below 1 to 1 (as the group shows it), then adds the three items.
-void AddWDTItems(CDev_Parent& dev, CGridProperty* group, WdtSettings& w);
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop);
 // "void WDT_init()" with WDT_clear().
 void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq);
-
-// ---- External interrupts --------------------------------------------------------------------
-struct ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH/LOW/BOTH, edge RISING/FALLING/BOTH
-};
-void MakeSafe(ExtIntSettings& e);
-// "Ext. interrupt" with a sub-group "INT<n>" for every entry whose pin the package offers; the
-// group is added even without sub-groups.
-void AddExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSettings> entries);
-// An edit under "INT<n>"; false when the group is not one of the entries'.
-bool StoreExtIntEdit(std::span<ExtIntSettings> entries, std::string_view group, const CGridProperty* prop);
-// The level/edge, polarity and both-edge masks of the used entries, as whole-register values.
-struct ExtIntMasks {
-  int enable = 0, edge = 0, polarity = 0, both = 0, interrupts = 0;
-};
-ExtIntMasks ExtIntMasksOf(std::span<const ExtIntSettings> entries);
-// "void ExINT_init()" for INT0 and INT1 on parts whose registers hold only these two: every
-// register is assigned whole, the enables go to IE (vectors 0 and 1).
-void EmitTwoExtIntInit(CDev_Parent& dev, std::span<const ExtIntSettings> entries);
 
 // ---- Divided 16 MHz RC / 125 kHz ring oscillator clock ----------------------------------------
 struct RingClock {
@@ -210,16 +162,31 @@ struct AdcSettings {
   int trigger = 0;          // 0 not used, 1..8 trigger sources
   int sampling = 0;         // fx/2, fx/4, fx/8, fx/32
 };
-void MakeSafe(AdcSettings& a);
-void AddADCItems(CDev_Parent& dev, CGridProperty* group, const AdcSettings& a);
+// The converter's options as a part names them, and where they go in ADCM2.
+struct AdcForm {
+  std::span<const char* const> triggers;
+  std::span<const char* const> samplings;
+  const char* samplingHelp;
+  int defaultSampling;
+  int alignBit;        // the sampling option sits in the bits below it
+  bool slowDownLine;   // the commented-out line that slows the converter above 10 MHz
+};
+inline constexpr const char* kAdcTriggers[] = {
+    "Not use",         "Ext. INT0",       "AComp. Low -> High", "AComp. High -> Low", "Timer1 PWM Overflow",
+    "Timer1 PWM A-ch", "Timer1 PWM B-ch", "Timer1 PWM C-ch",    "Timer3 PWM C-ch"};
+inline constexpr const char* kAdcSamplings[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
+inline constexpr AdcForm kAdcForm{kAdcTriggers, kAdcSamplings, "One of: fx/2, fx/4, fx/8, fx/32", 0, 0x04, true};
+
+void MakeSafe(AdcSettings& a, const AdcForm& form = kAdcForm);
+void AddADCItems(CDev_Parent& dev, CGridProperty* group, const AdcSettings& a, const AdcForm& form = kAdcForm);
 bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop);
 // "void ADC_init()" with ADC_start/ADC_read; ADCM takes `adcm`.
-void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq);
+void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq, const AdcForm& form = kAdcForm);
 
 // ---- Ports ----------------------------------------------------------------------------------
-// The six lines per port 0..portCount-1 (direction, pull-up, open drain, debounce, initial
-// value, empty line) in `header`'s function.
-void EmitPortLines(const CDev_Parent& dev, FuncHeader header, int portCount);
+// The ports of the largest part; the smaller ones write the register rows of the first two or
+// three (common::EmitPortRegisters).
+inline constexpr int kPorts[] = {0, 1, 2, 3};
 // "void port_init()" of the parts with four ports and fifteen analog inputs: the port lines, then
 // PSR0/PSR1 from the selected "AN<n>" pins.
 void EmitAnalogPortInit(CDev_Parent& dev);
@@ -227,18 +194,23 @@ void EmitAnalogPortInit(CDev_Parent& dev);
 // ---- Whole groups -------------------------------------------------------------------------
 // Each adds its group under its own name with the items above; nothing without a grid.
 void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b);  // "Basic interval timer"
-void AddI2CGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s);  // "I2C interface"
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w);        // "Watch-dog timer"
-void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a);  // "A/D convertor"
+void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a,
+                 const AdcForm& form = kAdcForm);  // "A/D convertor"
 // "Timer/Capture/PWM" with a sub-group "Timer<n>" per channel.
-void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers);
+void AddTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const TimerSettings> timers,
+                   const TimerForm& form = kTimerWithTdr);
 // "UART interface", only on packages with a pin named `rxPin` (on every package when nullptr).
-void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, const char* rxPin,
+// Until the first refresh the group shows the requested rate as a whole number ("%.f"), or with
+// six decimals when `baudDecimals`.
+void AddUARTGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UctrlUart& u, const char* rxPin,
                   bool baudDecimals);
+// An edit of the UART group's items.
+void StoreUARTEdit(common::UctrlUart& u, const CGridProperty* prop);
 // An edit under "Timer<n>"; false when the group names none of the channels.
 bool StoreTimerGroupEdit(std::span<TimerSettings> timers, std::string_view group, const CGridProperty* prop);
 // The achieved values of every "Timer<n>" sub-group of `group`.
-void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers);
+void ShowTimerGroup(CGridProperty* group, std::span<const TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
 // The count the group shows after a refresh ("0x%02X").
 void ShowWDTCount(CGridProperty* group, const WdtSettings& w);
 
@@ -249,24 +221,16 @@ void ShowWDTCount(CGridProperty* group, const WdtSettings& w);
 void ReadBitRecord(const CDataReader* in, BitSettings& b);
 void WriteBitRecord(CDataWriter* out, const BitSettings& b);
 void ReadWdtRecord(const CDataReader* in, WdtSettings& w);
-void WriteWdtRecord(CDataWriter* out, const WdtSettings& w);
-void ReadAdcRecord(const CDataReader* in, AdcSettings& a);
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form = kAdcForm);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);
-// Every "I2C" line in turn, so the last one's fields win.
-void ReadI2cRecord(const CDataReader* in, I2cSettings& s);
-void WriteI2cRecord(CDataWriter* out, const I2cSettings& s);
-void ReadExtIntRecords(const CDataReader* in, std::span<ExtIntSettings> entries);
-void WriteExtIntRecords(CDataWriter* out, std::span<const ExtIntSettings> entries);
-void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers);
-void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers);
+void ReadTimerRecords(const CDataReader* in, std::span<TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
+void WriteTimerRecords(CDataWriter* out, std::span<const TimerSettings> timers, const TimerForm& form = kTimerWithTdr);
 // The single timer's unnumbered "TMR" record (first line only).
 void ReadTimerRecord(const CDataReader* in, TimerSettings& t);
 void WriteTimerRecord(CDataWriter* out, const TimerSettings& t);
-// The single UART's "UART" record: the first line only, or with `everyLine` every line in turn.
-void ReadUartRecord(const CDataReader* in, UartSettings& u, bool everyLine);
-void WriteUartRecord(CDataWriter* out, const UartSettings& u);
-void ReadUartRecords(const CDataReader* in, std::span<UartSettings> uarts);
-void WriteUartRecords(CDataWriter* out, std::span<const UartSettings> uarts);
+// The numbered "UART<n>" records of the parts with several channels.
+void ReadUartRecords(const CDataReader* in, std::span<common::UctrlUart> uarts);
+void WriteUartRecords(CDataWriter* out, std::span<const common::UctrlUart> uarts);
 
 // ---- Pin-change interrupts of ports 0 and 1 --------------------------------------------------
 // mask[x] bit y enables the pin-change interrupt of pin Px.y.
@@ -279,8 +243,8 @@ void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const 
 // An edit in a pin group ("#<pin> ..."): the pin-change item goes to its mask, any other item to
 // the port settings.
 void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProperty* prop, PinChangeMasks& mask);
-// Per enabled port, the PCI<x> line and interrupt x in `header`'s function.
-void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMasks& mask);
+// Per enabled port, the PCI<x> line and interrupt x at the end of "void port_init()".
+void EmitPinChangeLines(CDev_Parent& dev, const PinChangeMasks& mask);
 
 // ---- Touch record ---------------------------------------------------------------------------
 // "Touch" and " %02X" per byte. The first "Touch" line replaces the whole image: tokens are read
@@ -289,10 +253,5 @@ void EmitPinChangeLines(CDev_Parent& dev, FuncHeader header, const PinChangeMask
 void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes);
 void WriteTouchRecord(CDataWriter* out, std::span<const uint8_t> bytes);
 
-// The six detection choices of the external interrupts and the low-voltage detector.
-inline constexpr const char* kDetection[] = {"level HIGH",  "level LOW",    "level BOTH",
-                                             "edge RISING", "edge FALLING", "edge BOTH"};
-// Writes "<reg> |= 0x<bit>;" into `header`'s function and the vector's routine.
-void EmitEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment);
 
 }  // namespace dravik

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kVecTimer0 = 13, kVecTimer1 = 14, kVecWdt = 21;
+constexpr int kVecTimer1 = 14;
 
 const char* const kClockSource[] = {"Internal RC", ""};
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0", ""};
@@ -31,59 +31,42 @@ const int kTimer1TimerCode[] = {3, 2, 1, 0};
 const char* const kPwm0Names[] = {"PWM0"};
 const char* const kPwm1Names[] = {"PWM1"};
 
+constexpr ebrel::PartForm kForm{3, nullptr, 3, false, true};
+
 }  // namespace
 
-CDev_Ebrel01::CDev_Ebrel01() {
+CDev_Ebrel01::CDev_Ebrel01() : CEbrelDevice(kForm) {
   InitDefaults();
   InitVectorTable();
 }
 
-CDev_Ebrel01::~CDev_Ebrel01() = default;
-
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Ebrel01::InitDefaults() {
+  CEbrelDevice::InitDefaults();
   clkFlag = false;
   clkMode = 0;
   clkFreq = 8000000.0;
-  bit = common::BitBlock{};
-  bitDivider = 3;
-  ext = common::ExtIntBlock{};
-  ext.entryCount = 3;
   pwm = ebrel::PwmGenerator{};
   for (auto& t : timers) t = tmrSetting{};
-  wdt = common::WdtBlock{};
-  wdt.clockChoice = nullptr;
   pullDownMask = 0;
 }
 
-bool CDev_Ebrel01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    bit.Read(in);
-    ext.Read(in);
-    pwm.Read(in);
-    ReadTMR(in);
-    wdt.Read(in);
-    return ReadPDWN(in);
-  });
+// The PWM generator and the timers follow the external interrupts, the pull-downs the watch-dog
+// timer.
+void CDev_Ebrel01::ReadOwnRecords(const CDataReader* in) {
+  pwm.Read(in);
+  ReadTMR(in);
+  ReadPDWN(in);
 }
 
-bool CDev_Ebrel01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    bit.Write(out);
-    ext.Write(out);
+void CDev_Ebrel01::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
+  if (slot == ebrel::Slot::AfterExtInt) {
     pwm.Write(out);
     WriteTMR(out);
-    wdt.Write(out);
-    return WritePDWN(out);
-  });
-}
-
-bool CDev_Ebrel01::ReadGeneral(const CDataReader* in) {
-  if (!CDev_Parent::ReadGeneral(in)) return false;
-  // Timer1's "One Shot/Repeat" is a two-choice item; the code tests the value for non-zero.
-  if (pwmMode[1] != 0 && pwmMode[1] != 1) pwmMode[1] = 0;
-  return true;
+  } else if (slot == ebrel::Slot::AfterWdt) {
+    WritePDWN(out);
+  }
 }
 
 bool CDev_Ebrel01::ReadClock(const CDataReader* in) {
@@ -181,14 +164,10 @@ void CDev_Ebrel01::AddPinItemsAfterPullup(CGridProperty* pinGroup, int pin) {
   AddEnableProperty("Pulldown", pinGroup, (pullDownMask >> b) & 1);
 }
 
-bool CDev_Ebrel01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return true;
-  bit.Build(*this, grid);
-  ext.BuildExt(*this, grid);
+void CDev_Ebrel01::BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) {
+  if (slot != ebrel::Slot::AfterExtInt) return;
   pwm.Build(*this, grid);
   BuildTimerProperties(grid);
-  wdt.Build(*this, grid);
-  return true;
 }
 
 bool CDev_Ebrel01::BuildTimerProperties(CPropertyGrid* grid) {
@@ -224,9 +203,7 @@ bool CDev_Ebrel01::BuildTimerProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Ebrel01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+bool CDev_Ebrel01::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = GetComboIndex(prop);
   } else if (!group.empty() && group[0] == '#') {
@@ -238,19 +215,14 @@ bool CDev_Ebrel01::OnPropertyChanged(CGridProperty* prop) {
         pullDownMask = IsSecondChoice(prop) ? (pullDownMask | mask) : (pullDownMask & ~mask);
       }
     }
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
-  } else if (StartsWithNoCase(group, "EINT")) {
-    ext.Store(prop);
   } else if (StartsWithNoCase(group, "PWM")) {
     pwm.Store(prop);
   } else if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 2);
     if (n >= 0) StoreTimer(n, prop);
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(*this, prop);
+  } else {
+    return false;
   }
-  RefreshAll();
   return true;
 }
 
@@ -305,26 +277,12 @@ void CDev_Ebrel01::Compute() {
   BestFitTimer0(fx);
 }
 
-bool CDev_Ebrel01::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowOption(SubItem(g, 1), clkMode);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (StartsWithNoCase(name, "PWM")) {
-      pwm.Show(g);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      ShowTimers(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    }
-  }
+bool CDev_Ebrel01::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) ShowOption(SubItem(g, 1), clkMode);
+  else if (StartsWithNoCase(name, "PWM")) pwm.Show(g);
+  else if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
+  else return false;
   return true;
 }
 
@@ -354,12 +312,6 @@ void CDev_Ebrel01::ShowTimers(CGridProperty* group) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Ebrel01::BestFitBit(double fx) {
-  const ebrel::BitPeriodFit r = ebrel::FitBitPeriod(fx, bit.bitPeriodMs);
-  bitDivider = r.divider;
-  bit.bitPeriodMs = r.periodMs;
-}
 
 void CDev_Ebrel01::BestFitPwm(double fx) { pwm.BestFit(fx); }
 
@@ -430,16 +382,11 @@ void CDev_Ebrel01::InitVectorTable() {
   AddVector("INT_BIT()", "BIT interrupt");
 }
 
-bool CDev_Ebrel01::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitBITInit();
-  EmitExINTInit();
-  EmitPWMInit();
+void CDev_Ebrel01::EmitOwnInit(ebrel::Slot slot) {
+  if (slot != ebrel::Slot::AfterExtInt) return;
+  pwm.Emit(*this, kPwm0Names, kPwm1Names);
   EmitTimer0Init();
   EmitTimer1Init();
-  EmitWDTInit();
-  return true;
 }
 
 void CDev_Ebrel01::EmitPortInit() {
@@ -480,24 +427,11 @@ void CDev_Ebrel01::EmitClockInit() {
     AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", idx * 8));
 }
 
-void CDev_Ebrel01::EmitBITInit() {
-  if (bit.bitUse) common::EmitBit(*this, bitDivider, bit.bitPeriodMs, bit.bitInterrupt);
-}
-
 void CDev_Ebrel01::EmitExINTInit() {
   if (!ext.AnyUsed(0, 2)) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  int pol = 0;
-  for (int n = 0; n < 3; ++n) {
-    const common::ExtIntBlock::Entry& e = ext.extInt[n];
-    if (!e.use) continue;
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    pol |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * n);
-  }
-  AddCodeLine("edge : external INT.2~0", h, Fmt("EIPOL = 0x%02X;", pol));
+  AddCodeLine("edge : external INT.2~0", h, Fmt("EIPOL = 0x%02X;", EintPolarities(3)));
   for (int n = 0; n < 3; ++n) {
     const common::ExtIntBlock::Entry& e = ext.extInt[n];
     if (!e.use || !e.interrupt) continue;
@@ -506,23 +440,11 @@ void CDev_Ebrel01::EmitExINTInit() {
   }
 }
 
-void CDev_Ebrel01::EmitPWMInit() { pwm.Emit(*this, kPwm0Names, kPwm1Names); }
-
 void CDev_Ebrel01::EmitTimer0Init() {
   const tmrSetting& t = timers[0];
   if (!t.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  AddCodeLine(Fmt("8bit timer, period = %lfmS%s", t.periodMs, t.matchInput ? " use Timer1 match" : ""), h, nullptr);
-  int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
-  if (t.outInvert) cr |= 0x20;
-  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  ebrel::EmitTimer0(*this, Fmt("8bit timer, period = %lfmS%s", t.periodMs, t.matchInput ? " use Timer1 match" : ""),
+                    t.prescalerIndex, t.count, t.outInvert, t.interrupt);
 }
 
 void CDev_Ebrel01::EmitTimer1Init() {
@@ -556,4 +478,3 @@ void CDev_Ebrel01::EmitTimer1Init() {
   }
 }
 
-void CDev_Ebrel01::EmitWDTInit() { wdt.Emit(*this, kVecWdt); }

@@ -3,11 +3,8 @@
 // two 8-bit timers (Timer1 also as a two-part PWM output) and a watch-dog timer.
 #pragma once
 
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
 #include "devices/touch/EbrelCommon.h"
-#include "framework/Device.h"
+#include "devices/touch/EbrelDevice.h"
 
 // One 8-bit timer. Both timers carry every field; the record stores them all.
 struct Ebrel01Timer {
@@ -27,26 +24,20 @@ struct Ebrel01Timer {
   bool dutyTyped = false;
 };
 
-class CDev_Ebrel01 : public CDev_Parent {
+class CDev_Ebrel01 : public CEbrelDevice {
  public:
   using tmrSetting = Ebrel01Timer;
 
   CDev_Ebrel01();
-  ~CDev_Ebrel01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
-  bool ReadGeneral(const CDataReader* in) override;
   bool ReadClock(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  // Every refresh runs every search, Timer1 before Timer0.
+  void Compute() override;
 
   // Records and property groups of its own.
   virtual bool ReadTMR(const CDataReader* in);
@@ -56,35 +47,32 @@ class CDev_Ebrel01 : public CDev_Parent {
 
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
-  // Searches (fx in Hz); every refresh runs them all, Timer1 before Timer0.
-  void BestFitBit(double fx);
+  // Searches (fx in Hz).
   void BestFitPwm(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
 
   // ---- Settings ----
-  common::BitBlock bit;
-  int bitDivider = 3;  // computed: BITCR
-  common::ExtIntBlock ext;
   ebrel::PwmGenerator pwm;
   tmrSetting timers[2];
-  common::WdtBlock wdt;
   int pullDownMask = 0;  // bit 6 P06, bit 7 P07
 
  protected:
   void AddPinItemsAfterPullup(CGridProperty* pinGroup, int pin) override;
+  void ReadOwnRecords(const CDataReader* in) override;
+  void WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) override;
+  void BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) override;
+  void EmitOwnInit(ebrel::Slot slot) override;
+  bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  bool ShowOwnGroup(CGridProperty* group) override;
 
-  void EmitPortInit();
-  void EmitClockInit();
-  void EmitBITInit();
-  void EmitExINTInit();
-  void EmitPWMInit();
+  void EmitPortInit() override;
+  void EmitClockInit() override;
+  void EmitExINTInit() override;
   void EmitTimer0Init();
   void EmitTimer1Init();
-  void EmitWDTInit();
 
  private:
-  void Compute();
   void StoreTimer(int n, const CGridProperty* prop);
   void ShowTimers(CGridProperty* group);
 };

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "devices/common/RcClockBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr int kVecExt = 2, kVecTimer0 = 13, kVecWdt = 21;
+constexpr int kVecExt = 2;
 
 const char* const kClockSource[] = {"Internal RC", "External", ""};
 const char* const kIntFreq[] = {"32KHz", "1.0MHz", "2.0MHz", "4.0MHz", "8.0MHz", ""};
@@ -28,51 +30,38 @@ const int kTimer0Prescaler[] = {1, 8, 64, 256, 1024, 2048};
 const char* const kPwm0Names[] = {"PWM0", "T0oPWM0"};
 const char* const kPwm1Names[] = {"PWM1"};
 
+constexpr ebrel::PartForm kForm{8, "LFIRC", 3, false, false};
+
 }  // namespace
 
-CDev_Ebrel02::CDev_Ebrel02() {
+CDev_Ebrel02::CDev_Ebrel02() : CEbrelDevice(kForm) {
   InitDefaults();
   InitVectorTable();
 }
 
-CDev_Ebrel02::~CDev_Ebrel02() = default;
-
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Ebrel02::InitDefaults() {
+  CEbrelDevice::InitDefaults();
   clkFlag = false;
   clkMode = 1;
   clkFreq = 8000000.0;
-  bit = common::BitBlock{};
-  bitDivider = 3;
-  ext = common::ExtIntBlock{};
-  ext.entryCount = 8;
   pwm = ebrel::PwmGenerator{};
   timer0Use = timer0Interrupt = timer0External = timer0OutInvert = false;
   timer0PeriodMs = 1.0;
   t0drValue = timer0Prescaler = timer0Count = 0;
-  wdt = common::WdtBlock{};
-  wdt.clockChoice = "LFIRC";
 }
 
-bool CDev_Ebrel02::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    bit.Read(in);
-    ext.Read(in);
-    pwm.Read(in);
-    ReadTMR0(in);
-    return wdt.Read(in);
-  });
+// The PWM generator and the timer follow the external interrupts.
+void CDev_Ebrel02::ReadOwnRecords(const CDataReader* in) {
+  pwm.Read(in);
+  ReadTMR0(in);
 }
 
-bool CDev_Ebrel02::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    bit.Write(out);
-    ext.Write(out);
-    pwm.Write(out);
-    WriteTMR0(out);
-    return wdt.Write(out);
-  });
+void CDev_Ebrel02::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
+  if (slot != ebrel::Slot::AfterExtInt) return;
+  pwm.Write(out);
+  WriteTMR0(out);
 }
 
 bool CDev_Ebrel02::ReadClock(const CDataReader* in) {
@@ -133,14 +122,10 @@ bool CDev_Ebrel02::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Ebrel02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return true;
-  bit.Build(*this, grid);
-  ext.BuildExt(*this, grid);
+void CDev_Ebrel02::BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) {
+  if (slot != ebrel::Slot::AfterExtInt) return;
   pwm.Build(*this, grid);
   BuildTimerProperties(grid);
-  wdt.Build(*this, grid);
-  return true;
 }
 
 bool CDev_Ebrel02::BuildTimerProperties(CPropertyGrid* grid) {
@@ -160,9 +145,7 @@ bool CDev_Ebrel02::BuildTimerProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Ebrel02::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+bool CDev_Ebrel02::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     if (IsNamed(prop, "Clock source")) {
       clkFlag = EqualsNoCase(prop->GetValue(), "External");
@@ -172,20 +155,13 @@ bool CDev_Ebrel02::OnPropertyChanged(CGridProperty* prop) {
       double mhz;
       if (ReadItemDouble(prop, mhz)) clkFreq = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
     }
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
-  } else if (StartsWithNoCase(group, "EINT")) {
-    ext.Store(prop);
   } else if (StartsWithNoCase(group, "PWM")) {
     pwm.Store(prop);
   } else if (StartsWithNoCase(group, "Timer")) {
     StoreTimer0(prop);
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(*this, prop);
+  } else {
+    return false;
   }
-  RefreshAll();
   return true;
 }
 
@@ -221,42 +197,25 @@ void CDev_Ebrel02::Compute() {
   BestFitTimer0(fx);
 }
 
-bool CDev_Ebrel02::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, !clkFlag);
-      ShowItem(g, 2, clkFlag);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (StartsWithNoCase(name, "PWM")) {
-      pwm.Show(g);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      CGridProperty* s = SubItem(g, 0);
-      ShowItem(s, 5, timer0External);
-      SetItemText(s, 3, Fmt("%.6lf", timer0PeriodMs));
-      SetItemText(s, 4, Fmt("%.6lf", 1000 / timer0PeriodMs));
-      SetItemText(s, 5, Fmt("0x%02X", t0drValue & 0xFF));
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    }
+bool CDev_Ebrel02::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    common::ShowRcClockGroup(*this, g);
+  } else if (StartsWithNoCase(name, "PWM")) {
+    pwm.Show(g);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    CGridProperty* s = SubItem(g, 0);
+    ShowItem(s, 5, timer0External);
+    SetItemText(s, 3, Fmt("%.6lf", timer0PeriodMs));
+    SetItemText(s, 4, Fmt("%.6lf", 1000 / timer0PeriodMs));
+    SetItemText(s, 5, Fmt("0x%02X", t0drValue & 0xFF));
+  } else {
+    return false;
   }
   return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Ebrel02::BestFitBit(double fx) {
-  const ebrel::BitPeriodFit r = ebrel::FitBitPeriod(fx, bit.bitPeriodMs);
-  bitDivider = r.divider;
-  bit.bitPeriodMs = r.periodMs;
-}
 
 void CDev_Ebrel02::BestFitPwm(double fx) { pwm.BestFit(fx); }
 
@@ -293,15 +252,10 @@ void CDev_Ebrel02::InitVectorTable() {
   AddVector("INT_BIT()", "BIT interrupt");
 }
 
-bool CDev_Ebrel02::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitBITInit();
-  EmitExINTInit();
-  EmitPWMInit();
+void CDev_Ebrel02::EmitOwnInit(ebrel::Slot slot) {
+  if (slot != ebrel::Slot::AfterExtInt) return;
+  pwm.Emit(*this, kPwm0Names, kPwm1Names);
   EmitTimer0Init();
-  EmitWDTInit();
-  return true;
 }
 
 void CDev_Ebrel02::EmitPortInit() {
@@ -331,14 +285,7 @@ void CDev_Ebrel02::EmitClockInit() {
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clkFlag) {
-    AddCodeLine("external clock", h, nullptr);
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-    AddCodeLine("Disable Low & High Freq. IRC", h, "OSCCR |= 0x24;");
+    common::EmitXinOscillatorSteps(*this, h);
     return;
   }
   const int idx = ClampIndex(clkMode, 5, 1);
@@ -358,25 +305,13 @@ void CDev_Ebrel02::EmitClockInit() {
   }
 }
 
-void CDev_Ebrel02::EmitBITInit() {
-  if (bit.bitUse) common::EmitBit(*this, bitDivider, bit.bitPeriodMs, bit.bitInterrupt);
-}
-
 void CDev_Ebrel02::EmitExINTInit() {
   if (!ext.AnyUsed(0, 7)) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  int pol = 0;
+  const int pol = EintPolarities(8);
   bool enable = false;
-  for (int n = 0; n < 8; ++n) {
-    const common::ExtIntBlock::Entry& e = ext.extInt[n];
-    if (!e.use) continue;
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    pol |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * n);
-    if (e.interrupt) enable = true;
-  }
+  for (int n = 0; n < 8; ++n) enable = enable || (ext.extInt[n].use && ext.extInt[n].interrupt);
   AddCodeLine("edge : external INT.7~4", h, Fmt("EIPOL1 = 0x%02X;", (pol >> 8) & 0xFF));
   AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0 = 0x%02X;", pol & 0xFF));
   if (enable) {
@@ -385,24 +320,11 @@ void CDev_Ebrel02::EmitExINTInit() {
   }
 }
 
-void CDev_Ebrel02::EmitPWMInit() { pwm.Emit(*this, kPwm0Names, kPwm1Names); }
-
 void CDev_Ebrel02::EmitTimer0Init() {
   if (!timer0Use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  AddCodeLine(timer0External ? std::string("8bit timer, use external input EC0")
-                             : Fmt("8bit timer, period = %lfmS", timer0PeriodMs),
-              h, nullptr);
-  int cr = ((timer0Prescaler & 7) * 4) | 0x82;
-  if (timer0OutInvert) cr |= 0x20;
-  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", timer0Count & 0xFF));
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (timer0Interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  ebrel::EmitTimer0(*this,
+                    timer0External ? std::string("8bit timer, use external input EC0")
+                                   : Fmt("8bit timer, period = %lfmS", timer0PeriodMs),
+                    timer0Prescaler, timer0Count, timer0OutInvert, timer0Interrupt);
 }
 
-void CDev_Ebrel02::EmitWDTInit() { wdt.Emit(*this, kVecWdt); }

@@ -4,29 +4,20 @@
 // with a choice of clock.
 #pragma once
 
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
 #include "devices/touch/EbrelCommon.h"
-#include "framework/Device.h"
+#include "devices/touch/EbrelDevice.h"
 
-class CDev_Ebrel02 : public CDev_Parent {
+class CDev_Ebrel02 : public CEbrelDevice {
  public:
   CDev_Ebrel02();
-  ~CDev_Ebrel02() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  void Compute() override;
 
   // Records and property groups of its own.
   virtual bool ReadTMR0(const CDataReader* in);
@@ -35,16 +26,12 @@ class CDev_Ebrel02 : public CDev_Parent {
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches (fx in Hz), every refresh.
-  void BestFitBit(double fx);
   void BestFitPwm(double fx);
   void BestFitTimer0(double fx);
 
   // ---- Settings ----
   // Of the base's clock record: clkFlag external clock, clkMode the internal frequency
   // (0 32 kHz, 1..4 1 to 8 MHz), clkFreq the external frequency in Hz.
-  common::BitBlock bit;
-  int bitDivider = 3;  // computed: BITCR
-  common::ExtIntBlock ext;
   ebrel::PwmGenerator pwm;
   bool timer0Use = false;
   bool timer0Interrupt = false;
@@ -54,18 +41,20 @@ class CDev_Ebrel02 : public CDev_Parent {
   int t0drValue = 0;        // T0DR typed for the external input, 8 bits
   int timer0Prescaler = 0;  // computed: T0CR clock field, 6 for EC0
   int timer0Count = 0;      // computed: T0DR
-  common::WdtBlock wdt;
 
  protected:
-  void EmitPortInit();
-  void EmitClockInit();
-  void EmitBITInit();
-  void EmitExINTInit();
-  void EmitPWMInit();
+  void ReadOwnRecords(const CDataReader* in) override;
+  void WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) override;
+  void BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) override;
+  void EmitOwnInit(ebrel::Slot slot) override;
+  bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  bool ShowOwnGroup(CGridProperty* group) override;
+
+  void EmitPortInit() override;
+  void EmitClockInit() override;
+  void EmitExINTInit() override;
   void EmitTimer0Init();
-  void EmitWDTInit();
 
  private:
-  void Compute();
   void StoreTimer0(const CGridProperty* prop);
 };

@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecKey = 5, kVecSio = 11, kVecTimer0 = 13, kVecWt = 20,
-              kVecWdt = 21, kVecBit = 22;
+constexpr int kVecExt10 = 1, kVecExt12 = 2, kVecKey = 5, kVecSio = 11, kVecTimer0 = 13, kVecWt = 20;
 
 const char* const kClockSource[] = {"Internal RC", "External", "PLL", ""};
 const char* const kInternalFreq[] = {"1.0", "2.0", "4.0", "8.0", ""};
@@ -43,72 +42,61 @@ const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
 const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
 const common::QuadTimerTables kTimerTables{kTimer0Prescaler, kTimer1Prescaler, kTimer2Prescaler, kTimer3Prescaler};
 
+// Entries 0..7 are the keys, 10 and 12 the external interrupts.
+constexpr ebrel::PartForm kForm{13, "WDTRC", 1, true, true};
+
 }  // namespace
 
-CDev_Ebrel03::CDev_Ebrel03() {
+CDev_Ebrel03::CDev_Ebrel03() : CEbrelDevice(kForm) {
   InitDefaults();
   InitVectorTable();
 }
 
-CDev_Ebrel03::~CDev_Ebrel03() = default;
-
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Ebrel03::InitDefaults() {
+  CEbrelDevice::InitDefaults();
   clockSource = 0;
   internalClockIndex = 0;
   pllClockIndex = 0;
   externalClockHz = 8000000.0;
-  bit = common::BitBlock{};
-  bitDivider = 1;
   porEnable = true;
   lviLevel = 0;
   buz = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  ext.entryCount = 13;
   lcdDisplay = lcdExtBias = lcdPtrBias = false;
   lcdDutyBias = lcdClock = 0;
   lcdFrameHz = 0.0;
   sio = common::SioBlock{};
   for (auto& t : timers) t = timerSetting{};
-  wdt = common::WdtBlock{};
-  wdt.clockChoice = "WDTRC";
   wt = common::WtBlock{};
 }
 
-bool CDev_Ebrel03::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    bit.Read(in);
-    ReadBod(in);
-    buz.Read(in);
-    ext.Read(in);
-    ReadLCD(in);
-    sio.Read(in);
-    common::ReadQuadTimers(in, timers);
-    wdt.Read(in);
-    return wt.Read(in);
-  });
+// The BOD and the buzzer follow the basic interval timer; the LCD, SIO and timers the external
+// interrupts; the watch timer the watch-dog timer.
+void CDev_Ebrel03::ReadOwnRecords(const CDataReader* in) {
+  ReadBod(in);
+  buz.Read(in);
+  ReadLCD(in);
+  sio.Read(in);
+  common::ReadQuadTimers(in, timers);
+  wt.Read(in);
 }
 
-bool CDev_Ebrel03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    bit.Write(out);
-    WriteBod(out);
-    buz.Write(out);
-    ext.Write(out);
-    WriteLCD(out);
-    sio.Write(out);
-    common::WriteQuadTimers(out, timers);
-    wdt.Write(out);
-    return wt.Write(out);
-  });
-}
-
-bool CDev_Ebrel03::ReadGeneral(const CDataReader* in) {
-  if (!CDev_Parent::ReadGeneral(in)) return false;
-  // Timer1's "One Shot/Repeat" is a two-choice item; the code tests the value for non-zero.
-  if (pwmMode[1] != 0 && pwmMode[1] != 1) pwmMode[1] = 0;
-  return true;
+void CDev_Ebrel03::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
+  switch (slot) {
+    case ebrel::Slot::AfterBit:
+      WriteBod(out);
+      buz.Write(out);
+      break;
+    case ebrel::Slot::AfterExtInt:
+      WriteLCD(out);
+      sio.Write(out);
+      common::WriteQuadTimers(out, timers);
+      break;
+    case ebrel::Slot::AfterWdt:
+      wt.Write(out);
+      break;
+  }
 }
 
 bool CDev_Ebrel03::ReadClock(const CDataReader* in) {
@@ -205,19 +193,21 @@ bool CDev_Ebrel03::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Ebrel03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return true;
-  bit.Build(*this, grid);
-  BuildBODProperties(grid);
-  buz.Build(*this, grid);
-  ext.BuildExt(*this, grid);
-  ext.BuildKey(*this, grid);
-  BuildLCDProperties(grid);
-  sio.Build(*this, grid);
-  common::BuildQuadTimerGroup(*this, grid, timers);
-  wdt.Build(*this, grid);
-  wt.Build(*this, grid);
-  return true;
+void CDev_Ebrel03::BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) {
+  switch (slot) {
+    case ebrel::Slot::AfterBit:
+      BuildBODProperties(grid);
+      buz.Build(*this, grid);
+      break;
+    case ebrel::Slot::AfterExtInt:
+      BuildLCDProperties(grid);
+      sio.Build(*this, grid);
+      common::BuildQuadTimerGroup(*this, grid, timers);
+      break;
+    case ebrel::Slot::AfterWdt:
+      wt.Build(*this, grid);
+      break;
+  }
 }
 
 bool CDev_Ebrel03::BuildBODProperties(CPropertyGrid* grid) {
@@ -244,23 +234,15 @@ bool CDev_Ebrel03::BuildLCDProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Ebrel03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+bool CDev_Ebrel03::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcPllClockEdit(prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz, kMinExtMHz,
                                 kMaxExtMHz);
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
-  } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
   } else if (EqualsNoCase(group, "BOD control")) {
     if (IsNamed(prop, "Power On Reset")) porEnable = IsSecondChoice(prop);
     else if (IsNamed(prop, "L.V. indicator")) lviLevel = GetComboIndex(prop);
   } else if (EqualsNoCase(group, "Buzzer")) {
     buz.Store(prop);
-  } else if (StartsWithNoCase(group, "EINT") || StartsWithNoCase(group, "KEY")) {
-    ext.Store(prop);
   } else if (EqualsNoCase(group, "LCD driver")) {
     if (IsNamed(prop, "Display")) lcdDisplay = IsSecondChoice(prop);
     else if (IsNamed(prop, "Use ext. bias")) lcdExtBias = IsSecondChoice(prop);
@@ -271,12 +253,11 @@ bool CDev_Ebrel03::OnPropertyChanged(CGridProperty* prop) {
     sio.Store(prop);
   } else if (StartsWithNoCase(group, "Timer")) {
     common::StoreQuadTimerItem(*this, timers, prop, ebrel::kTypedMinimumMs);
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(*this, prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
     wt.Store(prop);
+  } else {
+    return false;
   }
-  RefreshAll();
   return true;
 }
 
@@ -289,44 +270,19 @@ void CDev_Ebrel03::Compute() {
   common::FitQuadTimers(timers, fx, kTimerTables, ebrel::kShownMinimumMs);
 }
 
-bool CDev_Ebrel03::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buz.Show(g);
-    } else if (StartsWithNoCase(name, "LCD")) {
-      SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
-    } else if (StartsWithNoCase(name, "SIO")) {
-      sio.Show(g);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowQuadTimers(g, timers);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
-    }
-  }
+bool CDev_Ebrel03::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
+  else if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
+  else if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
+  else if (StartsWithNoCase(name, "SIO")) sio.Show(g);
+  else if (StartsWithNoCase(name, "Timer")) common::ShowQuadTimers(g, timers);
+  else if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+  else return false;
   return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Ebrel03::BestFitBit(double fx) {
-  // The clock code waits for the crystal with "BITCR = 0x09" as 16 ms at 1 MHz, so BITCR
-  // counts 2^(n+1) x 4096 clocks here as on the other Ebrel parts.
-  const ebrel::BitPeriodFit r = ebrel::FitBitPeriod(fx, bit.bitPeriodMs);
-  bitDivider = r.divider;
-  bit.bitPeriodMs = r.periodMs;
-}
 
 void CDev_Ebrel03::BestFitBuzzer(double fx) { buz.BestFit(fx); }
 
@@ -372,20 +328,26 @@ void CDev_Ebrel03::InitVectorTable() {
   for (const auto& v : table) AddVector(v[0], v[1]);
 }
 
-bool CDev_Ebrel03::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitBITInit();
-  EmitBODInit();
-  buz.Emit();
+void CDev_Ebrel03::EmitOwnInit(ebrel::Slot slot) {
+  switch (slot) {
+    case ebrel::Slot::AfterBit:
+      EmitBODInit();
+      buz.Emit();
+      break;
+    case ebrel::Slot::AfterExtInt:
+      EmitLCDInit();
+      sio.Emit(*this, kVecSio);
+      common::EmitQuadTimers(*this, timers, ext, kVecTimer0);
+      break;
+    case ebrel::Slot::AfterWdt:
+      wt.Emit(*this, kVecWt);
+      break;
+  }
+}
+
+void CDev_Ebrel03::EmitExINTInit() {
   common::EmitExtInt10And12(*this, ext, kVecExt10, kVecExt12);
   ext.EmitKey(*this, kVecKey);
-  EmitLCDInit();
-  sio.Emit(*this, kVecSio);
-  common::EmitQuadTimers(*this, timers, ext, kVecTimer0);
-  wdt.Emit(*this, kVecWdt);
-  wt.Emit(*this, kVecWt);
-  return true;
 }
 
 void CDev_Ebrel03::EmitPortInit() {
@@ -435,10 +397,6 @@ void CDev_Ebrel03::EmitClockInit() {
   const int pll = ClampIndex(pllClockIndex, 16, 0);
   common::EmitRcXtalPllClockInit(
       *this, {clockSource, rc, 0, kInternalHz[rc] / 1000000, kPllHz[pll] / 1000000, kPllCode[pll] * 2, true});
-}
-
-void CDev_Ebrel03::EmitBITInit() {
-  if (bit.bitUse) common::EmitBit(*this, bitDivider, bit.bitPeriodMs, bit.bitInterrupt);
 }
 
 void CDev_Ebrel03::EmitBODInit() {

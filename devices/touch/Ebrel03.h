@@ -5,33 +5,24 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
 #include "devices/common/TimerQuadBlocks.h"
-#include "devices/common/WatchBlocks.h"
-#include "framework/Device.h"
+#include "devices/touch/EbrelDevice.h"
 
-class CDev_Ebrel03 : public CDev_Parent {
+class CDev_Ebrel03 : public CEbrelDevice {
  public:
   using timerSetting = common::QuadTimerSettings;
 
   CDev_Ebrel03();
-  ~CDev_Ebrel03() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
-  bool ReadGeneral(const CDataReader* in) override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  // Every search on the settings alone, in the grid's order (Timer1 before Timer2).
+  void Compute() override;
 
   // Records and property groups of its own.
   virtual bool ReadBod(const CDataReader* in);
@@ -43,7 +34,6 @@ class CDev_Ebrel03 : public CDev_Parent {
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
 
   // Searches (fx in Hz). Public so tests can tabulate them.
-  void BestFitBit(double fx);
   void BestFitBuzzer(double fx);
   void CalcLcdFrameHz(double fx);
   void BestFitSioBaud(double fx);
@@ -51,20 +41,15 @@ class CDev_Ebrel03 : public CDev_Parent {
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
   void BestFitTimer3(double fx);
-  // Every search on the settings alone, in the grid's order (Timer1 before Timer2).
-  void Compute();
 
   // ---- Settings ----
   int clockSource = 0;          // 0 internal RC, 1 external, 2 PLL
   int internalClockIndex = 0;   // 1, 2, 4, 8 MHz
   int pllClockIndex = 0;        // 0..15
   double externalClockHz = 8000000.0;
-  common::BitBlock bit;
-  int bitDivider = 1;           // computed: BITCR
   bool porEnable = true;
   int lviLevel = 0;             // 0 not used, 1..4 2.4V .. 3.9V
   common::BuzzerBlock buz;
-  common::ExtIntBlock ext;      // entries 0..7 keys, 10 and 12 external interrupts
   bool lcdDisplay = false;
   bool lcdExtBias = false;
   bool lcdPtrBias = false;
@@ -73,13 +58,19 @@ class CDev_Ebrel03 : public CDev_Parent {
   double lcdFrameHz = 0.0;      // computed
   common::SioBlock sio;
   timerSetting timers[4];
-  common::WdtBlock wdt;
   common::WtBlock wt;
 
  protected:
-  void EmitPortInit();
-  void EmitClockInit();
-  void EmitBITInit();
+  void ReadOwnRecords(const CDataReader* in) override;
+  void WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) override;
+  void BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) override;
+  void EmitOwnInit(ebrel::Slot slot) override;
+  bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  bool ShowOwnGroup(CGridProperty* group) override;
+
+  void EmitPortInit() override;
+  void EmitClockInit() override;
+  void EmitExINTInit() override;
   void EmitBODInit();
   void EmitLCDInit();
 };

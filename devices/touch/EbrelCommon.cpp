@@ -148,4 +148,15 @@ int PinOfGroupName(std::string_view name) {
   return pin;
 }
 
+void EmitTimer0(CDev_Parent& dev, const std::string& comment, int clockCode, int count, bool outInvert,
+                bool interrupt) {
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  AddCodeLine(comment, h, nullptr);
+  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", ((clockCode & 7) * 4) | 0x82 | (outInvert ? 0x20 : 0)));
+  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", count & 0xFF));
+  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
+  if (interrupt) EmitIrqEnable(dev, h, IeOfVector(13), "Enable Timer0 interrupt");
+}
+
 }  // namespace ebrel

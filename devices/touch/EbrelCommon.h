@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "framework/Device.h"
 #include "framework/WorkData.h"
@@ -52,6 +53,11 @@ struct PwmGenerator {
 // has always stored them.
 inline constexpr double kTypedMinimumMs = static_cast<double>(1e-8f);
 inline constexpr double kShownMinimumMs = static_cast<double>(1e-4f);
+
+// "void Timer0_init()" of the 8-bit Timer0: `comment` first, T0CR from the clock code (with the
+// output inversion), T0DR, the counter clear and the interrupt (vector 13) when enabled.
+void EmitTimer0(CDev_Parent& dev, const std::string& comment, int clockCode, int count, bool outInvert,
+                bool interrupt);
 
 // The pin number in a pin group's name ("#5   : P04/EINT0"); 0 when there is none.
 int PinOfGroupName(std::string_view name);

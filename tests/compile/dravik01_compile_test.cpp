@@ -19,11 +19,11 @@ TEST(Dravik01Compile, DefaultsAndTestedConfigurations) {
   d.bit = {true, true, 3};
   for (auto& e : d.extInt) e = {true, true, 4};
   d.extLvd = {true, true, true, 4};
-  d.i2c.use = d.i2c.interrupt = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.spi = {true, true, true, true, 1, 3, true, true, true, true};
   for (int n = 0; n < 4; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n % 3;
+    d.timer[n].mode = n % 3;
     d.timer[n].highFirst = true;
   }
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
@@ -36,7 +36,7 @@ TEST(Dravik01Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Dravik01.h");
 
   d.clkFlag = true;
-  d.i2c.master = true;
+  d.i2c.i2cMaster = true;
   d.spi.master = false;
   d.uart.sync = true;
   d.wdt.reset = true;

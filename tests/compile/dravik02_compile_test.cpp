@@ -17,9 +17,9 @@ TEST(Dravik02Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Dravik02&>(f.dev());
   d.bit = {true, true, 2};
   for (auto& e : d.extInt) e = {true, true, 4};
-  d.i2c.use = d.i2c.interrupt = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.timer.use = d.timer.interrupt = true;
-  d.timer.function = 1;
+  d.timer.mode = 1;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
   d.wdt.use = true;
@@ -28,8 +28,8 @@ TEST(Dravik02Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Dravik02.h");
 
   d.clockSource = 1;
-  d.i2c.master = true;
-  d.timer.function = 2;
+  d.i2c.i2cMaster = true;
+  d.timer.mode = 2;
   d.timer.highFirst = true;
   d.uart.sync = true;
   d.wdt.reset = true;

@@ -17,10 +17,10 @@ TEST(Dravik03Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Dravik03&>(f.dev());
   d.bit = {true, true, 5};
   for (auto& e : d.extInt) e = {true, true, 4};
-  d.i2c.use = d.i2c.interrupt = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   for (int n = 0; n < 2; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n + 1;
+    d.timer[n].mode = n + 1;
     d.timer[n].highFirst = true;
   }
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
@@ -33,8 +33,8 @@ TEST(Dravik03Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Dravik03.h");
 
   d.clockSource = 1;
-  d.i2c.master = true;
-  d.timer[0].function = 0;
+  d.i2c.i2cMaster = true;
+  d.timer[0].mode = 0;
   d.uart.sync = true;
   d.wdt.reset = true;
   f.Refresh();

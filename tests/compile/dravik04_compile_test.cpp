@@ -16,9 +16,9 @@ TEST(Dravik04Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Dravik04&>(f.dev());
   d.bit = {true, true, 5};
-  d.i2c.use = d.i2c.interrupt = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.timer.use = d.timer.interrupt = true;
-  d.timer.function = 2;
+  d.timer.mode = 2;
   d.timer.highFirst = true;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
@@ -31,8 +31,8 @@ TEST(Dravik04Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Dravik04.h");
 
   d.clockSource = 1;
-  d.i2c.master = true;
-  d.timer.function = 1;
+  d.i2c.i2cMaster = true;
+  d.timer.mode = 1;
   d.uart.sync = true;
   d.wdt.reset = true;
   f.Refresh();

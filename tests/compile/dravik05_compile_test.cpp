@@ -18,10 +18,10 @@ TEST(Dravik05Compile, DefaultsAndTestedConfigurations) {
   d.adc = {true, true, true, 8, 3};
   d.bit = {true, true, 5};
   for (auto& e : d.extInt) e = {true, true, 4};
-  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;
   for (int n = 0; n < 2; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
-    d.timer[n].function = n + 1;
+    d.timer[n].mode = n + 1;
     d.uart[n].use = d.uart[n].rxInterrupt = d.uart[n].txInterrupt = true;
   }
   d.uart[1].dataBits = 9;
@@ -32,8 +32,8 @@ TEST(Dravik05Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Dravik05.h");
 
   d.clockSource = 1;
-  d.i2c.master = false;
-  d.timer[0].function = 2;
+  d.i2c.i2cMaster = false;
+  d.timer[0].mode = 2;
   d.uart[0].sync = true;
   d.uart[1].use = false;
   d.wdt.reset = true;

@@ -20,11 +20,11 @@ TEST(Dravik06Compile, DefaultsAndTestedConfigurations) {
   d.buzzers[0] = {true, 2000.0, 0, 0};
   d.buzzers[1] = {true, 4000.0, 0, 0};
   d.frcUse = d.frcInterrupt = true;
-  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;
   for (auto& t : d.timers) t.use = t.interrupt = true;
-  d.timers[1].function = 2;
+  d.timers[1].mode = 2;
   d.timers[1].highFirst = true;
-  d.timers[2].function = 1;
+  d.timers[2].mode = 1;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
   d.uart.parity = 1;
@@ -41,8 +41,8 @@ TEST(Dravik06Compile, DefaultsAndTestedConfigurations) {
   d.adc.rightAlign = false;
   d.adc.trigger = 0;
   d.buzzers[0].use = false;
-  d.i2c.master = d.i2c.interrupt = false;
-  d.timers[0].function = 2;
+  d.i2c.i2cMaster = d.i2c.i2cInterrupt = false;
+  d.timers[0].mode = 2;
   d.uart.sync = true;
   d.uart.rxInterrupt = false;
   d.wdt.reset = true;

@@ -83,7 +83,7 @@ TEST_F(Dravik01Test, RecordsReadWithTheirRulesAndMadeSafe) {
       "TMR4 1 1 1 2 5.0 9 1 10.0\nTMR2 1 0 0 7 2.5 70000 1 -3.0\n"
       "UART 1 0 0 1 4800.0 5 12 0\n"
       "WDT 1 0 256\n");
-  d().timer[3].period = 7.0;
+  d().timer[3].periodMs = 7.0;
   ASSERT_TRUE(d().LoadProject());
   EXPECT_EQ(d().clkMode, 1);  // an unknown RC index is the 8 MHz default
   EXPECT_DOUBLE_EQ(d().clkFreq, 12000000.0);
@@ -94,16 +94,16 @@ TEST_F(Dravik01Test, RecordsReadWithTheirRulesAndMadeSafe) {
   EXPECT_FALSE(d().extInt[6].use);  // index 7 is ignored
   EXPECT_TRUE(d().extInt[5].use);
   EXPECT_EQ(d().extInt[5].detection, 0);
-  EXPECT_TRUE(d().i2c.master);  // the last I2C line counts
-  EXPECT_EQ(d().i2c.address0, 0x54);
-  EXPECT_EQ(d().i2c.address1, 0xFE);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 100.0);
+  EXPECT_TRUE(d().i2c.i2cMaster);  // the last I2C line counts
+  EXPECT_EQ(d().i2c.i2cAddress0, 0x54);
+  EXPECT_EQ(d().i2c.i2cAddress1, 0xFE);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, 100.0);
   EXPECT_EQ(d().spi.edge, 0);
   EXPECT_EQ(d().spi.speed, 0);
-  EXPECT_DOUBLE_EQ(d().timer[3].period, 7.0);  // TMR4 is ignored
-  EXPECT_EQ(d().timer[2].function, 0);
+  EXPECT_DOUBLE_EQ(d().timer[3].periodMs, 7.0);  // TMR4 is ignored
+  EXPECT_EQ(d().timer[2].mode, 0);
   EXPECT_EQ(d().timer[2].tdr, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(d().timer[2].duty, 0.0);
+  EXPECT_DOUBLE_EQ(d().timer[2].dutyPercent, 0.0);
   EXPECT_EQ(d().uart.parity, 0);
   EXPECT_EQ(d().uart.dataBits, 8);
   EXPECT_EQ(d().uart.stopBits, 1);
@@ -119,9 +119,9 @@ TEST_F(Dravik01Test, ShortLinesChangeOnlyWhatTheyHold) {
   EXPECT_TRUE(d().uart.rxInterrupt);
   EXPECT_DOUBLE_EQ(d().uart.baud, 4800.0);
   EXPECT_TRUE(d().timer[1].use);
-  EXPECT_DOUBLE_EQ(d().timer[1].period, 1.0);
-  EXPECT_EQ(d().i2c.address0, 4);
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 10000.0);
+  EXPECT_DOUBLE_EQ(d().timer[1].periodMs, 1.0);
+  EXPECT_EQ(d().i2c.i2cAddress0, 4);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, 10000.0);
 }
 
 TEST_F(Dravik01Test, TouchLineReplacesTheWholeImage) {
@@ -151,12 +151,12 @@ TEST_F(Dravik01Test, SaveLoadSaveKeepsEveryLine) {
   d().bit = {true, true, 3};
   d().extInt[4] = {true, true, 4};
   d().extLvd = {true, false, true, 2};
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.address0 = 0x3C;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cAddress0 = 0x3C;
   d().spi = {true, true, true, true, 2, 4, true, true, true, true};
   d().timer[2].use = true;
-  d().timer[2].function = 2;
-  d().timer[2].duty = 12.5;
+  d().timer[2].mode = 2;
+  d().timer[2].dutyPercent = 12.5;
   d().touch[4] = 0x0B;
   d().uart.use = d().uart.sync = true;
   d().wdt = {true, true, 0x40};
@@ -240,17 +240,17 @@ TEST_F(Dravik01Test, EditsStoreTheirValues) {
       {"System clock", nullptr, "Ext. Freq. (MHz)", "0.5", [](auto& x) { return x.clkFreq; }, 1000000.0},
       {"System clock", nullptr, "Ext. Freq. (MHz)", "20", [](auto& x) { return x.clkFreq; }, 12000000.0},
       {"System clock", nullptr, "Ext. Freq. (MHz)", "fast", [](auto& x) { return x.clkFreq; }, 12000000.0},
-      {"I2C interface", nullptr, "Address 0 (even only)", "0x55", [](auto& x) { return x.i2c.address0; }, 0x54},
-      {"I2C interface", nullptr, "Address 0 (even only)", "1FF", [](auto& x) { return x.i2c.address0; }, 0xFE},
-      {"I2C interface", nullptr, "Address 1 (even only)", "zz", [](auto& x) { return x.i2c.address1; }, 0},
+      {"I2C interface", nullptr, "Address 0 (even only)", "0x55", [](auto& x) { return x.i2c.i2cAddress0; }, 0x54},
+      {"I2C interface", nullptr, "Address 0 (even only)", "1FF", [](auto& x) { return x.i2c.i2cAddress0; }, 0xFE},
+      {"I2C interface", nullptr, "Address 1 (even only)", "zz", [](auto& x) { return x.i2c.i2cAddress1; }, 0},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "0", [](auto& x) { return x.wdt.count; }, 1},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "100", [](auto& x) { return x.wdt.count; }, 1},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "1FF", [](auto& x) { return x.wdt.count; }, 0xFF},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "nope", [](auto& x) { return x.wdt.count; }, 0xFF},
-      {"Timer/Capture/PWM", "Timer1", "Frequency (Hz)", "1000", [](auto& x) { return x.timer[1].period; }, 1.0},
-      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "150", [](auto& x) { return x.timer[1].duty; }, 100.0},
-      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "-5", [](auto& x) { return x.timer[1].duty; }, 0.0},
-      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "nan", [](auto& x) { return x.timer[1].duty; }, 0.0},
+      {"Timer/Capture/PWM", "Timer1", "Frequency (Hz)", "1000", [](auto& x) { return x.timer[1].periodMs; }, 1.0},
+      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "150", [](auto& x) { return x.timer[1].dutyPercent; }, 100.0},
+      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "-5", [](auto& x) { return x.timer[1].dutyPercent; }, 0.0},
+      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "nan", [](auto& x) { return x.timer[1].dutyPercent; }, 0.0},
       {"Timer/Capture/PWM", "Timer3", "TDR (CDR)", "1234", [](auto& x) { return x.timer[3].tdr; }, 0x1234},
       {"Ext. interrupt", "INT5", "Detection", "edge FALLING", [](auto& x) { return x.extInt[5].detection; }, 4},
       {"SPI interface", nullptr, "Speed", "fx/16", [](auto& x) { return x.spi.speed; }, 3},
@@ -273,13 +273,13 @@ TEST(Dravik01Edits, TimerPeriodOfZeroTakesTheTinyConstant) {
   dravik::TimerSettings t;
   auto item = CGridProperty::MakeItem("Period (ms)", "0", "");
   ASSERT_TRUE(dravik::StoreTimerChannelEdit(t, item.get()));
-  EXPECT_EQ(t.period, static_cast<double>(1e-8f));
+  EXPECT_EQ(t.periodMs, static_cast<double>(1e-8f));
   item = CGridProperty::MakeItem("Frequency (Hz)", "-3", "");
   dravik::StoreTimerChannelEdit(t, item.get());
-  EXPECT_EQ(t.period, 1000 / static_cast<double>(1e-8f));
+  EXPECT_EQ(t.periodMs, 1000 / static_cast<double>(1e-8f));
   item = CGridProperty::MakeItem("Period (ms)", "x", "");
   dravik::StoreTimerChannelEdit(t, item.get());
-  EXPECT_EQ(t.period, 1000 / static_cast<double>(1e-8f));
+  EXPECT_EQ(t.periodMs, 1000 / static_cast<double>(1e-8f));
 }
 
 TEST_F(Dravik01Test, TouchGroupIsNeverBuiltButItsEditsReachTheImage) {
@@ -327,17 +327,17 @@ TEST(Dravik01Search, ResultsAtTheListedRequests) {
   };
   for (const Case& c : cases) {
     dravik::TimerSettings t;
-    t.function = c.function;
-    t.period = c.periodMs;
-    t.duty = c.duty;
+    t.mode = c.function;
+    t.periodMs = c.periodMs;
+    t.dutyPercent = c.duty;
     dravik::FitTimerChannel(t, c.fx);
-    EXPECT_EQ(t.prescaler, c.prescaler) << c.what;
-    EXPECT_EQ(t.periodReg, c.periodReg) << c.what;
+    EXPECT_EQ(t.prescalerIndex, c.prescaler) << c.what;
+    EXPECT_EQ(t.count, c.periodReg) << c.what;
     if (c.function == 2) {
-      EXPECT_EQ(t.dutyReg, c.dutyReg) << c.what;
-      EXPECT_NEAR(t.duty, c.achieved, 1e-9) << c.what;
+      EXPECT_EQ(t.dutyCount, c.dutyReg) << c.what;
+      EXPECT_NEAR(t.dutyPercent, c.achieved, 1e-9) << c.what;
     } else {
-      EXPECT_NEAR(t.period, c.achieved, 1e-12 * c.achieved) << c.what;
+      EXPECT_NEAR(t.periodMs, c.achieved, 1e-12 * c.achieved) << c.what;
     }
   }
 }
@@ -355,14 +355,14 @@ TEST(Dravik01Search, SclAndBaud) {
       {8e6, 1e9, 50, 2e6, 0, 0, 75.0},                                      // upper clamp
   };
   for (const SclCase& c : scl) {
-    dravik::I2cSettings s;
-    s.sclFreq = c.request;
-    s.highDuty = c.duty;
+    common::I2cSettings s;
+    s.i2cSclFrequency = c.request;
+    s.i2cHighDuty = c.duty;
     dravik::FitI2C(s, c.fx);
-    EXPECT_NEAR(s.sclFreq, c.freq, 1e-9 * c.freq) << c.request;
-    EXPECT_EQ(s.highCount, c.high) << c.request;
-    EXPECT_EQ(s.lowCount, c.low) << c.request;
-    EXPECT_NEAR(s.highDuty, c.achievedDuty, 1e-9) << c.request;
+    EXPECT_NEAR(s.i2cSclFrequency, c.freq, 1e-9 * c.freq) << c.request;
+    EXPECT_EQ(s.i2cHighCount, c.high) << c.request;
+    EXPECT_EQ(s.i2cLowCount, c.low) << c.request;
+    EXPECT_NEAR(s.i2cHighDuty, c.achievedDuty, 1e-9) << c.request;
   }
   struct BaudCase {
     double fx, request;
@@ -379,12 +379,12 @@ TEST(Dravik01Search, SclAndBaud) {
       {8e6, 100000, true, 39, 0, 100000.0},
   };
   for (const BaudCase& c : baud) {
-    dravik::UartSettings u;
+    common::UctrlUart u;
     u.baud = c.request;
     u.sync = c.sync;
     u.doubleSpeed = 1;
-    dravik::FitUART(u, c.fx);
-    EXPECT_EQ(u.baudReg, c.reg) << c.request << (c.sync ? " sync" : "");
+    u.Fit(c.fx);
+    EXPECT_EQ(u.baudValue, c.reg) << c.request << (c.sync ? " sync" : "");
     // The synchronous divider has no double speed: the flag an earlier search set is cleared.
     EXPECT_EQ(u.doubleSpeed, c.doubleSpeed) << c.request;
     EXPECT_NEAR(u.baud, c.baud, 1e-9 * c.baud) << c.request;
@@ -399,15 +399,15 @@ TEST(Dravik01Search, QuickClockSearchMatchesTheFullSweep) {
   for (double fx : clocks) {
     for (int k = 0; k < 40; ++k) {
       double ms = std::pow(10.0, exponent(rng));
-      const int p = dravik::kTimerPrescalers[k % 8];
+      const int p = common::kEightStepPrescalers[k % 8];
       // Exact candidates (ties across prescalers) and midpoints between neighbours.
       if (k % 4 == 1) ms = static_cast<double>(p) * (4 + k * 997 % 65000) / fx * 1000;
       if (k % 4 == 2) ms = (static_cast<double>(p) * (100 + k) + p * (101.0 + k)) / 2 / fx * 1000;
       if (k == 3) ms = 0;
       if (k == 7) ms = 1e12;
       for (bool descending : {false, true}) {
-        auto a = common::FitClock(fx, ms, dravik::kTimerPrescalers, descending, 4, 65536);
-        auto b = common::FitClockBrute(fx, ms, dravik::kTimerPrescalers, descending, 4, 65536);
+        auto a = common::FitClock(fx, ms, common::kEightStepPrescalers, descending, 4, 65536);
+        auto b = common::FitClockBrute(fx, ms, common::kEightStepPrescalers, descending, 4, 65536);
         ASSERT_EQ(a.index, b.index) << fx << " " << ms;
         ASSERT_EQ(a.counts, b.counts) << fx << " " << ms;
         ++checked;
@@ -517,7 +517,7 @@ TEST_F(Dravik01Test, PeripheralLinesAtTheListedSettings) {
   d().spi.edge = 1;
   d().spi.speed = 3;
   d().timer[0].use = true;
-  d().timer[0].function = 2;
+  d().timer[0].mode = 2;
   d().uart.use = true;
   d().extInt[5] = {true, true, 0};
   f.Refresh();
@@ -559,10 +559,10 @@ TEST_F(Dravik01Test, InterruptsSetTheirEnableBitsAndRoutines) {
   f.Load();
   d().adc.use = d().adc.interrupt = true;
   d().bit.use = d().bit.interrupt = true;
-  d().i2c.use = d().i2c.interrupt = true;
+  d().i2c.i2cUse = d().i2c.i2cInterrupt = true;
   d().spi.use = d().spi.interrupt = true;
   d().timer[3].use = d().timer[3].interrupt = true;
-  d().timer[3].function = 1;
+  d().timer[3].mode = 1;
   d().uart.use = d().uart.rxInterrupt = d().uart.txInterrupt = true;
   d().wdt.use = true;
   d().extLvd = {true, true, true, 4};
@@ -602,14 +602,14 @@ TEST_F(Dravik01Test, InterruptsSetTheirEnableBitsAndRoutines) {
 // ---- Idempotent refresh --------------------------------------------------------------------
 
 TEST_F(Dravik01Test, RefreshAndReopenChangeNothing) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 10.0;
-  d().i2c.sclFreq = 33333.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 10.0;
+  d().i2c.i2cSclFrequency = 33333.0;
   for (int n = 0; n < 4; ++n) {
     d().timer[n].use = true;
-    d().timer[n].function = n % 3;
-    d().timer[n].period = 0.3 + n * 7.77;
-    d().timer[n].duty = 12.3 * (n + 1);
+    d().timer[n].mode = n % 3;
+    d().timer[n].periodMs = 0.3 + n * 7.77;
+    d().timer[n].dutyPercent = 12.3 * (n + 1);
   }
   d().uart.use = true;
   d().uart.baud = 57600;

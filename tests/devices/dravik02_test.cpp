@@ -99,8 +99,8 @@ TEST_F(Dravik02Test, ADravik01FileKeepsOnlyWhatThisPartKnows) {
   ASSERT_TRUE(d().LoadProject());
   EXPECT_EQ(d().extInt[0].detection, 3);
   EXPECT_EQ(d().extInt[1].detection, 2);
-  EXPECT_EQ(d().timer.function, 1);  // the last TMR0 line; TMR1 is ignored
-  EXPECT_DOUBLE_EQ(d().timer.period, 3.0);
+  EXPECT_EQ(d().timer.mode, 1);  // the last TMR0 line; TMR1 is ignored
+  EXPECT_DOUBLE_EQ(d().timer.periodMs, 3.0);
   EXPECT_DOUBLE_EQ(d().uart.baud, 4800.0);
   EXPECT_EQ(d().wdt.count, 9);
   const std::string saved = f.SavedText();
@@ -149,11 +149,11 @@ TEST(Dravik02Groups, PackageDecidesTheUartGroupAndTheInterruptSubGroups) {
 TEST_F(Dravik02Test, EditsOfTheSharedGroups) {
   f.Load();
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x55");
-  EXPECT_EQ(d().i2c.address0, 0x54);
+  EXPECT_EQ(d().i2c.i2cAddress0, 0x54);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
   EXPECT_EQ(d().wdt.count, 1);
   f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "PWM");
-  EXPECT_EQ(d().timer.function, 2);
+  EXPECT_EQ(d().timer.mode, 2);
   EXPECT_TRUE(f.Item({"Timer/Capture/PWM", "Timer0", "PWM duty (%)"})->IsVisible());
   f.Edit({"Ext. interrupt", "INT1", "Detection"}, "edge BOTH");
   EXPECT_EQ(d().extInt[1].detection, 5);
@@ -173,14 +173,14 @@ TEST(Dravik02Search, AtTheRingOscillator) {
   d.clockSource = 1;
   f.Load();
   EXPECT_EQ(d.uart.doubleSpeed, 0);  // ties with double speed and UBAUD 1; normal speed wins
-  EXPECT_EQ(d.uart.baudReg, 0);
+  EXPECT_EQ(d.uart.baudValue, 0);
   EXPECT_DOUBLE_EQ(d.uart.baud, 7812.5);
-  EXPECT_NEAR(d.i2c.sclFreq, 125000.0 / 12, 1e-9);
-  EXPECT_EQ(d.i2c.highCount, 1);
-  EXPECT_EQ(d.i2c.lowCount, 1);
+  EXPECT_NEAR(d.i2c.i2cSclFrequency, 125000.0 / 12, 1e-9);
+  EXPECT_EQ(d.i2c.i2cHighCount, 1);
+  EXPECT_EQ(d.i2c.i2cLowCount, 1);
   EXPECT_EQ(f.Item({"I2C interface", "SCLK High duty (%)"})->GetValue(), "58.333333");
-  EXPECT_EQ(d.timer.prescaler, 0);
-  EXPECT_EQ(d.timer.periodReg, 124);
+  EXPECT_EQ(d.timer.prescalerIndex, 0);
+  EXPECT_EQ(d.timer.count, 124);
 }
 
 // ---- Code generation -------------------------------------------------------------------------
@@ -215,7 +215,7 @@ TEST_F(Dravik02Test, ClockInitAndDefaults) {
 
 TEST_F(Dravik02Test, AlternativePinsSelectPsrAndSatisfyTheChecks) {
   d().uart.use = true;
-  d().i2c.use = true;
+  d().i2c.i2cUse = true;
   f.Load();
   EXPECT_TRUE(HasWarning("UART : Select pin function as RX"));
   EXPECT_TRUE(HasWarning("I2C : Select one pair of SDA/SCL"));
@@ -247,7 +247,7 @@ TEST_F(Dravik02Test, TwoExternalInterruptsAssignWholeRegisters) {
 
 TEST_F(Dravik02Test, TimerBitAndWatchdogLines) {
   d().timer.use = d().timer.interrupt = true;
-  d().timer.function = 1;
+  d().timer.mode = 1;
   d().bit = {true, true, 2};
   d().wdt.use = true;
   f.Load();
@@ -268,12 +268,12 @@ TEST_F(Dravik02Test, TimerBitAndWatchdogLines) {
 // ---- Idempotent refresh --------------------------------------------------------------------
 
 TEST_F(Dravik02Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 8.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 8.0;
   d().timer.use = true;
-  d().timer.function = 2;
-  d().timer.period = 3.3;
-  d().timer.duty = 33.3;
+  d().timer.mode = 2;
+  d().timer.periodMs = 3.3;
+  d().timer.dutyPercent = 33.3;
   d().uart.use = true;
   f.Load();
   std::mt19937 rng(402);

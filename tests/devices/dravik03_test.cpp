@@ -92,13 +92,13 @@ TEST_F(Dravik03Test, RecordsWithTheirRules) {
   EXPECT_EQ(d().bit.period, 2);
   EXPECT_FALSE(d().extInt[0].use);
   EXPECT_FALSE(d().extInt[1].use);
-  EXPECT_TRUE(d().i2c.master);
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 2000.0);
+  EXPECT_TRUE(d().i2c.i2cMaster);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, 2000.0);
   const auto& t = d().timer[1];
   EXPECT_TRUE(t.use && t.interrupt && !t.spareFlag && t.highFirst);
-  EXPECT_EQ(t.function, 2);
-  EXPECT_DOUBLE_EQ(t.period, 5.5);
-  EXPECT_DOUBLE_EQ(t.duty, 25.0);
+  EXPECT_EQ(t.mode, 2);
+  EXPECT_DOUBLE_EQ(t.periodMs, 5.5);
+  EXPECT_DOUBLE_EQ(t.dutyPercent, 25.0);
   EXPECT_EQ(d().touch[0], 1);
   EXPECT_EQ(d().touch[1], 2);
   for (int i = 2; i < 56; ++i) EXPECT_EQ(d().touch[i], 0) << i;
@@ -153,22 +153,22 @@ TEST(Dravik03Groups, PackageWithoutInterruptAndUartPins) {
 TEST_F(Dravik03Test, Edits) {
   f.Load();
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x57");
-  EXPECT_EQ(d().i2c.address0, 0x56);
+  EXPECT_EQ(d().i2c.i2cAddress0, 0x56);
   f.Edit({"I2C interface", "Address 1 (even only)"}, "1FF");
-  EXPECT_EQ(d().i2c.address1, 0xFE);
+  EXPECT_EQ(d().i2c.i2cAddress1, 0xFE);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
   EXPECT_EQ(d().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
   EXPECT_EQ(d().wdt.count, 0xFF);
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150");
-  EXPECT_DOUBLE_EQ(d().timer[1].duty, 100.0);
+  EXPECT_DOUBLE_EQ(d().timer[1].dutyPercent, 100.0);
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5");
-  EXPECT_DOUBLE_EQ(d().timer[1].duty, 0.0);
+  EXPECT_DOUBLE_EQ(d().timer[1].dutyPercent, 0.0);
   // A frequency of 0 is a period of 1000 / 1e-8 ms, which the refresh holds to 2048 x 65536 counts.
   f.Edit({"Timer/Capture/PWM", "Timer1", "Frequency (Hz)"}, "0");
-  EXPECT_EQ(d().timer[1].prescaler, 7);
-  EXPECT_EQ(d().timer[1].periodReg, 65535);
-  EXPECT_DOUBLE_EQ(d().timer[1].period, 2048.0 * 65536 / 8e6 * 1000);
+  EXPECT_EQ(d().timer[1].prescalerIndex, 7);
+  EXPECT_EQ(d().timer[1].count, 65535);
+  EXPECT_DOUBLE_EQ(d().timer[1].periodMs, 2048.0 * 65536 / 8e6 * 1000);
   f.Edit({"System clock", "STOP1 current"}, "Reduce");
   EXPECT_TRUE(d().stop1Reduce);
   f.Edit({"System clock", "Clock source"}, "Ring OSC 125KHz");
@@ -282,21 +282,21 @@ TEST(Dravik03Search, TimerBoundsAt16MHz) {
     DeviceFixture f(std::make_unique<CDev_Dravik03>(), "Dravik03", "SOP", Dravik03Pins());
     auto& d = static_cast<CDev_Dravik03&>(f.dev());
     d.clockDivider = 0;
-    d.timer[0].period = c.request;
+    d.timer[0].periodMs = c.request;
     f.Load();
-    EXPECT_EQ(d.timer[0].prescaler, c.prescaler) << c.request;
-    EXPECT_EQ(d.timer[0].periodReg, c.periodReg) << c.request;
-    EXPECT_NEAR(d.timer[0].period, c.period, 1e-9) << c.request;
+    EXPECT_EQ(d.timer[0].prescalerIndex, c.prescaler) << c.request;
+    EXPECT_EQ(d.timer[0].count, c.periodReg) << c.request;
+    EXPECT_NEAR(d.timer[0].periodMs, c.period, 1e-9) << c.request;
   }
 }
 
 TEST_F(Dravik03Test, DefaultSearches) {
   f.Load();
-  EXPECT_EQ(d().i2c.highCount, 100);
-  EXPECT_EQ(d().i2c.lowCount, 99);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.375);
+  EXPECT_EQ(d().i2c.i2cHighCount, 100);
+  EXPECT_EQ(d().i2c.i2cLowCount, 99);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, 50.375);
   EXPECT_EQ(d().uart.doubleSpeed, 0);
-  EXPECT_EQ(d().uart.baudReg, 51);
+  EXPECT_EQ(d().uart.baudValue, 51);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
 }
 
@@ -346,7 +346,7 @@ TEST_F(Dravik03Test, PortLinesAndPwmPinSelection) {
 
 TEST_F(Dravik03Test, PeripheralLines) {
   d().timer[0].use = true;
-  d().timer[0].function = 2;
+  d().timer[0].mode = 2;
   d().timer[0].highFirst = true;
   d().extInt[0].use = true;
   d().extInt[1] = {true, true, 4};
@@ -390,7 +390,7 @@ TEST_F(Dravik03Test, PeripheralLines) {
   EXPECT_FALSE(sourceSections[SECTION_INTERRUPTS].HasFunction("void INT_Ext0() interrupt 0"));
 
   d().wdt.reset = true;
-  d().timer[0].function = 0;
+  d().timer[0].mode = 0;
   f.Refresh();
   Lines w = f.Body("void WDT_init()");
   EXPECT_TRUE(Contains(w, L("WDTMR = 0xC0;", "setting")));
@@ -402,11 +402,11 @@ TEST_F(Dravik03Test, PeripheralLines) {
 // ---- Idempotent refresh --------------------------------------------------------------------
 
 TEST_F(Dravik03Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 12.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 12.0;
   d().timer[0].use = d().timer[1].use = true;
-  d().timer[1].function = 2;
-  d().timer[1].duty = 71.3;
+  d().timer[1].mode = 2;
+  d().timer[1].dutyPercent = 71.3;
   d().uart.use = true;
   for (int i = 0; i < 56; ++i) d().touch[i] = static_cast<uint8_t>(i * 13);
   f.Load();

@@ -74,8 +74,8 @@ TEST_F(Dravik04Test, RecordsWithTheirRules) {
   WriteWorkFile("TMR 1 1 0 2 4.0 0 1 30.0\nTMR 0 0 1 0 9.0 0 0 50.0\nPCI 3 128\n" + touch + "\nPCI 1 1\n");
   ASSERT_TRUE(d().LoadProject());
   EXPECT_TRUE(d().timer.use);  // the first TMR line counts
-  EXPECT_EQ(d().timer.function, 2);
-  EXPECT_DOUBLE_EQ(d().timer.period, 4.0);
+  EXPECT_EQ(d().timer.mode, 2);
+  EXPECT_DOUBLE_EQ(d().timer.periodMs, 4.0);
   EXPECT_EQ(d().pciMask[0], 3);
   EXPECT_EQ(d().pciMask[1], 128);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(d().touch[i], i + 1) << i;  // only the first 40 pieces
@@ -120,18 +120,18 @@ TEST(Dravik04Groups, UartGroupOnEveryPackage) {
 
 TEST_F(Dravik04Test, SearchesAndClock) {
   f.Load();
-  EXPECT_EQ(d().i2c.highCount, 100);
-  EXPECT_EQ(d().i2c.lowCount, 99);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 50.375);
-  EXPECT_EQ(d().uart.baudReg, 51);
+  EXPECT_EQ(d().i2c.i2cHighCount, 100);
+  EXPECT_EQ(d().i2c.i2cLowCount, 99);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, 50.375);
+  EXPECT_EQ(d().uart.baudValue, 51);
   EXPECT_EQ(d().uart.doubleSpeed, 0);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
   f.Edit({"System clock", "Clock source"}, "Ring OSC 125KHz");
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 125000.0);
   EXPECT_FALSE(f.Item({"System clock", "Divider"})->IsVisible());
   f.Edit({"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1");
-  EXPECT_EQ(d().timer.prescaler, 0);
-  EXPECT_EQ(d().timer.periodReg, 124);
+  EXPECT_EQ(d().timer.prescalerIndex, 0);
+  EXPECT_EQ(d().timer.count, 124);
 }
 
 TEST_F(Dravik04Test, PortAnalogAndPinChangeLines) {
@@ -154,13 +154,13 @@ TEST_F(Dravik04Test, PortAnalogAndPinChangeLines) {
 
 TEST_F(Dravik04Test, TimerWithoutPinBitOrCaptureCheck) {
   d().timer.use = true;
-  d().timer.function = 2;
+  d().timer.mode = 2;
   d().timer.highFirst = true;
   f.Load();
   Lines t = f.Body("void Timer0_init()");
   EXPECT_TRUE(Contains(t, L("T0CR = 0xC2;", "PWM setting")));
   EXPECT_TRUE(Contains(t, L("T0CR1 = 0x01;", "port setting")));
-  d().timer.function = 1;
+  d().timer.mode = 1;
   f.Refresh();
   EXPECT_TRUE(Contains(f.Body("void Timer0_init()"), L("T0CR = 0xB2;", "capture setting")));
   EXPECT_TRUE(f.Warnings().empty());
@@ -210,10 +210,10 @@ TEST_F(Dravik04Test, CompactTouchGroup) {
 }
 
 TEST_F(Dravik04Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 5.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 5.0;
   d().timer.use = true;
-  d().timer.function = 2;
+  d().timer.mode = 2;
   d().uart.use = true;
   d().pciMask[0] = 0x11;
   f.Load();

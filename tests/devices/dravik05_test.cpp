@@ -94,7 +94,7 @@ TEST_F(Dravik05Test, RecordsWithTheirRules) {
   EXPECT_EQ(d().adc.sampling, 2);
   EXPECT_FALSE(d().extInt[0].use || d().extInt[1].use);
   EXPECT_FALSE(d().timer[0].use || d().timer[1].use);
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 8000.0);  // the last I2C line
+  EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, 8000.0);  // the last I2C line
   EXPECT_EQ(d().touch[0], 1);
   EXPECT_EQ(d().touch[1], 2);
   for (int i = 2; i < 144; ++i) EXPECT_EQ(d().touch[i], 0) << i;  // not their defaults
@@ -112,7 +112,7 @@ TEST_F(Dravik05Test, RecordsWithTheirRules) {
 TEST_F(Dravik05Test, SaveLoadSaveKeepsEveryLine) {
   d().adc = {true, true, true, 8, 3};
   d().uart[1].use = d().uart[1].sync = true;
-  d().timer[1].function = 2;
+  d().timer[1].mode = 2;
   d().touch[77] = 0xA5;
   f.Load();
   const std::string first = f.SavedText();
@@ -159,12 +159,12 @@ TEST_F(Dravik05Test, Edits) {
     double expected;
   };
   const Case cases[] = {
-      {"I2C interface", nullptr, "Address 0 (even only)", "0x57", [](auto& x) { return x.i2c.address0; }, 0x56},
-      {"I2C interface", nullptr, "Address 0 (even only)", "1FF", [](auto& x) { return x.i2c.address0; }, 0xFE},
+      {"I2C interface", nullptr, "Address 0 (even only)", "0x57", [](auto& x) { return x.i2c.i2cAddress0; }, 0x56},
+      {"I2C interface", nullptr, "Address 0 (even only)", "1FF", [](auto& x) { return x.i2c.i2cAddress0; }, 0xFE},
       // Held to 100 %, then split over the 199 counts of 10 kHz: (4 x 199 + 3) / 800.
-      {"I2C interface", nullptr, "SCLK High duty (%)", "250", [](auto& x) { return x.i2c.highDuty; }, 99.875},
-      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "-5", [](auto& x) { return x.timer[1].duty; }, 0.0},
-      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "250", [](auto& x) { return x.timer[1].duty; }, 100.0},
+      {"I2C interface", nullptr, "SCLK High duty (%)", "250", [](auto& x) { return x.i2c.i2cHighDuty; }, 99.875},
+      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "-5", [](auto& x) { return x.timer[1].dutyPercent; }, 0.0},
+      {"Timer/Capture/PWM", "Timer1", "PWM duty (%)", "250", [](auto& x) { return x.timer[1].dutyPercent; }, 100.0},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "100", [](auto& x) { return x.wdt.count; }, 1},
       {"Watch-dog timer", nullptr, "WDTR (8bit Hex)", "1A5", [](auto& x) { return x.wdt.count; }, 0xA5},
       {"UART interface", "UART1", "Parity", "Even", [](auto& x) { return x.uart[1].parity; }, 1},
@@ -236,33 +236,33 @@ TEST_F(Dravik05Test, TouchGroupItemsAndEdits) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 TEST_F(Dravik05Test, SearchRows) {
-  d().i2c.sclFreq = 1e7;
+  d().i2c.i2cSclFrequency = 1e7;
   d().uart[0].sync = true;
   d().uart[1].baud = 9600;
-  d().timer[1].function = 2;
-  d().timer[1].duty = 100;
+  d().timer[1].mode = 2;
+  d().timer[1].dutyPercent = 100;
   f.Load();
-  EXPECT_EQ(d().i2c.highCount, 0);
-  EXPECT_EQ(d().i2c.lowCount, 0);
-  EXPECT_DOUBLE_EQ(d().i2c.sclFreq, 2e6);
-  EXPECT_DOUBLE_EQ(d().i2c.highDuty, 75.0);
-  EXPECT_EQ(d().uart[0].baudReg, 255);
+  EXPECT_EQ(d().i2c.i2cHighCount, 0);
+  EXPECT_EQ(d().i2c.i2cLowCount, 0);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, 2e6);
+  EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, 75.0);
+  EXPECT_EQ(d().uart[0].baudValue, 255);
   EXPECT_DOUBLE_EQ(d().uart[0].baud, 15625.0);
-  EXPECT_EQ(d().uart[1].baudReg, 51);
+  EXPECT_EQ(d().uart[1].baudValue, 51);
   EXPECT_EQ(d().uart[1].doubleSpeed, 0);
-  EXPECT_EQ(d().timer[0].prescaler, 4);
-  EXPECT_EQ(d().timer[0].periodReg, 124);
-  EXPECT_EQ(d().timer[1].periodReg, 7999);
-  EXPECT_EQ(d().timer[1].dutyReg, 7998);
-  EXPECT_DOUBLE_EQ(d().timer[1].duty, 99.9875);
+  EXPECT_EQ(d().timer[0].prescalerIndex, 4);
+  EXPECT_EQ(d().timer[0].count, 124);
+  EXPECT_EQ(d().timer[1].count, 7999);
+  EXPECT_EQ(d().timer[1].dutyCount, 7998);
+  EXPECT_DOUBLE_EQ(d().timer[1].dutyPercent, 99.9875);
   f.Edit({"System clock", "Clock source"}, "Ring OSC 125KHz");
   f.Edit({"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1");
-  EXPECT_EQ(d().timer[0].prescaler, 0);
-  EXPECT_EQ(d().timer[0].periodReg, 124);
-  EXPECT_DOUBLE_EQ(d().timer[0].period, 1.0);
+  EXPECT_EQ(d().timer[0].prescalerIndex, 0);
+  EXPECT_EQ(d().timer[0].count, 124);
+  EXPECT_DOUBLE_EQ(d().timer[0].periodMs, 1.0);
   f.Edit({"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "0");
-  EXPECT_EQ(d().timer[0].periodReg, 3);
-  EXPECT_DOUBLE_EQ(d().timer[0].period, 4000 / 125000.0);
+  EXPECT_EQ(d().timer[0].count, 3);
+  EXPECT_DOUBLE_EQ(d().timer[0].periodMs, 4000 / 125000.0);
 }
 
 // ---- Code generation -------------------------------------------------------------------------
@@ -284,11 +284,11 @@ TEST_F(Dravik05Test, ClockLines) {
 
 TEST_F(Dravik05Test, PeripheralLines) {
   d().bit = {true, true, 5};
-  d().i2c.use = d().i2c.master = true;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
   d().adc = {true, true, true, 8, 3};
   d().extInt[1] = {true, true, 4};
   d().timer[1].use = true;
-  d().timer[1].function = 1;
+  d().timer[1].mode = 1;
   d().wdt = {true, true, 1};
   f.Load();
   EXPECT_EQ(f.Body("void BIT_init()"), (Lines{C("initialize Basic interval timer"), L("BCCR = 0x05;", "setting"),
@@ -367,10 +367,10 @@ TEST_F(Dravik05Test, TwoUartChannels) {
 // ---- Idempotent refresh --------------------------------------------------------------------
 
 TEST_F(Dravik05Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 9.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 9.0;
   d().timer[0].use = d().timer[1].use = true;
-  d().timer[1].function = 2;
+  d().timer[1].mode = 2;
   d().uart[0].use = d().uart[1].use = true;
   f.Load();
   std::mt19937 rng(405);

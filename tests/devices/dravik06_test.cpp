@@ -83,7 +83,7 @@ TEST_F(Dravik06Test, DefaultsSaveExactlyTheDefaultLines) {
   d().clockDivider = 3;
   d().adc.sampling = 5;
   d().buzzers[1] = {true, 500.0, 0, 0};
-  d().timers[2].period = 7.0;
+  d().timers[2].periodMs = 7.0;
   d().touchRegisters[63] = 0x5A;
   d().pciMask[1] = 3;
   ASSERT_TRUE(d().LoadProject());
@@ -121,10 +121,10 @@ TEST_F(Dravik06Test, RecordsWithTheirRules) {
   EXPECT_EQ(d().clockSource, 1);   // any other source is the ring oscillator
   EXPECT_EQ(d().clockDivider, 0);  // an unknown divider divides by one
   EXPECT_FALSE(d().timers[1].use);  // the later line wins
-  EXPECT_EQ(d().timers[1].function, 1);
-  EXPECT_DOUBLE_EQ(d().timers[1].period, 9.0);
+  EXPECT_EQ(d().timers[1].mode, 1);
+  EXPECT_DOUBLE_EQ(d().timers[1].periodMs, 9.0);
   EXPECT_FALSE(d().timers[0].use);  // index 7 is skipped
-  EXPECT_EQ(d().timers[2].function, 0);  // no such mode
+  EXPECT_EQ(d().timers[2].mode, 0);  // no such mode
   EXPECT_FALSE(d().buzzers[0].use);
   EXPECT_TRUE(d().buzzers[1].use);
   EXPECT_DOUBLE_EQ(d().buzzers[1].frequencyHz, 2500.0);
@@ -218,21 +218,21 @@ TEST_F(Dravik06Test, EditsStoreWhatTheRulesSay) {
     double expected;
   };
   const Row rows[] = {
-      {{"I2C interface", "Address 0 (even only)"}, "0x41", [](CDev_Dravik06& d) { return d.i2c.address0; }, 0x40},
-      {{"I2C interface", "Address 1 (even only)"}, "zz", [](CDev_Dravik06& d) { return d.i2c.address1; }, 0},
+      {{"I2C interface", "Address 0 (even only)"}, "0x41", [](CDev_Dravik06& d) { return d.i2c.i2cAddress0; }, 0x40},
+      {{"I2C interface", "Address 1 (even only)"}, "zz", [](CDev_Dravik06& d) { return d.i2c.i2cAddress1; }, 0},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", [](CDev_Dravik06& d) { return d.wdt.count; }, 0xFF},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0", [](CDev_Dravik06& d) { return d.wdt.count; }, 1},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [](CDev_Dravik06& d) { return d.wdt.count; }, 1},
       // 150 % is stored as 100 %; the search then writes back the nearest duty it reaches.
-      {{"I2C interface", "SCLK High duty (%)"}, "150", [](CDev_Dravik06& d) { return d.i2c.highDuty; }, 99.875},
+      {{"I2C interface", "SCLK High duty (%)"}, "150", [](CDev_Dravik06& d) { return d.i2c.i2cHighDuty; }, 99.875},
       // -5 ms becomes 1e-8 ms, which the search raises to the shortest period, 4 / fx.
-      {{"Timer/Capture/PWM", "Timer1", "Period (ms)"}, "-5", [](CDev_Dravik06& d) { return d.timers[1].period; },
+      {{"Timer/Capture/PWM", "Timer1", "Period (ms)"}, "-5", [](CDev_Dravik06& d) { return d.timers[1].periodMs; },
        0.0005},
       // 0 Hz is a period of about 1e11 ms, lowered to the longest, 2^27 / fx.
       {{"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, "0",
-       [](CDev_Dravik06& d) { return d.timers[2].period; }, 16777.216},
+       [](CDev_Dravik06& d) { return d.timers[2].periodMs; }, 16777.216},
       {{"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, "abc",
-       [](CDev_Dravik06& d) { return d.timers[2].period; }, 16777.216},
+       [](CDev_Dravik06& d) { return d.timers[2].periodMs; }, 16777.216},
       {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "2000", [](CDev_Dravik06& d) { return d.buzzers[0].frequencyHz; },
        8e6 / (2 * 32 * 63)},
       {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "x", [](CDev_Dravik06& d) { return d.buzzers[0].frequencyHz; },
@@ -248,7 +248,7 @@ TEST_F(Dravik06Test, EditsStoreWhatTheRulesSay) {
   // The PWM duty is cut to 0..100 and then found again on the counts.
   f.Edit({"Timer/Capture/PWM", "Timer0", "Function"}, "PWM");
   f.Edit({"Timer/Capture/PWM", "Timer0", "PWM duty (%)"}, "-3");
-  EXPECT_EQ(d().timers[0].dutyReg, 3);  // the shortest duty count
+  EXPECT_EQ(d().timers[0].dutyCount, 3);  // the shortest duty count
   EXPECT_TRUE(f.Item({"Timer/Capture/PWM", "Timer0", "PWM duty (%)"})->IsVisible());
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"})->IsVisible());
   // In slave mode the addresses show; in master mode frequency and duty.
@@ -270,14 +270,14 @@ TEST_F(Dravik06Test, SearchResultsAtEightMegahertz) {
   };
   for (const Scl& r : {Scl{10000, 50, 10000, 99, 100, 50.375}, Scl{100000, 50, 100000, 9, 10, 53.75},
                        Scl{400000, 30, 400000, 3, 1, 35.0}}) {
-    d().i2c.sclFreq = r.hz;
-    d().i2c.highDuty = r.duty;
+    d().i2c.i2cSclFrequency = r.hz;
+    d().i2c.i2cHighDuty = r.duty;
     for (int pass = 0; pass < 2; ++pass) {  // the second run finds the same
       d().BestFitScl(fx);
-      EXPECT_DOUBLE_EQ(d().i2c.sclFreq, r.outHz);
-      EXPECT_EQ(d().i2c.lowCount, r.low) << r.hz;
-      EXPECT_EQ(d().i2c.highCount, r.high) << r.hz;
-      EXPECT_DOUBLE_EQ(d().i2c.highDuty, r.outDuty);
+      EXPECT_DOUBLE_EQ(d().i2c.i2cSclFrequency, r.outHz);
+      EXPECT_EQ(d().i2c.i2cLowCount, r.low) << r.hz;
+      EXPECT_EQ(d().i2c.i2cHighCount, r.high) << r.hz;
+      EXPECT_DOUBLE_EQ(d().i2c.i2cHighDuty, r.outDuty);
     }
   }
 
@@ -297,16 +297,16 @@ TEST_F(Dravik06Test, SearchResultsAtEightMegahertz) {
   };
   for (const Tmr& r : timers) {
     auto& t = d().timers[0];
-    t.function = r.mode;
-    t.period = r.ms;
-    t.duty = r.duty;
+    t.mode = r.mode;
+    t.periodMs = r.ms;
+    t.dutyPercent = r.duty;
     d().BestFitTimer(0, fx);
-    EXPECT_EQ(t.prescaler, r.prescaler) << r.ms;
-    EXPECT_EQ(t.periodReg, r.count) << r.ms;
-    EXPECT_NEAR(t.period, r.outMs, 1e-12) << r.ms;
+    EXPECT_EQ(t.prescalerIndex, r.prescaler) << r.ms;
+    EXPECT_EQ(t.count, r.count) << r.ms;
+    EXPECT_NEAR(t.periodMs, r.outMs, 1e-12) << r.ms;
     if (r.dutyCount >= 0) {
-      EXPECT_EQ(t.dutyReg, r.dutyCount);
-      EXPECT_NEAR(t.duty, r.outDuty, 1e-9);
+      EXPECT_EQ(t.dutyCount, r.dutyCount);
+      EXPECT_NEAR(t.dutyPercent, r.outDuty, 1e-9);
     }
   }
   EXPECT_EQ(Fmt("%.6lf", 0.05 * (1 + 1e-15)), "0.050000");
@@ -322,7 +322,7 @@ TEST_F(Dravik06Test, SearchResultsAtEightMegahertz) {
     d().uart.sync = r.sync;
     d().uart.baud = r.in;
     d().BestFitBaud(fx);
-    EXPECT_EQ(d().uart.baudReg, r.value) << r.in;
+    EXPECT_EQ(d().uart.baudValue, r.value) << r.in;
     EXPECT_EQ(d().uart.doubleSpeed, r.ds) << r.in;
     EXPECT_DOUBLE_EQ(d().uart.baud, r.out) << r.in;
   }
@@ -363,9 +363,9 @@ TEST(Dravik06TimerSearch, FastSearchMatchesTheBruteForce) {
     for (int i = 0; i < 20; ++i) periods.push_back(std::pow(10.0, expo(rng)));
     for (double ms : periods) {
       for (bool pwm : {false, true}) {
-        const auto a = common::FitClock(fx, ms, dravik::kTimerPrescalers, pwm, 4, 65536,
+        const auto a = common::FitClock(fx, ms, common::kEightStepPrescalers, pwm, 4, 65536,
                                         common::CandidateOrder::QuotientFirst);
-        const auto b = common::FitClockBrute(fx, ms, dravik::kTimerPrescalers, pwm, 4, 65536,
+        const auto b = common::FitClockBrute(fx, ms, common::kEightStepPrescalers, pwm, 4, 65536,
                                              common::CandidateOrder::QuotientFirst);
         ASSERT_EQ(a.index, b.index) << fx << " " << ms << " " << pwm;
         ASSERT_EQ(a.counts, b.counts) << fx << " " << ms << " " << pwm;
@@ -492,7 +492,7 @@ TEST_F(Dravik06Test, AdcBuzzerAndFreeRunCounter) {
 }
 
 TEST_F(Dravik06Test, I2cLinesAndPairWarning) {
-  d().i2c.use = d().i2c.interrupt = d().i2c.master = true;
+  d().i2c.i2cUse = d().i2c.i2cInterrupt = d().i2c.i2cMaster = true;
   f.Load();
   EXPECT_EQ(f.Body("void I2C_init()"),
             (Lines{C("initialize I2C interface"), C("Master : Frequency(Hz) = 10000.000000"),
@@ -502,8 +502,8 @@ TEST_F(Dravik06Test, I2cLinesAndPairWarning) {
   EXPECT_TRUE(Contains(f.Warnings(), "I2C : Select one pair of SDA/SCL"));
   Select("SDA");
   Select("SCL");
-  d().i2c.master = d().i2c.interrupt = false;
-  d().i2c.address0 = 0x40;
+  d().i2c.i2cMaster = d().i2c.i2cInterrupt = false;
+  d().i2c.i2cAddress0 = 0x40;
   f.Refresh();
   EXPECT_EQ(f.Body("void I2C_init()"),
             (Lines{C("initialize I2C interface"), C("Slave"), L("I2CSAR = 0x40;", "I2C address 0"),
@@ -514,7 +514,7 @@ TEST_F(Dravik06Test, I2cLinesAndPairWarning) {
 TEST_F(Dravik06Test, TimerLines) {
   auto& t = d().timers[1];
   t.use = true;
-  t.function = 2;
+  t.mode = 2;
   t.highFirst = true;
   f.Load();
   Select("PWM1");
@@ -528,22 +528,22 @@ TEST_F(Dravik06Test, TimerLines) {
   // Timer mode with the T1 pin instead: the port bit only.
   d().GetPin(d().FindPinByName("PWM1"))->selectedFunction = 0;
   Select("T1");
-  t.function = 0;
+  t.mode = 0;
   f.Refresh();
   b = f.Body("void Timer1_init()");
   EXPECT_TRUE(Contains(b, L("T1CR1 = 0x02;", "port setting")));
   EXPECT_TRUE(Contains(b, L("T1CR = 0x92;", "timer setting")));  // 1 ms: prescaler index 4
   EXPECT_TRUE(Contains(b, L("T1DRL = 0x7C;", "period count Low")));
-  t.function = 1;
+  t.mode = 1;
   f.Refresh();
   EXPECT_TRUE(Contains(f.Body("void Timer1_init()"), L("T1CR = 0xB2;", "capture setting")));
   EXPECT_TRUE(f.Warnings().empty());
 
   // PWM at prescaler index 4 (a period no smaller prescaler reaches).
-  t.function = 2;
-  t.period = 500.0;
+  t.mode = 2;
+  t.periodMs = 500.0;
   f.Refresh();
-  EXPECT_EQ(t.prescaler, 4);
+  EXPECT_EQ(t.prescalerIndex, 4);
   EXPECT_TRUE(Contains(f.Body("void Timer1_init()"), L("T1CR = 0xD2;", "PWM setting")));
 
   d().timers[2].use = d().timers[2].interrupt = true;
@@ -611,7 +611,7 @@ TEST_F(Dravik06Test, WatchdogLines) {
 }
 
 TEST_F(Dravik06Test, MainCallsInEmitterOrder) {
-  d().adc.use = d().bit.use = d().frcUse = d().i2c.use = d().uart.use = d().wdt.use = true;
+  d().adc.use = d().bit.use = d().frcUse = d().i2c.i2cUse = d().uart.use = d().wdt.use = true;
   d().buzzers[1].use = true;
   for (auto& t : d().timers) t.use = true;
   f.Load();
@@ -631,10 +631,10 @@ TEST_F(Dravik06Test, MainCallsInEmitterOrder) {
 // ---- Stability --------------------------------------------------------------------------------
 
 TEST_F(Dravik06Test, RandomEditsKeepRefreshAndReopenStable) {
-  d().i2c.use = d().i2c.master = true;
-  d().i2c.highDuty = 5.0;
+  d().i2c.i2cUse = d().i2c.i2cMaster = true;
+  d().i2c.i2cHighDuty = 5.0;
   d().timers[0].use = true;
-  d().timers[0].function = 2;
+  d().timers[0].mode = 2;
   d().timers[2].use = true;
   d().buzzers[0].use = true;
   d().buzzers[1] = {true, 3333.0, 0, 0};

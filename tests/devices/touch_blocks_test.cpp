@@ -17,8 +17,8 @@ TEST(DravikRecords, NumberedRecordsTakeOnlyTheirEntries) {
   const CDataReader in = CDataReader::FromText(
       "EXTINT1 1 1 4\nEXTINT2 1 1 5\nEXTINT-1 1 1 2\n"
       "TMR0 1 0 1 2 2.5 7 1 20.0\nTMR0 1 1 1 1 3.5 7 1 30.0\nTMR1 1 1 1 1 1.0 0 0 50.0\n");
-  dravik::ExtIntSettings ext[2];
-  dravik::ReadExtIntRecords(&in, ext);
+  common::DetectionInput ext[2];
+  common::ReadDetectionInputs(&in, "EXTINT", ext);
   EXPECT_FALSE(ext[0].use);
   EXPECT_TRUE(ext[1].use && ext[1].interrupt);
   EXPECT_EQ(ext[1].detection, 4);
@@ -26,12 +26,12 @@ TEST(DravikRecords, NumberedRecordsTakeOnlyTheirEntries) {
   dravik::TimerSettings timer;
   dravik::ReadTimerRecords(&in, {&timer, 1});
   EXPECT_TRUE(timer.interrupt);
-  EXPECT_EQ(timer.function, 1);
-  EXPECT_DOUBLE_EQ(timer.period, 3.5);
-  EXPECT_DOUBLE_EQ(timer.duty, 30.0);
+  EXPECT_EQ(timer.mode, 1);
+  EXPECT_DOUBLE_EQ(timer.periodMs, 3.5);
+  EXPECT_DOUBLE_EQ(timer.dutyPercent, 30.0);
 
   CDataWriter out;
-  dravik::WriteExtIntRecords(&out, ext);
+  common::WriteDetectionInputs(&out, "EXTINT", ext);
   dravik::WriteTimerRecords(&out, {&timer, 1});
   EXPECT_EQ(out.Text(),
             "EXTINT0 0 0 0\nEXTINT1 1 1 4\n"
@@ -52,8 +52,8 @@ TEST(DravikRecords, SingleUartTakesTheFirstOrEveryLine) {
       {true, false, false, true, true, 4800.0, 2},
   };
   for (const Case& c : cases) {
-    dravik::UartSettings u;
-    dravik::ReadUartRecord(&in, u, c.everyLine);
+    common::UctrlUart u;
+    u.Read(&in, c.everyLine);
     EXPECT_EQ(u.use, c.use) << c.everyLine;
     EXPECT_EQ(u.rxInterrupt, c.rx) << c.everyLine;
     EXPECT_EQ(u.txInterrupt, c.tx) << c.everyLine;

@@ -1,0 +1,73 @@
+// The Ebrel parts as one composition: the basic interval timer with the family's period search,
+// the external interrupt entries and the watch-dog timer are shared; a part adds its clock, ports
+// and own peripherals through the hooks, at their place among the shared ones. Records, groups
+// and init functions keep that one order.
+#pragma once
+
+#include <string>
+
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
+#include "framework/Device.h"
+
+namespace ebrel {
+
+// What differs between the parts, as constants.
+struct PartForm {
+  int extEntries;        // external interrupt (and key) entries
+  const char* wdtClock;  // the watch-dog timer's clock choice; nullptr for none
+  int bitDivider;        // BITCR until the first refresh
+  bool keys;             // the key inputs' "KEY" group after the external interrupts
+  bool timer1OneShot;    // Timer1's "One Shot/Repeat" item of the general record
+};
+
+// Where a part's own records, groups and init functions stand among the shared ones.
+enum class Slot { AfterBit, AfterExtInt, AfterWdt };
+
+}  // namespace ebrel
+
+class CEbrelDevice : public CDev_Parent {
+ public:
+  explicit CEbrelDevice(const ebrel::PartForm& form) : form_(form) {}
+
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadGeneral(const CDataReader* in) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // Every search on the settings alone, in the grid's order.
+  virtual void Compute() = 0;
+  void BestFitBit(double fx);
+
+  // ---- Settings ----
+  common::BitBlock bit;
+  int bitDivider = 3;  // computed: BITCR
+  common::ExtIntBlock ext;
+  common::WdtBlock wdt;
+
+ protected:
+  // What is a part's own. Records are read in any order; they are written, and groups and init
+  // functions added, at their slot. An edit, and showing a top-level group, go first to the
+  // part's own groups (true when it was the part's).
+  virtual void ReadOwnRecords(const CDataReader* in) = 0;
+  virtual void WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) = 0;
+  virtual void BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) = 0;
+  virtual void EmitOwnInit(ebrel::Slot slot) = 0;
+  virtual bool StoreOwnEdit(const std::string& group, CGridProperty* prop) = 0;
+  virtual bool ShowOwnGroup(CGridProperty* group) = 0;
+
+  virtual void EmitPortInit() = 0;
+  virtual void EmitClockInit() = 0;
+  virtual void EmitExINTInit() = 0;
+  // Warns for every used entry 0..count-1 whose "EINT<n>" pin is not selected and gives their
+  // edge choices, two bits each (detection + 1).
+  int EintPolarities(int count);
+
+ private:
+  const ebrel::PartForm& form_;
+};
