@@ -1,5 +1,6 @@
 // The watch timer counted in a 7-bit WTR: its record ("WT"), group ("Watch timer"), edits, shown
-// count and WT_init(). The device keeps the settings and passes them in.
+// count and WT_init() on WTMR. The device keeps the settings and passes them in; the group and its
+// edits are WatchBlocks' with this timer's four periods.
 #pragma once
 
 #include "framework/DeviceKit.h"
