@@ -149,6 +149,28 @@ void WriteJoinedTimers(ConstJoinedTimers timers, CDataWriter* out) {
   }
 }
 
+void ReadPairTimerRecords(std::span<JoinedTimer> timers, std::span<const int> functionCounts, const CDataReader* in) {
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(timers.size())) return;
+    JoinedTimer& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent[0]});
+    t.function = ClampIndex(t.function, functionCounts[n], 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
+  });
+}
+
+void WritePairTimerRecords(std::span<const JoinedTimer> timers, CDataWriter* out) {
+  for (size_t n = 0; n < timers.size(); ++n) {
+    const JoinedTimer& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.bit16,
+                t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
+  }
+}
+
 void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers timers, const JoinedTimersPart& part) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   if (!g) return;

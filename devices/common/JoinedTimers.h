@@ -59,6 +59,12 @@ void InitJoinedTimers(JoinedTimers timers);
 void ReadJoinedTimers(JoinedTimers timers, const CDataReader* in, const JoinedTimersPart& part);
 void WriteJoinedTimers(ConstJoinedTimers timers, CDataWriter* out);
 
+// The one-duty "TMRn" record of the parts whose timers pair up outside the five-timer set: a line
+// for a timer beyond `functionCounts` is passed over, a function beyond the timer's count of
+// choices is its timer mode, the count is cut to 16 bits and the duty kept within 0..100 %.
+void ReadPairTimerRecords(std::span<JoinedTimer> timers, std::span<const int> functionCounts, const CDataReader* in);
+void WritePairTimerRecords(std::span<const JoinedTimer> timers, CDataWriter* out);
+
 void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers timers, const JoinedTimersPart& part);
 // Takes an edit of one timer's item; "Function" keeps to `functionCount` choices. A typed period
 // is capped at 1000 / floor with `capTypedPeriod`.

@@ -36,6 +36,9 @@ struct PinChangeTexts {
   const char* portComment = "enable PCI port";
   const char* enableComment = "enable PCI interrupt";
 };
+// The texts of the parts whose pin-change register names port 0.
+inline constexpr PinChangeTexts kPort0PinChangeTexts = {"PCI0", "Set pin change interrupt 0", "enable PCI port",
+                                                         "enable PCI interrupt 0"};
 // The pin-change rows at the end of "void port_init()" when any pin is enabled.
 void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq, const PinChangeTexts& texts = {});
 

@@ -29,25 +29,25 @@ void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out) {
 }
 
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
-                      std::span<const char* const> detections) {
+                      std::span<const char* const> detections, const char* prefix, const char* help) {
   if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (size_t n = 0; n < ints.size(); ++n) {
-    const std::string name = Fmt("INT%d", static_cast<int>(n));
+    const std::string name = Fmt("%s%d", prefix, static_cast<int>(n));
     if (dev.FindPinByName(name) < 1) continue;
     CGridProperty* s = AddCollapsedSubGroup(g, name);
     dev.AddUseProperty(s, ints[n].use);
     dev.AddEnableProperty("Interrupt", s, ints[n].interrupt);
     dev.AddComboProperty(s, ClampIndex(ints[n].detection, static_cast<int>(detections.size()), 0), detections,
-                         "Detection", "One of: level or edge");
+                         "Detection", help);
   }
 }
 
-bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop) {
+bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, const char* prefix) {
   if (!prop || !prop->GetParent()) return false;
   const std::string& group = prop->GetParent()->GetName();
-  if (!StartsWithNoCase(group, "INT")) return false;
-  const int n = ChannelDigit(group, 3, static_cast<int>(ints.size()));
+  if (!StartsWithNoCase(group, prefix)) return false;
+  const int n = ChannelDigit(group, std::string_view(prefix).size(), static_cast<int>(ints.size()));
   if (n < 0) return false;
   ExtIntSetting& e = ints[static_cast<size_t>(n)];
   const bool on = IsSecondChoice(prop);

@@ -25,10 +25,12 @@ struct ExtIntSetting {
 void ReadExtIntRecords(std::span<ExtIntSetting> ints, int detections, const CDataReader* in);
 void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out);
 
+// A sub-group per `prefix`<n> pin the package has; `help` describes the detection choices.
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
-                      std::span<const char* const> detections);
-// Stores an edited item of an "INT<n>" sub-group; false when the item is not one of them.
-bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop);
+                      std::span<const char* const> detections, const char* prefix = "INT",
+                      const char* help = "One of: level or edge");
+// Stores an edited item of a `prefix`<n> sub-group; false when the item is not one of them.
+bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, const char* prefix = "INT");
 
 // "void ExINT_init()" of the eight-interrupt parts. Four detections (level HIGH/LOW, edge
 // RISING/FALLING) set EIEDGE and EIPOLA; six add the "both" choices and EIBOTH. INT0..3 enable

@@ -36,7 +36,6 @@ const char* const kAdcTrigger[] = {"Not use",    "Ext. INT0",  "Ext. INT1",  "PC
                                    "Timer1 INT", "Timer2 INT", "Timer3 INT", "Timer4 INT"};
 const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
-const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
@@ -207,10 +206,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     adcTrigger = ClampIndex(adcTrigger, 9, 0);
     adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
   }
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriodSelect});
-    bitPeriodSelect = ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod);
-  }
+  ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
   ReadTwoAddressI2cRecord(i2c, in);
@@ -223,17 +219,8 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     s.edge = ClampIndex(s.edge, 4, 0);
     s.speed = ClampIndex(s.speed, 7, 0);
   });
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    common::JoinedTimer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent[0]});
-    t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
-    t.captureCount &= 0xFFFF;
-    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
-  });
+  static constexpr int kFunctionCounts[] = {2, 3, 3, 3, 3, 3};
+  common::ReadPairTimerRecords(timer, kFunctionCounts, in);
   ReadUsartRecords(uart, in);
   ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
   common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
@@ -248,7 +235,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
 bool Quist01Family::WriteRecords(CDataWriter* out) const {
   if (!out) return false;
   out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
+  WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
   WriteExtIntRecords(extInt, out);
   WriteTwoAddressI2cRecord(i2c, out);
@@ -257,11 +244,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
                 s.ssPin, s.tx, s.rx);
   }
-  for (int n = 0; n < 6; ++n) {
-    const common::JoinedTimer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
-  }
+  common::WritePairTimerRecords(timer, out);
   WriteUsartRecords(uart, out);
   WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
   common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
@@ -304,10 +287,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   dev.AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcSampling, "Sampling Freq.",
                        "One of: fx/2, fx/4, fx/8, fx/32");
 
-  g = AddCollapsedGroup(grid, "Basic interval timer");
-  dev.AddUseProperty(g, bitUse);
-  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
-  dev.AddComboProperty(g, ClampIndex(bitPeriodSelect, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
   g = AddCollapsedGroup(grid, "Buzzer");
   dev.AddUseProperty(g, buzUse);
@@ -422,11 +402,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("Data align (12bit)")) adcAlign = on;
     else if (is("Sampling Freq.")) adcSamplingFreq = k;
   }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = on;
-    else if (is("Interrupt")) bitInterrupt = on;
-    else if (is("Period (ms)")) bitPeriodSelect = k;
-  }
+  StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) {
     if (is("Use or not")) buzUse = on;
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
@@ -595,8 +571,7 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
   EmitClockInit(dev);
   EmitADCInit(dev);
-  if (bitUse)
-    EmitBitInit(dev, ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod), bitInterrupt, IrqEnable{"IE3", 0x10, kVecBit});
+  EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount);
   EmitExINTInit(dev);
   EmitI2CInit(dev);

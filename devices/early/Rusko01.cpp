@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
@@ -128,29 +129,50 @@ bool CDev_Rusko01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Rusko01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadKEY(in);
-    ReadREM(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadPCI(in);
-    return ReadBPC(in);
+    if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+    early::ReadExtIntRecords(extInt, 4, in);
+    if (auto rest = in->FindFirst("KEY")) {
+      ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
+      keyTriggerHigh &= 0xFFFF;
+    }
+    if (auto rest = in->FindFirst("REM")) {
+      ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
+      remDataClock = ClampIndex(remDataClock, 8, 0);
+      carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
+    }
+    static constexpr int kFunctionCounts[] = {2, 3, 2, 3};
+    common::ReadPairTimerRecords(tmr, kFunctionCounts, in);
+    if (auto rest = in->FindFirst("UART")) {
+      ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
+                 {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
+      uartParity = ClampIndex(uartParity, 3, 0);
+      if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
+      if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+    }
+    early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
+    common::ReadPinChangeRecord(pciMask, in);
+    in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
+      int x = -1, v = 0;
+      if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
+      if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
+    });
+    return true;
   });
 }
 
 bool CDev_Rusko01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteKEY(out);
-    WriteREM(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WritePCI(out);
-    return WriteBPC(out);
+    out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+    early::WriteExtIntRecords(extInt, out);
+    out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
+    out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
+    common::WritePairTimerRecords(tmr, out);
+    out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
+                uartParity, uartDataBits, uartStopBits);
+    early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
+    common::WritePinChangeRecord(pciMask, out);
+    for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
+    return true;
   });
 }
 
@@ -169,149 +191,6 @@ bool CDev_Rusko01::ReadClock(const CDataReader* in) {
 bool CDev_Rusko01::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %lf\n", clockDivider, extClockHz);
-  return true;
-}
-
-bool CDev_Rusko01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Rusko01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Rusko01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadExtIntRecords(extInt, 4, in);
-  return true;
-}
-
-bool CDev_Rusko01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteExtIntRecords(extInt, out);
-  return true;
-}
-
-bool CDev_Rusko01::ReadKEY(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("KEY")) {
-    ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
-    keyTriggerHigh &= 0xFFFF;
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WriteKEY(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
-  return true;
-}
-
-bool CDev_Rusko01::ReadREM(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("REM")) {
-    ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
-    remDataClock = ClampIndex(remDataClock, 8, 0);
-    carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WriteREM(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
-  return true;
-}
-
-bool CDev_Rusko01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    common::JoinedTimer& t = tmr[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent[0]});
-    t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
-    t.captureCount &= 0xFFFF;
-    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Rusko01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const common::JoinedTimer& t = tmr[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
-  }
-  return true;
-}
-
-bool CDev_Rusko01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
-    uartParity = ClampIndex(uartParity, 3, 0);
-    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
-              uartParity, uartDataBits, uartStopBits);
-  return true;
-}
-
-bool CDev_Rusko01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Rusko01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Rusko01::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d", {pciMask});
-    pciMask &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pciMask);
-  return true;
-}
-
-bool CDev_Rusko01::ReadBPC(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
-    int x = -1, v = 0;
-    if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
-    if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
-  });
-  return true;
-}
-
-bool CDev_Rusko01::WriteBPC(CDataWriter* out) {
-  if (!out) return false;
-  for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
   return true;
 }
 
@@ -337,54 +216,27 @@ void CDev_Rusko01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildKeyScanProperties(grid);
-  BuildRemoconProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Rusko01::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the timer period");
-  return true;
-}
 
-bool CDev_Rusko01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   early::BuildExtIntGroup(*this, grid, extInt, kDetection);
-  return true;
-}
 
-bool CDev_Rusko01::BuildKeyScanProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Key scan");
+  g = AddCollapsedGroup(grid, "Key scan");
   AddEnableProperty("Interrupt", g, keyInterrupt);
   for (int n = 0; n < 16; ++n)
     AddComboProperty(g, (keyTriggerHigh >> n) & 1, kTrigger, Fmt("KS%d trigger", n), "One of: Low or High");
-  return true;
-}
 
-bool CDev_Rusko01::BuildRemoconProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "REMOCON");
+  g = AddCollapsedGroup(grid, "REMOCON");
   AddUseProperty(g, remUse);
   AddEnableProperty("Interrupt", g, remInterrupt);
   AddTextProperty(g, "Carrier (kHz)", Fmt("%.6lf", carrierHz / 1000), "Specifies Carrier frequency");
   AddTextProperty(g, "Carrier H duty (%)", Fmt("%.6lf", carrierDutyPercent), "Specifies the Carrier High duty");
   AddComboProperty(g, ClampIndex(remDataClock, 8, 0), kDataClock, "Data counter input", "One of: clock inputs");
-  return true;
-}
 
-bool CDev_Rusko01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) {
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     const common::JoinedTimer& t = tmr[n];
@@ -412,12 +264,8 @@ bool CDev_Rusko01::BuildTimerProperties(CPropertyGrid* grid) {
       AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
     }
   }
-  return true;
-}
 
-bool CDev_Rusko01::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  g = AddCollapsedGroup(grid, "UART interface");
   AddUseProperty(g, uartUse);
   AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
   AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
@@ -428,11 +276,7 @@ bool CDev_Rusko01::BuildUARTProperties(CPropertyGrid* grid) {
     item->AllowEdit(false);
   if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
     item->AllowEdit(false);
-  return true;
-}
 
-bool CDev_Rusko01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
   return true;
 }

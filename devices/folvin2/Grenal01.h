@@ -33,45 +33,6 @@ class CDev_Grenal01 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Records ----
-  virtual bool ReadACOMP(const CDataReader* in);
-  virtual bool WriteACOMP(CDataWriter* out);
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-
-  // ---- Property groups ----
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
-
   // ---- Searches (every one runs at every refresh) ----
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
@@ -120,15 +81,14 @@ class CDev_Grenal01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitBITInit();
   void EmitBUZInit();
   void EmitExINTInit();
-  void EmitI2CInit();
   void EmitUARTInit();
   void EmitWDTInit();
-  void EmitWTInit();
 
  private:
+  // Every "UART%d" line names its channel; a line for a channel beyond the two is passed over.
+  void ReadUarts(const CDataReader* in);
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };
