@@ -16,33 +16,33 @@ int NonZero(int count) { return count ? count : 1; }
 
 }  // namespace
 
-void ReadWatchTimerRecord(const CDataReader* in, const WatchTimerRefs& wt) {
+void WatchCountTimer::Read(const CDataReader* in) {
   if (!in) return;
   if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wt.use, wt.interrupt, wt.period, wt.clockSource, wt.count});
-    wt.period = ClampIndex(wt.period, 4, 0);
-    wt.clockSource = ClampIndex(wt.clockSource, 4, 0);
-    wt.count = NonZero(wt.count & 0x7F);
+    ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, period, clockSource, count});
+    period = ClampIndex(period, 4, 0);
+    clockSource = ClampIndex(clockSource, 4, 0);
+    count = NonZero(count & 0x7F);
   }
 }
 
-void WriteWatchTimerRecord(CDataWriter* out, bool use, bool interrupt, int period, int clockSource, int count) {
+void WatchCountTimer::Write(CDataWriter* out) const {
   if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, period, clockSource, count);
 }
 
-void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const WatchTimerRefs& wt) {
-  if (grid) BuildWatchTimerGroup(dev, grid, kWtPeriod, wt.use, wt.interrupt, wt.period, wt.clockSource, wt.count);
+void WatchCountTimer::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (grid) BuildWatchTimerGroup(dev, grid, kWtPeriod, use, interrupt, period, clockSource, count);
 }
 
-bool StoreWatchTimerEdit(const CGridProperty* prop, const WatchTimerRefs& wt) {
+bool WatchCountTimer::Store(const CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return false;
-  return StoreWatchTimerEdit(prop->GetParent()->GetName(), prop, wt.use, wt.interrupt, wt.period, wt.clockSource,
-                             wt.count);
+  return StoreWatchTimerEdit(prop->GetParent()->GetName(), prop, use, interrupt, period, clockSource, count);
 }
 
-void ShowWatchTimerGroup(CGridProperty* group, int count) { SetItemText(group, 4, Fmt("0x%02X", count)); }
+void WatchCountTimer::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", count)); }
 
-void EmitWtInit(CDev_Parent& dev, int period, int clockSource, int count, bool interrupt, IrqEnable irq) {
+void WatchCountTimer::Emit(CDev_Parent& dev, IrqEnable irq) const {
+  if (!use) return;
   const FuncHeader h("void WT_init()");
   OpenInitFunction(h, "initialize Watch timer");
   AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((period & 3) << 2) | (clockSource & 3)));

@@ -154,10 +154,8 @@ void Quist01Family::InitDefaults() {
     timer[n].bit16 = n >= 2;
   }
   for (auto& u : uart) u = uartSetting{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = WdtCount{};
+  wt = common::WatchCountTimer{};
   pciEnableP0 = pciEnableP7 = 0;
 }
 
@@ -222,8 +220,8 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   static constexpr int kFunctionCounts[] = {2, 3, 3, 3, 3, 3};
   common::ReadPairTimerRecords(timer, kFunctionCounts, in);
   ReadUsartRecords(uart, in);
-  ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Read(in);
+  wt.Read(in);
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d %d", {pciEnableP0, pciEnableP7});
     pciEnableP0 &= 0xFF;
@@ -246,8 +244,8 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
   }
   common::WritePairTimerRecords(timer, out);
   WriteUsartRecords(uart, out);
-  WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  wdt.Write(out);
+  wt.Write(out);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
   return true;
 }
@@ -322,8 +320,8 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   BuildUsartGroup(dev, grid, uart);
 
-  BuildWdtCountGroup(dev, grid, wdtUse, wdtReset, wdtCount);
-  common::BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Build(dev, grid);
+  wt.Build(dev, grid);
 }
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
@@ -429,8 +427,8 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     if (n >= 0) StoreTimerEdit(n, prop);
   }
   StoreUsartEdit(uart, prop);
-  StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
-  common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Store(prop);
+  wt.Store(prop);
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -440,8 +438,8 @@ void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
 // ---- Refresh -----------------------------------------------------------------------------
 
 void Quist01Family::Compute(double fx) {
-  if (wdtCount < 1) wdtCount = 1;
-  if (wtCount < 1) wtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
+  if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
   BestFitScl(fx);
   for (int n = 0; n < 6; ++n) {
@@ -505,9 +503,9 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      common::ShowWatchTimerGroup(g, wtCount);
+      wt.Show(g);
     }
   }
 }
@@ -587,8 +585,8 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   common::EmitUpperTimer(dev, timer[1], timer[0], kPair, extInt[1].use && extInt[1].interrupt);
   for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
   EmitUARTInit(dev);
-  if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
-  if (wtUse) common::EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
+  wdt.Emit(dev, {"IE3", 0x08, kVecWdt});
+  wt.Emit(dev, {"IE3", 0x04, kVecWt});
   EmitPortInitBody(dev);
 }
 

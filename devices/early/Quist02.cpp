@@ -90,10 +90,8 @@ void CDev_Quist02::InitDefaults() {
   spi = common::PinEnableSpi{};
   common::InitJoinedTimers(timer);
   for (auto& u : uart) u = uartSetting{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = early::WdtCount{};
+  wt = common::WatchCountTimer{};
   pciEnableP0 = 0;
 }
 
@@ -151,8 +149,8 @@ bool CDev_Quist02::LoadProject() {
     common::ReadPinEnableSpi(spi, in);
     common::ReadJoinedTimers(timer, in, kTimers);
     early::ReadUsartRecords(uart, in);
-    early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-    common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wdt.Read(in);
+    wt.Read(in);
     common::ReadPinChangeRecord(pciEnableP0, in);
     return true;
   });
@@ -169,8 +167,8 @@ bool CDev_Quist02::SaveProject() {
     common::WritePinEnableSpi(spi, out);
     common::WriteJoinedTimers(timer, out);
     early::WriteUsartRecords(uart, out);
-    early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+    wdt.Write(out);
+    wt.Write(out);
     common::WritePinChangeRecord(pciEnableP0, out);
     return true;
   });
@@ -199,8 +197,8 @@ bool CDev_Quist02::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildPinEnableSpiGroup(*this, grid, spi);
   common::BuildJoinedTimerGroup(*this, grid, timer, kTimers);
   early::BuildUsartGroup(*this, grid, uart);
-  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
-  common::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -230,8 +228,8 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     spi.use = false;
     AddWarning("SPI is disabled !", true);
   }
-  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
-  common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Store(prop);
+  wt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -240,8 +238,8 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Quist02::ComputeSettings() {
   clkMode = ClampIndex(clkMode, 4, kDefaultClkMode);
-  if (wdtCount < 1) wdtCount = 1;
-  if (wtCount < 1) wtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
+  if (wt.count < 1) wt.count = 1;
   const double fx = GetSystemClock();
   BestFitBuzzer(fx);
   BestFitScl(fx);
@@ -272,9 +270,9 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       early::ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      common::ShowWatchTimerGroup(g, wtCount);
+      wt.Show(g);
     }
   }
   return true;
@@ -310,8 +308,8 @@ bool CDev_Quist02::GenerateCode() {
     if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
   common::EmitJoinedTimers(*this, timer, captureArmed, kTimers);
   early::EmitUsartInit(*this, uart, kUsart);
-  if (wdtUse) early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IEN3", 0x08, kVecWdt});
-  if (wtUse) common::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IEN3", 0x04, kVecWt});
+  wdt.Emit(*this, {"IEN3", 0x08, kVecWdt});
+  wt.Emit(*this, {"IEN3", 0x04, kVecWt});
   return true;
 }
 

@@ -9,9 +9,11 @@
 #include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
+#include "devices/common/WatchCountTimer.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
 
 class CDev_Quist02 : public CDev_Parent {
@@ -58,15 +60,9 @@ class CDev_Quist02 : public CDev_Parent {
   common::JoinedTimer timer[5];
   uartSetting uart[2];
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
+  early::WdtCount wdt;
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::WatchCountTimer wt;
 
   int pciEnableP0 = 0;
 

@@ -91,8 +91,7 @@ void CDev_Rusko01::InitDefaults() {
   uartDataBits = 8;
   uartStopBits = 1;
   uartBaudDivider = uartDoubleSpeed = 0;
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
+  wdt = early::WdtCount{};
   pciMask = 0;
   for (int& b : bpc) b = 0;
 }
@@ -149,7 +148,7 @@ bool CDev_Rusko01::LoadProject() {
       if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
       if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
     }
-    early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
+    wdt.Read(in);
     common::ReadPinChangeRecord(pciMask, in);
     in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
       int x = -1, v = 0;
@@ -169,7 +168,7 @@ bool CDev_Rusko01::SaveProject() {
     common::WritePairTimerRecords(tmr, out);
     out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
                 uartParity, uartDataBits, uartStopBits);
-    early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
+    wdt.Write(out);
     common::WritePinChangeRecord(pciMask, out);
     for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
     return true;
@@ -277,7 +276,7 @@ bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
     item->AllowEdit(false);
 
-  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -342,7 +341,7 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Data bit count") && ReadItemInt(prop, count)) uartDataBits = ClampInt(count, 5, 9);
     else if (is("Stop bit count") && ReadItemInt(prop, count)) uartStopBits = ClampInt(count, 1, 2);
   }
-  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  wdt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -355,7 +354,7 @@ void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Rusko01::ComputeSettings() {
   clockDivider = ClampIndex(clockDivider, 4, 0);
-  if (wdtCount < 1) wdtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
   const double fx = GetSystemClock();
   BestFitBit(fx);
   BestFitCarrier(fx);
@@ -419,7 +418,7 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
       SetItemText(g, 4, Fmt("%.6lf", uartBaud));
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     }
   }
   return true;
@@ -767,6 +766,5 @@ void CDev_Rusko01::EmitUARTInit() {
 }
 
 void CDev_Rusko01::EmitWDTInit() {
-  if (!wdtUse) return;
-  early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
+  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
 }

@@ -6,6 +6,7 @@
 
 #include "devices/common/JoinedTimers.h"
 #include "devices/early/ExtInts.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
 
 class CDev_Rusko01 : public CDev_Parent {
@@ -74,9 +75,7 @@ class CDev_Rusko01 : public CDev_Parent {
   int uartBaudDivider = 0;
   int uartDoubleSpeed = 0;
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
+  early::WdtCount wdt;
 
   int pciMask = 0;
   int bpc[6] = {};

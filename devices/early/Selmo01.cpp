@@ -60,8 +60,7 @@ void CDev_Selmo01::InitDefaults() {
   for (auto& t : timers) t = timerSetting{};
   touchUse = touchInterrupt = false;
   touchSwitchControl = 0;
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
+  wdt = early::WdtCount{};
 }
 
 void CDev_Selmo01::InitVectorTable() {
@@ -117,7 +116,7 @@ bool CDev_Selmo01::LoadProject() {
       ScanRecord(*rest, "%d %d %d", {touchUse, touchInterrupt, control});
       touchSwitchControl = static_cast<uint8_t>(control & 0xFF);
     }
-    early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
+    wdt.Read(in);
     return true;
   });
 }
@@ -134,7 +133,7 @@ bool CDev_Selmo01::SaveProject() {
                   t.captureCount, t.highFirst, t.dutyPercent);
     }
     out->Printf("Touch %d %d %d\n", touchUse, touchInterrupt, touchSwitchControl);
-    early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
+    wdt.Write(out);
     return true;
   });
 }
@@ -156,7 +155,7 @@ bool CDev_Selmo01::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildPinEnableSpiGroup(*this, grid, spi);
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) BuildTimerChannelProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
-  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -206,7 +205,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
       else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
     }
   }
-  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  wdt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -215,7 +214,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Selmo01::ComputeSettings() {
   clkMode = ClampIndex(clkMode, 5, 0);
-  if (wdtCount < 1) wdtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
   const double fx = GetSystemClock();
   BestFitScl(fx);
   for (int n = 0; n < 4; ++n) {
@@ -253,7 +252,7 @@ bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
         SetItemText(sub, 5, Fmt("0x%04X", t.captureCount & 0xFFFF));
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     }
   }
   return true;
@@ -290,7 +289,7 @@ bool CDev_Selmo01::GenerateCode() {
   early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, early::RequireSdaSclPins);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   for (int n = 0; n < 4; ++n) EmitTimerInit(n);
-  if (wdtUse) early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
+  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
 
 class CDev_Selmo01 : public CDev_Parent {
@@ -63,9 +64,7 @@ class CDev_Selmo01 : public CDev_Parent {
   bool touchInterrupt = false;
   uint8_t touchSwitchControl = 0;
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
+  early::WdtCount wdt;
 
  protected:
   void BuildTimerChannelProperties(int n, CGridProperty* group);

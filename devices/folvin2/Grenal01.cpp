@@ -80,8 +80,7 @@ void CDev_Grenal01::InitDefaults() {
   for (auto& u : uart) u = common::UctrlUart{};
   wdtUse = wdtInterrupt = wdtRcInStop = false;
   wdtWindowIndex = wdtOverflowIndex = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wt = common::WatchCountTimer{};
   pciMask = 0;
 }
 
@@ -116,7 +115,7 @@ bool CDev_Grenal01::LoadProject() {
       ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowIndex, wdtOverflowIndex});
     wdtWindowIndex = ClampIndex(wdtWindowIndex, 3, 0);
     wdtOverflowIndex = ClampIndex(wdtOverflowIndex, 8, 0);
-    common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wt.Read(in);
     common::ReadPinChangeRecord(pciMask, in);
     return true;
   });
@@ -138,7 +137,7 @@ bool CDev_Grenal01::SaveProject() {
                   u.parity, u.dataBits, u.stopBits);
     }
     out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowIndex, wdtOverflowIndex);
-    common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+    wt.Write(out);
     common::WritePinChangeRecord(pciMask, out);
     return true;
   });
@@ -200,7 +199,7 @@ bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
                    "One of: 0(window open 100%) or 1(by window open period)");
   AddComboProperty(g, ClampIndex(wdtWindowIndex, 3, 0), kWdtWindow, "Window open", "One of: 50%, 75%, 100%");
   AddComboProperty(g, ClampIndex(wdtOverflowIndex, 8, 0), kWdtOverflow, "Overflow (sec)", "One of: time table");
-  common::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -248,7 +247,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Window open")) wdtWindowIndex = index;
     else if (IsNamed(prop, "Overflow (sec)")) wdtOverflowIndex = index;
   } else if (EqualsNoCase(group, "Watch timer")) {
-    common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wt.Store(prop);
   }
   RefreshAll();
   return true;
@@ -256,7 +255,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Grenal01::ComputeSettings() {
   const double fx = GetSystemClock();
-  if (wtCount < 1) wtCount = 1;
+  if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
   BestFitScl(fx);
   common::FitJoinedTimers(timer, fx, kTimers);
@@ -289,7 +288,7 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) uart[n].Show(sub);
       }
     } else if (EqualsNoCase(name, "Watch timer")) {
-      common::ShowWatchTimerGroup(g, wtCount);
+      wt.Show(g);
     }
   }
   return true;
@@ -378,7 +377,7 @@ bool CDev_Grenal01::GenerateCode() {
   common::EmitJoinedTimers(*this, timer, captureArmed, kTimers);
   EmitUARTInit();
   EmitWDTInit();
-  if (wtUse) common::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, {"IE3", 0x04, 20});
+  wt.Emit(*this, {"IE3", 0x04, 20});
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
+#include "devices/common/WatchCountTimer.h"
 #include "framework/Device.h"
 
 class CDev_Grenal01 : public CDev_Parent {
@@ -68,11 +69,7 @@ class CDev_Grenal01 : public CDev_Parent {
   int wdtWindowIndex = 0;    // 50 %, 75 %, 100 %
   int wdtOverflowIndex = 0;  // 0.0164 .. 16.7772 s
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;  // WTR, 7 bits
+  common::WatchCountTimer wt;
 
   int pciMask = 0;  // bit n: pin change interrupt of P0n
 

@@ -41,7 +41,7 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
   }
   d.uart[1].sync = true;
   d.wdtUse = d.wdtInterrupt = true;
-  d.wtUse = d.wtInterrupt = true;
+  d.wt.use = d.wt.interrupt = true;
   d.pciMask = 0x81;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Grenal01.h");
