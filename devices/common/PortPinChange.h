@@ -27,8 +27,12 @@ void WritePinChangeRecord(int mask, CDataWriter* out);
 void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int mask);
 // Stores an edit of "Pin change INT." into `mask`; true when the item was one.
 bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask);
+// The same for a part with pin change interrupts on two ports, one mask each: only an item of a
+// pin of `port` is stored into (or shown from) `mask`.
+bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask, int port);
 // Every "Pin change INT." item of "I/O ports" shows its bit of `mask`.
 void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask);
+void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask, int port);
 // The register and comments of a part's pin-change rows.
 struct PinChangeTexts {
   const char* reg = "PCI";

@@ -1,6 +1,7 @@
 #include "devices/early/Quist01Family.h"
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -72,12 +73,6 @@ constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 
 
 int MaxFunction(int n) { return n == 0 ? 1 : 2; }
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-int PinOfGroup(std::string_view name) {
-  int pin = 0;
-  if (name.size() < 2 || ScanRecord(name.substr(1, 3), "%d", {pin}) != 1) return 0;
-  return pin;
-}
 
 bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
 
@@ -266,12 +261,8 @@ void Quist01Family::BuildClockProperties(CDev_Parent& dev, CPropertyGrid* grid) 
 }
 
 void Quist01Family::AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) {
-  const int portBit = dev.GetPortBit(pin);
-  if (portBit < 0) return;
-  const int port = portBit >> 4;
-  if (port != 0 && port != 7) return;
-  const int mask = port == 0 ? pciEnableP0 : pciEnableP7;
-  dev.AddEnableProperty("Pin change INT.", pinGroup, (mask >> (portBit & 7)) & 1);
+  common::AddPinChangeItem(dev, pinGroup, pin, 0, pciEnableP0);
+  common::AddPinChangeItem(dev, pinGroup, pin, 7, pciEnableP7);
 }
 
 void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid) {
@@ -287,9 +278,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
-  g = AddCollapsedGroup(grid, "Buzzer");
-  dev.AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(dev, grid, buzUse, buzFrequencyHz);
 
   BuildExtIntGroup(dev, grid, extInt, t_.detections);
 
@@ -383,16 +372,9 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("PLL Freq. (Hz)")) pllIndex = k;
     else if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, t_.extMaxMHz) * 1000000;
   }
-  if (!group.empty() && group[0] == '#') {
-    if (!dev.StoreIoPortProperty(prop) && is("Pin change INT.")) {
-      const int portBit = dev.GetPortBit(PinOfGroup(group));
-      if (portBit >= 0 && ((portBit >> 4) == 0 || (portBit >> 4) == 7)) {
-        int& mask = (portBit >> 4) == 0 ? pciEnableP0 : pciEnableP7;
-        const int bit = 1 << (portBit & 7);
-        mask = on ? (mask | bit) : (mask & ~bit);
-      }
-    }
-  }
+  if (!group.empty() && group[0] == '#' && !dev.StoreIoPortProperty(prop) &&
+      !common::StorePinChangeEdit(dev, prop, pciEnableP0, 0))
+    common::StorePinChangeEdit(dev, prop, pciEnableP7, 7);
   if (EqualsNoCase(group, "A/D convertor")) {
     if (is("Use or not")) adcUse = on;
     else if (is("Interrupt")) adcInterrupt = on;
@@ -470,18 +452,8 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
       SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
     } else if (EqualsNoCase(name, "I/O ports")) {
       dev.RefreshIoPortProperties(grid);
-      for (int p = 0; p < g->GetSubItemsCount(); ++p) {
-        CGridProperty* port = g->GetSubItem(p);
-        for (int s = 0; s < port->GetSubItemsCount(); ++s) {
-          CGridProperty* pinGroup = port->GetSubItem(s);
-          CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
-          if (!item) continue;
-          const int portBit = dev.GetPortBit(PinOfGroup(pinGroup->GetName()));
-          if (portBit < 0) continue;
-          const int mask = (portBit >> 4) == 7 ? pciEnableP7 : pciEnableP0;
-          ShowOption(item, (mask >> (portBit & 7)) & 1);
-        }
-      }
+      common::ShowPinChangeItems(dev, grid, pciEnableP0, 0);
+      common::ShowPinChangeItems(dev, grid, pciEnableP7, 7);
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
