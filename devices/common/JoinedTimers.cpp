@@ -171,6 +171,34 @@ void WritePairTimerRecords(std::span<const JoinedTimer> timers, CDataWriter* out
   }
 }
 
+void AddPairTimerItems(CDev_Parent& dev, CGridProperty* g, const JoinedTimer& t, const PairTimerItems& items) {
+  static const char* const kInputs[][2] = {{"Clock", "External"}, {"Clock", "Timer0 input"}, {"Clock", "Carrier"}};
+  static const char* const kInputHelps[] = {"One of: clock or external input", "One of: clock or Timer0 input",
+                                            "One of: clock or Carrier input"};
+  const int input = static_cast<int>(items.input);
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  if (items.pwm)
+    dev.AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
+  else
+    dev.AddComboProperty(g, t.function, std::span(kFunction, 2), "Function", "One of: Timer or Capture");
+  if (items.bitCountHelp) dev.AddComboProperty(g, t.bit16 ? 1 : 0, kBitCount, "bit count", items.bitCountHelp);
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputs[input], "input source", kInputHelps[input]);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), items.periodHelp);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt(items.tdrFormat, t.captureCount), "Specifies the TDR (CDR) register value");
+  if (!items.pwm) return;
+  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), kDutyHelp);
+}
+
+void PreparePairTimers(std::span<JoinedTimer> timers) {
+  for (JoinedTimer& t : timers) {
+    if (!(t.periodMs >= kJoinedTimerRefreshFloor)) t.periodMs = kJoinedTimerRefreshFloor;
+    if (t.function == 2) t.externalInput = false;
+  }
+}
+
 void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers timers, const JoinedTimersPart& part) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   if (!g) return;

@@ -43,12 +43,7 @@ const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
 const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction2[] = {"Timer", "Capture"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kBitCount[] = {"8bit", "16bit"};
-const char* const kInputExternal[] = {"Clock", "External"};
-const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
-const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kPeriodHelp = "Specifies the timer or PWM period";
 
 // Dividers by clock-select code.
 const int kTimer0Dividers[] = {2, 4, 16, 64, 256, 1024, 4096};
@@ -304,8 +299,11 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(dev, AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(dev, AddCollapsedSubGroup(g, "Timer1"));
-  for (int n = 2; n <= 5; ++n) BuildTimerChannelProperties(dev, n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
+  common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, "Timer1"), timer[1],
+                            {true, nullptr, common::PairTimerInput::Timer0, kPeriodHelp, "0x%02X"});
+  for (int n = 2; n <= 5; ++n)
+    common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
+                              {true, nullptr, common::PairTimerInput::External, kPeriodHelp, "0x%04X"});
 
   BuildUsartGroup(dev, grid, uart);
 
@@ -315,44 +313,9 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
   const common::JoinedTimer& t = timer[0];
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction2, "Function", "One of: Timer or Capture");
-  dev.AddComboProperty(g, t.bit16 ? 1 : 0, kBitCount, "bit count", t_.timer0BitCountHelp);
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExternal, "input source",
-                                "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), t_.timer0PeriodHelp);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt(t_.timer0WideTdr && t.bit16 ? "0x%04X" : "0x%02X", t.captureCount),
-                  "Specifies the TDR (CDR) register value");
-}
-
-void Quist01Family::BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g) {
-  const common::JoinedTimer& t = timer[1];
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputTimer0, "input source",
-                                "One of: clock or Timer0 input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.captureCount), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void Quist01Family::BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g) {
-  const common::JoinedTimer& t = timer[n];
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExternal, "input source",
-                                "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddPairTimerItems(dev, g, t,
+                            {false, t_.timer0BitCountHelp, common::PairTimerInput::External, t_.timer0PeriodHelp,
+                             t_.timer0WideTdr && t.bit16 ? "0x%04X" : "0x%02X"});
 }
 
 // ---- Edits -------------------------------------------------------------------------------
@@ -424,16 +387,10 @@ void Quist01Family::Compute(double fx) {
   if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
   BestFitScl(fx);
-  for (int n = 0; n < 6; ++n) {
-    common::JoinedTimer& t = timer[n];
-    // Below the stand-in a period kept for a counted input would not survive the file's six
-    // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
-    if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
-    if (n == 0) BestFitTimer0(fx);
-    else if (n == 1) BestFitTimer1(fx);
-    else BestFitTimer(fx, n);
-  }
+  common::PreparePairTimers(timer);
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  for (int n = 2; n < 6; ++n) BestFitTimer(fx, n);
   // A 16-bit Timer0 takes Timer1 as its high byte.
   if (timer[0].use && timer[0].bit16) timer[1].use = false;
   for (int n = 0; n < 4; ++n) BestFitBaud(fx, n);

@@ -143,8 +143,6 @@ class Quist01Family {
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* g, int n);
   void BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g);
-  void BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g);
-  void BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g);
 
   // The lines of "void port_init()" after its opening comment.
   void EmitPortInitBody(CDev_Parent& dev) const;

@@ -22,13 +22,7 @@ const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kTrigger[] = {"Low", "High"};
 const char* const kDataClock[] = {"fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256", "fx/512", "Carrier"};
-const char* const kFunction2[] = {"Timer", "Capture"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kBitCount[] = {"8bit", "16bit"};
-const char* const kInputExternal[] = {"Clock", "External"};
-const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
-const char* const kInputCarrier[] = {"Clock", "Carrier"};
-const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kPeriodHelp = "Specifies the timer or PWM period";
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
@@ -239,29 +233,12 @@ bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
   for (int n = 0; n < 4; ++n) {
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     const common::JoinedTimer& t = tmr[n];
-    const bool pwm = n == 1 || n == 3;
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    if (pwm)
-      AddComboProperty(s, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-    else
-      AddComboProperty(s, t.function, kFunction2, "Function", "One of: Timer or Capture");
-    if (n == 0) {
-      AddComboProperty(s, t.bit16 ? 1 : 0, kBitCount, "bit count", "One of: 8bit or 16bit");
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInputExternal, "input source", "One of: clock or external input");
-    } else if (n == 1) {
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInputTimer0, "input source", "One of: clock or Timer0 input");
-    } else {
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInputCarrier, "input source", "One of: clock or Carrier input");
-    }
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    const char* tdr = n == 1 ? "0x%02X" : (n == 0 && !t.bit16) ? "0x%02X" : "0x%04X";
-    AddTextProperty(s, "TDR (CDR)", Fmt(tdr, t.captureCount), "Specifies the TDR (CDR) register value");
-    if (pwm) {
-      AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    }
+    const common::PairTimerItems items[] = {
+        {false, "One of: 8bit or 16bit", common::PairTimerInput::External, kPeriodHelp, t.bit16 ? "0x%04X" : "0x%02X"},
+        {true, nullptr, common::PairTimerInput::Timer0, kPeriodHelp, "0x%02X"},
+        {false, nullptr, common::PairTimerInput::Carrier, kPeriodHelp, "0x%04X"},
+        {true, nullptr, common::PairTimerInput::Carrier, kPeriodHelp, "0x%04X"}};
+    common::AddPairTimerItems(*this, s, t, items[n]);
   }
 
   g = AddCollapsedGroup(grid, "UART interface");
@@ -359,19 +336,11 @@ void CDev_Rusko01::ComputeSettings() {
   BestFitBit(fx);
   BestFitCarrier(fx);
   // Timer0 first: Timer1 on "Timer0 input" counts with Timer0's prescaler.
-  for (int n = 0; n < 4; ++n) {
-    common::JoinedTimer& t = tmr[n];
-    // Below the stand-in a period kept for a counted input would not survive the file's six
-    // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
-    if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
-    switch (n) {
-      case 0: BestFitTimer0(fx); break;
-      case 1: BestFitTimer1(fx); break;
-      case 2: BestFitTimer2(fx); break;
-      default: BestFitTimer3(fx); break;
-    }
-  }
+  common::PreparePairTimers(tmr);
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitTimer2(fx);
+  BestFitTimer3(fx);
   // A 16-bit Timer0 takes Timer1 as its high byte.
   if (tmr[0].use && tmr[0].bit16) tmr[1].use = false;
   BestFitBaud(fx);
