@@ -23,8 +23,6 @@ const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edg
 const char* const kTrigger[] = {"Low", "High"};
 const char* const kDataClock[] = {"fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256", "fx/512", "Carrier"};
 const char* const kPeriodHelp = "Specifies the timer or PWM period";
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 // Prescalers by clock-select code.
 const int kBitPrescalers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
@@ -79,12 +77,7 @@ void CDev_Rusko01::InitDefaults() {
     tmr[n] = common::JoinedTimer{};
     tmr[n].bit16 = n >= 2;
   }
-  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudDivider = uartDoubleSpeed = 0;
+  uart = common::UctrlUart{};
   wdt = early::WdtCount{};
   pciMask = 0;
   for (int& b : bpc) b = 0;
@@ -135,13 +128,7 @@ bool CDev_Rusko01::LoadProject() {
     }
     static constexpr int kFunctionCounts[] = {2, 3, 2, 3};
     common::ReadPairTimerRecords(tmr, kFunctionCounts, in);
-    if (auto rest = in->FindFirst("UART")) {
-      ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-                 {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
-      uartParity = ClampIndex(uartParity, 3, 0);
-      if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-      if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
-    }
+    uart.Read(in, false);
     wdt.Read(in);
     common::ReadPinChangeRecord(pciMask, in);
     in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
@@ -160,8 +147,7 @@ bool CDev_Rusko01::SaveProject() {
     out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
     out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
     common::WritePairTimerRecords(tmr, out);
-    out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
-                uartParity, uartDataBits, uartStopBits);
+    uart.Write(out);
     wdt.Write(out);
     common::WritePinChangeRecord(pciMask, out);
     for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
@@ -241,17 +227,7 @@ bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
     common::AddPairTimerItems(*this, s, t, items[n]);
   }
 
-  g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddComboProperty(g, uartSync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
+  uart.Build(*this, grid, "%.6lf");
 
   wdt.Build(*this, grid);
   return true;
@@ -309,14 +285,14 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
   }
   if (StartsWithNoCase(group, "UART")) {
     int count = 0;
-    if (is("Use or not")) uartUse = on;
-    else if (is("Rx interrupt")) uartRxInterrupt = on;
-    else if (is("Tx interrupt")) uartTxInterrupt = on;
-    else if (is("Operation")) uartSync = on;
-    else if (is("Baudrate") && readReal()) uartBaud = v;
-    else if (is("Parity")) uartParity = k;
-    else if (is("Data bit count") && ReadItemInt(prop, count)) uartDataBits = ClampInt(count, 5, 9);
-    else if (is("Stop bit count") && ReadItemInt(prop, count)) uartStopBits = ClampInt(count, 1, 2);
+    if (is("Use or not")) uart.use = on;
+    else if (is("Rx interrupt")) uart.rxInterrupt = on;
+    else if (is("Tx interrupt")) uart.txInterrupt = on;
+    else if (is("Operation")) uart.sync = on;
+    else if (is("Baudrate") && readReal()) uart.baud = v;
+    else if (is("Parity")) uart.parity = k;
+    else if (is("Data bit count") && ReadItemInt(prop, count)) uart.dataBits = ClampInt(count, 5, 9);
+    else if (is("Stop bit count") && ReadItemInt(prop, count)) uart.stopBits = ClampInt(count, 1, 2);
   }
   wdt.Store(prop);
   RefreshAll();
@@ -384,8 +360,7 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
       }
     } else if (StartsWithNoCase(name, "UART")) {
-      ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
-      SetItemText(g, 4, Fmt("%.6lf", uartBaud));
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       wdt.Show(g);
     }
@@ -473,10 +448,10 @@ void CDev_Rusko01::BestFitTimer3(double fx) {
 void CDev_Rusko01::BestFitBaud(double fx) {
   // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
   // search would reach UCTRL2 and be lost on reopening.
-  common::UartFit r = uartSync ? common::FitUartSync(fx, uartBaud) : common::FitUartAsync(fx, uartBaud);
-  uartBaudDivider = r.value;
-  uartDoubleSpeed = r.doubleSpeed;
-  uartBaud = r.baud;
+  common::UartFit r = uart.sync ? common::FitUartSync(fx, uart.baud) : common::FitUartAsync(fx, uart.baud);
+  uart.baudValue = r.value;
+  uart.doubleSpeed = r.doubleSpeed;
+  uart.baud = r.baud;
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -689,31 +664,29 @@ void CDev_Rusko01::EmitTimer3Init() {
 }
 
 void CDev_Rusko01::EmitUARTInit() {
-  if (!uartUse) return;
+  if (!uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
-                  common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
-              h, nullptr);
+  AddCodeLine(uart.Summary(), h, nullptr);
   // The part's UART pins carry these names in its pin list.
   if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
   if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
   early::UsartChannel u;
-  u.sync = uartSync;
-  u.parity = uartParity;
-  u.dataBits = uartDataBits;
-  u.stopBits = uartStopBits;
-  u.rxInterrupt = uartRxInterrupt;
-  u.txInterrupt = uartTxInterrupt;
-  u.doubleSpeed = uartDoubleSpeed;
-  u.baudDivider = uartBaudDivider;
+  u.sync = uart.sync;
+  u.parity = uart.parity;
+  u.dataBits = uart.dataBits;
+  u.stopBits = uart.stopBits;
+  u.rxInterrupt = uart.rxInterrupt;
+  u.txInterrupt = uart.txInterrupt;
+  u.doubleSpeed = uart.doubleSpeed;
+  u.baudDivider = uart.baudValue;
   early::EmitUsartRegisterLines(h, u, "UART", "");
   int ie = 0;
-  if (uartRxInterrupt) {
+  if (uart.rxInterrupt) {
     EmitInterruptRoutine(kVecUartRx);
     ie |= 0x08;
   }
-  if (uartTxInterrupt) {
+  if (uart.txInterrupt) {
     EmitInterruptRoutine(kVecUartTx);
     ie |= 0x10;
   }

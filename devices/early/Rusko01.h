@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
@@ -64,16 +65,7 @@ class CDev_Rusko01 : public CDev_Parent {
 
   common::JoinedTimer tmr[4];
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSync = false;
-  double uartBaud = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudDivider = 0;
-  int uartDoubleSpeed = 0;
+  common::UctrlUart uart;
 
   early::WdtCount wdt;
 

@@ -26,8 +26,8 @@ TEST(Rusko01Compile, DefaultsAndTestedConfigurations) {
     d.tmr[n].use = d.tmr[n].interrupt = true;
     d.tmr[n].function = (n == 1 || n == 3) ? 2 : 1;
   }
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
   d.wdt.use = true;
   d.pciMask = 0x81;
   d.bpc[2] = 0x0F;
