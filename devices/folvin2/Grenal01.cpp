@@ -3,13 +3,9 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/BitBuzzerAdcGroups.h"
-#include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/RcOrExternalClock.h"
-#include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
-#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/common/WatchCountTimer.h"
 #include "framework/DeviceKit.h"
@@ -70,9 +66,7 @@ void CDev_Grenal01::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitSource = 0;
   bitPeriodIndex = 5;
-  buzzerUse = false;
-  buzzerFreqHz = 0.0;
-  buzzerCount = buzzerDividerIndex = buzzerPrescalerIndex = 0;
+  buzzer = common::BuzzerPairBlock{};
   for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
   spi = common::PinEnableSpi{};
@@ -105,7 +99,7 @@ bool CDev_Grenal01::LoadProject() {
     if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %d", {bitUse, bitInterrupt, bitSource, bitPeriodIndex});
     bitSource = ClampIndex(bitSource, 2, 0);
     bitPeriodIndex = ClampIndex(bitPeriodIndex, 8, 5);
-    common::ReadBuzzerRecord(in, buzzerUse, buzzerFreqHz);
+    buzzer.Read(in);
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     common::ReadI2cRecord(i2c, in);
     common::ReadPinEnableSpi(spi, in);
@@ -126,7 +120,7 @@ bool CDev_Grenal01::SaveProject() {
     common::WriteAnalogComparator(acomp, out);
     common::WriteAdcm2Converter(adc, out, kAdc);
     out->Printf("BIT %d %d %d %d\n", bitUse, bitInterrupt, bitSource, bitPeriodIndex);
-    common::WriteBuzzerRecord(out, buzzerUse, buzzerFreqHz);
+    buzzer.Write(out);
     common::WriteDetectionInputs(out, "EXTINT", extInt);
     common::WriteI2cRecord(i2c, out);
     common::WritePinEnableSpi(spi, out);
@@ -177,7 +171,7 @@ bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddComboProperty(g, bitSource & 1, kBitSource, "Source", "One of: IRC 1MHz or 16MHz");
   AddComboProperty(g, bitPeriodIndex & 7, kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-  common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFreqHz);
+  buzzer.Build(*this, grid);
   g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 8; ++n) {
     std::string name = Fmt("INT%d", n);
@@ -210,7 +204,6 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
-  double real = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcOrExternalClockEdit(*this, prop, kClock);
@@ -226,8 +219,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Source")) bitSource = index;
     else if (IsNamed(prop, "Period (ms)")) bitPeriodIndex = index;
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzzerUse = on;
-    else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
+    buzzer.Store(prop);
   } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 8) >= 0) {
     common::StoreDetectionEdit(extInt[ChannelDigit(group, 3, 8)], prop);
   } else if (EqualsNoCase(group, "I2C interface")) {
@@ -274,7 +266,7 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
     if (EqualsNoCase(name, "System clock")) {
       common::ShowRcOrExternalClockGroup(*this, g, kClock);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "SPI")) {
@@ -296,15 +288,7 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
 
 // ---- Searches -----------------------------------------------------------------------------
 
-void CDev_Grenal01::BestFitBuzzer(double fx) {
-  // Searched again from its own result, so the next refresh finds the same registers.
-  common::BuzzerPairFit r =
-      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 8); }, buzzerFreqHz);
-  buzzerCount = r.count;
-  buzzerDividerIndex = r.countHigh;
-  buzzerPrescalerIndex = r.clockIndex;
-  buzzerFreqHz = r.frequency;
-}
+void CDev_Grenal01::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
 
 void CDev_Grenal01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
 
@@ -367,7 +351,7 @@ bool CDev_Grenal01::GenerateCode() {
     AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", (bitPeriodIndex & 7) | (bitSource != 0 ? 0x10 : 0)));
     if (bitInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BIT interrupt");
   }
-  EmitBUZInit();
+  buzzer.Emit(*this);
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
@@ -424,21 +408,6 @@ void CDev_Grenal01::EmitClockInit() {
   const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
                                            : common::CodeLine{Fmt("SCCR = 0x%02X;", kSccr[mode]), "Internal clock"}};
   common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, {"IE3", 0x10, 22}, sccr);
-}
-
-void CDev_Grenal01::EmitBUZInit() {
-  if (!buzzerUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzerFreqHz), h, nullptr);
-  const int control = ((buzzerPrescalerIndex & 0x7F) << 1) | (FindPinBySelectedFunction("BUZ") >= 1 ? 0x80 : 0x00);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", control & 0xFF));
-  AddCodeLine("count value", h,
-              Fmt("BUZDR = 0x%02X;", ((buzzerDividerIndex << 6) | (buzzerCount & 0x3F)) & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
 }
 
 void CDev_Grenal01::EmitExINTInit() {

@@ -7,6 +7,7 @@
 
 #include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
+#include "devices/common/BuzzerPairBlock.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/JoinedTimers.h"
@@ -49,11 +50,7 @@ class CDev_Grenal01 : public CDev_Parent {
   int bitSource = 0;       // IRC 1 MHz, IRC 16 MHz
   int bitPeriodIndex = 5;  // 0.512 .. 65.536 ms
 
-  bool buzzerUse = false;
-  double buzzerFreqHz = 0.0;
-  int buzzerCount = 0;
-  int buzzerDividerIndex = 0;
-  int buzzerPrescalerIndex = 0;
+  common::BuzzerPairBlock buzzer;
 
   common::DetectionInput extInt[8];
   common::I2cSettings i2c;
@@ -78,7 +75,6 @@ class CDev_Grenal01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitBUZInit();
   void EmitExINTInit();
   void EmitUARTInit();
   void EmitWDTInit();

@@ -21,8 +21,8 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
   d.adc.use = d.adc.interrupt = d.adc.muxOut = true;
   d.adc.trigger = 8;
   d.bitUse = d.bitInterrupt = true;
-  d.buzzerUse = true;
-  d.buzzerFreqHz = 2000;
+  d.buzzer.use = true;
+  d.buzzer.frequencyHz = 2000;
   for (int n = 0; n < 8; ++n) d.extInt[n] = {true, true, n % 6};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.spi.use = d.spi.interrupt = d.spi.master = d.spi.ssPin = d.spi.tx = d.spi.rx = true;

@@ -239,12 +239,12 @@ TEST_F(Grenal01Test, SearchResultsTable) {
                  {16e6, 0.0, 7, 3, 63, 16e6 / 1048576},
                  {16e6, 1e9, 0, 0, 0, 1e6}};
   for (const Buzz& b : buzzers) {
-    dev().buzzerFreqHz = b.request;
+    dev().buzzer.frequencyHz = b.request;
     dev().BestFitBuzzer(b.fx);
-    EXPECT_EQ(dev().buzzerPrescalerIndex, b.prescaler) << b.request;
-    EXPECT_EQ(dev().buzzerDividerIndex, b.divider) << b.request;
-    EXPECT_EQ(dev().buzzerCount, b.count) << b.request;
-    EXPECT_DOUBLE_EQ(dev().buzzerFreqHz, b.achieved) << b.request;
+    EXPECT_EQ(dev().buzzer.prescaler, b.prescaler) << b.request;
+    EXPECT_EQ(dev().buzzer.divider, b.divider) << b.request;
+    EXPECT_EQ(dev().buzzer.count, b.count) << b.request;
+    EXPECT_DOUBLE_EQ(dev().buzzer.frequencyHz, b.achieved) << b.request;
   }
   // SCL.
   struct Scl {
@@ -615,8 +615,8 @@ TEST_F(Grenal01Test, SystemBlocksCode) {
   dev().wt.period = 3;
   dev().wt.clockSource = 3;
   dev().wt.count = 0x20;
-  dev().buzzerUse = true;
-  dev().buzzerFreqHz = 2000.0;
+  dev().buzzer.use = true;
+  dev().buzzer.frequencyHz = 2000.0;
   Select("BUZ");
   f.Refresh();
 
