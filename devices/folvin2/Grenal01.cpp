@@ -6,7 +6,6 @@
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Stop1ClockSwitch.h"
-#include "devices/common/UnlockKeys.h"
 #include "devices/common/WatchCountTimer.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -22,9 +21,6 @@ const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "A
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kBitSource[] = {"IRC 1MHz", "IRC 16MHz"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWdtWindow[] = {"50%", "75%", "100%"};
-const char* const kWdtOverflow[] = {"0.0164", "0.0328", "0.0655", "0.1311", "0.5243", "2.0972", "4.1943", "16.7772"};
 
 // Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
 const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0",
@@ -72,8 +68,7 @@ void CDev_Grenal01::InitDefaults() {
   spi = common::PinEnableSpi{};
   common::InitJoinedTimers(timer);
   for (auto& u : uart) u = common::UctrlUart{};
-  wdtUse = wdtInterrupt = wdtRcInStop = false;
-  wdtWindowIndex = wdtOverflowIndex = 0;
+  wdt = common::WindowWdt{};
   wt = common::WatchCountTimer{};
   pciMask = 0;
 }
@@ -105,10 +100,7 @@ bool CDev_Grenal01::LoadProject() {
     common::ReadPinEnableSpi(spi, in);
     common::ReadJoinedTimers(timer, in, kTimers);
     ReadUarts(in);
-    if (auto rest = in->FindFirst("WDT"))
-      ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowIndex, wdtOverflowIndex});
-    wdtWindowIndex = ClampIndex(wdtWindowIndex, 3, 0);
-    wdtOverflowIndex = ClampIndex(wdtOverflowIndex, 8, 0);
+    wdt.Read(in);
     wt.Read(in);
     common::ReadPinChangeRecord(pciMask, in);
     return true;
@@ -130,7 +122,7 @@ bool CDev_Grenal01::SaveProject() {
       out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud,
                   u.parity, u.dataBits, u.stopBits);
     }
-    out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowIndex, wdtOverflowIndex);
+    wdt.Write(out);
     wt.Write(out);
     common::WritePinChangeRecord(pciMask, out);
     return true;
@@ -186,13 +178,7 @@ bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
     if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
     uart[n].AddItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), "%.6lf");
   }
-  g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddEnableProperty("Interrupt", g, wdtInterrupt);
-  AddComboProperty(g, wdtRcInStop ? 1 : 0, kWdtRc, "WDTRC on Stop/Idle mode",
-                   "One of: 0(window open 100%) or 1(by window open period)");
-  AddComboProperty(g, ClampIndex(wdtWindowIndex, 3, 0), kWdtWindow, "Window open", "One of: 50%, 75%, 100%");
-  AddComboProperty(g, ClampIndex(wdtOverflowIndex, 8, 0), kWdtOverflow, "Overflow (sec)", "One of: time table");
+  wdt.Build(*this, grid);
   wt.Build(*this, grid);
   return true;
 }
@@ -233,11 +219,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) u.use = on;
     else u.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) wdtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wdtInterrupt = on;
-    else if (IsNamed(prop, "WDTRC on Stop/Idle mode")) wdtRcInStop = on;
-    else if (IsNamed(prop, "Window open")) wdtWindowIndex = index;
-    else if (IsNamed(prop, "Overflow (sec)")) wdtOverflowIndex = index;
+    wdt.Store(prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
     wt.Store(prop);
   }
@@ -360,7 +342,7 @@ bool CDev_Grenal01::GenerateCode() {
     if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
   common::EmitJoinedTimers(*this, timer, captureArmed, kTimers);
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, {"IE3", 0x08, 21});
   wt.Emit(*this, {"IE3", 0x04, 20});
   return true;
 }
@@ -488,16 +470,5 @@ void CDev_Grenal01::EmitUARTInit() {
     AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", mask));
   }
   common::EmitChannelUartReadWrite((uart[0].use ? 1 : 0) | (uart[1].use ? 2 : 0), common::kUartNumberInfixes);
-}
-
-void CDev_Grenal01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  const int cr = (wdtInterrupt ? 0xC0 : 0x80) | (wdtRcInStop ? 0x20 : 0) | ((wdtWindowIndex & 3) << 3) |
-                 (wdtOverflowIndex & 7);
-  AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
-  AddCodeLine("WDT clear & run", h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun));
-  if (wdtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x08, 21}, "Enable WDT interrupt");
 }
 

@@ -16,6 +16,7 @@
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
 #include "devices/common/WatchCountTimer.h"
+#include "devices/common/WindowWdt.h"
 #include "framework/Device.h"
 
 class CDev_Grenal01 : public CDev_Parent {
@@ -60,11 +61,7 @@ class CDev_Grenal01 : public CDev_Parent {
   common::JoinedTimer timer[5];
   common::UctrlUart uart[2];
 
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRcInStop = false;
-  int wdtWindowIndex = 0;    // 50 %, 75 %, 100 %
-  int wdtOverflowIndex = 0;  // 0.0164 .. 16.7772 s
+  common::WindowWdt wdt;
 
   common::WatchCountTimer wt;
 
@@ -77,7 +74,6 @@ class CDev_Grenal01 : public CDev_Parent {
   void EmitClockInit();
   void EmitExINTInit();
   void EmitUARTInit();
-  void EmitWDTInit();
 
  private:
   // Every "UART%d" line names its channel; a line for a channel beyond the two is passed over.

@@ -40,7 +40,7 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
     u.dataBits = 9;
   }
   d.uart[1].sync = true;
-  d.wdtUse = d.wdtInterrupt = true;
+  d.wdt.use = d.wdt.interrupt = true;
   d.wt.use = d.wt.interrupt = true;
   d.pciMask = 0x81;
   f.Refresh();

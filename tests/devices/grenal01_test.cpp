@@ -124,8 +124,8 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_FALSE(dev().i2c.i2cUse);  // the last I2C line wins
   EXPECT_EQ(dev().i2c.i2cAddress0, 0xA0);
   EXPECT_DOUBLE_EQ(dev().i2c.i2cSclFrequency, 30000.0);
-  EXPECT_TRUE(dev().wdtUse);  // the first WDT line wins
-  EXPECT_EQ(dev().wdtOverflowIndex, 5);
+  EXPECT_TRUE(dev().wdt.use);  // the first WDT line wins
+  EXPECT_EQ(dev().wdt.overflow, 5);
   EXPECT_TRUE(dev().wt.use);  // "WDT" is no "WT" line
   EXPECT_EQ(dev().wt.period, 0);
   EXPECT_EQ(dev().wt.clockSource, 3);
@@ -608,9 +608,9 @@ TEST_F(Grenal01Test, SystemBlocksCode) {
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitSource = 1;
   dev().bitPeriodIndex = 2;
-  dev().wdtUse = dev().wdtInterrupt = dev().wdtRcInStop = true;
-  dev().wdtWindowIndex = 1;
-  dev().wdtOverflowIndex = 5;
+  dev().wdt.use = dev().wdt.interrupt = dev().wdt.rcInStop = true;
+  dev().wdt.window = 1;
+  dev().wdt.overflow = 5;
   dev().wt.use = dev().wt.interrupt = true;
   dev().wt.period = 3;
   dev().wt.clockSource = 3;
