@@ -1,5 +1,6 @@
 #include "devices/early/ExtInts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "framework/Device.h"
@@ -57,21 +58,28 @@ bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, c
   return true;
 }
 
-void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
-                         const ExtIntEnables& enables) {
+bool OpenExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints) {
   bool any = false;
   for (const auto& e : ints) any = any || e.use;
-  if (!any) return;
+  if (!any) return false;
+  OpenInitFunction(FuncHeader("void ExINT_init()"), "initialize external interrupt");
+  for (size_t n = 0; n < ints.size(); ++n) {
+    const std::string pin = Fmt("INT%d", static_cast<int>(n));
+    if (ints[n].use && dev.FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+  }
+  return true;
+}
+
+void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
+                         const ExtIntEnables& enables) {
+  if (!OpenExtIntInit(dev, ints.first(std::min<size_t>(ints.size(), 8)))) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
   int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0, ie5 = 0;
   for (int n = 0; n < static_cast<int>(ints.size()) && n < 8; ++n) {
     const ExtIntSetting& e = ints[static_cast<size_t>(n)];
     if (!e.use) continue;
     const int m = 1 << n;
-    const std::string pin = Fmt("INT%d", n);
-    if (dev.FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
     enab |= m;
     const int d = e.detection;
     if (sixDetections) {

@@ -526,18 +526,12 @@ void CDev_Rusko01::EmitBITInit() {
 }
 
 void CDev_Rusko01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!early::OpenExtIntInit(*this, extInt)) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
   int edge = 0, pola = 0, ie = 0, enab = 0;
   for (int n = 0; n < 4; ++n) {
     const extIntSetting& e = extInt[n];
     if (!e.use) continue;
-    const std::string pin = Fmt("INT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
     enab |= 1 << n;
     if (e.detection > 1) edge |= 3 << (2 * n);
     if (e.detection & 1) pola |= 1 << n;

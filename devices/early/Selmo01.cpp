@@ -331,19 +331,13 @@ void CDev_Selmo01::EmitClockInit() {
 }
 
 void CDev_Selmo01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!early::OpenExtIntInit(*this, extInt)) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
   int edge = 0, pola = 0, both = 0, enab = 0, ie = 0, ie4 = 0;
   for (int n = 0; n < 5; ++n) {
     const extIntSetting& e = extInt[n];
     if (!e.use) continue;
     const int bit = 1 << n;
-    const std::string pin = Fmt("INT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
     enab |= bit;
     const int d = e.detection;
     if (d > 2) edge |= bit;
