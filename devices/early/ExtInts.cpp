@@ -58,17 +58,28 @@ bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, c
   return true;
 }
 
-bool OpenExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints) {
+bool OpenExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, const char* prefix, const char* function) {
   bool any = false;
   for (const auto& e : ints) any = any || e.use;
   if (!any) return false;
-  OpenInitFunction(FuncHeader("void ExINT_init()"), "initialize external interrupt");
+  OpenInitFunction(FuncHeader(function), "initialize external interrupt");
   for (size_t n = 0; n < ints.size(); ++n) {
-    const std::string pin = Fmt("INT%d", static_cast<int>(n));
+    const std::string pin = Fmt("%s%d", prefix, static_cast<int>(n));
     if (ints[n].use && dev.FindPinBySelectedFunction(pin) < 1)
       AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
   }
   return true;
+}
+
+EdgeMasks EdgeDetectionMasks(std::span<const ExtIntSetting> ints) {
+  EdgeMasks m;
+  for (size_t n = 0; n < ints.size(); ++n) {
+    const ExtIntSetting& e = ints[n];
+    if (!e.use) continue;
+    if (e.detection == 0 || e.detection == 2) m.positive |= 1 << n;
+    if (e.detection == 1 || e.detection == 2) m.negative |= 1 << n;
+  }
+  return m;
 }
 
 void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,

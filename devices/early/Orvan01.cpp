@@ -718,25 +718,13 @@ void CDev_Orvan01::EmitADCInit() {
 }
 
 void CDev_Orvan01::EmitXINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!early::OpenExtIntInit(*this, extInt, "EXT", "void XINT_init()")) return;
   const FuncHeader h("void XINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int positive = 0, negative = 0;
   bool interrupt = false;
-  for (int n = 0; n < 6; ++n) {
-    const extIntSetting& e = extInt[n];
-    if (!e.use) continue;
-    const std::string pin = Fmt("EXT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
-    if (e.detection == 0 || e.detection == 2) positive |= 1 << n;
-    if (e.detection == 1 || e.detection == 2) negative |= 1 << n;
-    interrupt = interrupt || e.interrupt;
-  }
-  AddCodeLine("set positive edge", h, Fmt("XINT_EDGE_P = 0x%02X;", positive));
-  AddCodeLine("set negative edge", h, Fmt("XINT_EDGE_N = 0x%02X;", negative));
+  for (const extIntSetting& e : extInt) interrupt = interrupt || (e.use && e.interrupt);
+  const early::EdgeMasks m = early::EdgeDetectionMasks(extInt);
+  AddCodeLine("set positive edge", h, Fmt("XINT_EDGE_P = 0x%02X;", m.positive));
+  AddCodeLine("set negative edge", h, Fmt("XINT_EDGE_N = 0x%02X;", m.negative));
   if (interrupt) {
     AddCodeLine("clear XINT flags", h, "XINT_SRC = 0x00;");
     EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, kVecXint}, "XINT 5~0");

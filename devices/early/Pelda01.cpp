@@ -485,25 +485,17 @@ void CDev_Pelda01::EmitBODInit() {
 }
 
 void CDev_Pelda01::EmitExINTInit() {
-  if (!extInt[0].use && !extInt[1].use) return;
+  if (!early::OpenExtIntInit(*this, extInt, "EINT")) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int positive = 0, negative = 0, interrupts = 0;
+  int interrupts = 0;
   for (int n = 0; n < 2; ++n) {
-    const extIntSetting& e = extInt[n];
-    if (!e.use) continue;
-    const std::string pin = Fmt("EINT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
-    if (e.detection == 0 || e.detection == 2) positive |= 1 << n;
-    if (e.detection == 1 || e.detection == 2) negative |= 1 << n;
-    if (e.interrupt) {
-      interrupts |= 1 << n;
-      EmitInterruptRoutine(n);
-    }
+    if (!extInt[n].use || !extInt[n].interrupt) continue;
+    interrupts |= 1 << n;
+    EmitInterruptRoutine(n);
   }
-  AddCodeLine("set positive edge", h, Fmt("EIEDGEP = 0x%02X;", positive));
-  AddCodeLine("set negative edge", h, Fmt("EIEDGEN = 0x%02X;", negative));
+  const early::EdgeMasks m = early::EdgeDetectionMasks(extInt);
+  AddCodeLine("set positive edge", h, Fmt("EIEDGEP = 0x%02X;", m.positive));
+  AddCodeLine("set negative edge", h, Fmt("EIEDGEN = 0x%02X;", m.negative));
   if (interrupts) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", interrupts));
 }
 
