@@ -11,6 +11,12 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External"};
 }  // namespace
 
+double RcOrExternalClockHz(const CDev_Parent& dev, const RcOrExternalClockPart& part) {
+  if (dev.clkFlag) return dev.clkFreq;
+  const int n = static_cast<int>(part.rcHz.size());
+  return dev.clkMode >= 0 && dev.clkMode < n ? part.rcHz[static_cast<size_t>(dev.clkMode)] : part.otherIndexHz;
+}
+
 void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcOrExternalClockPart& part) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   if (!g) return;

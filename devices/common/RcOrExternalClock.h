@@ -17,7 +17,13 @@ struct RcOrExternalClockPart {
   double extMaxMHz;     // a typed external clock is kept within 1 MHz .. this
   bool disableUnused;   // the frequency item the source does not use is disabled, not hidden
   bool reshowRcChoice;  // the refresh shows the RC choice again from clkMode
+  // The RC choices' frequencies, and the one an index outside them runs at.
+  std::span<const double> rcHz = {};
+  double otherIndexHz = 0.0;
 };
+
+// The system clock: the external clock, or the RC frequency clkMode chooses.
+double RcOrExternalClockHz(const CDev_Parent& dev, const RcOrExternalClockPart& part);
 
 void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcOrExternalClockPart& part);
 // An edit of one of the group's items; the caller has checked the group.

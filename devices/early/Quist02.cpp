@@ -26,7 +26,8 @@ namespace {
 
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const double kIntFreqHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0};
-const common::RcOrExternalClockPart kClock = {kIntFreq, "One of: 1MHz, 2MHz, 4MHz, 8MHz", 12.0, false, true};
+const common::RcOrExternalClockPart kClock = {kIntFreq, "One of: 1MHz, 2MHz, 4MHz, 8MHz", 12.0, false, true,
+                                              kIntFreqHz, 8000000.0};
 const int kIntSccr[] = {0xE0, 0xC0, 0xA0, 0x80};
 constexpr int kDefaultClkMode = 3;  // 8 MHz, the clock the part starts on
 const char* const kAcompEvent[] = {"reserved", "ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
@@ -127,11 +128,7 @@ void CDev_Quist02::InitVectorTable() {
   AddVector("INT_Ext7()", "External interrupt 7");
 }
 
-double CDev_Quist02::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  if (clkMode >= 0 && clkMode <= 2) return kIntFreqHz[clkMode];
-  return 8000000.0;
-}
+double CDev_Quist02::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Quist02::LoadProject() {
   return LoadWith([this](const CDataReader* in) {

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kIntFreq[] = {"8.0M", "4.0M", "2.0M", "1.0M", "125K"};
 const double kIntFreqHz[] = {8000000.0, 4000000.0, 2000000.0, 1000000.0, 125000.0};
-const common::RcOrExternalClockPart kClock = {kIntFreq, "One of: 8MHz ~ 125KHz", 12.0, true, true};
+const common::RcOrExternalClockPart kClock = {kIntFreq, "One of: 8MHz ~ 125KHz", 12.0, true, true, kIntFreqHz, 8000000.0};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
@@ -84,11 +84,7 @@ void CDev_Selmo01::InitVectorTable() {
   AddVector("INT_Ext4()", "External interrupt 4");
 }
 
-double CDev_Selmo01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  if (clkMode >= 0 && clkMode <= 4) return kIntFreqHz[clkMode];
-  return 8000000.0;
-}
+double CDev_Selmo01::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Selmo01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {

@@ -15,8 +15,9 @@
 
 namespace {
 
+const double kRcHz[] = {2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const common::RcOrExternalClockPart kClock = {common::kRcFrequencies, "One of: 2MHz, 4MHz, 8MHz, 16MHz", 16.0, false,
-                                              false};
+                                              false, kRcHz, 16000000.0};
 const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kBitSource[] = {"IRC 1MHz", "IRC 16MHz"};
@@ -73,15 +74,7 @@ void CDev_Grenal01::InitDefaults() {
   pciMask = 0;
 }
 
-double CDev_Grenal01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  switch (clkMode) {
-    case 0: return 2000000.0;
-    case 1: return 4000000.0;
-    case 2: return 8000000.0;
-    default: return 16000000.0;
-  }
-}
+double CDev_Grenal01::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Grenal01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
