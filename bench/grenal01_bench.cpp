@@ -20,8 +20,8 @@ void BM_RefreshGrenal01(benchmark::State& state) {
     d.timer[n].periodMs = 0.37 + 11.1 * n;
   }
   d.i2c.i2cUse = d.i2c.i2cMaster = true;
-  d.buzzerUse = d.bitUse = d.adc.use = true;
-  d.buzzerFreqHz = 3790.0;
+  d.buzzer.use = d.bitUse = d.adc.use = true;
+  d.buzzer.frequencyHz = 3790.0;
   d.uart[0].use = d.uart[1].use = true;
   for (auto _ : state) {
     f.Refresh();

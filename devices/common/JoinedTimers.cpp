@@ -149,6 +149,56 @@ void WriteJoinedTimers(ConstJoinedTimers timers, CDataWriter* out) {
   }
 }
 
+void ReadPairTimerRecords(std::span<JoinedTimer> timers, std::span<const int> functionCounts, const CDataReader* in) {
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(timers.size())) return;
+    JoinedTimer& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent[0]});
+    t.function = ClampIndex(t.function, functionCounts[n], 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
+  });
+}
+
+void WritePairTimerRecords(std::span<const JoinedTimer> timers, CDataWriter* out) {
+  for (size_t n = 0; n < timers.size(); ++n) {
+    const JoinedTimer& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.bit16,
+                t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
+  }
+}
+
+void AddPairTimerItems(CDev_Parent& dev, CGridProperty* g, const JoinedTimer& t, const PairTimerItems& items) {
+  static const char* const kInputs[][2] = {{"Clock", "External"}, {"Clock", "Timer0 input"}, {"Clock", "Carrier"}};
+  static const char* const kInputHelps[] = {"One of: clock or external input", "One of: clock or Timer0 input",
+                                            "One of: clock or Carrier input"};
+  const int input = static_cast<int>(items.input);
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  if (items.pwm)
+    dev.AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
+  else
+    dev.AddComboProperty(g, t.function, std::span(kFunction, 2), "Function", "One of: Timer or Capture");
+  if (items.bitCountHelp) dev.AddComboProperty(g, t.bit16 ? 1 : 0, kBitCount, "bit count", items.bitCountHelp);
+  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputs[input], "input source", kInputHelps[input]);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), items.periodHelp);
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "TDR (CDR)", Fmt(items.tdrFormat, t.captureCount), "Specifies the TDR (CDR) register value");
+  if (!items.pwm) return;
+  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), kDutyHelp);
+}
+
+void PreparePairTimers(std::span<JoinedTimer> timers) {
+  for (JoinedTimer& t : timers) {
+    if (!(t.periodMs >= kJoinedTimerRefreshFloor)) t.periodMs = kJoinedTimerRefreshFloor;
+    if (t.function == 2) t.externalInput = false;
+  }
+}
+
 void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers timers, const JoinedTimersPart& part) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   if (!g) return;

@@ -59,6 +59,30 @@ void InitJoinedTimers(JoinedTimers timers);
 void ReadJoinedTimers(JoinedTimers timers, const CDataReader* in, const JoinedTimersPart& part);
 void WriteJoinedTimers(ConstJoinedTimers timers, CDataWriter* out);
 
+// The one-duty "TMRn" record of the parts whose timers pair up outside the five-timer set: a line
+// for a timer beyond `functionCounts` is passed over, a function beyond the timer's count of
+// choices is its timer mode, the count is cut to 16 bits and the duty kept within 0..100 %.
+void ReadPairTimerRecords(std::span<JoinedTimer> timers, std::span<const int> functionCounts, const CDataReader* in);
+void WritePairTimerRecords(std::span<const JoinedTimer> timers, CDataWriter* out);
+
+// The items of one timer of the pair-timer parts in its "TimerN" sub-group, the values as they
+// stand: "Use or not", "Interrupt", "Function" (timer and capture, PWM too with `pwm`), "bit
+// count" where `bitCountHelp` is given, "input source" (the clock or `input`), period, frequency,
+// "TDR (CDR)" in `tdrFormat`, and with `pwm` the polarity and the duty.
+enum class PairTimerInput { External, Timer0, Carrier };
+struct PairTimerItems {
+  bool pwm;
+  const char* bitCountHelp;
+  PairTimerInput input;
+  const char* periodHelp;
+  const char* tdrFormat;
+};
+void AddPairTimerItems(CDev_Parent& dev, CGridProperty* g, const JoinedTimer& t, const PairTimerItems& items);
+// Before the pair-timer parts' searches: a period below the refresh stand-in (a period kept for a
+// counted input would not survive the file's six decimals; every search's lower bound lies above
+// it) becomes the stand-in, and a PWM runs from the clock only.
+void PreparePairTimers(std::span<JoinedTimer> timers);
+
 void BuildJoinedTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, JoinedTimers timers, const JoinedTimersPart& part);
 // Takes an edit of one timer's item; "Function" keeps to `functionCount` choices. A typed period
 // is capped at 1000 / floor with `capTypedPeriod`.

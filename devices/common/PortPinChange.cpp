@@ -39,6 +39,10 @@ void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int po
 }
 
 bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask) {
+  return StorePinChangeEdit(dev, prop, mask, -1);
+}
+
+bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask, int port) {
   if (!IsNamed(prop, "Pin change INT.") || !prop->GetParent()) return false;
   const std::string& group = prop->GetParent()->GetName();
   int pin = 0;
@@ -46,12 +50,17 @@ bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& 
   ScanRecord(std::string_view(group).substr(1, 3), "%d", {pin});
   const int bit = dev.GetPortBit(pin);
   if (pin < 1 || pin > dev.pinCount || bit < 0) return true;
+  if (port >= 0 && (bit >> 4) != port) return false;
   const int b = 1 << (bit & 7);
   mask = IsSecondChoice(prop) ? (mask | b) : (mask & ~b);
   return true;
 }
 
 void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask) {
+  ShowPinChangeItems(dev, grid, mask, -1);
+}
+
+void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask, int port) {
   CGridProperty* io = grid ? grid->FindProperty("I/O ports") : nullptr;
   if (!io) return;
   for (int p = 0; p < io->GetSubItemsCount(); ++p) {
@@ -61,7 +70,7 @@ void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask) {
       CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
       if (!item) continue;
       int bit = dev.GetPortBit(PinOfGroup(pinGroup));
-      if (bit >= 0) ShowOption(item, (mask >> (bit & 7)) & 1);
+      if (bit >= 0 && (port < 0 || (bit >> 4) == port)) ShowOption(item, (mask >> (bit & 7)) & 1);
     }
   }
 }

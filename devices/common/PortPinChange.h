@@ -27,8 +27,12 @@ void WritePinChangeRecord(int mask, CDataWriter* out);
 void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int mask);
 // Stores an edit of "Pin change INT." into `mask`; true when the item was one.
 bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask);
+// The same for a part with pin change interrupts on two ports, one mask each: only an item of a
+// pin of `port` is stored into (or shown from) `mask`.
+bool StorePinChangeEdit(const CDev_Parent& dev, const CGridProperty* prop, int& mask, int port);
 // Every "Pin change INT." item of "I/O ports" shows its bit of `mask`.
 void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask);
+void ShowPinChangeItems(const CDev_Parent& dev, CPropertyGrid* grid, int mask, int port);
 // The register and comments of a part's pin-change rows.
 struct PinChangeTexts {
   const char* reg = "PCI";
@@ -36,6 +40,9 @@ struct PinChangeTexts {
   const char* portComment = "enable PCI port";
   const char* enableComment = "enable PCI interrupt";
 };
+// The texts of the parts whose pin-change register names port 0.
+inline constexpr PinChangeTexts kPort0PinChangeTexts = {"PCI0", "Set pin change interrupt 0", "enable PCI port",
+                                                         "enable PCI interrupt 0"};
 // The pin-change rows at the end of "void port_init()" when any pin is enabled.
 void EmitPinChange(CDev_Parent& dev, int mask, IrqEnable irq, const PinChangeTexts& texts = {});
 

@@ -12,12 +12,26 @@
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
+class CDataReader;
+class CDataWriter;
 class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
 
 namespace early {
 
 // "void BIT_init()": BCCR takes `bccr` as it stands; the interrupt enable follows.
 void EmitBitInit(CDev_Parent& dev, int bccr, bool interrupt, IrqEnable irq);
+
+// The basic interval timer whose period is one of eight (0.512 .. 65.536 ms): the record
+// "BIT %d %d %d" (an index outside the eight reads as 16.384 ms, the default), the group
+// "Basic interval timer" and its edits (false when the item is not one of them).
+void ReadBitSelectRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodSelect);
+void WriteBitSelectRecord(CDataWriter* out, bool use, bool interrupt, int periodSelect);
+void BuildBitSelectGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int periodSelect);
+bool StoreBitSelectEdit(const CGridProperty* prop, bool& use, bool& interrupt, int& periodSelect);
+// "void BIT_init()" when used.
+void EmitBitSelectInit(CDev_Parent& dev, bool use, bool interrupt, int periodSelect, IrqEnable irq);
 
 // "void WDT_init()" and "void WDT_clear()" on WDTR/WDTMR. The interrupt is enabled only for the
 // interrupt action: a reset needs none.

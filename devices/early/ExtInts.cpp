@@ -1,5 +1,6 @@
 #include "devices/early/ExtInts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "framework/Device.h"
@@ -29,25 +30,25 @@ void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out) {
 }
 
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
-                      std::span<const char* const> detections) {
+                      std::span<const char* const> detections, const char* prefix, const char* help) {
   if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (size_t n = 0; n < ints.size(); ++n) {
-    const std::string name = Fmt("INT%d", static_cast<int>(n));
+    const std::string name = Fmt("%s%d", prefix, static_cast<int>(n));
     if (dev.FindPinByName(name) < 1) continue;
     CGridProperty* s = AddCollapsedSubGroup(g, name);
     dev.AddUseProperty(s, ints[n].use);
     dev.AddEnableProperty("Interrupt", s, ints[n].interrupt);
     dev.AddComboProperty(s, ClampIndex(ints[n].detection, static_cast<int>(detections.size()), 0), detections,
-                         "Detection", "One of: level or edge");
+                         "Detection", help);
   }
 }
 
-bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop) {
+bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, const char* prefix) {
   if (!prop || !prop->GetParent()) return false;
   const std::string& group = prop->GetParent()->GetName();
-  if (!StartsWithNoCase(group, "INT")) return false;
-  const int n = ChannelDigit(group, 3, static_cast<int>(ints.size()));
+  if (!StartsWithNoCase(group, prefix)) return false;
+  const int n = ChannelDigit(group, std::string_view(prefix).size(), static_cast<int>(ints.size()));
   if (n < 0) return false;
   ExtIntSetting& e = ints[static_cast<size_t>(n)];
   const bool on = IsSecondChoice(prop);
@@ -57,21 +58,39 @@ bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop) {
   return true;
 }
 
-void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
-                         const ExtIntEnables& enables) {
+bool OpenExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, const char* prefix, const char* function) {
   bool any = false;
   for (const auto& e : ints) any = any || e.use;
-  if (!any) return;
+  if (!any) return false;
+  OpenInitFunction(FuncHeader(function), "initialize external interrupt");
+  for (size_t n = 0; n < ints.size(); ++n) {
+    const std::string pin = Fmt("%s%d", prefix, static_cast<int>(n));
+    if (ints[n].use && dev.FindPinBySelectedFunction(pin) < 1)
+      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
+  }
+  return true;
+}
+
+EdgeMasks EdgeDetectionMasks(std::span<const ExtIntSetting> ints) {
+  EdgeMasks m;
+  for (size_t n = 0; n < ints.size(); ++n) {
+    const ExtIntSetting& e = ints[n];
+    if (!e.use) continue;
+    if (e.detection == 0 || e.detection == 2) m.positive |= 1 << n;
+    if (e.detection == 1 || e.detection == 2) m.negative |= 1 << n;
+  }
+  return m;
+}
+
+void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
+                         const ExtIntEnables& enables) {
+  if (!OpenExtIntInit(dev, ints.first(std::min<size_t>(ints.size(), 8)))) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
   int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0, ie5 = 0;
   for (int n = 0; n < static_cast<int>(ints.size()) && n < 8; ++n) {
     const ExtIntSetting& e = ints[static_cast<size_t>(n)];
     if (!e.use) continue;
     const int m = 1 << n;
-    const std::string pin = Fmt("INT%d", n);
-    if (dev.FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
     enab |= m;
     const int d = e.detection;
     if (sixDetections) {

@@ -25,10 +25,24 @@ struct ExtIntSetting {
 void ReadExtIntRecords(std::span<ExtIntSetting> ints, int detections, const CDataReader* in);
 void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out);
 
+// A sub-group per `prefix`<n> pin the package has; `help` describes the detection choices.
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
-                      std::span<const char* const> detections);
-// Stores an edited item of an "INT<n>" sub-group; false when the item is not one of them.
-bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop);
+                      std::span<const char* const> detections, const char* prefix = "INT",
+                      const char* help = "One of: level or edge");
+// Stores an edited item of a `prefix`<n> sub-group; false when the item is not one of them.
+bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, const char* prefix = "INT");
+
+// Opens `function` ("void ExINT_init()") when any of `ints` is used, with a warning for each used
+// `prefix`<n> whose pin function is not selected; false, and nothing written, when none is used.
+bool OpenExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, const char* prefix = "INT",
+                    const char* function = "void ExINT_init()");
+// The positive- and negative-edge masks of the used inputs of the three edge choices (RISING,
+// FALLING, BOTH).
+struct EdgeMasks {
+  int positive = 0;
+  int negative = 0;
+};
+EdgeMasks EdgeDetectionMasks(std::span<const ExtIntSetting> ints);
 
 // "void ExINT_init()" of the eight-interrupt parts. Four detections (level HIGH/LOW, edge
 // RISING/FALLING) set EIEDGE and EIPOLA; six add the "both" choices and EIBOTH. INT0..3 enable

@@ -126,10 +126,7 @@ void CDev_Orvan01::InitDefaults() {
   i2cSclHz = 10000.0;
   i2cLowCount = i2cHighCount = 0;
   i2cDutyTyped = true;
-  spiSlaveUse = spiSlaveInterrupt = false;
-  spiSlaveCon = spiSlaveCon2 = spiSlaveConf = 0;
-  spiMasterUse = spiMasterInterrupt = false;
-  spiMasterCon = spiMasterCon2 = spiMasterConf = 0;
+  spiSlave = spiMaster = SpiPort{};
   for (auto& t : timers) t = timerSetting{};
   wdt = early::WdtPeriodSettings{};
 }
@@ -161,159 +158,178 @@ bool CDev_Orvan01::PinHasFeature(int pin, int feature) {
   return false;
 }
 
+namespace {
+
+// What sets the SPI slave and the SPI master apart.
+struct SpiPortPart {
+  const char* tag;  // record
+  const char* group;
+  std::span<const SpiBitItem> bits;
+  const char* function;
+  const char* comment;
+  const char* prefix;  // of the registers
+  const char* con2Comment;
+  // Lines left for the engineer to complete (code, comment): they depend on the buffers the
+  // application sets up.
+  std::span<const char* const[2]> later;
+  IrqEnable irq;
+  const char* irqComment;
+};
+
+const char* const kSlaveLater[][2] = {
+    {"//SPI_SL_CONF2 = 0xXX;", "debounce time"},         {"//SPI_SL_DPTR_HEAD_L = 0xXX;", "DPTR head low"},
+    {"//SPI_SL_DPTR_HEAD_H = 0xXX;", "DPTR head high"},  {"//SPI_SL_DPTR_BODY_L = 0xXX;", "DPTR body low"},
+    {"//SPI_SL_DPTR_BODY_H = 0xXX;", "DPTR body high"},  {"//SPI_SL_BODY_N = 0xXX;", "slave body number"},
+};
+const char* const kMasterLater[][2] = {
+    {"//SPI_MA_CONF2 = 0xXX;", "inversion(bit4), debounce time"},
+    {"//SPI_MA_CLK_CON = 0xXX;", "clock control"},
+    {"//SPI_MA_DPTR_HEAD_L = 0xXX;", "DPTR head low"},
+    {"//SPI_MA_DPTR_HEAD_H = 0xXX;", "DPTR head high"},
+    {"//SPI_MA_DPTR_BODY_L = 0xXX;", "DPTR body low"},
+    {"//SPI_MA_DPTR_BODY_H = 0xXX;", "DPTR body high"},
+    {"//SPI_MA_DPTR_IADR_L = 0xXX;", "DPTR indirect address low"},
+    {"//SPI_MA_DPTR_IADR_H = 0xXX;", "DPTR indirect address high"},
+    {"//SPI_MA_BODY_N = 0xXX;", "master body number"},
+};
+
+const SpiPortPart kSlave = {"SPIs", "SPI slave", kSlaveBits, "void SPI_slave_init()", "initialize SPI slave interface",
+                            "SPI_SL", "packing mode", kSlaveLater, {"IE", 0x01, kVecSpiSlave},
+                            "Enable SPI slave interrupt"};
+const SpiPortPart kMaster = {"SPIm", "SPI master", kMasterBits, "void SPI_master_init()",
+                             "initialize SPI master interface", "SPI_MA", "memory, packing mode", kMasterLater,
+                             {"IE", 0x02, kVecSpiMaster}, "Enable SPI master interrupt"};
+
+using SpiPort = CDev_Orvan01::SpiPort;
+
+uint8_t& Image(SpiPort& p, SpiImage image) { return image == kCon ? p.con : image == kCon2 ? p.con2 : p.conf; }
+
+void ReadSpiPort(const CDataReader* in, SpiPort& p, const SpiPortPart& part) {
+  in->ForEach(part.tag, [&](std::string_view rest, std::string_view) {
+    int c = p.con, c2 = p.con2, cf = p.conf;
+    ScanRecord(rest, "%d %d %d %d %d", {p.use, p.interrupt, c, c2, cf});
+    p.con = static_cast<uint8_t>(c & 0xFF);
+    p.con2 = static_cast<uint8_t>(c2 & 0xFF);
+    p.conf = static_cast<uint8_t>(cf & 0xFF);
+  });
+}
+
+void WriteSpiPort(CDataWriter* out, const SpiPort& p, const SpiPortPart& part) {
+  out->Printf("%s %d %d %d %d %d\n", part.tag, p.use, p.interrupt, p.con, p.con2, p.conf);
+}
+
+void BuildSpiPort(CDev_Parent& dev, CGridProperty* parent, SpiPort& p, const SpiPortPart& part) {
+  CGridProperty* g = AddCollapsedSubGroup(parent, part.group);
+  dev.AddUseProperty(g, p.use);
+  dev.AddEnableProperty("Interrupt", g, p.interrupt);
+  for (const SpiBitItem& it : part.bits) {
+    const bool on = (Image(p, it.image) >> it.bit) & 1;
+    if (it.kind == BitKind::Enable) {
+      dev.AddEnableProperty(it.name, g, on);
+    } else if (it.kind == BitKind::YesNo) {
+      dev.AddYesNoProperty(it.name, g, on);
+    } else {
+      const char* const options[] = {it.option0, it.option1};
+      dev.AddComboProperty(g, on ? 1 : 0, options, it.name, it.help);
+    }
+  }
+  AddSpinProperty(g, "Header byte count", HeaderByteCount(p.conf), 1, 4, "Specifies the header byte count");
+  AddSpinProperty(g, "Bit length", BitLength(p.conf), 8, 16, "Specifies the bit length");
+}
+
+void StoreSpiPortEdit(SpiPort& p, const SpiPortPart& part, const CGridProperty* prop) {
+  const bool on = IsSecondChoice(prop);
+  int n = 0;
+  if (IsNamed(prop, "Use or not")) {
+    p.use = on;
+  } else if (IsNamed(prop, "Interrupt")) {
+    p.interrupt = on;
+  } else if (IsNamed(prop, "Header byte count")) {
+    if (!ParseLeadingInt(prop->GetValue(), n)) return;
+    if (n < 1 || n > 4) n = 1;
+    p.conf = static_cast<uint8_t>((p.conf & ~0x30) | ((n - 1) << 4));
+  } else if (IsNamed(prop, "Bit length")) {
+    if (!ParseLeadingInt(prop->GetValue(), n)) return;
+    if (n < 8 || n > 16) n = 8;
+    p.conf = static_cast<uint8_t>((p.conf & 0xF0) | (n - 8));
+  } else {
+    for (const SpiBitItem& it : part.bits) {
+      if (!IsNamed(prop, it.name)) continue;
+      uint8_t& image = Image(p, it.image);
+      image = static_cast<uint8_t>(on ? (image | (1 << it.bit)) : (image & ~(1 << it.bit)));
+      return;
+    }
+  }
+}
+
+void EmitSpiPort(CDev_Parent& dev, const SpiPort& p, const SpiPortPart& part) {
+  if (!p.use) return;
+  const FuncHeader h(part.function);
+  OpenInitFunction(h, part.comment);
+  AddCodeLine("control", h, Fmt("%s_CON = 0x%02X;", part.prefix, p.con | 0x01));
+  AddCodeLine(part.con2Comment, h, Fmt("%s_CON2 = 0x%02X;", part.prefix, p.con2));
+  AddCodeLine("configuration", h, Fmt("%s_CONF = 0x%02X;", part.prefix, p.conf));
+  for (const auto& line : part.later) AddCodeLine(line[1], h, line[0]);
+  if (p.interrupt) EmitIrqEnable(dev, h, part.irq, part.irqComment);
+}
+
+}  // namespace
+
 bool CDev_Orvan01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // Only the low two bits choose the oscillator; the clock, the grid and SCCR all read them.
     clkMode &= 3;
-    ReadADC(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadSPIs(in);
-    ReadSPIm(in);
-    ReadTMR(in);
-    return ReadWDT(in);
+    if (auto rest = in->FindFirst("ADC")) {
+      ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount});
+      adcSamplingFreq = ClampIndex(adcSamplingFreq, 5, 0);
+      adcSamplingCount = ClampInt(adcSamplingCount, 3, 15);
+    }
+    early::ReadExtIntRecords(extInt, 3, in);
+    bool found = false;
+    in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+      found = true;
+      ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz});
+    });
+    i2cAddress &= 0xFE;
+    i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+    // A stored duty is one the search wrote back.
+    if (found) i2cDutyTyped = false;
+    ReadSpiPort(in, spiSlave, kSlave);
+    ReadSpiPort(in, spiMaster, kMaster);
+    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+      timerSetting& t = timers[n];
+      ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
+                                                 t.dutyPercent});
+      // Timer0 offers timer and capture, Timer1 timer and PWM; anything else is a plain timer.
+      if (n == 0) {
+        t.function = ClampIndex(t.function, 2, 0);
+        t.trigger = ClampIndex(t.trigger, 2, 0);
+      } else if (t.function != 2) {
+        t.function = 0;
+      }
+      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    });
+    return early::ReadWdtPeriodRecord(wdt, in);
   });
 }
 
 bool CDev_Orvan01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteSPIs(out);
-    WriteSPIm(out);
-    WriteTMR(out);
-    return WriteWDT(out);
-  });
-}
-
-bool CDev_Orvan01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount});
-    adcSamplingFreq = ClampIndex(adcSamplingFreq, 5, 0);
-    adcSamplingCount = ClampInt(adcSamplingCount, 3, 15);
-  }
-  return true;
-}
-
-bool CDev_Orvan01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
-  return true;
-}
-
-bool CDev_Orvan01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Orvan01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Orvan01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  bool found = false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    found = true;
-    ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz});
-  });
-  i2cAddress &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
-  // A stored duty is one the search wrote back.
-  if (found) i2cDutyTyped = false;
-  return true;
-}
-
-bool CDev_Orvan01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz);
-  return true;
-}
-
-namespace {
-
-void ReadSpiRecord(const CDataReader* in, const char* tag, bool& use, bool& interrupt, uint8_t& con, uint8_t& con2,
-                   uint8_t& conf) {
-  in->ForEach(tag, [&](std::string_view rest, std::string_view) {
-    int c = con, c2 = con2, cf = conf;
-    ScanRecord(rest, "%d %d %d %d %d", {use, interrupt, c, c2, cf});
-    con = static_cast<uint8_t>(c & 0xFF);
-    con2 = static_cast<uint8_t>(c2 & 0xFF);
-    conf = static_cast<uint8_t>(cf & 0xFF);
-  });
-}
-
-}  // namespace
-
-bool CDev_Orvan01::ReadSPIs(const CDataReader* in) {
-  if (!in) return false;
-  ReadSpiRecord(in, "SPIs", spiSlaveUse, spiSlaveInterrupt, spiSlaveCon, spiSlaveCon2, spiSlaveConf);
-  return true;
-}
-
-bool CDev_Orvan01::WriteSPIs(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPIs %d %d %d %d %d\n", spiSlaveUse, spiSlaveInterrupt, spiSlaveCon, spiSlaveCon2, spiSlaveConf);
-  return true;
-}
-
-bool CDev_Orvan01::ReadSPIm(const CDataReader* in) {
-  if (!in) return false;
-  ReadSpiRecord(in, "SPIm", spiMasterUse, spiMasterInterrupt, spiMasterCon, spiMasterCon2, spiMasterConf);
-  return true;
-}
-
-bool CDev_Orvan01::WriteSPIm(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPIm %d %d %d %d %d\n", spiMasterUse, spiMasterInterrupt, spiMasterCon, spiMasterCon2, spiMasterConf);
-  return true;
-}
-
-bool CDev_Orvan01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
-                                               t.dutyPercent});
-    // Timer0 offers timer and capture, Timer1 timer and PWM; anything else is a plain timer.
-    if (n == 0) {
-      t.function = ClampIndex(t.function, 2, 0);
-      t.trigger = ClampIndex(t.trigger, 2, 0);
-    } else if (t.function != 2) {
-      t.function = 0;
+    out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
+    early::WriteExtIntRecords(extInt, out);
+    out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz);
+    WriteSpiPort(out, spiSlave, kSlave);
+    WriteSpiPort(out, spiMaster, kMaster);
+    for (int n = 0; n < 2; ++n) {
+      const timerSetting& t = timers[n];
+      out->Printf("TMR%d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
+                  t.dutyPercent);
     }
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    return early::WriteWdtPeriodRecord(wdt, out);
   });
-  return true;
 }
-
-bool CDev_Orvan01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
-                t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Orvan01::ReadWDT(const CDataReader* in) { return early::ReadWdtPeriodRecord(wdt, in); }
-
-bool CDev_Orvan01::WriteWDT(CDataWriter* out) { return early::WriteWdtPeriodRecord(wdt, out); }
 
 // ---- Property groups --------------------------------------------------------------------
 
@@ -325,101 +341,32 @@ bool CDev_Orvan01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Orvan01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Orvan01::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, ClampIndex(adcSamplingFreq, 5, 0), kSamplingFreq, "Sampling Freq.", "One of: fx/4 ~ fx/64");
   AddSpinProperty(g, "Sampling count", adcSamplingCount, 3, 15, "Specifies the sampling ADC clock count");
-  return true;
-}
 
-bool CDev_Orvan01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 6; ++n) {
-    const std::string name = Fmt("EXT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection", "One of: each edges");
-  }
-  return true;
-}
+  early::BuildExtIntGroup(*this, grid, extInt, kDetection, "EXT", "One of: each edges");
 
-bool CDev_Orvan01::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  g = AddCollapsedGroup(grid, "I2C interface");
   AddUseProperty(g, i2cUse);
   AddEnableProperty("Interrupt", g, i2cInterrupt);
   AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
   AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
   AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  return true;
-}
 
-namespace {
+  g = AddCollapsedGroup(grid, "SPI interface");
+  BuildSpiPort(*this, g, spiSlave, kSlave);
+  BuildSpiPort(*this, g, spiMaster, kMaster);
 
-void AddSpiBitItems(CDev_Parent& dev, CGridProperty* g, std::span<const SpiBitItem> items, const uint8_t* images[3]) {
-  for (const SpiBitItem& it : items) {
-    const bool on = (*images[it.image] >> it.bit) & 1;
-    if (it.kind == BitKind::Enable) {
-      dev.AddEnableProperty(it.name, g, on);
-    } else if (it.kind == BitKind::YesNo) {
-      dev.AddYesNoProperty(it.name, g, on);
-    } else {
-      const char* const options[] = {it.option0, it.option1};
-      dev.AddComboProperty(g, on ? 1 : 0, options, it.name, it.help);
-    }
-  }
-  const uint8_t conf = *images[kConf];
-  AddSpinProperty(g, "Header byte count", HeaderByteCount(conf), 1, 4, "Specifies the header byte count");
-  AddSpinProperty(g, "Bit length", BitLength(conf), 8, 16, "Specifies the bit length");
-}
-
-}  // namespace
-
-bool CDev_Orvan01::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  BuildSPISlaveProperties(g);
-  BuildSPIMasterProperties(g);
-  return true;
-}
-
-void CDev_Orvan01::BuildSPISlaveProperties(CGridProperty* parent) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, "SPI slave");
-  AddUseProperty(g, spiSlaveUse);
-  AddEnableProperty("Interrupt", g, spiSlaveInterrupt);
-  const uint8_t* images[3] = {&spiSlaveCon, &spiSlaveCon2, &spiSlaveConf};
-  AddSpiBitItems(*this, g, kSlaveBits, images);
-}
-
-void CDev_Orvan01::BuildSPIMasterProperties(CGridProperty* parent) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, "SPI master");
-  AddUseProperty(g, spiMasterUse);
-  AddEnableProperty("Interrupt", g, spiMasterInterrupt);
-  const uint8_t* images[3] = {&spiMasterCon, &spiMasterCon2, &spiMasterConf};
-  AddSpiBitItems(*this, g, kMasterBits, images);
-}
-
-bool CDev_Orvan01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
   BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+
+  early::BuildWdtPeriodGroup(*this, grid, wdt);
   return true;
 }
 
@@ -444,10 +391,6 @@ void CDev_Orvan01::BuildTimer1Properties(CGridProperty* g) {
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
-bool CDev_Orvan01::BuildWDTProperties(CPropertyGrid* grid) {
-  return early::BuildWdtPeriodGroup(*this, grid, wdt) != nullptr;
-}
-
 // ---- Edits -------------------------------------------------------------------------------
 
 bool CDev_Orvan01::OnPropertyChanged(CGridProperty* prop) {
@@ -470,14 +413,7 @@ bool CDev_Orvan01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Sampling Freq.")) adcSamplingFreq = k;
     else if (is("Sampling count") && ParseLeadingInt(prop->GetValue(), count)) adcSamplingCount = ClampInt(count, 3, 15);
   }
-  if (StartsWithNoCase(group, "EXT")) {
-    const int n = ChannelDigit(group, 3, 6);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
+  early::StoreExtIntEdit(extInt, prop, "EXT");
   if (EqualsNoCase(group, "I2C interface")) {
     int hex = 0;
     if (is("Use or not")) i2cUse = on;
@@ -490,8 +426,8 @@ bool CDev_Orvan01::OnPropertyChanged(CGridProperty* prop) {
       i2cDutyTyped = true;
     }
   }
-  if (EqualsNoCase(group, "SPI slave")) StoreSpiEdit(false, prop);
-  if (EqualsNoCase(group, "SPI master")) StoreSpiEdit(true, prop);
+  if (EqualsNoCase(group, "SPI slave")) StoreSpiPortEdit(spiSlave, kSlave, prop);
+  if (EqualsNoCase(group, "SPI master")) StoreSpiPortEdit(spiMaster, kMaster, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 2);
     if (n >= 0) {
@@ -518,41 +454,6 @@ bool CDev_Orvan01::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "Watch-dog timer")) early::StoreWdtPeriodEdit(wdt, prop);
   RefreshAll();
   return true;
-}
-
-void CDev_Orvan01::StoreSpiEdit(bool master, const CGridProperty* prop) {
-  uint8_t* images[3] = {master ? &spiMasterCon : &spiSlaveCon, master ? &spiMasterCon2 : &spiSlaveCon2,
-                        master ? &spiMasterConf : &spiSlaveConf};
-  const bool on = IsSecondChoice(prop);
-  if (IsNamed(prop, "Use or not")) {
-    (master ? spiMasterUse : spiSlaveUse) = on;
-    return;
-  }
-  if (IsNamed(prop, "Interrupt")) {
-    (master ? spiMasterInterrupt : spiSlaveInterrupt) = on;
-    return;
-  }
-  uint8_t& conf = *images[kConf];
-  int n = 0;
-  if (IsNamed(prop, "Header byte count")) {
-    if (!ParseLeadingInt(prop->GetValue(), n)) return;
-    if (n < 1 || n > 4) n = 1;
-    conf = static_cast<uint8_t>((conf & ~0x30) | ((n - 1) << 4));
-    return;
-  }
-  if (IsNamed(prop, "Bit length")) {
-    if (!ParseLeadingInt(prop->GetValue(), n)) return;
-    if (n < 8 || n > 16) n = 8;
-    conf = static_cast<uint8_t>((conf & 0xF0) | (n - 8));
-    return;
-  }
-  std::span<const SpiBitItem> items = master ? std::span<const SpiBitItem>(kMasterBits) : kSlaveBits;
-  for (const SpiBitItem& it : items) {
-    if (!IsNamed(prop, it.name)) continue;
-    uint8_t& image = *images[it.image];
-    image = static_cast<uint8_t>(on ? (image | (1 << it.bit)) : (image & ~(1 << it.bit)));
-    return;
-  }
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -727,8 +628,8 @@ bool CDev_Orvan01::GenerateCode() {
   EmitADCInit();
   EmitXINTInit();
   EmitI2CInit();
-  EmitSPISlaveInit();
-  EmitSPIMasterInit();
+  EmitSpiPort(*this, spiSlave, kSlave);
+  EmitSpiPort(*this, spiMaster, kMaster);
   EmitTimer0Init();
   EmitTimer1Init();
   EmitWDTInit();
@@ -817,25 +718,13 @@ void CDev_Orvan01::EmitADCInit() {
 }
 
 void CDev_Orvan01::EmitXINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!early::OpenExtIntInit(*this, extInt, "EXT", "void XINT_init()")) return;
   const FuncHeader h("void XINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int positive = 0, negative = 0;
   bool interrupt = false;
-  for (int n = 0; n < 6; ++n) {
-    const extIntSetting& e = extInt[n];
-    if (!e.use) continue;
-    const std::string pin = Fmt("EXT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
-    if (e.detection == 0 || e.detection == 2) positive |= 1 << n;
-    if (e.detection == 1 || e.detection == 2) negative |= 1 << n;
-    interrupt = interrupt || e.interrupt;
-  }
-  AddCodeLine("set positive edge", h, Fmt("XINT_EDGE_P = 0x%02X;", positive));
-  AddCodeLine("set negative edge", h, Fmt("XINT_EDGE_N = 0x%02X;", negative));
+  for (const extIntSetting& e : extInt) interrupt = interrupt || (e.use && e.interrupt);
+  const early::EdgeMasks m = early::EdgeDetectionMasks(extInt);
+  AddCodeLine("set positive edge", h, Fmt("XINT_EDGE_P = 0x%02X;", m.positive));
+  AddCodeLine("set negative edge", h, Fmt("XINT_EDGE_N = 0x%02X;", m.negative));
   if (interrupt) {
     AddCodeLine("clear XINT flags", h, "XINT_SRC = 0x00;");
     EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, kVecXint}, "XINT 5~0");
@@ -857,46 +746,6 @@ void CDev_Orvan01::EmitI2CInit() {
   }
   AddCodeLine("setting", h, Fmt("I2C_CR = 0x%02X;", 0x48 | (i2cInterrupt ? 0x10 : 0) | (i2cMaster ? 0x04 : 0)));
   if (i2cInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x01, kVecI2c}, "Enable I2C interrupt");
-}
-
-void CDev_Orvan01::EmitSPISlaveInit() {
-  if (!spiSlaveUse) return;
-  const FuncHeader h("void SPI_slave_init()");
-  OpenInitFunction(h, "initialize SPI slave interface");
-  AddCodeLine("control", h, Fmt("SPI_SL_CON = 0x%02X;", spiSlaveCon | 0x01));
-  AddCodeLine("packing mode", h, Fmt("SPI_SL_CON2 = 0x%02X;", spiSlaveCon2));
-  AddCodeLine("configuration", h, Fmt("SPI_SL_CONF = 0x%02X;", spiSlaveConf));
-  // Left for the engineer to complete: they depend on the buffers the application sets up.
-  static const char* const kLater[][2] = {
-      {"//SPI_SL_CONF2 = 0xXX;", "debounce time"},         {"//SPI_SL_DPTR_HEAD_L = 0xXX;", "DPTR head low"},
-      {"//SPI_SL_DPTR_HEAD_H = 0xXX;", "DPTR head high"},  {"//SPI_SL_DPTR_BODY_L = 0xXX;", "DPTR body low"},
-      {"//SPI_SL_DPTR_BODY_H = 0xXX;", "DPTR body high"},  {"//SPI_SL_BODY_N = 0xXX;", "slave body number"},
-  };
-  for (const auto& line : kLater) AddCodeLine(line[1], h, line[0]);
-  if (spiSlaveInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE", 0x01, kVecSpiSlave}, "Enable SPI slave interrupt");
-}
-
-void CDev_Orvan01::EmitSPIMasterInit() {
-  if (!spiMasterUse) return;
-  const FuncHeader h("void SPI_master_init()");
-  OpenInitFunction(h, "initialize SPI master interface");
-  AddCodeLine("control", h, Fmt("SPI_MA_CON = 0x%02X;", spiMasterCon | 0x01));
-  AddCodeLine("memory, packing mode", h, Fmt("SPI_MA_CON2 = 0x%02X;", spiMasterCon2));
-  AddCodeLine("configuration", h, Fmt("SPI_MA_CONF = 0x%02X;", spiMasterConf));
-  static const char* const kLater[][2] = {
-      {"//SPI_MA_CONF2 = 0xXX;", "inversion(bit4), debounce time"},
-      {"//SPI_MA_CLK_CON = 0xXX;", "clock control"},
-      {"//SPI_MA_DPTR_HEAD_L = 0xXX;", "DPTR head low"},
-      {"//SPI_MA_DPTR_HEAD_H = 0xXX;", "DPTR head high"},
-      {"//SPI_MA_DPTR_BODY_L = 0xXX;", "DPTR body low"},
-      {"//SPI_MA_DPTR_BODY_H = 0xXX;", "DPTR body high"},
-      {"//SPI_MA_DPTR_IADR_L = 0xXX;", "DPTR indirect address low"},
-      {"//SPI_MA_DPTR_IADR_H = 0xXX;", "DPTR indirect address high"},
-      {"//SPI_MA_BODY_N = 0xXX;", "master body number"},
-  };
-  for (const auto& line : kLater) AddCodeLine(line[1], h, line[0]);
-  if (spiMasterInterrupt)
-    EmitIrqEnable(*this, h, IrqEnable{"IE", 0x02, kVecSpiMaster}, "Enable SPI master interrupt");
 }
 
 void CDev_Orvan01::EmitTimer0Init() {

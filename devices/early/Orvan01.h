@@ -6,15 +6,20 @@
 
 #include <cstdint>
 
+#include "devices/early/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
 #include "framework/Device.h"
 
 class CDev_Orvan01 : public CDev_Parent {
  public:
-  struct extIntSetting {
+  using extIntSetting = early::ExtIntSetting;  // detection: edge RISING, FALLING, BOTH
+  // The SPI slave or the SPI master: register images its group edits bit by bit.
+  struct SpiPort {
     bool use = false;
     bool interrupt = false;
-    int detection = 0;  // edge RISING, FALLING, BOTH
+    uint8_t con = 0;
+    uint8_t con2 = 0;
+    uint8_t conf = 0;
   };
   struct timerSetting {
     bool use = false;
@@ -44,30 +49,6 @@ class CDev_Orvan01 : public CDev_Parent {
   void InitDefaults() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPIs(const CDataReader* in);
-  virtual bool WriteSPIs(CDataWriter* out);
-  virtual bool ReadSPIm(const CDataReader* in);
-  virtual bool WriteSPIm(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh by the compute step; fx in Hz).
   void BestFitScl(double fx);
@@ -103,28 +84,16 @@ class CDev_Orvan01 : public CDev_Parent {
   // a duty the search wrote back (or the file stored) keeps the high count it came from.
   bool i2cDutyTyped = true;
 
-  // Register images the SPI groups edit bit by bit.
-  bool spiSlaveUse = false;
-  bool spiSlaveInterrupt = false;
-  uint8_t spiSlaveCon = 0;
-  uint8_t spiSlaveCon2 = 0;
-  uint8_t spiSlaveConf = 0;
-  bool spiMasterUse = false;
-  bool spiMasterInterrupt = false;
-  uint8_t spiMasterCon = 0;
-  uint8_t spiMasterCon2 = 0;
-  uint8_t spiMasterConf = 0;
+  SpiPort spiSlave;
+  SpiPort spiMaster;
 
   timerSetting timers[2];
 
   early::WdtPeriodSettings wdt;
 
  protected:
-  void BuildSPISlaveProperties(CGridProperty* parent);
-  void BuildSPIMasterProperties(CGridProperty* parent);
   void BuildTimer0Properties(CGridProperty* group);
   void BuildTimer1Properties(CGridProperty* group);
-  void StoreSpiEdit(bool master, const CGridProperty* prop);
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
@@ -132,8 +101,6 @@ class CDev_Orvan01 : public CDev_Parent {
   void EmitADCInit();
   void EmitXINTInit();
   void EmitI2CInit();
-  void EmitSPISlaveInit();
-  void EmitSPIMasterInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitWDTInit();

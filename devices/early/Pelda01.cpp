@@ -54,12 +54,6 @@ const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-int PinOfGroup(std::string_view name) {
-  int pin = 0;
-  if (name.size() < 2 || ScanRecord(name.substr(1, 3), "%d", {pin}) != 1) return 0;
-  return pin;
-}
-
 // How many trigger sources a function offers: the clock and the two counter inputs for a
 // timer, also the two external interrupts for a capture.
 int TriggerCount(int function) { return function == 1 ? 5 : 3; }
@@ -111,120 +105,48 @@ bool CDev_Pelda01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // Only the low two bits choose the RC frequency; the clock, the grid and SCCR all read them.
     clkMode &= 3;
-    ReadADC(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadTMR(in);
-    ReadWDT(in);
-    return ReadPCI(in);
+    if (auto rest = in->FindFirst("ADC")) {
+      ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq});
+      // The record keeps the trigger's three register bits; the two codes beyond the list mean none.
+      adcTrigger = ClampIndex(adcTrigger & 7, 6, 0);
+      adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
+    }
+    if (auto rest = in->FindFirst("Bod")) {
+      ScanRecord(*rest, "%d %d %d %d %d %d", {lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel});
+      bodLevel = ClampIndex(bodLevel, 3, 0);
+    }
+    early::ReadExtIntRecords(extInt, 3, in);
+    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+      timerSetting& t = timers[n];
+      ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                 {n, t.use, t.interrupt, t.trigger, t.function, t.tdr, t.highFirst, t.periodMs, t.dutyPercent});
+      t.function = ClampIndex(t.function, 3, 0);
+      t.trigger = ClampIndex(t.trigger, 5, 0);
+      t.tdr &= 0xFFFF;
+      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    });
+    early::ReadWdtPeriodRecord(wdt, in);
+    common::ReadPinChangeRecord(pciMask, in);
+    return true;
   });
 }
 
 bool CDev_Pelda01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteTMR(out);
-    WriteWDT(out);
-    return WritePCI(out);
+    out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq);
+    out->Printf("Bod %d %d %d %d %d %d\n", lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel);
+    early::WriteExtIntRecords(extInt, out);
+    for (int n = 0; n < 3; ++n) {
+      const timerSetting& t = timers[n];
+      out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.trigger, t.function, t.tdr,
+                  t.highFirst, t.periodMs, t.dutyPercent);
+    }
+    early::WriteWdtPeriodRecord(wdt, out);
+    common::WritePinChangeRecord(pciMask, out);
+    return true;
   });
-}
-
-bool CDev_Pelda01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq});
-    // The record keeps the trigger's three register bits; the two codes beyond the list mean none.
-    adcTrigger = ClampIndex(adcTrigger & 7, 6, 0);
-    adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Pelda01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq);
-  return true;
-}
-
-bool CDev_Pelda01::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d", {lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel});
-    bodLevel = ClampIndex(bodLevel, 3, 0);
-  }
-  return true;
-}
-
-bool CDev_Pelda01::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d %d %d\n", lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel);
-  return true;
-}
-
-bool CDev_Pelda01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    extIntSetting& e = extInt[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 3, 0);
-  });
-  return true;
-}
-
-bool CDev_Pelda01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use, extInt[n].interrupt, extInt[n].detection);
-  return true;
-}
-
-bool CDev_Pelda01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-    timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-               {n, t.use, t.interrupt, t.trigger, t.function, t.tdr, t.highFirst, t.periodMs, t.dutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.trigger = ClampIndex(t.trigger, 5, 0);
-    t.tdr &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Pelda01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 3; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.trigger, t.function, t.tdr,
-                t.highFirst, t.periodMs, t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Pelda01::ReadWDT(const CDataReader* in) { return early::ReadWdtPeriodRecord(wdt, in); }
-
-bool CDev_Pelda01::WriteWDT(CDataWriter* out) { return early::WriteWdtPeriodRecord(wdt, out); }
-
-bool CDev_Pelda01::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d", {pciMask});
-    pciMask &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Pelda01::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pciMask);
-  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -238,22 +160,10 @@ bool CDev_Pelda01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Pelda01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  // Only port 1 has pin change interrupts.
-  const int portBit = GetPortBit(pin);
-  if (portBit < 0 || (portBit >> 4) != 1) return;
-  AddEnableProperty("Pin change INT.", pinGroup, (pciMask >> (portBit & 7)) & 1);
+  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
 }
 
 bool CDev_Pelda01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBODProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Pelda01::BuildADCProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
@@ -261,42 +171,23 @@ bool CDev_Pelda01::BuildADCProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(adcTrigger, 6, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
   AddComboProperty(g, adcAlignLow ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcFreq, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
-  return true;
-}
 
-bool CDev_Pelda01::BuildBODProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
+  g = AddCollapsedGroup(grid, "BOD control");
   AddEnableProperty("LVR", g, !lvrOff);
   AddEnableProperty("BOD", g, bodUse);
   AddComboProperty(g, bodInterrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
   AddEnableProperty("BOD debounce", g, bodDebounce);
   AddEnableProperty("BOD in STOP", g, bodInStop);
   AddComboProperty(g, ClampIndex(bodLevel, 3, 0), kBodLevel, "BOD level", "One of: BOD level list");
-  return true;
-}
 
-bool CDev_Pelda01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 2; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection",
-                     "One of: edge (rising, falling, both)");
-  }
-  return true;
-}
+  early::BuildExtIntGroup(*this, grid, extInt, kDetection, "EINT", "One of: edge (rising, falling, both)");
 
-bool CDev_Pelda01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer01Properties(0, AddCollapsedSubGroup(g, "Timer0"));
   BuildTimer01Properties(1, AddCollapsedSubGroup(g, "Timer1"));
   BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+
+  early::BuildWdtPeriodGroup(*this, grid, wdt);
   return true;
 }
 
@@ -322,10 +213,6 @@ void CDev_Pelda01::BuildTimer2Properties(CGridProperty* g) {
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
-bool CDev_Pelda01::BuildWDTProperties(CPropertyGrid* grid) {
-  return early::BuildWdtPeriodGroup(*this, grid, wdt) != nullptr;
-}
-
 // ---- Edits -------------------------------------------------------------------------------
 
 bool CDev_Pelda01::OnPropertyChanged(CGridProperty* prop) {
@@ -340,15 +227,7 @@ bool CDev_Pelda01::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     if (is("Int. Freq. (MHz)")) clkMode = k & 3;
   }
-  if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop) && is("Pin change INT.")) {
-      const int portBit = GetPortBit(PinOfGroup(group));
-      if (portBit >= 0) {
-        const int bit = 1 << (portBit & 7);
-        pciMask = on ? (pciMask | bit) : (pciMask & ~bit);
-      }
-    }
-  }
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   if (EqualsNoCase(group, "A/D convertor")) {
     if (is("Use or not")) adcUse = on;
     else if (is("Interrupt")) adcInterrupt = on;
@@ -364,14 +243,7 @@ bool CDev_Pelda01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("BOD in STOP")) bodInStop = on;
     else if (is("BOD level")) bodLevel = k;
   }
-  if (StartsWithNoCase(group, "EINT")) {
-    const int n = ChannelDigit(group, 4, 2);
-    if (n >= 0) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = k;
-    }
-  }
+  early::StoreExtIntEdit(extInt, prop, "EINT");
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {
@@ -569,12 +441,7 @@ void CDev_Pelda01::EmitPortInit() {
   AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(kP0L, kP0LValues)));
   AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1H, kP1HValues)));
   AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1L, kP1LValues)));
-  if (pciMask & 0xFF) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI = 0x%02X;", pciMask & 0xFF));
-    EmitIrqEnable(*this, h, IrqEnable{"IE", 0x04, kVecPci}, "enable PCI interrupt");
-  }
+  common::EmitPinChange(*this, pciMask, IrqEnable{"IE", 0x04, kVecPci});
 }
 
 void CDev_Pelda01::EmitClockInit() {
@@ -618,25 +485,17 @@ void CDev_Pelda01::EmitBODInit() {
 }
 
 void CDev_Pelda01::EmitExINTInit() {
-  if (!extInt[0].use && !extInt[1].use) return;
+  if (!early::OpenExtIntInit(*this, extInt, "EINT")) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int positive = 0, negative = 0, interrupts = 0;
+  int interrupts = 0;
   for (int n = 0; n < 2; ++n) {
-    const extIntSetting& e = extInt[n];
-    if (!e.use) continue;
-    const std::string pin = Fmt("EINT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
-    if (e.detection == 0 || e.detection == 2) positive |= 1 << n;
-    if (e.detection == 1 || e.detection == 2) negative |= 1 << n;
-    if (e.interrupt) {
-      interrupts |= 1 << n;
-      EmitInterruptRoutine(n);
-    }
+    if (!extInt[n].use || !extInt[n].interrupt) continue;
+    interrupts |= 1 << n;
+    EmitInterruptRoutine(n);
   }
-  AddCodeLine("set positive edge", h, Fmt("EIEDGEP = 0x%02X;", positive));
-  AddCodeLine("set negative edge", h, Fmt("EIEDGEN = 0x%02X;", negative));
+  const early::EdgeMasks m = early::EdgeDetectionMasks(extInt);
+  AddCodeLine("set positive edge", h, Fmt("EIEDGEP = 0x%02X;", m.positive));
+  AddCodeLine("set negative edge", h, Fmt("EIEDGEN = 0x%02X;", m.negative));
   if (interrupts) AddCodeLine("INT. 1,0", h, Fmt("IE |= 0x%02X;", interrupts));
 }
 

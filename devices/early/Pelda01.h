@@ -4,16 +4,13 @@
 // watchdog on its own clock.
 #pragma once
 
+#include "devices/early/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
 #include "framework/Device.h"
 
 class CDev_Pelda01 : public CDev_Parent {
  public:
-  struct extIntSetting {
-    bool use = false;
-    bool interrupt = false;
-    int detection = 0;  // edge RISING, FALLING, BOTH
-  };
+  using extIntSetting = early::ExtIntSetting;  // detection: edge RISING, FALLING, BOTH
   struct timerSetting {
     bool use = false;
     bool interrupt = false;
@@ -45,27 +42,6 @@ class CDev_Pelda01 : public CDev_Parent {
   void InitDefaults() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh by the compute step; fx in Hz).
   void BestFitTimer0(double fx);

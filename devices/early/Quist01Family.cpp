@@ -1,6 +1,7 @@
 #include "devices/early/Quist01Family.h"
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -36,19 +37,13 @@ const char* const kAdcTrigger[] = {"Not use",    "Ext. INT0",  "Ext. INT1",  "PC
                                    "Timer1 INT", "Timer2 INT", "Timer3 INT", "Timer4 INT"};
 const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
-const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
 const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
-const char* const kFunction2[] = {"Timer", "Capture"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kBitCount[] = {"8bit", "16bit"};
-const char* const kInputExternal[] = {"Clock", "External"};
-const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
-const char* const kPolarity[] = {"Low first", "High first"};
+const char* const kPeriodHelp = "Specifies the timer or PWM period";
 
 // Dividers by clock-select code.
 const int kTimer0Dividers[] = {2, 4, 16, 64, 256, 1024, 4096};
@@ -73,12 +68,6 @@ constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 
 
 int MaxFunction(int n) { return n == 0 ? 1 : 2; }
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-int PinOfGroup(std::string_view name) {
-  int pin = 0;
-  if (name.size() < 2 || ScanRecord(name.substr(1, 3), "%d", {pin}) != 1) return 0;
-  return pin;
-}
 
 bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
 
@@ -155,10 +144,8 @@ void Quist01Family::InitDefaults() {
     timer[n].bit16 = n >= 2;
   }
   for (auto& u : uart) u = uartSetting{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = WdtCount{};
+  wt = common::WatchCountTimer{};
   pciEnableP0 = pciEnableP7 = 0;
 }
 
@@ -207,10 +194,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     adcTrigger = ClampIndex(adcTrigger, 9, 0);
     adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
   }
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriodSelect});
-    bitPeriodSelect = ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod);
-  }
+  ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
   ReadTwoAddressI2cRecord(i2c, in);
@@ -223,20 +207,11 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     s.edge = ClampIndex(s.edge, 4, 0);
     s.speed = ClampIndex(s.speed, 7, 0);
   });
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    common::JoinedTimer& t = timer[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent[0]});
-    t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
-    t.captureCount &= 0xFFFF;
-    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
-  });
+  static constexpr int kFunctionCounts[] = {2, 3, 3, 3, 3, 3};
+  common::ReadPairTimerRecords(timer, kFunctionCounts, in);
   ReadUsartRecords(uart, in);
-  ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Read(in);
+  wt.Read(in);
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d %d", {pciEnableP0, pciEnableP7});
     pciEnableP0 &= 0xFF;
@@ -248,7 +223,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
 bool Quist01Family::WriteRecords(CDataWriter* out) const {
   if (!out) return false;
   out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
+  WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
   WriteExtIntRecords(extInt, out);
   WriteTwoAddressI2cRecord(i2c, out);
@@ -257,14 +232,10 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
                 s.ssPin, s.tx, s.rx);
   }
-  for (int n = 0; n < 6; ++n) {
-    const common::JoinedTimer& t = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
-  }
+  common::WritePairTimerRecords(timer, out);
   WriteUsartRecords(uart, out);
-  WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  wdt.Write(out);
+  wt.Write(out);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
   return true;
 }
@@ -285,12 +256,8 @@ void Quist01Family::BuildClockProperties(CDev_Parent& dev, CPropertyGrid* grid) 
 }
 
 void Quist01Family::AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) {
-  const int portBit = dev.GetPortBit(pin);
-  if (portBit < 0) return;
-  const int port = portBit >> 4;
-  if (port != 0 && port != 7) return;
-  const int mask = port == 0 ? pciEnableP0 : pciEnableP7;
-  dev.AddEnableProperty("Pin change INT.", pinGroup, (mask >> (portBit & 7)) & 1);
+  common::AddPinChangeItem(dev, pinGroup, pin, 0, pciEnableP0);
+  common::AddPinChangeItem(dev, pinGroup, pin, 7, pciEnableP7);
 }
 
 void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid) {
@@ -304,14 +271,9 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   dev.AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcSampling, "Sampling Freq.",
                        "One of: fx/2, fx/4, fx/8, fx/32");
 
-  g = AddCollapsedGroup(grid, "Basic interval timer");
-  dev.AddUseProperty(g, bitUse);
-  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
-  dev.AddComboProperty(g, ClampIndex(bitPeriodSelect, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
-  g = AddCollapsedGroup(grid, "Buzzer");
-  dev.AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
+  common::BuildBuzzerGroup(dev, grid, buzUse, buzFrequencyHz);
 
   BuildExtIntGroup(dev, grid, extInt, t_.detections);
 
@@ -337,55 +299,23 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(dev, AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(dev, AddCollapsedSubGroup(g, "Timer1"));
-  for (int n = 2; n <= 5; ++n) BuildTimerChannelProperties(dev, n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
+  common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, "Timer1"), timer[1],
+                            {true, nullptr, common::PairTimerInput::Timer0, kPeriodHelp, "0x%02X"});
+  for (int n = 2; n <= 5; ++n)
+    common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
+                              {true, nullptr, common::PairTimerInput::External, kPeriodHelp, "0x%04X"});
 
   BuildUsartGroup(dev, grid, uart);
 
-  BuildWdtCountGroup(dev, grid, wdtUse, wdtReset, wdtCount);
-  common::BuildWatchTimerGroup(dev, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Build(dev, grid);
+  wt.Build(dev, grid);
 }
 
 void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
   const common::JoinedTimer& t = timer[0];
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction2, "Function", "One of: Timer or Capture");
-  dev.AddComboProperty(g, t.bit16 ? 1 : 0, kBitCount, "bit count", t_.timer0BitCountHelp);
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExternal, "input source",
-                                "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), t_.timer0PeriodHelp);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt(t_.timer0WideTdr && t.bit16 ? "0x%04X" : "0x%02X", t.captureCount),
-                  "Specifies the TDR (CDR) register value");
-}
-
-void Quist01Family::BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g) {
-  const common::JoinedTimer& t = timer[1];
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputTimer0, "input source",
-                                "One of: clock or Timer0 input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.captureCount), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void Quist01Family::BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g) {
-  const common::JoinedTimer& t = timer[n];
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExternal, "input source",
-                                "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.captureCount), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddPairTimerItems(dev, g, t,
+                            {false, t_.timer0BitCountHelp, common::PairTimerInput::External, t_.timer0PeriodHelp,
+                             t_.timer0WideTdr && t.bit16 ? "0x%04X" : "0x%02X"});
 }
 
 // ---- Edits -------------------------------------------------------------------------------
@@ -405,16 +335,9 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("PLL Freq. (Hz)")) pllIndex = k;
     else if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, t_.extMaxMHz) * 1000000;
   }
-  if (!group.empty() && group[0] == '#') {
-    if (!dev.StoreIoPortProperty(prop) && is("Pin change INT.")) {
-      const int portBit = dev.GetPortBit(PinOfGroup(group));
-      if (portBit >= 0 && ((portBit >> 4) == 0 || (portBit >> 4) == 7)) {
-        int& mask = (portBit >> 4) == 0 ? pciEnableP0 : pciEnableP7;
-        const int bit = 1 << (portBit & 7);
-        mask = on ? (mask | bit) : (mask & ~bit);
-      }
-    }
-  }
+  if (!group.empty() && group[0] == '#' && !dev.StoreIoPortProperty(prop) &&
+      !common::StorePinChangeEdit(dev, prop, pciEnableP0, 0))
+    common::StorePinChangeEdit(dev, prop, pciEnableP7, 7);
   if (EqualsNoCase(group, "A/D convertor")) {
     if (is("Use or not")) adcUse = on;
     else if (is("Interrupt")) adcInterrupt = on;
@@ -422,11 +345,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("Data align (12bit)")) adcAlign = on;
     else if (is("Sampling Freq.")) adcSamplingFreq = k;
   }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = on;
-    else if (is("Interrupt")) bitInterrupt = on;
-    else if (is("Period (ms)")) bitPeriodSelect = k;
-  }
+  StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) {
     if (is("Use or not")) buzUse = on;
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
@@ -453,8 +372,8 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     if (n >= 0) StoreTimerEdit(n, prop);
   }
   StoreUsartEdit(uart, prop);
-  StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
-  common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Store(prop);
+  wt.Store(prop);
 }
 
 void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -464,20 +383,14 @@ void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
 // ---- Refresh -----------------------------------------------------------------------------
 
 void Quist01Family::Compute(double fx) {
-  if (wdtCount < 1) wdtCount = 1;
-  if (wtCount < 1) wtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
+  if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
   BestFitScl(fx);
-  for (int n = 0; n < 6; ++n) {
-    common::JoinedTimer& t = timer[n];
-    // Below the stand-in a period kept for a counted input would not survive the file's six
-    // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
-    if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
-    if (n == 0) BestFitTimer0(fx);
-    else if (n == 1) BestFitTimer1(fx);
-    else BestFitTimer(fx, n);
-  }
+  common::PreparePairTimers(timer);
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  for (int n = 2; n < 6; ++n) BestFitTimer(fx, n);
   // A 16-bit Timer0 takes Timer1 as its high byte.
   if (timer[0].use && timer[0].bit16) timer[1].use = false;
   for (int n = 0; n < 4; ++n) BestFitBaud(fx, n);
@@ -496,18 +409,8 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
       SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
     } else if (EqualsNoCase(name, "I/O ports")) {
       dev.RefreshIoPortProperties(grid);
-      for (int p = 0; p < g->GetSubItemsCount(); ++p) {
-        CGridProperty* port = g->GetSubItem(p);
-        for (int s = 0; s < port->GetSubItemsCount(); ++s) {
-          CGridProperty* pinGroup = port->GetSubItem(s);
-          CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
-          if (!item) continue;
-          const int portBit = dev.GetPortBit(PinOfGroup(pinGroup->GetName()));
-          if (portBit < 0) continue;
-          const int mask = (portBit >> 4) == 7 ? pciEnableP7 : pciEnableP0;
-          ShowOption(item, (mask >> (portBit & 7)) & 1);
-        }
-      }
+      common::ShowPinChangeItems(dev, grid, pciEnableP0, 0);
+      common::ShowPinChangeItems(dev, grid, pciEnableP7, 7);
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
@@ -529,9 +432,9 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      common::ShowWatchTimerGroup(g, wtCount);
+      wt.Show(g);
     }
   }
 }
@@ -595,8 +498,7 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
   EmitClockInit(dev);
   EmitADCInit(dev);
-  if (bitUse)
-    EmitBitInit(dev, ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod), bitInterrupt, IrqEnable{"IE3", 0x10, kVecBit});
+  EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount);
   EmitExINTInit(dev);
   EmitI2CInit(dev);
@@ -612,8 +514,8 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   common::EmitUpperTimer(dev, timer[1], timer[0], kPair, extInt[1].use && extInt[1].interrupt);
   for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
   EmitUARTInit(dev);
-  if (wdtUse) EmitWdtInit(dev, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
-  if (wtUse) common::EmitWtInit(dev, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IE3", 0x04, kVecWt});
+  wdt.Emit(dev, {"IE3", 0x08, kVecWdt});
+  wt.Emit(dev, {"IE3", 0x04, kVecWt});
   EmitPortInitBody(dev);
 }
 

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/WatchCountTimer.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
 
 class CDataReader;
@@ -129,15 +131,9 @@ class Quist01Family {
   common::JoinedTimer timer[6];
   uartSetting uart[4];
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
+  WdtCount wdt;
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::WatchCountTimer wt;
 
   int pciEnableP0 = 0;
   int pciEnableP7 = 0;
@@ -147,8 +143,6 @@ class Quist01Family {
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* g, int n);
   void BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g);
-  void BuildTimer1Properties(CDev_Parent& dev, CGridProperty* g);
-  void BuildTimerChannelProperties(CDev_Parent& dev, int n, CGridProperty* g);
 
   // The lines of "void port_init()" after its opening comment.
   void EmitPortInitBody(CDev_Parent& dev) const;

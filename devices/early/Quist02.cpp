@@ -5,6 +5,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PortPinChange.h"
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -23,14 +24,14 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const double kIntFreqHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0};
+const common::RcOrExternalClockPart kClock = {kIntFreq, "One of: 1MHz, 2MHz, 4MHz, 8MHz", 12.0, false, true,
+                                              kIntFreqHz, 8000000.0};
 const int kIntSccr[] = {0xE0, 0xC0, 0xA0, 0x80};
 constexpr int kDefaultClkMode = 3;  // 8 MHz, the clock the part starts on
 const char* const kAcompEvent[] = {"reserved", "ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
-const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 // Interrupt vectors (positions in the vector table).
@@ -57,12 +58,6 @@ const common::JoinedTimersPart kTimers = {.interruptEnable = "IEN2",
                                           .raisePeriodToFloor = true,
                                           .timer4ClearsInput = false,
                                           .reshowUpperUse = true};
-
-int PinOfGroup(std::string_view name) {
-  int pin = 0;
-  if (name.size() < 2 || ScanRecord(name.substr(1, 3), "%d", {pin}) != 1) return 0;
-  return pin;
-}
 
 const common::AnalogComparatorPart kComparator = {kAcompEvent, {"IEN3", 0x02, kVecComp}};
 
@@ -96,10 +91,8 @@ void CDev_Quist02::InitDefaults() {
   spi = common::PinEnableSpi{};
   common::InitJoinedTimers(timer);
   for (auto& u : uart) u = uartSetting{};
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = early::WdtCount{};
+  wt = common::WatchCountTimer{};
   pciEnableP0 = 0;
 }
 
@@ -135,11 +128,7 @@ void CDev_Quist02::InitVectorTable() {
   AddVector("INT_Ext7()", "External interrupt 7");
 }
 
-double CDev_Quist02::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  if (clkMode >= 0 && clkMode <= 2) return kIntFreqHz[clkMode];
-  return 8000000.0;
-}
+double CDev_Quist02::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Quist02::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
@@ -148,281 +137,65 @@ bool CDev_Quist02::LoadProject() {
     // what the grid accepts.
     clkMode = ClampIndex(clkMode, 4, kDefaultClkMode);
     clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-    ReadACOMP(in);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
-    return ReadPCI(in);
+    common::ReadAnalogComparator(acomp, in, kComparator);
+    common::ReadAdcm2Converter(adc, in, kAdc);
+    early::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
+    buzzer.Read(in);
+    early::ReadExtIntRecords(extInt, 6, in);
+    early::ReadTwoAddressI2cRecord(i2c, in);
+    common::ReadPinEnableSpi(spi, in);
+    common::ReadJoinedTimers(timer, in, kTimers);
+    early::ReadUsartRecords(uart, in);
+    wdt.Read(in);
+    wt.Read(in);
+    common::ReadPinChangeRecord(pciEnableP0, in);
+    return true;
   });
 }
 
 bool CDev_Quist02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteACOMP(out);
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
-    return WritePCI(out);
+    common::WriteAnalogComparator(acomp, out);
+    common::WriteAdcm2Converter(adc, out, kAdc);
+    early::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
+    buzzer.Write(out);
+    early::WriteExtIntRecords(extInt, out);
+    early::WriteTwoAddressI2cRecord(i2c, out);
+    common::WritePinEnableSpi(spi, out);
+    common::WriteJoinedTimers(timer, out);
+    early::WriteUsartRecords(uart, out);
+    wdt.Write(out);
+    wt.Write(out);
+    common::WritePinChangeRecord(pciEnableP0, out);
+    return true;
   });
-}
-
-bool CDev_Quist02::ReadACOMP(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadAnalogComparator(acomp, in, kComparator);
-  return true;
-}
-
-bool CDev_Quist02::WriteACOMP(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteAnalogComparator(acomp, out);
-  return true;
-}
-
-bool CDev_Quist02::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadAdcm2Converter(adc, in, kAdc);
-  return true;
-}
-
-bool CDev_Quist02::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteAdcm2Converter(adc, out, kAdc);
-  return true;
-}
-
-bool CDev_Quist02::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriodSelect});
-    // BCCR takes the index as it stands.
-    bitPeriodSelect = ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod);
-  }
-  return true;
-}
-
-bool CDev_Quist02::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
-  return true;
-}
-
-bool CDev_Quist02::ReadBUZ(const CDataReader* in) { return buzzer.Read(in); }
-
-bool CDev_Quist02::WriteBUZ(CDataWriter* out) { return buzzer.Write(out); }
-
-bool CDev_Quist02::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadExtIntRecords(extInt, 6, in);
-  return true;
-}
-
-bool CDev_Quist02::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteExtIntRecords(extInt, out);
-  return true;
-}
-
-bool CDev_Quist02::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadTwoAddressI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Quist02::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteTwoAddressI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Quist02::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinEnableSpi(spi, in);
-  return true;
-}
-
-bool CDev_Quist02::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinEnableSpi(spi, out);
-  return true;
-}
-
-bool CDev_Quist02::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadJoinedTimers(timer, in, kTimers);
-  return true;
-}
-
-bool CDev_Quist02::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteJoinedTimers(timer, out);
-  return true;
-}
-
-bool CDev_Quist02::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadUsartRecords(uart, in);
-  return true;
-}
-
-bool CDev_Quist02::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteUsartRecords(uart, out);
-  return true;
-}
-
-bool CDev_Quist02::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Quist02::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Quist02::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  return true;
-}
-
-bool CDev_Quist02::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
-}
-
-bool CDev_Quist02::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d", {pciEnableP0});
-    pciEnableP0 &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Quist02::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pciEnableP0);
-  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Quist02::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 1MHz, 2MHz, 4MHz, 8MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1 ~ 12MHz");
+  common::BuildRcOrExternalClockGroup(*this, grid, kClock);
   return true;
 }
 
 void CDev_Quist02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  // Only port 0 has pin change interrupts.
-  int portBit = GetPortBit(pin);
-  if (portBit < 0 || (portBit >> 4) != 0) return;
-  AddEnableProperty("Pin change INT.", pinGroup, (pciEnableP0 >> (portBit & 7)) & 1);
+  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciEnableP0);
 }
 
 bool CDev_Quist02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildComparatorProperties(grid);
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Quist02::BuildComparatorProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildAnalogComparatorGroup(*this, grid, acomp, kComparator);
-  return true;
-}
-
-bool CDev_Quist02::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
-  return true;
-}
-
-bool CDev_Quist02::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddComboProperty(g, ClampIndex(bitPeriodSelect, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-  return true;
-}
-
-bool CDev_Quist02::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  early::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
   buzzer.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Quist02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   early::BuildExtIntGroup(*this, grid, extInt, kDetection);
-  return true;
-}
-
-bool CDev_Quist02::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   early::BuildTwoAddressI2cGroup(*this, grid, i2c);
-  return true;
-}
-
-bool CDev_Quist02::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildPinEnableSpiGroup(*this, grid, spi);
-  return true;
-}
-
-bool CDev_Quist02::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildJoinedTimerGroup(*this, grid, timer, kTimers);
-  return true;
-}
-
-bool CDev_Quist02::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   early::BuildUsartGroup(*this, grid, uart);
-  return true;
-}
-
-bool CDev_Quist02::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Quist02::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -431,34 +204,14 @@ bool CDev_Quist02::BuildWTProperties(CPropertyGrid* grid) {
 bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const std::string& text = prop->GetValue();
-  const int k = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double v = 0;
-  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (is("Int. Freq. (MHz)")) clkMode = k;
-    else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
-  }
-  if (!group.empty() && group[0] == '#') {
-    if (!StoreIoPortProperty(prop) && is("Pin change INT.")) {
-      int portBit = GetPortBit(PinOfGroup(group));
-      if (portBit >= 0) {
-        int bit = 1 << (portBit & 7);
-        pciEnableP0 = on ? (pciEnableP0 | bit) : (pciEnableP0 & ~bit);
-      }
-    }
-  }
+  if (EqualsNoCase(group, "System clock")) common::StoreRcOrExternalClockEdit(*this, prop, kClock);
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnableP0);
   common::StoreAnalogComparatorEdit(acomp, prop);
   common::StoreAdcm2ConverterEdit(adc, prop);
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = on;
-    else if (is("Interrupt")) bitInterrupt = on;
-    else if (is("Period (ms)")) bitPeriodSelect = k;
-  }
+  early::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
@@ -472,8 +225,8 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
     spi.use = false;
     AddWarning("SPI is disabled !", true);
   }
-  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
-  common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Store(prop);
+  wt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -482,8 +235,8 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Quist02::ComputeSettings() {
   clkMode = ClampIndex(clkMode, 4, kDefaultClkMode);
-  if (wdtCount < 1) wdtCount = 1;
-  if (wtCount < 1) wtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
+  if (wt.count < 1) wt.count = 1;
   const double fx = GetSystemClock();
   BestFitBuzzer(fx);
   BestFitScl(fx);
@@ -499,21 +252,10 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, !clkFlag);
-      ShowItem(g, 2, clkFlag);
-      ShowOption(SubItem(g, 1), clkMode);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+      common::ShowRcOrExternalClockGroup(*this, g, kClock);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
-      for (int p = 0; p < g->GetSubItemsCount(); ++p) {
-        CGridProperty* port = g->GetSubItem(p);
-        for (int s = 0; s < port->GetSubItemsCount(); ++s) {
-          CGridProperty* pinGroup = port->GetSubItem(s);
-          CGridProperty* item = pinGroup->FindSubItem("Pin change INT.");
-          int portBit = GetPortBit(PinOfGroup(pinGroup->GetName()));
-          if (item && portBit >= 0) ShowOption(item, (pciEnableP0 >> (portBit & 7)) & 1);
-        }
-      }
+      common::ShowPinChangeItems(*this, grid, pciEnableP0);
     } else if (EqualsNoCase(name, "Buzzer")) {
       buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
@@ -525,9 +267,9 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       early::ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      common::ShowWatchTimerGroup(g, wtCount);
+      wt.Show(g);
     }
   }
   return true;
@@ -553,18 +295,18 @@ bool CDev_Quist02::GenerateCode() {
   EmitClockInit();
   common::EmitAnalogComparatorInit(*this, acomp, kComparator);
   common::EmitAdcm2ConverterInit(*this, adc, kAdc);
-  EmitBITInit();
-  EmitBUZInit();
-  EmitExINTInit();
-  EmitI2CInit();
+  early::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IEN3", 0x10, kVecBit});
+  buzzer.Emit();
+  early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"});
+  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   int captureArmed = 0;
   for (int n = 0; n < 5; ++n)
     if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
   common::EmitJoinedTimers(*this, timer, captureArmed, kTimers);
-  EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  early::EmitUsartInit(*this, uart, kUsart);
+  wdt.Emit(*this, {"IEN3", 0x08, kVecWdt});
+  wt.Emit(*this, {"IEN3", 0x04, kVecWt});
   return true;
 }
 
@@ -594,13 +336,7 @@ void CDev_Quist02::EmitPortInit() {
   if (selected("(SDA)") && selected("(SCL)") && !selected("SDA") && !selected("SCL")) m |= 0x8000;
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));
   AddCodeLine("I2C, AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", m >> 8));
-  if (pciEnableP0 != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt 0", h, nullptr);
-    AddCodeLine("enable PCI port", h, Fmt("PCI0 = 0x%02X;", pciEnableP0 & 0xFF));
-    AddCodeLine("enable PCI interrupt 0", h, "IEN0 |= 0x10;");
-    EmitInterruptRoutine(kVecPci);
-  }
+  common::EmitPinChange(*this, pciEnableP0, {"IEN0", 0x10, kVecPci}, common::kPort0PinChangeTexts);
 }
 
 void CDev_Quist02::EmitClockInit() {
@@ -623,30 +359,4 @@ void CDev_Quist02::EmitClockInit() {
   const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
                                           : common::CodeLine{Fmt("SCCR = 0x%02X;", kIntSccr[mode]), "Internal clock"}};
   common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, IrqEnable{"IEN3", 0x10, kVecBit}, sccr);
-}
-
-void CDev_Quist02::EmitBITInit() {
-  if (!bitUse) return;
-  early::EmitBitInit(*this, ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod), bitInterrupt,
-                     IrqEnable{"IEN3", 0x10, kVecBit});
-}
-
-void CDev_Quist02::EmitBUZInit() { buzzer.Emit(); }
-
-void CDev_Quist02::EmitExINTInit() { early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"}); }
-
-void CDev_Quist02::EmitI2CInit() {
-  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
-}
-
-void CDev_Quist02::EmitUARTInit() { early::EmitUsartInit(*this, uart, kUsart); }
-
-void CDev_Quist02::EmitWDTInit() {
-  if (!wdtUse) return;
-  early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IEN3", 0x08, kVecWdt});
-}
-
-void CDev_Quist02::EmitWTInit() {
-  if (!wtUse) return;
-  common::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, IrqEnable{"IEN3", 0x04, kVecWt});
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
@@ -21,15 +22,7 @@ const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kTrigger[] = {"Low", "High"};
 const char* const kDataClock[] = {"fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256", "fx/512", "Carrier"};
-const char* const kFunction2[] = {"Timer", "Capture"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
-const char* const kBitCount[] = {"8bit", "16bit"};
-const char* const kInputExternal[] = {"Clock", "External"};
-const char* const kInputTimer0[] = {"Clock", "Timer0 input"};
-const char* const kInputCarrier[] = {"Clock", "Carrier"};
-const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
+const char* const kPeriodHelp = "Specifies the timer or PWM period";
 
 // Prescalers by clock-select code.
 const int kBitPrescalers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
@@ -84,14 +77,8 @@ void CDev_Rusko01::InitDefaults() {
     tmr[n] = common::JoinedTimer{};
     tmr[n].bit16 = n >= 2;
   }
-  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudDivider = uartDoubleSpeed = 0;
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
+  uart = common::UctrlUart{};
+  wdt = early::WdtCount{};
   pciMask = 0;
   for (int& b : bpc) b = 0;
 }
@@ -128,29 +115,43 @@ bool CDev_Rusko01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Rusko01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadKEY(in);
-    ReadREM(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadPCI(in);
-    return ReadBPC(in);
+    if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+    early::ReadExtIntRecords(extInt, 4, in);
+    if (auto rest = in->FindFirst("KEY")) {
+      ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
+      keyTriggerHigh &= 0xFFFF;
+    }
+    if (auto rest = in->FindFirst("REM")) {
+      ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
+      remDataClock = ClampIndex(remDataClock, 8, 0);
+      carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
+    }
+    static constexpr int kFunctionCounts[] = {2, 3, 2, 3};
+    common::ReadPairTimerRecords(tmr, kFunctionCounts, in);
+    uart.Read(in, false);
+    wdt.Read(in);
+    common::ReadPinChangeRecord(pciMask, in);
+    in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
+      int x = -1, v = 0;
+      if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
+      if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
+    });
+    return true;
   });
 }
 
 bool CDev_Rusko01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteKEY(out);
-    WriteREM(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WritePCI(out);
-    return WriteBPC(out);
+    out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+    early::WriteExtIntRecords(extInt, out);
+    out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
+    out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
+    common::WritePairTimerRecords(tmr, out);
+    uart.Write(out);
+    wdt.Write(out);
+    common::WritePinChangeRecord(pciMask, out);
+    for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
+    return true;
   });
 }
 
@@ -169,149 +170,6 @@ bool CDev_Rusko01::ReadClock(const CDataReader* in) {
 bool CDev_Rusko01::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %lf\n", clockDivider, extClockHz);
-  return true;
-}
-
-bool CDev_Rusko01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Rusko01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Rusko01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadExtIntRecords(extInt, 4, in);
-  return true;
-}
-
-bool CDev_Rusko01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteExtIntRecords(extInt, out);
-  return true;
-}
-
-bool CDev_Rusko01::ReadKEY(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("KEY")) {
-    ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
-    keyTriggerHigh &= 0xFFFF;
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WriteKEY(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
-  return true;
-}
-
-bool CDev_Rusko01::ReadREM(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("REM")) {
-    ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
-    remDataClock = ClampIndex(remDataClock, 8, 0);
-    carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WriteREM(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
-  return true;
-}
-
-bool CDev_Rusko01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    common::JoinedTimer& t = tmr[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent[0]});
-    t.function = ClampIndex(t.function, MaxFunction(n) + 1, 0);
-    t.captureCount &= 0xFFFF;
-    t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Rusko01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const common::JoinedTimer& t = tmr[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bit16, t.externalInput, t.function,
-                t.periodMs, t.captureCount, t.highFirst, t.dutyPercent[0]);
-  }
-  return true;
-}
-
-bool CDev_Rusko01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
-    uartParity = ClampIndex(uartParity, 3, 0);
-    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
-              uartParity, uartDataBits, uartStopBits);
-  return true;
-}
-
-bool CDev_Rusko01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Rusko01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Rusko01::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d", {pciMask});
-    pciMask &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Rusko01::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pciMask);
-  return true;
-}
-
-bool CDev_Rusko01::ReadBPC(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
-    int x = -1, v = 0;
-    if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
-    if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
-  });
-  return true;
-}
-
-bool CDev_Rusko01::WriteBPC(CDataWriter* out) {
-  if (!out) return false;
-  for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
   return true;
 }
 
@@ -337,103 +195,41 @@ void CDev_Rusko01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildKeyScanProperties(grid);
-  BuildRemoconProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Rusko01::BuildBITProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the timer period");
-  return true;
-}
 
-bool CDev_Rusko01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   early::BuildExtIntGroup(*this, grid, extInt, kDetection);
-  return true;
-}
 
-bool CDev_Rusko01::BuildKeyScanProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Key scan");
+  g = AddCollapsedGroup(grid, "Key scan");
   AddEnableProperty("Interrupt", g, keyInterrupt);
   for (int n = 0; n < 16; ++n)
     AddComboProperty(g, (keyTriggerHigh >> n) & 1, kTrigger, Fmt("KS%d trigger", n), "One of: Low or High");
-  return true;
-}
 
-bool CDev_Rusko01::BuildRemoconProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "REMOCON");
+  g = AddCollapsedGroup(grid, "REMOCON");
   AddUseProperty(g, remUse);
   AddEnableProperty("Interrupt", g, remInterrupt);
   AddTextProperty(g, "Carrier (kHz)", Fmt("%.6lf", carrierHz / 1000), "Specifies Carrier frequency");
   AddTextProperty(g, "Carrier H duty (%)", Fmt("%.6lf", carrierDutyPercent), "Specifies the Carrier High duty");
   AddComboProperty(g, ClampIndex(remDataClock, 8, 0), kDataClock, "Data counter input", "One of: clock inputs");
-  return true;
-}
 
-bool CDev_Rusko01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) {
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
     const common::JoinedTimer& t = tmr[n];
-    const bool pwm = n == 1 || n == 3;
-    AddUseProperty(s, t.use);
-    AddEnableProperty("Interrupt", s, t.interrupt);
-    if (pwm)
-      AddComboProperty(s, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-    else
-      AddComboProperty(s, t.function, kFunction2, "Function", "One of: Timer or Capture");
-    if (n == 0) {
-      AddComboProperty(s, t.bit16 ? 1 : 0, kBitCount, "bit count", "One of: 8bit or 16bit");
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInputExternal, "input source", "One of: clock or external input");
-    } else if (n == 1) {
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInputTimer0, "input source", "One of: clock or Timer0 input");
-    } else {
-      AddComboProperty(s, t.externalInput ? 1 : 0, kInputCarrier, "input source", "One of: clock or Carrier input");
-    }
-    AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-    const char* tdr = n == 1 ? "0x%02X" : (n == 0 && !t.bit16) ? "0x%02X" : "0x%04X";
-    AddTextProperty(s, "TDR (CDR)", Fmt(tdr, t.captureCount), "Specifies the TDR (CDR) register value");
-    if (pwm) {
-      AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent[0]), "Specifies the PWM duty. 20 means -> 20 vs 80");
-    }
+    const common::PairTimerItems items[] = {
+        {false, "One of: 8bit or 16bit", common::PairTimerInput::External, kPeriodHelp, t.bit16 ? "0x%04X" : "0x%02X"},
+        {true, nullptr, common::PairTimerInput::Timer0, kPeriodHelp, "0x%02X"},
+        {false, nullptr, common::PairTimerInput::Carrier, kPeriodHelp, "0x%04X"},
+        {true, nullptr, common::PairTimerInput::Carrier, kPeriodHelp, "0x%04X"}};
+    common::AddPairTimerItems(*this, s, t, items[n]);
   }
-  return true;
-}
 
-bool CDev_Rusko01::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddComboProperty(g, uartSync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
-  return true;
-}
+  uart.Build(*this, grid, "%.6lf");
 
-bool CDev_Rusko01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -489,16 +285,16 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
   }
   if (StartsWithNoCase(group, "UART")) {
     int count = 0;
-    if (is("Use or not")) uartUse = on;
-    else if (is("Rx interrupt")) uartRxInterrupt = on;
-    else if (is("Tx interrupt")) uartTxInterrupt = on;
-    else if (is("Operation")) uartSync = on;
-    else if (is("Baudrate") && readReal()) uartBaud = v;
-    else if (is("Parity")) uartParity = k;
-    else if (is("Data bit count") && ReadItemInt(prop, count)) uartDataBits = ClampInt(count, 5, 9);
-    else if (is("Stop bit count") && ReadItemInt(prop, count)) uartStopBits = ClampInt(count, 1, 2);
+    if (is("Use or not")) uart.use = on;
+    else if (is("Rx interrupt")) uart.rxInterrupt = on;
+    else if (is("Tx interrupt")) uart.txInterrupt = on;
+    else if (is("Operation")) uart.sync = on;
+    else if (is("Baudrate") && readReal()) uart.baud = v;
+    else if (is("Parity")) uart.parity = k;
+    else if (is("Data bit count") && ReadItemInt(prop, count)) uart.dataBits = ClampInt(count, 5, 9);
+    else if (is("Stop bit count") && ReadItemInt(prop, count)) uart.stopBits = ClampInt(count, 1, 2);
   }
-  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  wdt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -511,24 +307,16 @@ void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Rusko01::ComputeSettings() {
   clockDivider = ClampIndex(clockDivider, 4, 0);
-  if (wdtCount < 1) wdtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
   const double fx = GetSystemClock();
   BestFitBit(fx);
   BestFitCarrier(fx);
   // Timer0 first: Timer1 on "Timer0 input" counts with Timer0's prescaler.
-  for (int n = 0; n < 4; ++n) {
-    common::JoinedTimer& t = tmr[n];
-    // Below the stand-in a period kept for a counted input would not survive the file's six
-    // decimals; every search's lower bound lies above it.
-    if (!(t.periodMs >= common::kJoinedTimerRefreshFloor)) t.periodMs = common::kJoinedTimerRefreshFloor;
-    if (t.function == 2) t.externalInput = false;  // PWM runs from the clock only
-    switch (n) {
-      case 0: BestFitTimer0(fx); break;
-      case 1: BestFitTimer1(fx); break;
-      case 2: BestFitTimer2(fx); break;
-      default: BestFitTimer3(fx); break;
-    }
-  }
+  common::PreparePairTimers(tmr);
+  BestFitTimer0(fx);
+  BestFitTimer1(fx);
+  BestFitTimer2(fx);
+  BestFitTimer3(fx);
   // A 16-bit Timer0 takes Timer1 as its high byte.
   if (tmr[0].use && tmr[0].bit16) tmr[1].use = false;
   BestFitBaud(fx);
@@ -572,10 +360,9 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
       }
     } else if (StartsWithNoCase(name, "UART")) {
-      ShowOption(SubItem(g, 0), uartUse ? 1 : 0);
-      SetItemText(g, 4, Fmt("%.6lf", uartBaud));
+      uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     }
   }
   return true;
@@ -661,10 +448,10 @@ void CDev_Rusko01::BestFitTimer3(double fx) {
 void CDev_Rusko01::BestFitBaud(double fx) {
   // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
   // search would reach UCTRL2 and be lost on reopening.
-  common::UartFit r = uartSync ? common::FitUartSync(fx, uartBaud) : common::FitUartAsync(fx, uartBaud);
-  uartBaudDivider = r.value;
-  uartDoubleSpeed = r.doubleSpeed;
-  uartBaud = r.baud;
+  common::UartFit r = uart.sync ? common::FitUartSync(fx, uart.baud) : common::FitUartAsync(fx, uart.baud);
+  uart.baudValue = r.value;
+  uart.doubleSpeed = r.doubleSpeed;
+  uart.baud = r.baud;
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -739,18 +526,12 @@ void CDev_Rusko01::EmitBITInit() {
 }
 
 void CDev_Rusko01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!early::OpenExtIntInit(*this, extInt)) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
   int edge = 0, pola = 0, ie = 0, enab = 0;
   for (int n = 0; n < 4; ++n) {
     const extIntSetting& e = extInt[n];
     if (!e.use) continue;
-    const std::string pin = Fmt("INT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
     enab |= 1 << n;
     if (e.detection > 1) edge |= 3 << (2 * n);
     if (e.detection & 1) pola |= 1 << n;
@@ -877,31 +658,29 @@ void CDev_Rusko01::EmitTimer3Init() {
 }
 
 void CDev_Rusko01::EmitUARTInit() {
-  if (!uartUse) return;
+  if (!uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
-                  common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
-              h, nullptr);
+  AddCodeLine(uart.Summary(), h, nullptr);
   // The part's UART pins carry these names in its pin list.
   if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
   if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
   early::UsartChannel u;
-  u.sync = uartSync;
-  u.parity = uartParity;
-  u.dataBits = uartDataBits;
-  u.stopBits = uartStopBits;
-  u.rxInterrupt = uartRxInterrupt;
-  u.txInterrupt = uartTxInterrupt;
-  u.doubleSpeed = uartDoubleSpeed;
-  u.baudDivider = uartBaudDivider;
+  u.sync = uart.sync;
+  u.parity = uart.parity;
+  u.dataBits = uart.dataBits;
+  u.stopBits = uart.stopBits;
+  u.rxInterrupt = uart.rxInterrupt;
+  u.txInterrupt = uart.txInterrupt;
+  u.doubleSpeed = uart.doubleSpeed;
+  u.baudDivider = uart.baudValue;
   early::EmitUsartRegisterLines(h, u, "UART", "");
   int ie = 0;
-  if (uartRxInterrupt) {
+  if (uart.rxInterrupt) {
     EmitInterruptRoutine(kVecUartRx);
     ie |= 0x08;
   }
-  if (uartTxInterrupt) {
+  if (uart.txInterrupt) {
     EmitInterruptRoutine(kVecUartTx);
     ie |= 0x10;
   }
@@ -923,6 +702,5 @@ void CDev_Rusko01::EmitUARTInit() {
 }
 
 void CDev_Rusko01::EmitWDTInit() {
-  if (!wdtUse) return;
-  early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
+  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
 }

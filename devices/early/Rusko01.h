@@ -5,7 +5,9 @@
 #pragma once
 
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/early/ExtInts.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
 
 class CDev_Rusko01 : public CDev_Parent {
@@ -27,35 +29,6 @@ class CDev_Rusko01 : public CDev_Parent {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadKEY(const CDataReader* in);
-  virtual bool WriteKEY(CDataWriter* out);
-  virtual bool ReadREM(const CDataReader* in);
-  virtual bool WriteREM(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-  virtual bool ReadBPC(const CDataReader* in);
-  virtual bool WriteBPC(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildKeyScanProperties(CPropertyGrid* grid);
-  virtual bool BuildRemoconProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh by the compute step, Timer0 before Timer1).
   void BestFitBit(double fx);
@@ -92,20 +65,9 @@ class CDev_Rusko01 : public CDev_Parent {
 
   common::JoinedTimer tmr[4];
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSync = false;
-  double uartBaud = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudDivider = 0;
-  int uartDoubleSpeed = 0;
+  common::UctrlUart uart;
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
+  early::WdtCount wdt;
 
   int pciMask = 0;
   int bpc[6] = {};

@@ -1,6 +1,7 @@
 #include "devices/early/Selmo01.h"
 
 #include "devices/common/PortPinChange.h"
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/early/EarlyBlocks.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"8.0M", "4.0M", "2.0M", "1.0M", "125K"};
 const double kIntFreqHz[] = {8000000.0, 4000000.0, 2000000.0, 1000000.0, 125000.0};
-const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
+const common::RcOrExternalClockPart kClock = {kIntFreq, "One of: 8MHz ~ 125KHz", 12.0, true, true, kIntFreqHz, 8000000.0};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
@@ -60,8 +60,7 @@ void CDev_Selmo01::InitDefaults() {
   for (auto& t : timers) t = timerSetting{};
   touchUse = touchInterrupt = false;
   touchSwitchControl = 0;
-  wdtUse = wdtReset = false;
-  wdtCount = 0;
+  wdt = early::WdtCount{};
 }
 
 void CDev_Selmo01::InitVectorTable() {
@@ -85,11 +84,7 @@ void CDev_Selmo01::InitVectorTable() {
   AddVector("INT_Ext4()", "External interrupt 4");
 }
 
-double CDev_Selmo01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  if (clkMode >= 0 && clkMode <= 4) return kIntFreqHz[clkMode];
-  return 8000000.0;
-}
+double CDev_Selmo01::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Selmo01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
@@ -97,189 +92,66 @@ bool CDev_Selmo01::LoadProject() {
     // and the clock code then agree.
     clkMode = ClampIndex(clkMode, 5, 0);
     clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    ReadTouch(in);
-    ReadWDT(in);
+    early::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
+    early::ReadExtIntRecords(extInt, 6, in);
+    early::ReadTwoAddressI2cRecord(i2c, in);
+    common::ReadPinEnableSpi(spi, in);
+    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+      timerSetting& t = timers[n];
+      ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+                 {n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs, t.captureCount, t.highFirst,
+                  t.dutyPercent});
+      t.function = ClampIndex(t.function, 3, 0);
+      t.captureCount &= 0xFFFF;
+      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    });
+    if (auto rest = in->FindFirst("Touch")) {
+      int control = touchSwitchControl;
+      ScanRecord(*rest, "%d %d %d", {touchUse, touchInterrupt, control});
+      touchSwitchControl = static_cast<uint8_t>(control & 0xFF);
+    }
+    wdt.Read(in);
     return true;
   });
 }
 
 bool CDev_Selmo01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteTouch(out);
-    WriteWDT(out);
+    early::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
+    early::WriteExtIntRecords(extInt, out);
+    early::WriteTwoAddressI2cRecord(i2c, out);
+    common::WritePinEnableSpi(spi, out);
+    for (int n = 0; n < 4; ++n) {
+      const timerSetting& t = timers[n];
+      out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs,
+                  t.captureCount, t.highFirst, t.dutyPercent);
+    }
+    out->Printf("Touch %d %d %d\n", touchUse, touchInterrupt, touchSwitchControl);
+    wdt.Write(out);
     return true;
   });
-}
-
-bool CDev_Selmo01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitPeriodSelect});
-    bitPeriodSelect = ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod);  // BCCR takes it as it stands
-  }
-  return true;
-}
-
-bool CDev_Selmo01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitPeriodSelect);
-  return true;
-}
-
-bool CDev_Selmo01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadExtIntRecords(extInt, 6, in);
-  return true;
-}
-
-bool CDev_Selmo01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteExtIntRecords(extInt, out);
-  return true;
-}
-
-bool CDev_Selmo01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadTwoAddressI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Selmo01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteTwoAddressI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Selmo01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinEnableSpi(spi, in);
-  return true;
-}
-
-bool CDev_Selmo01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinEnableSpi(spi, out);
-  return true;
-}
-
-bool CDev_Selmo01::ReadTouch(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Touch")) {
-    int control = touchSwitchControl;
-    ScanRecord(*rest, "%d %d %d", {touchUse, touchInterrupt, control});
-    touchSwitchControl = static_cast<uint8_t>(control & 0xFF);
-  }
-  return true;
-}
-
-bool CDev_Selmo01::WriteTouch(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Touch %d %d %d\n", touchUse, touchInterrupt, touchSwitchControl);
-  return true;
-}
-
-bool CDev_Selmo01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    timerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs, t.captureCount, t.highFirst,
-                t.dutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.captureCount &= 0xFFFF;
-    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Selmo01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 4; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs,
-                t.captureCount, t.highFirst, t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Selmo01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  early::ReadWdtCountRecord(in, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-bool CDev_Selmo01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  early::WriteWdtCountRecord(out, wdtUse, wdtReset, wdtCount);
-  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 bool CDev_Selmo01::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 5, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 8MHz ~ 125KHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1 ~ 12MHz");
+  common::BuildRcOrExternalClockGroup(*this, grid, kClock);
   return true;
 }
 
 bool CDev_Selmo01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
   // The touch sensor has no group: its settings change through the working data file only.
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Selmo01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddComboProperty(g, ClampIndex(bitPeriodSelect, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-  return true;
-}
-
-bool CDev_Selmo01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  early::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
   early::BuildExtIntGroup(*this, grid, extInt, kDetection);
-  return true;
-}
-
-bool CDev_Selmo01::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   early::BuildTwoAddressI2cGroup(*this, grid, i2c);
-  return true;
-}
-
-bool CDev_Selmo01::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildPinEnableSpiGroup(*this, grid, spi);
-  return true;
-}
-
-bool CDev_Selmo01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) BuildTimerChannelProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
+  wdt.Build(*this, grid);
   return true;
 }
 
@@ -295,12 +167,6 @@ void CDev_Selmo01::BuildTimerChannelProperties(int n, CGridProperty* g) {
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
-bool CDev_Selmo01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  early::BuildWdtCountGroup(*this, grid, wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
 // ---- Edits -------------------------------------------------------------------------------
 
 bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
@@ -314,17 +180,9 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
   int hex = 0;
   auto readHex = [&]() { return ReadHexItem(prop, hex); };
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (is("Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
-    else if (is("Int. Freq. (MHz)")) clkMode = k;
-    else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
-  }
+  if (EqualsNoCase(group, "System clock")) common::StoreRcOrExternalClockEdit(*this, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = on;
-    else if (is("Interrupt")) bitInterrupt = on;
-    else if (is("Period (ms)")) bitPeriodSelect = k;
-  }
+  early::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
   common::StorePinEnableSpiEdit(spi, prop);
@@ -343,7 +201,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
       else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
     }
   }
-  early::StoreWdtCountEdit(prop, wdtUse, wdtReset, wdtCount);
+  wdt.Store(prop);
   RefreshAll();
   return true;
 }
@@ -352,7 +210,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Selmo01::ComputeSettings() {
   clkMode = ClampIndex(clkMode, 5, 0);
-  if (wdtCount < 1) wdtCount = 1;
+  if (wdt.count < 1) wdt.count = 1;
   const double fx = GetSystemClock();
   BestFitScl(fx);
   for (int n = 0; n < 4; ++n) {
@@ -368,10 +226,7 @@ bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      EnableItem(g, 1, !clkFlag);
-      EnableItem(g, 2, clkFlag);
-      ShowOption(SubItem(g, 1), clkMode);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+      common::ShowRcOrExternalClockGroup(*this, g, kClock);
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (EqualsNoCase(name, "I2C interface")) {
@@ -393,7 +248,7 @@ bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
         SetItemText(sub, 5, Fmt("0x%04X", t.captureCount & 0xFFFF));
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtCountGroup(g, wdtCount);
+      wdt.Show(g);
     }
   }
   return true;
@@ -425,12 +280,12 @@ void CDev_Selmo01::BestFitScl(double fx) {
 bool CDev_Selmo01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitBITInit();
+  early::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   EmitExINTInit();
-  EmitI2CInit();
+  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, early::RequireSdaSclPins);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   for (int n = 0; n < 4; ++n) EmitTimerInit(n);
-  EmitWDTInit();
+  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
   return true;
 }
 
@@ -471,26 +326,14 @@ void CDev_Selmo01::EmitClockInit() {
   AddCodeLine("clock changed", h, Fmt("SCCR = 0x%02X;", kSccr[m]));
 }
 
-void CDev_Selmo01::EmitBITInit() {
-  if (!bitUse) return;
-  early::EmitBitInit(*this, ClampIndex(bitPeriodSelect, 8, kDefaultBitPeriod), bitInterrupt,
-                     IrqEnable{"IE3", 0x10, kVecBit});
-}
-
 void CDev_Selmo01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
+  if (!early::OpenExtIntInit(*this, extInt)) return;
   const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
   int edge = 0, pola = 0, both = 0, enab = 0, ie = 0, ie4 = 0;
   for (int n = 0; n < 5; ++n) {
     const extIntSetting& e = extInt[n];
     if (!e.use) continue;
     const int bit = 1 << n;
-    const std::string pin = Fmt("INT%d", n);
-    if (FindPinBySelectedFunction(pin) < 1)
-      AddWarning(Fmt("Ext. interrupt : Select pin function as %s", pin.c_str()), false);
     enab |= bit;
     const int d = e.detection;
     if (d > 2) edge |= bit;
@@ -509,10 +352,6 @@ void CDev_Selmo01::EmitExINTInit() {
   if (ie) AddCodeLine("INT. 3~0", h, Fmt("IE |= 0x%02X;", ie));
   if (ie4) AddCodeLine("INT. 4", h, Fmt("IE4 |= 0x%02X;", ie4));
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
-}
-
-void CDev_Selmo01::EmitI2CInit() {
-  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, early::RequireSdaSclPins);
 }
 
 void CDev_Selmo01::EmitTimerInit(int n) {
@@ -550,7 +389,3 @@ void CDev_Selmo01::EmitTimerInit(int n) {
     EmitIrqEnable(*this, h, IrqEnable{"IE2", 1 << n, kVecTimer0 + n}, Fmt("Enable Timer%d interrupt", n));
 }
 
-void CDev_Selmo01::EmitWDTInit() {
-  if (!wdtUse) return;
-  early::EmitWdtInit(*this, wdtCount, wdtReset, IrqEnable{"IE3", 0x08, kVecWdt});
-}

@@ -8,6 +8,7 @@
 #include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
+#include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
 
 class CDev_Selmo01 : public CDev_Parent {
@@ -42,30 +43,6 @@ class CDev_Selmo01 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTouch(const CDataReader* in);
-  virtual bool WriteTouch(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-
   // Searches (run at every refresh by the compute step).
   void BestFitTimer(int n, double fx);
   void BestFitScl(double fx);
@@ -87,20 +64,15 @@ class CDev_Selmo01 : public CDev_Parent {
   bool touchInterrupt = false;
   uint8_t touchSwitchControl = 0;
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
+  early::WdtCount wdt;
 
  protected:
   void BuildTimerChannelProperties(int n, CGridProperty* group);
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitBITInit();
   void EmitExINTInit();
-  void EmitI2CInit();
   void EmitTimerInit(int n);
-  void EmitWDTInit();
 
  private:
   void ComputeSettings();

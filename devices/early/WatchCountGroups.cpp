@@ -1,5 +1,6 @@
 #include "devices/early/WatchCountGroups.h"
 
+#include "devices/early/EarlyBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/WorkData.h"
@@ -15,7 +16,7 @@ int NonZero(int count) { return count ? count : 1; }
 
 }  // namespace
 
-void ReadWdtCountRecord(const CDataReader* in, bool& use, bool& reset, int& count) {
+void WdtCount::Read(const CDataReader* in) {
   if (!in) return;
   if (auto rest = in->FindFirst("WDT")) {
     ScanRecord(*rest, "%d %d %d", {use, reset, count});
@@ -23,11 +24,11 @@ void ReadWdtCountRecord(const CDataReader* in, bool& use, bool& reset, int& coun
   }
 }
 
-void WriteWdtCountRecord(CDataWriter* out, bool use, bool reset, int count) {
+void WdtCount::Write(CDataWriter* out) const {
   if (out) out->Printf("WDT %d %d %d\n", use, reset, count);
 }
 
-void BuildWdtCountGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool reset, int& count) {
+void WdtCount::Build(CDev_Parent& dev, CPropertyGrid* grid) {
   if (!grid) return;
   if (count < 1) count = 1;
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
@@ -36,7 +37,7 @@ void BuildWdtCountGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool re
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", count), "Specifies Watch-dog timer's 8bit count value");
 }
 
-bool StoreWdtCountEdit(const CGridProperty* prop, bool& use, bool& reset, int& count) {
+bool WdtCount::Store(const CGridProperty* prop) {
   if (!prop || !prop->GetParent() || !EqualsNoCase(prop->GetParent()->GetName(), "Watch-dog timer")) return false;
   int hex = 0;
   if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
@@ -45,6 +46,10 @@ bool StoreWdtCountEdit(const CGridProperty* prop, bool& use, bool& reset, int& c
   return true;
 }
 
-void ShowWdtCountGroup(CGridProperty* group, int count) { SetItemText(group, 2, Fmt("0x%02X", count)); }
+void WdtCount::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("0x%02X", count)); }
+
+void WdtCount::Emit(CDev_Parent& dev, IrqEnable irq) const {
+  if (use) EmitWdtInit(dev, count, reset, irq);
+}
 
 }  // namespace early

@@ -3,13 +3,9 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/BitBuzzerAdcGroups.h"
-#include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/ChannelUartReadWrite.h"
-#include "devices/common/Searches.h"
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Stop1ClockSwitch.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/UnlockKeys.h"
 #include "devices/common/WatchCountTimer.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -19,14 +15,13 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
+const double kRcHz[] = {2000000.0, 4000000.0, 8000000.0, 16000000.0};
+const common::RcOrExternalClockPart kClock = {common::kRcFrequencies, "One of: 2MHz, 4MHz, 8MHz, 16MHz", 16.0, false,
+                                              false, kRcHz, 16000000.0};
 const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kBitSource[] = {"IRC 1MHz", "IRC 16MHz"};
 const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWdtWindow[] = {"50%", "75%", "100%"};
-const char* const kWdtOverflow[] = {"0.0164", "0.0328", "0.0655", "0.1311", "0.5243", "2.0972", "4.1943", "16.7772"};
 
 // Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
 const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0",
@@ -68,30 +63,18 @@ void CDev_Grenal01::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitSource = 0;
   bitPeriodIndex = 5;
-  buzzerUse = false;
-  buzzerFreqHz = 0.0;
-  buzzerCount = buzzerDividerIndex = buzzerPrescalerIndex = 0;
+  buzzer = common::BuzzerPairBlock{};
   for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
   spi = common::PinEnableSpi{};
   common::InitJoinedTimers(timer);
   for (auto& u : uart) u = common::UctrlUart{};
-  wdtUse = wdtInterrupt = wdtRcInStop = false;
-  wdtWindowIndex = wdtOverflowIndex = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt = common::WindowWdt{};
+  wt = common::WatchCountTimer{};
   pciMask = 0;
 }
 
-double CDev_Grenal01::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  switch (clkMode) {
-    case 0: return 2000000.0;
-    case 1: return 4000000.0;
-    case 2: return 8000000.0;
-    default: return 16000000.0;
-  }
-}
+double CDev_Grenal01::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Grenal01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
@@ -99,138 +82,47 @@ bool CDev_Grenal01::LoadProject() {
     // external clock is kept within what the grid accepts.
     if (clkMode < 0 || clkMode > 3) clkMode = 3;
     clkFreq = ClampReal(clkFreq, 1000000.0, 16000000.0);
-    ReadACOMP(in);
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBUZ(in);
-    ReadEXTINT(in);
-    ReadI2C(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadWT(in);
-    return ReadPCI(in);
+    common::ReadAnalogComparator(acomp, in, kComparator);
+    common::ReadAdcm2Converter(adc, in, kAdc);
+    if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %d", {bitUse, bitInterrupt, bitSource, bitPeriodIndex});
+    bitSource = ClampIndex(bitSource, 2, 0);
+    bitPeriodIndex = ClampIndex(bitPeriodIndex, 8, 5);
+    buzzer.Read(in);
+    common::ReadDetectionInputs(in, "EXTINT", extInt);
+    common::ReadI2cRecord(i2c, in);
+    common::ReadPinEnableSpi(spi, in);
+    common::ReadJoinedTimers(timer, in, kTimers);
+    ReadUarts(in);
+    wdt.Read(in);
+    wt.Read(in);
+    common::ReadPinChangeRecord(pciMask, in);
+    return true;
   });
 }
 
 bool CDev_Grenal01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    WriteACOMP(out);
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBUZ(out);
-    WriteEXTINT(out);
-    WriteI2C(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WriteWT(out);
-    return WritePCI(out);
+    common::WriteAnalogComparator(acomp, out);
+    common::WriteAdcm2Converter(adc, out, kAdc);
+    out->Printf("BIT %d %d %d %d\n", bitUse, bitInterrupt, bitSource, bitPeriodIndex);
+    buzzer.Write(out);
+    common::WriteDetectionInputs(out, "EXTINT", extInt);
+    common::WriteI2cRecord(i2c, out);
+    common::WritePinEnableSpi(spi, out);
+    common::WriteJoinedTimers(timer, out);
+    for (int n = 0; n < 2; ++n) {
+      const common::UctrlUart& u = uart[n];
+      out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud,
+                  u.parity, u.dataBits, u.stopBits);
+    }
+    wdt.Write(out);
+    wt.Write(out);
+    common::WritePinChangeRecord(pciMask, out);
+    return true;
   });
 }
 
-bool CDev_Grenal01::ReadACOMP(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadAnalogComparator(acomp, in, kComparator);
-  return true;
-}
-
-bool CDev_Grenal01::WriteACOMP(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteAnalogComparator(acomp, out);
-  return true;
-}
-
-bool CDev_Grenal01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadAdcm2Converter(adc, in, kAdc);
-  return true;
-}
-
-bool CDev_Grenal01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteAdcm2Converter(adc, out, kAdc);
-  return true;
-}
-
-bool CDev_Grenal01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %d", {bitUse, bitInterrupt, bitSource, bitPeriodIndex});
-  bitSource = ClampIndex(bitSource, 2, 0);
-  bitPeriodIndex = ClampIndex(bitPeriodIndex, 8, 5);
-  return true;
-}
-
-bool CDev_Grenal01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d %d\n", bitUse, bitInterrupt, bitSource, bitPeriodIndex);
-  return true;
-}
-
-bool CDev_Grenal01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBuzzerRecord(in, buzzerUse, buzzerFreqHz);
-  return true;
-}
-
-bool CDev_Grenal01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBuzzerRecord(out, buzzerUse, buzzerFreqHz);
-  return true;
-}
-
-bool CDev_Grenal01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadDetectionInputs(in, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Grenal01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteDetectionInputs(out, "EXTINT", extInt);
-  return true;
-}
-
-bool CDev_Grenal01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Grenal01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
-}
-
-bool CDev_Grenal01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadPinEnableSpi(spi, in);
-  return true;
-}
-
-bool CDev_Grenal01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WritePinEnableSpi(spi, out);
-  return true;
-}
-
-bool CDev_Grenal01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadJoinedTimers(timer, in, kTimers);
-  return true;
-}
-
-bool CDev_Grenal01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteJoinedTimers(timer, out);
-  return true;
-}
-
-bool CDev_Grenal01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
+void CDev_Grenal01::ReadUarts(const CDataReader* in) {
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
@@ -241,68 +133,13 @@ bool CDev_Grenal01::ReadUART(const CDataReader* in) {
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
   });
-  return true;
-}
-
-bool CDev_Grenal01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const common::UctrlUart& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
-  return true;
-}
-
-bool CDev_Grenal01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowIndex, wdtOverflowIndex});
-  wdtWindowIndex = ClampIndex(wdtWindowIndex, 3, 0);
-  wdtOverflowIndex = ClampIndex(wdtOverflowIndex, 8, 0);
-  return true;
-}
-
-bool CDev_Grenal01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowIndex, wdtOverflowIndex);
-  return true;
-}
-
-bool CDev_Grenal01::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadWatchTimerRecord(in, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  return true;
-}
-
-bool CDev_Grenal01::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteWatchTimerRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
-}
-
-bool CDev_Grenal01::ReadPCI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("PCI")) ScanRecord(*rest, "%d", {pciMask});
-  pciMask &= 0xFF;
-  return true;
-}
-
-bool CDev_Grenal01::WritePCI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PCI %d\n", pciMask);
-  return true;
 }
 
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Grenal01::BuildClockProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  if (!g) return false;
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 4, 0), common::kRcFrequencies, "Int. Freq. (MHz)",
-                   "One of: 2MHz, 4MHz, 8MHz, 16MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000), "Specifies the external clock frequency : 1 ~ 12MHz");
+  if (!grid) return false;
+  common::BuildRcOrExternalClockGroup(*this, grid, kClock);
   return true;
 }
 
@@ -312,101 +149,30 @@ void CDev_Grenal01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildComparatorProperties(grid);
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildBuzzerProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
-  BuildWDTProperties(grid);
-  BuildWTProperties(grid);
-  return true;
-}
-
-bool CDev_Grenal01::BuildComparatorProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildAnalogComparatorGroup(*this, grid, acomp, kComparator);
-  return true;
-}
-
-bool CDev_Grenal01::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
-  return true;
-}
-
-bool CDev_Grenal01::BuildBITProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return false;
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddComboProperty(g, bitSource & 1, kBitSource, "Source", "One of: IRC 1MHz or 16MHz");
   AddComboProperty(g, bitPeriodIndex & 7, kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-  return true;
-}
-
-bool CDev_Grenal01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFreqHz);
-  return true;
-}
-
-bool CDev_Grenal01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return false;
+  buzzer.Build(*this, grid);
+  g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 8; ++n) {
     std::string name = Fmt("INT%d", n);
     if (FindPinByName(name) < 1) continue;
     common::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
   }
-  return true;
-}
-
-bool CDev_Grenal01::BuildI2CProperties(CPropertyGrid* grid) {
   common::BuildI2cGroup(*this, grid, i2c);
-  return true;
-}
-
-bool CDev_Grenal01::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildPinEnableSpiGroup(*this, grid, spi);
-  return true;
-}
-
-bool CDev_Grenal01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   common::BuildJoinedTimerGroup(*this, grid, timer, kTimers);
-  return true;
-}
-
-bool CDev_Grenal01::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  if (!g) return false;
+  g = AddCollapsedGroup(grid, "UART interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
     uart[n].AddItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), "%.6lf");
   }
-  return true;
-}
-
-bool CDev_Grenal01::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (!g) return false;
-  AddUseProperty(g, wdtUse);
-  AddEnableProperty("Interrupt", g, wdtInterrupt);
-  AddComboProperty(g, wdtRcInStop ? 1 : 0, kWdtRc, "WDTRC on Stop/Idle mode",
-                   "One of: 0(window open 100%) or 1(by window open period)");
-  AddComboProperty(g, ClampIndex(wdtWindowIndex, 3, 0), kWdtWindow, "Window open", "One of: 50%, 75%, 100%");
-  AddComboProperty(g, ClampIndex(wdtOverflowIndex, 8, 0), kWdtOverflow, "Overflow (sec)", "One of: time table");
-  return true;
-}
-
-bool CDev_Grenal01::BuildWTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildWatchTimerGroup(*this, grid, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -417,13 +183,9 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
-  double real = 0;
 
   if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = index;
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
-      clkFreq = ClampReal(real, 1.0, 16.0) * 1000000;
+    common::StoreRcOrExternalClockEdit(*this, prop, kClock);
   } else if (!group.empty() && group[0] == '#') {
     if (!StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
   } else if (EqualsNoCase(group, "Analog comparator")) {
@@ -436,8 +198,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Source")) bitSource = index;
     else if (IsNamed(prop, "Period (ms)")) bitPeriodIndex = index;
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzzerUse = on;
-    else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
+    buzzer.Store(prop);
   } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 8) >= 0) {
     common::StoreDetectionEdit(extInt[ChannelDigit(group, 3, 8)], prop);
   } else if (EqualsNoCase(group, "I2C interface")) {
@@ -451,13 +212,9 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) u.use = on;
     else u.StoreEdit(prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) wdtUse = on;
-    else if (IsNamed(prop, "Interrupt")) wdtInterrupt = on;
-    else if (IsNamed(prop, "WDTRC on Stop/Idle mode")) wdtRcInStop = on;
-    else if (IsNamed(prop, "Window open")) wdtWindowIndex = index;
-    else if (IsNamed(prop, "Overflow (sec)")) wdtOverflowIndex = index;
+    wdt.Store(prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
-    common::StoreWatchTimerEdit(prop, {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+    wt.Store(prop);
   }
   RefreshAll();
   return true;
@@ -465,7 +222,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
 
 void CDev_Grenal01::ComputeSettings() {
   const double fx = GetSystemClock();
-  if (wtCount < 1) wtCount = 1;
+  if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
   BestFitScl(fx);
   common::FitJoinedTimers(timer, fx, kTimers);
@@ -482,11 +239,9 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, !clkFlag);
-      ShowItem(g, 2, clkFlag);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+      common::ShowRcOrExternalClockGroup(*this, g, kClock);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (StartsWithNoCase(name, "SPI")) {
@@ -500,7 +255,7 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (sub->IsGroup() && n >= 0) uart[n].Show(sub);
       }
     } else if (EqualsNoCase(name, "Watch timer")) {
-      common::ShowWatchTimerGroup(g, wtCount);
+      wt.Show(g);
     }
   }
   return true;
@@ -508,15 +263,7 @@ bool CDev_Grenal01::UpdatePropertyValues(CPropertyGrid* grid) {
 
 // ---- Searches -----------------------------------------------------------------------------
 
-void CDev_Grenal01::BestFitBuzzer(double fx) {
-  // Searched again from its own result, so the next refresh finds the same registers.
-  common::BuzzerPairFit r =
-      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 8); }, buzzerFreqHz);
-  buzzerCount = r.count;
-  buzzerDividerIndex = r.countHigh;
-  buzzerPrescalerIndex = r.clockIndex;
-  buzzerFreqHz = r.frequency;
-}
+void CDev_Grenal01::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
 
 void CDev_Grenal01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
 
@@ -573,18 +320,23 @@ bool CDev_Grenal01::GenerateCode() {
   EmitClockInit();
   common::EmitAnalogComparatorInit(*this, acomp, kComparator);
   common::EmitAdcm2ConverterInit(*this, adc, kAdc);
-  EmitBITInit();
-  EmitBUZInit();
+  if (bitUse) {
+    const FuncHeader h("void BIT_init()");
+    OpenInitFunction(h, "initialize Basic interval timer");
+    AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", (bitPeriodIndex & 7) | (bitSource != 0 ? 0x10 : 0)));
+    if (bitInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BIT interrupt");
+  }
+  buzzer.Emit(*this);
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   int captureArmed = 0;
   for (int n = 0; n < 5; ++n)
     if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
   common::EmitJoinedTimers(*this, timer, captureArmed, kTimers);
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  wdt.Emit(*this, {"IE3", 0x08, 21});
+  wt.Emit(*this, {"IE3", 0x04, 20});
   return true;
 }
 
@@ -602,11 +354,7 @@ void CDev_Grenal01::EmitPortInit() {
   AddCodeLine("AN14 ~ AN8, use I2C = P07~6", h, Fmt("PSR1 = 0x%02X;", an >> 8));
   AddCodeLine("move I2C = P26~5", h, "//PSR1 |= 0x80;");
   AddCodeLine("move I2C, UART0, EC0, T0o", h, "//PSR2 = 0xXX;");
-  if (pciMask == 0) return;
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("Set pin change interrupt 0", h, nullptr);
-  AddCodeLine("enable PCI port", h, Fmt("PCI0 = 0x%02X;", pciMask & 0xFF));
-  EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "enable PCI interrupt 0");
+  common::EmitPinChange(*this, pciMask, {"IE3", 0x20, 23}, common::kPort0PinChangeTexts);
 }
 
 void CDev_Grenal01::EmitClockInit() {
@@ -635,29 +383,6 @@ void CDev_Grenal01::EmitClockInit() {
   const common::CodeLine sccr[] = {clkFlag ? common::CodeLine{"SCCR = 0x81;", "External clock"}
                                            : common::CodeLine{Fmt("SCCR = 0x%02X;", kSccr[mode]), "Internal clock"}};
   common::EmitStop1Switch(*this, common::Stop1Order::EnableFirst, {"IE3", 0x10, 22}, sccr);
-}
-
-void CDev_Grenal01::EmitBITInit() {
-  if (!bitUse) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", (bitPeriodIndex & 7) | (bitSource != 0 ? 0x10 : 0)));
-  if (bitInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BIT interrupt");
-}
-
-void CDev_Grenal01::EmitBUZInit() {
-  if (!buzzerUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzerFreqHz), h, nullptr);
-  const int control = ((buzzerPrescalerIndex & 0x7F) << 1) | (FindPinBySelectedFunction("BUZ") >= 1 ? 0x80 : 0x00);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", control & 0xFF));
-  AddCodeLine("count value", h,
-              Fmt("BUZDR = 0x%02X;", ((buzzerDividerIndex << 6) | (buzzerCount & 0x3F)) & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
 }
 
 void CDev_Grenal01::EmitExINTInit() {
@@ -695,8 +420,6 @@ void CDev_Grenal01::EmitExINTInit() {
   if (ie3) AddCodeLine("INT. 7", h, Fmt("IE3 |= 0x%02X;", ie3));
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
 }
-
-void CDev_Grenal01::EmitI2CInit() { common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair); }
 
 void CDev_Grenal01::EmitUARTInit() {
   if (!uart[0].use && !uart[1].use) return;
@@ -742,17 +465,3 @@ void CDev_Grenal01::EmitUARTInit() {
   common::EmitChannelUartReadWrite((uart[0].use ? 1 : 0) | (uart[1].use ? 2 : 0), common::kUartNumberInfixes);
 }
 
-void CDev_Grenal01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  const int cr = (wdtInterrupt ? 0xC0 : 0x80) | (wdtRcInStop ? 0x20 : 0) | ((wdtWindowIndex & 3) << 3) |
-                 (wdtOverflowIndex & 7);
-  AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
-  AddCodeLine("WDT clear & run", h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun));
-  if (wdtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x08, 21}, "Enable WDT interrupt");
-}
-
-void CDev_Grenal01::EmitWTInit() {
-  if (wtUse) common::EmitWtInit(*this, wtPeriod, wtClockSource, wtCount, wtInterrupt, {"IE3", 0x04, 20});
-}

@@ -7,6 +7,7 @@
 
 #include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
+#include "devices/common/BuzzerPairBlock.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/JoinedTimers.h"
@@ -14,6 +15,8 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
+#include "devices/common/WatchCountTimer.h"
+#include "devices/common/WindowWdt.h"
 #include "framework/Device.h"
 
 class CDev_Grenal01 : public CDev_Parent {
@@ -33,45 +36,6 @@ class CDev_Grenal01 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Records ----
-  virtual bool ReadACOMP(const CDataReader* in);
-  virtual bool WriteACOMP(CDataWriter* out);
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
-
-  // ---- Property groups ----
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-  virtual bool BuildWTProperties(CPropertyGrid* grid);
-
   // ---- Searches (every one runs at every refresh) ----
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
@@ -87,11 +51,7 @@ class CDev_Grenal01 : public CDev_Parent {
   int bitSource = 0;       // IRC 1 MHz, IRC 16 MHz
   int bitPeriodIndex = 5;  // 0.512 .. 65.536 ms
 
-  bool buzzerUse = false;
-  double buzzerFreqHz = 0.0;
-  int buzzerCount = 0;
-  int buzzerDividerIndex = 0;
-  int buzzerPrescalerIndex = 0;
+  common::BuzzerPairBlock buzzer;
 
   common::DetectionInput extInt[8];
   common::I2cSettings i2c;
@@ -101,17 +61,9 @@ class CDev_Grenal01 : public CDev_Parent {
   common::JoinedTimer timer[5];
   common::UctrlUart uart[2];
 
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRcInStop = false;
-  int wdtWindowIndex = 0;    // 50 %, 75 %, 100 %
-  int wdtOverflowIndex = 0;  // 0.0164 .. 16.7772 s
+  common::WindowWdt wdt;
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;  // WTR, 7 bits
+  common::WatchCountTimer wt;
 
   int pciMask = 0;  // bit n: pin change interrupt of P0n
 
@@ -120,15 +72,12 @@ class CDev_Grenal01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitBITInit();
-  void EmitBUZInit();
   void EmitExINTInit();
-  void EmitI2CInit();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
 
  private:
+  // Every "UART%d" line names its channel; a line for a channel beyond the two is passed over.
+  void ReadUarts(const CDataReader* in);
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

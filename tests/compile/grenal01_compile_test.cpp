@@ -21,8 +21,8 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
   d.adc.use = d.adc.interrupt = d.adc.muxOut = true;
   d.adc.trigger = 8;
   d.bitUse = d.bitInterrupt = true;
-  d.buzzerUse = true;
-  d.buzzerFreqHz = 2000;
+  d.buzzer.use = true;
+  d.buzzer.frequencyHz = 2000;
   for (int n = 0; n < 8; ++n) d.extInt[n] = {true, true, n % 6};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.spi.use = d.spi.interrupt = d.spi.master = d.spi.ssPin = d.spi.tx = d.spi.rx = true;
@@ -40,8 +40,8 @@ TEST(Grenal01Compile, DefaultsAndTestedConfigurations) {
     u.dataBits = 9;
   }
   d.uart[1].sync = true;
-  d.wdtUse = d.wdtInterrupt = true;
-  d.wtUse = d.wtInterrupt = true;
+  d.wdt.use = d.wdt.interrupt = true;
+  d.wt.use = d.wt.interrupt = true;
   d.pciMask = 0x81;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Grenal01.h");

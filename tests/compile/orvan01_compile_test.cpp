@@ -19,8 +19,8 @@ TEST(Orvan01Compile, DefaultsAndTestedConfigurations) {
   d.adcUse = d.adcInterrupt = true;
   for (auto& e : d.extInt) e = {true, true, 2};
   d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
-  d.spiSlaveUse = d.spiSlaveInterrupt = d.spiMasterUse = d.spiMasterInterrupt = true;
-  d.spiSlaveCon = d.spiMasterCon2 = 0xFE;
+  d.spiSlave.use = d.spiSlave.interrupt = d.spiMaster.use = d.spiMaster.interrupt = true;
+  d.spiSlave.con = d.spiMaster.con2 = 0xFE;
   for (auto& t : d.timers) t.use = t.interrupt = true;
   d.timers[0].function = 1;
   d.timers[0].trigger = 1;

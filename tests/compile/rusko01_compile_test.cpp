@@ -26,9 +26,9 @@ TEST(Rusko01Compile, DefaultsAndTestedConfigurations) {
     d.tmr[n].use = d.tmr[n].interrupt = true;
     d.tmr[n].function = (n == 1 || n == 3) ? 2 : 1;
   }
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
-  d.wdtUse = true;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
+  d.wdt.use = true;
   d.pciMask = 0x81;
   d.bpc[2] = 0x0F;
   f.Refresh();
@@ -40,7 +40,7 @@ TEST(Rusko01Compile, DefaultsAndTestedConfigurations) {
   d.tmr[2].externalInput = true;
   d.tmr[3].function = 0;
   d.tmr[3].externalInput = true;
-  d.wdtReset = true;
+  d.wdt.reset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Rusko01.h", {85});
 }

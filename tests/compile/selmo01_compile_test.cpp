@@ -24,13 +24,13 @@ TEST(Selmo01Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].function = n % 3;
   }
-  d.wdtUse = true;
+  d.wdt.use = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Selmo01.h");
 
   d.clkFlag = true;
   d.i2c.master = false;
-  d.wdtReset = true;
+  d.wdt.reset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Selmo01.h");
 }

@@ -124,12 +124,12 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_FALSE(dev().i2c.i2cUse);  // the last I2C line wins
   EXPECT_EQ(dev().i2c.i2cAddress0, 0xA0);
   EXPECT_DOUBLE_EQ(dev().i2c.i2cSclFrequency, 30000.0);
-  EXPECT_TRUE(dev().wdtUse);  // the first WDT line wins
-  EXPECT_EQ(dev().wdtOverflowIndex, 5);
-  EXPECT_TRUE(dev().wtUse);  // "WDT" is no "WT" line
-  EXPECT_EQ(dev().wtPeriod, 0);
-  EXPECT_EQ(dev().wtClockSource, 3);
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_TRUE(dev().wdt.use);  // the first WDT line wins
+  EXPECT_EQ(dev().wdt.overflow, 5);
+  EXPECT_TRUE(dev().wt.use);  // "WDT" is no "WT" line
+  EXPECT_EQ(dev().wt.period, 0);
+  EXPECT_EQ(dev().wt.clockSource, 3);
+  EXPECT_EQ(dev().wt.count, 1);
   EXPECT_EQ(dev().adc.trigger, 0);  // 12 is no trigger
   EXPECT_EQ(dev().adc.sampling, 2);
   EXPECT_EQ(dev().acomp.event, 0);
@@ -239,12 +239,12 @@ TEST_F(Grenal01Test, SearchResultsTable) {
                  {16e6, 0.0, 7, 3, 63, 16e6 / 1048576},
                  {16e6, 1e9, 0, 0, 0, 1e6}};
   for (const Buzz& b : buzzers) {
-    dev().buzzerFreqHz = b.request;
+    dev().buzzer.frequencyHz = b.request;
     dev().BestFitBuzzer(b.fx);
-    EXPECT_EQ(dev().buzzerPrescalerIndex, b.prescaler) << b.request;
-    EXPECT_EQ(dev().buzzerDividerIndex, b.divider) << b.request;
-    EXPECT_EQ(dev().buzzerCount, b.count) << b.request;
-    EXPECT_DOUBLE_EQ(dev().buzzerFreqHz, b.achieved) << b.request;
+    EXPECT_EQ(dev().buzzer.prescaler, b.prescaler) << b.request;
+    EXPECT_EQ(dev().buzzer.divider, b.divider) << b.request;
+    EXPECT_EQ(dev().buzzer.count, b.count) << b.request;
+    EXPECT_DOUBLE_EQ(dev().buzzer.frequencyHz, b.achieved) << b.request;
   }
   // SCL.
   struct Scl {
@@ -415,8 +415,8 @@ TEST_F(Grenal01Test, TypedValuesAreLimited) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.5", [&] { return dev().clkFreq; }, 1000000.0},
       {{"System clock", "Ext. Freq. (MHz)"}, "abc", [&] { return dev().clkFreq; }, 1000000.0},
       {{"I2C interface", "Address 0 (even only)"}, "0x51", [&] { return dev().i2c.i2cAddress0; }, 0x50},
-      {{"Watch timer", "WTR (7bit Hex)"}, "80", [&] { return dev().wtCount; }, 1},
-      {{"Watch timer", "WTR (7bit Hex)"}, "FF", [&] { return dev().wtCount; }, 0x7F},
+      {{"Watch timer", "WTR (7bit Hex)"}, "80", [&] { return dev().wt.count; }, 1},
+      {{"Watch timer", "WTR (7bit Hex)"}, "FF", [&] { return dev().wt.count; }, 0x7F},
       {{"Timer/Capture/PWM", "Timer1", "PWM duty B (%)"}, "150", [&] { return dev().timer[1].dutyPercent[1]; }, 100},
       {{"Timer/Capture/PWM", "Timer1", "PWM duty B (%)"}, "-5", [&] { return dev().timer[1].dutyPercent[1]; }, 0},
       {{"Timer/Capture/PWM", "Timer0", "TDR (CDR)"}, "12345", [&] { return dev().timer[0].captureCount; }, 0x2345},
@@ -608,15 +608,15 @@ TEST_F(Grenal01Test, SystemBlocksCode) {
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitSource = 1;
   dev().bitPeriodIndex = 2;
-  dev().wdtUse = dev().wdtInterrupt = dev().wdtRcInStop = true;
-  dev().wdtWindowIndex = 1;
-  dev().wdtOverflowIndex = 5;
-  dev().wtUse = dev().wtInterrupt = true;
-  dev().wtPeriod = 3;
-  dev().wtClockSource = 3;
-  dev().wtCount = 0x20;
-  dev().buzzerUse = true;
-  dev().buzzerFreqHz = 2000.0;
+  dev().wdt.use = dev().wdt.interrupt = dev().wdt.rcInStop = true;
+  dev().wdt.window = 1;
+  dev().wdt.overflow = 5;
+  dev().wt.use = dev().wt.interrupt = true;
+  dev().wt.period = 3;
+  dev().wt.clockSource = 3;
+  dev().wt.count = 0x20;
+  dev().buzzer.use = true;
+  dev().buzzer.frequencyHz = 2000.0;
   Select("BUZ");
   f.Refresh();
 

@@ -109,10 +109,10 @@ TEST_F(Orvan01Test, RecordsAreReadByTheirRulesAndMadeSafe) {
   EXPECT_FALSE(d.extInt[5].interrupt);
   EXPECT_EQ(d.extInt[5].detection, 2);
   EXPECT_EQ(d.extInt[2].detection, 0);
-  EXPECT_EQ(d.spiSlaveCon, 300 & 0xFF);
-  EXPECT_EQ(d.spiSlaveConf, 255);
-  EXPECT_EQ(d.spiMasterCon, 66);
-  EXPECT_EQ(d.spiMasterCon2, 0xFF);
+  EXPECT_EQ(d.spiSlave.con, 300 & 0xFF);
+  EXPECT_EQ(d.spiSlave.conf, 255);
+  EXPECT_EQ(d.spiMaster.con, 66);
+  EXPECT_EQ(d.spiMaster.con2, 0xFF);
   const auto& t0 = d.timers[0];
   EXPECT_TRUE(t0.interrupt);
   EXPECT_EQ(t0.function, 0);  // Timer0 has no PWM
@@ -144,8 +144,8 @@ TEST_F(Orvan01Test, SaveLoadSaveRoundTrip) {
   d.i2cHighDuty = 33.3;
   d.i2cDutyTyped = true;
   d.i2cSclHz = 123456.0;
-  d.spiSlaveCon = 0xA4;
-  d.spiMasterConf = 0x38;
+  d.spiSlave.con = 0xA4;
+  d.spiMaster.conf = 0x38;
   d.timers[0] = {true, false, 1, 1, 3.3333};
   d.timers[1] = {true, true, 2, 0, 7.7, 12.34};
   d.wdt.use = true;
@@ -280,29 +280,29 @@ TEST_F(Orvan01Test, SpiItemsEditTheirBits) {
   f.Load();
   auto& d = dev();
   f.Edit(Spi("SPI slave", "Clock phase"), "Setup(L), Sampling(T)");
-  EXPECT_EQ(d.spiSlaveCon, 0x20);
+  EXPECT_EQ(d.spiSlave.con, 0x20);
   EXPECT_NE(f.SavedText().find("SPIs 0 0 32 0 0\n"), std::string::npos);
   f.Edit(Spi("SPI slave", "Invert CSB pol."), "Yes");
   f.Edit(Spi("SPI slave", "P8 packing"), "Enable");
   f.Edit(Spi("SPI slave", "Clock phase"), "Sampling(L), Setup(T)");
-  EXPECT_EQ(d.spiSlaveCon, 0x80);
-  EXPECT_EQ(d.spiSlaveCon2, 0x01);
+  EXPECT_EQ(d.spiSlave.con, 0x80);
+  EXPECT_EQ(d.spiSlave.con2, 0x01);
 
   f.Edit(Spi("SPI master", "Header byte count"), "4");
-  EXPECT_EQ(d.spiMasterConf, 0x30);
+  EXPECT_EQ(d.spiMaster.conf, 0x30);
   f.Edit(Spi("SPI master", "Bit length"), "16");
-  EXPECT_EQ(d.spiMasterConf, 0x38);
+  EXPECT_EQ(d.spiMaster.conf, 0x38);
   f.Edit(Spi("SPI master", "Bit length"), "5");  // outside 8..16: 8 bits
-  EXPECT_EQ(d.spiMasterConf, 0x30);
+  EXPECT_EQ(d.spiMaster.conf, 0x30);
   f.Edit(Spi("SPI master", "Header byte count"), "9");  // outside 1..4: one byte
-  EXPECT_EQ(d.spiMasterConf, 0x00);
+  EXPECT_EQ(d.spiMaster.conf, 0x00);
   f.Edit(Spi("SPI master", "Bit length"), "x");
-  EXPECT_EQ(d.spiMasterConf, 0x00);
+  EXPECT_EQ(d.spiMaster.conf, 0x00);
   f.Edit(Spi("SPI master", "Head mem. target"), "PROG");
   f.Edit(Spi("SPI master", "Indirect addressing"), "Yes");
-  EXPECT_EQ(d.spiMasterCon2, 0x90);
+  EXPECT_EQ(d.spiMaster.con2, 0x90);
   f.Edit(Spi("SPI master", "Endian"), "Big");
-  EXPECT_EQ(d.spiMasterCon, 0x04);
+  EXPECT_EQ(d.spiMaster.con, 0x04);
 
   // A stored bit length of 16, or a low nibble of 15, shows 16.
   for (const char* conf : {"8", "15"}) {
@@ -560,10 +560,10 @@ TEST_F(Orvan01Test, AdcExtIntAndI2cLines) {
 TEST_F(Orvan01Test, SpiTimerAndWatchdogLines) {
   f.Load();
   auto& d = dev();
-  d.spiSlaveUse = true;
-  d.spiMasterUse = d.spiMasterInterrupt = true;
-  d.spiMasterCon = 0x7E;
-  d.spiMasterCon2 = 0x90;
+  d.spiSlave.use = true;
+  d.spiMaster.use = d.spiMaster.interrupt = true;
+  d.spiMaster.con = 0x7E;
+  d.spiMaster.con2 = 0x90;
   d.timers[0] = {true, true, 1, 1, 1.0};  // 5 MHz, 1 ms: exponent 3
   Select("T0o");
   d.timers[1] = {true, false, 2, 0, 1.0, 50.0};

@@ -108,8 +108,8 @@ TEST_F(Quist01Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(q().bitUse);                     // the first BIT line
   EXPECT_TRUE(q().i2c.interrupt);               // the last I2C line
   EXPECT_EQ(q().i2c.address0, 80);
-  EXPECT_TRUE(q().wtUse);
-  EXPECT_EQ(q().wtCount, 5);
+  EXPECT_TRUE(q().wt.use);
+  EXPECT_EQ(q().wt.count, 5);
   EXPECT_TRUE(q().spi[1].use);
   EXPECT_EQ(q().spi[1].edge, 0);
   EXPECT_EQ(q().spi[1].speed, 0);
@@ -203,9 +203,9 @@ TEST_F(Quist01Test, TypedValuesAreLimitedAndStored) {
   EXPECT_DOUBLE_EQ(q().extClockHz, 10000000.0);
   EXPECT_EQ(f.Item({"System clock", "Ext. Freq. (MHz)"})->GetValue(), "10.000000");
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x00");
-  EXPECT_EQ(q().wtCount, 1);
+  EXPECT_EQ(q().wt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "FF");
-  EXPECT_EQ(q().wtCount, 0x7F);
+  EXPECT_EQ(q().wt.count, 0x7F);
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x51");
   EXPECT_EQ(q().i2c.address0, 0x50);
   f.Edit({"UART interface", "UART2", "Baudrate"}, "fast");

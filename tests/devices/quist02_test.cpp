@@ -119,10 +119,10 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   d.timer[2].captureCount = 0x1234;
   d.uart[1].use = d.uart[1].sync = true;
   d.uart[1].baud = 100000;
-  d.wdtUse = true;
-  d.wdtCount = 0x80;
-  d.wtUse = true;
-  d.wtPeriod = 3;
+  d.wdt.use = true;
+  d.wdt.count = 0x80;
+  d.wt.use = true;
+  d.wt.period = 3;
   d.pciEnableP0 = 0x81;
   f.Refresh();
   std::string first = f.SavedText();
@@ -170,10 +170,10 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().timer[0].captureCount, 70000 & 0xFFFF);
   EXPECT_TRUE(dev().timer[4].bit16);              // Timer4 is always 16-bit
   EXPECT_EQ(dev().timer[3].captureCount, 0x42);   // TMR5 changes nothing
-  EXPECT_TRUE(dev().wtUse);                       // lower-case tag
-  EXPECT_EQ(dev().wtPeriod, 2);
-  EXPECT_EQ(dev().wtClockSource, 1);
-  EXPECT_EQ(dev().wtCount, 5);
+  EXPECT_TRUE(dev().wt.use);                       // lower-case tag
+  EXPECT_EQ(dev().wt.period, 2);
+  EXPECT_EQ(dev().wt.clockSource, 1);
+  EXPECT_EQ(dev().wt.count, 5);
   EXPECT_EQ(dev().adc.trigger, 0);
   EXPECT_EQ(dev().adc.sampling, 0);
   EXPECT_FALSE(dev().extInt[0].use);
@@ -185,7 +185,7 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().uart[1].baud, 4800.0);
   EXPECT_EQ(dev().spi.edge, 0);
   EXPECT_EQ(dev().spi.speed, 0);
-  EXPECT_EQ(dev().wdtCount, 1);                   // 256 cut to eight bits is 0, raised to 1
+  EXPECT_EQ(dev().wdt.count, 1);                   // 256 cut to eight bits is 0, raised to 1
   EXPECT_EQ(dev().pciEnableP0, 0xFF);
   EXPECT_TRUE(dev().acomp.use);                    // a short line changes only what it holds
   EXPECT_FALSE(dev().acomp.interrupt);
@@ -265,11 +265,11 @@ TEST_F(Quist02Test, TypedValuesAreLimitedAndStored) {
   f.Edit({"I2C interface", "Address 1 (even only)"}, "5b");
   EXPECT_EQ(dev().i2c.address1, 0x5A);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "00");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
-  EXPECT_EQ(dev().wdtCount, 0xFF);
+  EXPECT_EQ(dev().wdt.count, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(dev().wtCount, 1);
+  EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "150");
   EXPECT_EQ(dev().i2c.highCount, 199);  // 100 %: every one of the 199 counts high
   EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 99.875);
@@ -803,17 +803,17 @@ TEST_F(Quist02Test, UsartLines) {
 
 TEST_F(Quist02Test, WatchDogAndWatchTimerLines) {
   f.Load();
-  dev().wdtUse = dev().wdtReset = true;
-  dev().wtUse = true;
-  dev().wtPeriod = 3;
-  dev().wtClockSource = 2;
+  dev().wdt.use = dev().wdt.reset = true;
+  dev().wt.use = true;
+  dev().wt.period = 3;
+  dev().wt.clockSource = 2;
   f.Refresh();
   EXPECT_TRUE(HasLine("void WDT_init()", L("WDTMR = 0xC0;", "setting")));
   EXPECT_TRUE(HasLine("void WDT_init()", S("WDT_clear();")));
   EXPECT_EQ(f.Text(SECTION_INTERRUPTS).find("INT_WDT"), std::string::npos);
   EXPECT_EQ(Body("void WDT_clear()"), (std::vector<std::string>{L("WDTMR |= 0x20;", "Clear Watch-dog timer")}));
   EXPECT_TRUE(HasLine("void WT_init()", L("WTMR = 0x8E;", "setting")));
-  dev().wdtReset = false;
+  dev().wdt.reset = false;
   f.Refresh();
   EXPECT_TRUE(HasLine("void WDT_init()", L("IEN3 |= 0x08;", "Enable WDT interrupt")));
   EXPECT_NE(f.Text(SECTION_INTERRUPTS).find("void INT_WDT() interrupt 21"), std::string::npos);

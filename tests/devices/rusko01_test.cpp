@@ -107,10 +107,10 @@ TEST_F(Rusko01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().extInt[1].detection, 0);
   EXPECT_EQ(dev().remDataClock, 0);
   EXPECT_DOUBLE_EQ(dev().carrierDutyPercent, 0.0);
-  EXPECT_EQ(dev().uartParity, 0);
-  EXPECT_EQ(dev().uartDataBits, 8);
-  EXPECT_EQ(dev().uartStopBits, 1);
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().uart.parity, 0);
+  EXPECT_EQ(dev().uart.dataBits, 8);
+  EXPECT_EQ(dev().uart.stopBits, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   EXPECT_EQ(dev().pciMask, 300 & 0xFF);
   // The clock record with divider 2.
   WriteWorkFile("CLK 2 4000000.0\n");
@@ -131,7 +131,7 @@ TEST_F(Rusko01Test, SaveLoadSaveRoundTrip) {
   d.tmr[3].use = true;
   d.tmr[3].function = 2;
   d.tmr[3].dutyPercent[0] = 10;
-  d.uartUse = d.uartSync = true;
+  d.uart.use = d.uart.sync = true;
   d.bpc[5] = 0x42;
   f.Refresh();
   const std::string first = f.SavedText();
@@ -202,9 +202,9 @@ TEST_F(Rusko01Test, EditsAndItemStates) {
   f.Edit({"System clock", "Divider"}, "1/4");
   EXPECT_EQ(f.Item({"System clock", "Sys. Freq. (MHz)"})->GetValue(), "0.250000");
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100");
-  EXPECT_EQ(dev().wdtCount, 1);
+  EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x1FF");
-  EXPECT_EQ(dev().wdtCount, 255);
+  EXPECT_EQ(dev().wdt.count, 255);
   f.Edit({"I/O ports", "P5 :", "#44  : P53", "BPC"}, "Input & Pullup-R");
   EXPECT_EQ(dev().bpc[5], 0x08);
   f.Edit({"I/O ports", "P0 :", "#1   : P00/INT0", "Pin change INT."}, "Enable");
@@ -312,15 +312,15 @@ TEST_F(Rusko01Test, SearchResults) {
   EXPECT_EQ(d.tmr[1].periodCount, 0x42);
   EXPECT_DOUBLE_EQ(d.tmr[1].periodMs, 7.0);
 
-  d.uartBaud = 9600;
+  d.uart.baud = 9600;
   d.BestFitBaud(fx);
-  EXPECT_EQ(d.uartDoubleSpeed, 0);
-  EXPECT_EQ(d.uartBaudDivider, 51);
-  d.uartSync = true;
-  d.uartBaud = 5e6;
+  EXPECT_EQ(d.uart.doubleSpeed, 0);
+  EXPECT_EQ(d.uart.baudValue, 51);
+  d.uart.sync = true;
+  d.uart.baud = 5e6;
   d.BestFitBaud(fx);
-  EXPECT_EQ(d.uartBaudDivider, 1);
-  EXPECT_DOUBLE_EQ(d.uartBaud, 2e6);
+  EXPECT_EQ(d.uart.baudValue, 1);
+  EXPECT_DOUBLE_EQ(d.uart.baud, 2e6);
 }
 
 TEST(Rusko01Search, ClockSearchMatchesTheFullSweepOnEveryTable) {
@@ -478,8 +478,8 @@ TEST_F(Rusko01Test, TimerLines) {
 
 TEST_F(Rusko01Test, UartAndWatchdogLines) {
   f.Load();
-  dev().uartUse = true;
-  dev().wdtUse = true;
+  dev().uart.use = true;
+  dev().wdt.use = true;
   f.Refresh();
   const char* h = "void UART_init()";
   EXPECT_TRUE(HasLine(h, C("UART : ASync. 9615bps N 8 1")));
@@ -491,8 +491,8 @@ TEST_F(Rusko01Test, UartAndWatchdogLines) {
   EXPECT_EQ(f.Body("void UART_write(unsigned char ch, unsigned char dat)"),
             (std::vector<std::string>{L("while(!(USTAT & 0x80));", "wait"), L("UDATA = dat;", "write")}));
   EXPECT_TRUE(HasLine("void WDT_init()", L("IE3 |= 0x08;", "Enable WDT interrupt")));
-  dev().uartRxInterrupt = dev().uartTxInterrupt = true;
-  dev().wdtReset = true;
+  dev().uart.rxInterrupt = dev().uart.txInterrupt = true;
+  dev().wdt.reset = true;
   f.Refresh();
   EXPECT_TRUE(HasLine(h, L("UCTRL2 |= 0xEC;", "interrupt, speed")));
   EXPECT_TRUE(HasLine(h, L("IE1 |= 0x18;", "enable UART interrupt")));

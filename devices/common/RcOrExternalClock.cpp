@@ -1,0 +1,46 @@
+#include "devices/common/RcOrExternalClock.h"
+
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
+
+namespace common {
+
+namespace {
+const char* const kClockSource[] = {"Internal RC", "External"};
+}  // namespace
+
+double RcOrExternalClockHz(const CDev_Parent& dev, const RcOrExternalClockPart& part) {
+  if (dev.clkFlag) return dev.clkFreq;
+  const int n = static_cast<int>(part.rcHz.size());
+  return dev.clkMode >= 0 && dev.clkMode < n ? part.rcHz[static_cast<size_t>(dev.clkMode)] : part.otherIndexHz;
+}
+
+void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcOrExternalClockPart& part) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  if (!g) return;
+  dev.AddComboProperty(g, dev.clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  dev.AddComboProperty(g, ClampIndex(dev.clkMode, static_cast<int>(part.rcTexts.size()), 0), part.rcTexts,
+                       "Int. Freq. (MHz)", part.rcHelp);
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000),
+                  "Specifies the external clock frequency : 1 ~ 12MHz");
+}
+
+void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, const RcOrExternalClockPart& part) {
+  double v = 0;
+  if (IsNamed(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
+  else if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, v))
+    dev.clkFreq = ClampReal(v, 1.0, part.extMaxMHz) * 1000000;
+}
+
+void ShowRcOrExternalClockGroup(const CDev_Parent& dev, CGridProperty* g, const RcOrExternalClockPart& part) {
+  auto show = part.disableUnused ? EnableItem : ShowItem;
+  show(g, 1, !dev.clkFlag);
+  show(g, 2, dev.clkFlag);
+  if (part.reshowRcChoice) ShowOption(SubItem(g, 1), dev.clkMode);
+  SetItemText(g, 2, Fmt("%.6lf", dev.clkFreq / 1000000));
+}
+
+}  // namespace common

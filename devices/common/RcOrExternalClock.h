@@ -1,0 +1,33 @@
+// The "System clock" group of the parts that run on an internal RC of a few frequencies or on an
+// external clock: "Clock source" (Internal RC or External), "Int. Freq. (MHz)" (the part's RC
+// choices, by clkMode) and "Ext. Freq. (MHz)". The device keeps clkFlag, clkMode and clkFreq.
+#pragma once
+
+#include <span>
+
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace common {
+
+struct RcOrExternalClockPart {
+  std::span<const char* const> rcTexts;
+  const char* rcHelp;
+  double extMaxMHz;     // a typed external clock is kept within 1 MHz .. this
+  bool disableUnused;   // the frequency item the source does not use is disabled, not hidden
+  bool reshowRcChoice;  // the refresh shows the RC choice again from clkMode
+  // The RC choices' frequencies, and the one an index outside them runs at.
+  std::span<const double> rcHz = {};
+  double otherIndexHz = 0.0;
+};
+
+// The system clock: the external clock, or the RC frequency clkMode chooses.
+double RcOrExternalClockHz(const CDev_Parent& dev, const RcOrExternalClockPart& part);
+
+void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcOrExternalClockPart& part);
+// An edit of one of the group's items; the caller has checked the group.
+void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, const RcOrExternalClockPart& part);
+void ShowRcOrExternalClockGroup(const CDev_Parent& dev, CGridProperty* group, const RcOrExternalClockPart& part);
+
+}  // namespace common

@@ -1,0 +1,34 @@
+// The watch-dog timer with a window on its own RC: "Use or not", "Interrupt", "WDTRC on
+// Stop/Idle mode", "Window open" (50, 75, 100 %) and "Overflow (sec)" (eight periods). Its record
+// "WDT use interrupt rcInStop window overflow", group, edits and "void WDT_init()" on WDTCR and
+// WDTC. A device owns one and passes in its interrupt enable.
+#pragma once
+
+#include "framework/DeviceKit.h"
+
+class CDataReader;
+class CDataWriter;
+class CDev_Parent;
+class CGridProperty;
+class CPropertyGrid;
+
+namespace common {
+
+struct WindowWdt {
+  bool use = false;
+  bool interrupt = false;
+  bool rcInStop = false;
+  int window = 0;    // 50 %, 75 %, 100 %
+  int overflow = 0;  // 0.0164 .. 16.7772 s
+
+  // The first "WDT" line; a choice outside its list becomes the first.
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  // An item of "Watch-dog timer" (the caller has checked the group).
+  void Store(const CGridProperty* prop);
+  // "void WDT_init()" when used: WDTCR, then WDTC clears and runs it.
+  void Emit(CDev_Parent& dev, IrqEnable irq) const;
+};
+
+}  // namespace common
