@@ -104,7 +104,7 @@ void StoreDuty(TimerSettings& t) {
 
 }  // namespace
 
-void FitTimer0(double fx, TimerSettings& t) {
+void FitJoinableTimer0(double fx, TimerSettings& t) {
   if (t.inputSource != 0) {
     t.prescaler = 7;
     t.count = t.tdr;

@@ -123,7 +123,8 @@ inline constexpr int kWideTimerPrescalers[] = {1, 2, 4, 8, 16, 64, 256};
 
 // The four timer searches; each replaces the requested period (and duty) by the achieved one.
 // Timer1 counting Timer0's output reads Timer0's prescaler, so Timer0 is searched first.
-void FitTimer0(double fx, TimerSettings& t);
+// Timer0 has no PWM; joined with Timer1 (16-bit) it counts up to 65536 instead of 256.
+void FitJoinableTimer0(double fx, TimerSettings& t);
 void FitTimer1(double fx, TimerSettings& t, const TimerSettings& timer0);
 void FitTimer2(double fx, TimerSettings& t);
 void FitTimer3(double fx, TimerSettings& t);

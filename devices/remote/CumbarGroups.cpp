@@ -431,7 +431,7 @@ void FitTimers(double fx, TimerSettings* timers) {
     TimerSettings& t = timers[n];
     if (t.period <= 0) t.period = kRefreshPeriodFloor;
     switch (n) {
-      case 0: FitTimer0(fx, t); break;
+      case 0: FitJoinableTimer0(fx, t); break;
       case 1: FitTimer1(fx, t, timers[0]); break;
       case 2: FitTimer2(fx, t); break;
       default: FitTimer3(fx, t); break;

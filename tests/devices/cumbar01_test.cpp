@@ -451,7 +451,7 @@ TEST(Cumbar01Search, Timers) {
     t.inputSource = c.input;
     t.pwmDuty = c.duty;
     switch (c.n) {
-      case 0: cumbar::FitTimer0(c.fx, t); break;
+      case 0: cumbar::FitJoinableTimer0(c.fx, t); break;
       case 1: cumbar::FitTimer1(c.fx, t, t0); break;
       case 2: cumbar::FitTimer2(c.fx, t); break;
       default: cumbar::FitTimer3(c.fx, t); break;
@@ -476,7 +476,7 @@ TEST(Cumbar01Search, Timers) {
   ext.inputSource = 1;
   ext.tdr = 0x1234;
   ext.period = 3.5;
-  cumbar::FitTimer0(4e6, ext);
+  cumbar::FitJoinableTimer0(4e6, ext);
   EXPECT_EQ(ext.prescaler, 7);
   EXPECT_EQ(ext.count, 0x1234);
   EXPECT_DOUBLE_EQ(ext.period, 3.5);
