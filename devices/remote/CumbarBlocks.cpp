@@ -480,7 +480,7 @@ void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bp
   else if (IsNamed(prop, "Pin change INT.") && port == 0) SetBit(pinChangeMask, b, on);
 }
 
-FuncHeader EmitPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
+FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
@@ -603,7 +603,7 @@ void PinExtIntBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const Pi
 }
 
 FuncHeader PinExtIntBlocks::EmitPortInit(CDev_Parent& dev, int ports, const PinExtIntPart& p) const {
-  return EmitPortRegisters(dev, ports, 0, bpc, p.bpcPorts);
+  return EmitBpcPortRegisters(dev, ports, 0, bpc, p.bpcPorts);
 }
 
 void PinExtIntBlocks::EmitPinChange(CDev_Parent& dev) const { cumbar::EmitPort0PinChange(dev, pinChangeMask, kPeVectorPci); }

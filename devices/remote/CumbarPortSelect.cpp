@@ -395,7 +395,7 @@ void PortSelectBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const P
 }
 
 void PortSelectBlocks::EmitPortInit(CDev_Parent& dev, const PortSelectPart& p) const {
-  const FuncHeader h = EmitPortRegisters(dev, p.ports, 1, bpc, kBpcPorts);
+  const FuncHeader h = EmitBpcPortRegisters(dev, p.ports, 1, bpc, kBpcPorts);
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("port selection", h, Fmt("PSR0 = 0x%02X;", PortSelection(dev, p.psrPairs)));
   EmitPort0PinChange(dev, pinChangeMask, kPsVectorPci);
