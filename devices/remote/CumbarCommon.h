@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -51,18 +52,7 @@ struct KeySettings {
   int highLevels = 0;  // bit n: key line KSn triggers high
 };
 
-struct UartSettings {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool synchronous = false;
-  double baudRate = 9600.0;
-  int parity = 0;  // 0 none, 1 even, 2 odd
-  int dataBits = 8;
-  int stopBits = 1;
-  int baudCount = 0;
-  int doubleSpeed = 0;
-};
+using UartSettings = common::UartChannel;
 
 struct WdtSettings {
   bool use = false;
