@@ -22,7 +22,6 @@ const double kIntFreqMHz[] = {0.125, 0.25, 0.5, 1.0};
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", ""};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH", ""};
 const char* const kFunction[] = {"Timer", "Capture", "PWM", ""};
 const char* const kInput[] = {"Clock", "External", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
@@ -200,52 +199,7 @@ void BitBlock::Emit(CDev_Parent& dev) const {
 
 // ---- External interrupts ------------------------------------------------------------------
 
-bool ReadExtInts(ExtIntSetting (&e)[kExtInts], const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kExtInts) return;
-    ExtIntSetting& x = e[n];
-    ScanRecord(rest, "%d %d %d %d", {n, x.use, x.interrupt, x.detection});
-    // Two polarity bits per entry: a larger value would spill into the neighbour's.
-    x.detection = ClampIndex(x.detection, 3, 0);
-  });
-  return true;
-}
-
-bool WriteExtInts(const ExtIntSetting (&e)[kExtInts], CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < kExtInts; ++n) out->Printf("EXTINT%d %d %d %d\n", n, e[n].use, e[n].interrupt, e[n].detection);
-  return true;
-}
-
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting (&e)[kExtInts]) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < kExtInts; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(s, e[n].use);
-    dev.AddEnableProperty("Interrupt", s, e[n].interrupt);
-    dev.AddComboProperty(s, e[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
-}
-
-void StoreExtIntItem(ExtIntSetting (&e)[kExtInts], const CGridProperty* prop) {
-  const CGridProperty* parent = prop ? prop->GetParent() : nullptr;
-  if (!parent) return;
-  const std::string& group = parent->GetName();
-  if (!StartsWithNoCase(group, "EINT") || group.size() < 5 || group[4] < '0' || group[4] > '9') return;
-  int n = -1;
-  ScanRecord(std::string_view(group).substr(4), "%d", {n});
-  if (n < 0 || n >= kExtInts) return;
-  if (IsNamed(prop, "Use or not")) e[n].use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e[n].interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e[n].detection = CDev_Parent::GetComboIndex(prop);
-}
-
-void EmitExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
+void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
   static const int kCoded[] = {0, 1, 2, 3, 10, 11};
   bool any = false;
   for (int n : kCoded) any = any || e[n].use;

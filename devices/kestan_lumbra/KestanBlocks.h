@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -62,19 +63,13 @@ struct BitBlock {
 };
 
 // ---- External interrupts: "EXTINT%d %d %d %d", twelve entries ----------------------------
-struct ExtIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 rising, 1 falling, 2 both edges
-};
+// Records, group and edits are the shared external-interrupt block's (EINT0..EINT11, each a
+// rising, falling or both edges).
+using ExtIntSetting = common::DetectionInput;
 inline constexpr int kExtInts = 12;
-bool ReadExtInts(ExtIntSetting (&e)[kExtInts], const CDataReader* in);
-bool WriteExtInts(const ExtIntSetting (&e)[kExtInts], CDataWriter* out);
-// A sub-group "EINTn" only for the n some pin is named after; the group itself always.
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting (&e)[kExtInts]);
-void StoreExtIntItem(ExtIntSetting (&e)[kExtInts], const CGridProperty* prop);
-// Entries 0, 1, 2, 3, 10 and 11 reach the code, on vectors 0..5.
-void EmitExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]);
+// Only entries 0, 1, 2, 3, 10 and 11 reach the code: their polarities in EIPOL0/EIPOL1, each
+// on its own IE bit and vector 0..5.
+void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]);
 
 // ---- Timer/Capture/PWM: "TMR%d %d %d %d %d %d %lf %d %d %lf", two channels ----------------
 struct TimerSetting {
