@@ -20,7 +20,7 @@ void Configure(lcddrv::BuzzerUartLcdBody& s) {
   s.interval.intervalUse = true;
   s.interval.intervalPeriodMs = 1234.5;
   s.adc.adcUse = s.bit.bitUse = s.buzUse = s.uartUse = s.wt.wtUse = s.wdt.wdtUse = true;
-  s.ext.extInts[3].use = true;
+  s.ext.extInt[3].use = true;
 }
 
 template <class Device>

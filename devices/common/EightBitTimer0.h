@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/Device.h"
+#include "framework/Source.h"
 
 namespace common {
 
@@ -44,5 +45,9 @@ EightBitTimer0 Timer0Values(const Timer& t, bool external) {
 }
 
 void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t);
+// The comment, "T0CR" (`control` with the mode bits) and "T0DR" lines of the timer's mode, with
+// the capture's warning and a PWM's overflow interrupt: for a part whose init function opens and
+// ends in its own way.
+void EmitEightBitTimer0Modes(CDev_Parent& dev, const FuncHeader& h, const EightBitTimer0& t, int control);
 
 }  // namespace common

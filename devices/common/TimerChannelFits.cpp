@@ -64,4 +64,16 @@ void FitWideChannel(TimerChannel& t, double fx, std::span<const int> prescalers,
   }
 }
 
+void FitMatchCountChannel(TimerChannel& t, const TimerChannel& source, double fx, std::span<const int> prescalers,
+                          int tdrMask) {
+  if (t.function != kPwm && t.extInput && !source.extInput) {
+    const MultipleFit r = FitMultiple(source.periodMs, t.periodMs, 4, 65536);
+    t.clockSelect = kExternalCode;
+    t.count = r.counts - 1;
+    t.periodMs = r.periodMs;
+    return;
+  }
+  FitWideChannel(t, fx, prescalers, tdrMask);
+}
+
 }  // namespace common

@@ -26,4 +26,10 @@ void FitTimer1Channel(TimerChannel& t, double fx);
 // `tdrMask`); otherwise the search over `prescalers` with 4..65536 counts, then the PWM duty's.
 void FitWideChannel(TimerChannel& t, double fx, std::span<const int> prescalers, int tdrMask);
 
+// A 16-bit timer whose external input is the matches of `source`: with the source on the clock,
+// the multiple of its period nearest the one asked (4..65536 matches); with the source on its
+// own input, the TDR value as for any external count. Otherwise as FitWideChannel.
+void FitMatchCountChannel(TimerChannel& t, const TimerChannel& source, double fx, std::span<const int> prescalers,
+                          int tdrMask);
+
 }  // namespace common

@@ -1,7 +1,9 @@
 #include "devices/kestan_lumbra/Kestan03.h"
 
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -279,35 +281,18 @@ void CDev_Kestan03::EmitUartInit() {
   if (!uartUse) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const char parity = uartParity == 1 ? 'E' : uartParity == 2 ? 'O' : 'N';
-  AddCodeLine(Fmt("%s %dbps %c %d %d", uartSynchronous ? "Sync." : "ASync.", static_cast<int>(uartBaudRate), parity,
-                  uartDataBits, uartStopBits),
+  AddCodeLine(Fmt("%s %dbps %c %d %d", uartSynchronous ? "Sync." : "ASync.", static_cast<int>(uartBaudRate),
+                  common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
               h, nullptr);
   // Each signal has two pins; exactly one of them must carry it.
   auto selected = [&](const char* name) { return FindPinBySelectedFunction(name) != -1 ? 1 : 0; };
   if (selected("RxD") + selected("(RxD)") != 1) AddWarning("UART : Use RxD or (RxD)", false);
   if (selected("TxD") + selected("(TxD)") != 1) AddWarning("UART : Use TxD or (TxD)", false);
-  AddCodeLine("activate UART", h, "USTCR2 = 0x02;");
-  int cr1 = uartParity == 1 ? 0x20 : uartParity == 2 ? 0x30 : 0x00;
-  switch (uartDataBits) {
-    case 6: cr1 |= 0x02; break;
-    case 7: cr1 |= 0x04; break;
-    case 8: cr1 |= 0x06; break;
-    case 9: cr1 |= 0x0E; break;
-    default: break;
-  }
-  AddCodeLine("bit count, parity", h, Fmt("USTCR1 = 0x%02X;", cr1));
-  int cr2 = (uartRxInterrupt || uartTxInterrupt) ? 0x8C : 0x0C;
-  if (uartTxInterrupt) cr2 |= 0x40;
-  if (uartRxInterrupt) cr2 |= 0x20;
-  if (uartDoubleSpeed != 0) cr2 |= 0x01;
-  AddCodeLine("interrupt, speed", h, Fmt("USTCR2 |= 0x%02X;", cr2));
-  AddCodeLine("stop bit", h, Fmt("USTCR3 = 0x%02X;", uartStopBits == 2 ? 0x04 : 0x00));
-  if (uartDataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//USTCR3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//USTCR3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("USTBD = 0x%02X;", uartBaudCount & 0xFF));
+  const common::UartFrameValues v{.parity = uartParity, .dataBits = uartDataBits, .stopBits = uartStopBits,
+                                  .rxInterrupt = uartRxInterrupt, .txInterrupt = uartTxInterrupt,
+                                  .doubleSpeed = uartDoubleSpeed, .baudCount = uartBaudCount,
+                                  .frameComment = "bit count, parity"};
+  common::EmitUartControlLines(h, "USTCR", "activate UART", "USTBD", v);
   int ie = 0;
   if (uartRxInterrupt) {
     EmitInterruptRoutine(16);

@@ -4,6 +4,8 @@
 
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/TimerChannelItems.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -22,9 +24,7 @@ const double kIntFreqMHz[] = {0.125, 0.25, 0.5, 1.0};
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", ""};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
-const char* const kFunction[] = {"Timer", "Capture", "PWM", ""};
 const char* const kInput[] = {"Clock", "External", ""};
-const char* const kPolarity[] = {"Low first", "High first", ""};
 const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC", ""};
 
@@ -32,8 +32,6 @@ const char* const kWdtClock[] = {"BIT OV", "WDTRC", ""};
 // stored one.
 constexpr double kTypedPeriodFloor = 1e-8;
 constexpr double kRefreshPeriodFloor = 0.0001;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
 
@@ -228,44 +226,16 @@ void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) 
 
 // ---- Timer/Capture/PWM --------------------------------------------------------------------
 
-bool ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kTimers) return;
-    TimerSetting& x = t[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, x.use, x.interrupt, x.bitCount, x.externalInput, x.function, x.periodMs, x.tdrValue,
-                x.pwmHighFirst, x.pwmDuty});
+void ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in) {
+  common::ReadTimerChannels(in, t, false, [](int, TimerSetting& x) {
     x.function = ClampIndex(x.function, 3, 0);
-    x.tdrValue &= 0xFFFF;
-    x.pwmDuty = ClampReal(x.pwmDuty, 0.0, 100.0);
+    x.tdr &= 0xFFFF;
+    x.dutyPercent = ClampReal(x.dutyPercent, 0.0, 100.0);
   });
-  return true;
-}
-
-bool WriteTimers(const TimerSetting (&t)[kTimers], CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < kTimers; ++n) {
-    const TimerSetting& x = t[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, x.use, x.interrupt, x.bitCount, x.externalInput, x.function,
-                x.periodMs, x.tdrValue, x.pwmHighFirst, x.pwmDuty);
-  }
-  return true;
 }
 
 void BuildTimerChannel(CDev_Parent& dev, CGridProperty* g, int n, const TimerSetting& t) {
-  if (!g) return;
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  dev.AddOneShotProperty(g, n);
+  common::BuildWideChannelItems(dev, g, n, t, kInput, "One of: clock or external input");
 }
 
 void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop) {
@@ -278,19 +248,19 @@ void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGrid
   } else if (IsNamed(prop, "Function")) {
     t.function = CDev_Parent::GetComboIndex(prop);
     // PWM runs from the clock only.
-    if (t.function == 2) t.externalInput = false;
+    if (t.function == 2) t.extInput = false;
   } else if (IsNamed(prop, "input source")) {
-    t.externalInput = IsSecondChoice(prop);
+    t.extInput = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Period (ms)")) {
     if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
   } else if (IsNamed(prop, "Frequency (Hz)")) {
     if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
   } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdrValue = hex & 0xFFFF;
+    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
   } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmHighFirst = IsSecondChoice(prop);
+    t.polarityHigh = IsSecondChoice(prop);
   } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+    if (ReadItemDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
   }
   dev.StoreOneShotProperty(prop->GetName(), n, prop);
 }
@@ -309,93 +279,32 @@ void FitTimer(TimerSetting& t, double fx) {
   // Below the stand-in the period would not survive the file's six decimals (a typed 0 stores
   // 1e-8, saved as 0); the search's own lower bound lies far above it.
   if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
-  if (t.function == 2) t.externalInput = false;
-  if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdrValue & 0xFFFF;
+  if (t.function == 2) t.extInput = false;
+  if (t.extInput) {
+    t.clockSelect = 7;
+    t.count = t.tdr & 0xFFFF;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   TimerFit r = FitTimerChannelPeriod(fx, t.periodMs);
-  t.prescalerIndex = r.prescalerIndex;
-  t.periodCount = r.periodCount;
+  t.clockSelect = r.prescalerIndex;
+  t.count = r.periodCount;
   t.periodMs = r.periodMs;
   if (t.function == 2) {
-    common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
+    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
     t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
+    t.dutyPercent = d.dutyPercent;
   }
 }
 
-void ShowTimerChannel(CGridProperty* g, const TimerSetting& t) {
-  if (!g) return;
-  const bool pwm = t.function == 2;
-  if (pwm) {
-    if (CGridProperty* input = SubItem(g, 3)) {
-      ShowOption(input, 0);
-      input->Enable(false);
-    }
-  } else {
-    EnableItem(g, 3, true);
-  }
-  const bool clock = pwm || !t.externalInput;
-  ShowItem(g, 4, clock);
-  ShowItem(g, 5, clock);
-  ShowItem(g, 6, !pwm && t.externalInput);
-  for (int i = 7; i <= 9; ++i) ShowItem(g, i, pwm);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
-  SetItemText(g, 6, Fmt("0x%04X", t.tdrValue & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
-}
+void ShowTimerChannel(CGridProperty* g, const TimerSetting& t) { common::ShowWideChannelItems(g, t, !t.extInput); }
 
 void EmitTimer(CDev_Parent& dev, int n, const TimerSetting& t, const ExtIntSetting (&e)[kExtInts], bool trigger) {
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  int low;
-  if (t.externalInput) {
-    low = 0xE0;
-    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    low = (t.prescalerIndex & 0x07) * 32;
-  }
-  switch (t.function) {
-    case 0:
-    case 1: {
-      const bool capture = t.function == 1;
-      const char* kind = capture ? "capture" : "timer";
-      AddCodeLine(t.externalInput ? Fmt("16bit %s, use external input EC%d", kind, n)
-                                  : Fmt("16bit %s, period = %lfmS", kind, t.periodMs),
-                  h, nullptr);
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, capture ? 0x10 : 0x00), capture ? "capture setting High" : "timer setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), capture ? "capture setting Low" : "timer setting Low");
-      if (t.externalInput) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
-      if (capture && !(e[10 + n].use && e[10 + n].interrupt))
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-      break;
-    }
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
-      if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low | (t.pwmHighFirst ? 0 : 0x04)), "PWM setting Low");
-      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-      break;
-    default:
-      break;
-  }
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
-  if (trigger) Line(h, Fmt("//T%dCRH |= 0x04;", n), "Enable trigger function");
-  if (t.interrupt) {
-    Line(h, Fmt("IE2 |= 0x%02X;", 1 << n), Fmt("Enable Timer%d interrupt", n));
-    dev.EmitInterruptRoutine(12 + n);
-  }
-  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
+  static const char* const kInputPins[kTimers] = {"EC0", "EC1"};
+  common::SixteenBitTimerPart part{.captureInt = 10 + n, .irq = {"IE2", 1 << n, 12 + n}, .inputPin = kInputPins[n]};
+  part.triggerNote = trigger;
+  const bool captureReady = e[10 + n].use && e[10 + n].interrupt;
+  common::EmitSixteenBitTimer(dev, common::TimerLinesOf(n, t, dev.pwmMode[n] != 0, captureReady), part);
 }
 
 // ---- Watch-dog timer ----------------------------------------------------------------------

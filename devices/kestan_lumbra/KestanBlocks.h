@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -72,24 +73,12 @@ inline constexpr int kExtInts = 12;
 void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]);
 
 // ---- Timer/Capture/PWM: "TMR%d %d %d %d %d %d %lf %d %d %lf", two channels ----------------
-struct TimerSetting {
-  bool use = false;
-  bool interrupt = false;
-  bool bitCount = true;  // stored and read back only
-  bool externalInput = false;
-  int function = 0;  // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdrValue = 0;
-  bool pwmHighFirst = true;
-  double pwmDuty = 50.0;
-  // Computed by the search at every refresh.
-  int prescalerIndex = 0;  // 0..6 = fx/2048 .. fx/1; 7 with the external input
-  int periodCount = 0;
-  int dutyCount = 0;
-};
+// Both channels are 16-bit (a flag stored and read back only; the device sets it). The clock
+// code is 0..6 = fx/2048 .. fx/1, 7 with the external input.
+using TimerSetting = common::TimerChannel;
 inline constexpr int kTimers = 2;
-bool ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in);
-bool WriteTimers(const TimerSetting (&t)[kTimers], CDataWriter* out);
+// The records are the shared timer channels'; a stored function outside the three is a timer.
+void ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in);
 void BuildTimerChannel(CDev_Parent& dev, CGridProperty* group, int n, const TimerSetting& t);
 void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop);
 // Normalises the channel (a period of 0 or less, PWM on the clock) and runs its search.

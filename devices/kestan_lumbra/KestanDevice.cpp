@@ -17,7 +17,10 @@ void KestanDevice::InitDefaults() {
   adc = AdcBlock{};
   bit = BitBlock{};
   for (auto& e : extInts) e = extIntSetting{};
-  for (auto& t : timers) t = timerSetting{};
+  for (auto& t : timers) {
+    t = timerSetting{};
+    t.sixteenBit = true;
+  }
   wdt = WdtBlock{};
 }
 
@@ -42,7 +45,7 @@ bool KestanDevice::SaveProject() {
     bit.Write(out);
     common::fadpcm_part::WriteExtInts(out, extInts);
     WriteOwn(out, Place::AfterExtInts);
-    WriteTimers(timers, out);
+    common::WriteTimerChannels(out, timers, false);
     WriteOwn(out, Place::AfterTimers);
     wdt.Write(out);
     WriteOwn(out, Place::Last);

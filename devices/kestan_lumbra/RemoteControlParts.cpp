@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -1224,20 +1225,12 @@ void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteT
   if (dev.FindPinByName("MiSo") < 1 || !s.uartUse) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const char parity = s.uartParity == 1 ? 'E' : s.uartParity == 2 ? 'O' : 'N';
   Comment(h, Fmt("UART : %s %dbps %c %d %d", s.uartSynchronous ? "Sync." : "ASync.", static_cast<int>(s.uartBaudRate),
-                 parity, s.uartDataBits, s.uartStopBits));
+                 common::UartParityLetter(s.uartParity), s.uartDataBits, s.uartStopBits));
   if (!Selected(dev, "MiSo")) AddWarning("UART : Select pin function as MiSo", false);
   if (!Selected(dev, "MoSi")) AddWarning("UART : Select pin function as MoSi", false);
   Line(h, "UCTRL02 = 0x02;", "activate UART");
-  int cr1 = (s.uartSynchronous ? 0x40 : 0) | (s.uartParity == 1 ? 0x20 : s.uartParity == 2 ? 0x30 : 0);
-  switch (s.uartDataBits) {
-    case 6: cr1 |= 0x02; break;
-    case 7: cr1 |= 0x04; break;
-    case 8: cr1 |= 0x06; break;
-    case 9: cr1 |= 0x0E; break;
-    default: break;
-  }
+  const int cr1 = (s.uartSynchronous ? 0x40 : 0) | common::UartFrameBits(s.uartParity, s.uartDataBits);
   Line(h, Fmt("UCTRL01 = 0x%02X;", cr1), "Async/Sync, bit count, parity");
   int cr2 = (s.uartRxInterrupt || s.uartTxInterrupt) ? 0x8C : 0x0C;
   if (s.uartTxInterrupt) cr2 |= 0x40;

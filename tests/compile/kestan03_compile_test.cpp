@@ -42,7 +42,7 @@ TEST(Kestan03Compile, DefaultsAndTestedConfigurations) {
 
     d.uartSynchronous = true;
     d.timers[0].function = 0;
-    d.timers[0].externalInput = true;
+    d.timers[0].extInput = true;
     d.wdt.wdtResetAction = true;
     d.sp_SFR0.values[0] = 1;
     f.Refresh();
