@@ -307,6 +307,51 @@ void EmitTimer(CDev_Parent& dev, int n, const TimerSetting& t, const ExtIntSetti
   common::EmitSixteenBitTimer(dev, common::TimerLinesOf(n, t, dev.pwmMode[n] != 0, captureReady), part);
 }
 
+// ---- UART -------------------------------------------------------------------------------
+
+void ReadUartRecord(common::UartChannel& u, std::string_view rest) {
+  ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+             {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  u.parity = ClampIndex(u.parity, 3, 0);
+  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+}
+
+void WriteUartRecord(const common::UartChannel& u, CDataWriter* out) {
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+              u.dataBits, u.stopBits);
+}
+
+void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u) {
+  static const char* const kOperation[] = {"Async. UART", "Sync. UART", ""};
+  static const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  dev.AddUseProperty(g, u.use);
+  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
+  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
+  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+  dev.AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+}
+
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
+  const bool second = CDev_Parent::GetComboIndex(prop) == 1;
+  int v = 0;
+  double real = 0;
+  if (IsNamed(prop, "Use or not")) u.use = second;
+  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = second;
+  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = second;
+  else if (IsNamed(prop, "Operation")) u.sync = second;
+  else if (IsNamed(prop, "Baudrate") && ReadItemDouble(prop, real)) u.baud = real;
+  else if (IsNamed(prop, "Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, v)) u.dataBits = ClampInt(v, 5, 9);
+  else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, v)) u.stopBits = ClampInt(v, 1, 2);
+}
+
 // ---- Watch-dog timer ----------------------------------------------------------------------
 
 bool WdtBlock::Read(const CDataReader* in) {

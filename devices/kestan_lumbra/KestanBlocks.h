@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
@@ -101,6 +102,15 @@ TimerFit FitTimerChannelPeriod(double fx, double periodMs);
 void EmitLineIfTime(int value, int highMask, const char* comment, const char* reg);
 // The Rx (bit 0) and Tx (bit 1) interrupt enables with their routines on vectors 8 and 9.
 void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts);
+
+// ---- UART: "UART %d %d %d %d %lf %d %d %d" (Kestan03 and the remote-control Lumbra parts) ------
+// One record line made safe: parity within its three, 5..9 data bits, 1..2 stop bits.
+void ReadUartRecord(common::UartChannel& u, std::string_view rest);
+void WriteUartRecord(const common::UartChannel& u, CDataWriter* out);
+// The group "UART interface": use, Rx/Tx interrupts, operation, baud rate, parity, data and stop bits.
+void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u);
+// An edit of an item of that group.
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop);
 
 // ---- Watch-dog timer: "WDT %d %d %d"; its clock in the low byte of sp_SFR0 value 0 ---------
 struct WdtBlock {

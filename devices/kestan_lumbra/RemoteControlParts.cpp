@@ -5,6 +5,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -38,8 +39,6 @@ const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputTimer0[] = {"Clock", "Timer0 input", ""};
 const char* const kInputCarrier[] = {"Clock", "External", "Carrier", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
-const char* const kOperation[] = {"Async. UART", "Sync. UART", ""};
-const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
 const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC / 16384", ""};
 
@@ -149,14 +148,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
     x.tdrValue &= kTdrMask[n];
     x.pwmDuty = ClampReal(x.pwmDuty, 0.0, 100.0);
   });
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous, s.uartBaudRate, s.uartParity,
-                s.uartDataBits, s.uartStopBits});
-    s.uartParity = ClampIndex(s.uartParity, 3, 0);
-    if (s.uartDataBits < 5 || s.uartDataBits > 9) s.uartDataBits = 8;
-    if (s.uartStopBits < 1 || s.uartStopBits > 2) s.uartStopBits = 1;
-  }
+  if (auto rest = in->FindFirst("UART")) kestan::ReadUartRecord(s.uart, *rest);
   if (auto rest = in->FindFirst("WDT")) {
     ScanRecord(*rest, "%d %d %d", {s.wdtUse, s.wdtResetAction, s.wdtCount});
     s.wdtCount &= 0xFF;
@@ -195,8 +187,7 @@ bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits&
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, x.use, x.interrupt, x.bitCount, x.inputSource, x.function,
                 x.periodMs, x.tdrValue, x.pwmHighFirst, x.pwmDuty);
   }
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous,
-              s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
+  kestan::WriteUartRecord(s.uart, out);
   out->Printf("WDT %d %d %d\n", s.wdtUse, s.wdtResetAction, s.wdtCount);
   out->Printf("WT %d %d %lf %lf\n", s.wtUse, s.wtInterrupt, s.wtPeriodMs, s.irPeriodMs);
   out->Printf("PCI %d\n", s.pciMask);
@@ -325,19 +316,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 
   BuildTimerGroup(dev, s, grid);
 
-  if (dev.FindPinByName("MiSo") >= 1) {
-    g = AddCollapsedGroup(grid, "UART interface");
-    dev.AddUseProperty(g, s.uartUse);
-    dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
-    dev.AddComboProperty(g, s.uartSynchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uartBaudRate), "Specifies the communication speed");
-    dev.AddComboProperty(g, s.uartParity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    if (CGridProperty* item = AddSpinProperty(g, "Data bit count", s.uartDataBits, 5, 9, "Specifies the data bit length"))
-      item->AllowEdit(false);
-    if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", s.uartStopBits, 1, 2, "Specifies the stop bit length"))
-      item->AllowEdit(false);
-  }
+  if (dev.FindPinByName("MiSo") >= 1) kestan::BuildUartGroup(dev, grid, s.uart);
 
   g = AddCollapsedGroup(grid, "Watch-dog timer");
   dev.AddUseProperty(g, s.wdtUse);
@@ -485,15 +464,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     const int n = ChannelDigit(group, 5, 4);
     StoreTimer(dev, s.timers[n], n, prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    int count = 0;
-    if (IsNamed(prop, "Use or not")) s.uartUse = second;
-    else if (IsNamed(prop, "Rx interrupt")) s.uartRxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) s.uartTxInterrupt = second;
-    else if (IsNamed(prop, "Operation")) s.uartSynchronous = second;
-    else if (IsNamed(prop, "Baudrate")) ReadItemDouble(prop, s.uartBaudRate);
-    else if (IsNamed(prop, "Parity")) s.uartParity = index;
-    else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, count)) s.uartDataBits = ClampInt(count, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, count)) s.uartStopBits = ClampInt(count, 1, 2);
+    kestan::StoreUartItem(s.uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     if (IsNamed(prop, "Use or not")) s.wdtUse = second;
     else if (IsNamed(prop, "Action")) s.wdtResetAction = second;
@@ -676,24 +647,24 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
 
   if (t.uartSampling) {
     s.uartSampling = 0;
-    if (s.uartSynchronous) {
-      common::UartFit r = common::FitUartSync(fsys, s.uartBaudRate);
-      s.uartBaudCount = r.value;
-      s.uartBaudRate = r.baud;
+    if (s.uart.sync) {
+      common::UartFit r = common::FitUartSync(fsys, s.uart.baud);
+      s.uart.baudValue = r.value;
+      s.uart.baud = r.baud;
     } else {
-      SamplingFit r = FitSamplingBaud(fsys, s.uartBaudRate);
+      SamplingFit r = FitSamplingBaud(fsys, s.uart.baud);
       s.uartSampling = r.sampling;
-      s.uartBaudCount = r.count;
-      s.uartBaudRate = r.baud;
+      s.uart.baudValue = r.count;
+      s.uart.baud = r.baud;
     }
   } else {
     common::UartFit r =
-        s.uartSynchronous ? common::FitUartSync(fsys, s.uartBaudRate) : common::FitUartAsync(fsys, s.uartBaudRate);
-    s.uartBaudCount = r.value;
+        s.uart.sync ? common::FitUartSync(fsys, s.uart.baud) : common::FitUartAsync(fsys, s.uart.baud);
+    s.uart.baudValue = r.value;
     // The synchronous divider has no double speed; an earlier asynchronous choice would stay
     // in UCTRL02 only until the project is reopened.
-    s.uartDoubleSpeed = r.doubleSpeed;
-    s.uartBaudRate = r.baud;
+    s.uart.doubleSpeed = r.doubleSpeed;
+    s.uart.baud = r.baud;
   }
 
   if (!(s.wtPeriodMs > 0)) s.wtPeriodMs = kRefreshPeriodFloor;
@@ -817,7 +788,7 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
     SetItemText(g, 3, Fmt("%.6lf", s.remCarrierDuty));
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) ShowTimers(s, g);
-  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 4, Fmt("%.6lf", s.uartBaudRate));
+  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 4, Fmt("%.6lf", s.uart.baud));
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", s.wdtCount));
   if (CGridProperty* g = grid->FindProperty("Watch timer")) {
     SetItemText(g, 2, Fmt("%.6lf", s.wtPeriodMs));
@@ -1222,24 +1193,24 @@ void EmitTimer3Init(CDev_Parent& dev, const RemoteSettings& s) {
 }
 
 void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  if (dev.FindPinByName("MiSo") < 1 || !s.uartUse) return;
+  if (dev.FindPinByName("MiSo") < 1 || !s.uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : %s %dbps %c %d %d", s.uartSynchronous ? "Sync." : "ASync.", static_cast<int>(s.uartBaudRate),
-                 common::UartParityLetter(s.uartParity), s.uartDataBits, s.uartStopBits));
+  Comment(h, Fmt("UART : %s %dbps %c %d %d", s.uart.sync ? "Sync." : "ASync.", static_cast<int>(s.uart.baud),
+                 common::UartParityLetter(s.uart.parity), s.uart.dataBits, s.uart.stopBits));
   if (!Selected(dev, "MiSo")) AddWarning("UART : Select pin function as MiSo", false);
   if (!Selected(dev, "MoSi")) AddWarning("UART : Select pin function as MoSi", false);
   Line(h, "UCTRL02 = 0x02;", "activate UART");
-  const int cr1 = (s.uartSynchronous ? 0x40 : 0) | common::UartFrameBits(s.uartParity, s.uartDataBits);
+  const int cr1 = (s.uart.sync ? 0x40 : 0) | common::UartFrameBits(s.uart.parity, s.uart.dataBits);
   Line(h, Fmt("UCTRL01 = 0x%02X;", cr1), "Async/Sync, bit count, parity");
-  int cr2 = (s.uartRxInterrupt || s.uartTxInterrupt) ? 0x8C : 0x0C;
-  if (s.uartTxInterrupt) cr2 |= 0x40;
-  if (s.uartRxInterrupt) cr2 |= 0x20;
-  if (t.uartSampling ? s.uartSampling == 1 : s.uartDoubleSpeed != 0) cr2 |= 0x01;
+  int cr2 = (s.uart.rxInterrupt || s.uart.txInterrupt) ? 0x8C : 0x0C;
+  if (s.uart.txInterrupt) cr2 |= 0x40;
+  if (s.uart.rxInterrupt) cr2 |= 0x20;
+  if (t.uartSampling ? s.uartSampling == 1 : s.uart.doubleSpeed != 0) cr2 |= 0x01;
   Line(h, Fmt("UCTRL02 |= 0x%02X;", cr2), "interrupt, speed");
   Line(h, "//UCTRL02 |= 0x10;", "enable line when you want to use wake up in STOP mode");
-  Line(h, Fmt("UCTRL03 = 0x%02X;", s.uartStopBits == 2 ? 4 : 0), "stop bit");
-  if (s.uartDataBits == 9) {
+  Line(h, Fmt("UCTRL03 = 0x%02X;", s.uart.stopBits == 2 ? 4 : 0), "stop bit");
+  if (s.uart.dataBits == 9) {
     Line(h, "//UCTRL03 |= 0x02;", "enable line when you want to set Tx 9th bit");
     Line(h, "//UCTRL03 |= 0x01;", "enable line when you want to set Rx 9th bit");
   }
@@ -1248,12 +1219,12 @@ void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteT
          "change sampling rates if not 0");
   else
     Line(h, "//UCTRL04 |= 0x??;", "Change sampling rate, 0x01=X13, 0x03=X6");
-  Line(h, Fmt("UBAUD0 = 0x%02X;", s.uartBaudCount & 0xFF), "baud rate");
-  if (s.uartRxInterrupt) {
+  Line(h, Fmt("UBAUD0 = 0x%02X;", s.uart.baudValue & 0xFF), "baud rate");
+  if (s.uart.rxInterrupt) {
     Line(h, "IE1 |= 0x04;", "enable UART Rx interrupt");
     dev.EmitInterruptRoutine(8);
   }
-  if (s.uartTxInterrupt) {
+  if (s.uart.txInterrupt) {
     Line(h, "IE1 |= 0x08;", "enable UART Tx interrupt");
     dev.EmitInterruptRoutine(9);
   }

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -103,16 +104,7 @@ struct RemoteSettings {
 
   TimerSetting timers[4];
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSynchronous = false;
-  double uartBaudRate = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudCount = 0;    // computed
-  int uartDoubleSpeed = 0;  // computed (Lumbra01)
+  common::UartChannel uart;  // its double speed computed on Lumbra01
   int uartSampling = 0;     // computed (Lumbra02): 16, 8, 13, 6 clocks a bit
 
   bool wdtUse = false;

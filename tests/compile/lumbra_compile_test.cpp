@@ -42,8 +42,8 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.timers[1].function = 2;
     s.timers[2].function = 1;
     s.timers[3].function = 2;
-    s.uartUse = s.uartRxInterrupt = s.uartTxInterrupt = true;
-    s.uartDataBits = 9;
+    s.uart.use = s.uart.rxInterrupt = s.uart.txInterrupt = true;
+    s.uart.dataBits = 9;
     s.wdtUse = true;
     s.wdtResetAction = false;
     s.wtUse = s.wtInterrupt = true;
@@ -60,7 +60,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.timers[0].inputSource = 1;
     s.timers[2].inputSource = 2;
     s.timers[3].function = 0;
-    s.uartSynchronous = true;
+    s.uart.sync = true;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);
   }

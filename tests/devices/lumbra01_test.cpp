@@ -203,7 +203,7 @@ TEST(Lumbra01Groups, NoUartGroupWithoutMiSo) {
   DeviceFixture f(CreateDevice("Lumbra01.h"), "Lumbra01", "SOP", {"VDD", "P00", "P01/MoSi", "VSS"});
   f.Load();
   EXPECT_EQ(f.grid().FindProperty("UART interface"), nullptr);
-  static_cast<CDev_Lumbra01&>(f.dev()).settings.uartUse = true;
+  static_cast<CDev_Lumbra01&>(f.dev()).settings.uart.use = true;
   f.Refresh();
   EXPECT_FALSE(sourceSections[SECTION_PERIPHERALS].HasFunction("void UART_init()"));
 }
@@ -341,9 +341,9 @@ TEST_F(Lumbra01Test, SearchTable) {
   // 8 MHz (12 MHz / 1.5), 9600 baud: double v = 103 and normal v = 51 tie; normal wins.
   d().clkMode = 1;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(s().uartDoubleSpeed, 0);
-  EXPECT_EQ(s().uartBaudCount, 51);
-  EXPECT_EQ(Fmt("%.6lf", s().uartBaudRate), "9615.384615");
+  EXPECT_EQ(s().uart.doubleSpeed, 0);
+  EXPECT_EQ(s().uart.baudValue, 51);
+  EXPECT_EQ(Fmt("%.6lf", s().uart.baud), "9615.384615");
 }
 
 TEST_F(Lumbra01Test, TimerSearchTable) {
