@@ -1,5 +1,6 @@
 #include "devices/kestan_lumbra/Kestan03.h"
 
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
@@ -194,14 +195,9 @@ void CDev_Kestan03::ShowOwn(CPropertyGrid* grid) {
   }
 }
 
-void CDev_Kestan03::BestFitBaud(double fx) {
-  common::UartFit r = uart.sync ? common::FitUartSync(fx, uart.baud) : common::FitUartAsync(fx, uart.baud);
-  uart.baudValue = r.value;
-  // The synchronous divider has no double speed; keeping an earlier asynchronous choice would
-  // put its bit into USTCR2 until the project is reopened.
-  uart.doubleSpeed = r.doubleSpeed;
-  uart.baud = r.baud;
-}
+// The synchronous divider has no double speed; the search clears it, else an earlier
+// asynchronous choice would go into USTCR2 until the project is reopened.
+void CDev_Kestan03::BestFitBaud(double fx) { common::fadpcm_part::FitBaud(uart, 0, fx); }
 
 // ---- Code generation --------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
@@ -658,13 +659,9 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
       s.uart.baud = r.baud;
     }
   } else {
-    common::UartFit r =
-        s.uart.sync ? common::FitUartSync(fsys, s.uart.baud) : common::FitUartAsync(fsys, s.uart.baud);
-    s.uart.baudValue = r.value;
-    // The synchronous divider has no double speed; an earlier asynchronous choice would stay
-    // in UCTRL02 only until the project is reopened.
-    s.uart.doubleSpeed = r.doubleSpeed;
-    s.uart.baud = r.baud;
+    // The synchronous divider has no double speed; the search clears it, else an earlier
+    // asynchronous choice would stay in UCTRL02 until the project is reopened.
+    common::fadpcm_part::FitBaud(s.uart, 0, fsys);
   }
 
   if (!(s.wtPeriodMs > 0)) s.wtPeriodMs = kRefreshPeriodFloor;
