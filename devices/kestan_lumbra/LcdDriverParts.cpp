@@ -775,23 +775,23 @@ void EmitTimer0(CDev_Parent& dev, const TimerSetting& t, bool eint10Ready) {
 }
 
 void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
-  if (!s.uartUse) return;
+  if (!s.uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : ASync. %dbps %c %d %d", static_cast<int>(s.uartBaudRate),
-                 common::UartParityLetter(s.uartParity), s.uartDataBits, s.uartStopBits));
+  Comment(h, Fmt("UART : ASync. %dbps %c %d %d", static_cast<int>(s.uart.baud),
+                 common::UartParityLetter(s.uart.parity), s.uart.dataBits, s.uart.stopBits));
   dev.RequirePinFunction("RxD", "UART");
   dev.RequirePinFunction("TxD", "UART");
-  const common::UartFrameValues v{.parity = s.uartParity, .dataBits = s.uartDataBits, .stopBits = s.uartStopBits,
-                                  .rxInterrupt = s.uartRxInterrupt, .txInterrupt = s.uartTxInterrupt,
-                                  .doubleSpeed = s.uartDoubleSpeed, .baudCount = s.uartBaudCount,
+  const common::UartFrameValues v{.parity = s.uart.parity, .dataBits = s.uart.dataBits, .stopBits = s.uart.stopBits,
+                                  .rxInterrupt = s.uart.rxInterrupt, .txInterrupt = s.uart.txInterrupt,
+                                  .doubleSpeed = s.uart.doubleSpeed, .baudCount = s.uart.baudValue,
                                   .frameComment = "bit count, parity"};
   common::EmitUartControlLines(h, "UARTCR", "activate UART", "UARTBD", v);
-  if (s.uartRxInterrupt) {
+  if (s.uart.rxInterrupt) {
     Line(h, "IE1 |= 0x08;", "enable Rx interrupt");
     dev.EmitInterruptRoutine(9);
   }
-  if (s.uartTxInterrupt) {
+  if (s.uart.txInterrupt) {
     Line(h, "IE1 |= 0x10;", "enable Tx interrupt");
     dev.EmitInterruptRoutine(10);
   }
@@ -838,13 +838,8 @@ bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in) {
   s.tmr.Read(in);
   s.interval.Read(in);
   if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous, s.uartBaudRate, s.uartParity,
-                s.uartDataBits, s.uartStopBits});
-    if (!Finite(s.uartBaudRate)) s.uartBaudRate = 9600.0;
-    s.uartParity = ClampIndex(s.uartParity, 3, 0);
-    if (s.uartDataBits < 5 || s.uartDataBits > 9) s.uartDataBits = 8;
-    if (s.uartStopBits < 1 || s.uartStopBits > 2) s.uartStopBits = 1;
+    kestan::ReadUartRecord(s.uart, *rest);
+    if (!Finite(s.uart.baud)) s.uart.baud = 9600.0;
   }
   s.wdt.Read(in);
   return s.wt.Read(in);
@@ -861,8 +856,7 @@ bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out) {
               s.lcdClockDivider, s.lcdBias, s.lcdContrast);
   s.tmr.Write(out);
   s.interval.Write(out);
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous,
-              s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
+  kestan::WriteUartRecord(s.uart, out);
   s.wdt.Write(out);
   return s.wt.Write(out);
 }
@@ -913,13 +907,13 @@ void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid
 
   if (dev.FindPinByName("RxD") >= 1) {
     g = AddCollapsedGroup(grid, "UART interface");
-    dev.AddUseProperty(g, s.uartUse);
-    dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
-    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uartBaudRate), "Specifies the communication speed");
-    dev.AddComboProperty(g, ClampIndex(s.uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddNumberItem(g, "Data bit count", s.uartDataBits, 5, 9, "Specifies the data bit length");
-    AddNumberItem(g, "Stop bit count", s.uartStopBits, 1, 2, "Specifies the stop bit length");
+    dev.AddUseProperty(g, s.uart.use);
+    dev.AddEnableProperty("Rx interrupt", g, s.uart.rxInterrupt);
+    dev.AddEnableProperty("Tx interrupt", g, s.uart.txInterrupt);
+    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uart.baud), "Specifies the communication speed");
+    dev.AddComboProperty(g, ClampIndex(s.uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddNumberItem(g, "Data bit count", s.uart.dataBits, 5, 9, "Specifies the data bit length");
+    AddNumberItem(g, "Stop bit count", s.uart.stopBits, 1, 2, "Specifies the stop bit length");
   }
 
   s.wdt.Build(dev, grid);
@@ -956,13 +950,7 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
   } else if (EqualsNoCase(group, "Timer_Interval")) {
     s.interval.Store(prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) s.uartUse = second;
-    else if (IsNamed(prop, "Rx interrupt")) s.uartRxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) s.uartTxInterrupt = second;
-    else if (IsNamed(prop, "Baudrate") && ReadItemDouble(prop, v)) s.uartBaudRate = v;
-    else if (IsNamed(prop, "Parity")) s.uartParity = index;
-    else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, n)) s.uartDataBits = ClampInt(n, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, n)) s.uartStopBits = ClampInt(n, 1, 2);
+    kestan::StoreUartItem(s.uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     s.wdt.Store(dev, prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
@@ -984,10 +972,10 @@ void Compute(BuzzerUartLcdBody& s) {
   s.tmr.BestFitTimer2(fx);
   s.tmr.BestFitTimer3(fx);
   s.interval.BestFit(s.clock.extClockFreq);
-  common::UartFit baud = common::FitUartAsync(fx, s.uartBaudRate);
-  s.uartDoubleSpeed = baud.doubleSpeed;
-  s.uartBaudCount = baud.value;
-  s.uartBaudRate = baud.baud;
+  common::UartFit baud = common::FitUartAsync(fx, s.uart.baud);
+  s.uart.doubleSpeed = baud.doubleSpeed;
+  s.uart.baudValue = baud.value;
+  s.uart.baud = baud.baud;
 }
 
 void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) {
@@ -1010,7 +998,7 @@ void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) {
     }
   }
   if (CGridProperty* g = grid->FindProperty("Timer_Interval")) s.interval.Show(g);
-  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 3, Fmt("%.6lf", s.uartBaudRate));
+  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 3, Fmt("%.6lf", s.uart.baud));
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) s.wdt.Show(g);
   if (CGridProperty* g = grid->FindProperty("Watch timer")) s.wt.Show(g);
 }

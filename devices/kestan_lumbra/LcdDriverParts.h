@@ -208,16 +208,7 @@ struct BuzzerUartLcdBody {
   TimerBlock tmr;
   IntervalTimerBlock interval;
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSynchronous = false;  // stored and read back only
-  double uartBaudRate = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudCount = 0;    // computed
-  int uartDoubleSpeed = 0;  // computed
+  common::UartChannel uart;  // asynchronous only: the sync flag is stored and read back only
 
   common::WdtBlock wdt;  // its clock choice lives in the low byte of sp_SFR0 value 0
   WatchTimerBlock wt;

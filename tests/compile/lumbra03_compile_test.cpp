@@ -49,8 +49,8 @@ TEST(LumbraLcdUartCompile, DefaultsAndTestedConfigurations) {
     f.dev().pwmMode[1] = f.dev().pwmMode[3] = 1;
     s.interval.intervalUse = s.interval.intervalInterrupt = true;
     s.interval.intervalClock = 3;
-    s.uartUse = s.uartRxInterrupt = s.uartTxInterrupt = true;
-    s.uartDataBits = 9;
+    s.uart.use = s.uart.rxInterrupt = s.uart.txInterrupt = true;
+    s.uart.dataBits = 9;
     s.wdt.wdtUse = true;
     s.wt.wtUse = s.wt.wtInterrupt = true;
     s.wt.wtClockSource = 4;

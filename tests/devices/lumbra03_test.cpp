@@ -159,10 +159,10 @@ TEST_P(LcdUartPartTest, RecordsReadAndMadeSafe) {
   EXPECT_FALSE(s().interval.intervalUse);  // the last TINT line wins
   EXPECT_EQ(s().interval.intervalClock, 1);
   EXPECT_DOUBLE_EQ(s().interval.intervalPeriodMs, 4.0);
-  EXPECT_EQ(s().uartParity, 0);
-  EXPECT_EQ(s().uartDataBits, 8);
-  EXPECT_EQ(s().uartStopBits, 1);
-  EXPECT_TRUE(s().uartSynchronous);
+  EXPECT_EQ(s().uart.parity, 0);
+  EXPECT_EQ(s().uart.dataBits, 8);
+  EXPECT_EQ(s().uart.stopBits, 1);
+  EXPECT_TRUE(s().uart.sync);
   EXPECT_EQ(s().wdt.wdtCount, 0);  // 256 cut to eight bits; the group raises it to 1
   EXPECT_TRUE(s().wt.wtUse);       // the lower-case tag
   EXPECT_EQ(s().wt.wtPeriod, 0);
@@ -278,10 +278,10 @@ TEST_P(LcdUartPartTest, Edits) {
   f.Edit({"LCD driver", "Contrast : VLCD"}, "18");
   EXPECT_EQ(s().lcdContrast, 2);
   f.Edit({"UART interface", "Data bit count"}, "12");
-  EXPECT_EQ(s().uartDataBits, 9);
-  const double baud = s().uartBaudRate;
+  EXPECT_EQ(s().uart.dataBits, 9);
+  const double baud = s().uart.baud;
   f.Edit({"UART interface", "Baudrate"}, "nan");
-  EXPECT_DOUBLE_EQ(s().uartBaudRate, baud);
+  EXPECT_DOUBLE_EQ(s().uart.baud, baud);
   f.Edit({"Ext. interrupt", "EINT13", "Detection"}, "edge BOTH");
   EXPECT_EQ(s().ext.extInt[13].detection, 2);
   Timer(1, "PWM duty (%)", "150");
@@ -332,8 +332,8 @@ TEST(LcdUartPartGroups, NoUartGroupWithoutRxD) {
   // Whole names: EINT1 does not stand for EINT10..13.
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (Lines{"EINT1"}));
   auto& s = static_cast<CDev_Lumbra03&>(f.dev()).settings;
-  s.uartUse = true;
-  s.uartBaudRate = 4800;
+  s.uart.use = true;
+  s.uart.baud = 4800;
   f.Refresh();
   EXPECT_TRUE(sourceSections[SECTION_PERIPHERALS].HasFunction("void UART_init()"));
   EXPECT_NE(f.SavedText().find("UART 1 0 0 0 4807.692308 0 8 1"), std::string::npos);
@@ -381,10 +381,10 @@ TEST_P(LcdUartPartTest, SearchTable) {
          EXPECT_EQ(b.buzPrescaler, 32);
          EXPECT_EQ(b.buzCount, 0);
        }},
-      {"UART 9600 at 1 MHz: double speed", 5, [](auto& b) { b.uartBaudRate = 9600; },
+      {"UART 9600 at 1 MHz: double speed", 5, [](auto& b) { b.uart.baud = 9600; },
        [](const auto& b) {
-         EXPECT_EQ(b.uartDoubleSpeed, 1);
-         EXPECT_EQ(b.uartBaudCount, 12);
+         EXPECT_EQ(b.uart.doubleSpeed, 1);
+         EXPECT_EQ(b.uart.baudValue, 12);
        }},
       {"Timer0 1 ms: 8 x 125 after 4 x 250", 5, [](auto& b) { b.tmr.timers[0].periodMs = 1; },
        [](const auto& b) {
@@ -762,11 +762,11 @@ TEST_P(LcdUartPartTest, TimerCode) {
 
 TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
   f.Load();
-  s().uartUse = true;
-  s().uartRxInterrupt = true;
-  s().uartParity = 2;
-  s().uartDataBits = 7;
-  s().uartStopBits = 2;
+  s().uart.use = true;
+  s().uart.rxInterrupt = true;
+  s().uart.parity = 2;
+  s().uart.dataBits = 7;
+  s().uart.stopBits = 2;
   Select("RxD");
   Select("TxD");
   f.Refresh();
@@ -779,8 +779,8 @@ TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
   EXPECT_EQ(f.Body("unsigned char UART_read()"),
             (Lines{S("unsigned char dat;"), S(""), L("while(!(UARTST & 0x20));", "wait"), L("dat = UARTDR;", "read"),
                    S("return\tdat;")}));
-  s().uartBaudRate = 600;  // normal speed is nearer here
-  s().uartDataBits = 9;
+  s().uart.baud = 600;  // normal speed is nearer here
+  s().uart.dataBits = 9;
   f.Refresh();
   EXPECT_TRUE(Has("void UART_init()", L("UARTCR2 |= 0xAC;", "interrupt, speed")));
   EXPECT_TRUE(Has("void UART_init()", L("//UARTCR3 |= 0x01;", "enable line when you want to set Rx 9th bit")));
