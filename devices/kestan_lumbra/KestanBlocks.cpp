@@ -26,7 +26,6 @@ const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 const char* const kInput[] = {"Clock", "External", ""};
 const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC", ""};
 
 // The edit's stand-in for a typed period or frequency of 0 or below, and the refresh's for a
 // stored one.
@@ -371,14 +370,16 @@ bool WdtBlock::Write(CDataWriter* out) const {
   return true;
 }
 
-void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption) {
   if (!grid) return;
   if (wdtCount < 1) wdtCount = 1;
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   dev.AddUseProperty(g, wdtUse);
   dev.AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  if (!wdtrcOption) return;
+  const char* const clocks[] = {"BIT OV", wdtrcOption, ""};
+  dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, clocks, "Clock", "Control WDT Clock selection");
 }
 
 void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {

@@ -120,7 +120,8 @@ struct WdtBlock {
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  // `wdtrcOption` names the WDTRC clock in the "Clock" item; none: a part without the choice.
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption = "WDTRC");
   void Store(CDev_Parent& dev, const CGridProperty* prop);
   void Show(CGridProperty* group) const;
   void Emit(CDev_Parent& dev) const;

@@ -925,7 +925,6 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool second = index == 1;
-  double v = 0;
   int n = 0;
   if (EqualsNoCase(group, "System clock")) s.clock.Store(prop);
   else if (!group.empty() && group[0] == '#') dev.StoreIoPortProperty(prop);

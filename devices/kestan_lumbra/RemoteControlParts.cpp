@@ -40,8 +40,6 @@ const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputTimer0[] = {"Clock", "Timer0 input", ""};
 const char* const kInputCarrier[] = {"Clock", "External", "Carrier", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
-const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC / 16384", ""};
 
 // Stand-ins for a period of 0 or below: the typed one, and the one the refresh puts in first
 // (the single-precision constant stored projects carry).
@@ -150,11 +148,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
     x.pwmDuty = ClampReal(x.pwmDuty, 0.0, 100.0);
   });
   if (auto rest = in->FindFirst("UART")) kestan::ReadUartRecord(s.uart, *rest);
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {s.wdtUse, s.wdtResetAction, s.wdtCount});
-    s.wdtCount &= 0xFF;
-    if (s.wdtCount == 0) s.wdtCount = 1;
-  }
+  s.wdt.Read(in);
   if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf %lf", {s.wtUse, s.wtInterrupt, s.wtPeriodMs, s.irPeriodMs});
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d", {s.pciMask});
@@ -189,7 +183,7 @@ bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits&
                 x.periodMs, x.tdrValue, x.pwmHighFirst, x.pwmDuty);
   }
   kestan::WriteUartRecord(s.uart, out);
-  out->Printf("WDT %d %d %d\n", s.wdtUse, s.wdtResetAction, s.wdtCount);
+  s.wdt.Write(out);
   out->Printf("WT %d %d %lf %lf\n", s.wtUse, s.wtInterrupt, s.wtPeriodMs, s.irPeriodMs);
   out->Printf("PCI %d\n", s.pciMask);
   return true;
@@ -319,14 +313,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 
   if (dev.FindPinByName("MiSo") >= 1) kestan::BuildUartGroup(dev, grid, s.uart);
 
-  g = AddCollapsedGroup(grid, "Watch-dog timer");
-  dev.AddUseProperty(g, s.wdtUse);
-  dev.AddComboProperty(g, s.wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (s.wdtCount < 1) s.wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", s.wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  if (t.wdtClockChoice)
-    dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock",
-                         "Control WDT Clock selection");
+  s.wdt.Build(dev, grid, t.wdtClockChoice ? "WDTRC / 16384" : nullptr);
 
   g = AddCollapsedGroup(grid, "Watch timer");
   dev.AddUseProperty(g, s.wtUse);
@@ -467,15 +454,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
   } else if (StartsWithNoCase(group, "UART")) {
     kestan::StoreUartItem(s.uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) s.wdtUse = second;
-    else if (IsNamed(prop, "Action")) s.wdtResetAction = second;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) s.wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (IsNamed(prop, "Clock") && t.wdtClockChoice) {
-      // Only the low byte belongs to the watch-dog; the other bits of the value stay.
-      unsigned word = static_cast<unsigned>(dev.sp_SFR0.values[0]);
-      word = (word & ~0xFFu) | static_cast<unsigned>(index & 0xFF);
-      dev.sp_SFR0.values[0] = static_cast<int>(word);
-    }
+    s.wdt.Store(dev, prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
     if (IsNamed(prop, "Use or not")) s.wtUse = second;
     else if (IsNamed(prop, "Interrupt")) s.wtInterrupt = second;
@@ -786,7 +765,7 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) ShowTimers(s, g);
   if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 4, Fmt("%.6lf", s.uart.baud));
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", s.wdtCount));
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) s.wdt.Show(g);
   if (CGridProperty* g = grid->FindProperty("Watch timer")) {
     SetItemText(g, 2, Fmt("%.6lf", s.wtPeriodMs));
     SetItemText(g, 3, Fmt("%.6lf", FrequencyOf(s.wtPeriodMs)));
@@ -1229,18 +1208,18 @@ void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteT
 }
 
 void EmitWDTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  if (!s.wdtUse) return;
+  if (!s.wdt.wdtUse) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTR = 0x%02X;", s.wdtCount & 0xFF), "period");
+  Line(h, Fmt("WDTR = 0x%02X;", s.wdt.wdtCount & 0xFF), "period");
   if (t.wdtClockChoice) {
-    Line(h, Fmt("WDTCR = 0x%02X;", s.wdtResetAction ? 0xC0 : 0x80), "setting");
+    Line(h, Fmt("WDTCR = 0x%02X;", s.wdt.wdtResetAction ? 0xC0 : 0x80), "setting");
     if ((dev.sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use WDTRC / 16384");
   } else {
-    Line(h, Fmt("WDTMR = 0x%02X;", s.wdtResetAction ? 0xC0 : 0x80), "setting");
+    Line(h, Fmt("WDTMR = 0x%02X;", s.wdt.wdtResetAction ? 0xC0 : 0x80), "setting");
   }
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!s.wdtResetAction) {
+  if (!s.wdt.wdtResetAction) {
     Line(h, "IE2 |= 0x20;", "Enable WDT interrupt");
     dev.EmitInterruptRoutine(17);
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -107,9 +108,7 @@ struct RemoteSettings {
   common::UartChannel uart;  // its double speed computed on Lumbra01
   int uartSampling = 0;     // computed (Lumbra02): 16, 8, 13, 6 clocks a bit
 
-  bool wdtUse = false;
-  bool wdtResetAction = false;
-  int wdtCount = 0;
+  kestan::WdtBlock wdt;  // its clock choice (Lumbra01) lives in the low byte of sp_SFR0 value 0
 
   bool wtUse = false;
   bool wtInterrupt = false;

@@ -44,8 +44,8 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.timers[3].function = 2;
     s.uart.use = s.uart.rxInterrupt = s.uart.txInterrupt = true;
     s.uart.dataBits = 9;
-    s.wdtUse = true;
-    s.wdtResetAction = false;
+    s.wdt.wdtUse = true;
+    s.wdt.wdtResetAction = false;
     s.wtUse = s.wtInterrupt = true;
     s.pciMask = 0x05;
     f.dev().sp_SFR0.values[0] = 1;

@@ -126,7 +126,7 @@ TEST_F(Lumbra01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s().ircFilterCount, 99 & 0x1F);
   EXPECT_EQ(s().keyHighMask, 0xFFFF);
   EXPECT_EQ(s().pciMask, 0xFF);
-  EXPECT_EQ(s().wdtCount, 1);
+  EXPECT_EQ(s().wdt.wdtCount, 1);
   EXPECT_EQ(s().remCounterInput, 0);
   EXPECT_DOUBLE_EQ(s().remCarrierDuty, 100.0);
 }
@@ -221,7 +221,7 @@ TEST_F(Lumbra01Test, Edits) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "FF");
   EXPECT_EQ(s().i2cAddress0, 0xFE);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "00");
-  EXPECT_EQ(s().wdtCount, 1);
+  EXPECT_EQ(s().wdt.wdtCount, 1);
   f.Edit({"IR capture", "Filter count"}, "3F");
   EXPECT_EQ(s().ircFilterCount, 0x1F);
   EXPECT_EQ(f.Item({"IR capture", "Filter count"})->GetValue(), "0x1F");
