@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
@@ -501,30 +502,7 @@ void TimerBlock::ShowWide(int n, CGridProperty* g) const {
 }
 
 void TimerBlock::EmitTimer1(CDev_Parent& dev) const {
-  const TimerSetting& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int c = ((t.clockSelect & 3) * 4) | 0x82;
-  if (t.function == 0) {
-    Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
-    Line(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "period count");
-  } else if (t.function == 2) {
-    Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-    Line(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
-    Line(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "2nd period count");
-    c |= 0x10;
-    Line(h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0), "set PWM");
-    if (dev.pwmMode[1] != 0) Line(h, "CARCR |= 0x02;", "PWM repeat mode");
-    Comment(h, "INT. time select = CARCR bit5~4");
-  }
-  Line(h, Fmt("T1CR = 0x%02X;", c), "timer setting");
-  Line(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer1 interrupt");
-    dev.EmitInterruptRoutine(14);
-  }
+  common::EmitCarrierTimer1(dev, common::CarrierTimer1Of(timers[1], dev.pwmMode[1] != 0));
 }
 
 namespace {
