@@ -166,12 +166,12 @@ bool BitBlock::Write(CDataWriter* out) const {
   return true;
 }
 
-void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp) const {
   if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   dev.AddUseProperty(g, bitUse);
   dev.AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), periodHelp);
 }
 
 void BitBlock::Store(const CGridProperty* prop) {

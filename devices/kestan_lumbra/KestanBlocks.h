@@ -57,7 +57,7 @@ struct BitBlock {
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp = "Specifies the BIT period") const;
   void Store(const CGridProperty* prop);
   void BestFit(double fx);
   void Show(CGridProperty* group) const;

@@ -71,6 +71,7 @@ int KeyScanPins(const CDev_Parent& dev) {
 RemoteSettings::RemoteSettings() {
   for (int n = 0; n < 6; ++n) extInts[n].triggerPort = n;
   for (int n = 0; n < 4; ++n) timers[n].bitCount = n >= 2;
+  bit.bitPrescalerSelect = bit.bitIntervalSelect = 7;
 }
 
 // ---- Clock ------------------------------------------------------------------------------------
@@ -90,7 +91,7 @@ void NormaliseClock(CDev_Parent& dev) {
 
 bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {s.bitUse, s.bitInterrupt, s.bitPeriodMs});
+  s.bit.Read(in);
   if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {s.bodUse, s.bodInterrupt});
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
     int n = -1;
@@ -159,7 +160,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
 
 bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
   if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", s.bitUse, s.bitInterrupt, s.bitPeriodMs);
+  s.bit.Write(out);
   out->Printf("Bod %d %d \n", s.bodUse, s.bodInterrupt);
   for (int n = 0; n < 6; ++n) {
     const ExtIntSetting& e = s.extInts[n];
@@ -247,12 +248,9 @@ void BuildTimerGroup(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid) {
 
 void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t) {
   if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  dev.AddUseProperty(g, s.bitUse);
-  dev.AddEnableProperty("Interrupt", g, s.bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", s.bitPeriodMs), "Specifies the timer period");
+  s.bit.Build(dev, grid, "Specifies the timer period");
 
-  g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
   dev.AddUseProperty(g, s.bodUse);
   dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
 
@@ -392,9 +390,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
       dev.StoreIoPortProperty(prop);
     }
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) s.bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) s.bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, s.bitPeriodMs);
+    s.bit.Store(prop);
   } else if (StartsWithNoCase(group, "BOD")) {
     if (IsNamed(prop, "Use or not")) s.bodUse = second;
     else if (IsNamed(prop, "Interrupt")) s.bodInterrupt = second;
@@ -603,10 +599,10 @@ void FitTimers(RemoteSettings& s, double fsys) {
 
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   const double fsys = SystemClock(dev);
-  BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bitPeriodMs);
-  s.bitPrescalerSelect = bit.prescalerSelect;
-  s.bitIntervalSelect = bit.intervalSelect;
-  s.bitPeriodMs = bit.periodMs;
+  BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bit.bitPeriodMs);
+  s.bit.bitPrescalerSelect = bit.prescalerSelect;
+  s.bit.bitIntervalSelect = bit.intervalSelect;
+  s.bit.bitPeriodMs = bit.periodMs;
 
   s.i2cSclFrequency = ClampReal(s.i2cSclFrequency, fsys / 2044, fsys / 4);
   common::SclFit scl = common::FitSclQuad(fsys, s.i2cSclFrequency, s.i2cSclHighDuty, s.i2cSclDutyTyped);
@@ -743,7 +739,7 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
     SetItemText(g, 3, Fmt("%.6lf", fsys / 1000000));
   }
   dev.RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", s.bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
     SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
     SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
@@ -865,13 +861,13 @@ void EmitClockInit(CDev_Parent& dev) {
 }
 
 void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
-  if (!s.bitUse) return;
+  if (!s.bit.bitUse) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
-  Comment(h, Fmt("period = %lfmS", s.bitPeriodMs));
+  Comment(h, Fmt("period = %lfmS", s.bit.bitPeriodMs));
   Line(h, "SCCR &= ~0x10;", "use fSys");
-  Line(h, Fmt("BCCR = 0x%02X;", ((s.bitPrescalerSelect & 7) << 4) | (s.bitIntervalSelect & 7) | 0x08), "setting");
-  if (s.bitInterrupt) {
+  Line(h, Fmt("BCCR = 0x%02X;", ((s.bit.bitPrescalerSelect & 7) << 4) | (s.bit.bitIntervalSelect & 7) | 0x08), "setting");
+  if (s.bit.bitInterrupt) {
     Line(h, "IE3 |= 0x01;", "Enable BIT interrupt");
     dev.EmitInterruptRoutine(18);
   }

@@ -51,11 +51,7 @@ struct TimerSetting {
 };
 
 struct RemoteSettings {
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitPrescalerSelect = 7;  // computed
-  int bitIntervalSelect = 7;   // computed
+  kestan::BitBlock bit;  // its own search; both selections start at 7
 
   bool bodUse = true;
   bool bodInterrupt = false;

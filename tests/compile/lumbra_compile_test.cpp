@@ -30,7 +30,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
 
     lumbra::RemoteSettings& s = std::string(part) == "Lumbra01" ? static_cast<CDev_Lumbra01&>(f.dev()).settings
                                                                 : static_cast<CDev_Lumbra02&>(f.dev()).settings;
-    s.bitUse = s.bitInterrupt = true;
+    s.bit.bitUse = s.bit.bitInterrupt = true;
     s.bodInterrupt = true;
     for (auto& e : s.extInts) e = {true, true, 3, 1};
     s.i2cUse = s.i2cInterrupt = true;

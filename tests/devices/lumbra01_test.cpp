@@ -104,8 +104,8 @@ TEST_F(Lumbra01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d().clkMode, 1);  // 5 & 3: divide by 1.5
   EXPECT_DOUBLE_EQ(d().clkFreq, 1000000.0);
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 8000000.0);
-  EXPECT_TRUE(s().bitUse);  // the first BIT line
-  EXPECT_DOUBLE_EQ(s().bitPeriodMs, 2.0);
+  EXPECT_TRUE(s().bit.bitUse);  // the first BIT line
+  EXPECT_DOUBLE_EQ(s().bit.bitPeriodMs, 2.0);
   EXPECT_TRUE(s().i2cInterrupt);  // the last I2C line
   EXPECT_EQ(s().i2cAddress0, 16);  // 17 made even
   EXPECT_EQ(s().i2cAddress1, 32);
@@ -278,9 +278,9 @@ TEST_F(Lumbra01Test, Edits) {
 TEST_F(Lumbra01Test, SearchTable) {
   f.Load();
   // BIT: 0 raised to 32/fsys: prescaler 16, interval 2.
-  EXPECT_EQ(s().bitPrescalerSelect, 0);
-  EXPECT_EQ(s().bitIntervalSelect, 0);
-  EXPECT_EQ(Fmt("%.6lf", s().bitPeriodMs), "0.002667");
+  EXPECT_EQ(s().bit.bitPrescalerSelect, 0);
+  EXPECT_EQ(s().bit.bitIntervalSelect, 0);
+  EXPECT_EQ(Fmt("%.6lf", s().bit.bitPeriodMs), "0.002667");
   // Timer2, 1 ms at 12 MHz: prescalers 1, 2, 4, 8 and 16 are exact; 16 wins.
   EXPECT_EQ(s().timers[2].prescalerIndex, 4);
   EXPECT_EQ(s().timers[2].periodCount, 749);
