@@ -502,7 +502,7 @@ void TimerBlock::ShowWide(int n, CGridProperty* g) const {
 }
 
 void TimerBlock::EmitTimer1(CDev_Parent& dev) const {
-  common::EmitCarrierTimer1(dev, common::CarrierTimer1Of(timers[1], dev.pwmMode[1] != 0));
+  common::EmitCarrierTimer1(dev, timers[1], dev.pwmMode[1] != 0);
 }
 
 namespace {
