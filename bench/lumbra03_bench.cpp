@@ -19,8 +19,8 @@ void Configure(lcddrv::BuzzerUartLcdBody& s) {
   s.tmr.timers[3].periodMs = 333.3;
   s.interval.intervalUse = true;
   s.interval.intervalPeriodMs = 1234.5;
-  s.adc.adcUse = s.bit.bitUse = s.buzUse = s.uartUse = s.wt.wtUse = s.wdt.wdtUse = true;
-  s.ext.extInts[3].use = true;
+  s.adc.adcUse = s.bit.bitUse = s.buzUse = s.uart.use = s.wt.wtUse = s.wdt.wdtUse = true;
+  s.ext.extInt[3].use = true;
 }
 
 template <class Device>

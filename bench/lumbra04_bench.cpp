@@ -21,7 +21,7 @@ void BM_RefreshLumbra04(benchmark::State& state) {
   d.interval.intervalUse = true;
   d.interval.intervalPeriodMs = 1234.5;
   d.adc.adcUse = d.bit.bitUse = d.wt.wtUse = d.wdt.wdtUse = true;
-  d.ext.extInts[3].use = true;
+  d.ext.extInt[3].use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -16,7 +16,7 @@ void Configure(lumbra::RemoteSettings& s) {
   s.timers[1].function = 2;
   s.timers[3].function = 2;
   s.timers[2].periodMs = 77.7;
-  s.bitUse = s.i2cUse = s.remUse = s.uartUse = s.wdtUse = s.wtUse = true;
+  s.bit.bitUse = s.i2cUse = s.remUse = s.uart.use = s.wdt.wdtUse = s.wtUse = true;
   s.wtPeriodMs = 12345.6;
   s.extInts[2].use = true;
 }

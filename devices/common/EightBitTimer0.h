@@ -6,6 +6,7 @@
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
+#include "framework/Source.h"
 
 namespace common {
 
@@ -53,6 +54,10 @@ EightBitTimer0 Timer0Values(const Timer& t, bool external) {
 }
 
 void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t);
+// The comment, "T0CR" (`control` with the mode bits) and "T0DR" lines of the timer's mode, with
+// the capture's warning and a PWM's overflow interrupt: for a part whose init function opens and
+// ends in its own way.
+void EmitEightBitTimer0Modes(CDev_Parent& dev, const FuncHeader& h, const EightBitTimer0& t, int control);
 
 // The refresh's search of an 8-bit Timer0 whose record names its fields the usual way: a PWM runs
 // over the full 256 counts; counting EC0 takes the TDR value as the count (clock code 7) with no

@@ -36,8 +36,12 @@ void EmitSixteenBitTimer(CDev_Parent& dev, const WideTimerLines& t, const Sixtee
       AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
                   Fmt("T%dCRH = 0x%02X;", k, capture ? 0x10 : 0x00));
       AddCodeLine(capture ? "capture setting Low" : "timer setting Low", h, Fmt("T%dCRL = 0x%02X;", k, bits));
-      if (pin && t.extInput) AddCodeLine(Fmt("select %s rising edge", pin), h, Fmt("//T%dCRL |= 0x02;", k));
-      if (capture && !t.captureReady)
+      if (pin && t.extInput)
+        AddCodeLine(part.edgeComment ? std::string(part.edgeComment) : Fmt("select %s rising edge", pin), h,
+                    Fmt("//T%dCRL |= 0x02;", k));
+      if (capture && part.captureNote)
+        AddCodeLine(part.captureNote, h, Fmt("//T%dCRH |= 0x08;", k));
+      else if (capture && !t.captureReady)
         AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", k, part.captureInt), false);
       break;
     }
@@ -63,10 +67,11 @@ void EmitSixteenBitTimerTail(CDev_Parent& dev, const WideTimerLines& t, const Si
   AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", k, (t.count >> 8) & 0xFF));
   AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", k, t.count & 0xFF));
   if (part.reloadNote) AddCodeLine("disable Timer reload signal", h, Fmt("//T%dCRL = 0x08;", k));
+  if (part.triggerNote) AddCodeLine("Enable trigger function", h, Fmt("//T%dCRH |= 0x04;", k));
   if (t.interrupt) {
     EmitIrqEnable(dev, h, part.irq, Fmt("Enable Timer%d interrupt", k));
   }
-  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", k));
+  AddCodeLine(part.enableComment, h, Fmt("T%dCRH |= 0x80;", k));
 }
 
 }  // namespace common

@@ -23,6 +23,14 @@ struct SixteenBitTimerPart {
   const char* inputPin = nullptr;
   // Timer2 counts Timer1's matches instead of EC2.
   bool countsMatches = false;
+  // A part whose capture may take another input notes it in a commented "//T<n>CRH |= 0x08;"
+  // with this comment, instead of the warning.
+  const char* captureNote = nullptr;
+  // The comment of the commented edge line of an external input; none: "select <pin> rising edge".
+  const char* edgeComment = nullptr;
+  const char* enableComment = "enable counter";
+  // A commented "//T<n>CRH |= 0x04;" to enable the trigger function, after the period count.
+  bool triggerNote = false;
 };
 
 void EmitSixteenBitTimer(CDev_Parent& dev, const WideTimerLines& t, const SixteenBitTimerPart& part);

@@ -76,4 +76,13 @@ void FitMatchCount(TimerChannel& t, const TimerChannel& source, int code, int td
   t.periodMs = r.periodMs;
 }
 
+void FitMatchCountChannel(TimerChannel& t, const TimerChannel& source, double fx, std::span<const int> prescalers,
+                          int tdrMask) {
+  if (t.function != kPwm && t.extInput && !source.extInput) {
+    FitMatchCount(t, source, kExternalCode, tdrMask);
+    return;
+  }
+  FitWideChannel(t, fx, prescalers, tdrMask);
+}
+
 }  // namespace common

@@ -31,4 +31,10 @@ void FitWideChannel(TimerChannel& t, double fx, std::span<const int> prescalers,
 // otherwise the count of source periods nearest the requested period, 4..65536.
 void FitMatchCount(TimerChannel& t, const TimerChannel& source, int code, int tdrMask);
 
+// A 16-bit timer whose external input is the matches of `source`: with the source on the clock,
+// the multiple of its period nearest the one asked (4..65536 matches); with the source on its
+// own input, the TDR value as for any external count. Otherwise as FitWideChannel.
+void FitMatchCountChannel(TimerChannel& t, const TimerChannel& source, double fx, std::span<const int> prescalers,
+                          int tdrMask);
+
 }  // namespace common

@@ -12,7 +12,7 @@ void EmitUartControlLines(const FuncHeader& h, const char* cr, const std::string
   if (u.rxInterrupt) control2 |= 0x20;
   if (u.doubleSpeed != 0) control2 |= 0x01;
   AddCodeLine(active, h, Fmt("%s2 = 0x02;", cr));
-  AddCodeLine("Async/Sync, bit count, parity", h,
+  AddCodeLine(u.frameComment, h,
               Fmt("%s1 = 0x%02X;", cr, (u.sync ? 0x40 : 0x00) | UartFrameBits(u.parity, u.dataBits)));
   AddCodeLine("interrupt, speed", h, Fmt("%s2 |= 0x%02X;", cr, control2));
   AddCodeLine("stop bit", h, Fmt("%s3 = 0x%02X;", cr, u.stopBits == 2 ? 0x04 : 0x00));

@@ -19,6 +19,8 @@ struct UartFrameValues {
   bool txInterrupt = false;
   int doubleSpeed = 0;
   int baudCount = 0;
+  // The comment of the "<cr>1" line; a part without the sync bit says "bit count, parity".
+  const char* frameComment = "Async/Sync, bit count, parity";
 };
 
 // The values of a UART record that names its fields the usual way; `sync` its synchronous flag.

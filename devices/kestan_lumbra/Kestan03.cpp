@@ -1,7 +1,10 @@
 #include "devices/kestan_lumbra/Kestan03.h"
 
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -17,8 +20,6 @@ const char* const kLifRxMode[] = {"0:1bit every edge", "1:2bit every edge", "2:e
                                   "3:every falling edge", ""};
 const char* const kLifTxMode[] = {"0:1bit time length", "1:2bit time length", "2:1bit level",
                                   "3:1bit time & check sync.", "4:1bit level & every sync.", ""};
-const char* const kOperation[] = {"Async. UART", "Sync. UART", ""};
-const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
 
 // The ten timing registers of the line interface: record and group order.
 struct LifTime {
@@ -97,12 +98,7 @@ void CDev_Kestan03::InitDefaults() {
   lifUse = false;
   lifInterrupt = lifFreq = lifRxMode = lifRxType = lifTxMode = 0;
   for (const LifTime& t : kLifTimes) this->*t.field = 0;
-  uartUse = uartRxInterrupt = uartTxInterrupt = uartSynchronous = false;
-  uartBaudRate = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudCount = uartDoubleSpeed = 0;
+  uart = common::UartChannel{};
   siren = settingStruct{};
 }
 
@@ -125,14 +121,7 @@ void CDev_Kestan03::ReadOwn(const CDataReader* in) {
     lifTxMode = ClampIndex(lifTxMode, 5, 0);
     for (const LifTime& t : kLifTimes) this->*t.field &= 0xFFFF;
   });
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSynchronous, uartBaudRate, uartParity, uartDataBits,
-                uartStopBits});
-    uartParity = ClampIndex(uartParity, 3, 0);
-    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
-  });
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) { kestan::ReadUartRecord(uart, rest); });
   ReadSettingRecord(siren, in, "Siren");
 }
 
@@ -142,8 +131,7 @@ void CDev_Kestan03::WriteOwn(CDataWriter* out, Place place) {
                 lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB, lifTxTimeC, lifTxTimeD, lifRxTime,
                 lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime);
   else if (place == Place::AfterTimers)
-    out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSynchronous,
-                uartBaudRate, uartParity, uartDataBits, uartStopBits);
+    kestan::WriteUartRecord(uart, out);
   else
     WriteSettingRecord(siren, out, "Siren");
 }
@@ -152,7 +140,7 @@ void CDev_Kestan03::WriteOwn(CDataWriter* out, Place place) {
 
 void CDev_Kestan03::BuildOwn(CPropertyGrid* grid, Place place) {
   if (place == Place::AfterTimers) {
-    BuildUartGroup(grid);
+    kestan::BuildUartGroup(*this, grid, uart);
     return;
   }
   if (place != Place::AfterExtInts) return;
@@ -167,20 +155,6 @@ void CDev_Kestan03::BuildOwn(CPropertyGrid* grid, Place place) {
   CGridProperty* s = AddCollapsedGroup(grid, "Siren");
   AddUseProperty(s, siren.flags[0]);
   AddEnableProperty("Interrupt", s, siren.flags[1]);
-}
-
-void CDev_Kestan03::BuildUartGroup(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddComboProperty(g, uartSynchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaudRate), "Specifies the communication speed");
-  AddComboProperty(g, uartParity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
@@ -204,18 +178,7 @@ void CDev_Kestan03::StoreOwn(const CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) siren.flags[0] = second;
     else if (IsNamed(prop, "Interrupt")) siren.flags[1] = second;
   }
-  if (StartsWithNoCase(group, "UART")) {
-    int v = 0;
-    double real = 0;
-    if (IsNamed(prop, "Use or not")) uartUse = second;
-    else if (IsNamed(prop, "Rx interrupt")) uartRxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) uartTxInterrupt = second;
-    else if (IsNamed(prop, "Operation")) uartSynchronous = second;
-    else if (IsNamed(prop, "Baudrate") && ReadItemDouble(prop, real)) uartBaudRate = real;
-    else if (IsNamed(prop, "Parity")) uartParity = index;
-    else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, v)) uartDataBits = ClampInt(v, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, v)) uartStopBits = ClampInt(v, 1, 2);
-  }
+  if (StartsWithNoCase(group, "UART")) kestan::StoreUartItem(uart, prop);
 }
 
 void CDev_Kestan03::ComputeOwn(double fx) { BestFitBaud(fx); }
@@ -226,20 +189,15 @@ void CDev_Kestan03::ShowOwn(CPropertyGrid* grid) {
       SetItemText(g, kFirstLifTimeItem + i, Fmt("0x%03X", this->*kLifTimes[i].field));
   }
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
-    SetItemText(g, 4, Fmt("%.6lf", uartBaudRate));
+    SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     // Synchronous operation comes only from a stored file.
     ShowItem(g, 3, false);
   }
 }
 
-void CDev_Kestan03::BestFitBaud(double fx) {
-  common::UartFit r = uartSynchronous ? common::FitUartSync(fx, uartBaudRate) : common::FitUartAsync(fx, uartBaudRate);
-  uartBaudCount = r.value;
-  // The synchronous divider has no double speed; keeping an earlier asynchronous choice would
-  // put its bit into USTCR2 until the project is reopened.
-  uartDoubleSpeed = r.doubleSpeed;
-  uartBaudRate = r.baud;
-}
+// The synchronous divider has no double speed; the search clears it, else an earlier
+// asynchronous choice would go into USTCR2 until the project is reopened.
+void CDev_Kestan03::BestFitBaud(double fx) { common::fadpcm_part::FitBaud(uart, 0, fx); }
 
 // ---- Code generation --------------------------------------------------------------------
 
@@ -276,44 +234,27 @@ void CDev_Kestan03::EmitSirenInit() {
 }
 
 void CDev_Kestan03::EmitUartInit() {
-  if (!uartUse) return;
+  if (!uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const char parity = uartParity == 1 ? 'E' : uartParity == 2 ? 'O' : 'N';
-  AddCodeLine(Fmt("%s %dbps %c %d %d", uartSynchronous ? "Sync." : "ASync.", static_cast<int>(uartBaudRate), parity,
-                  uartDataBits, uartStopBits),
+  AddCodeLine(Fmt("%s %dbps %c %d %d", uart.sync ? "Sync." : "ASync.", static_cast<int>(uart.baud),
+                  common::UartParityLetter(uart.parity), uart.dataBits, uart.stopBits),
               h, nullptr);
   // Each signal has two pins; exactly one of them must carry it.
   auto selected = [&](const char* name) { return FindPinBySelectedFunction(name) != -1 ? 1 : 0; };
   if (selected("RxD") + selected("(RxD)") != 1) AddWarning("UART : Use RxD or (RxD)", false);
   if (selected("TxD") + selected("(TxD)") != 1) AddWarning("UART : Use TxD or (TxD)", false);
-  AddCodeLine("activate UART", h, "USTCR2 = 0x02;");
-  int cr1 = uartParity == 1 ? 0x20 : uartParity == 2 ? 0x30 : 0x00;
-  switch (uartDataBits) {
-    case 6: cr1 |= 0x02; break;
-    case 7: cr1 |= 0x04; break;
-    case 8: cr1 |= 0x06; break;
-    case 9: cr1 |= 0x0E; break;
-    default: break;
-  }
-  AddCodeLine("bit count, parity", h, Fmt("USTCR1 = 0x%02X;", cr1));
-  int cr2 = (uartRxInterrupt || uartTxInterrupt) ? 0x8C : 0x0C;
-  if (uartTxInterrupt) cr2 |= 0x40;
-  if (uartRxInterrupt) cr2 |= 0x20;
-  if (uartDoubleSpeed != 0) cr2 |= 0x01;
-  AddCodeLine("interrupt, speed", h, Fmt("USTCR2 |= 0x%02X;", cr2));
-  AddCodeLine("stop bit", h, Fmt("USTCR3 = 0x%02X;", uartStopBits == 2 ? 0x04 : 0x00));
-  if (uartDataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//USTCR3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//USTCR3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("USTBD = 0x%02X;", uartBaudCount & 0xFF));
+  const common::UartFrameValues v{.parity = uart.parity, .dataBits = uart.dataBits, .stopBits = uart.stopBits,
+                                  .rxInterrupt = uart.rxInterrupt, .txInterrupt = uart.txInterrupt,
+                                  .doubleSpeed = uart.doubleSpeed, .baudCount = uart.baudValue,
+                                  .frameComment = "bit count, parity"};
+  common::EmitUartControlLines(h, "USTCR", "activate UART", "USTBD", v);
   int ie = 0;
-  if (uartRxInterrupt) {
+  if (uart.rxInterrupt) {
     EmitInterruptRoutine(16);
     ie |= 0x10;
   }
-  if (uartTxInterrupt) {
+  if (uart.txInterrupt) {
     EmitInterruptRoutine(17);
     ie |= 0x20;
   }

@@ -36,16 +36,7 @@ class CDev_Kestan03 : public kestan::KestanDevice {
   int lifMaxTime = 0;
   int lifEndTime = 0;
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSynchronous = false;
-  double uartBaudRate = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudCount = 0;    // computed
-  int uartDoubleSpeed = 0;  // computed
+  common::UartChannel uart;
 
   // Flags: used, interrupt; the values and reals are only stored.
   settingStruct siren;
@@ -63,7 +54,6 @@ class CDev_Kestan03 : public kestan::KestanDevice {
   bool TimerTrigger(int n) const override { return n == 0; }
 
  private:
-  void BuildUartGroup(CPropertyGrid* grid);
   void EmitSirenInit();
   void EmitUartInit();
 };

@@ -4,6 +4,8 @@
 
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/TimerChannelItems.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -22,19 +24,13 @@ const double kIntFreqMHz[] = {0.125, 0.25, 0.5, 1.0};
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", ""};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH", ""};
-const char* const kFunction[] = {"Timer", "Capture", "PWM", ""};
 const char* const kInput[] = {"Clock", "External", ""};
-const char* const kPolarity[] = {"Low first", "High first", ""};
 const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC", ""};
 
 // The edit's stand-in for a typed period or frequency of 0 or below, and the refresh's for a
 // stored one.
 constexpr double kTypedPeriodFloor = 1e-8;
 constexpr double kRefreshPeriodFloor = 0.0001;
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
 
@@ -170,12 +166,12 @@ bool BitBlock::Write(CDataWriter* out) const {
   return true;
 }
 
-void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp) const {
   if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   dev.AddUseProperty(g, bitUse);
   dev.AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), periodHelp);
 }
 
 void BitBlock::Store(const CGridProperty* prop) {
@@ -200,52 +196,7 @@ void BitBlock::Emit(CDev_Parent& dev) const {
 
 // ---- External interrupts ------------------------------------------------------------------
 
-bool ReadExtInts(ExtIntSetting (&e)[kExtInts], const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kExtInts) return;
-    ExtIntSetting& x = e[n];
-    ScanRecord(rest, "%d %d %d %d", {n, x.use, x.interrupt, x.detection});
-    // Two polarity bits per entry: a larger value would spill into the neighbour's.
-    x.detection = ClampIndex(x.detection, 3, 0);
-  });
-  return true;
-}
-
-bool WriteExtInts(const ExtIntSetting (&e)[kExtInts], CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < kExtInts; ++n) out->Printf("EXTINT%d %d %d %d\n", n, e[n].use, e[n].interrupt, e[n].detection);
-  return true;
-}
-
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting (&e)[kExtInts]) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < kExtInts; ++n) {
-    const std::string name = Fmt("EINT%d", n);
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(s, e[n].use);
-    dev.AddEnableProperty("Interrupt", s, e[n].interrupt);
-    dev.AddComboProperty(s, e[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
-}
-
-void StoreExtIntItem(ExtIntSetting (&e)[kExtInts], const CGridProperty* prop) {
-  const CGridProperty* parent = prop ? prop->GetParent() : nullptr;
-  if (!parent) return;
-  const std::string& group = parent->GetName();
-  if (!StartsWithNoCase(group, "EINT") || group.size() < 5 || group[4] < '0' || group[4] > '9') return;
-  int n = -1;
-  ScanRecord(std::string_view(group).substr(4), "%d", {n});
-  if (n < 0 || n >= kExtInts) return;
-  if (IsNamed(prop, "Use or not")) e[n].use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e[n].interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e[n].detection = CDev_Parent::GetComboIndex(prop);
-}
-
-void EmitExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
+void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
   static const int kCoded[] = {0, 1, 2, 3, 10, 11};
   bool any = false;
   for (int n : kCoded) any = any || e[n].use;
@@ -274,44 +225,16 @@ void EmitExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
 
 // ---- Timer/Capture/PWM --------------------------------------------------------------------
 
-bool ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kTimers) return;
-    TimerSetting& x = t[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, x.use, x.interrupt, x.bitCount, x.externalInput, x.function, x.periodMs, x.tdrValue,
-                x.pwmHighFirst, x.pwmDuty});
+void ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in) {
+  common::ReadTimerChannels(in, t, false, [](int, TimerSetting& x) {
     x.function = ClampIndex(x.function, 3, 0);
-    x.tdrValue &= 0xFFFF;
-    x.pwmDuty = ClampReal(x.pwmDuty, 0.0, 100.0);
+    x.tdr &= 0xFFFF;
+    x.dutyPercent = ClampReal(x.dutyPercent, 0.0, 100.0);
   });
-  return true;
-}
-
-bool WriteTimers(const TimerSetting (&t)[kTimers], CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < kTimers; ++n) {
-    const TimerSetting& x = t[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, x.use, x.interrupt, x.bitCount, x.externalInput, x.function,
-                x.periodMs, x.tdrValue, x.pwmHighFirst, x.pwmDuty);
-  }
-  return true;
 }
 
 void BuildTimerChannel(CDev_Parent& dev, CGridProperty* g, int n, const TimerSetting& t) {
-  if (!g) return;
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  dev.AddOneShotProperty(g, n);
+  common::BuildWideChannelItems(dev, g, n, t, kInput, "One of: clock or external input");
 }
 
 void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop) {
@@ -324,19 +247,19 @@ void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGrid
   } else if (IsNamed(prop, "Function")) {
     t.function = CDev_Parent::GetComboIndex(prop);
     // PWM runs from the clock only.
-    if (t.function == 2) t.externalInput = false;
+    if (t.function == 2) t.extInput = false;
   } else if (IsNamed(prop, "input source")) {
-    t.externalInput = IsSecondChoice(prop);
+    t.extInput = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Period (ms)")) {
     if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
   } else if (IsNamed(prop, "Frequency (Hz)")) {
     if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
   } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdrValue = hex & 0xFFFF;
+    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
   } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmHighFirst = IsSecondChoice(prop);
+    t.polarityHigh = IsSecondChoice(prop);
   } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+    if (ReadItemDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
   }
   dev.StoreOneShotProperty(prop->GetName(), n, prop);
 }
@@ -355,93 +278,77 @@ void FitTimer(TimerSetting& t, double fx) {
   // Below the stand-in the period would not survive the file's six decimals (a typed 0 stores
   // 1e-8, saved as 0); the search's own lower bound lies far above it.
   if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
-  if (t.function == 2) t.externalInput = false;
-  if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdrValue & 0xFFFF;
+  if (t.function == 2) t.extInput = false;
+  if (t.extInput) {
+    t.clockSelect = 7;
+    t.count = t.tdr & 0xFFFF;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   TimerFit r = FitTimerChannelPeriod(fx, t.periodMs);
-  t.prescalerIndex = r.prescalerIndex;
-  t.periodCount = r.periodCount;
+  t.clockSelect = r.prescalerIndex;
+  t.count = r.periodCount;
   t.periodMs = r.periodMs;
   if (t.function == 2) {
-    common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
+    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
     t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
+    t.dutyPercent = d.dutyPercent;
   }
 }
 
-void ShowTimerChannel(CGridProperty* g, const TimerSetting& t) {
-  if (!g) return;
-  const bool pwm = t.function == 2;
-  if (pwm) {
-    if (CGridProperty* input = SubItem(g, 3)) {
-      ShowOption(input, 0);
-      input->Enable(false);
-    }
-  } else {
-    EnableItem(g, 3, true);
-  }
-  const bool clock = pwm || !t.externalInput;
-  ShowItem(g, 4, clock);
-  ShowItem(g, 5, clock);
-  ShowItem(g, 6, !pwm && t.externalInput);
-  for (int i = 7; i <= 9; ++i) ShowItem(g, i, pwm);
-  SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
-  SetItemText(g, 6, Fmt("0x%04X", t.tdrValue & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
-}
+void ShowTimerChannel(CGridProperty* g, const TimerSetting& t) { common::ShowWideChannelItems(g, t, !t.extInput); }
 
 void EmitTimer(CDev_Parent& dev, int n, const TimerSetting& t, const ExtIntSetting (&e)[kExtInts], bool trigger) {
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  int low;
-  if (t.externalInput) {
-    low = 0xE0;
-    dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  } else {
-    low = (t.prescalerIndex & 0x07) * 32;
-  }
-  switch (t.function) {
-    case 0:
-    case 1: {
-      const bool capture = t.function == 1;
-      const char* kind = capture ? "capture" : "timer";
-      AddCodeLine(t.externalInput ? Fmt("16bit %s, use external input EC%d", kind, n)
-                                  : Fmt("16bit %s, period = %lfmS", kind, t.periodMs),
-                  h, nullptr);
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, capture ? 0x10 : 0x00), capture ? "capture setting High" : "timer setting High");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low), capture ? "capture setting Low" : "timer setting Low");
-      if (t.externalInput) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
-      if (capture && !(e[10 + n].use && e[10 + n].interrupt))
-        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-      break;
-    }
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-      Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
-      if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-      Line(h, Fmt("T%dCRL = 0x%02X;", n, low | (t.pwmHighFirst ? 0 : 0x04)), "PWM setting Low");
-      Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-      Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-      break;
-    default:
-      break;
-  }
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
-  if (trigger) Line(h, Fmt("//T%dCRH |= 0x04;", n), "Enable trigger function");
-  if (t.interrupt) {
-    Line(h, Fmt("IE2 |= 0x%02X;", 1 << n), Fmt("Enable Timer%d interrupt", n));
-    dev.EmitInterruptRoutine(12 + n);
-  }
-  Line(h, Fmt("T%dCRH |= 0x80;", n), "enable counter");
+  static const char* const kInputPins[kTimers] = {"EC0", "EC1"};
+  common::SixteenBitTimerPart part{.captureInt = 10 + n, .irq = {"IE2", 1 << n, 12 + n}, .inputPin = kInputPins[n]};
+  part.triggerNote = trigger;
+  const bool captureReady = e[10 + n].use && e[10 + n].interrupt;
+  common::EmitSixteenBitTimer(dev, common::TimerLinesOf(n, t, dev.pwmMode[n] != 0, captureReady), part);
+}
+
+// ---- UART -------------------------------------------------------------------------------
+
+void ReadUartRecord(common::UartChannel& u, std::string_view rest) {
+  ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+             {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  u.parity = ClampIndex(u.parity, 3, 0);
+  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+}
+
+void WriteUartRecord(const common::UartChannel& u, CDataWriter* out) {
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
+              u.dataBits, u.stopBits);
+}
+
+void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u) {
+  static const char* const kOperation[] = {"Async. UART", "Sync. UART", ""};
+  static const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  dev.AddUseProperty(g, u.use);
+  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
+  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
+  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
+  dev.AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
+  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
+    item->AllowEdit(false);
+  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
+    item->AllowEdit(false);
+}
+
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
+  const bool second = CDev_Parent::GetComboIndex(prop) == 1;
+  int v = 0;
+  double real = 0;
+  if (IsNamed(prop, "Use or not")) u.use = second;
+  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = second;
+  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = second;
+  else if (IsNamed(prop, "Operation")) u.sync = second;
+  else if (IsNamed(prop, "Baudrate") && ReadItemDouble(prop, real)) u.baud = real;
+  else if (IsNamed(prop, "Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, v)) u.dataBits = ClampInt(v, 5, 9);
+  else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, v)) u.stopBits = ClampInt(v, 1, 2);
 }
 
 // ---- Watch-dog timer ----------------------------------------------------------------------
@@ -463,14 +370,16 @@ bool WdtBlock::Write(CDataWriter* out) const {
   return true;
 }
 
-void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
+void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption) {
   if (!grid) return;
   if (wdtCount < 1) wdtCount = 1;
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   dev.AddUseProperty(g, wdtUse);
   dev.AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
   AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
+  if (!wdtrcOption) return;
+  const char* const clocks[] = {"BIT OV", wdtrcOption, ""};
+  dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, clocks, "Clock", "Control WDT Clock selection");
 }
 
 void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {

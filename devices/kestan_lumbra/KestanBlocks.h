@@ -7,6 +7,9 @@
 
 #include <string_view>
 
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -54,7 +57,7 @@ struct BitBlock {
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp = "Specifies the BIT period") const;
   void Store(const CGridProperty* prop);
   void BestFit(double fx);
   void Show(CGridProperty* group) const;
@@ -62,39 +65,21 @@ struct BitBlock {
 };
 
 // ---- External interrupts: "EXTINT%d %d %d %d", twelve entries ----------------------------
-struct ExtIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 rising, 1 falling, 2 both edges
-};
+// Records, group and edits are the shared external-interrupt block's (EINT0..EINT11, each a
+// rising, falling or both edges).
+using ExtIntSetting = common::DetectionInput;
 inline constexpr int kExtInts = 12;
-bool ReadExtInts(ExtIntSetting (&e)[kExtInts], const CDataReader* in);
-bool WriteExtInts(const ExtIntSetting (&e)[kExtInts], CDataWriter* out);
-// A sub-group "EINTn" only for the n some pin is named after; the group itself always.
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSetting (&e)[kExtInts]);
-void StoreExtIntItem(ExtIntSetting (&e)[kExtInts], const CGridProperty* prop);
-// Entries 0, 1, 2, 3, 10 and 11 reach the code, on vectors 0..5.
-void EmitExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]);
+// Only entries 0, 1, 2, 3, 10 and 11 reach the code: their polarities in EIPOL0/EIPOL1, each
+// on its own IE bit and vector 0..5.
+void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]);
 
 // ---- Timer/Capture/PWM: "TMR%d %d %d %d %d %d %lf %d %d %lf", two channels ----------------
-struct TimerSetting {
-  bool use = false;
-  bool interrupt = false;
-  bool bitCount = true;  // stored and read back only
-  bool externalInput = false;
-  int function = 0;  // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdrValue = 0;
-  bool pwmHighFirst = true;
-  double pwmDuty = 50.0;
-  // Computed by the search at every refresh.
-  int prescalerIndex = 0;  // 0..6 = fx/2048 .. fx/1; 7 with the external input
-  int periodCount = 0;
-  int dutyCount = 0;
-};
+// Both channels are 16-bit (a flag stored and read back only; the device sets it). The clock
+// code is 0..6 = fx/2048 .. fx/1, 7 with the external input.
+using TimerSetting = common::TimerChannel;
 inline constexpr int kTimers = 2;
-bool ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in);
-bool WriteTimers(const TimerSetting (&t)[kTimers], CDataWriter* out);
+// The records are the shared timer channels'; a stored function outside the three is a timer.
+void ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in);
 void BuildTimerChannel(CDev_Parent& dev, CGridProperty* group, int n, const TimerSetting& t);
 void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop);
 // Normalises the channel (a period of 0 or less, PWM on the clock) and runs its search.
@@ -118,6 +103,15 @@ void EmitLineIfTime(int value, int highMask, const char* comment, const char* re
 // The Rx (bit 0) and Tx (bit 1) interrupt enables with their routines on vectors 8 and 9.
 void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts);
 
+// ---- UART: "UART %d %d %d %d %lf %d %d %d" (Kestan03 and the remote-control Lumbra parts) ------
+// One record line made safe: parity within its three, 5..9 data bits, 1..2 stop bits.
+void ReadUartRecord(common::UartChannel& u, std::string_view rest);
+void WriteUartRecord(const common::UartChannel& u, CDataWriter* out);
+// The group "UART interface": use, Rx/Tx interrupts, operation, baud rate, parity, data and stop bits.
+void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u);
+// An edit of an item of that group.
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop);
+
 // ---- Watch-dog timer: "WDT %d %d %d"; its clock in the low byte of sp_SFR0 value 0 ---------
 struct WdtBlock {
   bool wdtUse = false;
@@ -126,7 +120,8 @@ struct WdtBlock {
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid);
+  // `wdtrcOption` names the WDTRC clock in the "Clock" item; none: a part without the choice.
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption = "WDTRC");
   void Store(CDev_Parent& dev, const CGridProperty* prop);
   void Show(CGridProperty* group) const;
   void Emit(CDev_Parent& dev) const;

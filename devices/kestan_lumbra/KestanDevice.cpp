@@ -1,5 +1,6 @@
 #include "devices/kestan_lumbra/KestanDevice.h"
 
+#include "devices/common/FadpcmPartExtInts.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -16,7 +17,10 @@ void KestanDevice::InitDefaults() {
   adc = AdcBlock{};
   bit = BitBlock{};
   for (auto& e : extInts) e = extIntSetting{};
-  for (auto& t : timers) t = timerSetting{};
+  for (auto& t : timers) {
+    t = timerSetting{};
+    t.sixteenBit = true;
+  }
   wdt = WdtBlock{};
 }
 
@@ -26,7 +30,7 @@ bool KestanDevice::LoadProject() {
     clkMode = NormalClockMode(clkMode);
     adc.Read(in);
     bit.Read(in);
-    ReadExtInts(extInts, in);
+    common::fadpcm_part::ReadExtInts(in, extInts);
     ReadTimers(timers, in);
     wdt.Read(in);
     ReadOwn(in);
@@ -39,9 +43,9 @@ bool KestanDevice::SaveProject() {
     if (!out) return false;
     adc.Write(out);
     bit.Write(out);
-    WriteExtInts(extInts, out);
+    common::fadpcm_part::WriteExtInts(out, extInts);
     WriteOwn(out, Place::AfterExtInts);
-    WriteTimers(timers, out);
+    common::WriteTimerChannels(out, timers, false);
     WriteOwn(out, Place::AfterTimers);
     wdt.Write(out);
     WriteOwn(out, Place::Last);
@@ -65,7 +69,7 @@ bool KestanDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
   adc.Build(*this, grid);
   bit.Build(*this, grid);
-  BuildExtIntGroup(*this, grid, extInts);
+  common::fadpcm_part::BuildExtInts(*this, grid, extInts, common::fadpcm_part::ExtIntName);
   BuildOwn(grid, Place::AfterExtInts);
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < kTimers; ++n) BuildTimerChannel(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n, timers[n]);
@@ -83,7 +87,7 @@ bool KestanDevice::OnPropertyChanged(CGridProperty* prop) {
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
-  StoreExtIntItem(extInts, prop);
+  common::fadpcm_part::StoreExtIntEdit(extInts, prop, common::fadpcm_part::ExtIntName);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, kTimers);
     if (n >= 0) StoreTimerChannelItem(*this, timers[n], n, prop);
@@ -146,7 +150,7 @@ bool KestanDevice::GenerateCode() {
   EmitClockInit(clkMode);
   adc.Emit(*this);
   bit.Emit(*this);
-  EmitExtInts(*this, extInts);
+  EmitSixVectorExtInts(*this, extInts);
   EmitOwn(Place::AfterExtInts);
   for (int n = 0; n < kTimers; ++n) EmitTimer(*this, n, timers[n], extInts, TimerTrigger(n));
   EmitOwn(Place::AfterTimers);

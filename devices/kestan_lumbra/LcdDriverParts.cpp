@@ -2,13 +2,19 @@
 
 #include <cmath>
 
+#include "devices/common/CarrierTimer1.h"
+#include "devices/common/EightBitTimer0.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerChannelFits.h"
+#include "devices/common/TimerChannelItems.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -294,28 +300,6 @@ void BodBlock::Emit(CDev_Parent& dev, const BodLevels& levels) const {
 
 // ---- External interrupts ------------------------------------------------------------------
 
-bool ExtIntBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1, use = 0, irq = 0, det = 0;
-    const int got = ScanRecord(rest, "%d %d %d %d", {n, use, irq, det});
-    if (got < 1 || n < 0 || n >= kExtInts) return;
-    ExtIntSetting& e = extInts[n];
-    if (got >= 2) e.use = use != 0;
-    if (got >= 3) e.interrupt = irq != 0;
-    // A detection outside the three edges would spill into the neighbour's polarity bits.
-    if (got >= 4) e.detection = ClampIndex(det, 3, 0);
-  });
-  return true;
-}
-
-bool ExtIntBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  for (int n = 0; n < kExtInts; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
-  return true;
-}
-
 void ExtIntBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   if (!g) return;
@@ -323,9 +307,9 @@ void ExtIntBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
     const std::string name = Fmt("EINT%d", n);
     if (dev.FindPinByName(name) < 1) continue;
     CGridProperty* sub = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(sub, extInts[n].use);
-    dev.AddEnableProperty("Interrupt", sub, extInts[n].interrupt);
-    dev.AddComboProperty(sub, ClampIndex(extInts[n].detection, 3, 0), kDetection, "Detection",
+    dev.AddUseProperty(sub, extInt[n].use);
+    dev.AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
+    dev.AddComboProperty(sub, ClampIndex(extInt[n].detection, 3, 0), kDetection, "Detection",
                          "One of: rising, falling, both edge");
   }
 }
@@ -336,7 +320,7 @@ void ExtIntBlock::Store(const CGridProperty* prop) {
   int n = 99;
   ScanRecord(std::string_view(group).substr(4), "%d", {n});
   if (n < 0 || n >= kExtInts) return;
-  ExtIntSetting& e = extInts[n];
+  ExtIntSetting& e = extInt[n];
   if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
   else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
   else if (IsNamed(prop, "Detection")) e.detection = ClampIndex(CDev_Parent::GetComboIndex(prop), 3, 0);
@@ -344,7 +328,7 @@ void ExtIntBlock::Store(const CGridProperty* prop) {
 
 void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
   bool any = false;
-  for (const ExtIntSetting& e : extInts) any = any || e.use;
+  for (int n = 0; n < kExtInts; ++n) any = any || extInt[n].use;
   if (!any) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
@@ -356,7 +340,7 @@ void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
   int polarity = 0;
   bool group = false;
   for (int n = 0; n < 8; ++n) {
-    const ExtIntSetting& e = extInts[n];
+    const ExtIntSetting& e = extInt[n];
     if (!e.use) continue;
     requirePin(n);
     polarity |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * n);
@@ -372,7 +356,7 @@ void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
   for (int n : single) {
     const int pos = n == 10 ? 0 : n == 12 ? 1 : 2;
     names = std::to_string(n) + (names.empty() ? "" : ",") + names;
-    const ExtIntSetting& e = extInts[n];
+    const ExtIntSetting& e = extInt[n];
     if (!e.use) continue;
     requirePin(n);
     polarity0 |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * pos);
@@ -396,34 +380,28 @@ void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
 // ---- Timers -------------------------------------------------------------------------------
 
 TimerBlock::TimerBlock() {
-  for (int n = 0; n < kTimers; ++n) timers[n].bitCount = n >= 2;
+  for (int n = 0; n < kTimers; ++n) timers[n].sixteenBit = n >= 2;
 }
+
+namespace {
+// Timer1 is a timer or a PWM only; any other stored function counts as a timer.
+void MadeSafe(int n, TimerSetting& t) {
+  if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
+  if (!Finite(t.periodMs)) t.periodMs = 1.0;
+  t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+  t.dutyPercent = Finite(t.dutyPercent) ? ClampReal(t.dutyPercent, 0.0, 100.0) : 50.0;
+}
+}  // namespace
 
 bool TimerBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= kTimers) return;
-    TimerSetting& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs, t.tdrValue,
-                t.pwmHighFirst, t.pwmDuty});
-    // Timer1 is a timer or a PWM only; any other stored function counts as a timer.
-    if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
-    if (!Finite(t.periodMs)) t.periodMs = 1.0;
-    t.tdrValue &= n < 2 ? 0xFF : 0xFFFF;
-    t.pwmDuty = Finite(t.pwmDuty) ? ClampReal(t.pwmDuty, 0.0, 100.0) : 50.0;
-  });
+  common::ReadTimerChannels(in, timers, false, MadeSafe);
   return true;
 }
 
 bool TimerBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  for (int n = 0; n < kTimers; ++n) {
-    const TimerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
-                t.periodMs, t.tdrValue, t.pwmHighFirst, t.pwmDuty);
-  }
+  common::WriteTimerChannels(out, timers, false);
   return true;
 }
 
@@ -439,34 +417,18 @@ void TimerBlock::BuildTimer1(CDev_Parent& dev, CGridProperty* g) const {
   dev.AddComboProperty(g, t.function != 0 ? 1 : 0, kFunction2, "Function", "One of: Timer, PWM");
   AddTextProperty(g, "Period (ms)", TimerPeriodText(t), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", TimerFrequencyText(t), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdrValue & 0xFF), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), "Specifies the TDR (CDR) register value");
+  dev.AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   dev.AddOneShotProperty(g, 1);
 }
 
-namespace {
-void BuildWide(CDev_Parent& dev, CGridProperty* g, const TimerSetting& t, int n, const char* const* inputs,
-               const char* inputHelp) {
-  dev.AddUseProperty(g, t.use);
-  dev.AddEnableProperty("Interrupt", g, t.interrupt);
-  dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, std::span<const char* const>(inputs, 3), "input source", inputHelp);
-  AddTextProperty(g, "Period (ms)", TimerPeriodText(t), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", TimerFrequencyText(t), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
-  dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  dev.AddOneShotProperty(g, n);
-}
-}  // namespace
-
 void TimerBlock::BuildTimer2(CDev_Parent& dev, CGridProperty* g) const {
-  BuildWide(dev, g, timers[2], 2, kInputExt, "One of: clock or external input");
+  common::BuildWideChannelItems(dev, g, 2, timers[2], kInputExt, "One of: clock or external input");
 }
 
 void TimerBlock::BuildTimer3(CDev_Parent& dev, CGridProperty* g) const {
-  BuildWide(dev, g, timers[3], 3, kInputMatch, "One of: clock or Timer1 match");
+  common::BuildWideChannelItems(dev, g, 3, timers[3], kInputMatch, "One of: clock or Timer1 match");
 }
 
 void TimerBlock::Store(CDev_Parent& dev, int n, const CGridProperty* prop) {
@@ -483,20 +445,20 @@ void TimerBlock::Store(CDev_Parent& dev, int n, const CGridProperty* prop) {
     if (EqualsNoCase(text, "Capture")) t.function = 1;
     if (EqualsNoCase(text, "PWM")) {
       t.function = 2;
-      t.externalInput = false;
+      t.extInput = false;
     }
   } else if (IsNamed(prop, "input source")) {
-    t.externalInput = IsSecondChoice(prop);
+    t.extInput = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Period (ms)")) {
     ReadPeriod(prop, false, t.periodMs);
   } else if (IsNamed(prop, "Frequency (Hz)")) {
     ReadPeriod(prop, true, t.periodMs);
   } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdrValue = hex & (n < 2 ? 0xFF : 0xFFFF);
+    if (ReadHexItem(prop, hex)) t.tdr = hex & (n < 2 ? 0xFF : 0xFFFF);
   } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmHighFirst = IsSecondChoice(prop);
+    t.polarityHigh = IsSecondChoice(prop);
   } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+    if (ReadItemDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
   }
   dev.StoreOneShotProperty(prop->GetName(), n, prop);
 }
@@ -507,67 +469,15 @@ void TimerBlock::Normalise(int n) {
   // 1e-8, saved as 0); every search's lower bound lies far above it.
   if (!(t.periodMs >= kRefreshPeriodFloor)) t.periodMs = kRefreshPeriodFloor;
   // PWM runs from the clock only.
-  if (t.function == 2 && n != 1) t.externalInput = false;
+  if (t.function == 2 && n != 1) t.extInput = false;
 }
 
-void TimerBlock::BestFitTimer1(double fx) {
-  TimerSetting& t = timers[1];
-  if (t.function != 2) {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer1Dividers, true, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  common::Timer1PwmFit r = common::FitTimer1Pwm(fx, t.periodMs, t.pwmDuty);
-  if (!r.found) return;  // keeps the last register values
-  t.prescalerIndex = r.index;
-  t.periodCount = r.count;
-  t.dutyCount = r.dutyCount;
-  t.periodMs = r.periodMs;
-  t.pwmDuty = r.dutyPercent;
-}
+void TimerBlock::BestFitTimer1(double fx) { common::FitTimer1Channel(timers[1], fx); }
 
-namespace {
-void FitWideOnClock(TimerSetting& t, double fx) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kWidePrescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.function == 2) {
-    common::DutyFit d = common::FitDuty(t.periodCount + 1, t.pwmDuty);
-    t.dutyCount = d.dutyCount;
-    t.pwmDuty = d.dutyPercent;
-  }
-}
-}  // namespace
-
-void TimerBlock::BestFitTimer2(double fx) {
-  TimerSetting& t = timers[2];
-  if (t.function != 2 && t.externalInput) {
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdrValue;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitWideOnClock(t, fx);
-}
+void TimerBlock::BestFitTimer2(double fx) { common::FitWideChannel(timers[2], fx, kWidePrescalers, -1); }
 
 void TimerBlock::BestFitTimer3(double fx) {
-  TimerSetting& t = timers[3];
-  if (t.function != 2 && t.externalInput) {
-    t.prescalerIndex = 7;
-    if (timers[1].externalInput) {
-      t.periodCount = t.tdrValue;
-      t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-      return;
-    }
-    common::MultipleFit r = common::FitMultiple(timers[1].periodMs, t.periodMs, 4, 65536);
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-    return;
-  }
-  FitWideOnClock(t, fx);
+  common::FitMatchCountChannel(timers[3], timers[1], fx, kWidePrescalers, -1);
 }
 
 void TimerBlock::ShowTimer1(CGridProperty* g) const {
@@ -581,155 +491,39 @@ void TimerBlock::ShowTimer1(CGridProperty* g) const {
   ShowItem(g, 8, pwm);
   SetItemText(g, 3, TimerPeriodText(t));
   SetItemText(g, 4, TimerFrequencyText(t));
-  SetItemText(g, 5, Fmt("0x%02X", t.tdrValue & 0xFF));
-  SetItemText(g, 7, Fmt("%.6lf", t.pwmDuty));
+  SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
 }
 
 void TimerBlock::ShowWide(int n, CGridProperty* g) const {
   const TimerSetting& t = timers[n];
-  if (t.function == 2) {
-    if (CGridProperty* input = SubItem(g, 3)) {
-      ShowOption(input, 0);
-      input->Enable(false);
-    }
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, true);
-    ShowItem(g, 6, false);
-    ShowItem(g, 7, true);
-    ShowItem(g, 8, true);
-    ShowItem(g, 9, true);
-  } else {
-    EnableItem(g, 3, true);
-    // Timer3 counting the matches of a Timer1 on the clock still has a period to show.
-    const bool computed = n == 2 ? !t.externalInput : (!t.externalInput || !timers[1].externalInput);
-    ShowItem(g, 4, computed);
-    ShowItem(g, 5, computed);
-    ShowItem(g, 6, !computed);
-    ShowItem(g, 7, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
-  SetItemText(g, 4, TimerPeriodText(t));
-  SetItemText(g, 5, TimerFrequencyText(t));
-  SetItemText(g, 6, Fmt("0x%04X", t.tdrValue & 0xFFFF));
-  SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
+  // Timer3 counting the matches of a Timer1 on the clock still has a period to show.
+  common::ShowWideChannelItems(g, t, n == 2 ? !t.extInput : (!t.extInput || !timers[1].extInput));
 }
 
 void TimerBlock::EmitTimer1(CDev_Parent& dev) const {
-  const TimerSetting& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int c = ((t.prescalerIndex & 3) * 4) | 0x82;
-  if (t.function == 0) {
-    Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
-    Line(h, Fmt("T1DRH = 0x%02X;", t.periodCount & 0xFF), "period count");
-  } else if (t.function == 2) {
-    Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-    Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
-    Line(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
-    Line(h, Fmt("T1DRH = 0x%02X;", t.periodCount & 0xFF), "2nd period count");
-    c |= 0x10;
-    Line(h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0), "set PWM");
-    if (dev.pwmMode[1] != 0) Line(h, "CARCR |= 0x02;", "PWM repeat mode");
-    Comment(h, "INT. time select = CARCR bit5~4");
-  }
-  Line(h, Fmt("T1CR = 0x%02X;", c), "timer setting");
-  Line(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer1 interrupt");
-    dev.EmitInterruptRoutine(14);
-  }
+  common::EmitCarrierTimer1(dev, timers[1], dev.pwmMode[1] != 0);
 }
 
 namespace {
-// The PWM lines both 16-bit timers write alike.
-void EmitWidePwm(CDev_Parent& dev, const FuncHeader& h, int n, const TimerSetting& t, int low) {
-  Comment(h, Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-  Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
-  Line(h, Fmt("T%dCRH = 0x%02X;", n, 0x20), "PWM setting High, 1 shot mode");
-  if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
-  Line(h, Fmt("T%dCRL = 0x%02X;", n, low | (t.pwmHighFirst ? 0 : 0x04)), "PWM setting Low");
-  Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
-  Line(h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF), "duty Low");
-}
-
-void EmitWideTail(CDev_Parent& dev, const FuncHeader& h, int n, const TimerSetting& t, const char* enableComment) {
-  Line(h, Fmt("T%dADRH = 0x%02X;", n, (t.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
-  if (t.interrupt) {
-    Line(h, n == 2 ? "IE2 |= 0x08;" : "IE2 |= 0x10;", Fmt("Enable Timer%d interrupt", n));
-    dev.EmitInterruptRoutine(n == 2 ? 15 : 16);
-  }
-  Line(h, Fmt("T%dCRH |= 0x80;", n), enableComment);
-}
+const common::SixteenBitTimerPart kTimer2Part{.captureInt = 12, .irq = {"IE2", 0x08, 15}, .enableComment = "enable counter 2"};
+const common::SixteenBitTimerPart kTimer2Vo2Part{.captureInt = 12,
+                                                 .irq = {"IE2", 0x08, 15},
+                                                 .captureNote = "if input is Vo2, not EINT12",
+                                                 .edgeComment = "select ext. rising edge",
+                                                 .enableComment = "enable counter 2"};
+const common::SixteenBitTimerPart kTimer3Part{.captureInt = 13,
+                                              .irq = {"IE2", 0x10, 16},
+                                              .captureNote = "if input is LowFreq_IRC, not EINT13"};
 }  // namespace
 
 void TimerBlock::EmitTimer2(CDev_Parent& dev, Timer2Capture capture, bool eint12Ready) const {
-  const TimerSetting& t = timers[2];
-  if (!t.use) return;
-  const FuncHeader h("void Timer2_init()");
-  OpenInitFunction(h, "initialize Timer2");
-  int low;
-  if (t.externalInput) {
-    dev.RequirePinFunction("EC2", "Timer2");
-    low = 0xE0;
-  } else {
-    low = (t.prescalerIndex & 7) * 32;
-  }
-  const char* edge = capture == Timer2Capture::Vo2Line ? "select ext. rising edge" : "select EC2 rising edge";
-  switch (t.function) {
-    case 0:
-      Comment(h, t.externalInput ? std::string("16bit timer, use external input EC2")
-                                 : Fmt("16bit timer, period = %lfmS", t.periodMs));
-      Line(h, "T2CRH = 0x00;", "timer setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low), "timer setting Low");
-      if (t.externalInput) Line(h, "//T2CRL |= 0x02;", edge);
-      break;
-    case 1:
-      Comment(h, t.externalInput ? std::string("16bit capture, use external input EC2")
-                                 : Fmt("16bit capture, period = %lfmS", t.periodMs));
-      Line(h, "T2CRH = 0x10;", "capture setting High");
-      Line(h, Fmt("T2CRL = 0x%02X;", low), "capture setting Low");
-      if (t.externalInput) Line(h, "//T2CRL |= 0x02;", edge);
-      if (capture == Timer2Capture::Vo2Line) Line(h, "//T2CRH |= 0x08;", "if input is Vo2, not EINT12");
-      else if (!eint12Ready) AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
-      break;
-    case 2:
-      EmitWidePwm(dev, h, 2, t, low);
-      break;
-    default:
-      break;
-  }
-  EmitWideTail(dev, h, 2, t, "enable counter 2");
+  const common::WideTimerLines lines = common::TimerLinesOf(2, timers[2], dev.pwmMode[2] != 0, eint12Ready);
+  common::EmitSixteenBitTimer(dev, lines, capture == Timer2Capture::Vo2Line ? kTimer2Vo2Part : kTimer2Part);
 }
 
 void TimerBlock::EmitTimer3(CDev_Parent& dev) const {
-  const TimerSetting& t = timers[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  const int low = t.externalInput ? 0xE0 : (t.prescalerIndex & 7) * 32;
-  const char* match = t.externalInput ? " use Timer1 match" : "";
-  switch (t.function) {
-    case 0:
-      Comment(h, Fmt("16bit timer, period = %lfmS%s", t.periodMs, match));
-      Line(h, "T3CRH = 0x00;", "timer setting High");
-      Line(h, Fmt("T3CRL = 0x%02X;", low), "timer setting Low");
-      break;
-    case 1:
-      Comment(h, Fmt("16bit capture, period = %lfmS%s", t.periodMs, match));
-      Line(h, "T3CRH = 0x10;", "capture setting High");
-      Line(h, Fmt("T3CRL = 0x%02X;", low), "capture setting Low");
-      Line(h, "//T3CRH |= 0x08;", "if input is LowFreq_IRC, not EINT13");
-      break;
-    case 2:
-      EmitWidePwm(dev, h, 3, t, low);
-      break;
-    default:
-      break;
-  }
-  EmitWideTail(dev, h, 3, t, "enable counter");
+  common::EmitSixteenBitTimer(dev, common::TimerLinesOf(3, timers[3], dev.pwmMode[3] != 0, false), kTimer3Part);
 }
 
 // ---- Interval timer -------------------------------------------------------------------------
@@ -904,31 +698,11 @@ void BuildTimer0(CDev_Parent& dev, CGridProperty* g, const TimerSetting& t) {
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(g, t.externalInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
+  dev.AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
   AddTextProperty(g, "Period (ms)", TimerPeriodText(t), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", TimerFrequencyText(t), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdrValue & 0xFF), "Specifies the TDR (CDR) register value");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-void BestFitTimer0(TimerSetting& t, double fx) {
-  if (t.function == 2) {
-    common::Timer0PwmFit r = common::FitTimer0Pwm(fx, t.periodMs, t.pwmDuty);
-    t.prescalerIndex = r.index;
-    t.periodCount = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.pwmDuty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = 7;
-    t.periodCount = t.tdrValue;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-  } else {
-    common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-    t.prescalerIndex = r.index;
-    t.periodCount = r.counts - 1;
-    t.periodMs = r.periodMs;
-  }
+  AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), "Specifies the TDR (CDR) register value");
+  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
 void ShowTimer0(CGridProperty* g, const TimerSetting& t) {
@@ -943,52 +717,32 @@ void ShowTimer0(CGridProperty* g, const TimerSetting& t) {
     ShowItem(g, 7, true);
   } else {
     EnableItem(g, 3, true);
-    ShowItem(g, 4, !t.externalInput);
-    ShowItem(g, 5, !t.externalInput);
-    ShowItem(g, 6, t.externalInput);
+    ShowItem(g, 4, !t.extInput);
+    ShowItem(g, 5, !t.extInput);
+    ShowItem(g, 6, t.extInput);
     ShowItem(g, 7, false);
   }
   SetItemText(g, 4, TimerPeriodText(t));
   SetItemText(g, 5, TimerFrequencyText(t));
-  SetItemText(g, 6, Fmt("0x%02X", t.tdrValue & 0xFF));
-  SetItemText(g, 7, Fmt("%.6lf", t.pwmDuty));
+  SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
 }
 
 void EmitTimer0(CDev_Parent& dev, const TimerSetting& t, bool eint10Ready) {
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
-  int c;
-  if (t.externalInput) {
-    dev.RequirePinFunction("EC0", "Timer0");
-    c = 0x0E;
-  } else {
-    c = (t.prescalerIndex & 7) * 2;
-  }
-  c |= 0x01;
-  switch (t.function) {
-    case 0:
-      Comment(h, t.externalInput ? std::string("8bit timer, use external input EC0")
-                                 : Fmt("8bit timer, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c), "timer setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      break;
-    case 1:
-      Comment(h, t.externalInput ? std::string("8bit capture, use external input EC0")
-                                 : Fmt("8bit capture, period = %lfmS", t.periodMs));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x20), "capture setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
-      if (!eint10Ready) AddWarning("Capture0 : You have to enable Ext.interrupt 10", false);
-      break;
-    case 2:
-      Comment(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-      Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDuty));
-      Line(h, Fmt("T0CR = 0x%02X;", c | 0x10), "PWM setting");
-      Line(h, Fmt("T0DR = 0x%02X;", t.dutyCount & 0xFF), "period count");
-      break;
-    default:
-      break;
-  }
+  if (t.extInput) dev.RequirePinFunction("EC0", "Timer0");
+  common::EightBitTimer0 v;
+  v.external = t.extInput;
+  v.function = t.function;
+  v.periodMs = t.periodMs;
+  v.periodCount = t.count;
+  v.dutyCount = t.dutyCount;
+  v.pwmDutyPercent = t.dutyPercent;
+  v.captureInterruptOn = eint10Ready;
+  // The counter starts last, after the interrupt enables.
+  common::EmitEightBitTimer0Modes(dev, h, v, (t.extInput ? 0x0E : (t.clockSelect & 7) * 2) | 0x01);
   if (t.interrupt) {
     Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
     Line(h, "IE2 |= 0x02;", "Enable Timer0 match interrupt");
@@ -999,31 +753,23 @@ void EmitTimer0(CDev_Parent& dev, const TimerSetting& t, bool eint10Ready) {
 }
 
 void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
-  if (!s.uartUse) return;
+  if (!s.uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : ASync. %dbps %c %d %d", static_cast<int>(s.uartBaudRate),
-                 common::UartParityLetter(s.uartParity), s.uartDataBits, s.uartStopBits));
+  Comment(h, Fmt("UART : ASync. %dbps %c %d %d", static_cast<int>(s.uart.baud),
+                 common::UartParityLetter(s.uart.parity), s.uart.dataBits, s.uart.stopBits));
   dev.RequirePinFunction("RxD", "UART");
   dev.RequirePinFunction("TxD", "UART");
-  Line(h, "UARTCR2 = 0x02;", "activate UART");
-  Line(h, Fmt("UARTCR1 = 0x%02X;", common::UartFrameBits(s.uartParity, s.uartDataBits)), "bit count, parity");
-  int cr2 = (s.uartRxInterrupt || s.uartTxInterrupt) ? 0x8C : 0x0C;
-  if (s.uartTxInterrupt) cr2 |= 0x40;
-  if (s.uartRxInterrupt) cr2 |= 0x20;
-  if (s.uartDoubleSpeed) cr2 |= 0x01;
-  Line(h, Fmt("UARTCR2 |= 0x%02X;", cr2), "interrupt, speed");
-  Line(h, Fmt("UARTCR3 = 0x%02X;", s.uartStopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (s.uartDataBits == 9) {
-    Line(h, "//UARTCR3 |= 0x02;", "enable line when you want to set Tx 9th bit");
-    Line(h, "//UARTCR3 |= 0x01;", "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, Fmt("UARTBD = 0x%02X;", s.uartBaudCount & 0xFF), "baud rate");
-  if (s.uartRxInterrupt) {
+  const common::UartFrameValues v{.parity = s.uart.parity, .dataBits = s.uart.dataBits, .stopBits = s.uart.stopBits,
+                                  .rxInterrupt = s.uart.rxInterrupt, .txInterrupt = s.uart.txInterrupt,
+                                  .doubleSpeed = s.uart.doubleSpeed, .baudCount = s.uart.baudValue,
+                                  .frameComment = "bit count, parity"};
+  common::EmitUartControlLines(h, "UARTCR", "activate UART", "UARTBD", v);
+  if (s.uart.rxInterrupt) {
     Line(h, "IE1 |= 0x08;", "enable Rx interrupt");
     dev.EmitInterruptRoutine(9);
   }
-  if (s.uartTxInterrupt) {
+  if (s.uart.txInterrupt) {
     Line(h, "IE1 |= 0x10;", "enable Tx interrupt");
     dev.EmitInterruptRoutine(10);
   }
@@ -1070,13 +816,8 @@ bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in) {
   s.tmr.Read(in);
   s.interval.Read(in);
   if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous, s.uartBaudRate, s.uartParity,
-                s.uartDataBits, s.uartStopBits});
-    if (!Finite(s.uartBaudRate)) s.uartBaudRate = 9600.0;
-    s.uartParity = ClampIndex(s.uartParity, 3, 0);
-    if (s.uartDataBits < 5 || s.uartDataBits > 9) s.uartDataBits = 8;
-    if (s.uartStopBits < 1 || s.uartStopBits > 2) s.uartStopBits = 1;
+    kestan::ReadUartRecord(s.uart, *rest);
+    if (!Finite(s.uart.baud)) s.uart.baud = 9600.0;
   }
   s.wdt.Read(in);
   return s.wt.Read(in);
@@ -1093,8 +834,7 @@ bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out) {
               s.lcdClockDivider, s.lcdBias, s.lcdContrast);
   s.tmr.Write(out);
   s.interval.Write(out);
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous,
-              s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
+  kestan::WriteUartRecord(s.uart, out);
   s.wdt.Write(out);
   return s.wt.Write(out);
 }
@@ -1145,13 +885,13 @@ void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid
 
   if (dev.FindPinByName("RxD") >= 1) {
     g = AddCollapsedGroup(grid, "UART interface");
-    dev.AddUseProperty(g, s.uartUse);
-    dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
-    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uartBaudRate), "Specifies the communication speed");
-    dev.AddComboProperty(g, ClampIndex(s.uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddNumberItem(g, "Data bit count", s.uartDataBits, 5, 9, "Specifies the data bit length");
-    AddNumberItem(g, "Stop bit count", s.uartStopBits, 1, 2, "Specifies the stop bit length");
+    dev.AddUseProperty(g, s.uart.use);
+    dev.AddEnableProperty("Rx interrupt", g, s.uart.rxInterrupt);
+    dev.AddEnableProperty("Tx interrupt", g, s.uart.txInterrupt);
+    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uart.baud), "Specifies the communication speed");
+    dev.AddComboProperty(g, ClampIndex(s.uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+    AddNumberItem(g, "Data bit count", s.uart.dataBits, 5, 9, "Specifies the data bit length");
+    AddNumberItem(g, "Stop bit count", s.uart.stopBits, 1, 2, "Specifies the stop bit length");
   }
 
   s.wdt.Build(dev, grid);
@@ -1163,7 +903,6 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool second = index == 1;
-  double v = 0;
   int n = 0;
   if (EqualsNoCase(group, "System clock")) s.clock.Store(prop);
   else if (!group.empty() && group[0] == '#') dev.StoreIoPortProperty(prop);
@@ -1188,13 +927,7 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
   } else if (EqualsNoCase(group, "Timer_Interval")) {
     s.interval.Store(prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    if (IsNamed(prop, "Use or not")) s.uartUse = second;
-    else if (IsNamed(prop, "Rx interrupt")) s.uartRxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) s.uartTxInterrupt = second;
-    else if (IsNamed(prop, "Baudrate") && ReadItemDouble(prop, v)) s.uartBaudRate = v;
-    else if (IsNamed(prop, "Parity")) s.uartParity = index;
-    else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, n)) s.uartDataBits = ClampInt(n, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, n)) s.uartStopBits = ClampInt(n, 1, 2);
+    kestan::StoreUartItem(s.uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     s.wdt.Store(dev, prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
@@ -1211,15 +944,15 @@ void Compute(BuzzerUartLcdBody& s) {
   s.buzFrequency = buz.frequency;
   s.lcdFrameFreq = LcdFrameFrequency(fx, s.wt.wtClockSource, s.lcdClockDivider, s.lcdDutyBias);
   for (int n = 0; n < kTimers; ++n) s.tmr.Normalise(n);
-  BestFitTimer0(s.tmr.timers[0], fx);
+  common::FitEightBitChannel(s.tmr.timers[0], fx, -1);
   s.tmr.BestFitTimer1(fx);
   s.tmr.BestFitTimer2(fx);
   s.tmr.BestFitTimer3(fx);
   s.interval.BestFit(s.clock.extClockFreq);
-  common::UartFit baud = common::FitUartAsync(fx, s.uartBaudRate);
-  s.uartDoubleSpeed = baud.doubleSpeed;
-  s.uartBaudCount = baud.value;
-  s.uartBaudRate = baud.baud;
+  common::UartFit baud = common::FitUartAsync(fx, s.uart.baud);
+  s.uart.doubleSpeed = baud.doubleSpeed;
+  s.uart.baudValue = baud.value;
+  s.uart.baud = baud.baud;
 }
 
 void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) {
@@ -1242,7 +975,7 @@ void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) {
     }
   }
   if (CGridProperty* g = grid->FindProperty("Timer_Interval")) s.interval.Show(g);
-  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 3, Fmt("%.6lf", s.uartBaudRate));
+  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 3, Fmt("%.6lf", s.uart.baud));
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) s.wdt.Show(g);
   if (CGridProperty* g = grid->FindProperty("Watch timer")) s.wt.Show(g);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
@@ -77,42 +79,25 @@ struct BodBlock {
 };
 
 // ---- External interrupts: "EXTINT%d %d %d %d", fourteen entries -----------------------------
-struct ExtIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 rising, 1 falling, 2 both edges
-};
+using ExtIntSetting = common::ExtIntBlock::Entry;
 inline constexpr int kExtInts = 14;
-struct ExtIntBlock {
-  ExtIntSetting extInts[kExtInts];
+// Records as the shared table's (a short line changes only what it holds).
+struct ExtIntBlock : common::ExtIntBlock {
+  ExtIntBlock() { entryCount = kExtInts; }
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
   // A sub-group "EINTn" only for the n some pin is named after; the group itself always.
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   // Entries 0..7 share one vector; of the others only `single` (some of 10, 12, 13) reach the
   // code, each on its own enable bit and vector.
   void Emit(CDev_Parent& dev, std::span<const int> single) const;
-  bool ReadyForCapture(int n) const { return extInts[n].use && extInts[n].interrupt; }
+  bool ReadyForCapture(int n) const { return extInt[n].use && extInt[n].interrupt; }
 };
 
 // ---- Timers: "TMR%d %d %d %d %d %d %lf %d %d %lf", four channels ---------------------------
-struct TimerSetting {
-  bool use = false;
-  bool interrupt = false;
-  bool bitCount = false;  // stored and read back only
-  bool externalInput = false;
-  int function = 0;  // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdrValue = 0;
-  bool pwmHighFirst = true;
-  double pwmDuty = 50.0;
-  // Computed by the searches at every refresh.
-  int prescalerIndex = 0;  // 7 when an external input counts
-  int periodCount = 0;
-  int dutyCount = 0;
-};
+// Timer0 and Timer1 are 8-bit (Timer1 a timer or PWM only), Timer2 and Timer3 16-bit; the
+// 16-bit flag is stored and read back only. The clock code is 7 when an external input counts.
+using TimerSetting = common::TimerChannel;
 inline constexpr int kTimers = 4;
 // How the Timer2 capture is told apart on a part: a warning when external interrupt 12 is not
 // ready, or a commented line for the Vo2 input.
@@ -223,16 +208,7 @@ struct BuzzerUartLcdBody {
   TimerBlock tmr;
   IntervalTimerBlock interval;
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSynchronous = false;  // stored and read back only
-  double uartBaudRate = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudCount = 0;    // computed
-  int uartDoubleSpeed = 0;  // computed
+  common::UartChannel uart;  // asynchronous only: the sync flag is stored and read back only
 
   common::WdtBlock wdt;  // its clock choice lives in the low byte of sp_SFR0 value 0
   WatchTimerBlock wt;

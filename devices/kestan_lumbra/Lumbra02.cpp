@@ -10,7 +10,7 @@ CDev_Lumbra02::~CDev_Lumbra02() = default;
 void CDev_Lumbra02::InitDefaults() {
   RemoteDevice::InitDefaults();
   // The larger twin starts with its watch-dog on, resetting at the longest period.
-  settings.wdtUse = true;
-  settings.wdtResetAction = true;
-  settings.wdtCount = 0xFF;
+  settings.wdt.wdtUse = true;
+  settings.wdt.wdtResetAction = true;
+  settings.wdt.wdtCount = 0xFF;
 }

@@ -2,6 +2,7 @@
 
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannelFits.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -229,10 +230,7 @@ bool CDev_Lumbra04::OnPropertyChanged(CGridProperty* prop) {
 void CDev_Lumbra04::BestFitTimer0(double fx) {
   // Timer0 is a timer only, whatever function a file holds.
   lcddrv::TimerSetting& t = tmr.timers[0];
-  common::ClockFit r = common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256);
-  t.prescalerIndex = r.index;
-  t.periodCount = r.counts - 1;
-  t.periodMs = r.periodMs;
+  common::TakeClockFit(t, common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256));
 }
 
 void CDev_Lumbra04::ComputeSettings() {
@@ -360,8 +358,8 @@ void CDev_Lumbra04::EmitTimer0Init() {
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
-  Line(h, Fmt("T0CR = 0x%02X;", ((t.prescalerIndex & 7) * 2) | 1), "timer setting");
-  Line(h, Fmt("T0DR = 0x%02X;", t.periodCount & 0xFF), "period count");
+  Line(h, Fmt("T0CR = 0x%02X;", ((t.clockSelect & 7) * 2) | 1), "timer setting");
+  Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
   if (t.interrupt) {
     Line(h, "IE2 |= 0x02;", "Enable Timer0 match interrupt");
     EmitInterruptRoutine(13);

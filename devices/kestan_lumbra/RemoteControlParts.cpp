@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -37,10 +40,6 @@ const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputTimer0[] = {"Clock", "Timer0 input", ""};
 const char* const kInputCarrier[] = {"Clock", "External", "Carrier", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
-const char* const kOperation[] = {"Async. UART", "Sync. UART", ""};
-const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
-const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC / 16384", ""};
 
 // Stand-ins for a period of 0 or below: the typed one, and the one the refresh puts in first
 // (the single-precision constant stored projects carry).
@@ -72,6 +71,7 @@ int KeyScanPins(const CDev_Parent& dev) {
 RemoteSettings::RemoteSettings() {
   for (int n = 0; n < 6; ++n) extInts[n].triggerPort = n;
   for (int n = 0; n < 4; ++n) timers[n].bitCount = n >= 2;
+  bit.bitPrescalerSelect = bit.bitIntervalSelect = 7;
 }
 
 // ---- Clock ------------------------------------------------------------------------------------
@@ -91,7 +91,7 @@ void NormaliseClock(CDev_Parent& dev) {
 
 bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {s.bitUse, s.bitInterrupt, s.bitPeriodMs});
+  s.bit.Read(in);
   if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {s.bodUse, s.bodInterrupt});
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
     int n = -1;
@@ -148,19 +148,8 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
     x.tdrValue &= kTdrMask[n];
     x.pwmDuty = ClampReal(x.pwmDuty, 0.0, 100.0);
   });
-  if (auto rest = in->FindFirst("UART")) {
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous, s.uartBaudRate, s.uartParity,
-                s.uartDataBits, s.uartStopBits});
-    s.uartParity = ClampIndex(s.uartParity, 3, 0);
-    if (s.uartDataBits < 5 || s.uartDataBits > 9) s.uartDataBits = 8;
-    if (s.uartStopBits < 1 || s.uartStopBits > 2) s.uartStopBits = 1;
-  }
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {s.wdtUse, s.wdtResetAction, s.wdtCount});
-    s.wdtCount &= 0xFF;
-    if (s.wdtCount == 0) s.wdtCount = 1;
-  }
+  if (auto rest = in->FindFirst("UART")) kestan::ReadUartRecord(s.uart, *rest);
+  s.wdt.Read(in);
   if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf %lf", {s.wtUse, s.wtInterrupt, s.wtPeriodMs, s.irPeriodMs});
   if (auto rest = in->FindFirst("PCI")) {
     ScanRecord(*rest, "%d", {s.pciMask});
@@ -171,7 +160,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
 
 bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
   if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", s.bitUse, s.bitInterrupt, s.bitPeriodMs);
+  s.bit.Write(out);
   out->Printf("Bod %d %d \n", s.bodUse, s.bodInterrupt);
   for (int n = 0; n < 6; ++n) {
     const ExtIntSetting& e = s.extInts[n];
@@ -194,9 +183,8 @@ bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits&
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, x.use, x.interrupt, x.bitCount, x.inputSource, x.function,
                 x.periodMs, x.tdrValue, x.pwmHighFirst, x.pwmDuty);
   }
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", s.uartUse, s.uartRxInterrupt, s.uartTxInterrupt, s.uartSynchronous,
-              s.uartBaudRate, s.uartParity, s.uartDataBits, s.uartStopBits);
-  out->Printf("WDT %d %d %d\n", s.wdtUse, s.wdtResetAction, s.wdtCount);
+  kestan::WriteUartRecord(s.uart, out);
+  s.wdt.Write(out);
   out->Printf("WT %d %d %lf %lf\n", s.wtUse, s.wtInterrupt, s.wtPeriodMs, s.irPeriodMs);
   out->Printf("PCI %d\n", s.pciMask);
   return true;
@@ -260,12 +248,9 @@ void BuildTimerGroup(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid) {
 
 void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t) {
   if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  dev.AddUseProperty(g, s.bitUse);
-  dev.AddEnableProperty("Interrupt", g, s.bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", s.bitPeriodMs), "Specifies the timer period");
+  s.bit.Build(dev, grid, "Specifies the timer period");
 
-  g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
   dev.AddUseProperty(g, s.bodUse);
   dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
 
@@ -324,28 +309,9 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 
   BuildTimerGroup(dev, s, grid);
 
-  if (dev.FindPinByName("MiSo") >= 1) {
-    g = AddCollapsedGroup(grid, "UART interface");
-    dev.AddUseProperty(g, s.uartUse);
-    dev.AddEnableProperty("Rx interrupt", g, s.uartRxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", g, s.uartTxInterrupt);
-    dev.AddComboProperty(g, s.uartSynchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uartBaudRate), "Specifies the communication speed");
-    dev.AddComboProperty(g, s.uartParity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    if (CGridProperty* item = AddSpinProperty(g, "Data bit count", s.uartDataBits, 5, 9, "Specifies the data bit length"))
-      item->AllowEdit(false);
-    if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", s.uartStopBits, 1, 2, "Specifies the stop bit length"))
-      item->AllowEdit(false);
-  }
+  if (dev.FindPinByName("MiSo") >= 1) kestan::BuildUartGroup(dev, grid, s.uart);
 
-  g = AddCollapsedGroup(grid, "Watch-dog timer");
-  dev.AddUseProperty(g, s.wdtUse);
-  dev.AddComboProperty(g, s.wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (s.wdtCount < 1) s.wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", s.wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  if (t.wdtClockChoice)
-    dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock",
-                         "Control WDT Clock selection");
+  s.wdt.Build(dev, grid, t.wdtClockChoice ? "WDTRC / 16384" : nullptr);
 
   g = AddCollapsedGroup(grid, "Watch timer");
   dev.AddUseProperty(g, s.wtUse);
@@ -424,9 +390,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
       dev.StoreIoPortProperty(prop);
     }
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) s.bitUse = second;
-    else if (IsNamed(prop, "Interrupt")) s.bitInterrupt = second;
-    else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, s.bitPeriodMs);
+    s.bit.Store(prop);
   } else if (StartsWithNoCase(group, "BOD")) {
     if (IsNamed(prop, "Use or not")) s.bodUse = second;
     else if (IsNamed(prop, "Interrupt")) s.bodInterrupt = second;
@@ -484,25 +448,9 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     const int n = ChannelDigit(group, 5, 4);
     StoreTimer(dev, s.timers[n], n, prop);
   } else if (StartsWithNoCase(group, "UART")) {
-    int count = 0;
-    if (IsNamed(prop, "Use or not")) s.uartUse = second;
-    else if (IsNamed(prop, "Rx interrupt")) s.uartRxInterrupt = second;
-    else if (IsNamed(prop, "Tx interrupt")) s.uartTxInterrupt = second;
-    else if (IsNamed(prop, "Operation")) s.uartSynchronous = second;
-    else if (IsNamed(prop, "Baudrate")) ReadItemDouble(prop, s.uartBaudRate);
-    else if (IsNamed(prop, "Parity")) s.uartParity = index;
-    else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, count)) s.uartDataBits = ClampInt(count, 5, 9);
-    else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, count)) s.uartStopBits = ClampInt(count, 1, 2);
+    kestan::StoreUartItem(s.uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) s.wdtUse = second;
-    else if (IsNamed(prop, "Action")) s.wdtResetAction = second;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) s.wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (IsNamed(prop, "Clock") && t.wdtClockChoice) {
-      // Only the low byte belongs to the watch-dog; the other bits of the value stay.
-      unsigned word = static_cast<unsigned>(dev.sp_SFR0.values[0]);
-      word = (word & ~0xFFu) | static_cast<unsigned>(index & 0xFF);
-      dev.sp_SFR0.values[0] = static_cast<int>(word);
-    }
+    s.wdt.Store(dev, prop);
   } else if (EqualsNoCase(group, "Watch timer")) {
     if (IsNamed(prop, "Use or not")) s.wtUse = second;
     else if (IsNamed(prop, "Interrupt")) s.wtInterrupt = second;
@@ -651,10 +599,10 @@ void FitTimers(RemoteSettings& s, double fsys) {
 
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   const double fsys = SystemClock(dev);
-  BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bitPeriodMs);
-  s.bitPrescalerSelect = bit.prescalerSelect;
-  s.bitIntervalSelect = bit.intervalSelect;
-  s.bitPeriodMs = bit.periodMs;
+  BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bit.bitPeriodMs);
+  s.bit.bitPrescalerSelect = bit.prescalerSelect;
+  s.bit.bitIntervalSelect = bit.intervalSelect;
+  s.bit.bitPeriodMs = bit.periodMs;
 
   s.i2cSclFrequency = ClampReal(s.i2cSclFrequency, fsys / 2044, fsys / 4);
   common::SclFit scl = common::FitSclQuad(fsys, s.i2cSclFrequency, s.i2cSclHighDuty, s.i2cSclDutyTyped);
@@ -675,24 +623,20 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
 
   if (t.uartSampling) {
     s.uartSampling = 0;
-    if (s.uartSynchronous) {
-      common::UartFit r = common::FitUartSync(fsys, s.uartBaudRate);
-      s.uartBaudCount = r.value;
-      s.uartBaudRate = r.baud;
+    if (s.uart.sync) {
+      common::UartFit r = common::FitUartSync(fsys, s.uart.baud);
+      s.uart.baudValue = r.value;
+      s.uart.baud = r.baud;
     } else {
-      SamplingFit r = FitSamplingBaud(fsys, s.uartBaudRate);
+      SamplingFit r = FitSamplingBaud(fsys, s.uart.baud);
       s.uartSampling = r.sampling;
-      s.uartBaudCount = r.count;
-      s.uartBaudRate = r.baud;
+      s.uart.baudValue = r.count;
+      s.uart.baud = r.baud;
     }
   } else {
-    common::UartFit r =
-        s.uartSynchronous ? common::FitUartSync(fsys, s.uartBaudRate) : common::FitUartAsync(fsys, s.uartBaudRate);
-    s.uartBaudCount = r.value;
-    // The synchronous divider has no double speed; an earlier asynchronous choice would stay
-    // in UCTRL02 only until the project is reopened.
-    s.uartDoubleSpeed = r.doubleSpeed;
-    s.uartBaudRate = r.baud;
+    // The synchronous divider has no double speed; the search clears it, else an earlier
+    // asynchronous choice would stay in UCTRL02 until the project is reopened.
+    common::fadpcm_part::FitBaud(s.uart, 0, fsys);
   }
 
   if (!(s.wtPeriodMs > 0)) s.wtPeriodMs = kRefreshPeriodFloor;
@@ -795,7 +739,7 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
     SetItemText(g, 3, Fmt("%.6lf", fsys / 1000000));
   }
   dev.RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", s.bitPeriodMs));
+  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
     SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
     SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
@@ -816,8 +760,8 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
     SetItemText(g, 3, Fmt("%.6lf", s.remCarrierDuty));
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) ShowTimers(s, g);
-  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 4, Fmt("%.6lf", s.uartBaudRate));
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", s.wdtCount));
+  if (CGridProperty* g = grid->FindProperty("UART interface")) SetItemText(g, 4, Fmt("%.6lf", s.uart.baud));
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) s.wdt.Show(g);
   if (CGridProperty* g = grid->FindProperty("Watch timer")) {
     SetItemText(g, 2, Fmt("%.6lf", s.wtPeriodMs));
     SetItemText(g, 3, Fmt("%.6lf", FrequencyOf(s.wtPeriodMs)));
@@ -917,13 +861,13 @@ void EmitClockInit(CDev_Parent& dev) {
 }
 
 void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
-  if (!s.bitUse) return;
+  if (!s.bit.bitUse) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
-  Comment(h, Fmt("period = %lfmS", s.bitPeriodMs));
+  Comment(h, Fmt("period = %lfmS", s.bit.bitPeriodMs));
   Line(h, "SCCR &= ~0x10;", "use fSys");
-  Line(h, Fmt("BCCR = 0x%02X;", ((s.bitPrescalerSelect & 7) << 4) | (s.bitIntervalSelect & 7) | 0x08), "setting");
-  if (s.bitInterrupt) {
+  Line(h, Fmt("BCCR = 0x%02X;", ((s.bit.bitPrescalerSelect & 7) << 4) | (s.bit.bitIntervalSelect & 7) | 0x08), "setting");
+  if (s.bit.bitInterrupt) {
     Line(h, "IE3 |= 0x01;", "Enable BIT interrupt");
     dev.EmitInterruptRoutine(18);
   }
@@ -1221,32 +1165,24 @@ void EmitTimer3Init(CDev_Parent& dev, const RemoteSettings& s) {
 }
 
 void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  if (dev.FindPinByName("MiSo") < 1 || !s.uartUse) return;
+  if (dev.FindPinByName("MiSo") < 1 || !s.uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const char parity = s.uartParity == 1 ? 'E' : s.uartParity == 2 ? 'O' : 'N';
-  Comment(h, Fmt("UART : %s %dbps %c %d %d", s.uartSynchronous ? "Sync." : "ASync.", static_cast<int>(s.uartBaudRate),
-                 parity, s.uartDataBits, s.uartStopBits));
+  Comment(h, Fmt("UART : %s %dbps %c %d %d", s.uart.sync ? "Sync." : "ASync.", static_cast<int>(s.uart.baud),
+                 common::UartParityLetter(s.uart.parity), s.uart.dataBits, s.uart.stopBits));
   if (!Selected(dev, "MiSo")) AddWarning("UART : Select pin function as MiSo", false);
   if (!Selected(dev, "MoSi")) AddWarning("UART : Select pin function as MoSi", false);
   Line(h, "UCTRL02 = 0x02;", "activate UART");
-  int cr1 = (s.uartSynchronous ? 0x40 : 0) | (s.uartParity == 1 ? 0x20 : s.uartParity == 2 ? 0x30 : 0);
-  switch (s.uartDataBits) {
-    case 6: cr1 |= 0x02; break;
-    case 7: cr1 |= 0x04; break;
-    case 8: cr1 |= 0x06; break;
-    case 9: cr1 |= 0x0E; break;
-    default: break;
-  }
+  const int cr1 = (s.uart.sync ? 0x40 : 0) | common::UartFrameBits(s.uart.parity, s.uart.dataBits);
   Line(h, Fmt("UCTRL01 = 0x%02X;", cr1), "Async/Sync, bit count, parity");
-  int cr2 = (s.uartRxInterrupt || s.uartTxInterrupt) ? 0x8C : 0x0C;
-  if (s.uartTxInterrupt) cr2 |= 0x40;
-  if (s.uartRxInterrupt) cr2 |= 0x20;
-  if (t.uartSampling ? s.uartSampling == 1 : s.uartDoubleSpeed != 0) cr2 |= 0x01;
+  int cr2 = (s.uart.rxInterrupt || s.uart.txInterrupt) ? 0x8C : 0x0C;
+  if (s.uart.txInterrupt) cr2 |= 0x40;
+  if (s.uart.rxInterrupt) cr2 |= 0x20;
+  if (t.uartSampling ? s.uartSampling == 1 : s.uart.doubleSpeed != 0) cr2 |= 0x01;
   Line(h, Fmt("UCTRL02 |= 0x%02X;", cr2), "interrupt, speed");
   Line(h, "//UCTRL02 |= 0x10;", "enable line when you want to use wake up in STOP mode");
-  Line(h, Fmt("UCTRL03 = 0x%02X;", s.uartStopBits == 2 ? 4 : 0), "stop bit");
-  if (s.uartDataBits == 9) {
+  Line(h, Fmt("UCTRL03 = 0x%02X;", s.uart.stopBits == 2 ? 4 : 0), "stop bit");
+  if (s.uart.dataBits == 9) {
     Line(h, "//UCTRL03 |= 0x02;", "enable line when you want to set Tx 9th bit");
     Line(h, "//UCTRL03 |= 0x01;", "enable line when you want to set Rx 9th bit");
   }
@@ -1255,12 +1191,12 @@ void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteT
          "change sampling rates if not 0");
   else
     Line(h, "//UCTRL04 |= 0x??;", "Change sampling rate, 0x01=X13, 0x03=X6");
-  Line(h, Fmt("UBAUD0 = 0x%02X;", s.uartBaudCount & 0xFF), "baud rate");
-  if (s.uartRxInterrupt) {
+  Line(h, Fmt("UBAUD0 = 0x%02X;", s.uart.baudValue & 0xFF), "baud rate");
+  if (s.uart.rxInterrupt) {
     Line(h, "IE1 |= 0x04;", "enable UART Rx interrupt");
     dev.EmitInterruptRoutine(8);
   }
-  if (s.uartTxInterrupt) {
+  if (s.uart.txInterrupt) {
     Line(h, "IE1 |= 0x08;", "enable UART Tx interrupt");
     dev.EmitInterruptRoutine(9);
   }
@@ -1268,18 +1204,18 @@ void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteT
 }
 
 void EmitWDTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  if (!s.wdtUse) return;
+  if (!s.wdt.wdtUse) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTR = 0x%02X;", s.wdtCount & 0xFF), "period");
+  Line(h, Fmt("WDTR = 0x%02X;", s.wdt.wdtCount & 0xFF), "period");
   if (t.wdtClockChoice) {
-    Line(h, Fmt("WDTCR = 0x%02X;", s.wdtResetAction ? 0xC0 : 0x80), "setting");
+    Line(h, Fmt("WDTCR = 0x%02X;", s.wdt.wdtResetAction ? 0xC0 : 0x80), "setting");
     if ((dev.sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use WDTRC / 16384");
   } else {
-    Line(h, Fmt("WDTMR = 0x%02X;", s.wdtResetAction ? 0xC0 : 0x80), "setting");
+    Line(h, Fmt("WDTMR = 0x%02X;", s.wdt.wdtResetAction ? 0xC0 : 0x80), "setting");
   }
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!s.wdtResetAction) {
+  if (!s.wdt.wdtResetAction) {
     Line(h, "IE2 |= 0x20;", "Enable WDT interrupt");
     dev.EmitInterruptRoutine(17);
   }

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "devices/common/SerialBlocks.h"
+#include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -49,11 +51,7 @@ struct TimerSetting {
 };
 
 struct RemoteSettings {
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitPrescalerSelect = 7;  // computed
-  int bitIntervalSelect = 7;   // computed
+  kestan::BitBlock bit;  // its own search; both selections start at 7
 
   bool bodUse = true;
   bool bodInterrupt = false;
@@ -103,21 +101,10 @@ struct RemoteSettings {
 
   TimerSetting timers[4];
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSynchronous = false;
-  double uartBaudRate = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudCount = 0;    // computed
-  int uartDoubleSpeed = 0;  // computed (Lumbra01)
+  common::UartChannel uart;  // its double speed computed on Lumbra01
   int uartSampling = 0;     // computed (Lumbra02): 16, 8, 13, 6 clocks a bit
 
-  bool wdtUse = false;
-  bool wdtResetAction = false;
-  int wdtCount = 0;
+  kestan::WdtBlock wdt;  // its clock choice (Lumbra01) lives in the low byte of sp_SFR0 value 0
 
   bool wtUse = false;
   bool wtInterrupt = false;

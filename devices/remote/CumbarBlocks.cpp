@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "framework/Device.h"
@@ -412,7 +413,7 @@ void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVar
   if (!u.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
                   common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
               h, nullptr);
   dev.RequirePinFunction(v.rxPin, "UART");
@@ -480,7 +481,7 @@ void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bp
   else if (IsNamed(prop, "Pin change INT.") && port == 0) SetBit(pinChangeMask, b, on);
 }
 
-FuncHeader EmitPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
+FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
@@ -586,7 +587,7 @@ void PinExtIntBlocks::Compute(double fx) {
   FitSclInto(fx, i2c);
   FitCarrierInto(fx, rem);
   FitTimers(fx, timer);
-  FitBaud(fx, uart);
+  common::fadpcm_part::FitBaud(uart, 0, fx);
   FitWatchPeriods(fx, wt);
 }
 
@@ -603,7 +604,7 @@ void PinExtIntBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const Pi
 }
 
 FuncHeader PinExtIntBlocks::EmitPortInit(CDev_Parent& dev, int ports, const PinExtIntPart& p) const {
-  return EmitPortRegisters(dev, ports, 0, bpc, p.bpcPorts);
+  return EmitBpcPortRegisters(dev, ports, 0, bpc, p.bpcPorts);
 }
 
 void PinExtIntBlocks::EmitPinChange(CDev_Parent& dev) const { cumbar::EmitPort0PinChange(dev, pinChangeMask, kPeVectorPci); }

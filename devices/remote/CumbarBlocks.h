@@ -134,7 +134,7 @@ void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bp
 // Opens port_init and writes direction, pull-up, open drain (from port `firstOdPort` on), BPC
 // (ports below `bpcPorts`) and the initial value of ports 0..ports-1. The device adds its own
 // lines and the pin-change lines after it.
-FuncHeader EmitPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts);
+FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts);
 
 // The 22-entry vector table of the parts with six movable external interrupts, and the numbers
 // their emitters enable.

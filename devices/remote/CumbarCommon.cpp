@@ -104,7 +104,7 @@ void StoreDuty(TimerSettings& t) {
 
 }  // namespace
 
-void FitTimer0(double fx, TimerSettings& t) {
+void FitJoinableTimer0(double fx, TimerSettings& t) {
   if (t.inputSource != 0) {
     t.prescaler = 7;
     t.count = t.tdr;
@@ -364,7 +364,7 @@ void EmitTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
 }
 
 int UartControlBits(const UartSettings& u) {
-  int bits = u.synchronous ? 0x40 : 0;
+  int bits = u.sync ? 0x40 : 0;
   if (u.parity == 1) bits |= 0x20;
   if (u.parity == 2) bits |= 0x30;
   switch (u.dataBits) {
@@ -395,7 +395,7 @@ void EmitUartChannelLines(FuncHeader h, int x, const UartSettings& u, const std:
     AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", x));
     AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", x));
   }
-  AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", x, u.baudCount & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", x, u.baudValue & 0xFF));
 }
 
 void EmitWdtOnWdtmr(CDev_Parent& dev, const WdtSettings& wdt, int vector) {

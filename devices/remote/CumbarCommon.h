@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -51,18 +52,7 @@ struct KeySettings {
   int highLevels = 0;  // bit n: key line KSn triggers high
 };
 
-struct UartSettings {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool synchronous = false;
-  double baudRate = 9600.0;
-  int parity = 0;  // 0 none, 1 even, 2 odd
-  int dataBits = 8;
-  int stopBits = 1;
-  int baudCount = 0;
-  int doubleSpeed = 0;
-};
+using UartSettings = common::UartChannel;
 
 struct WdtSettings {
   bool use = false;
@@ -123,7 +113,8 @@ inline constexpr int kWideTimerPrescalers[] = {1, 2, 4, 8, 16, 64, 256};
 
 // The four timer searches; each replaces the requested period (and duty) by the achieved one.
 // Timer1 counting Timer0's output reads Timer0's prescaler, so Timer0 is searched first.
-void FitTimer0(double fx, TimerSettings& t);
+// Timer0 has no PWM; joined with Timer1 (16-bit) it counts up to 65536 instead of 256.
+void FitJoinableTimer0(double fx, TimerSettings& t);
 void FitTimer1(double fx, TimerSettings& t, const TimerSettings& timer0);
 void FitTimer2(double fx, TimerSettings& t);
 void FitTimer3(double fx, TimerSettings& t);

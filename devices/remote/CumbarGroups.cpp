@@ -135,15 +135,15 @@ void WriteRemRecord(CDataWriter* out, const RemSettings& rem) {
 void ReadUartRecord(const CDataReader* in, UartSettings& uart) {
   if (auto rest = in->FindFirst("UART")) {
     ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous, uart.baudRate, uart.parity,
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity,
                 uart.dataBits, uart.stopBits});
     MakeUartSafe(uart);
   }
 }
 
 void WriteUartRecord(CDataWriter* out, const UartSettings& uart) {
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous,
-              uart.baudRate, uart.parity, uart.dataBits, uart.stopBits);
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync,
+              uart.baud, uart.parity, uart.dataBits, uart.stopBits);
 }
 
 void ReadWdtRecord(const CDataReader* in, WdtSettings& wdt) {
@@ -251,8 +251,8 @@ void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& uart) 
   dev.AddUseProperty(g, uart.use);
   dev.AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
-  dev.AddComboProperty(g, uart.synchronous ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baudRate), "Specifies the communication speed");
+  dev.AddComboProperty(g, uart.sync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
   dev.AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   AddCountItem(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length");
   AddCountItem(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length");
@@ -380,8 +380,8 @@ void StoreUartItem(UartSettings& uart, const CGridProperty* prop) {
   if (IsNamed(prop, "Use or not")) uart.use = second;
   else if (IsNamed(prop, "Rx interrupt")) uart.rxInterrupt = second;
   else if (IsNamed(prop, "Tx interrupt")) uart.txInterrupt = second;
-  else if (IsNamed(prop, "Operation")) uart.synchronous = second;
-  else if (IsNamed(prop, "Baudrate") && ReadReal(prop, v)) uart.baudRate = v;
+  else if (IsNamed(prop, "Operation")) uart.sync = second;
+  else if (IsNamed(prop, "Baudrate") && ReadReal(prop, v)) uart.baud = v;
   else if (IsNamed(prop, "Parity")) uart.parity = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(prop->GetValue(), x)) uart.dataBits = ClampInt(x, 5, 9);
   else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(prop->GetValue(), x)) uart.stopBits = ClampInt(x, 1, 2);
@@ -431,7 +431,7 @@ void FitTimers(double fx, TimerSettings* timers) {
     TimerSettings& t = timers[n];
     if (t.period <= 0) t.period = kRefreshPeriodFloor;
     switch (n) {
-      case 0: FitTimer0(fx, t); break;
+      case 0: FitJoinableTimer0(fx, t); break;
       case 1: FitTimer1(fx, t, timers[0]); break;
       case 2: FitTimer2(fx, t); break;
       default: FitTimer3(fx, t); break;
@@ -443,14 +443,6 @@ void FitTimers(double fx, TimerSettings* timers) {
   if (timers[0].use && timers[0].sixteenBit) timers[1].use = false;
 }
 
-void FitBaud(double fx, UartSettings& uart) {
-  // The synchronous rate has no double-speed bit; it comes back cleared, so a reopened project
-  // (which does not store the bit) generates the same UART lines.
-  common::UartFit r = uart.synchronous ? common::FitUartSync(fx, uart.baudRate) : common::FitUartAsync(fx, uart.baudRate);
-  uart.baudCount = r.value;
-  uart.doubleSpeed = r.doubleSpeed;
-  uart.baudRate = r.baud;
-}
 
 // ---- Refresh of the computed items -----------------------------------------------------------
 
@@ -534,7 +526,7 @@ void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart) {
   CGridProperty* g = grid ? grid->FindProperty("UART interface") : nullptr;
   if (!g) return;
   SetItemText(g, 0, uart.use ? "Use" : "Not use");
-  SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
+  SetItemText(g, 4, Fmt("%.6lf", uart.baud));
 }
 
 void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt) {

@@ -76,7 +76,6 @@ bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop);
 void FitSclInto(double fx, I2cSettings& i2c);
 void FitCarrierInto(double fx, RemSettings& rem);
 void FitTimers(double fx, TimerSettings* timers);
-void FitBaud(double fx, UartSettings& uart);
 
 // ---- Refresh of the computed items -----------------------------------------------------------
 void ShowTimerGroup(CPropertyGrid* grid, const TimerSettings* timers);

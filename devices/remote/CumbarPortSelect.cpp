@@ -1,5 +1,6 @@
 #include "devices/remote/CumbarPortSelect.h"
 
+#include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
@@ -216,7 +217,7 @@ void ReadUartChannels(const CDataReader* in, UartSettings* uart) {
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
     UartSettings& u = uart[n];
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits});
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
     MakeUartSafe(u);
   });
 }
@@ -224,8 +225,8 @@ void ReadUartChannels(const CDataReader* in, UartSettings* uart) {
 void WriteUartChannels(CDataWriter* out, const UartSettings* uart) {
   for (int n = 0; n < 2; ++n) {
     const UartSettings& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous,
-                u.baudRate, u.parity, u.dataBits, u.stopBits);
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync,
+                u.baud, u.parity, u.dataBits, u.stopBits);
   }
 }
 
@@ -250,7 +251,7 @@ void ShowUartChannelGroup(CPropertyGrid* grid, const UartSettings* uart) {
   for (int i = 0; i < g->GetSubItemsCount(); ++i) {
     CGridProperty* s = g->GetSubItem(i);
     const int n = ChannelDigit(s->GetName(), 4, 2);
-    if (n >= 0) SetItemText(s, 4, Fmt("%.6lf", uart[n].baudRate));
+    if (n >= 0) SetItemText(s, 4, Fmt("%.6lf", uart[n].baud));
   }
 }
 
@@ -265,7 +266,7 @@ void EmitUartChannels(CDev_Parent& dev, const UartSettings* uart) {
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", x, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", x, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud),
                     common::UartParityLetter(u.parity), u.dataBits, u.stopBits),
                 h, nullptr);
     for (const char* pin : {"MiSo", "MoSi"})
@@ -377,8 +378,7 @@ void PortSelectBlocks::Compute(double fx, const PortSelectPart& p) {
   if (p.i2c) FitSclInto(fx, i2c);
   FitCarrierInto(fx, rem);
   FitTimers(fx, timer);
-  FitBaud(fx, uart[0]);
-  FitBaud(fx, uart[1]);
+  for (UartSettings& u : uart) common::fadpcm_part::FitBaud(u, 0, fx);
   FitWatchPeriods(fx, wt);
 }
 
@@ -395,7 +395,7 @@ void PortSelectBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const P
 }
 
 void PortSelectBlocks::EmitPortInit(CDev_Parent& dev, const PortSelectPart& p) const {
-  const FuncHeader h = EmitPortRegisters(dev, p.ports, 1, bpc, kBpcPorts);
+  const FuncHeader h = EmitBpcPortRegisters(dev, p.ports, 1, bpc, kBpcPorts);
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("port selection", h, Fmt("PSR0 = 0x%02X;", PortSelection(dev, p.psrPairs)));
   EmitPort0PinChange(dev, pinChangeMask, kPsVectorPci);

@@ -52,7 +52,7 @@ TEST(Cumbar01Compile, DefaultsAndTestedConfigurations) {
   d.blocks.timer[3].function = 0;
   d.blocks.i2c.master = false;
   d.blocks.irc.use = false;
-  d.blocks.uart.synchronous = true;
+  d.blocks.uart.sync = true;
   d.blocks.wdt.reset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar01.h", keilAccepts);

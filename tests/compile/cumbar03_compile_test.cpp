@@ -51,7 +51,7 @@ TEST(Cumbar03Compile, DefaultsAndTestedConfigurations) {
   d.blocks.timer[3].function = 0;
   d.blocks.i2c.master = false;
   d.blocks.irc.use = false;
-  d.blocks.uart[0].synchronous = true;
+  d.blocks.uart[0].sync = true;
   d.blocks.uart[1].use = false;
   d.blocks.wdt.reset = true;
   f.Refresh();

@@ -48,7 +48,7 @@ TEST(Cumbar04Compile, DefaultsAndTestedConfigurations) {
   d.blocks.timer[3].function = 0;
   d.blocks.i2c.master = false;
   d.blocks.irc.use = false;
-  d.blocks.uart.synchronous = true;
+  d.blocks.uart.sync = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Cumbar04.h");
 }

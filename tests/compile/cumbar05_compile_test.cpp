@@ -47,7 +47,7 @@ TEST(Cumbar05Compile, DefaultsAndTestedConfigurations) {
   d.blocks.timer[2].inputSource = 2;
   d.blocks.timer[3].function = 0;
   d.blocks.irc.use = false;
-  d.blocks.uart[0].synchronous = true;
+  d.blocks.uart[0].sync = true;
   d.blocks.uart[1].use = false;
   d.blocks.wdt.reset = true;
   f.Refresh();

@@ -37,7 +37,7 @@ TEST(Kestan02Compile, DefaultsAndTestedConfigurations) {
     ExpectCurrentDeviceCompiles(header);
 
     d.timers[0].function = 0;
-    d.timers[0].externalInput = true;
+    d.timers[0].extInput = true;
     d.timers[1].function = 0;
     d.wdt.wdtResetAction = true;
     d.adc.adcRightAlign = true;

@@ -32,17 +32,17 @@ TEST(Kestan03Compile, DefaultsAndTestedConfigurations) {
       d.timers[n].function = n == 0 ? 1 : 2;
     }
     d.pwmMode[1] = 1;
-    d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-    d.uartDataBits = 9;
-    d.uartParity = 2;
-    d.uartStopBits = 2;
+    d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+    d.uart.dataBits = 9;
+    d.uart.parity = 2;
+    d.uart.stopBits = 2;
     d.wdt.wdtUse = true;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);
 
-    d.uartSynchronous = true;
+    d.uart.sync = true;
     d.timers[0].function = 0;
-    d.timers[0].externalInput = true;
+    d.timers[0].extInput = true;
     d.wdt.wdtResetAction = true;
     d.sp_SFR0.values[0] = 1;
     f.Refresh();

@@ -37,20 +37,20 @@ TEST(LumbraLcdUartCompile, DefaultsAndTestedConfigurations) {
     s.bit.bitUse = s.bit.bitInterrupt = true;
     s.bod = {true, true, 0, 3};
     s.buzUse = true;
-    for (auto& e : s.ext.extInts) e = {true, true, 2};
+    for (int n = 0; n < lcddrv::kExtInts; ++n) s.ext.extInt[n] = {true, true, 2};
     s.lcdDisplay = s.lcdPtrBias = true;
     s.lcdBias = 2;
     for (auto& t : s.tmr.timers) t.use = t.interrupt = true;
     s.tmr.timers[0].function = 2;
     s.tmr.timers[1].function = 2;
     s.tmr.timers[2].function = 1;
-    s.tmr.timers[2].externalInput = true;
+    s.tmr.timers[2].extInput = true;
     s.tmr.timers[3].function = 2;
     f.dev().pwmMode[1] = f.dev().pwmMode[3] = 1;
     s.interval.intervalUse = s.interval.intervalInterrupt = true;
     s.interval.intervalClock = 3;
-    s.uartUse = s.uartRxInterrupt = s.uartTxInterrupt = true;
-    s.uartDataBits = 9;
+    s.uart.use = s.uart.rxInterrupt = s.uart.txInterrupt = true;
+    s.uart.dataBits = 9;
     s.wdt.wdtUse = true;
     s.wt.wtUse = s.wt.wtInterrupt = true;
     s.wt.wtClockSource = 4;
@@ -61,11 +61,11 @@ TEST(LumbraLcdUartCompile, DefaultsAndTestedConfigurations) {
 
     s.clock.clockSource = 1;
     s.tmr.timers[0].function = 1;
-    s.tmr.timers[0].externalInput = true;
+    s.tmr.timers[0].extInput = true;
     s.tmr.timers[1].function = 0;
     s.tmr.timers[2].function = 2;
     s.tmr.timers[3].function = 1;
-    s.tmr.timers[3].externalInput = true;
+    s.tmr.timers[3].extInput = true;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);
 

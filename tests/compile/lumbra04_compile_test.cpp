@@ -26,7 +26,7 @@ TEST(Lumbra04Compile, DefaultsAndTestedConfigurations) {
   d.adc = {true, true, false, 2};
   d.bit.bitUse = d.bit.bitInterrupt = true;
   d.bod = {true, true, 0, 3};
-  for (auto& e : d.ext.extInts) e = {true, true, 2};
+  for (int n = 0; n < lcddrv::kExtInts; ++n) d.ext.extInt[n] = {true, true, 2};
   d.lcdDisplay = true;
   d.lcdBias = 2;
   d.lcdBackLight0 = 1;
@@ -34,7 +34,7 @@ TEST(Lumbra04Compile, DefaultsAndTestedConfigurations) {
   for (auto& t : d.tmr.timers) t.use = t.interrupt = true;
   d.tmr.timers[1].function = 2;
   d.tmr.timers[2].function = 1;
-  d.tmr.timers[2].externalInput = true;
+  d.tmr.timers[2].extInput = true;
   d.tmr.timers[3].function = 2;
   d.pwmMode[1] = d.pwmMode[3] = 1;
   d.interval.intervalUse = d.interval.intervalInterrupt = true;
@@ -50,7 +50,7 @@ TEST(Lumbra04Compile, DefaultsAndTestedConfigurations) {
   d.tmr.timers[1].function = 0;
   d.tmr.timers[2].function = 2;
   d.tmr.timers[3].function = 1;
-  d.tmr.timers[3].externalInput = true;
+  d.tmr.timers[3].extInput = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Lumbra04.h");
 

@@ -30,7 +30,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
 
     lumbra::RemoteSettings& s = std::string(part) == "Lumbra01" ? static_cast<CDev_Lumbra01&>(f.dev()).settings
                                                                 : static_cast<CDev_Lumbra02&>(f.dev()).settings;
-    s.bitUse = s.bitInterrupt = true;
+    s.bit.bitUse = s.bit.bitInterrupt = true;
     s.bodInterrupt = true;
     for (auto& e : s.extInts) e = {true, true, 3, 1};
     s.i2cUse = s.i2cInterrupt = true;
@@ -42,10 +42,10 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.timers[1].function = 2;
     s.timers[2].function = 1;
     s.timers[3].function = 2;
-    s.uartUse = s.uartRxInterrupt = s.uartTxInterrupt = true;
-    s.uartDataBits = 9;
-    s.wdtUse = true;
-    s.wdtResetAction = false;
+    s.uart.use = s.uart.rxInterrupt = s.uart.txInterrupt = true;
+    s.uart.dataBits = 9;
+    s.wdt.wdtUse = true;
+    s.wdt.wdtResetAction = false;
     s.wtUse = s.wtInterrupt = true;
     s.pciMask = 0x05;
     f.dev().sp_SFR0.values[0] = 1;
@@ -60,7 +60,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.timers[0].inputSource = 1;
     s.timers[2].inputSource = 2;
     s.timers[3].function = 0;
-    s.uartSynchronous = true;
+    s.uart.sync = true;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);
   }

@@ -451,7 +451,7 @@ TEST(Cumbar01Search, Timers) {
     t.inputSource = c.input;
     t.pwmDuty = c.duty;
     switch (c.n) {
-      case 0: cumbar::FitTimer0(c.fx, t); break;
+      case 0: cumbar::FitJoinableTimer0(c.fx, t); break;
       case 1: cumbar::FitTimer1(c.fx, t, t0); break;
       case 2: cumbar::FitTimer2(c.fx, t); break;
       default: cumbar::FitTimer3(c.fx, t); break;
@@ -476,7 +476,7 @@ TEST(Cumbar01Search, Timers) {
   ext.inputSource = 1;
   ext.tdr = 0x1234;
   ext.period = 3.5;
-  cumbar::FitTimer0(4e6, ext);
+  cumbar::FitJoinableTimer0(4e6, ext);
   EXPECT_EQ(ext.prescaler, 7);
   EXPECT_EQ(ext.count, 0x1234);
   EXPECT_DOUBLE_EQ(ext.period, 3.5);
@@ -515,13 +515,13 @@ TEST_F(Cumbar01Test, SearchesOfTheDefaultsAndTheListedRows) {
   EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 57.5);
   EXPECT_DOUBLE_EQ(d().blocks.i2c.sclFreq, 100000.0);
   EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
-  EXPECT_EQ(d().blocks.uart.baudCount, 25);
+  EXPECT_EQ(d().blocks.uart.baudValue, 25);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
   // The synchronous rate clears the double-speed bit.
   d().blocks.uart.doubleSpeed = 1;
   f.Edit({"UART interface", "Operation"}, "Sync. UART");
   EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
-  EXPECT_EQ(d().blocks.uart.baudCount, 207);
+  EXPECT_EQ(d().blocks.uart.baudValue, 207);
   // SCL at 12 MHz: 10 kHz at 50 % is n = 299, high 150, low 149, 50.25 %.
   f.Edit({"System clock", "Divider"}, "1/1");
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "10000");

@@ -214,8 +214,8 @@ TEST_F(Cumbar02Test, ListedSearchRows) {
   EXPECT_EQ(d().blocks.i2c.sclLowCount, 99);
   EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.375);
   EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
-  EXPECT_EQ(d().blocks.uart[0].baudCount, 51);
-  EXPECT_EQ(d().blocks.uart[1].baudCount, 51);  // a channel without a sub-group is searched too
+  EXPECT_EQ(d().blocks.uart[0].baudValue, 51);
+  EXPECT_EQ(d().blocks.uart[1].baudValue, 51);  // a channel without a sub-group is searched too
   EXPECT_EQ(d().blocks.timer[0].prescaler, 3);
   EXPECT_EQ(d().blocks.timer[0].count, 124);
   EXPECT_DOUBLE_EQ(d().blocks.timer[0].period, 1.0);

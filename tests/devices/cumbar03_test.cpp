@@ -134,7 +134,7 @@ TEST_F(Cumbar03Test, ListedSearchRowsAt4MHz) {
   EXPECT_EQ(d().blocks.i2c.sclLowCount, 4);
   EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 57.5);
   EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
-  EXPECT_EQ(d().blocks.uart[0].baudCount, 25);
+  EXPECT_EQ(d().blocks.uart[0].baudValue, 25);
   // A duty below 25 % stays where the search put it through save and reopen.
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "10");
   const double duty = d().blocks.i2c.highDuty;

@@ -201,7 +201,7 @@ TEST_F(Cumbar04Test, EditsStoreWhatTheItemMeans) {
       {{"Ext. interrupt", "INT2", "Trigger port"}, "P15", [](auto& d) { return d.blocks.extInt[2].pin == 13; }},
       {{"I/O ports", "P0 :", "#8   : P07/KS7", "Pin change INT."}, "Enable",
        [](auto& d) { return d.blocks.pinChangeMask == 0x80; }},
-      {{"UART interface", "Baudrate"}, "abc", [](auto& d) { return d.blocks.uart.baudRate > 9615 && d.blocks.uart.baudRate < 9616; }},
+      {{"UART interface", "Baudrate"}, "abc", [](auto& d) { return d.blocks.uart.baud > 9615 && d.blocks.uart.baud < 9616; }},
       {{"System clock", "Divider"}, "1/2", [](auto& d) { return d.clkMode == 2; }},
   };
   for (const Case& c : cases) {
@@ -270,10 +270,10 @@ TEST_F(Cumbar04Test, ListedSearchRows) {
   EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.25);
   // UART: normal speed wins the tie; synchronous 9600 is raised to 23437.5.
   EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
-  EXPECT_EQ(d().blocks.uart.baudCount, 77);
+  EXPECT_EQ(d().blocks.uart.baudValue, 77);
   f.Edit({"UART interface", "Operation"}, "Sync. UART");
-  EXPECT_EQ(d().blocks.uart.baudCount, 255);
-  EXPECT_DOUBLE_EQ(d().blocks.uart.baudRate, 23437.5);
+  EXPECT_EQ(d().blocks.uart.baudValue, 255);
+  EXPECT_DOUBLE_EQ(d().blocks.uart.baud, 23437.5);
   // Timers at 1 ms.
   struct Case {
     int n;

@@ -109,7 +109,7 @@ TEST_F(Cumbar05Test, ListedSearchRowsAt8MHz) {
   EXPECT_DOUBLE_EQ(d().blocks.rem.carrierFreq, 8000000.0 / 211);
   EXPECT_EQ(d().blocks.rem.carrierHighCount, 70);
   EXPECT_EQ(d().blocks.rem.carrierLowCount, 141);
-  EXPECT_EQ(d().blocks.uart[0].baudCount, 51);
+  EXPECT_EQ(d().blocks.uart[0].baudValue, 51);
   EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
   EXPECT_EQ(d().blocks.timer[0].prescaler, 3);
   EXPECT_EQ(d().blocks.timer[0].count, 124);

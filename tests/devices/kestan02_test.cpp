@@ -142,12 +142,12 @@ TEST_F(Kestan02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d().lifEndTime, 0xFFF);
   // TMR2 changes nothing; TMR1 is made safe; the short TMR0 line changes only what it holds.
   EXPECT_EQ(d().timers[1].function, 0);
-  EXPECT_EQ(d().timers[1].tdrValue, 70000 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(d().timers[1].pwmDuty, 100.0);
-  EXPECT_FALSE(d().timers[1].bitCount);
+  EXPECT_EQ(d().timers[1].tdr, 70000 & 0xFFFF);
+  EXPECT_DOUBLE_EQ(d().timers[1].dutyPercent, 100.0);
+  EXPECT_FALSE(d().timers[1].sixteenBit);
   EXPECT_TRUE(d().timers[0].use);
   EXPECT_TRUE(d().timers[0].interrupt);
-  EXPECT_TRUE(d().timers[0].bitCount);
+  EXPECT_TRUE(d().timers[0].sixteenBit);
   EXPECT_DOUBLE_EQ(d().timers[0].periodMs, 1.0);
   // No WDT line: the settings stay.
   EXPECT_EQ(d().wdt.wdtCount, 0x40);
@@ -294,46 +294,46 @@ TEST_F(Kestan02Test, TimerSearchTable) {
     t = CDev_Kestan02::timerSetting{};
     t.function = c.function;
     t.periodMs = c.periodMs;
-    t.pwmDuty = c.duty;
+    t.dutyPercent = c.duty;
     d().clkMode = c.clkMode;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(t.prescalerIndex, c.prescaler);
-    EXPECT_EQ(t.periodCount, c.periodCount);
+    EXPECT_EQ(t.clockSelect, c.prescaler);
+    EXPECT_EQ(t.count, c.periodCount);
     if (c.dutyCount >= 0) {
       EXPECT_EQ(t.dutyCount, c.dutyCount);
     }
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9);
-    EXPECT_NEAR(t.pwmDuty, c.achievedDuty, 1e-9);
+    EXPECT_NEAR(t.dutyPercent, c.achievedDuty, 1e-9);
     // The written-back values find the same registers again, also after the file's rounding.
-    const int p = t.prescalerIndex, n = t.periodCount, dc = t.dutyCount;
+    const int p = t.clockSelect, n = t.count, dc = t.dutyCount;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(t.prescalerIndex, p);
-    EXPECT_EQ(t.periodCount, n);
+    EXPECT_EQ(t.clockSelect, p);
+    EXPECT_EQ(t.count, n);
     EXPECT_EQ(t.dutyCount, dc);
     double shown = 0;
     ASSERT_TRUE(ParseDouble(Fmt("%lf", t.periodMs), shown));
     t.periodMs = shown;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(t.prescalerIndex, p);
-    EXPECT_EQ(t.periodCount, n);
+    EXPECT_EQ(t.clockSelect, p);
+    EXPECT_EQ(t.count, n);
   }
 }
 
 TEST_F(Kestan02Test, ExternalInputCountsTheTdrValue) {
   CDev_Kestan02::timerSetting& t = d().timers[1];
-  t.externalInput = true;
-  t.tdrValue = 0x1234;
+  t.extInput = true;
+  t.tdr = 0x1234;
   t.periodMs = 3.0;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(t.prescalerIndex, 7);
-  EXPECT_EQ(t.periodCount, 0x1234);
+  EXPECT_EQ(t.clockSelect, 7);
+  EXPECT_EQ(t.count, 0x1234);
   EXPECT_DOUBLE_EQ(t.periodMs, 3.0);
   // PWM runs from the clock whatever the stored input says.
   t.function = 2;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_FALSE(t.externalInput);
-  EXPECT_EQ(t.prescalerIndex, 6);
-  EXPECT_EQ(t.periodCount, 2999);
+  EXPECT_FALSE(t.extInput);
+  EXPECT_EQ(t.clockSelect, 6);
+  EXPECT_EQ(t.count, 2999);
 }
 
 // ---- Edits and shown values -----------------------------------------------------------------
@@ -349,16 +349,16 @@ TEST_F(Kestan02Test, NumericAndHexEdits) {
   d().UpdatePropertyValues(&f.grid());
   EXPECT_DOUBLE_EQ(d().timers[0].periodMs, 0.004);
   EXPECT_EQ(period->GetValue(), "0.004000");
-  EXPECT_EQ(d().timers[0].periodCount, 3);
+  EXPECT_EQ(d().timers[0].count, 3);
   SetFrameHooks({});
 
   Timer(0, "Frequency (Hz)", "250");
   EXPECT_DOUBLE_EQ(d().timers[0].periodMs, 4.0);
   EXPECT_EQ(TimerItem(0, "Frequency (Hz)")->GetValue(), "250.000000");
   Timer(1, "PWM duty (%)", "150");
-  EXPECT_DOUBLE_EQ(d().timers[1].pwmDuty, 100.0);
+  EXPECT_DOUBLE_EQ(d().timers[1].dutyPercent, 100.0);
   Timer(1, "PWM duty (%)", "-3");
-  EXPECT_DOUBLE_EQ(d().timers[1].pwmDuty, 0.0);
+  EXPECT_DOUBLE_EQ(d().timers[1].dutyPercent, 0.0);
   for (const char* text : {"", "abc", "nan", "inf", "-"}) {
     Timer(0, "Period (ms)", text);
     EXPECT_DOUBLE_EQ(d().timers[0].periodMs, 4.0) << text;
@@ -380,7 +380,7 @@ TEST_F(Kestan02Test, NumericAndHexEdits) {
       {{"Line I/F", "Delay time (12bit)"}, "0x1ABC", [&] { return d().lifDelayTime; }, 0xABC, "0xABC"},
       {{"Line I/F", "RCV time C (12bit)"}, "7", [&] { return d().lifRcvTimeC; }, 7, "0x007"},
       {{"Line I/F", "RCV time C (12bit)"}, "xyz", [&] { return d().lifRcvTimeC; }, 7, "0x007"},
-      {{"Timer/Capture/PWM", "Timer1", "TDR (CDR)"}, "12345", [&] { return d().timers[1].tdrValue; }, 0x2345,
+      {{"Timer/Capture/PWM", "Timer1", "TDR (CDR)"}, "12345", [&] { return d().timers[1].tdr; }, 0x2345,
        "0x2345"},
   };
   for (const Hex& h : hex) {
@@ -411,7 +411,7 @@ TEST_F(Kestan02Test, TimerItemsFollowFunctionAndInput) {
   Timer(0, "input source", "External");
   EXPECT_EQ(shown(0), (Lines{"TDR (CDR)"}));
   Timer(0, "Function", "PWM");
-  EXPECT_FALSE(d().timers[0].externalInput);
+  EXPECT_FALSE(d().timers[0].extInput);
   EXPECT_EQ(TimerItem(0, "input source")->GetValue(), "Clock");
   EXPECT_FALSE(TimerItem(0, "input source")->IsEnabled());
   EXPECT_EQ(shown(0), (Lines{"Period (ms)", "Frequency (Hz)", "PWM polarity", "PWM duty (%)", "One Shot/Repeat"}));

@@ -101,13 +101,13 @@ TEST_F(Kestan03Test, RecordsReadAndMadeSafe) {
       "LIF 1 2 3 4 2 4097 2 3 4 5 6 7 8 9 10 11 12\n"
       "Siren 1 1 3 0 0 0 0 0 0 0 0 0 1.5 0 0 0 0 0\n");
   ASSERT_TRUE(d().LoadProject());
-  EXPECT_TRUE(d().uartUse);  // the last UART line, in any letter case
-  EXPECT_FALSE(d().uartRxInterrupt);
-  EXPECT_FALSE(d().uartSynchronous);
-  EXPECT_DOUBLE_EQ(d().uartBaudRate, 19200.0);
-  EXPECT_EQ(d().uartParity, 0);
-  EXPECT_EQ(d().uartDataBits, 8);
-  EXPECT_EQ(d().uartStopBits, 1);
+  EXPECT_TRUE(d().uart.use);  // the last UART line, in any letter case
+  EXPECT_FALSE(d().uart.rxInterrupt);
+  EXPECT_FALSE(d().uart.sync);
+  EXPECT_DOUBLE_EQ(d().uart.baud, 19200.0);
+  EXPECT_EQ(d().uart.parity, 0);
+  EXPECT_EQ(d().uart.dataBits, 8);
+  EXPECT_EQ(d().uart.stopBits, 1);
   EXPECT_EQ(d().lifInterrupt, 2);
   EXPECT_EQ(d().lifFreq, 3);
   EXPECT_EQ(d().lifRxMode, 0);  // 4 is no Rx mode
@@ -124,14 +124,14 @@ TEST_F(Kestan03Test, RecordsReadAndMadeSafe) {
   // Without UART and Siren lines their settings stay.
   WriteWorkFile("LIF 0 0 0 0 3\n");
   ASSERT_TRUE(d().LoadProject());
-  EXPECT_DOUBLE_EQ(d().uartBaudRate, 19200.0);
+  EXPECT_DOUBLE_EQ(d().uart.baud, 19200.0);
   EXPECT_TRUE(d().siren.flags[0]);
   EXPECT_EQ(d().lifRxType, 0);  // 3 is no Rx type
   CDev_Kestan03 fresh;
-  EXPECT_DOUBLE_EQ(fresh.uartBaudRate, 9600.0);
-  EXPECT_EQ(fresh.uartParity, 0);
-  EXPECT_EQ(fresh.uartDataBits, 8);
-  EXPECT_EQ(fresh.uartStopBits, 1);
+  EXPECT_DOUBLE_EQ(fresh.uart.baud, 9600.0);
+  EXPECT_EQ(fresh.uart.parity, 0);
+  EXPECT_EQ(fresh.uart.dataBits, 8);
+  EXPECT_EQ(fresh.uart.stopBits, 1);
 }
 
 // ---- Property groups ------------------------------------------------------------------------
@@ -182,14 +182,14 @@ TEST_F(Kestan03Test, Edits) {
   Uart("Data bit count", "9");
   Uart("Stop bit count", "2");
   Uart("Parity", "Odd");
-  EXPECT_EQ(d().uartDataBits, 9);
-  EXPECT_EQ(d().uartStopBits, 2);
-  EXPECT_EQ(d().uartParity, 2);
+  EXPECT_EQ(d().uart.dataBits, 9);
+  EXPECT_EQ(d().uart.stopBits, 2);
+  EXPECT_EQ(d().uart.parity, 2);
   Uart("Baudrate", "31250");
-  EXPECT_DOUBLE_EQ(d().uartBaudRate, 31250.0);
+  EXPECT_DOUBLE_EQ(d().uart.baud, 31250.0);
   for (const char* text : {"", "fast", "nan"}) {
     Uart("Baudrate", text);
-    EXPECT_DOUBLE_EQ(d().uartBaudRate, 31250.0) << text;
+    EXPECT_DOUBLE_EQ(d().uart.baud, 31250.0) << text;
   }
   f.Edit({"Siren", "Use or not"}, "Use");
   f.Edit({"Siren", "Interrupt"}, "Enable");
@@ -220,16 +220,16 @@ TEST_F(Kestan03Test, BaudSearchTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("mode %d sync %d %g baud", c.clkMode, c.sync, c.request));
     d().clkMode = c.clkMode;
-    d().uartSynchronous = c.sync;
-    d().uartBaudRate = c.request;
-    d().uartDoubleSpeed = 1;
+    d().uart.sync = c.sync;
+    d().uart.baud = c.request;
+    d().uart.doubleSpeed = 1;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(d().uartBaudCount, c.count);
-    EXPECT_EQ(d().uartDoubleSpeed, c.doubleSpeed);
-    EXPECT_DOUBLE_EQ(d().uartBaudRate, c.achieved);
-    const int count = d().uartBaudCount;
+    EXPECT_EQ(d().uart.baudValue, c.count);
+    EXPECT_EQ(d().uart.doubleSpeed, c.doubleSpeed);
+    EXPECT_DOUBLE_EQ(d().uart.baud, c.achieved);
+    const int count = d().uart.baudValue;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(d().uartBaudCount, count);
+    EXPECT_EQ(d().uart.baudValue, count);
   }
 }
 

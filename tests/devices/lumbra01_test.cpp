@@ -104,8 +104,8 @@ TEST_F(Lumbra01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d().clkMode, 1);  // 5 & 3: divide by 1.5
   EXPECT_DOUBLE_EQ(d().clkFreq, 1000000.0);
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 8000000.0);
-  EXPECT_TRUE(s().bitUse);  // the first BIT line
-  EXPECT_DOUBLE_EQ(s().bitPeriodMs, 2.0);
+  EXPECT_TRUE(s().bit.bitUse);  // the first BIT line
+  EXPECT_DOUBLE_EQ(s().bit.bitPeriodMs, 2.0);
   EXPECT_TRUE(s().i2cInterrupt);  // the last I2C line
   EXPECT_EQ(s().i2cAddress0, 16);  // 17 made even
   EXPECT_EQ(s().i2cAddress1, 32);
@@ -126,7 +126,7 @@ TEST_F(Lumbra01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s().ircFilterCount, 99 & 0x1F);
   EXPECT_EQ(s().keyHighMask, 0xFFFF);
   EXPECT_EQ(s().pciMask, 0xFF);
-  EXPECT_EQ(s().wdtCount, 1);
+  EXPECT_EQ(s().wdt.wdtCount, 1);
   EXPECT_EQ(s().remCounterInput, 0);
   EXPECT_DOUBLE_EQ(s().remCarrierDuty, 100.0);
 }
@@ -203,7 +203,7 @@ TEST(Lumbra01Groups, NoUartGroupWithoutMiSo) {
   DeviceFixture f(CreateDevice("Lumbra01.h"), "Lumbra01", "SOP", {"VDD", "P00", "P01/MoSi", "VSS"});
   f.Load();
   EXPECT_EQ(f.grid().FindProperty("UART interface"), nullptr);
-  static_cast<CDev_Lumbra01&>(f.dev()).settings.uartUse = true;
+  static_cast<CDev_Lumbra01&>(f.dev()).settings.uart.use = true;
   f.Refresh();
   EXPECT_FALSE(sourceSections[SECTION_PERIPHERALS].HasFunction("void UART_init()"));
 }
@@ -221,7 +221,7 @@ TEST_F(Lumbra01Test, Edits) {
   f.Edit({"I2C interface", "Address 0 (even only)"}, "FF");
   EXPECT_EQ(s().i2cAddress0, 0xFE);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "00");
-  EXPECT_EQ(s().wdtCount, 1);
+  EXPECT_EQ(s().wdt.wdtCount, 1);
   f.Edit({"IR capture", "Filter count"}, "3F");
   EXPECT_EQ(s().ircFilterCount, 0x1F);
   EXPECT_EQ(f.Item({"IR capture", "Filter count"})->GetValue(), "0x1F");
@@ -278,9 +278,9 @@ TEST_F(Lumbra01Test, Edits) {
 TEST_F(Lumbra01Test, SearchTable) {
   f.Load();
   // BIT: 0 raised to 32/fsys: prescaler 16, interval 2.
-  EXPECT_EQ(s().bitPrescalerSelect, 0);
-  EXPECT_EQ(s().bitIntervalSelect, 0);
-  EXPECT_EQ(Fmt("%.6lf", s().bitPeriodMs), "0.002667");
+  EXPECT_EQ(s().bit.bitPrescalerSelect, 0);
+  EXPECT_EQ(s().bit.bitIntervalSelect, 0);
+  EXPECT_EQ(Fmt("%.6lf", s().bit.bitPeriodMs), "0.002667");
   // Timer2, 1 ms at 12 MHz: prescalers 1, 2, 4, 8 and 16 are exact; 16 wins.
   EXPECT_EQ(s().timers[2].prescalerIndex, 4);
   EXPECT_EQ(s().timers[2].periodCount, 749);
@@ -341,9 +341,9 @@ TEST_F(Lumbra01Test, SearchTable) {
   // 8 MHz (12 MHz / 1.5), 9600 baud: double v = 103 and normal v = 51 tie; normal wins.
   d().clkMode = 1;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(s().uartDoubleSpeed, 0);
-  EXPECT_EQ(s().uartBaudCount, 51);
-  EXPECT_EQ(Fmt("%.6lf", s().uartBaudRate), "9615.384615");
+  EXPECT_EQ(s().uart.doubleSpeed, 0);
+  EXPECT_EQ(s().uart.baudValue, 51);
+  EXPECT_EQ(Fmt("%.6lf", s().uart.baud), "9615.384615");
 }
 
 TEST_F(Lumbra01Test, TimerSearchTable) {

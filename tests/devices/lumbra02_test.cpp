@@ -101,10 +101,10 @@ TEST_F(Lumbra02Test, UartSamplingRates) {
   f.Edit({"UART interface", "Use or not"}, "Use");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baud);
-    s().uartBaudRate = c.baud;
+    s().uart.baud = c.baud;
     f.Refresh();
     EXPECT_EQ(s().uartSampling, c.sampling);
-    EXPECT_EQ(s().uartBaudCount, c.count);
+    EXPECT_EQ(s().uart.baudValue, c.count);
     EXPECT_TRUE(Has("void UART_init()", L(c.uctrl04, "change sampling rates if not 0")));
     EXPECT_TRUE(Has("void UART_init()", L(c.uctrl02, "interrupt, speed")));
   }

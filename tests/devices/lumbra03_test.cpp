@@ -135,10 +135,10 @@ TEST_P(LcdUartPartTest, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s().bod.lviLevel, 0);
   EXPECT_TRUE(s().buzUse);
   EXPECT_DOUBLE_EQ(s().buzFrequency, 0.0);
-  EXPECT_EQ(s().ext.extInts[3].detection, 0);
-  EXPECT_TRUE(s().ext.extInts[12].use);  // a short line changes only what it holds
-  EXPECT_FALSE(s().ext.extInts[12].interrupt);
-  for (int n : {0, 13}) EXPECT_FALSE(s().ext.extInts[n].use) << n;
+  EXPECT_EQ(s().ext.extInt[3].detection, 0);
+  EXPECT_TRUE(s().ext.extInt[12].use);  // a short line changes only what it holds
+  EXPECT_FALSE(s().ext.extInt[12].interrupt);
+  for (int n : {0, 13}) EXPECT_FALSE(s().ext.extInt[n].use) << n;
   EXPECT_EQ(s().lcdBiasResistor, 0);
   EXPECT_EQ(s().lcdDutyBias, 0);
   EXPECT_EQ(s().lcdClockDivider, 0);
@@ -149,20 +149,20 @@ TEST_P(LcdUartPartTest, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(t1.interrupt);
   EXPECT_EQ(t1.function, 0);
   EXPECT_DOUBLE_EQ(t1.periodMs, 3.0);
-  EXPECT_EQ(t1.tdrValue, 300 & 0xFF);
-  EXPECT_DOUBLE_EQ(t1.pwmDuty, 100.0);
+  EXPECT_EQ(t1.tdr, 300 & 0xFF);
+  EXPECT_DOUBLE_EQ(t1.dutyPercent, 100.0);
   const lcddrv::TimerSetting& t2 = s().tmr.timers[2];
   EXPECT_EQ(t2.function, 0);
-  EXPECT_EQ(t2.tdrValue, 99999 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(t2.pwmDuty, 0.0);
+  EXPECT_EQ(t2.tdr, 99999 & 0xFFFF);
+  EXPECT_DOUBLE_EQ(t2.dutyPercent, 0.0);
   EXPECT_FALSE(s().tmr.timers[3].use);  // TMR4 is ignored
   EXPECT_FALSE(s().interval.intervalUse);  // the last TINT line wins
   EXPECT_EQ(s().interval.intervalClock, 1);
   EXPECT_DOUBLE_EQ(s().interval.intervalPeriodMs, 4.0);
-  EXPECT_EQ(s().uartParity, 0);
-  EXPECT_EQ(s().uartDataBits, 8);
-  EXPECT_EQ(s().uartStopBits, 1);
-  EXPECT_TRUE(s().uartSynchronous);
+  EXPECT_EQ(s().uart.parity, 0);
+  EXPECT_EQ(s().uart.dataBits, 8);
+  EXPECT_EQ(s().uart.stopBits, 1);
+  EXPECT_TRUE(s().uart.sync);
   EXPECT_EQ(s().wdt.wdtCount, 0);  // 256 cut to eight bits; the group raises it to 1
   EXPECT_TRUE(s().wt.wtUse);       // the lower-case tag
   EXPECT_EQ(s().wt.wtPeriod, 0);
@@ -278,14 +278,14 @@ TEST_P(LcdUartPartTest, Edits) {
   f.Edit({"LCD driver", "Contrast : VLCD"}, "18");
   EXPECT_EQ(s().lcdContrast, 2);
   f.Edit({"UART interface", "Data bit count"}, "12");
-  EXPECT_EQ(s().uartDataBits, 9);
-  const double baud = s().uartBaudRate;
+  EXPECT_EQ(s().uart.dataBits, 9);
+  const double baud = s().uart.baud;
   f.Edit({"UART interface", "Baudrate"}, "nan");
-  EXPECT_DOUBLE_EQ(s().uartBaudRate, baud);
+  EXPECT_DOUBLE_EQ(s().uart.baud, baud);
   f.Edit({"Ext. interrupt", "EINT13", "Detection"}, "edge BOTH");
-  EXPECT_EQ(s().ext.extInts[13].detection, 2);
+  EXPECT_EQ(s().ext.extInt[13].detection, 2);
   Timer(1, "PWM duty (%)", "150");
-  EXPECT_DOUBLE_EQ(s().tmr.timers[1].pwmDuty, 100.0);
+  EXPECT_DOUBLE_EQ(s().tmr.timers[1].dutyPercent, 100.0);
 
   // Typing 0 into a period stores the stand-in; the refresh raises it to the search's bound.
   SetFrameHooks({[] {}, {}, {}});
@@ -301,7 +301,7 @@ TEST_P(LcdUartPartTest, Edits) {
   Timer(2, "input source", "External");
   EXPECT_TRUE(TimerItem(2, "TDR (CDR)")->IsVisible());
   Timer(2, "Function", "PWM");
-  EXPECT_FALSE(s().tmr.timers[2].externalInput);
+  EXPECT_FALSE(s().tmr.timers[2].extInput);
   EXPECT_EQ(TimerItem(2, "input source")->GetValue(), "Clock");
   EXPECT_FALSE(TimerItem(2, "input source")->IsEnabled());
   for (const char* item : {"PWM polarity", "PWM duty (%)", "One Shot/Repeat"})
@@ -332,8 +332,8 @@ TEST(LcdUartPartGroups, NoUartGroupWithoutRxD) {
   // Whole names: EINT1 does not stand for EINT10..13.
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (Lines{"EINT1"}));
   auto& s = static_cast<CDev_Lumbra03&>(f.dev()).settings;
-  s.uartUse = true;
-  s.uartBaudRate = 4800;
+  s.uart.use = true;
+  s.uart.baud = 4800;
   f.Refresh();
   EXPECT_TRUE(sourceSections[SECTION_PERIPHERALS].HasFunction("void UART_init()"));
   EXPECT_NE(f.SavedText().find("UART 1 0 0 0 4807.692308 0 8 1"), std::string::npos);
@@ -381,86 +381,86 @@ TEST_P(LcdUartPartTest, SearchTable) {
          EXPECT_EQ(b.buzPrescaler, 32);
          EXPECT_EQ(b.buzCount, 0);
        }},
-      {"UART 9600 at 1 MHz: double speed", 5, [](auto& b) { b.uartBaudRate = 9600; },
+      {"UART 9600 at 1 MHz: double speed", 5, [](auto& b) { b.uart.baud = 9600; },
        [](const auto& b) {
-         EXPECT_EQ(b.uartDoubleSpeed, 1);
-         EXPECT_EQ(b.uartBaudCount, 12);
+         EXPECT_EQ(b.uart.doubleSpeed, 1);
+         EXPECT_EQ(b.uart.baudValue, 12);
        }},
       {"Timer0 1 ms: 8 x 125 after 4 x 250", 5, [](auto& b) { b.tmr.timers[0].periodMs = 1; },
        [](const auto& b) {
-         EXPECT_EQ(b.tmr.timers[0].prescalerIndex, 2);
-         EXPECT_EQ(b.tmr.timers[0].periodCount, 124);
+         EXPECT_EQ(b.tmr.timers[0].clockSelect, 2);
+         EXPECT_EQ(b.tmr.timers[0].count, 124);
        }},
       {"Timer0 PWM 50 %", 5,
        [](auto& b) {
          b.tmr.timers[0].function = 2;
-         b.tmr.timers[0].pwmDuty = 50;
+         b.tmr.timers[0].dutyPercent = 50;
        },
        [](const auto& b) {
          EXPECT_EQ(b.tmr.timers[0].dutyCount, 127);
-         EXPECT_DOUBLE_EQ(b.tmr.timers[0].pwmDuty, 50.0);
-         EXPECT_EQ(b.tmr.timers[0].periodCount, 255);
+         EXPECT_DOUBLE_EQ(b.tmr.timers[0].dutyPercent, 50.0);
+         EXPECT_EQ(b.tmr.timers[0].count, 255);
        }},
       {"Timer0 PWM 0 %", 5,
        [](auto& b) {
          b.tmr.timers[0].function = 2;
-         b.tmr.timers[0].pwmDuty = 0;
+         b.tmr.timers[0].dutyPercent = 0;
        },
        [](const auto& b) {
          EXPECT_EQ(b.tmr.timers[0].dutyCount, 3);
-         EXPECT_DOUBLE_EQ(b.tmr.timers[0].pwmDuty, 1.5625);
+         EXPECT_DOUBLE_EQ(b.tmr.timers[0].dutyPercent, 1.5625);
        }},
       {"Timer1 1 ms: 4 x 250 after 8 x 125", 5, [](auto& b) { b.tmr.timers[1].periodMs = 1; },
        [](const auto& b) {
-         EXPECT_EQ(b.tmr.timers[1].prescalerIndex, 2);
-         EXPECT_EQ(b.tmr.timers[1].periodCount, 249);
+         EXPECT_EQ(b.tmr.timers[1].clockSelect, 2);
+         EXPECT_EQ(b.tmr.timers[1].count, 249);
        }},
       {"Timer1 PWM 100 counts, 50 %", 5,
        [](auto& b) {
          b.tmr.timers[1].function = 2;
          b.tmr.timers[1].periodMs = 0.1;
-         b.tmr.timers[1].pwmDuty = 50;
+         b.tmr.timers[1].dutyPercent = 50;
        },
        [](const auto& b) {
-         EXPECT_EQ(b.tmr.timers[1].prescalerIndex, 0);
-         EXPECT_EQ(b.tmr.timers[1].periodCount, 49);
+         EXPECT_EQ(b.tmr.timers[1].clockSelect, 0);
+         EXPECT_EQ(b.tmr.timers[1].count, 49);
          EXPECT_EQ(b.tmr.timers[1].dutyCount, 49);
-         EXPECT_DOUBLE_EQ(b.tmr.timers[1].pwmDuty, 50.0);
+         EXPECT_DOUBLE_EQ(b.tmr.timers[1].dutyPercent, 50.0);
        }},
       {"Timer1 PWM 100 counts keeps a typed 80 %", 5,
        [](auto& b) {
          b.tmr.timers[1].function = 2;
          b.tmr.timers[1].periodMs = 0.1;
-         b.tmr.timers[1].pwmDuty = 80;
+         b.tmr.timers[1].dutyPercent = 80;
        },
        [](const auto& b) {
-         EXPECT_EQ(b.tmr.timers[1].periodCount, 19);
+         EXPECT_EQ(b.tmr.timers[1].count, 19);
          EXPECT_EQ(b.tmr.timers[1].dutyCount, 79);
-         EXPECT_DOUBLE_EQ(b.tmr.timers[1].pwmDuty, 80.0);
+         EXPECT_DOUBLE_EQ(b.tmr.timers[1].dutyPercent, 80.0);
        }},
       {"Timer2 10 ms at 8 MHz", 8, [](auto& b) { b.tmr.timers[2].periodMs = 10; },
        [](const auto& b) {
-         EXPECT_EQ(b.tmr.timers[2].prescalerIndex, 5);
-         EXPECT_EQ(b.tmr.timers[2].periodCount, 39999);
+         EXPECT_EQ(b.tmr.timers[2].clockSelect, 5);
+         EXPECT_EQ(b.tmr.timers[2].count, 39999);
        }},
       {"Timer2 counting EC2 takes the TDR", 5,
        [](auto& b) {
-         b.tmr.timers[2].externalInput = true;
-         b.tmr.timers[2].tdrValue = 0x1234;
+         b.tmr.timers[2].extInput = true;
+         b.tmr.timers[2].tdr = 0x1234;
        },
        [](const auto& b) {
-         EXPECT_EQ(b.tmr.timers[2].prescalerIndex, 7);
-         EXPECT_EQ(b.tmr.timers[2].periodCount, 0x1234);
+         EXPECT_EQ(b.tmr.timers[2].clockSelect, 7);
+         EXPECT_EQ(b.tmr.timers[2].count, 0x1234);
        }},
       {"Timer3 counting Timer1 matches, 10 ms", 5,
        [](auto& b) {
          b.tmr.timers[1].periodMs = 1;
-         b.tmr.timers[3].externalInput = true;
+         b.tmr.timers[3].extInput = true;
          b.tmr.timers[3].periodMs = 10;
        },
        [](const auto& b) {
-         EXPECT_EQ(b.tmr.timers[3].prescalerIndex, 7);
-         EXPECT_EQ(b.tmr.timers[3].periodCount, 9);
+         EXPECT_EQ(b.tmr.timers[3].clockSelect, 7);
+         EXPECT_EQ(b.tmr.timers[3].count, 9);
          EXPECT_EQ(Fmt("%.6lf", b.tmr.timers[3].periodMs), "10.000000");
        }},
       {"interval timer, LF_IRC, 1 ms", 5, [](auto& b) { b.interval.intervalPeriodMs = 1; },
@@ -498,10 +498,10 @@ TEST_P(LcdUartPartTest, SearchTable) {
     const lcddrv::BuzzerUartLcdBody first = s();
     d().UpdatePropertyValues(nullptr);
     EXPECT_EQ(s().tmr.timers[1].dutyCount, first.tmr.timers[1].dutyCount);
-    EXPECT_EQ(s().tmr.timers[1].periodCount, first.tmr.timers[1].periodCount);
+    EXPECT_EQ(s().tmr.timers[1].count, first.tmr.timers[1].count);
     EXPECT_EQ(s().buzCount, first.buzCount);
     EXPECT_EQ(s().buzPrescaler, first.buzPrescaler);
-    EXPECT_EQ(s().tmr.timers[3].periodCount, first.tmr.timers[3].periodCount);
+    EXPECT_EQ(s().tmr.timers[3].count, first.tmr.timers[3].count);
   }
 }
 
@@ -622,7 +622,7 @@ TEST_P(LcdUartPartTest, ClockBrownOutAndPortLines) {
 TEST_P(LcdUartPartTest, ConverterInterruptsAndLcd) {
   f.Load();
   s().adc = {true, true, true, 3};
-  s().ext.extInts[10] = {true, true, 2};
+  s().ext.extInt[10] = {true, true, 2};
   f.Refresh();
   EXPECT_EQ(f.Body("void ADC_init()"),
             (Lines{C("initialize A/D convertor"), L("ADCCRL = 0x80;", "setting"),
@@ -637,10 +637,10 @@ TEST_P(LcdUartPartTest, ConverterInterruptsAndLcd) {
   EXPECT_TRUE(HasRoutine("void INT_Ext10() interrupt 1"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : You have to select port as 'EINT10'"));
 
-  s().ext.extInts[10] = {};
-  s().ext.extInts[0] = {true, false, 0};
-  s().ext.extInts[3] = {true, true, 0};
-  s().ext.extInts[9] = {true, true, 1};  // counts as in use, writes nothing
+  s().ext.extInt[10] = {};
+  s().ext.extInt[0] = {true, false, 0};
+  s().ext.extInt[3] = {true, true, 0};
+  s().ext.extInt[9] = {true, true, 1};  // counts as in use, writes nothing
   Select("EINT0");
   Select("EINT3");
   f.Refresh();
@@ -684,8 +684,8 @@ TEST_P(LcdUartPartTest, TimerCode) {
   EXPECT_TRUE(Has("void Timer0_init()", L("IE2 |= 0x01;", "Enable Timer0 overflow interrupt")));
   EXPECT_TRUE(HasRoutine("void INT_Timer0_overflow() interrupt 12"));
   EXPECT_TRUE(HasRoutine("void INT_Timer0() interrupt 13"));
-  t[0].externalInput = true;
-  t[0].tdrValue = 0x42;
+  t[0].extInput = true;
+  t[0].tdr = 0x42;
   Select("EC0");
   f.Refresh();
   EXPECT_TRUE(Has("void Timer0_init()", L("T0CR = 0x0F;", "timer setting")));
@@ -704,7 +704,7 @@ TEST_P(LcdUartPartTest, TimerCode) {
                    L("T1CR = 0x8A;", "timer setting"), L("T1CR |= 0x01;", "clear counter"),
                    L("IE2 |= 0x04;", "Enable Timer1 interrupt")}));
   t[1].function = 2;
-  t[1].pwmHighFirst = true;
+  t[1].polarityHigh = true;
   f.Refresh();
   EXPECT_EQ(f.Body("void Timer1_init()"),
             (Lines{C("initialize Timer1"), C("8bit PWM, period = 1.000000mS ( 1000.000000Hz )"),
@@ -718,7 +718,7 @@ TEST_P(LcdUartPartTest, TimerCode) {
 
   t[2].use = true;
   t[2].function = 2;
-  t[2].pwmHighFirst = false;
+  t[2].polarityHigh = false;
   f.Refresh();
   EXPECT_EQ(f.Body("void Timer2_init()"),
             (Lines{C("initialize Timer2"), C("16bit PWM, period = 1.000000mS ( 1000.000000Hz )"),
@@ -726,11 +726,11 @@ TEST_P(LcdUartPartTest, TimerCode) {
                    L("T2CRL = 0xC4;", "PWM setting Low"), L("T2BDRH = 0x01;", "duty High"),
                    L("T2BDRL = 0xF3;", "duty Low"), L("T2ADRH = 0x03;", "period count High"),
                    L("T2ADRL = 0xE7;", "period count Low"), L("T2CRH |= 0x80;", "enable counter 2")}));
-  t[2].pwmHighFirst = true;
+  t[2].polarityHigh = true;
   f.Refresh();
   EXPECT_TRUE(Has("void Timer2_init()", L("T2CRL = 0xC0;", "PWM setting Low")));
   t[2].function = 1;
-  t[2].externalInput = true;
+  t[2].extInput = true;
   f.Refresh();
   EXPECT_TRUE(Has("void Timer2_init()", L("//T2CRL |= 0x02;", "select EC2 rising edge")));
   EXPECT_TRUE(HasWarning("Capture2 : You have to enable Ext.interrupt 12"));
@@ -738,7 +738,7 @@ TEST_P(LcdUartPartTest, TimerCode) {
 
   t[1].function = 0;
   t[3].use = true;
-  t[3].externalInput = true;
+  t[3].extInput = true;
   t[3].periodMs = 10;
   f.Refresh();
   EXPECT_TRUE(Has("void Timer3_init()", C("16bit timer, period = 10.000000mS use Timer1 match")));
@@ -762,11 +762,11 @@ TEST_P(LcdUartPartTest, TimerCode) {
 
 TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
   f.Load();
-  s().uartUse = true;
-  s().uartRxInterrupt = true;
-  s().uartParity = 2;
-  s().uartDataBits = 7;
-  s().uartStopBits = 2;
+  s().uart.use = true;
+  s().uart.rxInterrupt = true;
+  s().uart.parity = 2;
+  s().uart.dataBits = 7;
+  s().uart.stopBits = 2;
   Select("RxD");
   Select("TxD");
   f.Refresh();
@@ -779,8 +779,8 @@ TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
   EXPECT_EQ(f.Body("unsigned char UART_read()"),
             (Lines{S("unsigned char dat;"), S(""), L("while(!(UARTST & 0x20));", "wait"), L("dat = UARTDR;", "read"),
                    S("return\tdat;")}));
-  s().uartBaudRate = 600;  // normal speed is nearer here
-  s().uartDataBits = 9;
+  s().uart.baud = 600;  // normal speed is nearer here
+  s().uart.dataBits = 9;
   f.Refresh();
   EXPECT_TRUE(Has("void UART_init()", L("UARTCR2 |= 0xAC;", "interrupt, speed")));
   EXPECT_TRUE(Has("void UART_init()", L("//UARTCR3 |= 0x01;", "enable line when you want to set Rx 9th bit")));

@@ -118,10 +118,10 @@ TEST_F(Lumbra04Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d().lcdBackLight1, 2);
   EXPECT_TRUE(d().tmr.timers[1].interrupt);  // the later TMR1 line
   EXPECT_EQ(d().tmr.timers[1].function, 0);
-  EXPECT_EQ(d().tmr.timers[1].tdrValue, 7);
+  EXPECT_EQ(d().tmr.timers[1].tdr, 7);
   EXPECT_FALSE(d().tmr.timers[3].use);  // TMR7 is ignored
   EXPECT_EQ(d().tmr.timers[2].function, 0);
-  EXPECT_EQ(d().tmr.timers[2].tdrValue, 70000 & 0xFFFF);
+  EXPECT_EQ(d().tmr.timers[2].tdr, 70000 & 0xFFFF);
   EXPECT_TRUE(d().wt.wtUse);  // two letters, any case
   EXPECT_EQ(d().wt.wtClockSource, 0);
   EXPECT_EQ(d().wt.wtPeriod, 2);
@@ -194,7 +194,7 @@ TEST_F(Lumbra04Test, Edits) {
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "0.1");
   EXPECT_DOUBLE_EQ(d().clock.extClockFreq, 400000.0059604645);
   Timer(1, "PWM duty (%)", "150");
-  EXPECT_DOUBLE_EQ(d().tmr.timers[1].pwmDuty, 100.0);
+  EXPECT_DOUBLE_EQ(d().tmr.timers[1].dutyPercent, 100.0);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
   EXPECT_EQ(d().wdt.wdtCount, 1);
   EXPECT_EQ(f.Item({"Watch-dog timer", "WDTR (8bit Hex)"})->GetValue(), "0x01");
@@ -213,7 +213,7 @@ TEST_F(Lumbra04Test, Edits) {
   f.Edit({"BOD control", "L.V. indicator"}, "2.68V");
   EXPECT_EQ(d().bod.lviLevel, 3);
   f.Edit({"Ext. interrupt", "EINT12", "Use or not"}, "Use");
-  EXPECT_TRUE(d().ext.extInts[12].use);
+  EXPECT_TRUE(d().ext.extInt[12].use);
 
   SetFrameHooks({[] {}, {}, {}});
   CGridProperty* period = TimerItem(0, "Period (ms)");
@@ -226,7 +226,7 @@ TEST_F(Lumbra04Test, Edits) {
 
   Timer(2, "input source", "External");
   Timer(2, "Function", "PWM");
-  EXPECT_FALSE(d().tmr.timers[2].externalInput);
+  EXPECT_FALSE(d().tmr.timers[2].extInput);
   EXPECT_EQ(TimerItem(2, "input source")->GetValue(), "Clock");
   EXPECT_FALSE(TimerItem(2, "input source")->IsEnabled());
   Timer(2, "Function", "Timer");
@@ -250,62 +250,62 @@ TEST_F(Lumbra04Test, SearchTable) {
   const Case cases[] = {
       {"Timer0 1 ms: 8 x 125 after 4 x 250", 5, [](Body& b) { b.tmr.timers[0].periodMs = 1; },
        [](const Body& b) {
-         EXPECT_EQ(b.tmr.timers[0].prescalerIndex, 2);
-         EXPECT_EQ(b.tmr.timers[0].periodCount, 124);
+         EXPECT_EQ(b.tmr.timers[0].clockSelect, 2);
+         EXPECT_EQ(b.tmr.timers[0].count, 124);
        }},
       {"Timer0 stays a timer whatever the file says", 5,
        [](Body& b) {
          b.tmr.timers[0].function = 2;
          b.tmr.timers[0].periodMs = 1;
        },
-       [](const Body& b) { EXPECT_EQ(b.tmr.timers[0].periodCount, 124); }},
+       [](const Body& b) { EXPECT_EQ(b.tmr.timers[0].count, 124); }},
       {"Timer1 1 ms: 4 x 250 after 8 x 125", 5, [](Body& b) { b.tmr.timers[1].periodMs = 1; },
        [](const Body& b) {
-         EXPECT_EQ(b.tmr.timers[1].prescalerIndex, 2);
-         EXPECT_EQ(b.tmr.timers[1].periodCount, 249);
+         EXPECT_EQ(b.tmr.timers[1].clockSelect, 2);
+         EXPECT_EQ(b.tmr.timers[1].count, 249);
        }},
       {"Timer1 PWM 1 ms 50 %", 5,
        [](Body& b) {
          b.tmr.timers[1].function = 2;
          b.tmr.timers[1].periodMs = 1;
-         b.tmr.timers[1].pwmDuty = 50;
+         b.tmr.timers[1].dutyPercent = 50;
        },
        [](const Body& b) {
-         EXPECT_EQ(b.tmr.timers[1].prescalerIndex, 1);
-         EXPECT_EQ(b.tmr.timers[1].periodCount, 249);
+         EXPECT_EQ(b.tmr.timers[1].clockSelect, 1);
+         EXPECT_EQ(b.tmr.timers[1].count, 249);
          EXPECT_EQ(b.tmr.timers[1].dutyCount, 249);
-         EXPECT_DOUBLE_EQ(b.tmr.timers[1].pwmDuty, 50.0);
+         EXPECT_DOUBLE_EQ(b.tmr.timers[1].dutyPercent, 50.0);
        }},
       {"Timer1 PWM 0.1 ms 20 %", 5,
        [](Body& b) {
          b.tmr.timers[1].function = 2;
          b.tmr.timers[1].periodMs = 0.1;
-         b.tmr.timers[1].pwmDuty = 20;
+         b.tmr.timers[1].dutyPercent = 20;
        },
        [](const Body& b) {
-         EXPECT_EQ(b.tmr.timers[1].prescalerIndex, 0);
-         EXPECT_EQ(b.tmr.timers[1].periodCount, 79);
+         EXPECT_EQ(b.tmr.timers[1].clockSelect, 0);
+         EXPECT_EQ(b.tmr.timers[1].count, 79);
          EXPECT_EQ(b.tmr.timers[1].dutyCount, 19);
        }},
       {"Timer2 10 ms at 8 MHz", 8, [](Body& b) { b.tmr.timers[2].periodMs = 10; },
        [](const Body& b) {
-         EXPECT_EQ(b.tmr.timers[2].prescalerIndex, 5);
-         EXPECT_EQ(b.tmr.timers[2].periodCount, 39999);
+         EXPECT_EQ(b.tmr.timers[2].clockSelect, 5);
+         EXPECT_EQ(b.tmr.timers[2].count, 39999);
        }},
       {"Timer2 PWM duty below the first count", 5,
        [](Body& b) {
          b.tmr.timers[2].function = 2;
-         b.tmr.timers[2].pwmDuty = 0;
+         b.tmr.timers[2].dutyPercent = 0;
        },
        [](const Body& b) { EXPECT_EQ(b.tmr.timers[2].dutyCount, 3); }},
       {"Timer3 counting Timer1 matches, 100 ms", 5,
        [](Body& b) {
          b.tmr.timers[1].periodMs = 1;
-         b.tmr.timers[3].externalInput = true;
+         b.tmr.timers[3].extInput = true;
          b.tmr.timers[3].periodMs = 100;
        },
        [](const Body& b) {
-         EXPECT_EQ(b.tmr.timers[3].periodCount, 99);
+         EXPECT_EQ(b.tmr.timers[3].count, 99);
          EXPECT_EQ(Fmt("%.6lf", b.tmr.timers[3].periodMs), "100.000000");
        }},
       {"BIT 0 ms", 5, [](Body& b) { b.bit.bitPeriodMs = 0; },
@@ -348,9 +348,9 @@ TEST_F(Lumbra04Test, SearchTable) {
     const lcddrv::TimerBlock first = d().tmr;
     d().UpdatePropertyValues(nullptr);
     for (int n = 0; n < 4; ++n) {
-      EXPECT_EQ(d().tmr.timers[n].periodCount, first.timers[n].periodCount) << n;
+      EXPECT_EQ(d().tmr.timers[n].count, first.timers[n].count) << n;
       EXPECT_EQ(d().tmr.timers[n].dutyCount, first.timers[n].dutyCount) << n;
-      EXPECT_EQ(d().tmr.timers[n].prescalerIndex, first.timers[n].prescalerIndex) << n;
+      EXPECT_EQ(d().tmr.timers[n].clockSelect, first.timers[n].clockSelect) << n;
     }
   }
 }
@@ -425,9 +425,9 @@ TEST_F(Lumbra04Test, PortsClockAndSystemBlocks) {
   }
   Unselect();
 
-  d().ext.extInts[3] = {true, true, 1};
-  d().ext.extInts[13] = {true, false, 2};
-  d().ext.extInts[10] = {true, true, 2};  // counts as in use, writes nothing
+  d().ext.extInt[3] = {true, true, 1};
+  d().ext.extInt[13] = {true, false, 2};
+  d().ext.extInt[10] = {true, true, 2};  // counts as in use, writes nothing
   f.Refresh();
   EXPECT_EQ(f.Body("void ExINT_init()"),
             (Lines{C("initialize external interrupt"), L("EIPOL1L = 0x80;", "set polarity : Ext.INT.3~0"),
@@ -493,8 +493,8 @@ TEST_F(Lumbra04Test, TimersAndWatchTimers) {
                    L("T1CR = 0x8A;", "timer setting"), L("T1CR |= 0x01;", "clear counter")}));
 
   t[2].use = true;
-  t[2].externalInput = true;
-  t[2].tdrValue = 0x1234;
+  t[2].extInput = true;
+  t[2].tdr = 0x1234;
   f.Refresh();
   EXPECT_EQ(f.Body("void Timer2_init()"),
             (Lines{C("initialize Timer2"), C("16bit timer, use external input EC2"),
@@ -506,12 +506,12 @@ TEST_F(Lumbra04Test, TimersAndWatchTimers) {
   EXPECT_TRUE(Has("void Timer2_init()", L("//T2CRH |= 0x08;", "if input is Vo2, not EINT12")));
   EXPECT_FALSE(HasWarning("Capture2 : You have to enable Ext.interrupt 12"));
   t[2].function = 2;
-  t[2].pwmHighFirst = false;
+  t[2].polarityHigh = false;
   f.Refresh();
   EXPECT_TRUE(Has("void Timer2_init()", L("T2CRL = 0xC4;", "PWM setting Low")));
 
   t[3].use = true;
-  t[3].externalInput = true;
+  t[3].extInput = true;
   t[3].periodMs = 100;
   f.Refresh();
   EXPECT_TRUE(Has("void Timer3_init()", C("16bit timer, period = 100.000000mS use Timer1 match")));

@@ -1,0 +1,32 @@
+#include "devices/common/CarrierTimer1.h"
+
+#include "framework/Device.h"
+#include "framework/Source.h"
+#include "platform/Text.h"
+
+namespace common {
+
+void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, const CarrierTimer1Part& part) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer1_init()");
+  OpenInitFunction(h, "initialize Timer1");
+  int c = ((t.clockSelect & 3) * 4) | part.control;
+  if (t.function == 0) {
+    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
+    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+  } else if (t.function == 2) {
+    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
+    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
+    c |= part.pwmBit;
+    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0));
+    if (repeat) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
+    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
+  }
+  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", c));
+  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (t.interrupt) EmitIrqEnable(dev, h, part.irq, "Enable Timer1 interrupt");
+}
+
+}  // namespace common

@@ -1,0 +1,23 @@
+// "void Timer1_init()" of the 8-bit Timer1 (a TimerChannel) whose PWM runs in two parts (T1DRL
+// then T1DRH) under the carrier control CARCR: a timer or a PWM, then the counter clear and the
+// interrupt. The part gives the few bits it sets otherwise.
+#pragma once
+
+#include "devices/common/TimerChannels.h"
+#include "framework/DeviceKit.h"
+
+class CDev_Parent;
+
+namespace common {
+
+struct CarrierTimer1Part {
+  // T1CR without the clock bits (0xA2 where the remote output is selected) and its PWM bit.
+  int control = 0x82;
+  int pwmBit = 0x10;
+  IrqEnable irq = {"IE2", 0x04, 14};
+};
+
+// `repeat`: CARCR's PWM repeat mode.
+void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, const CarrierTimer1Part& part = {});
+
+}  // namespace common
