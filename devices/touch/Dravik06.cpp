@@ -39,7 +39,7 @@ void CDev_Dravik06::InitDefaults() {
   adc = adcStruct{};
   adc.sampling = kDefaultSampling;
   bit = bitStruct{};
-  for (auto& b : buzzers) b = common::BuzzerFitBlock{};
+  for (auto& b : buzzers) b = common::BuzzerBlock{};
   frcUse = frcInterrupt = false;
   i2c = i2cStruct{};
   for (auto& t : timers) t = timerStruct{};
@@ -330,7 +330,7 @@ void CDev_Dravik06::BestFitTimer(int n, double fx) {
 void CDev_Dravik06::BestFitBaud(double fx) { dravik::FitUART(uart, fx); }
 
 void CDev_Dravik06::BestFitBuzzer(double fx, int n) {
-  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx);
+  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx, common::kBuzzerLeadingOnePass);
 }
 
 // ---- Vectors and code generation ----------------------------------------------------------

@@ -65,7 +65,7 @@ class CDev_Dravik06 : public CDev_Parent {
   int clockDivider = 1;  // 1/1, 1/2, 1/4, 1/8 of either source
   adcStruct adc;
   bitStruct bit;
-  common::BuzzerFitBlock buzzers[2];
+  common::BuzzerBlock buzzers[2];
   bool frcUse = false;
   bool frcInterrupt = false;
   i2cStruct i2c;
