@@ -20,8 +20,8 @@ void BM_RefreshMorvel01(benchmark::State& state) {
     d.timers[n].periodMs = 0.37 + 11.1 * n;
   }
   for (auto& b : d.buzzers) {
-    b.use = true;
-    b.frequencyHz = 3790.0;
+    b.buzUse = true;
+    b.buzFrequencyHz = 3790.0;
   }
   for (auto& u : d.uarts) u.use = true;
   for (auto& e : d.extInts) e.use = true;

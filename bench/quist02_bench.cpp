@@ -16,7 +16,7 @@ void BM_RefreshQuist02(benchmark::State& state) {
   d.timer[0].periodMs = d.timer[2].periodMs = d.timer[4].periodMs = 777.7;
   d.timer[1].function = 2;
   d.uart[0].use = d.uart[1].use = true;
-  d.buzzer.use = d.i2c.use = d.i2c.master = true;
+  d.buzzer.buzUse = d.i2c.use = d.i2c.master = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

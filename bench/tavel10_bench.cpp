@@ -38,7 +38,7 @@ void BM_RefreshTavel10(benchmark::State& state) {
   }
   d->timers[3].function = 2;
   d->i2cs[0].use = d->spis[1].use = d->spis[2].use = d->uarts[2].use = true;
-  d->buzzer.use = d->bitUse = d->adcUse = d->wdtUse = d->wtUse = true;
+  d->buzzer.buzUse = d->bitUse = d->adcUse = d->wdtUse = d->wtUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

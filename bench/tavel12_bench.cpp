@@ -22,7 +22,7 @@ void BM_RefreshTavel12(benchmark::State& state) {
   d.timers[2].function = 2;
   d.timers[3].extInput = true;
   d.timers[3].periodMs = 777.0;
-  d.uartUse = d.sio.sioUse = d.buzzer.use = d.bitUse = true;
+  d.uartUse = d.sio.sioUse = d.buzzer.buzUse = d.bitUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

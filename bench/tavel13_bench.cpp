@@ -33,7 +33,7 @@ void BM_RefreshTavel13(benchmark::State& state) {
   dev->uarts[2].use = true;
   dev->i2cs[0].use = true;
   dev->spis[1].use = true;
-  dev->bitUse = dev->buzzer.use = dev->adcUse = true;
+  dev->bitUse = dev->buzzer.buzUse = dev->adcUse = true;
   f.Load();
   for (auto _ : state) {
     f.Refresh();

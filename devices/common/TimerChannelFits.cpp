@@ -1,5 +1,6 @@
 #include "devices/common/TimerChannelFits.h"
 
+#include "devices/common/EightBitTimer0.h"
 #include "framework/DeviceKit.h"
 
 namespace common {
@@ -22,18 +23,22 @@ void TakeClockFit(TimerChannel& t, const ClockFit& r, int codeOffset) {
 }
 
 void FitEightBitChannel(TimerChannel& t, double fx, int tdrMask) {
-  if (t.function == kPwm) {
-    const Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
-    t.clockSelect = r.index;
-    t.count = 255;
-    t.periodMs = r.periodMs;
-    t.dutyCount = r.duty.dutyCount;
-    t.dutyPercent = r.duty.dutyPercent;
-  } else if (t.extInput) {
-    TakeExternalCount(t, tdrMask);
-  } else {
-    TakeClockFit(t, FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256));
-  }
+  // The Timer0 search under the channel's field names; the external count is the TDR's masked bits.
+  struct Timer0Fields {
+    int function;
+    double periodMs;
+    double pwmDutyPercent;
+    int tdr;
+    int prescalerIndex;
+    int periodCount;
+    int dutyCount;
+  } v{t.function, t.periodMs, t.dutyPercent, t.tdr & tdrMask, t.clockSelect, t.count, t.dutyCount};
+  FitEightBitTimer0(v, t.extInput, fx);
+  t.clockSelect = v.prescalerIndex;
+  t.count = v.periodCount;
+  t.periodMs = v.periodMs;
+  t.dutyCount = v.dutyCount;
+  t.dutyPercent = v.pwmDutyPercent;
 }
 
 void FitTimer1Channel(TimerChannel& t, double fx) {

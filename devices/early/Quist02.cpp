@@ -85,7 +85,7 @@ void CDev_Quist02::InitDefaults() {
   adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
-  buzzer = common::BuzzerFitBlock{};
+  buzzer = common::BuzzerBlock{};
   for (auto& e : extInt) e = extIntSetting{};
   i2c = early::TwoAddressI2c{};
   spi = common::PinEnableSpi{};
@@ -212,7 +212,7 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
   common::StoreAnalogComparatorEdit(acomp, prop);
   common::StoreAdcm2ConverterEdit(adc, prop);
   early::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
-  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
   // Channel 0 of the USART shares its pins with the SPI: switching one on switches the other off.
@@ -277,7 +277,7 @@ bool CDev_Quist02::UpdatePropertyValues(CPropertyGrid* grid) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Quist02::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
+void CDev_Quist02::BestFitBuzzer(double fx) { buzzer.BestFit(fx, common::kBuzzerLeadingOnePass); }
 
 void CDev_Quist02::BestFitScl(double fx) {
   early::BestFitTwoAddressI2c(i2c, fx);

@@ -6,10 +6,10 @@
 
 #include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/WatchCountTimer.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
@@ -50,7 +50,7 @@ class CDev_Quist02 : public CDev_Parent {
   bool bitInterrupt = false;
   int bitPeriodSelect = 5;
 
-  common::BuzzerFitBlock buzzer;
+  common::BuzzerBlock buzzer;
 
   extIntSetting extInt[8];
 

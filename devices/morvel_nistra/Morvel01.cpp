@@ -49,7 +49,7 @@ void CDev_Morvel01::InitDefaults() {
   adcSampling = 2;
   bitUse = bitInterrupt = false;
   bitPeriod = 5;
-  for (auto& b : buzzers) b = common::BuzzerFitBlock{};
+  for (auto& b : buzzers) b = common::BuzzerBlock{};
   for (auto& e : extInts) e = morvel::ExtIntSetting{};
   frcUse = frcInterrupt = false;
   i2c = common::I2cSettings{};
@@ -380,7 +380,7 @@ bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
 // ---- Searches -----------------------------------------------------------------------------
 
 void CDev_Morvel01::BestFitBuzzer(double fx, int n) {
-  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx);
+  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx, common::kBuzzerLeadingOnePass);
 }
 
 void CDev_Morvel01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }

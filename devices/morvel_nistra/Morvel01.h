@@ -68,7 +68,7 @@ class CDev_Morvel01 : public CDev_Parent {
   bool bitInterrupt = false;
   int bitPeriod = 5;
 
-  common::BuzzerFitBlock buzzers[2];
+  common::BuzzerBlock buzzers[2];
   morvel::ExtIntSetting extInts[8];
 
   bool frcUse = false;

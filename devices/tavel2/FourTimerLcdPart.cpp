@@ -120,7 +120,7 @@ void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, 
 
 void CDev_FourTimerLcdPart::ShowSharedValues(CPropertyGrid* grid) {
   RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
   if (CGridProperty* g = grid->FindProperty("SIO interface")) sio.Show(g);
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     // The baud rate follows the "Operation" item where the UART has one.

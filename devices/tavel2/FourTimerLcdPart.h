@@ -4,8 +4,8 @@
 // interrupts, LCD options and 16-bit timers, and names its few differences in its description.
 #pragma once
 
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "framework/Device.h"
 
@@ -66,7 +66,7 @@ class CDev_FourTimerLcdPart : public CDev_Parent {
   bool bitInterrupt = false;
   double bitPeriodMs = 0.0;
   int bitMultiplierIndex = 1;
-  common::BuzzerFitBlock buzzer;
+  common::BuzzerBlock buzzer;
   bool lcdDisplay = false;
   bool lcdBias2R = false;
   int lcdDutyBias = 0;

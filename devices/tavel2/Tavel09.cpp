@@ -342,7 +342,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(G, "Basic interval timer")) {
     common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
-    common::StoreBuzzerItem(prop, buzzer.use, buzzer.frequencyHz, common::TypedNumber::Whole);
+    common::StoreBuzzerItem(prop, buzzer.buzUse, buzzer.buzFrequencyHz, common::TypedNumber::Whole);
   } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
     int n = 0;
     if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) {
@@ -436,7 +436,7 @@ void CDev_Tavel09::ComputeValues() {
   NormaliseSettings();
   double fx = GetSystemClock();
   common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
-  buzzer.BestFit(fx);
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
   lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   // Timer2 counting Timer1 matches reads Timer1's achieved period, so Timer1 goes first.

@@ -538,7 +538,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(G, "Basic interval timer")) {
     common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
-    common::StoreBuzzerItem(prop, buzzer.use, buzzer.frequencyHz, common::TypedNumber::Whole);
+    common::StoreBuzzerItem(prop, buzzer.buzUse, buzzer.buzFrequencyHz, common::TypedNumber::Whole);
   } else if (int e = ExtIntChannel(G); e >= 0) {
     common::StoreEdgeExtIntItem(extInts[e], prop);
   } else if (StartsWithNoCase(G, "I2C")) {
@@ -655,7 +655,7 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
   RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor"))
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount, true);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
     ShowItem(g, 3, lcdBias == 2);
@@ -724,7 +724,7 @@ void CDev_Tavel10::BestFitFll() {
 }
 
 void CDev_Tavel10::BestFitBuzzer(double fx) {
-  buzzer.BestFit(fx);
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
 }
 
 void CDev_Tavel10::UpdateLCDValues(double fx) {

@@ -4,7 +4,6 @@
 // Timer0/1 (8 bit), Timer2..5 (16 bit), watch-dog timer and watch timer.
 #pragma once
 
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -109,7 +108,7 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   int adcRefTop = 0;
   int adcRefBottom = 0;
   int adcInputSources = 0;
-  common::BuzzerFitBlock buzzer;
+  common::BuzzerBlock buzzer;
   Tavel10ExtIntSettings extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
   bool lcdPtrBias = false;
   Tavel10SpiSettings spis[3];

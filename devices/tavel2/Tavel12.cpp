@@ -295,7 +295,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Leading);
   }
   if (EqualsNoCase(group, "Buzzer")) {
-    buzzer.Store(prop);
+    buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   }
   if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
     int n = 99;
@@ -393,7 +393,7 @@ void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
 void CDev_Tavel12::ComputeSettings() {
   const double fx = GetSystemClock();
   common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
-  buzzer.BestFit(fx);
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
   lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   for (int n = 0; n < 4; ++n) {

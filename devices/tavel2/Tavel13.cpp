@@ -418,7 +418,7 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("L.V. reset")) bodResetLevel = index;
     else if (is("L.V. indicator")) bodIndicatorLevel = index;
   } else if (EqualsNoCase(group, "Buzzer")) {
-    buzzer.Store(prop);
+    buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   } else if (StartsWithNoCase(group, "EINT") && ChannelDigit(group, 4, 10) >= 0) {
     int n = -1;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
@@ -604,7 +604,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
       common::ShowUartChannels(g, uarts, 2);
     }
   }
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.frequencyHz, wtCount);
+  common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
 }
 
 // ======================================================================================
@@ -612,7 +612,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
 // ======================================================================================
 
 void CDev_Tavel13::BestFitBuzzer(double f) {
-  buzzer.BestFit(f);
+  buzzer.BestFit(f, common::kBuzzerLeadingOnePass);
 }
 
 void CDev_Tavel13::UpdateLCDValues(double f) {

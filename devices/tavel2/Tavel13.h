@@ -5,7 +5,6 @@
 
 #include <span>
 
-#include "devices/common/BuzzerFitBlock.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -76,7 +75,7 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   bool bodInterrupt = false;
   int bodResetLevel = 1;
   int bodIndicatorLevel = 0;
-  common::BuzzerFitBlock buzzer;
+  common::BuzzerBlock buzzer;
   Tavel13ExtIntSettings extInts[16];
   // LCD driver
   bool lcdBias2R = false;

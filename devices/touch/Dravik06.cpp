@@ -40,7 +40,7 @@ dravik::Blocks CDev_Dravik06::Parts() {
 
 void CDev_Dravik06::InitDefaults() {
   CDravikDevice::InitDefaults();
-  for (auto& b : buzzers) b = common::BuzzerFitBlock{};
+  for (auto& b : buzzers) b = common::BuzzerBlock{};
   frcUse = frcInterrupt = false;
 }
 
@@ -94,7 +94,7 @@ void CDev_Dravik06::FitOwn(double fx) {
 }
 
 void CDev_Dravik06::BestFitBuzzer(double fx, int n) {
-  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx);
+  if (n >= 0 && n <= 1) buzzers[n].BestFit(fx, common::kBuzzerLeadingOnePass);
 }
 
 void CDev_Dravik06::EmitOwnInit(dravik::Slot slot) {

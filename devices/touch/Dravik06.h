@@ -27,7 +27,7 @@ class CDev_Dravik06 : public CDravikDevice {
   int clockDivider = 1;  // 1/1, 1/2, 1/4, 1/8 of either source
   dravik::AdcSettings adc;
   dravik::BitSettings bit;
-  common::BuzzerFitBlock buzzers[2];
+  common::BuzzerBlock buzzers[2];
   bool frcUse = false;
   bool frcInterrupt = false;
   common::I2cSettings i2c;

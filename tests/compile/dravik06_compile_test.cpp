@@ -40,7 +40,7 @@ TEST(Dravik06Compile, DefaultsAndTestedConfigurations) {
   d.clockDivider = 3;
   d.adc.rightAlign = false;
   d.adc.trigger = 0;
-  d.buzzers[0].use = false;
+  d.buzzers[0].buzUse = false;
   d.i2c.i2cMaster = d.i2c.i2cInterrupt = false;
   d.timers[0].mode = 2;
   d.uart.sync = true;

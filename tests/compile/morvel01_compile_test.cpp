@@ -30,8 +30,8 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   d.adcTrigger = 5;
   d.bitUse = d.bitInterrupt = true;
   for (auto& b : d.buzzers) {
-    b.use = true;
-    b.frequencyHz = 2000.0;
+    b.buzUse = true;
+    b.buzFrequencyHz = 2000.0;
   }
   for (int n = 0; n < 8; ++n) d.extInts[n] = {true, true, n % 6};
   d.frcUse = d.frcInterrupt = true;
@@ -64,7 +64,7 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   d.uarts[0].synchronous = true;
   d.adcRightAlign = false;
   d.uarts[0].use = false;
-  d.buzzers[0].use = false;
+  d.buzzers[0].buzUse = false;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Morvel01.h");
 }

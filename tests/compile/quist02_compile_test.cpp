@@ -20,8 +20,8 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
   d.adc.use = d.adc.interrupt = true;
   d.adc.trigger = 3;
   d.bitUse = d.bitInterrupt = true;
-  d.buzzer.use = true;
-  d.buzzer.frequencyHz = 2000;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 2000;
   for (auto& e : d.extInt) e = {true, true, 4};
   d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
   d.spi = {true, true, true, true, 1, 4, true, true, true, true};

@@ -17,7 +17,7 @@ TEST(Tavel12Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Tavel12&>(f.dev());
   d.adcUse = d.adcInterrupt = true;
   d.bitUse = d.bitInterrupt = true;
-  d.buzzer.use = true;
+  d.buzzer.buzUse = true;
   for (auto& e : d.extInts) e = {true, true, 1};
   d.lcdDisplay = true;
   d.sio.sioUse = d.sio.sioInterrupt = true;

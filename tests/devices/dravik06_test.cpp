@@ -125,9 +125,9 @@ TEST_F(Dravik06Test, RecordsWithTheirRules) {
   EXPECT_DOUBLE_EQ(d().timers[1].periodMs, 9.0);
   EXPECT_FALSE(d().timers[0].use);  // index 7 is skipped
   EXPECT_EQ(d().timers[2].mode, 0);  // no such mode
-  EXPECT_FALSE(d().buzzers[0].use);
-  EXPECT_TRUE(d().buzzers[1].use);
-  EXPECT_DOUBLE_EQ(d().buzzers[1].frequencyHz, 2500.0);
+  EXPECT_FALSE(d().buzzers[0].buzUse);
+  EXPECT_TRUE(d().buzzers[1].buzUse);
+  EXPECT_DOUBLE_EQ(d().buzzers[1].buzFrequencyHz, 2500.0);
   EXPECT_TRUE(d().adc.rightAlign);
   EXPECT_EQ(d().adc.trigger, 0);
   EXPECT_EQ(d().adc.sampling, 2);
@@ -233,9 +233,9 @@ TEST_F(Dravik06Test, EditsStoreWhatTheRulesSay) {
        [](CDev_Dravik06& d) { return d.timers[2].periodMs; }, 16777.216},
       {{"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, "abc",
        [](CDev_Dravik06& d) { return d.timers[2].periodMs; }, 16777.216},
-      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "2000", [](CDev_Dravik06& d) { return d.buzzers[0].frequencyHz; },
+      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "2000", [](CDev_Dravik06& d) { return d.buzzers[0].buzFrequencyHz; },
        8e6 / (2 * 32 * 63)},
-      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "x", [](CDev_Dravik06& d) { return d.buzzers[0].frequencyHz; },
+      {{"Buzzer", "BUZ0", "Frequency (Hz)"}, "x", [](CDev_Dravik06& d) { return d.buzzers[0].buzFrequencyHz; },
        8e6 / (2 * 32 * 63)},
   };
   for (const Row& r : rows) {
@@ -336,11 +336,11 @@ TEST_F(Dravik06Test, SearchResultsAtEightMegahertz) {
   for (const Buz& r : {Buz{2000, 32, 62, "1984.126984"}, Buz{0, 256, 255, "61.035156"},
                        Buz{4000, 32, 30, "4032.258065"}, Buz{1e9, 32, 0, "125000.000000"}}) {
     for (int n = 0; n < 2; ++n) {
-      d().buzzers[n].frequencyHz = r.in;
+      d().buzzers[n].buzFrequencyHz = r.in;
       d().BestFitBuzzer(fx, n);
-      EXPECT_EQ(d().buzzers[n].prescaler, r.divider) << r.in;
-      EXPECT_EQ(d().buzzers[n].count, r.count) << r.in;
-      EXPECT_EQ(Fmt("%.6lf", d().buzzers[n].frequencyHz), r.shown);
+      EXPECT_EQ(d().buzzers[n].buzPrescaler, r.divider) << r.in;
+      EXPECT_EQ(d().buzzers[n].buzCount, r.count) << r.in;
+      EXPECT_EQ(Fmt("%.6lf", d().buzzers[n].buzFrequencyHz), r.shown);
     }
   }
 }
@@ -479,8 +479,8 @@ TEST_F(Dravik06Test, AdcBuzzerAndFreeRunCounter) {
   EXPECT_EQ(f.Text(SECTION_INTERRUPTS).find("INT_EEPROM"), std::string::npos);
 
   d().adc.rightAlign = false;
-  d().buzzers[0].use = false;
-  d().buzzers[1].frequencyHz = 0;  // the lowest: divider 256 → BUZCR 0x06
+  d().buzzers[0].buzUse = false;
+  d().buzzers[1].buzFrequencyHz = 0;  // the lowest: divider 256 → BUZCR 0x06
   f.Refresh();
   EXPECT_TRUE(Contains(f.Body("void ADC_init()"), L("ADCM2 = 0xC2;", "trigger source, alignment, frequency")));
   const Lines read = f.Body("unsigned int ADC_read()");
@@ -612,7 +612,7 @@ TEST_F(Dravik06Test, WatchdogLines) {
 
 TEST_F(Dravik06Test, MainCallsInEmitterOrder) {
   d().adc.use = d().bit.use = d().frcUse = d().i2c.i2cUse = d().uart.use = d().wdt.use = true;
-  d().buzzers[1].use = true;
+  d().buzzers[1].buzUse = true;
   for (auto& t : d().timers) t.use = true;
   f.Load();
   const std::string main = f.Text(SECTION_MAIN);
@@ -636,7 +636,7 @@ TEST_F(Dravik06Test, RandomEditsKeepRefreshAndReopenStable) {
   d().timers[0].use = true;
   d().timers[0].mode = 2;
   d().timers[2].use = true;
-  d().buzzers[0].use = true;
+  d().buzzers[0].buzUse = true;
   d().buzzers[1] = {true, 3333.0, 0, 0};
   d().uart.use = true;
   d().adc.use = true;

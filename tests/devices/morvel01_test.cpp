@@ -205,11 +205,11 @@ TEST_F(Morvel01Test, SearchResultsAt16MHz) {
              // Below the range of P = 32: P = 64 with d = 128 wins, stored as P = 32, d = 256 (same frequency).
              {976.0, 32, 255, 976.5625}};
   for (const Buz& b : buz) {
-    d().buzzers[0].frequencyHz = b.request;
+    d().buzzers[0].buzFrequencyHz = b.request;
     d().BestFitBuzzer(fx, 0);
-    EXPECT_EQ(d().buzzers[0].prescaler, b.prescaler) << b.request;
-    EXPECT_EQ(d().buzzers[0].count, b.count) << b.request;
-    EXPECT_DOUBLE_EQ(d().buzzers[0].frequencyHz, b.achieved) << b.request;
+    EXPECT_EQ(d().buzzers[0].buzPrescaler, b.prescaler) << b.request;
+    EXPECT_EQ(d().buzzers[0].buzCount, b.count) << b.request;
+    EXPECT_DOUBLE_EQ(d().buzzers[0].buzFrequencyHz, b.achieved) << b.request;
   }
 
   d().i2c.i2cSclFrequency = 10000.0;
@@ -536,8 +536,8 @@ TEST_F(Morvel01Test, AdcBuzzerAndExternalInterrupts) {
   d().adcUse = d().adcRightAlign = true;
   d().adcTrigger = 5;
   d().adcSampling = 2;
-  d().buzzers[1].use = true;
-  d().buzzers[1].frequencyHz = 2000.0;
+  d().buzzers[1].buzUse = true;
+  d().buzzers[1].buzFrequencyHz = 2000.0;
   d().extInts[7] = {true, true, 4};
   f.Refresh();
   EXPECT_EQ(f.Body("void ADC_init()"), (Lines{C("initialize A/D convertor"), L("ADCM = 0x00;", "setting"),
@@ -565,7 +565,7 @@ TEST_F(Morvel01Test, AdcBuzzerAndExternalInterrupts) {
 
   d().adcRightAlign = false;
   d().adcInterrupt = true;
-  d().buzzers[0].use = true;
+  d().buzzers[0].buzUse = true;
   d().extInts[0] = {true, true, 2};
   d().extInts[1] = {true, false, 5};
   Select("INT7");
@@ -704,8 +704,8 @@ TEST_F(Morvel01Test, RefreshAndReopenChangeNothing) {
   }
   d().uarts[1].use = d().uarts[1].synchronous = true;
   d().uarts[1].baudRate = 77777.0;
-  d().buzzers[0].use = true;
-  d().buzzers[0].frequencyHz = 3906.25;  // a band edge reached by two dividers
+  d().buzzers[0].buzUse = true;
+  d().buzzers[0].buzFrequencyHz = 3906.25;  // a band edge reached by two dividers
   d().clockSource = 1;
   f.Refresh();
   const std::string first = f.AllText();

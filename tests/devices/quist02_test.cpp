@@ -105,8 +105,8 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   d.adc.use = true;
   d.adc.trigger = 7;
   d.bitPeriodSelect = 2;
-  d.buzzer.use = true;
-  d.buzzer.frequencyHz = 2000;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 2000;
   d.extInt[6] = {true, true, 4};
   d.i2c.use = d.i2c.master = true;
   d.i2c.address0 = 0x5A;
@@ -338,16 +338,16 @@ TEST_F(Quist02Test, PinChangeItemSetsTheBitOfItsPin) {
 TEST_F(Quist02Test, SearchResults) {
   auto& d = dev();
   const double fx = 8e6;
-  d.buzzer.frequencyHz = 2000;
+  d.buzzer.buzFrequencyHz = 2000;
   d.BestFitBuzzer(fx);
-  EXPECT_EQ(d.buzzer.prescaler, 32);
-  EXPECT_EQ(d.buzzer.count, 62);
-  EXPECT_EQ(Fmt("%.6lf", d.buzzer.frequencyHz), "1984.126984");
-  d.buzzer.frequencyHz = 0;
+  EXPECT_EQ(d.buzzer.buzPrescaler, 32);
+  EXPECT_EQ(d.buzzer.buzCount, 62);
+  EXPECT_EQ(Fmt("%.6lf", d.buzzer.buzFrequencyHz), "1984.126984");
+  d.buzzer.buzFrequencyHz = 0;
   d.BestFitBuzzer(fx);
-  EXPECT_EQ(d.buzzer.prescaler, 256);
-  EXPECT_EQ(d.buzzer.count, 255);
-  EXPECT_DOUBLE_EQ(d.buzzer.frequencyHz, 61.03515625);
+  EXPECT_EQ(d.buzzer.buzPrescaler, 256);
+  EXPECT_EQ(d.buzzer.buzCount, 255);
+  EXPECT_DOUBLE_EQ(d.buzzer.buzFrequencyHz, 61.03515625);
 
   d.i2c.sclHz = 100000;
   d.i2c.highDuty = 50;
@@ -406,7 +406,7 @@ TEST_F(Quist02Test, SearchResults) {
 
 TEST_F(Quist02Test, BuzzerRequestJustBelowADividerSettlesOnTheFirstRefresh) {
   f.Load();
-  dev().buzzer.use = true;
+  dev().buzzer.buzUse = true;
   f.Edit({"Buzzer", "Frequency (Hz)"}, "243.5");
   std::vector<std::string> first = Body("void BUZ_init()");
   f.Refresh();
@@ -651,8 +651,8 @@ TEST_F(Quist02Test, I2cSpiBitAndBuzzerLines) {
   d.spi.speed = 4;
   d.spi.rx = true;
   d.bitUse = d.bitInterrupt = true;
-  d.buzzer.use = true;
-  d.buzzer.frequencyHz = 100;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 100;
   f.Refresh();
   EXPECT_EQ(Body("void I2C_init()"),
             (std::vector<std::string>{C("initialize I2C interface"), C("Master : Frequency(Hz) = 100000.000000"),

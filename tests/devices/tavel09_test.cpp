@@ -344,11 +344,15 @@ TEST(Tavel09, SearchTable) {
        [](auto& d) { return Lines{Fmt("%d", d.bitMultiplierIndex), Fmt("%.6f", d.bitPeriodMs)}; }, {"7", "0.032000"}},
       {"BIT 0 to 2T", 3, [](auto& d) { d.bitPeriodMs = 0; },
        [](auto& d) { return Lines{Fmt("%d", d.bitMultiplierIndex), Fmt("%.6f", d.bitPeriodMs)}; }, {"0", "0.000250"}},
-      {"buzzer 2000Hz", 3, [](auto& d) { d.buzzer.frequencyHz = 2000; },
-       [](auto& d) { return Lines{Fmt("%d", d.buzzer.prescaler), Fmt("%d", d.buzzer.count), Fmt("%.6f", d.buzzer.frequencyHz)}; },
+      {"buzzer 2000Hz", 3, [](auto& d) { d.buzzer.buzFrequencyHz = 2000; },
+       [](auto& d) {
+         return Lines{Fmt("%d", d.buzzer.buzPrescaler), Fmt("%d", d.buzzer.buzCount), Fmt("%.6f", d.buzzer.buzFrequencyHz)};
+       },
        {"32", "62", "1984.126984"}},
-      {"buzzer 0Hz to fx/131072", 3, [](auto& d) { d.buzzer.frequencyHz = 0; },
-       [](auto& d) { return Lines{Fmt("%d", d.buzzer.prescaler), Fmt("%d", d.buzzer.count), Fmt("%.6f", d.buzzer.frequencyHz)}; },
+      {"buzzer 0Hz to fx/131072", 3, [](auto& d) { d.buzzer.buzFrequencyHz = 0; },
+       [](auto& d) {
+         return Lines{Fmt("%d", d.buzzer.buzPrescaler), Fmt("%d", d.buzzer.buzCount), Fmt("%.6f", d.buzzer.buzFrequencyHz)};
+       },
        {"256", "255", "61.035156"}},
       {"SIO 1000 clamped to fx/1024", 3, [](auto& d) { d.sio.sioBaud = 1000; },
        [](auto& d) { return Lines{Fmt("%d", d.sio.sioPrescaler), Fmt("%.6f", d.sio.sioBaud)}; }, {"255", "7812.500000"}},
@@ -524,7 +528,7 @@ TEST(Tavel09, TypedPeriodBelowZeroIsStoredAsTiny) {
   f.Edit({"Timer/Capture/PWM", "Timer0", "PWM duty (%)"}, "150");
   EXPECT_EQ(f.d().timers[0].dutyPercent, 100.0);
   f.Edit({"Buzzer", "Frequency (Hz)"}, "-7");
-  EXPECT_EQ(f.d().buzzer.frequencyHz, -7.0);
+  EXPECT_EQ(f.d().buzzer.buzFrequencyHz, -7.0);
 }
 
 TEST(Tavel09, CountAndChannelEdits) {

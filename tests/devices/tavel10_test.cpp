@@ -480,10 +480,10 @@ TEST(Tavel10, SerialSearches) {
   d.BestFitBit(1000000.0);
   EXPECT_EQ(d.bitPrescalerIndex, 3);
   EXPECT_EQ(d.bitMultiplierIndex, 5);
-  d.buzzer.frequencyHz = 2000;
+  d.buzzer.buzFrequencyHz = 2000;
   d.BestFitBuzzer(8000000.0);
-  EXPECT_EQ(d.buzzer.prescaler, 32);
-  EXPECT_EQ(d.buzzer.count, 62);
+  EXPECT_EQ(d.buzzer.buzPrescaler, 32);
+  EXPECT_EQ(d.buzzer.buzCount, 62);
 }
 
 // ---- Groups, edits and refresh ----------------------------------------------------------------

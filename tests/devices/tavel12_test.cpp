@@ -236,16 +236,16 @@ TEST_F(Tavel12Test, SmallBlockSearches) {
   for (const Case& c : cases) {
     SetClock(dev(), c.fx);
     dev().bitPeriodMs = c.bitMs;
-    dev().buzzer.frequencyHz = c.buzHz;
+    dev().buzzer.buzFrequencyHz = c.buzHz;
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(dev().bitMultiplierIndex, c.k) << c.bitMs;
     EXPECT_DOUBLE_EQ(dev().bitPeriodMs, c.bitAchieved);
-    EXPECT_EQ(dev().buzzer.prescaler, c.code) << c.buzHz;
-    EXPECT_EQ(dev().buzzer.count, c.count);
-    EXPECT_DOUBLE_EQ(dev().buzzer.frequencyHz, c.buzAchieved);
+    EXPECT_EQ(dev().buzzer.buzPrescaler, c.code) << c.buzHz;
+    EXPECT_EQ(dev().buzzer.buzCount, c.count);
+    EXPECT_DOUBLE_EQ(dev().buzzer.buzFrequencyHz, c.buzAchieved);
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(dev().buzzer.prescaler, c.code);
-    EXPECT_EQ(dev().buzzer.count, c.count);
+    EXPECT_EQ(dev().buzzer.buzPrescaler, c.code);
+    EXPECT_EQ(dev().buzzer.buzCount, c.count);
   }
 }
 

@@ -411,11 +411,11 @@ TEST_F(Tavel13Test, SearchTable) {
   EXPECT_DOUBLE_EQ(d.i2cs[0].highDuty, 50.25);
   EXPECT_EQ(d.i2cs[0].sclHz, 10000.0);
 
-  d.buzzer.frequencyHz = 0;
+  d.buzzer.buzFrequencyHz = 0;
   d.BestFitBuzzer(f8);
-  EXPECT_EQ(Fmt("%lf", d.buzzer.frequencyHz), "61.035156");
-  EXPECT_EQ(d.buzzer.prescaler, 256);
-  EXPECT_EQ(d.buzzer.count, 255);
+  EXPECT_EQ(Fmt("%lf", d.buzzer.buzFrequencyHz), "61.035156");
+  EXPECT_EQ(d.buzzer.buzPrescaler, 256);
+  EXPECT_EQ(d.buzzer.buzCount, 255);
 
   d.spis[0].speedHz = 0;
   d.BestFitSpi(f8, 0);
@@ -646,8 +646,8 @@ TEST_F(Tavel13Test, SystemBlocks) {
   d.wtCount = 0x10;
   d.wtPeriodIndex = 3;
   d.wtClockIndex = 2;
-  d.buzzer.use = true;
-  d.buzzer.frequencyHz = 1000;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 1000;
   f.Refresh();
   EXPECT_EQ(Body("void BOD_init()"),
             (std::vector<std::string>{C("initialize BOD (Brown out detector)"), L("LVRCR = 0x01;", "Set LVR level"),
@@ -816,7 +816,7 @@ TEST_F(Tavel13Test, EverythingOnCompiles) {
   d.bitUse = d.bitInterrupt = true;
   d.bodInterrupt = true;
   d.bodIndicatorLevel = 4;
-  d.buzzer.use = true;
+  d.buzzer.buzUse = true;
   for (auto& e : d.extInts) e = {true, true, 2};
   d.i2cs[0].use = d.i2cs[0].interrupt = true;
   d.spis[1].use = true;
@@ -861,8 +861,8 @@ TEST_F(Tavel13Test, RefreshIsIdempotent) {
   d.i2cs[0].master = true;
   d.i2cs[0].sclHz = 123456;
   d.i2cs[0].highDuty = 71;
-  d.buzzer.use = true;
-  d.buzzer.frequencyHz = 488;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 488;
   d.bitUse = true;
   d.bitPeriodMs = 7;
   d.uarts[1].use = true;
