@@ -23,14 +23,6 @@ const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-
-CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 }  // namespace
 
@@ -260,35 +252,9 @@ void WriteSpiRecords(std::span<const spiStruct> spi, CDataWriter* out) {
   }
 }
 
-void ReadUartRecords(std::span<uartStruct> uart, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(uart.size())) return;
-    uartStruct& u = uart[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-}
-
-void WriteUartRecords(std::span<const uartStruct> uart, CDataWriter* out) {
-  if (!out) return;
-  for (size_t n = 0; n < uart.size(); ++n) {
-    const uartStruct& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt, u.sync,
-                u.baudRate, u.parity, u.dataBits, u.stopBits);
-  }
-}
-
 void MakeSpiSafe(spiStruct& s) {
   s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
   s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
-}
-
-void MakeUartSafe(uartStruct& u) {
-  u.parity = ClampIndex(u.parity, 3, 0);
-  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
 }
 
 namespace {
@@ -313,17 +279,6 @@ void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiSt
   dev.AddEnableProperty("Rx) reception", g, s.rxEnable);
 }
 
-void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uartStruct& u) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, ChannelName("UART", n));
-  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-  dev.AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-}
-
 void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart, const std::string& group,
                             const CGridProperty* prop) {
   auto is = [&](const char* s) { return IsNamed(prop, s); };
@@ -331,7 +286,6 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
   const bool on = IsSecondChoice(prop);
   const std::string& text = prop->GetValue();
   double v = 0;
-  int whole = 0;
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelOf(group, 3, spi.size());
     if (n < 0) return;
@@ -348,14 +302,7 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelOf(group, 4, uart.size());
     if (n < 0) return;
-    uartStruct& u = uart[static_cast<size_t>(n)];
-    if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
-    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+    common::StoreUartChannelEdit(uart[static_cast<size_t>(n)], prop);
   }
 }
 

@@ -35,8 +35,6 @@ const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
                                 "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 // The six timers: Timer5 counts the 16 MHz HSIRC, Timer2 and Timer4 first show their TDR space
 // padded. A period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh, both as the
@@ -151,11 +149,7 @@ void CDev_Morvel06::MakeSettingsSafe() {
   i2cSclHighDuty = ClampReal(i2cSclHighDuty, 0.0, 100.0);
   spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
   spiEdge = ClampIndex(spiEdge, 4, 0);
-  for (auto& u : uarts) {
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  }
+  for (auto& u : uarts) common::MakeUartSafe(u);
   // The LED option fields: an overlap index past the list shows (and now is) the first, a mode
   // index past the list the last; the mode byte holds nothing else.
   int con2 = LedByte(kLedCon2) & 0xF8;
@@ -190,7 +184,7 @@ bool CDev_Morvel06::LoadProject() {
     ReadI2C(in);
     ReadSPI(in);
     timers.Read(in);
-    ReadUART(in);
+    common::ReadUartRecords(uarts, in);
     wdt.Read(in);
     wt.Read(in);
     ReadSettingRecord(ledSettings, in, "LED");
@@ -213,7 +207,7 @@ bool CDev_Morvel06::SaveProject() {
     WriteI2C(out);
     WriteSPI(out);
     timers.Write(out);
-    WriteUART(out);
+    common::WriteUartRecords(uarts, out);
     wdt.Write(out);
     wt.Write(out);
     WriteSettingRecord(ledSettings, out, "LED");
@@ -276,28 +270,6 @@ bool CDev_Morvel06::WriteSPI(CDataWriter* out) {
   if (!out) return false;
   out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
               spiReserved, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable, spiSpeed);
-  return true;
-}
-
-bool CDev_Morvel06::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    uartSetting& u = uarts[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Morvel06::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const uartSetting& u = uarts[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous,
-                u.baudRate, u.parity, u.dataBits, u.stopBits);
-  }
   return true;
 }
 
@@ -426,16 +398,7 @@ bool CDev_Morvel06::BuildUARTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const uartSetting& u = uarts[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.synchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-    AddComboProperty(s, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddNumberItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-    AddNumberItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+    common::BuildUartChannel(*this, g, n, uarts[n], true);
   }
   return true;
 }
@@ -537,27 +500,10 @@ void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridPropert
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
     if (n < 0) return;
-    uartSetting& u = uarts[n];
-    if (is("Use or not")) {
-      u.use = on;
-      if (on && n == 0) {
-        switchOff(i2cUse, "I2C0 is disabled");
-        switchOff(spiUse, "SPI0 is disabled");
-      }
-    } else if (is("Rx interrupt")) {
-      u.rxInterrupt = on;
-    } else if (is("Tx interrupt")) {
-      u.txInterrupt = on;
-    } else if (is("Operation")) {
-      u.synchronous = on;
-    } else if (is("Baudrate") && ParseLeadingDouble(text, v)) {
-      u.baudRate = v;
-    } else if (is("Parity")) {
-      u.parity = index;
-    } else if (is("Data bit count") && ParseLeadingInt(text, whole)) {
-      u.dataBits = ClampInt(whole, 5, 9);
-    } else if (is("Stop bit count") && ParseLeadingInt(text, whole)) {
-      u.stopBits = ClampInt(whole, 1, 2);
+    common::StoreUartChannelEdit(uarts[n], prop);
+    if (is("Use or not") && on && n == 0) {
+      switchOff(i2cUse, "I2C0 is disabled");
+      switchOff(spiUse, "SPI0 is disabled");
     }
   }
 }
@@ -738,7 +684,7 @@ void CDev_Morvel06::BestFitBaud(double fclk, int n) {
   uartSetting& u = uarts[n];
   // The double-speed bit belongs to the asynchronous divider; the synchronous mode clears it,
   // since it is not stored and a reopened project could not bring it back.
-  const common::UartFit r = u.synchronous ? common::FitUartSync(fclk, u.baudRate) : common::FitUartAsync(fclk, u.baudRate);
+  const common::UartFit r = u.sync ? common::FitUartSync(fclk, u.baudRate) : common::FitUartAsync(fclk, u.baudRate);
   u.baudCount = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baudRate = r.baud;
@@ -986,11 +932,11 @@ struct UartRegisters {
 };
 
 void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
-  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.synchronous));
+  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.sync));
 }
 
 std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
-  return Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+  return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
              common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
 }
 

@@ -46,7 +46,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].function = 1;
     d.timers[n].externalInput = true;
   }
-  d.uarts[1].synchronous = true;
+  d.uarts[1].sync = true;
   d.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Morvel06.h");

@@ -150,7 +150,7 @@ TEST_F(Morvel06Test, RecordLinesWithFewerValuesChangeOnlyThoseValues) {
   EXPECT_DOUBLE_EQ(dev().buzzer.buzFrequencyHz, 0.0);
   EXPECT_TRUE(dev().timers[4].interrupt);
   EXPECT_DOUBLE_EQ(dev().timers[4].periodMs, 1.0);
-  EXPECT_TRUE(dev().uarts[0].synchronous);
+  EXPECT_TRUE(dev().uarts[0].sync);
   EXPECT_DOUBLE_EQ(dev().uarts[0].baudRate, 9600.0);
   EXPECT_TRUE(dev().wt.wtUse);
 }
@@ -362,7 +362,7 @@ TEST_F(Morvel06Test, SerialSearches) {
   for (const Uart& c : {Uart{false, 9600.0, 103, 0, 16e6 / 1664}, Uart{false, 115200.0, 16, 1, 16e6 / 136},
                         Uart{false, 1.0, 255, 0, 16e6 / 4096}, Uart{true, 1e9, 1, 0, 4e6},
                         Uart{true, 1.0, 255, 0, 31250.0}}) {
-    d.uarts[1].synchronous = c.sync;
+    d.uarts[1].sync = c.sync;
     d.uarts[1].baudRate = c.baud;
     d.UpdatePropertyValues(nullptr);
     EXPECT_EQ(d.uarts[1].baudCount, c.count) << c.baud;
