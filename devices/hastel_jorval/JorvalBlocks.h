@@ -10,6 +10,7 @@
 #include <string>
 
 #include "devices/common/AdccrlAdcBlock.h"
+#include "devices/common/SerialSpiItems.h"
 #include "devices/common/SerialUartItems.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
@@ -26,20 +27,7 @@ struct extIntStruct {
   int detection = 0;  // 0 rising, 1 falling, 2 both
 };
 
-struct spiStruct {
-  bool use = false;         // kept in the record only
-  int interruptSource = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
-  bool master = false;
-  bool msbFirst = false;
-  int edgeMode = 0;
-  double speedHz = 0.0;
-  int reserved = 0;  // kept in the record only
-  bool twoPinMaster = false;
-  bool ssPin = false;
-  bool txEnable = false;
-  bool rxEnable = false;
-  int baudCount = 0;  // computed
-};
+using spiStruct = common::SerialSpiSettings;
 
 using uartStruct = common::SerialUartSettings;
 
@@ -150,17 +138,17 @@ void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name);
 // ---- Serial channels: a USI or USART used as SPI or UART ----------------------------------------
 
 // "SPI<n> ..." and "UART<n> ..." records of channels 0 .. size - 1.
-void ReadSpiRecords(std::span<spiStruct> spi, const CDataReader* in);
-void WriteSpiRecords(std::span<const spiStruct> spi, CDataWriter* out);
+using common::ReadSpiRecords;
+using common::WriteSpiRecords;
 using common::ReadUartRecords;
 using common::WriteUartRecords;
 // Option indexes outside their lists become the first; a frame outside 5..9 data or 1..2 stop
 // bits becomes 8N1's.
-void MakeSpiSafe(spiStruct& s);
+using common::MakeSpiSafe;
 using common::MakeUartSafe;
 
 // The "SPI<n>" and "UART<n>" sub-groups under a channel's group; "SPI" and "UART" for n < 0.
-void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiStruct& s);
+using common::BuildSpiChannel;
 using common::BuildUartChannel;
 // An edit in a "SPI<n>" or "UART<n>" sub-group; other groups are left alone.
 void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart, const std::string& group,

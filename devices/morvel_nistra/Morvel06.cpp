@@ -31,10 +31,6 @@ const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@
 const char* const kLedMode[] = {"LED Auto mode", "Handshake mode", "LED Stop count mode", "Smart share mode",
                                 "LED Alone mode"};
 const char* const kMasterSlave[] = {"Slave", "Master"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
 
 // The six timers: Timer5 counts the 16 MHz HSIRC, Timer2 and Timer4 first show their TDR space
 // padded. A period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh, both as the
@@ -102,11 +98,7 @@ void CDev_Morvel06::InitDefaults() {
   i2cSclHighDuty = 50.0;
   i2cSclFrequency = 10000.0;
   i2cSclLowCount = i2cSclHighCount = 0;
-  spiUse = spiMaster = spiMsbFirst = false;
-  spiInterrupt = spiEdge = spiReserved = 0;
-  spiSpeed = 0.0;
-  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
-  spiBaudIndex = 0;
+  spi = common::SerialSpiSettings{};
   for (auto& u : uarts) u = uartSetting{};
   ledSettings = settingStruct{};
   ledSettings.values[3] = 256;  // image byte 13
@@ -147,8 +139,7 @@ void CDev_Morvel06::MakeSettingsSafe() {
   wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
   i2cAddress &= 0xFE;
   i2cSclHighDuty = ClampReal(i2cSclHighDuty, 0.0, 100.0);
-  spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
-  spiEdge = ClampIndex(spiEdge, 4, 0);
+  common::MakeSpiSafe(spi);
   for (auto& u : uarts) common::MakeUartSafe(u);
   // The LED option fields: an overlap index past the list shows (and now is) the first, a mode
   // index past the list the last; the mode byte holds nothing else.
@@ -260,16 +251,16 @@ bool CDev_Morvel06::ReadSPI(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiReserved, spiTwoPin, spiSsPin, spiTxEnable,
-                spiRxEnable, spiSpeed});
+               {spi.use, spi.interruptSource, spi.master, spi.msbFirst, spi.edgeMode, spi.reserved, spi.twoPinMaster,
+                spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz});
   });
   return true;
 }
 
 bool CDev_Morvel06::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
-              spiReserved, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable, spiSpeed);
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interruptSource, spi.master, spi.msbFirst,
+              spi.edgeMode, spi.reserved, spi.twoPinMaster, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
   return true;
 }
 
@@ -380,17 +371,7 @@ bool CDev_Morvel06::BuildI2CProperties(CPropertyGrid* grid) {
 bool CDev_Morvel06::BuildSPIProperties(CPropertyGrid* grid) {
   if (FindPinByName("MiSo0") < 1) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  CGridProperty* s = AddCollapsedSubGroup(g, "SPI0");
-  AddUseProperty(s, spiUse);
-  AddComboProperty(s, spiInterrupt, kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(s, spiMaster ? 1 : 0, kMasterSlave, "Mode", "One of: Slave or Master");
-  AddComboProperty(s, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(s, spiEdge, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", spiSpeed), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", s, spiTwoPin);
-  AddEnableProperty("SS pin", s, spiSsPin);
-  AddEnableProperty("Tx) transmission", s, spiTxEnable);
-  AddEnableProperty("Rx) reception", s, spiRxEnable);
+  common::BuildSpiChannel(*this, g, 0, spi, true);
   return true;
 }
 
@@ -458,7 +439,7 @@ void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridPropert
       i2cUse = on;
       if (on) {
         switchOff(uarts[0].use, "UART0 is disabled");
-        switchOff(spiUse, "SPI0 is disabled");
+        switchOff(spi.use, "SPI0 is disabled");
       }
     } else if (is("Interrupt")) {
       i2cInterrupt = on;
@@ -472,30 +453,10 @@ void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridPropert
       i2cSclHighDuty = ClampReal(v, 0.0, 100.0);
     }
   } else if (StartsWithNoCase(group, "SPI")) {
-    if (is("Use or not")) {
-      spiUse = on;
-      if (on) {
-        switchOff(i2cUse, "I2C0 is disabled");
-        switchOff(uarts[0].use, "UART0 is disabled");
-      }
-    } else if (is("Interrupt")) {
-      spiInterrupt = index;
-    } else if (is("Mode")) {
-      spiMaster = on;
-    } else if (is("Bit order")) {
-      spiMsbFirst = on;
-    } else if (is("Leading/Trailing edge")) {
-      spiEdge = index;
-    } else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) {
-      spiSpeed = v;
-    } else if (is("2pin in master mode")) {
-      spiTwoPin = on;
-    } else if (is("SS pin")) {
-      spiSsPin = on;
-    } else if (is("Tx) transmission")) {
-      spiTxEnable = on;
-    } else if (is("Rx) reception")) {
-      spiRxEnable = on;
+    common::StoreSpiChannelEdit(spi, prop);
+    if (is("Use or not") && on) {
+      switchOff(i2cUse, "I2C0 is disabled");
+      switchOff(uarts[0].use, "UART0 is disabled");
     }
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
@@ -503,7 +464,7 @@ void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridPropert
     common::StoreUartChannelEdit(uarts[n], prop);
     if (is("Use or not") && on && n == 0) {
       switchOff(i2cUse, "I2C0 is disabled");
-      switchOff(spiUse, "SPI0 is disabled");
+      switchOff(spi.use, "SPI0 is disabled");
     }
   }
 }
@@ -590,9 +551,9 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
       ShowItem(s, 5, i2cMaster);
     } else if (StartsWithNoCase(name, "SPI")) {
       CGridProperty* s = SubItem(g, 0);
-      ShowOption(SubItem(s, 0), spiUse ? 1 : 0);
-      ShowItem(s, 5, spiMaster);
-      SetItemText(s, 5, Fmt("%.6lf", spiSpeed));
+      ShowOption(SubItem(s, 0), spi.use ? 1 : 0);
+      ShowItem(s, 5, spi.master);
+      SetItemText(s, 5, Fmt("%.6lf", spi.speedHz));
       for (int k : {6, 8, 9}) ShowItem(s, k, false);
     } else if (StartsWithNoCase(name, "Timer")) {
       timers.Show(g, kTimers);
@@ -674,9 +635,9 @@ void CDev_Morvel06::BestFitScl(double fclk) {
 }
 
 void CDev_Morvel06::BestFitSpi(double fclk) {
-  const common::SpiFit r = common::FitUsiSpi(fclk, spiSpeed);
-  spiBaudIndex = r.divider;
-  spiSpeed = r.speedHz;
+  const common::SpiFit r = common::FitUsiSpi(fclk, spi.speedHz);
+  spi.baudCount = r.divider;
+  spi.speedHz = r.speedHz;
 }
 
 void CDev_Morvel06::BestFitBaud(double fclk, int n) {
@@ -908,14 +869,14 @@ void CDev_Morvel06::EmitLEDPinSelect() {
 }
 
 void CDev_Morvel06::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
   if (FindPinBySelectedFunction("SS0") < 0) AddWarning("SPI0 : SS0 is not selected yet", false);
   if (FindPinBySelectedFunction("SCK0") < 0) AddWarning("SPI0 : SCK0 is not selected yet", false);
   if (!PairSelected("MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
-  common::EmitUsiSpiLines(h, 0, spiInterrupt, spiMsbFirst, spiEdge, spiMaster, spiSsPin, spiBaudIndex);
-  common::EmitRxTxInterruptBits(*this, h, spiInterrupt & 1, spiInterrupt > 1, "IE1 |= 0x%02X;", 9, 10,
+  common::EmitUsiSpiLines(h, 0, spi.interruptSource, spi.msbFirst, spi.edgeMode, spi.master, spi.ssPin, spi.baudCount);
+  common::EmitRxTxInterruptBits(*this, h, spi.interruptSource & 1, spi.interruptSource > 1, "IE1 |= 0x%02X;", 9, 10,
                                 "enable SPI0 interrupt");
 }
 

@@ -6,6 +6,7 @@
 
 #include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
+#include "devices/common/SerialSpiItems.h"
 #include "devices/common/SerialUartItems.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
@@ -98,18 +99,7 @@ class CDev_Morvel06 : public CDev_Parent {
   int i2cSclLowCount = 0;
   int i2cSclHighCount = 0;
 
-  bool spiUse = false;
-  int spiInterrupt = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  double spiSpeed = 0.0;
-  int spiReserved = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
-  int spiBaudIndex = 0;
+  common::SerialSpiSettings spi;
 
   uartSetting uarts[2];
   settingStruct ledSettings;

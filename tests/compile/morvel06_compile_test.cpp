@@ -39,9 +39,9 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   d.bitClockSource = 2;
   d.adc.adcAlign = true;
   d.i2cUse = false;
-  d.spiUse = true;
-  d.spiInterrupt = 3;
-  d.spiMaster = d.spiSsPin = true;
+  d.spi.use = true;
+  d.spi.interruptSource = 3;
+  d.spi.master = d.spi.ssPin = true;
   for (int n = 0; n < 6; ++n) {
     d.timers[n].function = 1;
     d.timers[n].externalInput = true;
@@ -52,11 +52,11 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Morvel06.h");
 
   d.clockSource = 2;
-  d.spiUse = false;
+  d.spi.use = false;
   d.uarts[0] = {true, true, true, false, 115200.0, 1, 8, 1};
   d.i2cUse = true;  // a file may hold all three; each init is written
   d.i2cMaster = false;
-  d.spiUse = true;
+  d.spi.use = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Morvel06.h");
 }

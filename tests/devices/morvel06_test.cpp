@@ -129,9 +129,9 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.wt.wtPeriod, 0);
   EXPECT_EQ(d.wt.wtClockSource, 0);
   EXPECT_EQ(d.wt.wtCount, 200 & 0x7F);
-  EXPECT_EQ(d.spiInterrupt, 0);
-  EXPECT_EQ(d.spiEdge, 0);
-  EXPECT_EQ(d.spiReserved, 3);
+  EXPECT_EQ(d.spi.interruptSource, 0);
+  EXPECT_EQ(d.spi.edgeMode, 0);
+  EXPECT_EQ(d.spi.reserved, 3);
   EXPECT_EQ(d.uarts[1].parity, 0);
   EXPECT_EQ(d.uarts[1].dataBits, 8);
   EXPECT_EQ(d.uarts[1].stopBits, 1);
@@ -347,10 +347,10 @@ TEST_F(Morvel06Test, SerialSearches) {
     double achieved;
   };
   for (const Spi& c : {Spi{0.0, 255, 31250.0}, Spi{1e9, 2, 16e6 / 6}, Spi{100000.0, 79, 100000.0}}) {
-    d.spiSpeed = c.hz;
+    d.spi.speedHz = c.hz;
     d.UpdatePropertyValues(nullptr);
-    EXPECT_EQ(d.spiBaudIndex, c.index) << c.hz;
-    EXPECT_DOUBLE_EQ(d.spiSpeed, c.achieved) << c.hz;
+    EXPECT_EQ(d.spi.baudCount, c.index) << c.hz;
+    EXPECT_DOUBLE_EQ(d.spi.speedHz, c.achieved) << c.hz;
   }
   struct Uart {
     bool sync;
@@ -578,12 +578,12 @@ TEST_F(Morvel06Test, TimerEditsAndVisibility) {
 TEST_F(Morvel06Test, Usi0TakesOneFunctionAtATime) {
   f.Load();
   f.Edit({"UART interface", "UART0", "Use or not"}, "Use");
-  dev().spiUse = true;
+  dev().spi.use = true;
   const int beeps = f.host().beeps;
   f.Edit({"I2C interface", "I2C0", "Use or not"}, "Use");
   EXPECT_TRUE(dev().i2cUse);
   EXPECT_FALSE(dev().uarts[0].use);
-  EXPECT_FALSE(dev().spiUse);
+  EXPECT_FALSE(dev().spi.use);
   EXPECT_TRUE(HasWarning("UART0 is disabled"));
   EXPECT_TRUE(HasWarning("SPI0 is disabled"));
   EXPECT_EQ(f.host().beeps, beeps + 2);
@@ -598,7 +598,7 @@ TEST_F(Morvel06Test, Usi0TakesOneFunctionAtATime) {
   EXPECT_FALSE(dev().i2cUse);
   EXPECT_TRUE(HasWarning("I2C0 is disabled"));
   f.Edit({"SPI interface", "SPI0", "Use or not"}, "Not use");
-  EXPECT_FALSE(dev().spiUse);
+  EXPECT_FALSE(dev().spi.use);
   EXPECT_FALSE(dev().i2cUse);
   EXPECT_TRUE(dev().uarts[1].use);
 
