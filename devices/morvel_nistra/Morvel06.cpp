@@ -30,7 +30,6 @@ const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@
                                 "9us@16MHz",  "6us@16MHz",  "3us@16MHz",  "fCLK / 2"};
 const char* const kLedMode[] = {"LED Auto mode", "Handshake mode", "LED Stop count mode", "Smart share mode",
                                 "LED Alone mode"};
-const char* const kMasterSlave[] = {"Slave", "Master"};
 
 // The six timers: Timer5 counts the 16 MHz HSIRC, Timer2 and Timer4 first show their TDR space
 // padded. A period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh, both as the
@@ -93,11 +92,7 @@ void CDev_Morvel06::InitDefaults() {
   // The watch-dog's second clock choice is the BIT overflow divided by 8.
   wdt = common::WdtBlock{.clockChoice = "BIT OV / 8"};
   wt = common::WtBlock{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress = 0;
-  i2cSclHighDuty = 50.0;
-  i2cSclFrequency = 10000.0;
-  i2cSclLowCount = i2cSclHighCount = 0;
+  i2c = common::SerialI2cSettings{};
   spi = common::SerialSpiSettings{};
   for (auto& u : uarts) u = uartSetting{};
   ledSettings = settingStruct{};
@@ -137,8 +132,7 @@ void CDev_Morvel06::MakeSettingsSafe() {
   if (wt.wtCount == 0) wt.wtCount = 1;
   wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
   wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
-  i2cAddress &= 0xFE;
-  i2cSclHighDuty = ClampReal(i2cSclHighDuty, 0.0, 100.0);
+  common::MakeI2cSafe(i2c);
   common::MakeSpiSafe(spi);
   for (auto& u : uarts) common::MakeUartSafe(u);
   // The LED option fields: an overlap index past the list shows (and now is) the first, a mode
@@ -235,15 +229,15 @@ bool CDev_Morvel06::ReadI2C(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cSclHighDuty, i2cSclFrequency});
+               {i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent, i2c.sclFreqHz});
   });
   return true;
 }
 
 bool CDev_Morvel06::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cSclHighDuty,
-              i2cSclFrequency);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent,
+              i2c.sclFreqHz);
   return true;
 }
 
@@ -357,14 +351,7 @@ bool CDev_Morvel06::BuildLEDProperties(CPropertyGrid* grid) {
 bool CDev_Morvel06::BuildI2CProperties(CPropertyGrid* grid) {
   if (FindPinByName("SCL0") < 1) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  CGridProperty* s = AddCollapsedSubGroup(g, "I2C0");
-  AddUseProperty(s, i2cUse);
-  AddEnableProperty("Interrupt", s, i2cInterrupt);
-  AddComboProperty(s, i2cMaster ? 1 : 0, kMasterSlave, "Mode", "One of: Slave or Master");
-  AddTextProperty(s, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
-  AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", i2cSclHighDuty),
-                  "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::BuildI2cChannel(*this, g, 0, i2c, true);
   return true;
 }
 
@@ -423,47 +410,31 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
 
 // I2C, SPI and UART0 share USI0: switching one on switches the other two off, with a beep.
 void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const int index = GetComboIndex(prop);
-  const bool on = index == 1;
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int whole = 0;
+  // Switching one of the USI's functions on switches its other functions off.
+  const bool switchedOn = IsNamed(prop, "Use or not") && IsSecondChoice(prop);
   auto switchOff = [](bool& use, const char* warning) {
     if (!use) return;
     use = false;
     AddWarning(warning, true);
   };
   if (StartsWithNoCase(group, "I2C")) {
-    if (is("Use or not")) {
-      i2cUse = on;
-      if (on) {
-        switchOff(uarts[0].use, "UART0 is disabled");
-        switchOff(spi.use, "SPI0 is disabled");
-      }
-    } else if (is("Interrupt")) {
-      i2cInterrupt = on;
-    } else if (is("Mode")) {
-      i2cMaster = on;
-    } else if (is("Address (even only)") && ReadHexItem(prop, whole)) {
-      i2cAddress = whole & 0xFE;
-    } else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
-      i2cSclFrequency = v;
-    } else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
-      i2cSclHighDuty = ClampReal(v, 0.0, 100.0);
+    common::StoreI2cChannelEdit(i2c, prop);
+    if (switchedOn) {
+      switchOff(uarts[0].use, "UART0 is disabled");
+      switchOff(spi.use, "SPI0 is disabled");
     }
   } else if (StartsWithNoCase(group, "SPI")) {
     common::StoreSpiChannelEdit(spi, prop);
-    if (is("Use or not") && on) {
-      switchOff(i2cUse, "I2C0 is disabled");
+    if (switchedOn) {
+      switchOff(i2c.use, "I2C0 is disabled");
       switchOff(uarts[0].use, "UART0 is disabled");
     }
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
     if (n < 0) return;
     common::StoreUartChannelEdit(uarts[n], prop);
-    if (is("Use or not") && on && n == 0) {
-      switchOff(i2cUse, "I2C0 is disabled");
+    if (switchedOn && n == 0) {
+      switchOff(i2c.use, "I2C0 is disabled");
       switchOff(spi.use, "SPI0 is disabled");
     }
   }
@@ -542,13 +513,8 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
       SetItemText(g, 4, Fmt("%.6lf", ledSettings.reals[2] * 1000000));
     } else if (EqualsNoCase(name, "I2C interface")) {
       CGridProperty* s = SubItem(g, 0);
-      ShowOption(SubItem(s, 0), i2cUse ? 1 : 0);
-      SetItemText(s, 3, Fmt("0x%02X", i2cAddress));
-      SetItemText(s, 4, Fmt("%.6lf", i2cSclFrequency));
-      SetItemText(s, 5, Fmt("%.6lf", i2cSclHighDuty));
-      ShowItem(s, 3, !i2cMaster);
-      ShowItem(s, 4, i2cMaster);
-      ShowItem(s, 5, i2cMaster);
+      ShowOption(SubItem(s, 0), i2c.use ? 1 : 0);
+      common::ShowI2cChannel(s, i2c, true);
     } else if (StartsWithNoCase(name, "SPI")) {
       CGridProperty* s = SubItem(g, 0);
       ShowOption(SubItem(s, 0), spi.use ? 1 : 0);
@@ -627,11 +593,11 @@ void CDev_Morvel06::BestFitStopWidth(double fclk) {
 
 void CDev_Morvel06::BestFitScl(double fclk) {
   const common::SclFit r =
-      common::FitScl(fclk, i2cSclFrequency, i2cSclHighDuty, common::SplitOrder::QuotientFirst);
-  i2cSclFrequency = r.sclHz;
-  i2cSclLowCount = r.lowCount;
-  i2cSclHighCount = r.highCount;
-  i2cSclHighDuty = r.highDuty;
+      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
+  i2c.sclFreqHz = r.sclHz;
+  i2c.sclLowCount = r.lowCount;
+  i2c.sclHighCount = r.highCount;
+  i2c.sclHighDutyPercent = r.highDuty;
 }
 
 void CDev_Morvel06::BestFitSpi(double fclk) {
@@ -808,22 +774,22 @@ bool CDev_Morvel06::PairSelected(const char* a, const char* b) const {
 }
 
 void CDev_Morvel06::EmitI2CInit() {
-  if (!i2cUse) return;
+  if (!i2c.use) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   Line(h, "USI0CR2 = 0x02;", "activate USI0");
-  if (i2cMaster) {
-    Comment(h, Fmt("Master : Frequency(Hz) = %lf", i2cSclFrequency));
-    Comment(h, Fmt("High duty = %lf(%%)", i2cSclHighDuty));
-    Line(h, Fmt("USI0SCLR = 0x%02X;", i2cSclLowCount & 0xFF), "low count");
-    Line(h, Fmt("USI0SCHR = 0x%02X;", i2cSclHighCount & 0xFF), "high count");
+  if (i2c.master) {
+    Comment(h, Fmt("Master : Frequency(Hz) = %lf", i2c.sclFreqHz));
+    Comment(h, Fmt("High duty = %lf(%%)", i2c.sclHighDutyPercent));
+    Line(h, Fmt("USI0SCLR = 0x%02X;", i2c.sclLowCount & 0xFF), "low count");
+    Line(h, Fmt("USI0SCHR = 0x%02X;", i2c.sclHighCount & 0xFF), "high count");
   } else {
     Comment(h, "Slave");
-    Line(h, Fmt("USI0SAR = 0x%02X;", i2cAddress & 0xFE), "I2C address");
+    Line(h, Fmt("USI0SAR = 0x%02X;", i2c.slaveAddress & 0xFE), "I2C address");
   }
   Line(h, "USI0CR1 = 0x80;", "select I2C");
   if (!PairSelected("SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
-  if (i2cInterrupt) {
+  if (i2c.interrupt) {
     Line(h, "USI0CR4 = 0x18;", "Enable INT and ACK");
     Line(h, "IE1 |= 0x04;", "Enable I2C0 interrupt");
     EmitInterruptRoutine(8);

@@ -6,6 +6,7 @@
 
 #include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
+#include "devices/common/SerialI2cItems.h"
 #include "devices/common/SerialSpiItems.h"
 #include "devices/common/SerialUartItems.h"
 #include "devices/common/SixTimerBlock.h"
@@ -90,14 +91,7 @@ class CDev_Morvel06 : public CDev_Parent {
 
   common::WtBlock wt;
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress = 0;
-  double i2cSclHighDuty = 50.0;
-  double i2cSclFrequency = 10000.0;
-  int i2cSclLowCount = 0;
-  int i2cSclHighCount = 0;
+  common::SerialI2cSettings i2c;
 
   common::SerialSpiSettings spi;
 
