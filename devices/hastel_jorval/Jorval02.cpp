@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -52,6 +53,10 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20",
+                                     "P13", "P12", "P11", "P10"};
 
 }  // namespace
 
@@ -190,20 +195,7 @@ bool CDev_Jorval02::WriteUSART(CDataWriter* out) {
 }
 
 bool CDev_Jorval02::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p35" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20", "P13", "P12", "P11",
-                            "P10"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
@@ -40,6 +41,10 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
   AddCodeLine(comment, h, statement);
 }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P15", "P14",
+                                     "P13", "P12", "P11", "P10"};
 
 }  // namespace
 
@@ -170,20 +175,7 @@ bool CDev_Jorval03::WriteUSART(CDataWriter* out) {
 }
 
 bool CDev_Jorval03::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p02" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P15", "P14", "P13", "P12", "P11",
-                            "P10"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------
