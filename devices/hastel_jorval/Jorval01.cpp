@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/EipolExtInts.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
@@ -51,6 +52,10 @@ std::string UartTitle(int n, const jorval::uartStruct& u) {
   return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
              common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
 }
+
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02",
+                                     "P17", "P16", "P12", "P11", "P54", "P52"};
 
 }  // namespace
 
@@ -167,20 +172,7 @@ bool CDev_Jorval01::WriteUSART(CDataWriter* out) {
 }
 
 bool CDev_Jorval01::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p07" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-      return true;
-    case PIN_OPEN_DRAIN:
-      return name.size() >= 2 && name[0] == 'P' && (name[1] == '0' || name[1] == '1' || name[1] == '2' || name[1] == '4');
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P12", "P11", "P54", "P52"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithPortOpenDrain(*this, pin, feature, "0124", kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "devices/common/BodLevelsBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -62,6 +63,9 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullptr, h, statement); }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P12", "P11", "P26", "P25", "P31"};
 
 }  // namespace
 
@@ -272,20 +276,7 @@ double CDev_Morvel06::GetSystemClock() {
 }
 
 bool CDev_Morvel06::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p25" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-      return true;
-    case PIN_OPEN_DRAIN:
-      return name.size() >= 2 && name[0] == 'P' && (name[1] == '0' || name[1] == '1' || name[1] == '2');
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P12", "P11", "P26", "P25", "P31"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithPortOpenDrain(*this, pin, feature, "012", kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------
