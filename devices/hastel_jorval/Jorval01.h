@@ -8,7 +8,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/common/BodLevelsBlock.h"
-#include "devices/common/SerialI2cItems.h"
+#include "devices/common/SerialChannelItems.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 

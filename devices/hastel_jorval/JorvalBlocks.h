@@ -10,8 +10,7 @@
 #include <string>
 
 #include "devices/common/AdccrlAdcBlock.h"
-#include "devices/common/SerialSpiItems.h"
-#include "devices/common/SerialUartItems.h"
+#include "devices/common/SerialChannelItems.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"

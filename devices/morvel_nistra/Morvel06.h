@@ -6,9 +6,7 @@
 
 #include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
-#include "devices/common/SerialI2cItems.h"
-#include "devices/common/SerialSpiItems.h"
-#include "devices/common/SerialUartItems.h"
+#include "devices/common/SerialChannelItems.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
