@@ -122,7 +122,7 @@ bool CDev_Jorval02::LoadProject() {
     bod.Read(in);
     buzzer.Read(in, common::kBuzzerWithSubClock);
     jorval::ReadExtIntRecords(extInt, in);
-    ReadI2C(in);
+    common::ReadI2cRecord(i2c, in);
     jorval::ReadSpiRecords(spi, in);
     jorval::ReadThreeTimers(timer, in);
     jorval::ReadUartRecords(uart, in);
@@ -142,7 +142,7 @@ bool CDev_Jorval02::SaveProject() {
     bod.Write(out);
     buzzer.Write(out, common::kBuzzerWithSubClock);
     jorval::WriteExtIntRecords(extInt, out);
-    WriteI2C(out);
+    common::WriteI2cRecord(i2c, out);
     jorval::WriteSpiRecords(spi, out);
     jorval::WriteThreeTimers(timer, out);
     jorval::WriteUartRecords(uart, out);
@@ -151,18 +151,6 @@ bool CDev_Jorval02::SaveProject() {
     WriteUSART(out);
     return WriteSettingRecord(crcSetting, out, "CRC");
   });
-}
-
-bool CDev_Jorval02::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Jorval02::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
 }
 
 bool CDev_Jorval02::ReadWDT(const CDataReader* in) {

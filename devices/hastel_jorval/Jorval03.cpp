@@ -84,7 +84,7 @@ bool CDev_Jorval03::LoadProject() {
     ReadBIT(in);
     ReadBod(in);
     ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadI2cRecord(i2c, in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
@@ -102,7 +102,7 @@ bool CDev_Jorval03::SaveProject() {
     WriteBIT(out);
     WriteBod(out);
     WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteI2cRecord(i2c, out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
@@ -110,18 +110,6 @@ bool CDev_Jorval03::SaveProject() {
     WritePCI(out);
     return WriteUSART(out);
   });
-}
-
-bool CDev_Jorval03::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Jorval03::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
 }
 
 bool CDev_Jorval03::ReadSPI(const CDataReader* in) {
