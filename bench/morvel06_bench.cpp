@@ -19,7 +19,7 @@ void BM_RefreshMorvel06(benchmark::State& state) {
   d.timers[4].periodMs = 99.0;
   d.timers[5].function = 2;
   d.ledSettings.flags[0] = true;
-  d.i2cUse = d.i2cMaster = true;
+  d.i2c.use = d.i2c.master = true;
   d.uarts[1].use = true;
   d.bitUse = d.buzzer.buzUse = true;
   for (auto _ : state) {

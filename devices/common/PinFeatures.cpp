@@ -23,4 +23,11 @@ bool PinFeatureWithListedDebounce(const CDev_Parent& dev, int pin, int feature,
   }
 }
 
+bool PinFeatureWithPortOpenDrain(const CDev_Parent& dev, int pin, int feature, std::string_view openDrainPorts,
+                                 std::span<const char* const> debouncePins) {
+  if (feature != PIN_OPEN_DRAIN) return PinFeatureWithListedDebounce(dev, pin, feature, debouncePins);
+  const std::string name = dev.GetPinFunctionName(NameIndex(0), pin);
+  return name.size() >= 2 && name[0] == 'P' && openDrainPorts.find(name[1]) != std::string_view::npos;
+}
+
 }  // namespace common

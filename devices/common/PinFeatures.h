@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 class CDev_Parent;
 
@@ -12,5 +13,9 @@ namespace common {
 // ("P04" ...) is in `debouncePins`.
 bool PinFeatureWithListedDebounce(const CDev_Parent& dev, int pin, int feature,
                                   std::span<const char* const> debouncePins);
+// The same, but open drain only on the pins of the ports whose digit is in `openDrainPorts`
+// ("012" for P0x, P1x and P2x).
+bool PinFeatureWithPortOpenDrain(const CDev_Parent& dev, int pin, int feature, std::string_view openDrainPorts,
+                                 std::span<const char* const> debouncePins);
 
 }  // namespace common

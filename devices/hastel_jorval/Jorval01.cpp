@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/EipolExtInts.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
@@ -22,7 +23,6 @@ const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A 
                                    "Ext. INT8"};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
-const char* const kI2cMode[] = {"Slave", "Master"};
 
 // The six timers: Timer5 counts the 32 MHz HSIRC; the polarity and the Timer1/3 clock edge act
 // in timer mode too; a period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh.
@@ -52,6 +52,10 @@ std::string UartTitle(int n, const jorval::uartStruct& u) {
   return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
              common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
 }
+
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02",
+                                     "P17", "P16", "P12", "P11", "P54", "P52"};
 
 }  // namespace
 
@@ -94,10 +98,7 @@ void CDev_Jorval01::MakeSettingsSafe() {
   if (wt.wtCount == 0) wt.wtCount = 1;
   wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
   wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
-  for (auto& c : i2c) {
-    c.slaveAddress &= 0xFE;
-    c.sclHighDutyPercent = ClampReal(c.sclHighDutyPercent, 0.0, 100.0);
-  }
+  for (auto& c : i2c) common::MakeI2cSafe(c);
   for (auto& s : spi) jorval::MakeSpiSafe(s);
   for (auto& u : uart) jorval::MakeUartSafe(u);
   usart2Target = ClampIndex(usart2Target, 3, 0);
@@ -111,7 +112,7 @@ bool CDev_Jorval01::LoadProject() {
     bod.Read(in);
     buzzer.Read(in);
     ext.Read(in);
-    ReadI2C(in);
+    common::ReadI2cRecords(i2c, in);
     jorval::ReadSpiRecords(spi, in);
     timers.Read(in);
     jorval::ReadUartRecords(uart, in);
@@ -131,7 +132,7 @@ bool CDev_Jorval01::SaveProject() {
     bod.Write(out);
     buzzer.Write(out);
     ext.Write(out);
-    WriteI2C(out);
+    common::WriteI2cRecords(i2c, out);
     jorval::WriteSpiRecords(spi, out);
     timers.Write(out);
     jorval::WriteUartRecords(uart, out);
@@ -140,28 +141,6 @@ bool CDev_Jorval01::SaveProject() {
     WriteUSI(out);
     return WriteUSART(out);
   });
-}
-
-bool CDev_Jorval01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    Jorval01I2c& c = i2c[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {n, c.use, c.interrupt, c.master, c.slaveAddress, c.sclHighDutyPercent, c.sclFreqHz});
-  });
-  return true;
-}
-
-bool CDev_Jorval01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const Jorval01I2c& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.slaveAddress, c.sclHighDutyPercent,
-                c.sclFreqHz);
-  }
-  return true;
 }
 
 bool CDev_Jorval01::ReadUSI(const CDataReader* in) {
@@ -193,20 +172,7 @@ bool CDev_Jorval01::WriteUSART(CDataWriter* out) {
 }
 
 bool CDev_Jorval01::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p07" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-      return true;
-    case PIN_OPEN_DRAIN:
-      return name.size() >= 2 && name[0] == 'P' && (name[1] == '0' || name[1] == '1' || name[1] == '2' || name[1] == '4');
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P12", "P11", "P54", "P52"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithPortOpenDrain(*this, pin, feature, "0124", kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------
@@ -230,7 +196,7 @@ bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
   for (int n = 0; n < 2; ++n) {
     CGridProperty* g = AddCollapsedGroup(grid, Fmt("USI%d", n));
     AddComboProperty(g, usiTarget[n], kUsiTarget, "Target", "Select one of list");
-    BuildI2CProperties(g, n);
+    common::BuildI2cChannel(*this, g, n, i2c[n], false);
     jorval::BuildSpiChannel(*this, g, n, spi[n]);
     jorval::BuildUartChannel(*this, g, n, uart[n]);
   }
@@ -242,18 +208,6 @@ bool CDev_Jorval01::BuildUSART2Properties(CPropertyGrid* grid) {
   AddComboProperty(g, usart2Target, kUsartTarget, "Target", "Select one of list");
   jorval::BuildSpiChannel(*this, g, 2, spi[2]);
   jorval::BuildUartChannel(*this, g, 2, uart[2]);
-  return true;
-}
-
-bool CDev_Jorval01::BuildI2CProperties(CGridProperty* group, int n) {
-  const Jorval01I2c& c = i2c[n];
-  CGridProperty* g = AddCollapsedSubGroup(group, Fmt("I2C%d", n));
-  AddEnableProperty("Interrupt", g, c.interrupt);
-  AddComboProperty(g, c.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", c.slaveAddress), "Specifies the I2C slave address");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclFreqHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", c.sclHighDutyPercent),
-                  "Specifies the PWM duty. 20 means -> 20 vs 80");
   return true;
 }
 
@@ -280,24 +234,14 @@ bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
 void CDev_Jorval01::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
   auto is = [&](const char* s) { return IsNamed(prop, s); };
   const int index = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int whole = 0;
   if (StartsWithNoCase(group, "USART")) {
     if (is("Target")) usart2Target = index;
   } else if (StartsWithNoCase(group, "USI")) {
     int n = ChannelDigit(group, 3, 2);
     if (n >= 0 && is("Target")) usiTarget[n] = index;
   } else if (StartsWithNoCase(group, "I2C")) {
-    int n = ChannelDigit(group, 3, 2);
-    if (n < 0) return;
-    Jorval01I2c& c = i2c[n];
-    if (is("Interrupt")) c.interrupt = on;
-    else if (is("Mode")) c.master = on;
-    else if (is("Address (even only)") && ReadHexItem(prop, whole)) c.slaveAddress = whole & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) c.sclFreqHz = v;
-    else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) c.sclHighDutyPercent = ClampReal(v, 0.0, 100.0);
+    const int n = ChannelDigit(group, 3, 2);
+    if (n >= 0) common::StoreI2cChannelEdit(i2c[n], prop);
   } else {
     jorval::StoreSerialChannelEdit(spi, uart, group, prop);
   }
@@ -352,13 +296,7 @@ void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
     CGridProperty* s = g->GetSubItem(i);
     const int n = StartsWithNoCase(s->GetName(), "I2C") ? ChannelDigit(s->GetName(), 3, 2) : -1;
     if (n < 0) continue;
-    const Jorval01I2c& c = i2c[n];
-    SetItemText(s, 2, Fmt("0x%02X", c.slaveAddress));
-    SetItemText(s, 3, Fmt("%.6lf", c.sclFreqHz));
-    SetItemText(s, 4, Fmt("%.6lf", c.sclHighDutyPercent));
-    ShowItem(s, 2, !c.master);
-    ShowItem(s, 3, c.master);
-    ShowItem(s, 4, c.master);
+    common::ShowI2cChannel(s, i2c[n], false);
   }
 }
 

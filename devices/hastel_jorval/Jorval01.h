@@ -8,19 +8,11 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/common/BodLevelsBlock.h"
+#include "devices/common/SerialChannelItems.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 
-struct Jorval01I2c {
-  bool use = false;  // kept in the record only
-  bool interrupt = false;
-  bool master = false;
-  int slaveAddress = 0;
-  double sclHighDutyPercent = 50.0;
-  double sclFreqHz = 10000.0;
-  int sclLowCount = 0;   // computed
-  int sclHighCount = 0;  // computed
-};
+using Jorval01I2c = common::SerialI2cSettings;
 
 class CDev_Jorval01 : public jorval::ClockPartDevice {
  public:
@@ -39,8 +31,6 @@ class CDev_Jorval01 : public jorval::ClockPartDevice {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadUSI(const CDataReader* in);
   virtual bool WriteUSI(CDataWriter* out);
   virtual bool ReadUSART(const CDataReader* in);
@@ -49,7 +39,6 @@ class CDev_Jorval01 : public jorval::ClockPartDevice {
   // Property groups.
   virtual bool BuildUSART2Properties(CPropertyGrid* grid);
   virtual bool BuildUSIProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CGridProperty* group, int n);
 
   // Searches (every refresh).
   void BestFitScl(double fx, int n);

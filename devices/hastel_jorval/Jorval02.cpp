@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -52,6 +53,10 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20",
+                                     "P13", "P12", "P11", "P10"};
 
 }  // namespace
 
@@ -117,7 +122,7 @@ bool CDev_Jorval02::LoadProject() {
     bod.Read(in);
     buzzer.Read(in, common::kBuzzerWithSubClock);
     jorval::ReadExtIntRecords(extInt, in);
-    ReadI2C(in);
+    common::ReadI2cRecord(i2c, in);
     jorval::ReadSpiRecords(spi, in);
     jorval::ReadThreeTimers(timer, in);
     jorval::ReadUartRecords(uart, in);
@@ -137,7 +142,7 @@ bool CDev_Jorval02::SaveProject() {
     bod.Write(out);
     buzzer.Write(out, common::kBuzzerWithSubClock);
     jorval::WriteExtIntRecords(extInt, out);
-    WriteI2C(out);
+    common::WriteI2cRecord(i2c, out);
     jorval::WriteSpiRecords(spi, out);
     jorval::WriteThreeTimers(timer, out);
     jorval::WriteUartRecords(uart, out);
@@ -146,18 +151,6 @@ bool CDev_Jorval02::SaveProject() {
     WriteUSART(out);
     return WriteSettingRecord(crcSetting, out, "CRC");
   });
-}
-
-bool CDev_Jorval02::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Jorval02::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
 }
 
 bool CDev_Jorval02::ReadWDT(const CDataReader* in) {
@@ -190,20 +183,7 @@ bool CDev_Jorval02::WriteUSART(CDataWriter* out) {
 }
 
 bool CDev_Jorval02::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p35" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20", "P13", "P12", "P11",
-                            "P10"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
@@ -41,6 +42,10 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P15", "P14",
+                                     "P13", "P12", "P11", "P10"};
+
 }  // namespace
 
 CDev_Jorval03::CDev_Jorval03() {
@@ -79,7 +84,7 @@ bool CDev_Jorval03::LoadProject() {
     ReadBIT(in);
     ReadBod(in);
     ReadEXTINT(in);
-    ReadI2C(in);
+    common::ReadI2cRecord(i2c, in);
     ReadSPI(in);
     ReadTMR(in);
     ReadUART(in);
@@ -97,7 +102,7 @@ bool CDev_Jorval03::SaveProject() {
     WriteBIT(out);
     WriteBod(out);
     WriteEXTINT(out);
-    WriteI2C(out);
+    common::WriteI2cRecord(i2c, out);
     WriteSPI(out);
     WriteTMR(out);
     WriteUART(out);
@@ -105,18 +110,6 @@ bool CDev_Jorval03::SaveProject() {
     WritePCI(out);
     return WriteUSART(out);
   });
-}
-
-bool CDev_Jorval03::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadI2cRecord(i2c, in);
-  return true;
-}
-
-bool CDev_Jorval03::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteI2cRecord(i2c, out);
-  return true;
 }
 
 bool CDev_Jorval03::ReadSPI(const CDataReader* in) {
@@ -170,20 +163,7 @@ bool CDev_Jorval03::WriteUSART(CDataWriter* out) {
 }
 
 bool CDev_Jorval03::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p02" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P15", "P14", "P13", "P12", "P11",
-                            "P10"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------

@@ -24,8 +24,6 @@ class CDev_Jorval03 : public jorval::RcPartDevice {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadUART(const CDataReader* in);

@@ -1,5 +1,6 @@
 #include "devices/hastel_jorval/Jorval04.h"
 
+#include "devices/common/PinFeatures.h"
 #include "framework/Refresh.h"
 
 namespace {
@@ -19,6 +20,9 @@ const jorval::PortSelectTable kPortSelects[] = {
 
 // This part's tables state a timer candidate as n x prescaler / fx.
 constexpr jorval::RcTimerOrder kTimerOrder{common::CandidateOrder::ProductFirst};
+
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P02", "P03", "P16", "P17"};
 
 }  // namespace
 
@@ -77,17 +81,7 @@ bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
 }
 
 bool CDev_Jorval04::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p02" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-    case PIN_OPEN_DRAIN:
-      return true;
-    case PIN_DEBOUNCE:
-      return name == "P02" || name == "P03" || name == "P16" || name == "P17";
-    default:
-      return false;
-  }
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------

@@ -18,19 +18,6 @@ namespace {
 const char* const kClockSource[] = {"Internal RC", "External", "SubXin", "LSIRC(128KHz)"};
 const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-
-CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 }  // namespace
 
@@ -239,58 +226,6 @@ void WriteExtIntRecords(std::span<const extIntStruct> inputs, CDataWriter* out) 
     out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
 }
 
-void ReadSpiRecords(std::span<spiStruct> spi, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(spi.size())) return;
-    spiStruct& s = spi[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {n, s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
-                s.txEnable, s.rxEnable, s.speedHz});
-  });
-}
-
-void WriteSpiRecords(std::span<const spiStruct> spi, CDataWriter* out) {
-  if (!out) return;
-  for (size_t n = 0; n < spi.size(); ++n) {
-    const spiStruct& s = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", static_cast<int>(n), s.use, s.interruptSource, s.master,
-                s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  }
-}
-
-void ReadUartRecords(std::span<uartStruct> uart, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(uart.size())) return;
-    uartStruct& u = uart[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-}
-
-void WriteUartRecords(std::span<const uartStruct> uart, CDataWriter* out) {
-  if (!out) return;
-  for (size_t n = 0; n < uart.size(); ++n) {
-    const uartStruct& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt, u.sync,
-                u.baudRate, u.parity, u.dataBits, u.stopBits);
-  }
-}
-
-void MakeSpiSafe(spiStruct& s) {
-  s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
-  s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
-}
-
-void MakeUartSafe(uartStruct& u) {
-  u.parity = ClampIndex(u.parity, 3, 0);
-  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-}
-
 namespace {
 // A part with one channel names its sub-groups without a number ("SPI", "UART").
 int ChannelOf(const std::string& name, size_t digitAt, size_t channels) {
@@ -300,62 +235,14 @@ int ChannelOf(const std::string& name, size_t digitAt, size_t channels) {
 std::string ChannelName(const char* kind, int n) { return n < 0 ? std::string(kind) : Fmt("%s%d", kind, n); }
 }  // namespace
 
-void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiStruct& s) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, ChannelName("SPI", n));
-  dev.AddComboProperty(g, s.interruptSource, kSpiInterrupt, "Interrupt", "Select interrupt source");
-  dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  dev.AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  dev.AddComboProperty(g, s.edgeMode, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", s.speedHz), "Specifies the I/F frequency");
-  dev.AddEnableProperty("2pin in master mode", g, s.twoPinMaster);
-  dev.AddEnableProperty("SS pin", g, s.ssPin);
-  dev.AddEnableProperty("Tx) transmission", g, s.txEnable);
-  dev.AddEnableProperty("Rx) reception", g, s.rxEnable);
-}
-
-void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uartStruct& u) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, ChannelName("UART", n));
-  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-  dev.AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCounterItem(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-  AddCounterItem(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-}
-
 void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart, const std::string& group,
                             const CGridProperty* prop) {
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const int index = CDev_Parent::GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int whole = 0;
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelOf(group, 3, spi.size());
-    if (n < 0) return;
-    spiStruct& s = spi[static_cast<size_t>(n)];
-    if (is("Interrupt")) s.interruptSource = index;
-    else if (is("Mode")) s.master = on;
-    else if (is("Bit order")) s.msbFirst = on;
-    else if (is("Leading/Trailing edge")) s.edgeMode = index;
-    else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) s.speedHz = v;
-    else if (is("2pin in master mode")) s.twoPinMaster = on;
-    else if (is("SS pin")) s.ssPin = on;
-    else if (is("Tx) transmission")) s.txEnable = on;
-    else if (is("Rx) reception")) s.rxEnable = on;
+    if (n >= 0) common::StoreSpiChannelEdit(spi[static_cast<size_t>(n)], prop);
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelOf(group, 4, uart.size());
-    if (n < 0) return;
-    uartStruct& u = uart[static_cast<size_t>(n)];
-    if (is("Rx interrupt")) u.rxInterrupt = on;
-    else if (is("Tx interrupt")) u.txInterrupt = on;
-    else if (is("Operation")) u.sync = on;
-    else if (is("Baudrate") && ParseLeadingDouble(text, v)) u.baudRate = v;
-    else if (is("Parity")) u.parity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
-    else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+    if (n >= 0) common::StoreUartChannelEdit(uart[static_cast<size_t>(n)], prop);
   }
 }
 

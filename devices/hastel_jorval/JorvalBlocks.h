@@ -10,6 +10,7 @@
 #include <string>
 
 #include "devices/common/AdccrlAdcBlock.h"
+#include "devices/common/SerialChannelItems.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
@@ -25,33 +26,9 @@ struct extIntStruct {
   int detection = 0;  // 0 rising, 1 falling, 2 both
 };
 
-struct spiStruct {
-  bool use = false;         // kept in the record only
-  int interruptSource = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
-  bool master = false;
-  bool msbFirst = false;
-  int edgeMode = 0;
-  double speedHz = 0.0;
-  int reserved = 0;  // kept in the record only
-  bool twoPinMaster = false;
-  bool ssPin = false;
-  bool txEnable = false;
-  bool rxEnable = false;
-  int baudCount = 0;  // computed
-};
+using spiStruct = common::SerialSpiSettings;
 
-struct uartStruct {
-  bool use = false;  // kept in the record only
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baudRate = 9600.0;
-  int parity = 0;
-  int dataBits = 8;
-  int stopBits = 1;
-  int baudCount = 0;    // computed
-  int doubleSpeed = 0;  // computed
-};
+using uartStruct = common::SerialUartSettings;
 
 // The timer record of the parts with an 8-bit Timer0 and 16-bit Timer1/Timer2.
 struct tmrStruct {
@@ -160,18 +137,18 @@ void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name);
 // ---- Serial channels: a USI or USART used as SPI or UART ----------------------------------------
 
 // "SPI<n> ..." and "UART<n> ..." records of channels 0 .. size - 1.
-void ReadSpiRecords(std::span<spiStruct> spi, const CDataReader* in);
-void WriteSpiRecords(std::span<const spiStruct> spi, CDataWriter* out);
-void ReadUartRecords(std::span<uartStruct> uart, const CDataReader* in);
-void WriteUartRecords(std::span<const uartStruct> uart, CDataWriter* out);
+using common::ReadSpiRecords;
+using common::WriteSpiRecords;
+using common::ReadUartRecords;
+using common::WriteUartRecords;
 // Option indexes outside their lists become the first; a frame outside 5..9 data or 1..2 stop
 // bits becomes 8N1's.
-void MakeSpiSafe(spiStruct& s);
-void MakeUartSafe(uartStruct& u);
+using common::MakeSpiSafe;
+using common::MakeUartSafe;
 
 // The "SPI<n>" and "UART<n>" sub-groups under a channel's group; "SPI" and "UART" for n < 0.
-void BuildSpiChannel(CDev_Parent& dev, CGridProperty* parent, int n, const spiStruct& s);
-void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const uartStruct& u);
+using common::BuildSpiChannel;
+using common::BuildUartChannel;
 // An edit in a "SPI<n>" or "UART<n>" sub-group; other groups are left alone.
 void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart, const std::string& group,
                             const CGridProperty* prop);

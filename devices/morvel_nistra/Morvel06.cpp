@@ -6,6 +6,7 @@
 #include "devices/common/BodLevelsBlock.h"
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -30,13 +31,6 @@ const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@
                                 "9us@16MHz",  "6us@16MHz",  "3us@16MHz",  "fCLK / 2"};
 const char* const kLedMode[] = {"LED Auto mode", "Handshake mode", "LED Stop count mode", "Smart share mode",
                                 "LED Alone mode"};
-const char* const kMasterSlave[] = {"Slave", "Master"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 
 // The six timers: Timer5 counts the 16 MHz HSIRC, Timer2 and Timer4 first show their TDR space
 // padded. A period of 0 or below becomes 1e-8 ms when typed, 1e-4 ms at the refresh, both as the
@@ -70,6 +64,9 @@ void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullp
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
+// Compared with their letter case: a lower-case name is no debounce pin.
+const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P12", "P11", "P26", "P25", "P31"};
+
 }  // namespace
 
 CDev_Morvel06::CDev_Morvel06() {
@@ -99,16 +96,8 @@ void CDev_Morvel06::InitDefaults() {
   // The watch-dog's second clock choice is the BIT overflow divided by 8.
   wdt = common::WdtBlock{.clockChoice = "BIT OV / 8"};
   wt = common::WtBlock{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress = 0;
-  i2cSclHighDuty = 50.0;
-  i2cSclFrequency = 10000.0;
-  i2cSclLowCount = i2cSclHighCount = 0;
-  spiUse = spiMaster = spiMsbFirst = false;
-  spiInterrupt = spiEdge = spiReserved = 0;
-  spiSpeed = 0.0;
-  spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
-  spiBaudIndex = 0;
+  i2c = common::SerialI2cSettings{};
+  spi = common::SerialSpiSettings{};
   for (auto& u : uarts) u = uartSetting{};
   ledSettings = settingStruct{};
   ledSettings.values[3] = 256;  // image byte 13
@@ -147,15 +136,9 @@ void CDev_Morvel06::MakeSettingsSafe() {
   if (wt.wtCount == 0) wt.wtCount = 1;
   wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
   wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
-  i2cAddress &= 0xFE;
-  i2cSclHighDuty = ClampReal(i2cSclHighDuty, 0.0, 100.0);
-  spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
-  spiEdge = ClampIndex(spiEdge, 4, 0);
-  for (auto& u : uarts) {
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  }
+  common::MakeI2cSafe(i2c);
+  common::MakeSpiSafe(spi);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   // The LED option fields: an overlap index past the list shows (and now is) the first, a mode
   // index past the list the last; the mode byte holds nothing else.
   int con2 = LedByte(kLedCon2) & 0xF8;
@@ -190,7 +173,7 @@ bool CDev_Morvel06::LoadProject() {
     ReadI2C(in);
     ReadSPI(in);
     timers.Read(in);
-    ReadUART(in);
+    common::ReadUartRecords(uarts, in);
     wdt.Read(in);
     wt.Read(in);
     ReadSettingRecord(ledSettings, in, "LED");
@@ -213,7 +196,7 @@ bool CDev_Morvel06::SaveProject() {
     WriteI2C(out);
     WriteSPI(out);
     timers.Write(out);
-    WriteUART(out);
+    common::WriteUartRecords(uarts, out);
     wdt.Write(out);
     wt.Write(out);
     WriteSettingRecord(ledSettings, out, "LED");
@@ -250,15 +233,15 @@ bool CDev_Morvel06::ReadI2C(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cSclHighDuty, i2cSclFrequency});
+               {i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent, i2c.sclFreqHz});
   });
   return true;
 }
 
 bool CDev_Morvel06::WriteI2C(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cSclHighDuty,
-              i2cSclFrequency);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent,
+              i2c.sclFreqHz);
   return true;
 }
 
@@ -266,38 +249,16 @@ bool CDev_Morvel06::ReadSPI(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiReserved, spiTwoPin, spiSsPin, spiTxEnable,
-                spiRxEnable, spiSpeed});
+               {spi.use, spi.interruptSource, spi.master, spi.msbFirst, spi.edgeMode, spi.reserved, spi.twoPinMaster,
+                spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz});
   });
   return true;
 }
 
 bool CDev_Morvel06::WriteSPI(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge,
-              spiReserved, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable, spiSpeed);
-  return true;
-}
-
-bool CDev_Morvel06::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    uartSetting& u = uarts[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Morvel06::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const uartSetting& u = uarts[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous,
-                u.baudRate, u.parity, u.dataBits, u.stopBits);
-  }
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interruptSource, spi.master, spi.msbFirst,
+              spi.edgeMode, spi.reserved, spi.twoPinMaster, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
   return true;
 }
 
@@ -315,20 +276,7 @@ double CDev_Morvel06::GetSystemClock() {
 }
 
 bool CDev_Morvel06::PinHasFeature(int pin, int feature) {
-  // The first names are compared with their letter case: "p25" is no debounce pin.
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  switch (feature) {
-    case PIN_PULLUP:
-      return true;
-    case PIN_OPEN_DRAIN:
-      return name.size() >= 2 && name[0] == 'P' && (name[1] == '0' || name[1] == '1' || name[1] == '2');
-    case PIN_DEBOUNCE:
-      for (const char* n : {"P07", "P06", "P05", "P04", "P03", "P12", "P11", "P26", "P25", "P31"})
-        if (name == n) return true;
-      return false;
-    default:
-      return false;
-  }
+  return common::PinFeatureWithPortOpenDrain(*this, pin, feature, "012", kDebouncePins);
 }
 
 // ---- Property groups ------------------------------------------------------------------------
@@ -394,31 +342,14 @@ bool CDev_Morvel06::BuildLEDProperties(CPropertyGrid* grid) {
 bool CDev_Morvel06::BuildI2CProperties(CPropertyGrid* grid) {
   if (FindPinByName("SCL0") < 1) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  CGridProperty* s = AddCollapsedSubGroup(g, "I2C0");
-  AddUseProperty(s, i2cUse);
-  AddEnableProperty("Interrupt", s, i2cInterrupt);
-  AddComboProperty(s, i2cMaster ? 1 : 0, kMasterSlave, "Mode", "One of: Slave or Master");
-  AddTextProperty(s, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
-  AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", i2cSclHighDuty),
-                  "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::BuildI2cChannel(*this, g, 0, i2c, true);
   return true;
 }
 
 bool CDev_Morvel06::BuildSPIProperties(CPropertyGrid* grid) {
   if (FindPinByName("MiSo0") < 1) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  CGridProperty* s = AddCollapsedSubGroup(g, "SPI0");
-  AddUseProperty(s, spiUse);
-  AddComboProperty(s, spiInterrupt, kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(s, spiMaster ? 1 : 0, kMasterSlave, "Mode", "One of: Slave or Master");
-  AddComboProperty(s, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(s, spiEdge, kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(s, "Speed (Hz)", Fmt("%.6lf", spiSpeed), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", s, spiTwoPin);
-  AddEnableProperty("SS pin", s, spiSsPin);
-  AddEnableProperty("Tx) transmission", s, spiTxEnable);
-  AddEnableProperty("Rx) reception", s, spiRxEnable);
+  common::BuildSpiChannel(*this, g, 0, spi, true);
   return true;
 }
 
@@ -426,16 +357,7 @@ bool CDev_Morvel06::BuildUARTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const uartSetting& u = uarts[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    AddUseProperty(s, u.use);
-    AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    AddComboProperty(s, u.synchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
-    AddComboProperty(s, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddNumberItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-    AddNumberItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
+    common::BuildUartChannel(*this, g, n, uarts[n], true);
   }
   return true;
 }
@@ -479,85 +401,32 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
 
 // I2C, SPI and UART0 share USI0: switching one on switches the other two off, with a beep.
 void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const int index = GetComboIndex(prop);
-  const bool on = index == 1;
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int whole = 0;
+  // Switching one of the USI's functions on switches its other functions off.
+  const bool switchedOn = IsNamed(prop, "Use or not") && IsSecondChoice(prop);
   auto switchOff = [](bool& use, const char* warning) {
     if (!use) return;
     use = false;
     AddWarning(warning, true);
   };
   if (StartsWithNoCase(group, "I2C")) {
-    if (is("Use or not")) {
-      i2cUse = on;
-      if (on) {
-        switchOff(uarts[0].use, "UART0 is disabled");
-        switchOff(spiUse, "SPI0 is disabled");
-      }
-    } else if (is("Interrupt")) {
-      i2cInterrupt = on;
-    } else if (is("Mode")) {
-      i2cMaster = on;
-    } else if (is("Address (even only)") && ReadHexItem(prop, whole)) {
-      i2cAddress = whole & 0xFE;
-    } else if (is("SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
-      i2cSclFrequency = v;
-    } else if (is("SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
-      i2cSclHighDuty = ClampReal(v, 0.0, 100.0);
+    common::StoreI2cChannelEdit(i2c, prop);
+    if (switchedOn) {
+      switchOff(uarts[0].use, "UART0 is disabled");
+      switchOff(spi.use, "SPI0 is disabled");
     }
   } else if (StartsWithNoCase(group, "SPI")) {
-    if (is("Use or not")) {
-      spiUse = on;
-      if (on) {
-        switchOff(i2cUse, "I2C0 is disabled");
-        switchOff(uarts[0].use, "UART0 is disabled");
-      }
-    } else if (is("Interrupt")) {
-      spiInterrupt = index;
-    } else if (is("Mode")) {
-      spiMaster = on;
-    } else if (is("Bit order")) {
-      spiMsbFirst = on;
-    } else if (is("Leading/Trailing edge")) {
-      spiEdge = index;
-    } else if (is("Speed (Hz)") && ParseLeadingDouble(text, v)) {
-      spiSpeed = v;
-    } else if (is("2pin in master mode")) {
-      spiTwoPin = on;
-    } else if (is("SS pin")) {
-      spiSsPin = on;
-    } else if (is("Tx) transmission")) {
-      spiTxEnable = on;
-    } else if (is("Rx) reception")) {
-      spiRxEnable = on;
+    common::StoreSpiChannelEdit(spi, prop);
+    if (switchedOn) {
+      switchOff(i2c.use, "I2C0 is disabled");
+      switchOff(uarts[0].use, "UART0 is disabled");
     }
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
     if (n < 0) return;
-    uartSetting& u = uarts[n];
-    if (is("Use or not")) {
-      u.use = on;
-      if (on && n == 0) {
-        switchOff(i2cUse, "I2C0 is disabled");
-        switchOff(spiUse, "SPI0 is disabled");
-      }
-    } else if (is("Rx interrupt")) {
-      u.rxInterrupt = on;
-    } else if (is("Tx interrupt")) {
-      u.txInterrupt = on;
-    } else if (is("Operation")) {
-      u.synchronous = on;
-    } else if (is("Baudrate") && ParseLeadingDouble(text, v)) {
-      u.baudRate = v;
-    } else if (is("Parity")) {
-      u.parity = index;
-    } else if (is("Data bit count") && ParseLeadingInt(text, whole)) {
-      u.dataBits = ClampInt(whole, 5, 9);
-    } else if (is("Stop bit count") && ParseLeadingInt(text, whole)) {
-      u.stopBits = ClampInt(whole, 1, 2);
+    common::StoreUartChannelEdit(uarts[n], prop);
+    if (switchedOn && n == 0) {
+      switchOff(i2c.use, "I2C0 is disabled");
+      switchOff(spi.use, "SPI0 is disabled");
     }
   }
 }
@@ -635,18 +504,13 @@ bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
       SetItemText(g, 4, Fmt("%.6lf", ledSettings.reals[2] * 1000000));
     } else if (EqualsNoCase(name, "I2C interface")) {
       CGridProperty* s = SubItem(g, 0);
-      ShowOption(SubItem(s, 0), i2cUse ? 1 : 0);
-      SetItemText(s, 3, Fmt("0x%02X", i2cAddress));
-      SetItemText(s, 4, Fmt("%.6lf", i2cSclFrequency));
-      SetItemText(s, 5, Fmt("%.6lf", i2cSclHighDuty));
-      ShowItem(s, 3, !i2cMaster);
-      ShowItem(s, 4, i2cMaster);
-      ShowItem(s, 5, i2cMaster);
+      ShowOption(SubItem(s, 0), i2c.use ? 1 : 0);
+      common::ShowI2cChannel(s, i2c, true);
     } else if (StartsWithNoCase(name, "SPI")) {
       CGridProperty* s = SubItem(g, 0);
-      ShowOption(SubItem(s, 0), spiUse ? 1 : 0);
-      ShowItem(s, 5, spiMaster);
-      SetItemText(s, 5, Fmt("%.6lf", spiSpeed));
+      ShowOption(SubItem(s, 0), spi.use ? 1 : 0);
+      ShowItem(s, 5, spi.master);
+      SetItemText(s, 5, Fmt("%.6lf", spi.speedHz));
       for (int k : {6, 8, 9}) ShowItem(s, k, false);
     } else if (StartsWithNoCase(name, "Timer")) {
       timers.Show(g, kTimers);
@@ -720,17 +584,17 @@ void CDev_Morvel06::BestFitStopWidth(double fclk) {
 
 void CDev_Morvel06::BestFitScl(double fclk) {
   const common::SclFit r =
-      common::FitScl(fclk, i2cSclFrequency, i2cSclHighDuty, common::SplitOrder::QuotientFirst);
-  i2cSclFrequency = r.sclHz;
-  i2cSclLowCount = r.lowCount;
-  i2cSclHighCount = r.highCount;
-  i2cSclHighDuty = r.highDuty;
+      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
+  i2c.sclFreqHz = r.sclHz;
+  i2c.sclLowCount = r.lowCount;
+  i2c.sclHighCount = r.highCount;
+  i2c.sclHighDutyPercent = r.highDuty;
 }
 
 void CDev_Morvel06::BestFitSpi(double fclk) {
-  const common::SpiFit r = common::FitUsiSpi(fclk, spiSpeed);
-  spiBaudIndex = r.divider;
-  spiSpeed = r.speedHz;
+  const common::SpiFit r = common::FitUsiSpi(fclk, spi.speedHz);
+  spi.baudCount = r.divider;
+  spi.speedHz = r.speedHz;
 }
 
 void CDev_Morvel06::BestFitBaud(double fclk, int n) {
@@ -738,7 +602,7 @@ void CDev_Morvel06::BestFitBaud(double fclk, int n) {
   uartSetting& u = uarts[n];
   // The double-speed bit belongs to the asynchronous divider; the synchronous mode clears it,
   // since it is not stored and a reopened project could not bring it back.
-  const common::UartFit r = u.synchronous ? common::FitUartSync(fclk, u.baudRate) : common::FitUartAsync(fclk, u.baudRate);
+  const common::UartFit r = u.sync ? common::FitUartSync(fclk, u.baudRate) : common::FitUartAsync(fclk, u.baudRate);
   u.baudCount = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baudRate = r.baud;
@@ -901,22 +765,22 @@ bool CDev_Morvel06::PairSelected(const char* a, const char* b) const {
 }
 
 void CDev_Morvel06::EmitI2CInit() {
-  if (!i2cUse) return;
+  if (!i2c.use) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   Line(h, "USI0CR2 = 0x02;", "activate USI0");
-  if (i2cMaster) {
-    Comment(h, Fmt("Master : Frequency(Hz) = %lf", i2cSclFrequency));
-    Comment(h, Fmt("High duty = %lf(%%)", i2cSclHighDuty));
-    Line(h, Fmt("USI0SCLR = 0x%02X;", i2cSclLowCount & 0xFF), "low count");
-    Line(h, Fmt("USI0SCHR = 0x%02X;", i2cSclHighCount & 0xFF), "high count");
+  if (i2c.master) {
+    Comment(h, Fmt("Master : Frequency(Hz) = %lf", i2c.sclFreqHz));
+    Comment(h, Fmt("High duty = %lf(%%)", i2c.sclHighDutyPercent));
+    Line(h, Fmt("USI0SCLR = 0x%02X;", i2c.sclLowCount & 0xFF), "low count");
+    Line(h, Fmt("USI0SCHR = 0x%02X;", i2c.sclHighCount & 0xFF), "high count");
   } else {
     Comment(h, "Slave");
-    Line(h, Fmt("USI0SAR = 0x%02X;", i2cAddress & 0xFE), "I2C address");
+    Line(h, Fmt("USI0SAR = 0x%02X;", i2c.slaveAddress & 0xFE), "I2C address");
   }
   Line(h, "USI0CR1 = 0x80;", "select I2C");
   if (!PairSelected("SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
-  if (i2cInterrupt) {
+  if (i2c.interrupt) {
     Line(h, "USI0CR4 = 0x18;", "Enable INT and ACK");
     Line(h, "IE1 |= 0x04;", "Enable I2C0 interrupt");
     EmitInterruptRoutine(8);
@@ -962,14 +826,14 @@ void CDev_Morvel06::EmitLEDPinSelect() {
 }
 
 void CDev_Morvel06::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
   if (FindPinBySelectedFunction("SS0") < 0) AddWarning("SPI0 : SS0 is not selected yet", false);
   if (FindPinBySelectedFunction("SCK0") < 0) AddWarning("SPI0 : SCK0 is not selected yet", false);
   if (!PairSelected("MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
-  common::EmitUsiSpiLines(h, 0, spiInterrupt, spiMsbFirst, spiEdge, spiMaster, spiSsPin, spiBaudIndex);
-  common::EmitRxTxInterruptBits(*this, h, spiInterrupt & 1, spiInterrupt > 1, "IE1 |= 0x%02X;", 9, 10,
+  common::EmitUsiSpiLines(h, 0, spi.interruptSource, spi.msbFirst, spi.edgeMode, spi.master, spi.ssPin, spi.baudCount);
+  common::EmitRxTxInterruptBits(*this, h, spi.interruptSource & 1, spi.interruptSource > 1, "IE1 |= 0x%02X;", 9, 10,
                                 "enable SPI0 interrupt");
 }
 
@@ -986,11 +850,11 @@ struct UartRegisters {
 };
 
 void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
-  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.synchronous));
+  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.sync));
 }
 
 std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
-  return Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+  return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
              common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
 }
 

@@ -6,6 +6,7 @@
 
 #include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
+#include "devices/common/SerialChannelItems.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -13,18 +14,7 @@
 
 class CDev_Morvel06 : public CDev_Parent {
  public:
-  struct uartSetting {
-    bool use = false;
-    bool rxInterrupt = false;
-    bool txInterrupt = false;
-    bool synchronous = false;
-    double baudRate = 9600.0;
-    int parity = 0;  // 0 none, 1 even, 2 odd
-    int dataBits = 8;
-    int stopBits = 1;
-    int baudCount = 0;    // computed
-    int doubleSpeed = 0;  // computed
-  };
+  using uartSetting = common::SerialUartSettings;
 
   CDev_Morvel06();
   ~CDev_Morvel06() override;
@@ -51,8 +41,6 @@ class CDev_Morvel06 : public CDev_Parent {
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildBITProperties(CPropertyGrid* grid);
@@ -101,27 +89,9 @@ class CDev_Morvel06 : public CDev_Parent {
 
   common::WtBlock wt;
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress = 0;
-  double i2cSclHighDuty = 50.0;
-  double i2cSclFrequency = 10000.0;
-  int i2cSclLowCount = 0;
-  int i2cSclHighCount = 0;
+  common::SerialI2cSettings i2c;
 
-  bool spiUse = false;
-  int spiInterrupt = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  double spiSpeed = 0.0;
-  int spiReserved = 0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
-  int spiBaudIndex = 0;
+  common::SerialSpiSettings spi;
 
   uartSetting uarts[2];
   settingStruct ledSettings;

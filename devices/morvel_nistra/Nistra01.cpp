@@ -30,9 +30,6 @@ const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/6
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWdtClock[] = {"BIT OV", "WDTRC / 16384"};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 const char* const kDetectPoint[] = {"Not use", "Overflow", "Underflow", "Over/Underflow"};
 const char* const kCompClock[] = {"SCLK", "Ring 256K"};
 const char* const kRefV[] = {"0.348", "0.377", "0.406", "0.435", "0.464", "0.493", "0.522", "0.551", "0.580"};
@@ -120,10 +117,9 @@ void CDev_Nistra01::InitDefaults() {
     timers[n].pwmHighFirst = n >= 2;
   }
   for (auto& u : uarts) u = morvel::UartSetting{};
-  wdtUse = wdtResetAction = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt.wdtUse = wdt.wdtReset = false;
+  wdt.wdtCount = 0;
+  wt = common::WtBlock{};
   irSettings = cecSettings = spSettings = compSettings = settingStruct{};
   lviSettings = rtcSettings = crcSettings = settingStruct{};
 }
@@ -148,8 +144,8 @@ bool CDev_Nistra01::LoadProject() {
     ReadSPI(in);
     ReadTMR(in);
     morvel::ReadUartChannels(in, uarts);
-    ReadWDT(in);
-    ReadWT(in);
+    wdt.Read(in);
+    wt.Read(in);
     ReadSettingRecord(irSettings, in, "IR");
     ReadSettingRecord(cecSettings, in, "CEC");
     ReadSettingRecord(spSettings, in, "SP_ov");
@@ -172,8 +168,8 @@ bool CDev_Nistra01::SaveProject() {
     WriteSPI(out);
     WriteTMR(out);
     morvel::WriteUartChannels(out, uarts);
-    WriteWDT(out);
-    WriteWT(out);
+    wdt.Write(out);
+    wt.Write(out);
     WriteSettingRecord(irSettings, out, "IR");
     WriteSettingRecord(cecSettings, out, "CEC");
     WriteSettingRecord(spSettings, out, "SP_ov");
@@ -318,35 +314,6 @@ bool CDev_Nistra01::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Nistra01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
-  wdtCount &= 0xFF;
-  return true;
-}
-
-bool CDev_Nistra01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
-  return true;
-}
-
-bool CDev_Nistra01::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
-  wtCount &= 0x7F;
-  return true;
-}
-
-bool CDev_Nistra01::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
@@ -370,8 +337,8 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
-  BuildWDTProperties(grid);
-  common::BuildWatchTimerGroup(*this, grid, kWtPeriod, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   BuildIRProperties(grid);
   BuildCECProperties(grid);
   BuildStackPointerProperties(grid);
@@ -449,17 +416,6 @@ void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
   AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (n >= 2) AddOneShotProperty(s, n);
-}
-
-bool CDev_Nistra01::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (!g) return false;
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  AddComboProperty(g, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, kWdtClock, "Clock", "Control WDT Clock selection");
-  return true;
 }
 
 bool CDev_Nistra01::BuildIRProperties(CPropertyGrid* grid) {
@@ -634,13 +590,8 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
     const int n = ChannelDigit(group, 4, 2);
     if (n >= 0) morvel::StoreUartEdit(uarts[n], prop);
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) wdtUse = on;
-    else if (IsNamed(prop, "Action")) wdtResetAction = on;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (IsNamed(prop, "Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
-  }
-  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   StoreBlockEdit(group, prop);
   RefreshAll();
   return true;
@@ -718,12 +669,12 @@ void CDev_Nistra01::ComputeSettings() {
     if (n >= 2) pwmMode[n] &= 1;
   }
   for (auto& u : uarts) morvel::NormaliseUart(u);
-  if ((wdtCount & 0xFF) == 0) wdtCount = 1;
-  wdtCount &= 0xFF;
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
-  if ((wtCount & 0x7F) == 0) wtCount = 1;
-  wtCount &= 0x7F;
+  if ((wdt.wdtCount & 0xFF) == 0) wdt.wdtCount = 1;
+  wdt.wdtCount &= 0xFF;
+  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
+  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
+  if ((wt.wtCount & 0x7F) == 0) wt.wtCount = 1;
+  wt.wtCount &= 0x7F;
   CutImages();
 
   const double fx = GetSystemClock();
@@ -807,9 +758,9 @@ bool CDev_Nistra01::UpdatePropertyValues(CPropertyGrid* grid) {
         if (n == 0) ShowOption(SubItem(sub, 0), uarts[0].use ? 1 : 0);
       }
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      wt.Show(g);
     } else if (EqualsNoCase(name, "Stack pointer")) {
       SetItemText(g, 5, Fmt("0x%04X", spSettings.values[3] & 0xFFFF));
       SetItemText(g, 6, Fmt("0x%04X", spSettings.values[4] & 0xFFFF));
@@ -1351,27 +1302,27 @@ void CDev_Nistra01::EmitUARTInit() {
 }
 
 void CDev_Nistra01::EmitWDTInit() {
-  if (!wdtUse) return;
+  if (!wdt.wdtUse) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF), "period");
-  Line(h, Fmt("WDTMR = 0x%02X;", wdtResetAction ? 0xC0 : 0x80), "setting");
+  Line(h, Fmt("WDTR = 0x%02X;", wdt.wdtCount & 0xFF), "period");
+  Line(h, Fmt("WDTMR = 0x%02X;", wdt.wdtReset ? 0xC0 : 0x80), "setting");
   if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTMR |= 0x02;", "Use WDTRC / 16384");
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtResetAction) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable WDT interrupt");
+  if (!wdt.wdtReset) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable WDT interrupt");
   const FuncHeader clear("void WDT_clear()");
   DeclareFunction(clear.text(), "Clear Watch-dog timer");
   Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
 }
 
 void CDev_Nistra01::EmitWTInit() {
-  if (!wtUse) return;
+  if (!wt.wtUse) return;
   const FuncHeader h("void WT_init()");
   OpenInitFunction(h, "initialize Watch timer");
-  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) << 2) | (wtClockSource & 3)), "setting");
-  Line(h, Fmt("WTR = 0x%02X;", wtCount & 0x7F), "set duty");
-  Line(h, Fmt("WTR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
-  if (wtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable WT interrupt");
+  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wt.wtPeriod & 3) << 2) | (wt.wtClockSource & 3)), "setting");
+  Line(h, Fmt("WTR = 0x%02X;", wt.wtCount & 0x7F), "set duty");
+  Line(h, Fmt("WTR = 0x%02X;", (wt.wtCount & 0x7F) | 0x80), "clear WT");
+  if (wt.wtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable WT interrupt");
 }
 
 void CDev_Nistra01::EmitIRInit() {

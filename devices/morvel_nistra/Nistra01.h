@@ -5,6 +5,7 @@
 // stack-pointer monitor, two comparators, LVI/LVR, RTC and CRC.
 #pragma once
 
+#include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
@@ -83,16 +84,11 @@ class CDev_Nistra01 : public CDev_Parent {
   virtual bool WriteSPI(CDataWriter* out);
   virtual bool ReadTMR(const CDataReader* in);
   virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildIRProperties(CPropertyGrid* grid);
   virtual bool BuildCECProperties(CPropertyGrid* grid);
   virtual bool BuildStackPointerProperties(CPropertyGrid* grid);
@@ -139,15 +135,8 @@ class CDev_Nistra01 : public CDev_Parent {
   timerSetting timers[7];
   morvel::UartSetting uarts[2];
 
-  bool wdtUse = false;
-  bool wdtResetAction = false;
-  int wdtCount = 0;
-
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::WdtBlock wdt{.clockChoice = "WDTRC / 16384"};
+  common::WtBlock wt;
 
   settingStruct irSettings;
   settingStruct cecSettings;

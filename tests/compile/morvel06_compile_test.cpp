@@ -28,7 +28,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].function = n % 3;
     d.pwmMode[n] = 1;
   }
-  d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
+  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
   d.uarts[1] = {true, true, true, false, 9600.0, 2, 9, 2};
   d.wdt.wdtUse = d.wt.wtUse = d.wt.wtInterrupt = true;
   d.sp_SFR0.values[0] = 1;
@@ -38,25 +38,25 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
   d.clockSource = 1;
   d.bitClockSource = 2;
   d.adc.adcAlign = true;
-  d.i2cUse = false;
-  d.spiUse = true;
-  d.spiInterrupt = 3;
-  d.spiMaster = d.spiSsPin = true;
+  d.i2c.use = false;
+  d.spi.use = true;
+  d.spi.interruptSource = 3;
+  d.spi.master = d.spi.ssPin = true;
   for (int n = 0; n < 6; ++n) {
     d.timers[n].function = 1;
     d.timers[n].externalInput = true;
   }
-  d.uarts[1].synchronous = true;
+  d.uarts[1].sync = true;
   d.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Morvel06.h");
 
   d.clockSource = 2;
-  d.spiUse = false;
+  d.spi.use = false;
   d.uarts[0] = {true, true, true, false, 115200.0, 1, 8, 1};
-  d.i2cUse = true;  // a file may hold all three; each init is written
-  d.i2cMaster = false;
-  d.spiUse = true;
+  d.i2c.use = true;  // a file may hold all three; each init is written
+  d.i2c.master = false;
+  d.spi.use = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Morvel06.h");
 }

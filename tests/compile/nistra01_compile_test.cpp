@@ -51,9 +51,9 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
   d.uarts[1].dataBits = 9;
   d.uarts[1].parity = 2;
   d.uarts[1].stopBits = 2;
-  d.wdtUse = true;
+  d.wdt.wdtUse = true;
   d.sp_SFR0.values[0] = 1;
-  d.wtUse = d.wtInterrupt = true;
+  d.wt.wtUse = d.wt.wtInterrupt = true;
   d.irSettings.flags[0] = d.irSettings.flags[1] = true;
   d.cecSettings.flags[0] = d.cecSettings.flags[1] = true;
   d.spSettings.flags[0] = d.spSettings.flags[1] = true;
@@ -73,7 +73,7 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
   for (int source : {0, 2, 3}) {
     d.clockSource = source;
     d.intRcFreqIndex = 4;
-    d.wdtResetAction = true;
+    d.wdt.wdtReset = true;
     d.uarts[0].synchronous = true;
     d.adcRightAlign = false;
     d.i2cs[1].master = true;

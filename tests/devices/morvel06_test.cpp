@@ -129,16 +129,16 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.wt.wtPeriod, 0);
   EXPECT_EQ(d.wt.wtClockSource, 0);
   EXPECT_EQ(d.wt.wtCount, 200 & 0x7F);
-  EXPECT_EQ(d.spiInterrupt, 0);
-  EXPECT_EQ(d.spiEdge, 0);
-  EXPECT_EQ(d.spiReserved, 3);
+  EXPECT_EQ(d.spi.interruptSource, 0);
+  EXPECT_EQ(d.spi.edgeMode, 0);
+  EXPECT_EQ(d.spi.reserved, 3);
   EXPECT_EQ(d.uarts[1].parity, 0);
   EXPECT_EQ(d.uarts[1].dataBits, 8);
   EXPECT_EQ(d.uarts[1].stopBits, 1);
   EXPECT_DOUBLE_EQ(d.uarts[0].baudRate, 9600.0);  // UART2 is ignored
-  EXPECT_TRUE(d.i2cInterrupt);  // every I2C line is read: the last one wins
-  EXPECT_EQ(d.i2cAddress, 48);
-  EXPECT_DOUBLE_EQ(d.i2cSclFrequency, 20000.0);
+  EXPECT_TRUE(d.i2c.interrupt);  // every I2C line is read: the last one wins
+  EXPECT_EQ(d.i2c.slaveAddress, 48);
+  EXPECT_DOUBLE_EQ(d.i2c.sclFreqHz, 20000.0);
   EXPECT_TRUE(d.ledSettings.flags[0]);  // the first LED line wins
   EXPECT_EQ(d.LedByte(13), 1);
 }
@@ -150,7 +150,7 @@ TEST_F(Morvel06Test, RecordLinesWithFewerValuesChangeOnlyThoseValues) {
   EXPECT_DOUBLE_EQ(dev().buzzer.buzFrequencyHz, 0.0);
   EXPECT_TRUE(dev().timers[4].interrupt);
   EXPECT_DOUBLE_EQ(dev().timers[4].periodMs, 1.0);
-  EXPECT_TRUE(dev().uarts[0].synchronous);
+  EXPECT_TRUE(dev().uarts[0].sync);
   EXPECT_DOUBLE_EQ(dev().uarts[0].baudRate, 9600.0);
   EXPECT_TRUE(dev().wt.wtUse);
 }
@@ -331,14 +331,14 @@ TEST_F(Morvel06Test, SerialSearches) {
   for (const Scl& c : {Scl{10000.0, 50.0, 200, 199, 10000.0, 50.125}, Scl{1000.0, 50.0, 255, 255, 16e6 / 2044, 50.0},
                        Scl{1e9, 50.0, 0, 0, 4e6, 50.0}, Scl{10000.0, 100.0, 255, 144, 10000.0, 102200.0 / 1600},
                        Scl{10000.0, 0.0, 144, 255, 10000.0, 57800.0 / 1600}}) {
-    d.i2cSclFrequency = c.hz;
-    d.i2cSclHighDuty = c.duty;
+    d.i2c.sclFreqHz = c.hz;
+    d.i2c.sclHighDutyPercent = c.duty;
     for (int refresh = 0; refresh < 2; ++refresh) {
       d.UpdatePropertyValues(nullptr);
-      EXPECT_EQ(d.i2cSclHighCount, c.high) << c.hz << " " << c.duty;
-      EXPECT_EQ(d.i2cSclLowCount, c.low) << c.hz << " " << c.duty;
-      EXPECT_DOUBLE_EQ(d.i2cSclFrequency, c.achievedHz);
-      EXPECT_DOUBLE_EQ(d.i2cSclHighDuty, c.achievedDuty);
+      EXPECT_EQ(d.i2c.sclHighCount, c.high) << c.hz << " " << c.duty;
+      EXPECT_EQ(d.i2c.sclLowCount, c.low) << c.hz << " " << c.duty;
+      EXPECT_DOUBLE_EQ(d.i2c.sclFreqHz, c.achievedHz);
+      EXPECT_DOUBLE_EQ(d.i2c.sclHighDutyPercent, c.achievedDuty);
     }
   }
   struct Spi {
@@ -347,10 +347,10 @@ TEST_F(Morvel06Test, SerialSearches) {
     double achieved;
   };
   for (const Spi& c : {Spi{0.0, 255, 31250.0}, Spi{1e9, 2, 16e6 / 6}, Spi{100000.0, 79, 100000.0}}) {
-    d.spiSpeed = c.hz;
+    d.spi.speedHz = c.hz;
     d.UpdatePropertyValues(nullptr);
-    EXPECT_EQ(d.spiBaudIndex, c.index) << c.hz;
-    EXPECT_DOUBLE_EQ(d.spiSpeed, c.achieved) << c.hz;
+    EXPECT_EQ(d.spi.baudCount, c.index) << c.hz;
+    EXPECT_DOUBLE_EQ(d.spi.speedHz, c.achieved) << c.hz;
   }
   struct Uart {
     bool sync;
@@ -362,7 +362,7 @@ TEST_F(Morvel06Test, SerialSearches) {
   for (const Uart& c : {Uart{false, 9600.0, 103, 0, 16e6 / 1664}, Uart{false, 115200.0, 16, 1, 16e6 / 136},
                         Uart{false, 1.0, 255, 0, 16e6 / 4096}, Uart{true, 1e9, 1, 0, 4e6},
                         Uart{true, 1.0, 255, 0, 31250.0}}) {
-    d.uarts[1].synchronous = c.sync;
+    d.uarts[1].sync = c.sync;
     d.uarts[1].baudRate = c.baud;
     d.UpdatePropertyValues(nullptr);
     EXPECT_EQ(d.uarts[1].baudCount, c.count) << c.baud;
@@ -494,10 +494,10 @@ TEST_F(Morvel06Test, ClockBitAndCountEdits) {
   EXPECT_EQ(dev().sp_SFR0.values[0], 0x0301);
 
   f.Edit({"I2C interface", "I2C0", "Address (even only)"}, "0x31");
-  EXPECT_EQ(dev().i2cAddress, 0x30);
+  EXPECT_EQ(dev().i2c.slaveAddress, 0x30);
   EXPECT_EQ(f.Item({"I2C interface", "I2C0", "Address (even only)"})->GetValue(), "0x30");
   f.Edit({"I2C interface", "I2C0", "Address (even only)"}, "1FF");
-  EXPECT_EQ(dev().i2cAddress, 0xFE);
+  EXPECT_EQ(dev().i2c.slaveAddress, 0xFE);
 
   const int pin = dev().FindPinByName("P05");
   const std::string pinGroup = Fmt("#%-3d : %s", pin, dev().GetPin(pin)->functionNames);
@@ -578,12 +578,12 @@ TEST_F(Morvel06Test, TimerEditsAndVisibility) {
 TEST_F(Morvel06Test, Usi0TakesOneFunctionAtATime) {
   f.Load();
   f.Edit({"UART interface", "UART0", "Use or not"}, "Use");
-  dev().spiUse = true;
+  dev().spi.use = true;
   const int beeps = f.host().beeps;
   f.Edit({"I2C interface", "I2C0", "Use or not"}, "Use");
-  EXPECT_TRUE(dev().i2cUse);
+  EXPECT_TRUE(dev().i2c.use);
   EXPECT_FALSE(dev().uarts[0].use);
-  EXPECT_FALSE(dev().spiUse);
+  EXPECT_FALSE(dev().spi.use);
   EXPECT_TRUE(HasWarning("UART0 is disabled"));
   EXPECT_TRUE(HasWarning("SPI0 is disabled"));
   EXPECT_EQ(f.host().beeps, beeps + 2);
@@ -591,15 +591,15 @@ TEST_F(Morvel06Test, Usi0TakesOneFunctionAtATime) {
   EXPECT_EQ(f.Item({"SPI interface", "SPI0", "Use or not"})->GetValue(), "Not use");
 
   f.Edit({"UART interface", "UART1", "Use or not"}, "Use");
-  EXPECT_TRUE(dev().i2cUse);
+  EXPECT_TRUE(dev().i2c.use);
   EXPECT_TRUE(dev().uarts[1].use);
   for (const char* w : {"I2C0 is disabled", "SPI0 is disabled", "UART0 is disabled"}) EXPECT_FALSE(HasWarning(w)) << w;
   f.Edit({"SPI interface", "SPI0", "Use or not"}, "Use");
-  EXPECT_FALSE(dev().i2cUse);
+  EXPECT_FALSE(dev().i2c.use);
   EXPECT_TRUE(HasWarning("I2C0 is disabled"));
   f.Edit({"SPI interface", "SPI0", "Use or not"}, "Not use");
-  EXPECT_FALSE(dev().spiUse);
-  EXPECT_FALSE(dev().i2cUse);
+  EXPECT_FALSE(dev().spi.use);
+  EXPECT_FALSE(dev().i2c.use);
   EXPECT_TRUE(dev().uarts[1].use);
 
   EXPECT_FALSE(f.Item({"SPI interface", "SPI0", "Speed (Hz)"})->IsVisible());

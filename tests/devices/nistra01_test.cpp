@@ -165,12 +165,12 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_FALSE(d().extInts[3].use);  // the later line wins
   EXPECT_EQ(d().extInts[3].detection, 0);  // 7 is no detection
   EXPECT_FALSE(d().extInts[1].use);  // EXTINT9 is ignored
-  EXPECT_TRUE(d().wdtUse);  // the first line wins
-  EXPECT_EQ(d().wdtCount, 300 & 0xFF);
-  EXPECT_TRUE(d().wtUse);  // any line beginning with WT
-  EXPECT_EQ(d().wtPeriod, 2);
-  EXPECT_EQ(d().wtClockSource, 3);
-  EXPECT_EQ(d().wtCount, 200 & 0x7F);
+  EXPECT_TRUE(d().wdt.wdtUse);  // the first line wins
+  EXPECT_EQ(d().wdt.wdtCount, 300 & 0xFF);
+  EXPECT_TRUE(d().wt.wtUse);  // any line beginning with WT
+  EXPECT_EQ(d().wt.wtPeriod, 2);
+  EXPECT_EQ(d().wt.wtClockSource, 3);
+  EXPECT_EQ(d().wt.wtCount, 200 & 0x7F);
   EXPECT_TRUE(d().i2cs[1].master);
   EXPECT_FALSE(d().i2cs[1].sdaHold);
   EXPECT_EQ(d().i2cs[1].address0, 0x50);
@@ -213,9 +213,9 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
 
   // Unreadable file: nothing changes.
   std::filesystem::remove(f.workFile());
-  d().wdtCount = 33;
+  d().wdt.wdtCount = 33;
   EXPECT_FALSE(d().LoadProject());
-  EXPECT_EQ(d().wdtCount, 33);
+  EXPECT_EQ(d().wdt.wdtCount, 33);
 }
 
 TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
@@ -242,8 +242,8 @@ TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
   d().timers[3].tdr = 0x1234;
   d().timers[0].function = 2;
   d().uarts[1].use = d().uarts[1].synchronous = true;
-  d().wdtCount = 0x40;
-  d().wtCount = 0x11;
+  d().wdt.wdtCount = 0x40;
+  d().wt.wtCount = 0x11;
   d().irSettings.flags[1] = true;
   d().spSettings.values[2] = 0x1ABCD;
   d().compSettings.values[1] = 0x53;
@@ -954,13 +954,13 @@ TEST_F(Nistra01Test, UartWatchdogAndWatchTimer) {
   d().uarts[1].dataBits = 9;
   d().uarts[1].parity = 2;
   d().uarts[1].stopBits = 2;
-  d().wdtUse = true;
-  d().wdtCount = 0x20;
+  d().wdt.wdtUse = true;
+  d().wdt.wdtCount = 0x20;
   d().sp_SFR0.values[0] = 1;
-  d().wtUse = d().wtInterrupt = true;
-  d().wtPeriod = 3;
-  d().wtClockSource = 2;
-  d().wtCount = 0x11;
+  d().wt.wtUse = d().wt.wtInterrupt = true;
+  d().wt.wtPeriod = 3;
+  d().wt.wtClockSource = 2;
+  d().wt.wtCount = 0x11;
   f.Refresh();
   EXPECT_EQ(f.Body("void UART_init()"),
             (Lines{C("initialize UART interface"), C("UART0 : ASync. 9615bps N 8 1"), L("UCTRL02 = 0x02;", "activate UART0"),
@@ -990,7 +990,7 @@ TEST_F(Nistra01Test, UartWatchdogAndWatchTimer) {
                    L("WTR = 0x91;", "clear WT"), L("IE3 |= 0x10;", "Enable WT interrupt")}));
   EXPECT_TRUE(HasRoutine("void INT_WT() interrupt 22"));
 
-  d().wdtResetAction = true;
+  d().wdt.wdtReset = true;
   d().sp_SFR0.values[0] = 0;
   f.Refresh();
   EXPECT_EQ(f.Body("void WDT_init()"), (Lines{C("initialize Watch-dog timer"), L("WDTR = 0x20;", "period"),
