@@ -5,6 +5,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/Searches.h"
+#include "devices/common/XinClockSteps.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -26,14 +27,9 @@ void EmitStabilizingWait(std::string_view comment) {
 }
 
 void EmitExternalOscSwitch(CDev_Parent& dev, FuncHeader h) {
-  AddCodeLine("external clock", h, nullptr);
-  dev.RequirePinFunction("Xin", "OSC");
-  dev.RequirePinFunction("Xout", "OSC");
-  AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-  AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-  AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-  AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-  AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+  static constexpr XinOscillatorLines kLines{"Enable int. 1MHz and Ext. OSC", "OSCCR = 0x0A;", "Disable Int. OSC",
+                                            "OSCCR |= 0x04;"};
+  EmitXinOscillatorSteps(dev, h, kLines);
 }
 
 void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt) {

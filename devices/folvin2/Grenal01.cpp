@@ -432,23 +432,7 @@ void CDev_Grenal01::EmitUARTInit() {
     if (!u.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
-    const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baud), parity,
-                    u.dataBits, u.stopBits),
-                h, nullptr);
-    const std::string owner = Fmt("UART%d", n);
-    RequirePinFunction(Fmt("RxD%d", n), owner);
-    RequirePinFunction(Fmt("TxD%d", n), owner);
-    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, u.Control1()));
-    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, u.Control2()));
-    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.Control3()));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
-    }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudValue & 0xFF));
+    common::EmitUctrlChannelLines(*this, n, u);
     if (u.rxInterrupt) {
       mask |= n == 0 ? 0x01 : 0x10;
       EmitInterruptRoutine(n == 0 ? 6 : 10);

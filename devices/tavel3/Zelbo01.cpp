@@ -9,6 +9,7 @@
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -410,14 +411,7 @@ void CDev_Zelbo01::EmitClockInit() {
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clkFlag) {
-    AddCodeLine("external clock", h, nullptr);
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    AddCodeLine("Enable Ext. OSC", h, "OSCCR |= 0x02;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-    AddCodeLine("Disable Low & High Freq. IRC", h, "OSCCR |= 0x24;");
+    common::EmitXinOscillatorSteps(*this, h);
     return;
   }
   const int mode = tavel3::RcClockMode(*this, kClock);
