@@ -25,8 +25,9 @@ void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, con
     AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
   }
   AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", c));
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (!part.interruptFirst) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
   if (t.interrupt) EmitIrqEnable(dev, h, part.irq, "Enable Timer1 interrupt");
+  if (part.interruptFirst) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
 }
 
 }  // namespace common
