@@ -10,7 +10,7 @@ void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, con
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
-  int c = ((t.clockSelect & 3) * 4) | part.control;
+  int c = ((t.clockSelect & part.clockMask) * 4) | part.control;
   if (t.function == 0) {
     AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
     AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
