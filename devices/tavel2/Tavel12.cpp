@@ -511,12 +511,7 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
 void CDev_Tavel12::BestFitTimer2(double fx) { common::FitWideChannel(timers[2], fx, kWidePrescalers, -1); }
 
 void CDev_Tavel12::BestFitTimer3(double fx) {
-  Tavel12TimerSettings& t = timers[3];
-  if (t.function != 2 && t.extInput) {
-    common::FitMatchCount(t, timers[1], 7, -1);
-    return;
-  }
-  common::FitWideChannel(t, fx, kWidePrescalers, -1);
+  common::FitMatchCountChannel(timers[3], timers[1], fx, kWidePrescalers, -1);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
