@@ -5,6 +5,7 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/CarrierTimer1.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -226,28 +227,21 @@ void CDev_FourTimerLcdPart::EmitTimer1Init() {
 
 void CDev_FourTimerLcdPart::EmitUARTInit() {
   if (!uartUse) return;
+  const common::UartTail tail{uartRxInterrupt, uartTxInterrupt, uartDoubleSpeed, uartStopBits, uartDataBits, uartBaudValue};
+  if (!part_.syncUart) {
+    common::EmitSingleUartInit(*this, tail, false, uartBaud, uartParity, {"UART", "RxD", "TxD", false, true});
+    return;
+  }
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const std::string mode = part_.syncUart ? std::string(uartSync ? "Sync. " : "ASync. ") : std::string();
-  AddCodeLine(Fmt("UART : %s%dbps %c %d %d", mode.c_str(), static_cast<int>(uartBaud),
+  AddCodeLine(Fmt("UART : %s%dbps %c %d %d", uartSync ? "Sync. " : "ASync. ", static_cast<int>(uartBaud),
                   common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
   const int cr1 = (uartSync ? 0x40 : 0) | common::UartFrameBits(uartParity, uartDataBits);
-  if (part_.syncUart) {
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
-    AddCodeLine("Change ACK polarity @Sync. mode", h, "//UARTCR1 |= 0x01;");
-  } else {
-    AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
-  }
-  common::UartTail tail;
-  tail.rxInterrupt = uartRxInterrupt;
-  tail.txInterrupt = uartTxInterrupt;
-  tail.doubleSpeed = uartDoubleSpeed;
-  tail.stopBits = uartStopBits;
-  tail.dataBits = uartDataBits;
-  tail.baudValue = uartBaudValue;
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
+  AddCodeLine("Change ACK polarity @Sync. mode", h, "//UARTCR1 |= 0x01;");
   common::EmitUartTail(*this, tail);
 }

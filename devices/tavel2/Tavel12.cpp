@@ -44,7 +44,6 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
   return item;
 }
 
-
 bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
 
 bool ReadHex(const CGridProperty* item, unsigned& out) {
