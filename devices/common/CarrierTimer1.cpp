@@ -10,7 +10,7 @@ void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, con
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
-  int c = ((t.clockSelect & 3) * 4) | part.control;
+  int c = ((t.clockSelect & part.clockMask) * 4) | part.control;
   if (t.function == 0) {
     AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
     AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
@@ -25,8 +25,9 @@ void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, con
     AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
   }
   AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", c));
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  if (!part.interruptFirst) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
   if (t.interrupt) EmitIrqEnable(dev, h, part.irq, "Enable Timer1 interrupt");
+  if (part.interruptFirst) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
 }
 
 }  // namespace common

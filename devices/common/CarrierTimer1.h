@@ -15,6 +15,10 @@ struct CarrierTimer1Part {
   int control = 0x82;
   int pwmBit = 0x10;
   IrqEnable irq = {"IE2", 0x04, 14};
+  // The interrupt enable comes before the counter clear (else after it).
+  bool interruptFirst = false;
+  // The bits of the clock selection that reach T1CR (from bit 2 on).
+  int clockMask = 3;
 };
 
 // `repeat`: CARCR's PWM repeat mode.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerBlocks.h"
 #include "framework/DeviceKit.h"
@@ -386,29 +387,17 @@ void EmitWideTimer(CDev_Parent& dev, const QuadTimerSettings& t, const ExtIntBlo
 }
 
 void EmitQuadTimer1(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int cr = (t.prescalerCode * 4) | 0x82;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.pwmFirstCount & 0xFF));
-    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-    cr |= 0x20;
-    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.pwmHighFirst ? 1 : 0));
-    if (dev.pwmMode[1] != 0) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
-    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
-  }
-  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
-  AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    dev.EmitInterruptRoutine(vector);
-  }
+  TimerChannel c;
+  c.use = t.use;
+  c.interrupt = t.interrupt;
+  c.function = t.function;
+  c.periodMs = t.periodMs;
+  c.polarityHigh = t.pwmHighFirst;
+  c.dutyPercent = t.pwmDuty;
+  c.clockSelect = t.prescalerCode;
+  c.count = t.count;
+  c.dutyCount = t.pwmFirstCount;
+  EmitCarrierTimer1(dev, c, dev.pwmMode[1] != 0, {.pwmBit = 0x20, .irq = {"IE2", 0x04, vector}, .clockMask = ~0});
 }
 
 void EmitQuadTimer3(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SingleUartInit.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -214,58 +216,32 @@ void CDev_FourTimerLcdPart::EmitTimer0Init() {
 }
 
 void CDev_FourTimerLcdPart::EmitTimer1Init() {
-  const TimerSettings& t = timers[1];
-  if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  int k = part_.timer1RemoteSelect && Selected("REM") ? 0xA2 : 0x82;
-  k |= (t.clockSelect & 3) * 4;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-    AddCodeLine("1st period count", h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF));
-    AddCodeLine("2nd period count", h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF));
-    k |= 0x10;
-    AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0));
-    // Where the one-shot item stores its choice in bit 0, other bits of a hand-edited record
-    // must not turn on a mode the grid does not show.
-    if (part_.timer1RepeatBit0 ? (pwmMode[1] & 1) != 0 : pwmMode[1] != 0)
-      AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
-    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
-  }
-  AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", k));
-  if (part_.timer1InterruptLast) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer1 interrupt");
-  if (!part_.timer1InterruptLast) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+  common::CarrierTimer1Part p;
+  if (part_.timer1RemoteSelect && Selected("REM")) p.control = 0xA2;
+  p.interruptFirst = !part_.timer1InterruptLast;
+  // Where the one-shot item stores its choice in bit 0, other bits of a hand-edited record
+  // must not turn on a mode the grid does not show.
+  const bool repeat = part_.timer1RepeatBit0 ? (pwmMode[1] & 1) != 0 : pwmMode[1] != 0;
+  common::EmitCarrierTimer1(*this, timers[1], repeat, p);
 }
 
 void CDev_FourTimerLcdPart::EmitUARTInit() {
   if (!uartUse) return;
+  const common::UartTail tail{uartRxInterrupt, uartTxInterrupt, uartDoubleSpeed, uartStopBits, uartDataBits, uartBaudValue};
+  if (!part_.syncUart) {
+    common::EmitSingleUartInit(*this, tail, false, uartBaud, uartParity, {"UART", "RxD", "TxD", false, true});
+    return;
+  }
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  const std::string mode = part_.syncUart ? std::string(uartSync ? "Sync. " : "ASync. ") : std::string();
-  AddCodeLine(Fmt("UART : %s%dbps %c %d %d", mode.c_str(), static_cast<int>(uartBaud),
+  AddCodeLine(Fmt("UART : %s%dbps %c %d %d", uartSync ? "Sync. " : "ASync. ", static_cast<int>(uartBaud),
                   common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
   const int cr1 = (uartSync ? 0x40 : 0) | common::UartFrameBits(uartParity, uartDataBits);
-  if (part_.syncUart) {
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
-    AddCodeLine("Change ACK polarity @Sync. mode", h, "//UARTCR1 |= 0x01;");
-  } else {
-    AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
-  }
-  common::UartTail tail;
-  tail.rxInterrupt = uartRxInterrupt;
-  tail.txInterrupt = uartTxInterrupt;
-  tail.doubleSpeed = uartDoubleSpeed;
-  tail.stopBits = uartStopBits;
-  tail.dataBits = uartDataBits;
-  tail.baudValue = uartBaudValue;
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
+  AddCodeLine("Change ACK polarity @Sync. mode", h, "//UARTCR1 |= 0x01;");
   common::EmitUartTail(*this, tail);
 }

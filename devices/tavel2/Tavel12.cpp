@@ -7,6 +7,7 @@
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
+#include "devices/common/TimerChannelItems.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -26,10 +27,8 @@ const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60
                                  "1/2, 1/2, 120k", "Static"};
 const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 3, 2, 2, 1};
 const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kInputExt[] = {"Clock", "External"};
 const char* const kInputMatch[] = {"Clock", "Timer1 match"};
-const char* const kPolarity[] = {"Low first", "High first"};
 
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -44,10 +43,6 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
   if (item) item->AllowEdit(false);
   return item;
 }
-
-
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
 
@@ -245,18 +240,8 @@ void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) { AddTimer1Items(g, t
 
 void CDev_Tavel12::AddSixteenBitTimerItems(CGridProperty* g, int n, const char* const* inputOptions,
                                            const char* inputHelp) {
-  Tavel12TimerSettings& t = timers[n];
-  t.sixteenBit = true;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, t.function, kFunction3, "Function", "One of: Timer, Capture, PWM");
-  AddComboProperty(g, t.extInput ? 1 : 0, std::span<const char* const>(inputOptions, 2), "input source", inputHelp);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddOneShotProperty(g, n);
+  timers[n].sixteenBit = true;
+  common::BuildWideChannelItems(*this, g, n, timers[n], std::span<const char* const>(inputOptions, 2), inputHelp);
 }
 
 bool CDev_Tavel12::BuildTimer2Properties(CGridProperty* g) {
@@ -511,12 +496,7 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
 void CDev_Tavel12::BestFitTimer2(double fx) { common::FitWideChannel(timers[2], fx, kWidePrescalers, -1); }
 
 void CDev_Tavel12::BestFitTimer3(double fx) {
-  Tavel12TimerSettings& t = timers[3];
-  if (t.function != 2 && t.extInput) {
-    common::FitMatchCount(t, timers[1], 7, -1);
-    return;
-  }
-  common::FitWideChannel(t, fx, kWidePrescalers, -1);
+  common::FitMatchCountChannel(timers[3], timers[1], fx, kWidePrescalers, -1);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
