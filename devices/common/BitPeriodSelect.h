@@ -1,8 +1,8 @@
 // The basic interval timer whose period is one of eight (0.512 .. 65.536 ms) and whose BCCR takes
 // the period index as it stands: the record "BIT", the group "Basic interval timer", its edits
 // and "void BIT_init()". The settings stay the part's own fields; what differs between parts is
-// in the form: the interrupt enable, a clock "Source" item, and how a stored period outside the
-// eight reads.
+// the interrupt enable, an optional clock "Source" item, and (in the form) how a stored period
+// outside the eight reads.
 #pragma once
 
 #include "framework/DeviceKit.h"
@@ -16,7 +16,6 @@ class CPropertyGrid;
 namespace common {
 
 struct BitSelectForm {
-  IrqEnable irq{};
   // A period outside the eight keeps its low three bits (BCCR's field) instead of reading as
   // 16.384 ms, the default.
   bool maskOnRead = false;
