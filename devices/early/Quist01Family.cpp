@@ -1,8 +1,8 @@
 #include "devices/early/Quist01Family.h"
 
-#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"

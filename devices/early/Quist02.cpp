@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcOrExternalClock.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Stop1ClockSwitch.h"
