@@ -28,15 +28,9 @@ namespace {
 
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
-const common::RcOrExternalClockPart kClock = {kIntFreq,
-                                              "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz",
-                                              16.0,
-                                              false,
-                                              false,
-                                              kIntFreqHz,
-                                              1000000.0,
-                                              static_cast<double>(0.4f),
-                                              "Specifies the external clock frequency : 0.4 ~ 16MHz"};
+const common::RcOrExternalClockPart kClock = {
+    kIntFreq, "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz", 16.0, false, false, kIntFreqHz, 1000000.0,
+    static_cast<double>(0.4f), "Specifies the external clock frequency : 0.4 ~ 16MHz"};
 const char* const kAdcTriggers[] = {"ADST",
                                    "Timer 4 match signal",
                                    "Timer 5 match signal",
