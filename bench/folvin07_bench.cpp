@@ -19,8 +19,8 @@ void BM_RefreshFolvin07(benchmark::State& state) {
     d.timer[n].periodMs = 0.37 + 11.1 * n;
   }
   d.i2c.i2cUse = d.i2c.i2cMaster = true;
-  d.buzzerUse = d.ppgUse = d.bit.use = d.adc.use = true;
-  d.buzzerFreqHz = 3790.0;
+  d.buzzer.use = d.ppgUse = d.bit.use = d.adc.use = true;
+  d.buzzer.frequencyHz = 3790.0;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

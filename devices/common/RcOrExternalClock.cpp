@@ -23,8 +23,7 @@ void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const Rc
   dev.AddComboProperty(g, dev.clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
   dev.AddComboProperty(g, ClampIndex(dev.clkMode, static_cast<int>(part.rcTexts.size()), 0), part.rcTexts,
                        "Int. Freq. (MHz)", part.rcHelp);
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1 ~ 12MHz");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000), part.extHelp);
 }
 
 void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, const RcOrExternalClockPart& part) {
@@ -32,7 +31,7 @@ void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, con
   if (IsNamed(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
   else if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, v))
-    dev.clkFreq = ClampReal(v, 1.0, part.extMaxMHz) * 1000000;
+    dev.clkFreq = ClampReal(v, part.extMinMHz, part.extMaxMHz) * 1000000;
 }
 
 void ShowRcOrExternalClockGroup(const CDev_Parent& dev, CGridProperty* g, const RcOrExternalClockPart& part) {

@@ -20,6 +20,9 @@ struct RcOrExternalClockPart {
   // The RC choices' frequencies, and the one an index outside them runs at.
   std::span<const double> rcHz = {};
   double otherIndexHz = 0.0;
+  // The lower bound of a typed external clock, and the help its item shows.
+  double extMinMHz = 1.0;
+  const char* extHelp = "Specifies the external clock frequency : 1 ~ 12MHz";
 };
 
 // The system clock: the external clock, or the RC frequency clkMode chooses.

@@ -7,51 +7,6 @@
 
 namespace early {
 
-void EmitBitInit(CDev_Parent& dev, int bccr, bool interrupt, IrqEnable irq) {
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", bccr & 0xFF));
-  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
-}
-
-namespace {
-const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
-constexpr int kDefaultBitPeriod = 5;
-}  // namespace
-
-void ReadBitSelectRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodSelect) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {use, interrupt, periodSelect});
-    // BCCR takes the index as it stands.
-    periodSelect = ClampIndex(periodSelect, 8, kDefaultBitPeriod);
-  }
-}
-
-void WriteBitSelectRecord(CDataWriter* out, bool use, bool interrupt, int periodSelect) {
-  if (out) out->Printf("BIT %d %d %d\n", use, interrupt, periodSelect);
-}
-
-void BuildBitSelectGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int periodSelect) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Interrupt", g, interrupt);
-  dev.AddComboProperty(g, ClampIndex(periodSelect, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-}
-
-bool StoreBitSelectEdit(const CGridProperty* prop, bool& use, bool& interrupt, int& periodSelect) {
-  if (!prop || !prop->GetParent() || !EqualsNoCase(prop->GetParent()->GetName(), "Basic interval timer")) return false;
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)")) periodSelect = CDev_Parent::GetComboIndex(prop);
-  return true;
-}
-
-void EmitBitSelectInit(CDev_Parent& dev, bool use, bool interrupt, int periodSelect, IrqEnable irq) {
-  if (use) EmitBitInit(dev, ClampIndex(periodSelect, 8, kDefaultBitPeriod), interrupt, irq);
-}
-
 void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq) {
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");

@@ -1,7 +1,7 @@
 // Blocks that the early-series parts (Quist01, Quist02, Rusko01, Selmo01) generate letter for
 // letter the same way, apart from the interrupt-enable register that each part names
-// differently ("IEN3" on one, "IE3" on the others): the basic interval timer, the watch-dog timer,
-// the USART control bytes and the I2C register lines.
+// differently ("IEN3" on one, "IE3" on the others): the watch-dog timer, the USART control bytes
+// and the I2C register lines.
 // Free functions only: every value comes in as an argument.
 #pragma once
 
@@ -19,19 +19,6 @@ class CGridProperty;
 class CPropertyGrid;
 
 namespace early {
-
-// "void BIT_init()": BCCR takes `bccr` as it stands; the interrupt enable follows.
-void EmitBitInit(CDev_Parent& dev, int bccr, bool interrupt, IrqEnable irq);
-
-// The basic interval timer whose period is one of eight (0.512 .. 65.536 ms): the record
-// "BIT %d %d %d" (an index outside the eight reads as 16.384 ms, the default), the group
-// "Basic interval timer" and its edits (false when the item is not one of them).
-void ReadBitSelectRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodSelect);
-void WriteBitSelectRecord(CDataWriter* out, bool use, bool interrupt, int periodSelect);
-void BuildBitSelectGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int periodSelect);
-bool StoreBitSelectEdit(const CGridProperty* prop, bool& use, bool& interrupt, int& periodSelect);
-// "void BIT_init()" when used.
-void EmitBitSelectInit(CDev_Parent& dev, bool use, bool interrupt, int periodSelect, IrqEnable irq);
 
 // "void WDT_init()" and "void WDT_clear()" on WDTR/WDTMR. The interrupt is enabled only for the
 // interrupt action: a reset needs none.

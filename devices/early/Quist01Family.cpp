@@ -2,6 +2,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -194,7 +195,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
     adcTrigger = ClampIndex(adcTrigger, 9, 0);
     adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
   }
-  ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
+  common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
   ReadTwoAddressI2cRecord(i2c, in);
@@ -223,7 +224,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
 bool Quist01Family::WriteRecords(CDataWriter* out) const {
   if (!out) return false;
   out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
-  WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
+  common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
   WriteExtIntRecords(extInt, out);
   WriteTwoAddressI2cRecord(i2c, out);
@@ -271,7 +272,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   dev.AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcSampling, "Sampling Freq.",
                        "One of: fx/2, fx/4, fx/8, fx/32");
 
-  BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
+  common::BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
   common::BuildBuzzerGroup(dev, grid, buzUse, buzFrequencyHz);
 
@@ -345,7 +346,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("Data align (12bit)")) adcAlign = on;
     else if (is("Sampling Freq.")) adcSamplingFreq = k;
   }
-  StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
+  common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) {
     if (is("Use or not")) buzUse = on;
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
@@ -498,7 +499,7 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
   EmitClockInit(dev);
   EmitADCInit(dev);
-  EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
+  common::EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount);
   EmitExINTInit(dev);
   EmitI2CInit(dev);

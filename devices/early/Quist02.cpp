@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcOrExternalClock.h"
@@ -139,7 +140,7 @@ bool CDev_Quist02::LoadProject() {
     clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
     common::ReadAnalogComparator(acomp, in, kComparator);
     common::ReadAdcm2Converter(adc, in, kAdc);
-    early::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
+    common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
     buzzer.Read(in);
     early::ReadExtIntRecords(extInt, 6, in);
     early::ReadTwoAddressI2cRecord(i2c, in);
@@ -157,7 +158,7 @@ bool CDev_Quist02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     common::WriteAnalogComparator(acomp, out);
     common::WriteAdcm2Converter(adc, out, kAdc);
-    early::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
+    common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
     buzzer.Write(out);
     early::WriteExtIntRecords(extInt, out);
     early::WriteTwoAddressI2cRecord(i2c, out);
@@ -187,7 +188,7 @@ bool CDev_Quist02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildAnalogComparatorGroup(*this, grid, acomp, kComparator);
   common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
-  early::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
+  common::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
   buzzer.Build(*this, grid);
   early::BuildExtIntGroup(*this, grid, extInt, kDetection);
   early::BuildTwoAddressI2cGroup(*this, grid, i2c);
@@ -211,7 +212,7 @@ bool CDev_Quist02::OnPropertyChanged(CGridProperty* prop) {
   if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciEnableP0);
   common::StoreAnalogComparatorEdit(acomp, prop);
   common::StoreAdcm2ConverterEdit(adc, prop);
-  early::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
+  common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
@@ -295,7 +296,7 @@ bool CDev_Quist02::GenerateCode() {
   EmitClockInit();
   common::EmitAnalogComparatorInit(*this, acomp, kComparator);
   common::EmitAdcm2ConverterInit(*this, adc, kAdc);
-  early::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IEN3", 0x10, kVecBit});
+  common::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IEN3", 0x10, kVecBit});
   buzzer.Emit();
   early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"});
   early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);

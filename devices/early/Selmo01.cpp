@@ -1,5 +1,6 @@
 #include "devices/early/Selmo01.h"
 
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
@@ -92,7 +93,7 @@ bool CDev_Selmo01::LoadProject() {
     // and the clock code then agree.
     clkMode = ClampIndex(clkMode, 5, 0);
     clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-    early::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
+    common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
     early::ReadExtIntRecords(extInt, 6, in);
     early::ReadTwoAddressI2cRecord(i2c, in);
     common::ReadPinEnableSpi(spi, in);
@@ -119,7 +120,7 @@ bool CDev_Selmo01::LoadProject() {
 
 bool CDev_Selmo01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    early::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
+    common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
     early::WriteExtIntRecords(extInt, out);
     early::WriteTwoAddressI2cRecord(i2c, out);
     common::WritePinEnableSpi(spi, out);
@@ -145,7 +146,7 @@ bool CDev_Selmo01::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Selmo01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   // The touch sensor has no group: its settings change through the working data file only.
-  early::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
+  common::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
   early::BuildExtIntGroup(*this, grid, extInt, kDetection);
   early::BuildTwoAddressI2cGroup(*this, grid, i2c);
   common::BuildPinEnableSpiGroup(*this, grid, spi);
@@ -182,7 +183,7 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
 
   if (EqualsNoCase(group, "System clock")) common::StoreRcOrExternalClockEdit(*this, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  early::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
+  common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
   common::StorePinEnableSpiEdit(spi, prop);
@@ -280,7 +281,7 @@ void CDev_Selmo01::BestFitScl(double fx) {
 bool CDev_Selmo01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  early::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
+  common::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   EmitExINTInit();
   early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, early::RequireSdaSclPins);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);

@@ -10,6 +10,7 @@
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/PortFunctionSelects.h"
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -25,9 +26,11 @@
 
 namespace {
 
-const char* const kClockSource[] = {"Internal RC", "External"};
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
-const double kIntFreqMHz[] = {0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
+const common::RcOrExternalClockPart kClock = {
+    kIntFreq, "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz", 16.0, false, false, kIntFreqHz, 1000000.0,
+    static_cast<double>(0.4f), "Specifies the external clock frequency : 0.4 ~ 16MHz"};
 const char* const kAdcTriggers[] = {"ADST",
                                    "Timer 4 match signal",
                                    "Timer 5 match signal",
@@ -148,11 +151,7 @@ bool CDev_Folvin04::WriteTMR(CDataWriter* out) {
   return true;
 }
 
-double CDev_Folvin04::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  if (clkMode >= 0 && clkMode <= 5) return kIntFreqMHz[clkMode] * 1000000;
-  return 1000000.0;
-}
+double CDev_Folvin04::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Folvin04::PinHasFeature(int pin, int feature) {
   if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
@@ -169,12 +168,7 @@ bool CDev_Folvin04::PinHasFeature(int pin, int feature) {
 
 bool CDev_Folvin04::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
-  AddComboProperty(g, ClampIndex(clkMode, 6, 0), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 16MHz");
+  common::BuildRcOrExternalClockGroup(*this, grid, kClock);
   return true;
 }
 
@@ -209,14 +203,8 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
 bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const std::string& text = prop->GetValue();
-  double v = 0;
-
   if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clkFlag = EqualsNoCase(text, "External");
-    else if (IsNamed(prop, "Int. Freq. (MHz)")) clkMode = GetComboIndex(prop);
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
-      clkFreq = ClampReal(v, static_cast<double>(0.4f), 16.0) * 1000000;
+    common::StoreRcOrExternalClockEdit(*this, prop, kClock);
   } else if (!SharedGroupsOf(*this).StoreEdit(*this, prop)) {
     common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop);
   }
@@ -251,9 +239,7 @@ bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
     if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, !clkFlag);
-      ShowItem(g, 2, clkFlag);
-      SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
+      common::ShowRcOrExternalClockGroup(*this, g, kClock);
     } else if (groups.Show(*this, grid, g)) {
       // One of the groups the family shares.
     } else if (StartsWithNoCase(name, "Timer")) {
@@ -401,7 +387,7 @@ void CDev_Folvin04::EmitClockInit() {
     return;
   }
   const int mode = ClampIndex(clkMode, 6, 1);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[mode]), h, nullptr);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqHz[mode] / 1000000), h, nullptr);
   ForbidPinFunction("Xin");
   ForbidPinFunction("Xout");
   if (mode == 1) {

@@ -1,6 +1,5 @@
 #include "devices/folvin2/Folvin07.h"
 
-#include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/DividerSearches.h"
 #include "devices/common/RcCoreGroups.h"
 #include "devices/common/Searches.h"
@@ -71,9 +70,7 @@ common::RcCoreGroups CDev_Folvin07::CoreGroups() { return {adc, bit, wdt, *this,
 void CDev_Folvin07::InitDefaults() {
   CoreGroups().Reset(*this, 3);
   bodEnable = true;  // on after reset
-  buzzerUse = false;
-  buzzerFreqHz = 0.0;
-  buzzerCount = buzzerDivider = buzzerPrescaler = 0;
+  buzzer = common::BuzzerPairBlock{};
   for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
   spiUse = spiMaster = spiMsbFirst = spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
@@ -95,7 +92,7 @@ bool CDev_Folvin07::LoadProject() {
     adc.Read(in, 7);
     bit.Read(in);
     common::ReadBodRecord(*this, in, kBod);
-    ReadBUZ(in);
+    buzzer.Read(in);
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     common::ReadI2cRecord(i2c, in);
     ReadSPI(in);
@@ -114,7 +111,7 @@ bool CDev_Folvin07::SaveProject() {
     adc.Write(out);
     bit.Write(out);
     common::WriteBodRecord(*this, out, kBod);
-    out->Printf("BUZ %d %lf\n", buzzerUse, buzzerFreqHz);
+    buzzer.Write(out);
     common::WriteDetectionInputs(out, "EXTINT", extInt);
     common::WriteI2cRecord(i2c, out);
     out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
@@ -127,12 +124,6 @@ bool CDev_Folvin07::SaveProject() {
     common::WritePpgRecord(*this, out, kPpg);
     return true;
   });
-}
-
-bool CDev_Folvin07::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzzerUse, buzzerFreqHz});
-  return true;
 }
 
 bool CDev_Folvin07::ReadSPI(const CDataReader* in) {
@@ -166,7 +157,7 @@ bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
   adc.Build(*this, grid, kAdcTriggers);
   bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
-  BuildBuzzerProperties(grid);
+  buzzer.Build(*this, grid);
   BuildComparatorProperties(grid);
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
   common::BuildI2cGroup(*this, grid, i2c);
@@ -175,14 +166,6 @@ bool CDev_Folvin07::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildTimerCapturePwmGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
   wdt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Folvin07::BuildBuzzerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  if (!g) return false;
-  AddUseProperty(g, buzzerUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzerFreqHz), "Specifies the buzzer clock frequency");
   return true;
 }
 
@@ -245,8 +228,7 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   if (CoreGroups().StoreEdit(*this, prop)) {
     // One of the groups the RC parts share.
   } else if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzzerUse = on;
-    else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFreqHz = real;
+    buzzer.Store(prop);
   }
   for (int n = 0; n < 7; ++n)
     if (group == kCompNames[n]) common::StoreDetectionEdit(comp[n], prop);
@@ -301,7 +283,7 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "BOD control")) {
       common::ShowBodGroup(g, *this, kBod);
     } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzerFreqHz));
+      buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
       common::ShowI2cGroup(g, i2c);
     } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
@@ -330,15 +312,7 @@ void CDev_Folvin07::SplitBitDivider() { bit.Split(); }
 
 void CDev_Folvin07::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
 
-void CDev_Folvin07::BestFitBuzzer(double fx) {
-  // Searched again from its own result, so the next refresh finds the same registers.
-  common::BuzzerPairFit r =
-      common::SettleOnAchieved([fx](double f) { return common::FitBuzzerPair(fx, f, 8); }, buzzerFreqHz);
-  buzzerCount = r.count;
-  buzzerDivider = r.countHigh;
-  buzzerPrescaler = r.clockIndex;
-  buzzerFreqHz = r.frequency;
-}
+void CDev_Folvin07::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
 
 void CDev_Folvin07::BestFitPpg(double fx) { common::FitPpg(*this, fx); }
 
@@ -384,7 +358,7 @@ bool CDev_Folvin07::GenerateCode() {
   adc.Emit(*this, kAdcTriggerBits, FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x02, 19});
   bit.Emit(*this, fx, kWdtrcHz, {"IE3", 0x08, 21});
   EmitBODInit();
-  EmitBUZInit();
+  buzzer.Emit(*this);
   EmitCOMPInit();
   common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0");
   EmitI2CInit();
@@ -412,20 +386,6 @@ void CDev_Folvin07::EmitPortInit() {
 }
 
 void CDev_Folvin07::EmitBODInit() { common::EmitBodInit(*this, *this, kBod, {"IE3", 0x10, 22}); }
-
-void CDev_Folvin07::EmitBUZInit() {
-  if (!buzzerUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzzerFreqHz), h, nullptr);
-  const int control = ((buzzerPrescaler & 0x7F) * 2) | (FindPinBySelectedFunction("BUZ") >= 1 ? 0x80 : 0x00);
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", control & 0xFF));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", ((buzzerCount & 0x3F) | (buzzerDivider << 6)) & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
-}
 
 void CDev_Folvin07::EmitCOMPInit() {
   bool any = false;

@@ -8,6 +8,7 @@
 #include "devices/common/BitDivider.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
+#include "devices/common/BuzzerPairBlock.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PpgBlock.h"
 #include "devices/common/TimerCapturePwm.h"
@@ -35,11 +36,9 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadBUZ(const CDataReader* in);
   virtual bool ReadSPI(const CDataReader* in);
 
   // ---- Property groups ----
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
@@ -57,11 +56,7 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   common::AdcmConverter adc;
   common::BitDivider bit;
 
-  bool buzzerUse = false;
-  double buzzerFreqHz = 0.0;
-  int buzzerCount = 0;
-  int buzzerDivider = 0;
-  int buzzerPrescaler = 0;
+  common::BuzzerPairBlock buzzer;
 
   common::DetectionInput extInt[2];
   common::I2cSettings i2c;
@@ -90,7 +85,6 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
 
   void EmitPortInit();
   void EmitBODInit();
-  void EmitBUZInit();
   void EmitCOMPInit();
   void EmitI2CInit();
   void EmitSPIInit();

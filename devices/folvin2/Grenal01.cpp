@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Stop1ClockSwitch.h"
@@ -20,8 +21,6 @@ const common::RcOrExternalClockPart kClock = {common::kRcFrequencies, "One of: 2
                                               false, kRcHz, 16000000.0};
 const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
-const char* const kBitSource[] = {"IRC 1MHz", "IRC 16MHz"};
-const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 
 // Registers, pins (SS, MISO, MOSI, clock), interrupt enable, slave speed hidden.
 const common::PinEnableSpiPart kSpi = {"SPICR", "SPISR", "SS0", "MiSo0", "MoSi0", "SCK0",
@@ -84,9 +83,7 @@ bool CDev_Grenal01::LoadProject() {
     clkFreq = ClampReal(clkFreq, 1000000.0, 16000000.0);
     common::ReadAnalogComparator(acomp, in, kComparator);
     common::ReadAdcm2Converter(adc, in, kAdc);
-    if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %d", {bitUse, bitInterrupt, bitSource, bitPeriodIndex});
-    bitSource = ClampIndex(bitSource, 2, 0);
-    bitPeriodIndex = ClampIndex(bitPeriodIndex, 8, 5);
+    common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodIndex, {}, &bitSource);
     buzzer.Read(in);
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     common::ReadI2cRecord(i2c, in);
@@ -151,13 +148,9 @@ bool CDev_Grenal01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildAnalogComparatorGroup(*this, grid, acomp, kComparator);
   common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddComboProperty(g, bitSource & 1, kBitSource, "Source", "One of: IRC 1MHz or 16MHz");
-  AddComboProperty(g, bitPeriodIndex & 7, kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  common::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodIndex, &bitSource);
   buzzer.Build(*this, grid);
-  g = AddCollapsedGroup(grid, "Ext. interrupt");
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 8; ++n) {
     std::string name = Fmt("INT%d", n);
     if (FindPinByName(name) < 1) continue;
@@ -193,10 +186,7 @@ bool CDev_Grenal01::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "A/D convertor")) {
     common::StoreAdcm2ConverterEdit(adc, prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = on;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
-    else if (IsNamed(prop, "Source")) bitSource = index;
-    else if (IsNamed(prop, "Period (ms)")) bitPeriodIndex = index;
+    common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodIndex, &bitSource);
   } else if (EqualsNoCase(group, "Buzzer")) {
     buzzer.Store(prop);
   } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 8) >= 0) {
@@ -320,12 +310,7 @@ bool CDev_Grenal01::GenerateCode() {
   EmitClockInit();
   common::EmitAnalogComparatorInit(*this, acomp, kComparator);
   common::EmitAdcm2ConverterInit(*this, adc, kAdc);
-  if (bitUse) {
-    const FuncHeader h("void BIT_init()");
-    OpenInitFunction(h, "initialize Basic interval timer");
-    AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", (bitPeriodIndex & 7) | (bitSource != 0 ? 0x10 : 0)));
-    if (bitInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable BIT interrupt");
-  }
+  common::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodIndex, {"IE3", 0x10, 22}, &bitSource);
   buzzer.Emit(*this);
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/BitWdt.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/DetectionInputs.h"
@@ -41,7 +42,6 @@ const char* const kClockSources[] = {"4MHz Ring OSC", "External", "fSub/PLL"};
 const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. INT", "WDT INT",   "Ext. INT0",
                                  "Ext. INT1", "Timer0 INT",           "Timer2 INT", "Timer3 INT"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256"};
-const char* const kBitPeriods[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
 const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
@@ -205,10 +205,7 @@ bool CDev_Tavel02::LoadProject() {
       adc.trigger = IndexOr(adc.trigger, 9);
       adc.sampling &= 0x07;  // a 3-bit field of ADCM2
     }
-    if (auto rest = in->FindFirst("BIT")) {
-      ScanRecord(*rest, "%d %d %d", {bit.use, bit.interrupt, bit.period});
-      bit.period &= 0x07;  // BCCR's period field
-    }
+    common::ReadBitSelectRecord(in, bit.use, bit.interrupt, bit.period, {.maskOnRead = true});
     common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
@@ -270,7 +267,7 @@ bool CDev_Tavel02::LoadProject() {
 bool CDev_Tavel02::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
-    out->Printf("BIT %d %d %d\n", bit.use, bit.interrupt, bit.period);
+    common::WriteBitSelectRecord(out, bit.use, bit.interrupt, bit.period);
     common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
     common::WriteDetectionInputs(out, "EXTINT", extInt);
     for (int n = 0; n < 2; ++n) {
@@ -346,10 +343,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", g, adc.interrupt);
   AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
   AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
-  g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bit.use);
-  AddEnableProperty("Interrupt", g, bit.interrupt);
-  AddComboProperty(g, bit.period, kBitPeriods, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
+  common::BuildBitSelectGroup(*this, grid, bit.use, bit.interrupt, bit.period);
   g = AddCollapsedGroup(grid, "Buzzer");
   AddUseProperty(g, buzzer.use);
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
@@ -432,11 +426,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("External trigger")) adc.trigger = option;
     else if (is("Sampling Freq.")) adc.sampling = option;
   }
-  if (EqualsNoCase(parent, "Basic interval timer")) {
-    if (is("Use or not")) bit.use = on;
-    else if (is("Interrupt")) bit.interrupt = on;
-    else if (is("Period (ms)")) bit.period = option;
-  }
+  common::StoreBitSelectEdit(prop, bit.use, bit.interrupt, bit.period);
   if (EqualsNoCase(parent, "Buzzer")) {
     if (is("Use or not")) buzzer.use = on;
     else if (is("Frequency (Hz)")) ReadReal(prop, buzzer.frequency);
@@ -887,14 +877,7 @@ void CDev_Tavel02::EmitADCInit() {
 }
 
 void CDev_Tavel02::EmitBITInit() {
-  if (!bit.use) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", bit.period & 0x07));
-  if (bit.interrupt) {
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x08;");
-    EmitInterruptRoutine(21);
-  }
+  common::EmitBitSelectInit(*this, bit.use, bit.interrupt, bit.period, {"IE3", 0x08, 21});
 }
 
 void CDev_Tavel02::EmitExINTInit() {

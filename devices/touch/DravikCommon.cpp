@@ -17,7 +17,6 @@ namespace dravik {
 namespace {
 
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kBitPeriod[] = {"0.512", "1.024", "2.048", "4.096", "8.192", "16.384", "32.768", "65.536"};
 
 // The refresh's stand-in for a timer period of 0 or below, as the single-precision constant
 // that stored projects carry.
@@ -201,29 +200,6 @@ void EmitUARTInitByPinNames(CDev_Parent& dev, const common::UctrlUart& u, const 
 }
 
 // ---- BIT and watchdog -----------------------------------------------------------------------
-
-void MakeSafe(BitSettings& b) { b.period = ClampIndex(b.period, 8, BitSettings{}.period); }
-
-void AddBITItems(CDev_Parent& dev, CGridProperty* g, const BitSettings& b) {
-  dev.AddUseProperty(g, b.use);
-  dev.AddEnableProperty("Interrupt", g, b.interrupt);
-  dev.AddComboProperty(g, ClampIndex(b.period, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-}
-
-bool StoreBITEdit(BitSettings& b, const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) b.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) b.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)")) b.period = CDev_Parent::GetComboIndex(prop);
-  else return false;
-  return true;
-}
-
-void EmitBccrBitInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq) {
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", b.period & 0x07));
-  if (b.interrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
-}
 
 void MakeSafe(WdtSettings& w) {
   // Eight bits, and 0 is no period: the grid's edit makes the same cut.
@@ -474,10 +450,6 @@ void StoreClockEdit(ClockFields c, const CGridProperty* prop) {
 
 // ---- Whole groups -------------------------------------------------------------------------
 
-void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b) {
-  if (grid) AddBITItems(dev, AddCollapsedGroup(grid, "Basic interval timer"), b);
-}
-
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w) {
   if (grid) common::BuildWdtGroup(dev, grid, w.use, w.reset, w.count);
 }
@@ -538,17 +510,6 @@ void ForEachNumbered(const CDataReader* in, const char* tag, size_t count, F&& f
 
 
 }  // namespace
-
-void ReadBitRecord(const CDataReader* in, BitSettings& b) {
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {b.use, b.interrupt, b.period});
-    MakeSafe(b);
-  }
-}
-
-void WriteBitRecord(CDataWriter* out, const BitSettings& b) {
-  out->Printf("BIT %d %d %d\n", b.use, b.interrupt, b.period);
-}
 
 void ReadWdtRecord(const CDataReader* in, WdtSettings& w) {
   if (common::ReadWdtRecord(in, w.use, w.reset, w.count)) MakeSafe(w);

@@ -1,9 +1,9 @@
 // What the touch-key parts (Dravik01..06) share beyond the common blocks they use (I2C, UCTRL
-// UART, detection inputs, timer core, port rows, pin change): the timer channel's record and
-// init function, the UART init function, the basic interval timer and watchdog, the divided
-// RC / ring oscillator clock, the A/D converter and the "Touch" record. Free functions over
-// settings the device owns and passes in; what differs between the parts (interrupt enables, pin
-// names, pin sources) comes in as arguments or forms.
+// UART, detection inputs, timer core, port rows, pin change, the eight-period basic interval
+// timer): the timer channel's record and init function, the UART init function, the BIT
+// settings and the watchdog, the divided RC / ring oscillator clock, the A/D converter and the
+// "Touch" record. Free functions over settings the device owns and passes in; what differs
+// between the parts (interrupt enables, pin names, pin sources) comes in as arguments or forms.
 #pragma once
 
 #include <cstdint>
@@ -90,17 +90,12 @@ void EmitUARTInitByPinNames(CDev_Parent& dev, const common::UctrlUart& u, const 
                             IrqEnable tx);
 
 // ---- Basic interval timer and watchdog ------------------------------------------------------
+// Kept with common::BitPeriodSelect's functions.
 struct BitSettings {
   bool use = false;
   bool interrupt = false;
   int period = 5;  // 0.512 ms doubling up to 65.536 ms; also the BCCR value
 };
-void MakeSafe(BitSettings& b);
-// "Basic interval timer": Use, Interrupt and the eight periods 0.512 .. 65.536 ms.
-void AddBITItems(CDev_Parent& dev, CGridProperty* group, const BitSettings& b);
-bool StoreBITEdit(BitSettings& b, const CGridProperty* prop);
-// "void BIT_init()": BCCR takes the period option.
-void EmitBccrBitInit(CDev_Parent& dev, const BitSettings& b, IrqEnable irq);
 
 struct WdtSettings {
   bool use = false;
@@ -193,7 +188,6 @@ void EmitAnalogPortInit(CDev_Parent& dev);
 
 // ---- Whole groups -------------------------------------------------------------------------
 // Each adds its group under its own name with the items above; nothing without a grid.
-void AddBITGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& b);  // "Basic interval timer"
 void AddWDTGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& w);        // "Watch-dog timer"
 void AddADCGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a,
                  const AdcForm& form = kAdcForm);  // "A/D convertor"
@@ -218,8 +212,6 @@ void ShowWDTCount(CGridProperty* group, const WdtSettings& w);
 // Each reads its record into the settings and makes them safe, and writes it back in the same
 // layout. Numbered records ("EXTINT<n>", "TMR<n>", "UART<n>") take the entry whose number the
 // line starts with and pass over lines naming no entry.
-void ReadBitRecord(const CDataReader* in, BitSettings& b);
-void WriteBitRecord(CDataWriter* out, const BitSettings& b);
 void ReadWdtRecord(const CDataReader* in, WdtSettings& w);
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a, const AdcForm& form = kAdcForm);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);

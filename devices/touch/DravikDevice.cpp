@@ -1,5 +1,6 @@
 #include "devices/touch/DravikDevice.h"
 
+#include "devices/common/BitPeriodSelect.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -39,7 +40,7 @@ bool CDravikDevice::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     const dravik::Blocks b = Parts();
     if (b.adc) dravik::ReadAdcRecord(in, *b.adc, *form_.adc);
-    if (b.bit) dravik::ReadBitRecord(in, *b.bit);
+    if (b.bit) common::ReadBitSelectRecord(in, b.bit->use, b.bit->interrupt, b.bit->period);
     common::ReadDetectionInputs(in, "EXTINT", b.extInt);
     if (b.i2c) common::ReadI2cRecord(*b.i2c, in);
     if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
@@ -58,7 +59,7 @@ bool CDravikDevice::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
     const dravik::Blocks b = Parts();
     if (b.adc) dravik::WriteAdcRecord(out, *b.adc);
-    if (b.bit) dravik::WriteBitRecord(out, *b.bit);
+    if (b.bit) common::WriteBitSelectRecord(out, b.bit->use, b.bit->interrupt, b.bit->period);
     WriteOwnRecords(out, Slot::AfterBit);
     common::WriteDetectionInputs(out, "EXTINT", b.extInt);
     WriteOwnRecords(out, Slot::AfterExtInt);
@@ -114,7 +115,7 @@ void CDravikDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 bool CDravikDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   const dravik::Blocks b = Parts();
   if (b.adc) dravik::AddADCGroup(*this, grid, *b.adc, *form_.adc);
-  if (b.bit) dravik::AddBITGroup(*this, grid, *b.bit);
+  if (b.bit) common::BuildBitSelectGroup(*this, grid, b.bit->use, b.bit->interrupt, b.bit->period);
   BuildOwnGroups(grid, Slot::AfterBit);
   if (!b.extInt.empty()) common::BuildExtIntGroup(*this, grid, b.extInt, "INT");
   BuildOwnGroups(grid, Slot::AfterExtInt);
@@ -157,7 +158,7 @@ bool CDravikDevice::OnPropertyChanged(CGridProperty* prop) {
   } else if (b.adc && EqualsNoCase(group, "A/D convertor")) {
     dravik::StoreADCEdit(*b.adc, prop);
   } else if (b.bit && EqualsNoCase(group, "Basic interval timer")) {
-    dravik::StoreBITEdit(*b.bit, prop);
+    common::StoreBitSelectEdit(prop, b.bit->use, b.bit->interrupt, b.bit->period);
   } else if (common::StoreExtIntEdit(b.extInt, prop, "INT")) {
     // stored
   } else if (b.i2c && EqualsNoCase(group, "I2C interface")) {
@@ -239,7 +240,7 @@ bool CDravikDevice::GenerateCode() {
     const int adcm = form_.adcAvref && FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00;
     dravik::EmitADCInit(*this, *b.adc, adcm, IeOfVector(form_.adcVector), *form_.adc);
   }
-  if (b.bit && b.bit->use) dravik::EmitBccrBitInit(*this, *b.bit, IeOfVector(form_.bitVector));
+  if (b.bit) common::EmitBitSelectInit(*this, b.bit->use, b.bit->interrupt, b.bit->period, IeOfVector(form_.bitVector));
   EmitOwnInit(Slot::AfterBit);
   if (b.extInt.size() == 2) common::EmitExtIntInit(*this, b.extInt, "INT", "INT. 1,0");
   EmitOwnInit(Slot::AfterExtInt);

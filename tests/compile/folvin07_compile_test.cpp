@@ -20,8 +20,8 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.bit.use = d.bit.interrupt = d.bit.wdtrc = true;
   d.bodInterrupt = true;
   d.bodLevel = 4;
-  d.buzzerUse = true;
-  d.buzzerFreqHz = 1000;
+  d.buzzer.use = true;
+  d.buzzer.frequencyHz = 1000;
   for (auto& c : d.comp) c = {true, true, 5};
   d.extInt[0] = {true, true, 1};
   d.extInt[1] = {true, false, 3};

@@ -255,10 +255,10 @@ TEST_F(Folvin07Test, SearchResultsTable) {
 
   // Buzzer: 0 Hz is raised to the slowest output.
   dev().BestFitBuzzer(fx);
-  EXPECT_DOUBLE_EQ(dev().buzzerFreqHz, 15.2587890625);
-  EXPECT_EQ(dev().buzzerCount, 63);
-  EXPECT_EQ(dev().buzzerDivider, 3);
-  EXPECT_EQ(dev().buzzerPrescaler, 7);
+  EXPECT_DOUBLE_EQ(dev().buzzer.frequencyHz, 15.2587890625);
+  EXPECT_EQ(dev().buzzer.count, 63);
+  EXPECT_EQ(dev().buzzer.divider, 3);
+  EXPECT_EQ(dev().buzzer.prescaler, 7);
 
   // SPI: both bounds.
   dev().BestFitSpi(fx);
@@ -603,9 +603,9 @@ TEST_F(Folvin07Test, SystemBlocksCode) {
   f.Refresh();
   auto buz = Body("void BUZ_init()");
   ASSERT_EQ(buz.size(), 4u);
-  EXPECT_EQ(buz[1], C(Fmt("Frequency (Hz) = %lf", dev().buzzerFreqHz)));
-  EXPECT_EQ(buz[2], L(Fmt("BUZCR = 0x%02X;", 0x80 | dev().buzzerPrescaler * 2), "clock source"));
-  EXPECT_EQ(buz[3], L(Fmt("BUZDR = 0x%02X;", dev().buzzerCount | dev().buzzerDivider << 6), "count value"));
+  EXPECT_EQ(buz[1], C(Fmt("Frequency (Hz) = %lf", dev().buzzer.frequencyHz)));
+  EXPECT_EQ(buz[2], L(Fmt("BUZCR = 0x%02X;", 0x80 | dev().buzzer.prescaler * 2), "clock source"));
+  EXPECT_EQ(buz[3], L(Fmt("BUZDR = 0x%02X;", dev().buzzer.count | dev().buzzer.divider << 6), "count value"));
   EXPECT_TRUE(Has("void BUZ_OnOff(unsigned char On)", L("BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF")));
 }
 
