@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerChannelItems.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -89,8 +91,7 @@ void EmitPortLines(CDev_Parent& dev) {
 
 bool AdcBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger)) {
     // Both go straight into ADCCRH's bit fields.
     adcTrigger = ClampIndex(adcTrigger, 2, 0);
     adcSampling = ClampIndex(adcSampling, 4, 0);
@@ -100,7 +101,7 @@ bool AdcBlock::Read(const CDataReader* in) {
 
 bool AdcBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger);
   return true;
 }
 
@@ -135,21 +136,8 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
     dev.EmitInterruptRoutine(6);
   }
 
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  Line(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
-  Line(start, "ADCCRL |= 0x40;", "start ADC");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  Line(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
-  Line(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
-  if (!adcRightAlign) Line(read, "adcVal >>= 6;", "data alignment");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  // A 10-bit result: the left-aligned one shifts down by six.
+  common::EmitAdccrlStartRead(adcRightAlign, common::AdcReadSpacer::EmptyStatement, 6);
 }
 
 // ---- Basic interval timer -----------------------------------------------------------------
