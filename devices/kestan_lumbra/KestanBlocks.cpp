@@ -144,13 +144,13 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
 
 bool BitBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool BitBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
