@@ -1006,6 +1006,14 @@ void EmitRemoconInit(CDev_Parent& dev, const RemoteSettings& s) {
   Comment(h, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
 }
 
+// Each timer's init function ends alike: its counter cleared, then its interrupt enabled.
+void CloseTimerInit(CDev_Parent& dev, FuncHeader h, const TimerSetting& x, int n, const char* enable, int vector) {
+  Line(h, Fmt("T%dCR |= 0x01;", n), "clear counter");
+  if (!x.interrupt) return;
+  Line(h, enable, Fmt("Enable Timer%d interrupt", n));
+  dev.EmitInterruptRoutine(vector);
+}
+
 void EmitTimer0Init(CDev_Parent& dev, const RemoteSettings& s) {
   const TimerSetting& x = s.timers[0];
   if (!x.use) return;
@@ -1034,11 +1042,7 @@ void EmitTimer0Init(CDev_Parent& dev, const RemoteSettings& s) {
   }
   if (capture && !(s.extInts[0].use && s.extInts[0].interrupt))
     AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE1 |= 0x20;", "Enable Timer0 interrupt");
-    dev.EmitInterruptRoutine(11);
-  }
+  CloseTimerInit(dev, h, x, 0, "IE1 |= 0x20;", 11);
 }
 
 void EmitTimer1Init(CDev_Parent& dev, const RemoteSettings& s) {
@@ -1084,11 +1088,7 @@ void EmitTimer1Init(CDev_Parent& dev, const RemoteSettings& s) {
     default:
       break;
   }
-  Line(h, "T1CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE2 |= 0x01;", "Enable Timer1 interrupt");
-    dev.EmitInterruptRoutine(12);
-  }
+  CloseTimerInit(dev, h, x, 1, "IE2 |= 0x01;", 12);
 }
 
 std::string SixteenBitSource(int n, const TimerSetting& x, const char* kind) {
@@ -1116,11 +1116,7 @@ void EmitTimer2Init(CDev_Parent& dev, const RemoteSettings& s) {
   }
   Line(h, Fmt("T2DRL = 0x%02X;", x.periodCount & 0xFF), "period count Low");
   Line(h, Fmt("T2DRH = 0x%02X;", (x.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, "T2CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer2 interrupt");
-    dev.EmitInterruptRoutine(13);
-  }
+  CloseTimerInit(dev, h, x, 2, "IE2 |= 0x02;", 13);
 }
 
 void EmitTimer3Init(CDev_Parent& dev, const RemoteSettings& s) {
@@ -1157,11 +1153,7 @@ void EmitTimer3Init(CDev_Parent& dev, const RemoteSettings& s) {
       break;
   }
   Line(h, Fmt("T3CR2 = 0x%02X;", cr2), "port setting");
-  Line(h, "T3CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer3 interrupt");
-    dev.EmitInterruptRoutine(14);
-  }
+  CloseTimerInit(dev, h, x, 3, "IE2 |= 0x04;", 14);
 }
 
 void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
