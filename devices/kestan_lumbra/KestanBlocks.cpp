@@ -5,6 +5,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SixInputExtInts.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerChannelItems.h"
@@ -186,29 +187,12 @@ void BitBlock::Emit(CDev_Parent& dev) const {
 
 void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
   static const int kCoded[] = {0, 1, 2, 3, 10, 11};
-  bool any = false;
-  for (int n : kCoded) any = any || e[n].use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int enable = 0;
-  int polarity = 0;
+  common::SixInputExtInt inputs[6];
   for (int k = 0; k < 6; ++k) {
     const ExtIntSetting& x = e[kCoded[k]];
-    if (!x.use) continue;
-    if (x.interrupt) enable |= 1 << k;
-    const std::string name = Fmt("EINT%d", kCoded[k]);
-    if (dev.FindPinBySelectedFunction(name) == -1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    polarity += (ClampIndex(x.detection, 3, 0) + 1) << (2 * k);
+    inputs[k] = {kCoded[k], x.use, x.interrupt, x.detection};
   }
-  Line(h, Fmt("EIPOL1 = 0x%02X;", (polarity >> 8) & 0xFF), "edge : external INT.11~10");
-  Line(h, Fmt("EIPOL0 = 0x%02X;", polarity & 0xFF), "edge : external INT.3~0");
-  if (enable) {
-    Line(h, Fmt("IE |= 0x%02X;", enable), "Enable Ext.INT");
-    for (int k = 0; k < 6; ++k)
-      if (enable & (1 << k)) dev.EmitInterruptRoutine(k);
-  }
+  common::EmitSixInputExtInts(dev, inputs, "edge : external INT.11~10");
 }
 
 // ---- Timer/Capture/PWM --------------------------------------------------------------------
