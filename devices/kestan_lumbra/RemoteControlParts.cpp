@@ -663,11 +663,29 @@ void ShowTimers(RemoteSettings& s, CGridProperty* g) {
     TimerSetting& x = s.timers[n];
     const std::string period = Fmt("%.6lf", x.periodMs);
     const std::string freq = Fmt("%.6lf", FrequencyOf(x.periodMs));
-    auto clockOnly = [&] {
-      if (CGridProperty* input = SubItem(sub, 3)) {
-        ShowOption(input, 0);
-        input->Enable(false);
+    // A PWM runs on the clock only and shows its duty; says whether it is one.
+    auto pwmItems = [&] {
+      const bool pwm = x.function == 2;
+      if (pwm) {
+        x.inputSource = 0;
+        if (CGridProperty* input = SubItem(sub, 3)) {
+          ShowOption(input, 0);
+          input->Enable(false);
+        }
       }
+      ShowItem(sub, 7, pwm);
+      ShowItem(sub, 8, pwm);
+      SetItemText(sub, 8, Fmt("%.6lf", x.pwmDuty));
+      return pwm;
+    };
+    // The period and frequency when they can be computed, otherwise the TDR value.
+    auto periodItems = [&](bool computable, const std::string& tdr) {
+      ShowItem(sub, 4, computable);
+      ShowItem(sub, 5, computable);
+      ShowItem(sub, 6, !computable);
+      SetItemText(sub, 4, period);
+      SetItemText(sub, 5, freq);
+      SetItemText(sub, 6, tdr);
     };
     switch (n) {
       case 0: {
@@ -687,41 +705,13 @@ void ShowTimers(RemoteSettings& s, CGridProperty* g) {
           if (CGridProperty* use = SubItem(sub, 0)) ShowOption(use, 0);
         }
         for (int k = 0; k < sub->GetSubItemsCount(); ++k) EnableItem(sub, k, !joined);
-        if (x.function == 2) {
-          x.inputSource = 0;
-          clockOnly();
-        }
-        ShowItem(sub, 7, x.function == 2);
-        ShowItem(sub, 8, x.function == 2);
-        SetItemText(sub, 8, Fmt("%.6lf", x.pwmDuty));
-        const bool computable = x.inputSource == 0 || t0.inputSource == 0;
-        ShowItem(sub, 4, computable);
-        ShowItem(sub, 5, computable);
-        ShowItem(sub, 6, !computable);
-        SetItemText(sub, 4, period);
-        SetItemText(sub, 5, freq);
-        SetItemText(sub, 6, Fmt("0x%02X", x.tdrValue & 0xFF));
+        pwmItems();
+        periodItems(x.inputSource == 0 || t0.inputSource == 0, Fmt("0x%02X", x.tdrValue & 0xFF));
         break;
       }
       default: {
-        if (n == 3) {
-          if (x.function == 2) {
-            x.inputSource = 0;
-            clockOnly();
-          } else {
-            EnableItem(sub, 3, true);
-          }
-          ShowItem(sub, 7, x.function == 2);
-          ShowItem(sub, 8, x.function == 2);
-          SetItemText(sub, 8, Fmt("%.6lf", x.pwmDuty));
-        }
-        const bool clock = x.inputSource == 0;
-        ShowItem(sub, 4, clock);
-        ShowItem(sub, 5, clock);
-        ShowItem(sub, 6, !clock);
-        SetItemText(sub, 4, period);
-        SetItemText(sub, 5, freq);
-        SetItemText(sub, 6, Fmt("0x%04X", x.tdrValue & 0xFFFF));
+        if (n == 3 && !pwmItems()) EnableItem(sub, 3, true);
+        periodItems(x.inputSource == 0, Fmt("0x%04X", x.tdrValue & 0xFFFF));
         break;
       }
     }
