@@ -1,6 +1,7 @@
 #include "devices/common/AdcBlocks.h"
 
 #include "framework/Source.h"
+#include "platform/Text.h"
 
 namespace common {
 
@@ -35,7 +36,9 @@ void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer) {
   AddCodeLine(nullptr, read, "return\tadcVal;");
 }
 
-void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer) {
+void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer) { EmitAdccrlStartRead(alignRight, spacer, 4); }
+
+void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer, int leftAlignShift) {
   const FuncHeader start("void ADC_start(unsigned char ch)");
   DeclareFunction(start.text(), "start A/D convertor");
   AddCodeLine("start A/D convertor", start, nullptr);
@@ -49,7 +52,7 @@ void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer) {
   Spacer(read, spacer);
   AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
   AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!alignRight) AddCodeLine("data alignment", read, "adcVal >>= 4;");
+  if (!alignRight) AddCodeLine("data alignment", read, Fmt("adcVal >>= %d;", leftAlignShift));
   AddCodeLine(nullptr, read, "return\tadcVal;");
 }
 

@@ -21,5 +21,8 @@ void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer = AdcReadSpacer::Em
 // otherwise.
 void EmitAdcmStart();
 void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer = AdcReadSpacer::EmptyStatement);
+// The same for a converter whose left-aligned result ADC_read shifts down by `leftAlignShift`
+// bits (4 for 12 bits, 6 for 10 bits).
+void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer, int leftAlignShift);
 
 }  // namespace common

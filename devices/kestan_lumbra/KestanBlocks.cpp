@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SixInputExtInts.h"
 #include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerChannelItems.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -89,8 +92,7 @@ void EmitPortLines(CDev_Parent& dev) {
 
 bool AdcBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling});
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger)) {
     // Both go straight into ADCCRH's bit fields.
     adcTrigger = ClampIndex(adcTrigger, 2, 0);
     adcSampling = ClampIndex(adcSampling, 4, 0);
@@ -100,7 +102,7 @@ bool AdcBlock::Read(const CDataReader* in) {
 
 bool AdcBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling);
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger);
   return true;
 }
 
@@ -135,34 +137,21 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
     dev.EmitInterruptRoutine(6);
   }
 
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  Line(start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "select channel");
-  Line(start, "ADCCRL |= 0x40;", "start ADC");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  Line(read, "while(!(ADCCRL & 0x10));", "wait ADC busy");
-  Line(read, "adcVal = (ADCDRH << 8) | ADCDRL;", "read ADC");
-  if (!adcRightAlign) Line(read, "adcVal >>= 6;", "data alignment");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  // A 10-bit result: the left-aligned one shifts down by six.
+  common::EmitAdccrlStartRead(adcRightAlign, common::AdcReadSpacer::EmptyStatement, 6);
 }
 
 // ---- Basic interval timer -----------------------------------------------------------------
 
 bool BitBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool BitBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
@@ -198,29 +187,12 @@ void BitBlock::Emit(CDev_Parent& dev) const {
 
 void EmitSixVectorExtInts(CDev_Parent& dev, const ExtIntSetting (&e)[kExtInts]) {
   static const int kCoded[] = {0, 1, 2, 3, 10, 11};
-  bool any = false;
-  for (int n : kCoded) any = any || e[n].use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int enable = 0;
-  int polarity = 0;
+  common::SixInputExtInt inputs[6];
   for (int k = 0; k < 6; ++k) {
     const ExtIntSetting& x = e[kCoded[k]];
-    if (!x.use) continue;
-    if (x.interrupt) enable |= 1 << k;
-    const std::string name = Fmt("EINT%d", kCoded[k]);
-    if (dev.FindPinBySelectedFunction(name) == -1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    polarity += (ClampIndex(x.detection, 3, 0) + 1) << (2 * k);
+    inputs[k] = {kCoded[k], x.use, x.interrupt, x.detection};
   }
-  Line(h, Fmt("EIPOL1 = 0x%02X;", (polarity >> 8) & 0xFF), "edge : external INT.11~10");
-  Line(h, Fmt("EIPOL0 = 0x%02X;", polarity & 0xFF), "edge : external INT.3~0");
-  if (enable) {
-    Line(h, Fmt("IE |= 0x%02X;", enable), "Enable Ext.INT");
-    for (int k = 0; k < 6; ++k)
-      if (enable & (1 << k)) dev.EmitInterruptRoutine(k);
-  }
+  common::EmitSixInputExtInts(dev, inputs, "edge : external INT.11~10");
 }
 
 // ---- Timer/Capture/PWM --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/CarrierTimer1.h"
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/PinFeatures.h"
@@ -9,6 +10,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/TimerChannelItems.h"
@@ -28,8 +30,6 @@ const char* const kClockSource[] = {"Internal RC", "Xin", "SXin", ""};
 const char* const kIntRcFreq[] = {"4KHz", "8KHz", "16KHz", "32KHz", "0.5MHz", "1MHz", "2MHz", "4MHz", "8MHz", ""};
 const double kIntRcHz[] = {4000, 8000, 16000, 32000, 500000, 1000000, 2000000, 4000000, 8000000};
 const double kIntRcShown[] = {4, 8, 16, 32, 0.5, 1, 2, 4, 8};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 const char* const kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit", ""};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH", ""};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM", ""};
@@ -202,33 +202,23 @@ void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
 
 bool AdcBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcRightAlign, adcSampling});
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling))
     adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
   return true;
 }
 
 bool AdcBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcRightAlign, adcSampling);
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling);
   return true;
 }
 
 void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return;
-  dev.AddUseProperty(g, adcUse);
-  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
-  dev.AddComboProperty(g, adcRightAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  common::BuildAdcGroup(dev, grid, adcUse, adcInterrupt, adcRightAlign, adcSampling);
 }
 
 void AdcBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) adcInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Data align (12bit)")) adcRightAlign = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Sampling Freq.")) adcSampling = CDev_Parent::GetComboIndex(prop);
+  common::StoreAdcItem(prop, adcUse, adcInterrupt, adcRightAlign, adcSampling);
 }
 
 void AdcBlock::Emit(CDev_Parent& dev) const {

@@ -663,11 +663,29 @@ void ShowTimers(RemoteSettings& s, CGridProperty* g) {
     TimerSetting& x = s.timers[n];
     const std::string period = Fmt("%.6lf", x.periodMs);
     const std::string freq = Fmt("%.6lf", FrequencyOf(x.periodMs));
-    auto clockOnly = [&] {
-      if (CGridProperty* input = SubItem(sub, 3)) {
-        ShowOption(input, 0);
-        input->Enable(false);
+    // A PWM runs on the clock only and shows its duty; says whether it is one.
+    auto pwmItems = [&] {
+      const bool pwm = x.function == 2;
+      if (pwm) {
+        x.inputSource = 0;
+        if (CGridProperty* input = SubItem(sub, 3)) {
+          ShowOption(input, 0);
+          input->Enable(false);
+        }
       }
+      ShowItem(sub, 7, pwm);
+      ShowItem(sub, 8, pwm);
+      SetItemText(sub, 8, Fmt("%.6lf", x.pwmDuty));
+      return pwm;
+    };
+    // The period and frequency when they can be computed, otherwise the TDR value.
+    auto periodItems = [&](bool computable, const std::string& tdr) {
+      ShowItem(sub, 4, computable);
+      ShowItem(sub, 5, computable);
+      ShowItem(sub, 6, !computable);
+      SetItemText(sub, 4, period);
+      SetItemText(sub, 5, freq);
+      SetItemText(sub, 6, tdr);
     };
     switch (n) {
       case 0: {
@@ -687,41 +705,13 @@ void ShowTimers(RemoteSettings& s, CGridProperty* g) {
           if (CGridProperty* use = SubItem(sub, 0)) ShowOption(use, 0);
         }
         for (int k = 0; k < sub->GetSubItemsCount(); ++k) EnableItem(sub, k, !joined);
-        if (x.function == 2) {
-          x.inputSource = 0;
-          clockOnly();
-        }
-        ShowItem(sub, 7, x.function == 2);
-        ShowItem(sub, 8, x.function == 2);
-        SetItemText(sub, 8, Fmt("%.6lf", x.pwmDuty));
-        const bool computable = x.inputSource == 0 || t0.inputSource == 0;
-        ShowItem(sub, 4, computable);
-        ShowItem(sub, 5, computable);
-        ShowItem(sub, 6, !computable);
-        SetItemText(sub, 4, period);
-        SetItemText(sub, 5, freq);
-        SetItemText(sub, 6, Fmt("0x%02X", x.tdrValue & 0xFF));
+        pwmItems();
+        periodItems(x.inputSource == 0 || t0.inputSource == 0, Fmt("0x%02X", x.tdrValue & 0xFF));
         break;
       }
       default: {
-        if (n == 3) {
-          if (x.function == 2) {
-            x.inputSource = 0;
-            clockOnly();
-          } else {
-            EnableItem(sub, 3, true);
-          }
-          ShowItem(sub, 7, x.function == 2);
-          ShowItem(sub, 8, x.function == 2);
-          SetItemText(sub, 8, Fmt("%.6lf", x.pwmDuty));
-        }
-        const bool clock = x.inputSource == 0;
-        ShowItem(sub, 4, clock);
-        ShowItem(sub, 5, clock);
-        ShowItem(sub, 6, !clock);
-        SetItemText(sub, 4, period);
-        SetItemText(sub, 5, freq);
-        SetItemText(sub, 6, Fmt("0x%04X", x.tdrValue & 0xFFFF));
+        if (n == 3 && !pwmItems()) EnableItem(sub, 3, true);
+        periodItems(x.inputSource == 0, Fmt("0x%04X", x.tdrValue & 0xFFFF));
         break;
       }
     }
@@ -1006,6 +996,14 @@ void EmitRemoconInit(CDev_Parent& dev, const RemoteSettings& s) {
   Comment(h, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
 }
 
+// Each timer's init function ends alike: its counter cleared, then its interrupt enabled.
+void CloseTimerInit(CDev_Parent& dev, FuncHeader h, const TimerSetting& x, int n, const char* enable, int vector) {
+  Line(h, Fmt("T%dCR |= 0x01;", n), "clear counter");
+  if (!x.interrupt) return;
+  Line(h, enable, Fmt("Enable Timer%d interrupt", n));
+  dev.EmitInterruptRoutine(vector);
+}
+
 void EmitTimer0Init(CDev_Parent& dev, const RemoteSettings& s) {
   const TimerSetting& x = s.timers[0];
   if (!x.use) return;
@@ -1034,11 +1032,7 @@ void EmitTimer0Init(CDev_Parent& dev, const RemoteSettings& s) {
   }
   if (capture && !(s.extInts[0].use && s.extInts[0].interrupt))
     AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
-  Line(h, "T0CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE1 |= 0x20;", "Enable Timer0 interrupt");
-    dev.EmitInterruptRoutine(11);
-  }
+  CloseTimerInit(dev, h, x, 0, "IE1 |= 0x20;", 11);
 }
 
 void EmitTimer1Init(CDev_Parent& dev, const RemoteSettings& s) {
@@ -1084,11 +1078,7 @@ void EmitTimer1Init(CDev_Parent& dev, const RemoteSettings& s) {
     default:
       break;
   }
-  Line(h, "T1CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE2 |= 0x01;", "Enable Timer1 interrupt");
-    dev.EmitInterruptRoutine(12);
-  }
+  CloseTimerInit(dev, h, x, 1, "IE2 |= 0x01;", 12);
 }
 
 std::string SixteenBitSource(int n, const TimerSetting& x, const char* kind) {
@@ -1116,11 +1106,7 @@ void EmitTimer2Init(CDev_Parent& dev, const RemoteSettings& s) {
   }
   Line(h, Fmt("T2DRL = 0x%02X;", x.periodCount & 0xFF), "period count Low");
   Line(h, Fmt("T2DRH = 0x%02X;", (x.periodCount >> 8) & 0xFF), "period count High");
-  Line(h, "T2CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer2 interrupt");
-    dev.EmitInterruptRoutine(13);
-  }
+  CloseTimerInit(dev, h, x, 2, "IE2 |= 0x02;", 13);
 }
 
 void EmitTimer3Init(CDev_Parent& dev, const RemoteSettings& s) {
@@ -1157,11 +1143,7 @@ void EmitTimer3Init(CDev_Parent& dev, const RemoteSettings& s) {
       break;
   }
   Line(h, Fmt("T3CR2 = 0x%02X;", cr2), "port setting");
-  Line(h, "T3CR |= 0x01;", "clear counter");
-  if (x.interrupt) {
-    Line(h, "IE2 |= 0x04;", "Enable Timer3 interrupt");
-    dev.EmitInterruptRoutine(14);
-  }
+  CloseTimerInit(dev, h, x, 3, "IE2 |= 0x04;", 14);
 }
 
 void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
