@@ -6,6 +6,7 @@
 
 #include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SixInputExtInts.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -460,29 +461,13 @@ void CDev_Zelbo01::EmitADCInit() {
 }
 
 void CDev_Zelbo01::EmitExINTInit() {
-  static const int kHandled[] = {0, 1, 2, 3, 11, 12};
-  bool any = false;
-  for (int m : kHandled) any = any || extInts[m].use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int enable = 0;
-  int polarity = 0;
+  static const int kCoded[] = {0, 1, 2, 3, 11, 12};
+  common::SixInputExtInt inputs[6];
   for (int k = 0; k < 6; ++k) {
-    const tavel3::ExtIntSettings& e = extInts[kHandled[k]];
-    if (!e.use) continue;
-    if (e.interrupt) enable |= 1 << k;
-    const std::string name = Fmt("EINT%d", kHandled[k]);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-    polarity |= (ClampIndex(e.detection, 3, 0) + 1) << (2 * k);
+    const tavel3::ExtIntSettings& e = extInts[kCoded[k]];
+    inputs[k] = {kCoded[k], e.use, e.interrupt, e.detection};
   }
-  AddCodeLine("edge : external INT.12~11", h, Fmt("EIPOL1 = 0x%02X;", (polarity >> 8) & 0xFF));
-  AddCodeLine("edge : external INT.3~0", h, Fmt("EIPOL0 = 0x%02X;", polarity & 0xFF));
-  if (enable == 0) return;
-  AddCodeLine("Enable Ext.INT", h, Fmt("IE |= 0x%02X;", enable));
-  for (int k = 0; k < 6; ++k)
-    if (enable & (1 << k)) EmitInterruptRoutine(k);
+  common::EmitSixInputExtInts(*this, inputs, "edge : external INT.12~11");
 }
 
 void CDev_Zelbo01::EmitOPAMPInit() {
