@@ -67,9 +67,9 @@ void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop) {
   }
 }
 
-void ShowI2cGroup(CGridProperty* g, const I2cSettings& s) {
+void ShowI2cGroup(CGridProperty* g, const I2cSettings& s, bool showUse) {
   if (!g) return;
-  if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, s.i2cUse ? 1 : 0);
+  if (CGridProperty* use = showUse ? g->GetSubItem(0) : nullptr) ShowOption(use, s.i2cUse ? 1 : 0);
   SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
   SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
   SetItemText(g, 5, Fmt("%.6lf", s.i2cSclFrequency));

@@ -39,8 +39,9 @@ CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSet
 // Stores an edited item of that group ("Use or not" included; a device whose I2C shares pins
 // with another block switches that block off itself).
 void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop);
-// Values after the search; the addresses show for a slave, the SCL items for a master.
-void ShowI2cGroup(CGridProperty* group, const I2cSettings& s);
+// Values after the search; the addresses show for a slave, the SCL items for a master. A part
+// whose refresh leaves the "Use or not" choice as the grid has it passes `showUse` false.
+void ShowI2cGroup(CGridProperty* group, const I2cSettings& s, bool showUse = true);
 
 // The SCL search (FitSclQuad): clock, counts and the achieved frequency and duty.
 void BestFitScl(I2cSettings& s, double fx);

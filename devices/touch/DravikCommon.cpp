@@ -32,17 +32,6 @@ bool AnySelected(const CDev_Parent& dev, std::span<const char* const> names) {
 
 // ---- I2C ------------------------------------------------------------------------------------
 
-void ShowI2C(CGridProperty* g, const common::I2cSettings& s) {
-  SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
-  SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
-  SetItemText(g, 5, Fmt("%.6lf", s.i2cSclFrequency));
-  SetItemText(g, 6, Fmt("%.6lf", s.i2cHighDuty));
-  ShowItem(g, 3, !s.i2cMaster);
-  ShowItem(g, 4, !s.i2cMaster);
-  ShowItem(g, 5, s.i2cMaster);
-  ShowItem(g, 6, s.i2cMaster);
-}
-
 void FitI2C(common::I2cSettings& s, double fx) {
   common::SclFit r = common::FitSclQuad(fx, s.i2cSclFrequency, s.i2cHighDuty);
   s.i2cSclFrequency = r.sclHz;

@@ -27,10 +27,9 @@ class CPropertyGrid;
 namespace dravik {
 
 // ---- I2C ------------------------------------------------------------------------------------
-// The shared I2C block (common::I2cSettings: record, group, edits, init function). The touch
-// parts show it and search its SCL their own way: every duty counts as written back, so the
-// search keeps the high count it came from.
-void ShowI2C(CGridProperty* group, const common::I2cSettings& s);
+// The shared I2C block (common::I2cSettings: record, group, edits, init function, and its show
+// without redrawing "Use or not"). The touch parts search its SCL their own way: every duty
+// counts as written back, so the search keeps the high count it came from.
 // SCL = fx / (4(k + 1)); the written-back duty finds the same counts again.
 void FitI2C(common::I2cSettings& s, double fx);
 // The pin checks of "void I2C_init()": one of SDA and one of SCL selected, or with the

@@ -195,7 +195,7 @@ bool CDravikDevice::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (b.i2c && EqualsNoCase(name, "I2C interface")) {
-      dravik::ShowI2C(g, *b.i2c);
+      common::ShowI2cGroup(g, *b.i2c, false);
     } else if (form_.touchGroup && EqualsNoCase(name, "Touch sensor")) {
       dravik::ShowTouchGroup(g, b.touch, *form_.touchGroup, fx);
     } else if (StartsWithNoCase(name, "Timer")) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -236,6 +237,31 @@ TEST_F(SharedBlocks, BuzzerRecordAndCode) {
   b.Emit();
   EXPECT_EQ(Body("void BUZ_init()")[2], "\tBUZCR = 0x06;   \t// clock source");
   EXPECT_EQ(Body("void BUZ_init()")[3], "\tBUZDR = 0xFF;   \t// count value");
+}
+
+// ---- I2C ----------------------------------------------------------------------------------
+
+// The refresh shows the addresses for a slave and the SCL items for a master; "Use or not" is
+// redrawn from the setting only where the part asks for it (the touch parts leave it as shown).
+TEST_F(SharedBlocks, I2cShowRedrawsTheUseChoiceOnlyWhenAsked) {
+  for (const bool showUse : {true, false}) {
+    for (const bool master : {false, true}) {
+      CPropertyGrid grid;
+      common::I2cSettings s;
+      CGridProperty* g = common::BuildI2cGroup(dev, &grid, s);
+      ASSERT_NE(g, nullptr);
+      s.i2cUse = true;
+      s.i2cMaster = master;
+      s.i2cAddress0 = 0x54;
+      s.i2cSclFrequency = 100000;
+      common::ShowI2cGroup(g, s, showUse);
+      EXPECT_EQ(g->GetSubItem(0)->GetValue(), showUse ? "Use" : "Not use") << showUse;
+      EXPECT_EQ(g->GetSubItem(3)->GetValue(), "0x54");
+      EXPECT_EQ(g->GetSubItem(5)->GetValue(), "100000.000000");
+      EXPECT_EQ(g->GetSubItem(3)->IsVisible(), !master);
+      EXPECT_EQ(g->GetSubItem(5)->IsVisible(), master);
+    }
+  }
 }
 
 }  // namespace
