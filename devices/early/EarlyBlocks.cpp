@@ -7,18 +7,6 @@
 
 namespace early {
 
-void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq) {
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", reset ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
-}
-
 int UartModeByte(bool sync, int parity, int dataBits) {
   int v = sync ? 0x40 : 0x00;
   if (parity == 1) v |= 0x20;

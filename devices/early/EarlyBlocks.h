@@ -20,9 +20,6 @@ class CPropertyGrid;
 
 namespace early {
 
-// "void WDT_init()" and "void WDT_clear()" on WDTR/WDTMR. The interrupt is enabled only for the
-// interrupt action: a reset needs none.
-void EmitWdtInit(CDev_Parent& dev, int count, bool reset, IrqEnable irq);
 
 // USART control bytes. UCTRLx1: mode, parity and data bits; UCTRLx2 addition: interrupts and
 // double speed; UCTRLx3: stop bits.

@@ -1,5 +1,6 @@
 #include "devices/early/WatchCountGroups.h"
 
+#include "devices/common/BitWdt.h"
 #include "devices/early/EarlyBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -49,7 +50,7 @@ bool WdtCount::Store(const CGridProperty* prop) {
 void WdtCount::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("0x%02X", count)); }
 
 void WdtCount::Emit(CDev_Parent& dev, IrqEnable irq) const {
-  if (use) EmitWdtInit(dev, count, reset, irq);
+  common::EmitWdtInit(dev, use, reset, false, count, irq);
 }
 
 }  // namespace early

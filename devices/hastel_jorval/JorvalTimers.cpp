@@ -194,7 +194,7 @@ bool AnySelected(const CDev_Parent& dev, std::initializer_list<const char*> name
 }
 
 // Timer1, or Timer2 where it has Timer1's inputs: the clock, EC<n> or the HFO.
-void EmitWideTimer(CDev_Parent& dev, int n, const tmrStruct& t, std::span<const extIntStruct> extInt,
+void EmitTimer1InputsTimer(CDev_Parent& dev, int n, const tmrStruct& t, std::span<const extIntStruct> extInt,
                    const ThreeTimerVariant& v) {
   if (!t.use) return;
   const std::string header = Fmt("void Timer%d_init()", n);
@@ -463,8 +463,8 @@ void EmitThreeTimers(CDev_Parent& dev, const ThreeTimers& timer, std::span<const
   t0.vector = v.vector[0];
   t0.enableLast = v.timer0EnableLast;
   common::EmitEightBitTimer0(dev, t0);
-  EmitWideTimer(dev, 1, timer[1], extInt, v);
-  if (v.timer2CountsHfo) EmitWideTimer(dev, 2, timer[2], extInt, v);
+  EmitTimer1InputsTimer(dev, 1, timer[1], extInt, v);
+  if (v.timer2CountsHfo) EmitTimer1InputsTimer(dev, 2, timer[2], extInt, v);
   else EmitTimer2(dev, timer[2], extInt, v);
 }
 

@@ -62,7 +62,7 @@ void StoreClockItem(CDev_Parent& dev, const CGridProperty* prop) {
   if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
 }
 
-void EmitClockInit(int clkMode) {
+void EmitOsccrClockInit(int clkMode) {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
   const int m = NormalClockMode(clkMode);

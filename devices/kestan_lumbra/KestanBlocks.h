@@ -26,7 +26,7 @@ double SystemClock(int clkMode);
 bool PinHasFeature(const CDev_Parent& dev, int pin, int feature);
 void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
 void StoreClockItem(CDev_Parent& dev, const CGridProperty* prop);
-void EmitClockInit(int clkMode);
+void EmitOsccrClockInit(int clkMode);
 
 // The port lines of "void port_init()" up to the comment "Set port functions": direction,
 // pull-up, open drain of ports 0 and 1, the debounce register of the six debounce pins.

@@ -147,7 +147,7 @@ bool KestanDevice::GenerateCode() {
     for (const PinSelectLine& l : PinSelectLines())
       AddCodeLine(l.comment, h, Fmt("%s = 0x%02X;", l.reg, PinFunctionMask(l.names, l.values)));
   }
-  EmitClockInit(clkMode);
+  EmitOsccrClockInit(clkMode);
   adc.Emit(*this);
   bit.Emit(*this);
   EmitSixVectorExtInts(*this, extInts);

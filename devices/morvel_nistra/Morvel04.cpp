@@ -1,3 +1,4 @@
+#include "devices/common/BitWdt.h"
 #include "devices/morvel_nistra/Morvel04.h"
 
 #include <cstring>
@@ -395,7 +396,7 @@ void CDev_Morvel04::EmitI2CInit() { common::EmitI2cInit(*this, i2c, {"IE", 0x02,
 void CDev_Morvel04::EmitTimer0Init() { morvel::EmitTimer16InitNoPortBits(*this, 0, timer0, {"IE", 0x10, 4}); }
 
 void CDev_Morvel04::EmitWDTInit() {
-  morvel::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
+  common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
 }
 
 int CDev_Morvel04::TouchChannelMask(int channels) const {

@@ -1,3 +1,4 @@
+#include "devices/common/BitWdt.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 
 #include <string>
@@ -193,20 +194,7 @@ void StoreWdtEdit(WdtFields w, const CGridProperty* prop) {
 }
 
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count) {
-  EmitWdtInit(dev, use, reset, clockDivided, count, {"IE2", 0x08, 15});
-}
-
-void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count, IrqEnable irq) {
-  if (!use) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", 0x80 | (reset ? 0x40 : 0) | (clockDivided ? 0x10 : 0)));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
+  common::EmitWdtInit(dev, use, reset, clockDivided, count, {"IE2", 0x08, 15});
 }
 
 bool TouchPartDevice::ReadClock(const CDataReader* in) {

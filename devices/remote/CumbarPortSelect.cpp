@@ -172,7 +172,7 @@ bool StoreExtIntEdit(ExtIntSettings* ext, const CGridProperty* prop) {
   return true;
 }
 
-void EmitExtInts(CDev_Parent& dev, const ExtIntSettings* ext) {
+void EmitEdgePolarityExtInts(CDev_Parent& dev, const ExtIntSettings* ext) {
   bool any = false;
   for (int n = 0; n < 4; ++n) any = any || ext[n].use;
   if (!any) return;
@@ -404,7 +404,7 @@ void PortSelectBlocks::EmitPortInit(CDev_Parent& dev, const PortSelectPart& p) c
 void PortSelectBlocks::EmitPeripherals(CDev_Parent& dev, const PortSelectPart& p) const {
   EmitBitOnBccr(dev, bit, p.bit);
   EmitBod(dev, bod, kPsVectorBod);
-  EmitExtInts(dev, extInt);
+  EmitEdgePolarityExtInts(dev, extInt);
   if (p.i2c) EmitI2c(dev, i2c, kPsVectorI2c);
   EmitIrCapture(dev, irc, p.irc);
   EmitKeyScan(dev, key, kPsVectorKeyScan);

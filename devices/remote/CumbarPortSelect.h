@@ -60,7 +60,7 @@ void ReadExtIntRecords(const CDataReader* in, ExtIntSettings* ext);
 void WriteExtIntRecords(CDataWriter* out, const ExtIntSettings* ext);
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const ExtIntSettings* ext);
 bool StoreExtIntEdit(ExtIntSettings* ext, const CGridProperty* prop);
-void EmitExtInts(CDev_Parent& dev, const ExtIntSettings* ext);
+void EmitEdgePolarityExtInts(CDev_Parent& dev, const ExtIntSettings* ext);
 // The timers on this table's vectors; INT0..INT3 used with their interrupts trigger the captures.
 TimerContext PortSelectTimerContext(const ExtIntSettings* ext, bool irCaptureUsed);
 

@@ -114,29 +114,8 @@ Tavel02PeriodFit Tavel02FitPeriod(double s, double fx, std::span<const int> divi
   return best;
 }
 
-int Tavel02FitDutyBrute(double share, int n) {
-  int dutyCount = 3;
-  NearestFit fit;
-  fit.bestError = share;
-  if (n - 1 > 3)
-    for (int k = 4; k <= n - 1; ++k)
-      if (fit.Offer(std::fabs(share - static_cast<double>(k) / n))) dutyCount = k - 1;
-  return dutyCount;
-}
-
-int Tavel02FitDuty(double share, int n) {
-  int dutyCount = 3;
-  NearestFit fit;
-  fit.bestError = share;
-  if (n - 1 > 3) {
-    double centre = std::clamp(std::floor(share * n), 4.0, static_cast<double>(n - 1));
-    int lo = std::max(4, static_cast<int>(centre) - 2);
-    int hi = std::min(n - 1, static_cast<int>(centre) + 3);
-    for (int k = lo; k <= hi; ++k)
-      if (fit.Offer(std::fabs(share - static_cast<double>(k) / n))) dutyCount = k - 1;
-  }
-  return dutyCount;
-}
+int Tavel02FitDuty(double share, int n) { return common::FitDuty(n, share * 100).dutyCount; }
+int Tavel02FitDutyBrute(double share, int n) { return common::FitDutyBrute(n, share * 100).dutyCount; }
 
 CDev_Tavel02::CDev_Tavel02() = default;
 CDev_Tavel02::~CDev_Tavel02() = default;
@@ -724,10 +703,11 @@ Tavel02PeriodFit FitPeriod(TimerSettings& t, double fx, std::span<const int> div
   return r;
 }
 
-// The PWM duty count for a period of n counts, and the duty it gives.
-void FitDuty(TimerSettings& t, int n) {
-  t.dutyCount = Tavel02FitDuty(std::min(t.duty / 100, 1.0), n);
-  t.duty = (t.dutyCount + 1.0) / n * 100;
+// The PWM duty count for a period of n counts (the shared duty search), and the duty it gives.
+void SetPwmDuty(TimerSettings& t, int n) {
+  const common::DutyFit d = common::FitDuty(n, t.duty);
+  t.dutyCount = d.dutyCount;
+  t.duty = d.dutyPercent;
 }
 
 // A timer counting an external input counts the typed TDR; no search re-derives its period.
@@ -755,7 +735,7 @@ void CDev_Tavel02::BestFitTimer1(double fx) {
     static const int kOrder[] = {16, 2, 1};
     Tavel02PeriodFit r = FitPeriod(t, fx, kOrder, 1024, 4 / fx, 16384 / fx);
     t.prescaler = 2 - r.divisorIndex;
-    FitDuty(t, r.n);
+    SetPwmDuty(t, r.n);
   } else if (t.external) {
     t.prescaler = 3;
     const TimerSettings& t0 = timer[0];
@@ -777,7 +757,7 @@ void CDev_Tavel02::BestFitTimer(int n, double fx) {
     static const int kDescending[] = {2048, 1024, 256, 64, 16, 8, 4, 1};
     Tavel02PeriodFit r = FitPeriod(t, fx, kDescending, 65536, 4 / fx, 134217728 / fx);
     t.prescaler = 7 - r.divisorIndex;
-    FitDuty(t, r.n);
+    SetPwmDuty(t, r.n);
   } else if (t.external) {
     t.prescaler = 0;
     CountTdr(t);

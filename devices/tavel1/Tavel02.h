@@ -165,6 +165,6 @@ struct Tavel02PeriodFit {
 Tavel02PeriodFit Tavel02FitPeriod(double s, double fx, std::span<const int> divisors, int nLow, int nHigh);
 Tavel02PeriodFit Tavel02FitPeriodBrute(double s, double fx, std::span<const int> divisors, int nLow, int nHigh);
 // The PWM duty count: k in [4, n-1] nearest to `share` (0..1) as k/n; 3 when none is nearer
-// than `share` itself. Fast and brute forms as above.
+// than `share` itself. The shared duty search (common::FitDuty) in its fast and brute forms.
 int Tavel02FitDuty(double share, int n);
 int Tavel02FitDutyBrute(double share, int n);
