@@ -55,11 +55,16 @@ void BitWdt::Show(CGridProperty* g) const { SetItemText(g, 3, Fmt("0x%02X", coun
 void BitWdt::Emit(CDev_Parent& dev, IrqEnable irq) const { EmitWdtInit(dev, use, reset, trigger, count, irq); }
 
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq) {
+  EmitWdtInit(dev, use, reset, trigger, count, irq, nullptr);
+}
+
+void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq, const char* rcClock) {
   if (!use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
   AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", count & 0xFF));
   AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", (reset ? 0xC0 : 0x80) | (trigger ? 0x10 : 0x00)));
+  if (rcClock) AddCodeLine(Fmt("Use %s", rcClock), h, "WDTMR |= 0x02;");
   AddCodeLine(nullptr, h, "WDT_clear();");
   if (!reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
   const FuncHeader clear("void WDT_clear()");

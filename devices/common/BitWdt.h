@@ -33,5 +33,8 @@ struct BitWdt {
 
 // The same "void WDT_init()" with WDT_clear for a part that keeps the settings as its own fields.
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq);
+// The same with the watch-dog switched to its own RC oscillator: "WDTMR |= 0x02;" after the
+// setting line, commented "Use <rcClock>"; nullptr writes no such line.
+void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq, const char* rcClock);
 
 }  // namespace common

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "devices/common/BitWdt.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -59,8 +60,9 @@ bool WdtBlock::Read(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("WDT")) {
     ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    wdtCount &= 0xFF;
+    if (!countOneTo255) wdtCount &= 0xFF;
   }
+  if (countOneTo255) wdtCount = ClampInt(wdtCount, 1, 255);
   return true;
 }
 
@@ -116,6 +118,11 @@ void WdtBlock::Emit(CDev_Parent& dev, int vector) const {
   AddCodeLine("Clear Watch-dog timer", FuncHeader("void WDT_clear()"), "WDTCR |= 0x20;");
 }
 
+void WdtBlock::EmitWdtmr(CDev_Parent& dev, IrqEnable irq) const {
+  const bool rc = clockChoice && (dev.sp_SFR0.values[0] & 0xFF) != 0;
+  EmitWdtInit(dev, wdtUse, wdtReset, false, wdtCount, irq, rc ? clockChoice : nullptr);
+}
+
 // ---- Watch timer ----------------------------------------------------------------------------
 
 bool WtBlock::Read(const CDataReader* in) {
@@ -124,7 +131,12 @@ bool WtBlock::Read(const CDataReader* in) {
     ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
     wtPeriod = ClampIndex(wtPeriod, 4, 0);
     wtClockSource = ClampIndex(wtClockSource, 4, 0);
-    wtCount &= 0x7F;
+    if (!countOneTo127) wtCount &= 0x7F;
+  }
+  if (countOneTo127) {
+    wtPeriod = ClampIndex(wtPeriod, 4, 0);
+    wtClockSource = ClampIndex(wtClockSource, 4, 0);
+    wtCount = ClampInt(wtCount, 1, 127);
   }
   return true;
 }
@@ -140,7 +152,7 @@ void WtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
   if (!g) return;
   dev.AddUseProperty(g, wtUse);
   dev.AddEnableProperty("Interrupt", g, wtInterrupt);
-  dev.AddComboProperty(g, wtPeriod, kWtPeriod, "Period", "One of: Watch timer periods");
+  dev.AddComboProperty(g, wtPeriod, periods.empty() ? std::span<const char* const>(kWtPeriod) : periods, "Period", "One of: Watch timer periods");
   dev.AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
   if (wtCount < 1) wtCount = 1;
   AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
@@ -163,17 +175,17 @@ void WtBlock::Store(const CGridProperty* prop) {
 
 void WtBlock::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", wtCount)); }
 
-void WtBlock::Emit(CDev_Parent& dev, int vector) const {
+void WtBlock::Emit(CDev_Parent& dev, int vector) const { Emit(dev, {"WTCR", "WTDR"}, {"IE3", 0x04, vector}); }
+
+void WtBlock::Emit(CDev_Parent& dev, const WtRegisters& regs, IrqEnable irq) const {
   if (!wtUse) return;
   const FuncHeader h("void WT_init()");
   OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) * 4) | (wtClockSource & 3)));
-  AddCodeLine("set duty", h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F));
-  AddCodeLine("clear WT", h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80));
-  if (wtInterrupt) {
-    AddCodeLine("Enable WT interrupt", h, "IE3 |= 0x04;");
-    dev.EmitInterruptRoutine(vector);
-  }
+  AddCodeLine("setting", h, Fmt("%s = 0x%02X;", regs.control, 0x80 | ((wtPeriod & 3) * 4) | (wtClockSource & 3)));
+  AddCodeLine("set duty", h, Fmt("%s = 0x%02X;", regs.count, wtCount & 0x7F));
+  if (regs.clearByOr) AddCodeLine("clear WT", h, Fmt("%s |= 0x80;", regs.count));
+  else AddCodeLine("clear WT", h, Fmt("%s = 0x%02X;", regs.count, (wtCount & 0x7F) | 0x80));
+  if (wtInterrupt) EmitIrqEnable(dev, h, irq, "Enable WT interrupt");
 }
 
 void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> periods, bool use,

@@ -27,6 +27,8 @@ struct WdtBlock {
   // The second choice of the "Clock" item ("BIT OV" is the first), also named in the code's
   // "Use ..." line; nullptr for a part whose watch-dog has no clock choice (no item, no line).
   const char* clockChoice = "WDTRC";
+  // A count read from a file is kept within 1..255 (else only its low byte is kept).
+  bool countOneTo255 = false;
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
@@ -34,6 +36,16 @@ struct WdtBlock {
   void Store(CDev_Parent& dev, const CGridProperty* prop);
   void Show(CGridProperty* group) const;
   void Emit(CDev_Parent& dev, int vector) const;
+  // The same function on a part whose registers are WDTR and WDTMR, with its interrupt `irq`.
+  void EmitWdtmr(CDev_Parent& dev, IrqEnable irq) const;
+};
+
+// The register names of a watch timer's "void WT_init()" and how it clears the timer: a second
+// write of the count with bit 7 set, or "|= 0x80" on the count register.
+struct WtRegisters {
+  const char* control;
+  const char* count;
+  bool clearByOr = false;
 };
 
 // Watch timer: "WT %d %d %d %d %d".
@@ -43,6 +55,11 @@ struct WtBlock {
   int wtPeriod = 0;
   int wtClockSource = 0;
   int wtCount = 0;
+  // The four "Period" options; empty for fwck/128, /8192, /16384 and /16384*(WTR+1).
+  std::span<const char* const> periods = {};
+  // Period and clock read from a file are kept in their lists and the count within 1..127,
+  // whether the record is there or not (else only a record's count is cut to seven bits).
+  bool countOneTo127 = false;
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
@@ -50,6 +67,7 @@ struct WtBlock {
   void Store(const CGridProperty* prop);
   void Show(CGridProperty* group) const;
   void Emit(CDev_Parent& dev, int vector) const;
+  void Emit(CDev_Parent& dev, const WtRegisters& regs, IrqEnable irq) const;
 };
 
 // The "Watch timer" group of a part that keeps the watch timer in fields of its own: "Use or

@@ -5,6 +5,7 @@
 
 #include "devices/common/Searches.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/morvel_nistra/TouchPartBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -19,8 +20,6 @@ const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
 const char* const kAdcTrigger[] = {"Not use",    "Ext0 INT",   "Ext1 INT", "I2C INT",  "USART RX INT",
                                    "Timer0 INT", "Timer1 INT", "WDT INT",  "Touch INT"};
 const char* const kLedDuty[] = {"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8"};
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
-const char* const kWtPeriod[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 
 // Bits of the LED register images that the LED group and emitter use.
 constexpr int kLedconBits = 0xB7;  // no overlap, full count, LED on, duty index
@@ -56,10 +55,10 @@ void CDev_Morvel01::InitDefaults() {
   for (auto& t : timers) t = morvel::Timer16{};
   for (auto& b : touchRegisters) b = 0;
   for (auto& u : uarts) u = morvel::UartSetting{};
-  wdtUse = wdtResetAction = false;
-  wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriod = wtClockSource = wtCount = 0;
+  wdt.wdtUse = wdt.wdtReset = false;
+  wdt.wdtCount = 0;
+  wt.wtUse = wt.wtInterrupt = false;
+  wt.wtPeriod = wt.wtClockSource = wt.wtCount = 0;
   ledSettings = settingStruct{};
   lviSettings = settingStruct{};
   lviSettings.values[0] = 9;
@@ -82,8 +81,8 @@ bool CDev_Morvel01::LoadProject() {
     morvel::ReadTimerRecords(in, timers);
     ReadTouch(in);
     morvel::ReadUartChannels(in, uarts);
-    ReadWDT(in);
-    ReadWT(in);
+    wdt.Read(in);
+    wt.Read(in);
     ReadSettingRecord(ledSettings, in, "LED");
     const bool last = ReadSettingRecord(lviSettings, in, "LVI");
     CutImages();
@@ -102,8 +101,8 @@ bool CDev_Morvel01::SaveProject() {
     morvel::WriteTimerRecords(out, timers);
     WriteTouch(out);
     morvel::WriteUartChannels(out, uarts);
-    WriteWDT(out);
-    WriteWT(out);
+    wdt.Write(out);
+    wt.Write(out);
     WriteSettingRecord(ledSettings, out, "LED");
     return WriteSettingRecord(lviSettings, out, "LVI");
   });
@@ -179,35 +178,6 @@ bool CDev_Morvel01::WriteTouch(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
-  wdtCount = ClampInt(wdtCount, 1, 255);
-  return true;
-}
-
-bool CDev_Morvel01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
-  return true;
-}
-
-bool CDev_Morvel01::ReadWT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
-  wtCount = ClampInt(wtCount, 1, 127);
-  return true;
-}
-
-bool CDev_Morvel01::WriteWT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
@@ -231,8 +201,8 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildLviGroup(*this, grid, lviSettings.values[0]);
   morvel::BuildTimerGroup(*this, grid, timers);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
-  BuildWDTProperties(grid);
-  common::BuildWatchTimerGroup(*this, grid, kWtPeriod, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
   return true;
 }
 
@@ -263,29 +233,13 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel01::BuildTouchProperties(CPropertyGrid*) { return true; }
 
-bool CDev_Morvel01::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (!g) return false;
-  if (wdtCount < 1) wdtCount = 1;
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  return true;
-}
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
-  const int index = GetComboIndex(prop);
-  const bool on = index == 1;
-  int hex = 0;
 
-  if (EqualsNoCase(group, "System clock")) {
-    if (IsNamed(prop, "Clock source")) clockSource = index;
-    else if (IsNamed(prop, "Divider")) clockDivider = index;
-  }
+  if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
@@ -295,12 +249,8 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   morvel::StoreTimerGroupEdit(timers, group, prop);
   morvel::StoreUartChannelEdit(uarts, group, prop);
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) wdtUse = on;
-    else if (IsNamed(prop, "Action")) wdtResetAction = on;
-    else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-  }
-  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSettings.values[0], prop);
   RefreshAll();
@@ -333,10 +283,10 @@ void CDev_Morvel01::ComputeSettings() {
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);
   for (auto& u : uarts) morvel::NormaliseUart(u);
-  wdtCount = ClampInt(wdtCount, 1, 255);
-  wtPeriod = ClampIndex(wtPeriod, 4, 0);
-  wtClockSource = ClampIndex(wtClockSource, 4, 0);
-  wtCount = ClampInt(wtCount, 1, 127);
+  wdt.wdtCount = ClampInt(wdt.wdtCount, 1, 255);
+  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
+  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
+  wt.wtCount = ClampInt(wt.wtCount, 1, 127);
   CutImages();
   const double fx = GetSystemClock();
   for (int n = 0; n < 2; ++n) BestFitBuzzer(fx, n);
@@ -364,9 +314,9 @@ bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (StartsWithNoCase(name, "UART")) {
       morvel::ShowUartChannels(g, uarts);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+      wdt.Show(g);
     } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt("0x%02X", wtCount));
+      wt.Show(g);
     } else if (EqualsNoCase(name, "LED")) {
       SetItemText(g, 5, Fmt("0x%02X", ledSettings.values[1]));
       SetItemText(g, 6, Fmt("0x%02X", ledSettings.values[2]));
@@ -433,8 +383,8 @@ bool CDev_Morvel01::GenerateCode() {
   EmitLVIInit();
   for (int n = 0; n < 3; ++n) morvel::EmitTimer16Init(*this, n, timers[n]);
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  wdt.EmitWdtmr(*this, {"IE2", 0x08, 15});
+  wt.Emit(*this, {"WTMR", "WTR", true}, {"IE", 0x10, 4});
   return true;
 }
 
@@ -579,26 +529,3 @@ void CDev_Morvel01::EmitLEDInit() {
 void CDev_Morvel01::EmitLVIInit() { morvel::EmitLviInit(*this, lviSettings.values[0], {"IE2", 0x20, 17}); }
 
 void CDev_Morvel01::EmitUARTInit() { morvel::EmitUartChannels(*this, uarts, kUartRx, kUartTx, kUartEnables); }
-
-void CDev_Morvel01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", wdtResetAction ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtResetAction) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
-}
-
-void CDev_Morvel01::EmitWTInit() {
-  if (!wtUse) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wtPeriod & 3) << 2) | (wtClockSource & 3)));
-  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wtCount & 0x7F));
-  AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (wtInterrupt) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "Enable WT interrupt");
-}

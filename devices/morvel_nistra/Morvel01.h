@@ -9,11 +9,13 @@
 
 #include "devices/common/I2cBlock.h"
 #include "devices/common/TwoBuzzers.h"
+#include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Morvel01 : public CDev_Parent {
  public:
+  static constexpr const char* kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 
   CDev_Morvel01();
   ~CDev_Morvel01() override;
@@ -36,16 +38,11 @@ class CDev_Morvel01 : public CDev_Parent {
   virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadTouch(const CDataReader* in);
   virtual bool WriteTouch(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadWT(const CDataReader* in);
-  virtual bool WriteWT(CDataWriter* out);
 
   // ---- Property groups ----
   virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
   // The touch registers have no group; kept in its place, never called.
   virtual bool BuildTouchProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
   virtual bool BuildLEDProperties(CPropertyGrid* grid);
 
   // ---- Searches (every one runs at every refresh) ----
@@ -79,15 +76,8 @@ class CDev_Morvel01 : public CDev_Parent {
   uint8_t touchRegisters[64] = {};
   morvel::UartSetting uarts[2];
 
-  bool wdtUse = false;
-  bool wdtResetAction = false;
-  int wdtCount = 0;
-
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;
-  int wtClockSource = 0;
-  int wtCount = 0;
+  common::WdtBlock wdt{.clockChoice = nullptr, .countOneTo255 = true};
+  common::WtBlock wt{.periods = kWtPeriods, .countOneTo127 = true};
 
   // LED driver: flag 0 use; value 0 LEDCON, 1 LEDCCR, 2 LEDCOM, 3 DIMM, 4 full count, 6 LEDSR.
   settingStruct ledSettings;
@@ -105,8 +95,6 @@ class CDev_Morvel01 : public CDev_Parent {
   void EmitLEDInit();
   void EmitLVIInit();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
 
  private:
   // Normalises the settings and runs every search; needs no grid.

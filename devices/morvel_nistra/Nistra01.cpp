@@ -921,8 +921,8 @@ bool CDev_Nistra01::GenerateCode() {
   EmitTimer01Init();
   EmitTimer23456Init();
   EmitUARTInit();
-  EmitWDTInit();
-  EmitWTInit();
+  wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
+  wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
   EmitIRInit();
   EmitCECInit();
   EmitStackPointerInit();
@@ -1299,30 +1299,6 @@ void CDev_Nistra01::EmitUARTInit() {
   static const IrqEnable kTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
   static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
   morvel::EmitUartChannels(*this, uarts, kRx, kTx, kEnables);
-}
-
-void CDev_Nistra01::EmitWDTInit() {
-  if (!wdt.wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTR = 0x%02X;", wdt.wdtCount & 0xFF), "period");
-  Line(h, Fmt("WDTMR = 0x%02X;", wdt.wdtReset ? 0xC0 : 0x80), "setting");
-  if ((sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTMR |= 0x02;", "Use WDTRC / 16384");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdt.wdtReset) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
-}
-
-void CDev_Nistra01::EmitWTInit() {
-  if (!wt.wtUse) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wt.wtPeriod & 3) << 2) | (wt.wtClockSource & 3)), "setting");
-  Line(h, Fmt("WTR = 0x%02X;", wt.wtCount & 0x7F), "set duty");
-  Line(h, Fmt("WTR = 0x%02X;", (wt.wtCount & 0x7F) | 0x80), "clear WT");
-  if (wt.wtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x10, 22}, "Enable WT interrupt");
 }
 
 void CDev_Nistra01::EmitIRInit() {

@@ -159,8 +159,6 @@ class CDev_Nistra01 : public CDev_Parent {
   void EmitTimer01Init();
   void EmitTimer23456Init();
   void EmitUARTInit();
-  void EmitWDTInit();
-  void EmitWTInit();
   void EmitIRInit();
   void EmitCECInit();
   void EmitStackPointerInit();

@@ -45,10 +45,10 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   d.uarts[1].dataBits = 9;
   d.uarts[1].parity = 1;
   d.uarts[1].stopBits = 2;
-  d.wdtUse = true;
-  d.wtUse = d.wtInterrupt = true;
-  d.wtPeriod = 3;
-  d.wtClockSource = 2;
+  d.wdt.wdtUse = true;
+  d.wt.wtUse = d.wt.wtInterrupt = true;
+  d.wt.wtPeriod = 3;
+  d.wt.wtClockSource = 2;
   d.ledSettings.flags[0] = true;
   d.ledSettings.values[4] = 0x1234;
   d.ledSettings.values[6] = 0x80;
@@ -60,7 +60,7 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   d.clockSource = 0;
   d.clockDivider = 1;
   d.i2c.i2cMaster = true;
-  d.wdtResetAction = true;
+  d.wdt.wdtReset = true;
   d.uarts[0].synchronous = true;
   d.adcRightAlign = false;
   d.uarts[0].use = false;

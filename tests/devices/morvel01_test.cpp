@@ -131,9 +131,9 @@ TEST_F(Morvel01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_EQ(d().timers[2].function, 0);  // 9 is no function
   EXPECT_DOUBLE_EQ(d().timers[2].pwmDuty, 100.0);
   EXPECT_FALSE(d().timers[0].use);  // TMR5 changes nothing
-  EXPECT_TRUE(d().wdtUse);  // the first line wins
-  EXPECT_TRUE(d().wdtResetAction);
-  EXPECT_EQ(d().wdtCount, 7);
+  EXPECT_TRUE(d().wdt.wdtUse);  // the first line wins
+  EXPECT_TRUE(d().wdt.wdtReset);
+  EXPECT_EQ(d().wdt.wdtCount, 7);
   EXPECT_EQ(d().touchRegisters[0], 0x01);
   EXPECT_EQ(d().touchRegisters[1], 0x02);
   EXPECT_EQ(d().touchRegisters[2], 0x00);
@@ -149,9 +149,9 @@ TEST_F(Morvel01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_EQ(d().uarts[1].stopBits, 1);
   EXPECT_DOUBLE_EQ(d().uarts[1].baudRate, 4800.0);
   EXPECT_FALSE(d().uarts[0].use);
-  EXPECT_EQ(d().wtPeriod, 0);
-  EXPECT_EQ(d().wtClockSource, 0);
-  EXPECT_EQ(d().wtCount, 127);
+  EXPECT_EQ(d().wt.wtPeriod, 0);
+  EXPECT_EQ(d().wt.wtClockSource, 0);
+  EXPECT_EQ(d().wt.wtCount, 127);
   EXPECT_EQ(d().ledSettings.values[0], 0xB7);
   EXPECT_EQ(d().ledSettings.values[1], 0xFF);
   EXPECT_EQ(d().ledSettings.values[2], 0xFF);
@@ -172,9 +172,9 @@ TEST_F(Morvel01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
 
   // Unreadable file: nothing changes.
   std::filesystem::remove(f.workFile());
-  d().wdtCount = 33;
+  d().wdt.wdtCount = 33;
   EXPECT_FALSE(d().LoadProject());
-  EXPECT_EQ(d().wdtCount, 33);
+  EXPECT_EQ(d().wdt.wdtCount, 33);
 }
 
 TEST_F(Morvel01Test, SystemClockBySourceAndDivider) {
@@ -617,10 +617,10 @@ TEST_F(Morvel01Test, I2cUartWatchdogWatchTimerLedAndLvi) {
   f.Load();
   d().i2c.i2cUse = d().i2c.i2cMaster = true;
   d().uarts[0].use = d().uarts[0].rxInterrupt = d().uarts[0].txInterrupt = true;
-  d().wdtUse = true;
-  d().wtUse = d().wtInterrupt = true;
-  d().wtPeriod = 3;
-  d().wtClockSource = 2;
+  d().wdt.wdtUse = true;
+  d().wt.wtUse = d().wt.wtInterrupt = true;
+  d().wt.wtPeriod = 3;
+  d().wt.wtClockSource = 2;
   d().ledSettings.flags[0] = true;
   d().ledSettings.values[4] = 0x1234;
   d().ledSettings.values[6] = 0x80;
@@ -674,7 +674,7 @@ TEST_F(Morvel01Test, I2cUartWatchdogWatchTimerLedAndLvi) {
   d().uarts[1].dataBits = 9;
   d().uarts[1].parity = 1;
   d().uarts[1].stopBits = 2;
-  d().wdtResetAction = true;
+  d().wdt.wdtReset = true;
   f.Refresh();
   Lines i2c = f.Body("void I2C_init()");
   EXPECT_EQ(i2c[1], C("Slave"));
