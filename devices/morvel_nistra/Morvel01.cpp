@@ -392,15 +392,9 @@ void CDev_Morvel01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 4; ++p) {
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks masks[5];
+  for (int p = 0; p < 5; ++p) masks[p] = PortMasksOf(*this, p);
+  morvel::EmitPortRegisterLines(h, masks);
   EmitPortFunctionSelect();
 }
 
@@ -450,63 +444,18 @@ void CDev_Morvel01::EmitClockInit() {
   AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9c) | 0x%02X;", ((clockDivider & 3) << 5) | source));
 }
 
-void CDev_Morvel01::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", 0));
-  int mode = adcTrigger != 0 ? 0x80 | (((adcTrigger - 1) & 7) << 4) : 0;
-  if (adcRightAlign) mode |= 0x08;
-  mode |= adcSampling & 7;
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", mode));
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE1", 0x02, 7}, "enable ADC interrupt");
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!adcRightAlign) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
-}
+void CDev_Morvel01::EmitADCInit() { morvel::EmitAdcInit(*this, Adc(), 0, {"IE1", 0x02, 7}); }
 
 void CDev_Morvel01::EmitBUZInit() { common::EmitTwoBuzzersInit(buzzers); }
 
 void CDev_Morvel01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  morvel::ExtIntBytes bytes;
-  int ie = 0, ie3 = 0;
-  for (int n = 0; n < 8; ++n) {
-    const morvel::ExtIntSetting& e = extInts[n];
-    if (!e.use) continue;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    morvel::AddExtIntBits(bytes, e.detection, 1 << n);
-    if (!e.interrupt) continue;
-    if (n < 2) {
-      ie |= 1 << n;
-      EmitInterruptRoutine(n);
-    } else {
-      ie3 |= 1 << (n - 2);
-      EmitInterruptRoutine(n + 16);
-    }
-  }
-  morvel::EmitExtIntByteLines(h, bytes);
-  if (ie) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", ie));
-  if (ie3) AddCodeLine("INT. 7~2", h, Fmt("IE3 |= 0x%02X;", ie3));
-  morvel::EmitExtIntEnableLine(h, bytes);
+  // INT0 and INT1 have vectors 0 and 1 in IE, INT2..INT7 vectors 18..23 in IE3.
+  morvel::EmitExtIntInit(*this, extInts, "INT", [this](FuncHeader h, int mask) {
+    for (int n = 0; n < 8; ++n)
+      if (mask & (1 << n)) EmitInterruptRoutine(n < 2 ? n : n + 16);
+    if (mask & 0x03) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", mask & 0x03));
+    if (mask >> 2) AddCodeLine("INT. 7~2", h, Fmt("IE3 |= 0x%02X;", mask >> 2));
+  });
 }
 
 void CDev_Morvel01::EmitI2CInit() { morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9}); }

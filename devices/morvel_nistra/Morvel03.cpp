@@ -267,15 +267,8 @@ void CDev_Morvel03::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 2; ++p) {
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  const PortMasks masks[] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2)};
+  morvel::EmitPortRegisterLines(h, masks);
   EmitPortSelectInit();
 }
 
@@ -316,23 +309,11 @@ void CDev_Morvel03::EmitTouchInit() {}
 void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
 
 void CDev_Morvel03::EmitExINTInit() {
-  if (!extInt[0].use && !extInt[1].use) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  morvel::ExtIntBytes bytes;
-  int ie = 0;
-  for (int n = 0; n < 2; ++n) {
-    if (!extInt[n].use) continue;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    morvel::AddExtIntBits(bytes, extInt[n].detection, 1 << n);
-    if (extInt[n].interrupt) {
-      ie |= 1 << n;
-      EmitInterruptRoutine(n);
-    }
-  }
-  morvel::EmitExtIntByteLines(h, bytes);
-  if (ie) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", ie));
-  morvel::EmitExtIntEnableLine(h, bytes);
+  morvel::EmitExtIntInit(*this, extInt, "INT", [this](FuncHeader h, int mask) {
+    for (int n = 0; n < 2; ++n)
+      if (mask & (1 << n)) EmitInterruptRoutine(n);
+    if (mask) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", mask));
+  });
 }
 
 void CDev_Morvel03::EmitFreeRunCntInit() { morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt); }

@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/I2cBlock.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
@@ -58,6 +60,26 @@ void EmitExtIntByteLines(FuncHeader h, const ExtIntBytes& bytes) {
 
 void EmitExtIntEnableLine(FuncHeader h, const ExtIntBytes& bytes) {
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", bytes.enable & 0xFF));
+}
+
+void EmitExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> inputs, const char* pin,
+                    const std::function<void(FuncHeader, int)>& enables) {
+  bool any = false;
+  for (const ExtIntSetting& e : inputs) any = any || e.use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  ExtIntBytes bytes;
+  int interrupts = 0;
+  for (size_t n = 0; n < inputs.size(); ++n) {
+    if (!inputs[n].use) continue;
+    dev.RequirePinFunction(Fmt("%s%d", pin, static_cast<int>(n)), "Ext. interrupt");
+    AddExtIntBits(bytes, inputs[n].detection, 1 << n);
+    if (inputs[n].interrupt) interrupts |= 1 << n;
+  }
+  EmitExtIntByteLines(h, bytes);
+  enables(h, interrupts);
+  EmitExtIntEnableLine(h, bytes);
 }
 
 // ---- I2C --------------------------------------------------------------------------------------
@@ -397,6 +419,29 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt) {
   OpenInitFunction(h, "initialize Free run counter");
   AddCodeLine("enable & clear", h, "FCMR = 0xC0;");
   if (interrupt) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "Enable Free run counter interrupt");
+}
+
+// ---- Ports and the A/D converter ------------------------------------------------------------------
+
+void EmitPortRegisterLines(FuncHeader h, std::span<const PortMasks> masks) {
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"},
+      {3, "debounce", "P3DB = 0x%02X;"}, {4, "debounce", "P4DB = 0x%02X;"}, {5, "debounce", "P5DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, masks, kDebounce);
+}
+
+void EmitAdcInit(CDev_Parent& dev, const AdcFields& a, int adcm, IrqEnable irq) {
+  if (!a.use) return;
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
+  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", adcm));
+  const int trigger = ClampIndex(a.trigger, 9, 0);
+  int mode = trigger == 0 ? 0 : 0x80 | ((trigger - 1) << 4);
+  if (a.rightAlign) mode |= 0x08;
+  mode |= ClampIndex(a.sampling, 6, 2);
+  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", mode));
+  if (a.interrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
+  common::EmitAdcmStartRead(a.rightAlign);
 }
 
 // ---- Records of the one-line blocks -------------------------------------------------------------

@@ -11,6 +11,7 @@
 // wrote back to the same counts.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit);
 void EmitExtIntByteLines(FuncHeader header, const ExtIntBytes& bytes);
 // "EIENAB = 0x%02X;", the last line of the block.
 void EmitExtIntEnableLine(FuncHeader header, const ExtIntBytes& bytes);
+// "void ExINT_init()" when an input is used: the pin "<pin><n>" of each used input is checked,
+// the pin bytes are written, then `enables` with bit n set for each used input whose interrupt
+// is on (its enable lines and routines), and EIENAB last.
+void EmitExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> inputs, const char* pin,
+                    const std::function<void(FuncHeader, int)>& enables);
 
 // ---- I2C --------------------------------------------------------------------------------------
 // The pin check of a part with one SDA/SCL pair: "I2C : Select one pair of SDA/SCL".
@@ -160,6 +166,15 @@ void StoreBitEdit(bool& use, bool& interrupt, int& period, const CGridProperty* 
 void EmitBitInit(CDev_Parent& dev, bool use, bool interrupt, int period);
 // "void FreeRunCnt_init()" with "FCMR = 0xC0;" and the interrupt IE1 0x04, vector 8.
 void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt);
+
+// ---- Ports and the A/D converter ------------------------------------------------------------------
+// The direction, pull-up, open-drain, debounce (P<n>DB) and initial value lines of ports
+// 0 .. masks.size() - 1, each port followed by a blank line.
+void EmitPortRegisterLines(FuncHeader header, std::span<const PortMasks> masks);
+struct AdcFields;
+// "void ADC_init()" of the converter with trigger, alignment and sampling in ADCM2 when it is
+// used: ADCM `adcm`, the ADCM2 line, the interrupt `irq`; then ADC_start and ADC_read.
+void EmitAdcInit(CDev_Parent& dev, const AdcFields& a, int adcm, IrqEnable irq);
 
 // ---- Records of the one-line blocks -------------------------------------------------------------
 // "BIT %d %d %d", first line; a period index outside 0..7 becomes 5.

@@ -937,21 +937,13 @@ void CDev_Nistra01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 5; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    if (p == 5) {
-      // The crystal pins carry no pull-up or debounce.
-      const int crystal = clockSource == 1 ? 0x30 : clockSource == 2 ? 0x03 : 0;
-      m.pullUp &= ~crystal;
-      m.debounce &= ~crystal;
-    }
-    Line(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
-    Line(h, Fmt("P%XDB = 0x%02X;", p, m.debounce), "debounce");
-    Line(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    Empty(h);
-  }
+  PortMasks masks[6];
+  for (int p = 0; p < 6; ++p) masks[p] = PortMasksOf(*this, p);
+  // The crystal pins carry no pull-up or debounce.
+  const int crystal = clockSource == 1 ? 0x30 : clockSource == 2 ? 0x03 : 0;
+  masks[5].pullUp &= ~crystal;
+  masks[5].debounce &= ~crystal;
+  morvel::EmitPortRegisterLines(h, masks);
   EmitPortFunctionSelect();
 }
 
@@ -1020,33 +1012,7 @@ void CDev_Nistra01::EmitClockInit() {
 }
 
 void CDev_Nistra01::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  Line(h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00), "setting");
-  const int t = ClampIndex(adcTrigger, 9, 0);
-  int mode = t == 0 ? 0 : 0x80 | ((t - 1) * 16);
-  if (adcRightAlign) mode |= 0x08;
-  mode |= ClampIndex(adcSampling, 6, 2);
-  Line(h, Fmt("ADCM2 = 0x%02X;", mode), "trigger source, alignment, frequency");
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "enable ADC interrupt");
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  Comment(start, "start A/D convertor");
-  Line(start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
-  Line(start, "ADCM |= 0x40;", "start ADC");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  Comment(read, "read A/D convertor");
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  Line(read, "while(!(ADCM & 0x10));", "wait ADC busy");
-  Line(read, "adcVal = (ADCRH << 8) | ADCRL;", "read ADC");
-  if (!adcRightAlign) Line(read, "adcVal >>= 4;", "data alignment");
-  Line(read, "ADCM &= ~0x40;", "stop ADC");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  morvel::EmitAdcInit(*this, Adc(), FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
 }
 
 void CDev_Nistra01::EmitBITInit() {
@@ -1076,30 +1042,12 @@ void CDev_Nistra01::EmitBUZInit() {
 }
 
 void CDev_Nistra01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  morvel::ExtIntBytes bytes;
-  bool int0 = false, int1 = false, group24 = false, group57 = false;
-  for (int n = 0; n < 8; ++n) {
-    const morvel::ExtIntSetting& e = extInts[n];
-    if (!e.use) continue;
-    RequirePinFunction(Fmt("EINT%d", n), "Ext. interrupt");
-    morvel::AddExtIntBits(bytes, e.detection, 1 << n);
-    if (!e.interrupt) continue;
-    if (n == 0) int0 = true;
-    else if (n == 1) int1 = true;
-    else if (n <= 4) group24 = true;
-    else group57 = true;
-  }
-  morvel::EmitExtIntByteLines(h, bytes);
-  if (int0) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "INT. 0");
-  if (int1) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "INT. 1");
-  if (group24) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");
-  if (group57) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "INT. 5, 6, 7");
-  morvel::EmitExtIntEnableLine(h, bytes);
+  morvel::EmitExtIntInit(*this, extInts, "EINT", [this](FuncHeader h, int mask) {
+    if (mask & 0x01) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "INT. 0");
+    if (mask & 0x02) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "INT. 1");
+    if (mask & 0x1C) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");
+    if (mask & 0xE0) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "INT. 5, 6, 7");
+  });
 }
 
 void CDev_Nistra01::EmitI2CInit() {
