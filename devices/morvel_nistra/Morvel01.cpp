@@ -70,42 +70,38 @@ double CDev_Morvel01::GetSystemClock() {
   return kSourceHz[source] / (1 << divider);
 }
 
-bool CDev_Morvel01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    morvel::ReadAdcRecord(in, Adc());
-    morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
-    ReadBUZ(in);
-    morvel::ReadExtIntRecords(in, "EXTINT", extInts);
-    morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
-    common::ReadI2cRecord(i2c, in);
-    morvel::ReadTimerRecords(in, timers);
-    ReadTouch(in);
-    morvel::ReadUartChannels(in, uarts);
-    wdt.Read(in);
-    wt.Read(in);
-    ReadSettingRecord(ledSettings, in, "LED");
-    const bool last = ReadSettingRecord(lviSettings, in, "LVI");
-    CutImages();
-    return last;
-  });
+bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
+  morvel::ReadAdcRecord(in, Adc());
+  morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
+  ReadBUZ(in);
+  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
+  common::ReadI2cRecord(i2c, in);
+  morvel::ReadTimerRecords(in, timers);
+  ReadTouch(in);
+  morvel::ReadUartChannels(in, uarts);
+  wdt.Read(in);
+  wt.Read(in);
+  ReadSettingRecord(ledSettings, in, "LED");
+  const bool last = ReadSettingRecord(lviSettings, in, "LVI");
+  CutImages();
+  return last;
 }
 
-bool CDev_Morvel01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    morvel::WriteAdcRecord(out, Adc());
-    morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
-    WriteBUZ(out);
-    morvel::WriteExtIntRecords(out, "EXTINT", extInts);
-    morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
-    common::WriteI2cRecord(i2c, out);
-    morvel::WriteTimerRecords(out, timers);
-    WriteTouch(out);
-    morvel::WriteUartChannels(out, uarts);
-    wdt.Write(out);
-    wt.Write(out);
-    WriteSettingRecord(ledSettings, out, "LED");
-    return WriteSettingRecord(lviSettings, out, "LVI");
-  });
+bool CDev_Morvel01::WriteRecords(CDataWriter* out) {
+  morvel::WriteAdcRecord(out, Adc());
+  morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
+  WriteBUZ(out);
+  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
+  common::WriteI2cRecord(i2c, out);
+  morvel::WriteTimerRecords(out, timers);
+  WriteTouch(out);
+  morvel::WriteUartChannels(out, uarts);
+  wdt.Write(out);
+  wt.Write(out);
+  WriteSettingRecord(ledSettings, out, "LED");
+  return WriteSettingRecord(lviSettings, out, "LVI");
 }
 
 void CDev_Morvel01::CutImages() {
@@ -235,12 +231,8 @@ bool CDev_Morvel01::BuildTouchProperties(CPropertyGrid*) { return true; }
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-
+void CDev_Morvel01::StoreEdit(const std::string& group, const CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   common::StoreTwoBuzzersEdit(buzzers, group, prop);
@@ -253,8 +245,6 @@ bool CDev_Morvel01::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSettings.values[0], prop);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Morvel01::StoreLedEdit(const CGridProperty* prop) {
@@ -295,36 +285,20 @@ void CDev_Morvel01::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
 }
 
-bool CDev_Morvel01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const double fx = GetSystemClock();
-  RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      common::ShowTwoBuzzersGroup(g, buzzers);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, i2c);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      morvel::ShowTimerGroup(g, timers);
-    } else if (StartsWithNoCase(name, "UART")) {
-      morvel::ShowUartChannels(g, uarts);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
-    } else if (EqualsNoCase(name, "LED")) {
-      SetItemText(g, 5, Fmt("0x%02X", ledSettings.values[1]));
-      SetItemText(g, 6, Fmt("0x%02X", ledSettings.values[2]));
-      SetItemText(g, 7, Fmt("0x%02X", ledSettings.values[3]));
-      SetItemText(g, 8, Fmt("0x%04X", ledSettings.values[4]));
-    }
+void CDev_Morvel01::ShowGroup(CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
+  else if (EqualsNoCase(name, "Buzzer")) common::ShowTwoBuzzersGroup(g, buzzers);
+  else if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
+  else if (StartsWithNoCase(name, "Timer")) morvel::ShowTimerGroup(g, timers);
+  else if (StartsWithNoCase(name, "UART")) morvel::ShowUartChannels(g, uarts);
+  else if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
+  else if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+  else if (EqualsNoCase(name, "LED")) {
+    SetItemText(g, 5, Fmt("0x%02X", ledSettings.values[1]));
+    SetItemText(g, 6, Fmt("0x%02X", ledSettings.values[2]));
+    SetItemText(g, 7, Fmt("0x%02X", ledSettings.values[3]));
+    SetItemText(g, 8, Fmt("0x%04X", ledSettings.values[4]));
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------

@@ -13,17 +13,13 @@
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Morvel01 : public CDev_Parent {
+class CDev_Morvel01 : public morvel::PartDevice {
  public:
   static constexpr const char* kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 
   CDev_Morvel01();
   ~CDev_Morvel01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -97,8 +93,11 @@ class CDev_Morvel01 : public CDev_Parent {
   void EmitUARTInit();
 
  private:
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, const CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CGridProperty* group, const std::string& name) override;
   void StoreLedEdit(const CGridProperty* prop);
   void CutImages();
   morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }

@@ -59,37 +59,33 @@ bool CDev_Morvel03::PinHasFeature(int pin, int feature) {
   return true;
 }
 
-bool CDev_Morvel03::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
-    morvel::ReadExtIntRecords(in, "EXTINT", extInt);
-    morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
-    common::ReadI2cRecord(i2c, in);
-    morvel::ReadTimerRecords(in, timer);
-    ReadUART(in);
-    morvel::ReadWdtRecord(in, Wdt());
-    ReadSettingRecord(adcSetting, in, "ADC");
-    ReadSettingRecord(touchSetting, in, "Touch");
-    ReadSettingRecord(lviSetting, in, "LVI");
-    // BODR is an 8-bit register.
-    lviSetting.values[0] &= 0xFF;
-    return true;
-  });
+bool CDev_Morvel03::ReadRecords(const CDataReader* in) {
+  morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
+  morvel::ReadExtIntRecords(in, "EXTINT", extInt);
+  morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
+  common::ReadI2cRecord(i2c, in);
+  morvel::ReadTimerRecords(in, timer);
+  ReadUART(in);
+  morvel::ReadWdtRecord(in, Wdt());
+  ReadSettingRecord(adcSetting, in, "ADC");
+  ReadSettingRecord(touchSetting, in, "Touch");
+  ReadSettingRecord(lviSetting, in, "LVI");
+  // BODR is an 8-bit register.
+  lviSetting.values[0] &= 0xFF;
+  return true;
 }
 
-bool CDev_Morvel03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
-    morvel::WriteExtIntRecords(out, "EXTINT", extInt);
-    morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
-    common::WriteI2cRecord(i2c, out);
-    morvel::WriteTimerRecords(out, timer);
-    WriteUART(out);
-    morvel::WriteWdtRecord(out, Wdt());
-    WriteSettingRecord(adcSetting, out, "ADC");
-    WriteSettingRecord(touchSetting, out, "Touch");
-    return WriteSettingRecord(lviSetting, out, "LVI");
-  });
+bool CDev_Morvel03::WriteRecords(CDataWriter* out) {
+  morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
+  morvel::WriteExtIntRecords(out, "EXTINT", extInt);
+  morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
+  common::WriteI2cRecord(i2c, out);
+  morvel::WriteTimerRecords(out, timer);
+  WriteUART(out);
+  morvel::WriteWdtRecord(out, Wdt());
+  WriteSettingRecord(adcSetting, out, "ADC");
+  WriteSettingRecord(touchSetting, out, "Touch");
+  return WriteSettingRecord(lviSetting, out, "LVI");
 }
 
 bool CDev_Morvel03::ReadUART(const CDataReader* in) {
@@ -140,14 +136,8 @@ bool CDev_Morvel03::BuildTouchProperties(CPropertyGrid*) { return true; }
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Morvel03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  const int index = GetComboIndex(prop);
-  const bool on = index == 1;
-
+void CDev_Morvel03::StoreEdit(const std::string& group, const CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   morvel::StoreExtIntGroupEdit(extInt, "INT", group, prop);
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
@@ -157,8 +147,6 @@ bool CDev_Morvel03::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
   morvel::StoreTouchAdcEdit(adcSetting, prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSetting.values[0], prop);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Morvel03::ComputeSettings() {
@@ -176,29 +164,13 @@ void CDev_Morvel03::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Morvel03::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const double fx = GetSystemClock();
-  RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, i2c);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      morvel::ShowTimerGroup(g, timer);
-    } else if (StartsWithNoCase(name, "UART")) {
-      SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 3, Fmt("0x%02X", wdtCount));
-    } else if (EqualsNoCase(name, "A/D convertor")) {
-      morvel::ShowTouchAdcGroup(g, adcSetting);
-    }
-  }
-  return true;
+void CDev_Morvel03::ShowGroup(CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
+  else if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
+  else if (StartsWithNoCase(name, "Timer")) morvel::ShowTimerGroup(g, timer);
+  else if (StartsWithNoCase(name, "UART")) SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
+  else if (EqualsNoCase(name, "Watch-dog timer")) SetItemText(g, 3, Fmt("0x%02X", wdtCount));
+  else if (EqualsNoCase(name, "A/D convertor")) morvel::ShowTouchAdcGroup(g, adcSetting);
 }
 
 // ---- Searches -----------------------------------------------------------------------------

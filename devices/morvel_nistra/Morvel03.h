@@ -15,10 +15,6 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   CDev_Morvel03();
   ~CDev_Morvel03() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -93,6 +89,9 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
  private:
   void SetDefaults();
   void FillVectors();
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, const CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CGridProperty* group, const std::string& name) override;
 };

@@ -77,28 +77,24 @@ bool CDev_Morvel04::PinHasFeature(int pin, int feature) {
   return true;
 }
 
-bool CDev_Morvel04::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    ReadBIT(in);
-    ReadEXTINT(in);
-    common::ReadI2cRecord(i2c, in);
-    ReadTMR(in);
-    morvel::ReadWdtRecord(in, Wdt());
-    ReadSettingRecord(adcSetting, in, "ADC");
-    return ReadSettingRecord(touchSetting, in, "Touch");
-  });
+bool CDev_Morvel04::ReadRecords(const CDataReader* in) {
+  ReadBIT(in);
+  ReadEXTINT(in);
+  common::ReadI2cRecord(i2c, in);
+  ReadTMR(in);
+  morvel::ReadWdtRecord(in, Wdt());
+  ReadSettingRecord(adcSetting, in, "ADC");
+  return ReadSettingRecord(touchSetting, in, "Touch");
 }
 
-bool CDev_Morvel04::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteBIT(out);
-    WriteEXTINT(out);
-    common::WriteI2cRecord(i2c, out);
-    WriteTMR(out);
-    morvel::WriteWdtRecord(out, Wdt());
-    WriteSettingRecord(adcSetting, out, "ADC");
-    return WriteSettingRecord(touchSetting, out, "Touch");
-  });
+bool CDev_Morvel04::WriteRecords(CDataWriter* out) {
+  WriteBIT(out);
+  WriteEXTINT(out);
+  common::WriteI2cRecord(i2c, out);
+  WriteTMR(out);
+  morvel::WriteWdtRecord(out, Wdt());
+  WriteSettingRecord(adcSetting, out, "ADC");
+  return WriteSettingRecord(touchSetting, out, "Touch");
 }
 
 bool CDev_Morvel04::ReadBIT(const CDataReader* in) {
@@ -197,14 +193,10 @@ bool CDev_Morvel04::BuildTouchProperties(CPropertyGrid*) { return true; }
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Morvel04::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Morvel04::StoreEdit(const std::string& group, const CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
-
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
@@ -223,8 +215,6 @@ bool CDev_Morvel04::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
   morvel::StoreTouchAdcEdit(adcSetting, prop);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Morvel04::ComputeSettings() {
@@ -239,41 +229,32 @@ void CDev_Morvel04::ComputeSettings() {
   BestFitTimer(fx);
 }
 
-bool CDev_Morvel04::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const double fx = GetSystemClock();
-  RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      // The divider acts on the internal RC only.
-      ShowItem(g, 1, clockSource == 0);
-      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, i2c);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        if (!sub->IsGroup() || ChannelDigit(sub->GetName(), 5, 1) != 0) continue;
-        const TimerRecord& t = timer0;
-        const bool pwm = t.function == 2;
-        ShowItem(sub, 5, false);
-        ShowItem(sub, 6, pwm);
-        ShowItem(sub, 7, pwm);
-        SetItemText(sub, 7, Fmt("%.6lf", t.pwmDuty));
-        SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-        SetItemText(sub, 4, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
-        SetItemText(sub, 5, Fmt("0x%04X", t.tdrValue & 0xFFFF));
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 3, Fmt("0x%02X", wdtCount));
-    } else if (EqualsNoCase(name, "A/D convertor")) {
-      morvel::ShowTouchAdcGroup(g, adcSetting);
+void CDev_Morvel04::ShowGroup(CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) {
+    // The divider acts on the internal RC only.
+    ShowItem(g, 1, clockSource == 0);
+    SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowI2cGroup(g, i2c);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      if (!sub->IsGroup() || ChannelDigit(sub->GetName(), 5, 1) != 0) continue;
+      const TimerRecord& t = timer0;
+      const bool pwm = t.function == 2;
+      ShowItem(sub, 5, false);
+      ShowItem(sub, 6, pwm);
+      ShowItem(sub, 7, pwm);
+      SetItemText(sub, 7, Fmt("%.6lf", t.pwmDuty));
+      SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+      SetItemText(sub, 4, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
+      SetItemText(sub, 5, Fmt("0x%04X", t.tdrValue & 0xFFFF));
     }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(g, 3, Fmt("0x%02X", wdtCount));
+  } else if (EqualsNoCase(name, "A/D convertor")) {
+    morvel::ShowTouchAdcGroup(g, adcSetting);
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------

@@ -16,10 +16,6 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   CDev_Morvel04();
   ~CDev_Morvel04() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -102,7 +98,10 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
  private:
   void SetDefaults();
   void FillVectors();
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, const CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CGridProperty* group, const std::string& name) override;
   morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
 };

@@ -17,13 +17,9 @@
 #include <string_view>
 
 #include "devices/common/DetectionInputs.h"
+#include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
 
 namespace common {
 struct I2cSettings;
@@ -224,5 +220,26 @@ bool StoreAdcEdit(AdcFields a, std::string_view group, const CGridProperty* prop
 double FrequencyOf(double periodMs);
 // The stand-in the grid stores for a typed period or frequency of 0 or below.
 inline constexpr double kTimeFloor = 9.99999993922529e-9;
+
+// ---- The device shape ------------------------------------------------------------------------------
+// How every Morvel and Nistra device runs its project and grid: the records are read and written
+// in the part's own order by ReadRecords and WriteRecords; an edit goes to the port items (groups
+// "#...") and to StoreEdit, then the whole refresh follows; a refresh normalises the settings and
+// runs every search (ComputeSettings, with or without a grid), then shows the port items and each
+// top-level group's achieved values through ShowGroup.
+class PartDevice : public CDev_Parent {
+ public:
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+
+ protected:
+  virtual bool ReadRecords(const CDataReader* in) = 0;
+  virtual bool WriteRecords(CDataWriter* out) = 0;
+  virtual void StoreEdit(const std::string& group, const CGridProperty* prop) = 0;
+  virtual void ComputeSettings() = 0;
+  virtual void ShowGroup(CGridProperty* group, const std::string& name) = 0;
+};
 
 }  // namespace morvel

@@ -134,50 +134,46 @@ double CDev_Nistra01::GetSystemClock() {
   }
 }
 
-bool CDev_Nistra01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    morvel::ReadAdcRecord(in, Adc());
-    ReadBIT(in);
-    ReadBUZ(in);
-    morvel::ReadExtIntRecords(in, "EXTINT", extInts);
-    ReadI2C(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    morvel::ReadUartChannels(in, uarts);
-    wdt.Read(in);
-    wt.Read(in);
-    ReadSettingRecord(irSettings, in, "IR");
-    ReadSettingRecord(cecSettings, in, "CEC");
-    ReadSettingRecord(spSettings, in, "SP_ov");
-    ReadSettingRecord(compSettings, in, "Comp");
-    ReadSettingRecord(lviSettings, in, "LVI");
-    ReadSettingRecord(rtcSettings, in, "RTC");
-    const bool last = ReadSettingRecord(crcSettings, in, "CRC");
-    CutImages();
-    return last;
-  });
+bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
+  morvel::ReadAdcRecord(in, Adc());
+  ReadBIT(in);
+  ReadBUZ(in);
+  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  ReadI2C(in);
+  ReadSPI(in);
+  ReadTMR(in);
+  morvel::ReadUartChannels(in, uarts);
+  wdt.Read(in);
+  wt.Read(in);
+  ReadSettingRecord(irSettings, in, "IR");
+  ReadSettingRecord(cecSettings, in, "CEC");
+  ReadSettingRecord(spSettings, in, "SP_ov");
+  ReadSettingRecord(compSettings, in, "Comp");
+  ReadSettingRecord(lviSettings, in, "LVI");
+  ReadSettingRecord(rtcSettings, in, "RTC");
+  const bool last = ReadSettingRecord(crcSettings, in, "CRC");
+  CutImages();
+  return last;
 }
 
-bool CDev_Nistra01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    morvel::WriteAdcRecord(out, Adc());
-    WriteBIT(out);
-    WriteBUZ(out);
-    morvel::WriteExtIntRecords(out, "EXTINT", extInts);
-    WriteI2C(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    morvel::WriteUartChannels(out, uarts);
-    wdt.Write(out);
-    wt.Write(out);
-    WriteSettingRecord(irSettings, out, "IR");
-    WriteSettingRecord(cecSettings, out, "CEC");
-    WriteSettingRecord(spSettings, out, "SP_ov");
-    WriteSettingRecord(compSettings, out, "Comp");
-    WriteSettingRecord(lviSettings, out, "LVI");
-    WriteSettingRecord(rtcSettings, out, "RTC");
-    return WriteSettingRecord(crcSettings, out, "CRC");
-  });
+bool CDev_Nistra01::WriteRecords(CDataWriter* out) {
+  morvel::WriteAdcRecord(out, Adc());
+  WriteBIT(out);
+  WriteBUZ(out);
+  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  WriteI2C(out);
+  WriteSPI(out);
+  WriteTMR(out);
+  morvel::WriteUartChannels(out, uarts);
+  wdt.Write(out);
+  wt.Write(out);
+  WriteSettingRecord(irSettings, out, "IR");
+  WriteSettingRecord(cecSettings, out, "CEC");
+  WriteSettingRecord(spSettings, out, "SP_ov");
+  WriteSettingRecord(compSettings, out, "Comp");
+  WriteSettingRecord(lviSettings, out, "LVI");
+  WriteSettingRecord(rtcSettings, out, "RTC");
+  return WriteSettingRecord(crcSettings, out, "CRC");
 }
 
 void CDev_Nistra01::CutImages() {
@@ -503,9 +499,7 @@ bool CDev_Nistra01::BuildCRCProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Nistra01::StoreEdit(const std::string& group, const CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
   double real = 0;
@@ -517,7 +511,6 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
       extClockFreq = ClampReal(real, 1.0, 16.0) * 1000000;
   }
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
@@ -593,8 +586,6 @@ bool CDev_Nistra01::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   StoreBlockEdit(group, prop);
-  RefreshAll();
-  return true;
 }
 
 // The edits of the blocks kept as register images.
@@ -704,70 +695,62 @@ void CDev_Nistra01::ShowTimerChannel(CGridProperty* sub, int n) {
   SetItemText(sub, 8, Fmt("%.6lf", t.pwmDutyPercent));
 }
 
-bool CDev_Nistra01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, clockSource == 0);
-      ShowItem(g, 2, clockSource == 1);
-      SetItemText(g, 2, Fmt("%.6lf", extClockFreq / 1000000));
-    } else if (StartsWithNoCase(name, "Basic")) {
-      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzerFrequency));
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 3, 2);
-        if (!sub->IsGroup() || n < 0) continue;
-        const i2cSetting& c = i2cs[n];
-        SetItemText(sub, 3, Fmt("0x%02X", c.address0));
-        SetItemText(sub, 4, Fmt("0x%02X", c.address1));
-        SetItemText(sub, 5, Fmt("%.6lf", c.sclFrequency));
-        SetItemText(sub, 6, Fmt("%.6lf", c.sclHighDuty));
-        ShowItem(sub, 3, !c.master);
-        ShowItem(sub, 4, !c.master);
-        ShowItem(sub, 5, c.master);
-        ShowItem(sub, 6, c.master);
-        ShowItem(sub, 7, c.master);
-      }
-    } else if (StartsWithNoCase(name, "SPI")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 3, 2);
-        if (!sub->IsGroup() || n < 0) continue;
-        ShowOption(SubItem(sub, 0), spis[n].use ? 1 : 0);
-        ShowItem(sub, 5, spis[n].master);
-      }
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 7);
-        if (sub->IsGroup() && n >= 0) ShowTimerChannel(sub, n);
-      }
-    } else if (StartsWithNoCase(name, "UART")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 4, 2);
-        if (!sub->IsGroup() || n < 0) continue;
-        SetItemText(sub, 4, Fmt("%.6lf", uarts[n].baudRate));
-        if (n == 0) ShowOption(SubItem(sub, 0), uarts[0].use ? 1 : 0);
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
-    } else if (EqualsNoCase(name, "Stack pointer")) {
-      SetItemText(g, 5, Fmt("0x%04X", spSettings.values[3] & 0xFFFF));
-      SetItemText(g, 6, Fmt("0x%04X", spSettings.values[4] & 0xFFFF));
-      SetItemText(g, 7, Fmt("0x%05X", spSettings.values[2] & kPcAddressBits));
+void CDev_Nistra01::ShowGroup(CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) {
+    ShowItem(g, 1, clockSource == 0);
+    ShowItem(g, 2, clockSource == 1);
+    SetItemText(g, 2, Fmt("%.6lf", extClockFreq / 1000000));
+  } else if (StartsWithNoCase(name, "Basic")) {
+    SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  } else if (EqualsNoCase(name, "Buzzer")) {
+    SetItemText(g, 1, Fmt("%.6lf", buzzerFrequency));
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 3, 2);
+      if (!sub->IsGroup() || n < 0) continue;
+      const i2cSetting& c = i2cs[n];
+      SetItemText(sub, 3, Fmt("0x%02X", c.address0));
+      SetItemText(sub, 4, Fmt("0x%02X", c.address1));
+      SetItemText(sub, 5, Fmt("%.6lf", c.sclFrequency));
+      SetItemText(sub, 6, Fmt("%.6lf", c.sclHighDuty));
+      ShowItem(sub, 3, !c.master);
+      ShowItem(sub, 4, !c.master);
+      ShowItem(sub, 5, c.master);
+      ShowItem(sub, 6, c.master);
+      ShowItem(sub, 7, c.master);
     }
+  } else if (StartsWithNoCase(name, "SPI")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 3, 2);
+      if (!sub->IsGroup() || n < 0) continue;
+      ShowOption(SubItem(sub, 0), spis[n].use ? 1 : 0);
+      ShowItem(sub, 5, spis[n].master);
+    }
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 5, 7);
+      if (sub->IsGroup() && n >= 0) ShowTimerChannel(sub, n);
+    }
+  } else if (StartsWithNoCase(name, "UART")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 4, 2);
+      if (!sub->IsGroup() || n < 0) continue;
+      SetItemText(sub, 4, Fmt("%.6lf", uarts[n].baudRate));
+      if (n == 0) ShowOption(SubItem(sub, 0), uarts[0].use ? 1 : 0);
+    }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    wt.Show(g);
+  } else if (EqualsNoCase(name, "Stack pointer")) {
+    SetItemText(g, 5, Fmt("0x%04X", spSettings.values[3] & 0xFFFF));
+    SetItemText(g, 6, Fmt("0x%04X", spSettings.values[4] & 0xFFFF));
+    SetItemText(g, 7, Fmt("0x%05X", spSettings.values[2] & kPcAddressBits));
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------

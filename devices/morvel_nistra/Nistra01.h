@@ -9,7 +9,7 @@
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Nistra01 : public CDev_Parent {
+class CDev_Nistra01 : public morvel::PartDevice {
  public:
   struct i2cSetting {
     bool use = false;
@@ -59,10 +59,6 @@ class CDev_Nistra01 : public CDev_Parent {
   CDev_Nistra01();
   ~CDev_Nistra01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
@@ -168,8 +164,11 @@ class CDev_Nistra01 : public CDev_Parent {
   void EmitCRCInit();
 
  private:
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, const CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CGridProperty* group, const std::string& name) override;
   void CutImages();
   void StoreBlockEdit(const std::string& group, const CGridProperty* prop);
   void ShowTimerChannel(CGridProperty* sub, int n);

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
@@ -63,7 +64,7 @@ void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int 
 
 // ---- The device shape ------------------------------------------------------------------------------
 // What these parts' devices share as they are: the clock settings, their record and their group.
-class TouchPartDevice : public CDev_Parent {
+class TouchPartDevice : public PartDevice {
  public:
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
