@@ -31,19 +31,11 @@ CDev_Morvel03::~CDev_Morvel03() = default;
 void CDev_Morvel03::InitDefaults() { SetDefaults(); }
 
 void CDev_Morvel03::SetDefaults() {
-  clockSource = clockDivider = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriod = 5;
+  SetSharedDefaults(kTouchDefaults);
   for (auto& e : extInt) e = morvel::ExtIntSetting{};
   frcUse = frcInterrupt = false;
-  i2c = common::I2cSettings{};
   for (auto& t : timer) t = morvel::Timer16{};
   uart = morvel::UartSetting{};
-  wdtUse = wdtReset = wdtClockDivided = false;
-  wdtCount = 0;
-  adcSetting = settingStruct{};
-  touchSetting = settingStruct{};
-  for (int k = 0; k < 7; ++k) touchSetting.values[k] = kTouchDefaults[k];
   lviSetting = settingStruct{};
   lviSetting.values[0] = 9;
 }
@@ -132,50 +124,36 @@ bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel03::BuildTouchProperties(CPropertyGrid*) { return true; }
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 void CDev_Morvel03::StoreEdit(const std::string& group, const CGridProperty* prop) {
-  if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
+  StoreSharedEdit(group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   morvel::StoreExtIntGroupEdit(extInt, "INT", group, prop);
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
-  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   morvel::StoreTimerGroupEdit(timer, group, prop);
   if (StartsWithNoCase(group, "UART")) morvel::StoreUartEdit(uart, prop);
-  if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
-  morvel::StoreTouchAdcEdit(adcSetting, prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSetting.values[0], prop);
 }
 
 void CDev_Morvel03::ComputeSettings() {
-  clockSource = ClampIndex(clockSource, 2, 0);
-  clockDivider = ClampIndex(clockDivider, 4, 0);
-  bitPeriod = ClampIndex(bitPeriod, 8, 5);
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timer) t.function = ClampIndex(t.function, 3, 0);
   morvel::NormaliseUart(uart);
-  wdtCount = ClampInt(wdtCount, 1, 255);
   lviSetting.values[0] &= 0xFF;
-  const double fx = GetSystemClock();
-  BestFitScl(fx);
+  const double fx = ComputeShared();
   for (int n = 0; n < 2; ++n) BestFitTimer(n, fx);
   BestFitBaud(fx);
 }
 
 void CDev_Morvel03::ShowGroup(CGridProperty* g, const std::string& name) {
+  if (ShowSharedGroup(g, name)) return;
   if (EqualsNoCase(name, "System clock")) SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
-  else if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
   else if (StartsWithNoCase(name, "Timer")) morvel::ShowTimerGroup(g, timer);
   else if (StartsWithNoCase(name, "UART")) SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
-  else if (EqualsNoCase(name, "Watch-dog timer")) SetItemText(g, 3, Fmt("0x%02X", wdtCount));
-  else if (EqualsNoCase(name, "A/D convertor")) morvel::ShowTouchAdcGroup(g, adcSetting);
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Morvel03::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
 
 void CDev_Morvel03::BestFitTimer(int n, double fx) {
   if (n < 0 || n > 1) return;
@@ -275,8 +253,6 @@ void CDev_Morvel03::EmitPortSelectInit() {
 void CDev_Morvel03::EmitClockInit() { morvel::EmitTouchPartClockInit(clockSource, clockDivider); }
 
 void CDev_Morvel03::EmitADCInit() { morvel::EmitTouchAdcInit(*this, adcSetting); }
-
-void CDev_Morvel03::EmitTouchInit() {}
 
 void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
 

@@ -5,7 +5,6 @@
 // are kept in the working data file only. CDev_Morvel02 is this device without the A/D converter.
 #pragma once
 
-#include "devices/common/I2cBlock.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 #include "framework/Device.h"
@@ -31,38 +30,22 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   // ---- Property groups and the emitters a derived part replaces ----
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
   virtual void EmitADCInit();
-  // The touch sensor has neither a group nor code; both keep their places and are never called.
-  virtual bool BuildTouchProperties(CPropertyGrid* grid);
-  virtual void EmitTouchInit();
 
   // ---- Searches (every one runs at every refresh) ----
-  void BestFitScl(double fx);
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  int bitPeriod = 5;
 
   morvel::ExtIntSetting extInt[2];
 
   bool frcUse = false;
   bool frcInterrupt = false;
 
-  common::I2cSettings i2c;
   morvel::Timer16 timer[2];
   morvel::UartSetting uart;
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  bool wdtClockDivided = false;
-  int wdtCount = 0;
 
-  // flags[0] use, flags[1] interrupt; values[0] the TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC bytes.
-  settingStruct adcSetting;
-  // The touch-sensing register image, stored only.
-  settingStruct touchSetting;
   // values[0] is the BODR image.
   settingStruct lviSetting;
 
@@ -81,7 +64,6 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   void EmitTimerInit(int n);
   void EmitUARTInit();
   void EmitWDTInit();
-  morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
   // Every peripheral group but the A/D converter's, in the grid's order (the part without the
   // converter shows these alone).
   void BuildGroupsBesideAdc(CPropertyGrid* grid);

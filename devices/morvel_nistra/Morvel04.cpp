@@ -49,17 +49,10 @@ CDev_Morvel04::~CDev_Morvel04() = default;
 void CDev_Morvel04::InitDefaults() { SetDefaults(); }
 
 void CDev_Morvel04::SetDefaults() {
-  clockSource = clockDivider = 0;
-  bitUse = bitInterrupt = bitClock8k = false;
-  bitPeriod = 5;
+  SetSharedDefaults(kTouchDefaults);
+  bitClock8k = false;
   extInt0Use = false;
-  i2c = common::I2cSettings{};
   timer0 = TimerRecord{};
-  wdtUse = wdtReset = wdtClockDivided = false;
-  wdtCount = 0;
-  adcSetting = settingStruct{};
-  touchSetting = settingStruct{};
-  for (int k = 0; k < 5; ++k) touchSetting.values[k] = kTouchDefaults[k];
 }
 
 // The divider acts on the internal RC only: the ring oscillator runs at 128 kHz whatever it says.
@@ -189,22 +182,16 @@ bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel04::BuildTouchProperties(CPropertyGrid*) { return true; }
-
 // ---- Edits and refresh --------------------------------------------------------------------
 
 void CDev_Morvel04::StoreEdit(const std::string& group, const CGridProperty* prop) {
-  const int index = GetComboIndex(prop);
-  const bool on = index == 1;
-  if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
+  const bool on = GetComboIndex(prop) == 1;
+  StoreSharedEdit(group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
-    if (IsNamed(prop, "Use or not")) bitUse = on;
-    else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
-    else if (IsNamed(prop, "Clock source")) bitClock8k = on;
-    else if (IsNamed(prop, "Period (ms)")) bitPeriod = index;
+    morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
+    if (IsNamed(prop, "Clock source")) bitClock8k = on;
   }
   if (EqualsNoCase(group, "INT0") && IsNamed(prop, "Use or not")) extInt0Use = on;
-  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   if (EqualsNoCase(group, "Timer0")) {
     int hex = 0;
     if (IsNamed(prop, "TDR (CDR)")) {
@@ -213,29 +200,20 @@ void CDev_Morvel04::StoreEdit(const std::string& group, const CGridProperty* pro
       morvel::StoreTimerEdit(timer0, prop);
     }
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) morvel::StoreWdtEdit(Wdt(), prop);
-  morvel::StoreTouchAdcEdit(adcSetting, prop);
 }
 
 void CDev_Morvel04::ComputeSettings() {
-  clockSource = ClampIndex(clockSource, 2, 0);
-  clockDivider = ClampIndex(clockDivider, 4, 0);
-  bitPeriod = ClampIndex(bitPeriod, 8, 5);
   timer0.function = ClampIndex(timer0.function, 3, 0);
   timer0.tdrValue &= 0xFFFF;
-  wdtCount = ClampInt(wdtCount, 1, 255);
-  const double fx = GetSystemClock();
-  BestFitScl(fx);
-  BestFitTimer(fx);
+  BestFitTimer(ComputeShared());
 }
 
 void CDev_Morvel04::ShowGroup(CGridProperty* g, const std::string& name) {
+  if (ShowSharedGroup(g, name)) return;
   if (EqualsNoCase(name, "System clock")) {
     // The divider acts on the internal RC only.
     ShowItem(g, 1, clockSource == 0);
     SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
-  } else if (EqualsNoCase(name, "I2C interface")) {
-    common::ShowI2cGroup(g, i2c);
   } else if (StartsWithNoCase(name, "Timer")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
       CGridProperty* sub = g->GetSubItem(s);
@@ -250,16 +228,10 @@ void CDev_Morvel04::ShowGroup(CGridProperty* g, const std::string& name) {
       SetItemText(sub, 4, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
       SetItemText(sub, 5, Fmt("0x%04X", t.tdrValue & 0xFFFF));
     }
-  } else if (EqualsNoCase(name, "Watch-dog timer")) {
-    SetItemText(g, 3, Fmt("0x%02X", wdtCount));
-  } else if (EqualsNoCase(name, "A/D convertor")) {
-    morvel::ShowTouchAdcGroup(g, adcSetting);
   }
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Morvel04::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
 
 void CDev_Morvel04::BestFitTimer(double fx) {
   if (!(timer0.periodMs > 0)) timer0.periodMs = kPeriodFloorMs;
@@ -411,5 +383,3 @@ void CDev_Morvel04::EmitADCInit() {
   AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", mask & 0xFF));
   EmitADCTail(h);
 }
-
-void CDev_Morvel04::EmitTouchInit() {}

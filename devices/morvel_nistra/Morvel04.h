@@ -6,7 +6,6 @@
 // port-selection pins and eight converter channels in one register.
 #pragma once
 
-#include "devices/common/I2cBlock.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 #include "framework/Device.h"
@@ -38,23 +37,15 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   // Called by EmitPortInit with "void port_init()".
   virtual void EmitPortSelectInit(FuncHeader header);
   virtual void EmitADCInit();
-  // The touch sensor has neither a group nor code; both keep their places and are never called.
-  virtual bool BuildTouchProperties(CPropertyGrid* grid);
-  virtual void EmitTouchInit();
 
   // ---- Searches (every one runs at every refresh) ----
-  void BestFitScl(double fx);
   void BestFitTimer(double fx);
 
   // ---- Settings ----
-  bool bitUse = false;
-  bool bitInterrupt = false;
   bool bitClock8k = false;  // BIT clock 8 kHz, else 4 kHz
-  int bitPeriod = 5;
 
   bool extInt0Use = false;
 
-  common::I2cSettings i2c;
 
   struct TimerRecord : morvel::Timer16 {
     // Kept in the "TMR" record only; nothing reads or changes it.
@@ -64,15 +55,7 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   };
   TimerRecord timer0;
 
-  bool wdtUse = false;
-  bool wdtReset = false;
-  bool wdtClockDivided = false;  // BIT overflow / 8
-  int wdtCount = 0;
 
-  // flags[0] use, flags[1] interrupt; values[0] the TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC bytes.
-  settingStruct adcSetting;
-  // The touch-sensing register image, stored only.
-  settingStruct touchSetting;
 
  protected:
   // "PSR1", exchanging SCL and SDA when the second pair is selected, and the commented Vih
@@ -103,5 +86,4 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   void StoreEdit(const std::string& group, const CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowGroup(CGridProperty* group, const std::string& name) override;
-  morvel::WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
 };

@@ -1,4 +1,5 @@
 #include "devices/common/BitWdt.h"
+#include "devices/common/I2cBlock.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 
 #include <string>
@@ -211,6 +212,49 @@ bool TouchPartDevice::WriteClock(CDataWriter* out) {
 
 bool TouchPartDevice::BuildClockProperties(CPropertyGrid* grid) {
   return BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider) != nullptr;
+}
+
+bool TouchPartDevice::BuildTouchProperties(CPropertyGrid*) { return true; }
+
+void TouchPartDevice::EmitTouchInit() {}
+
+void TouchPartDevice::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
+
+void TouchPartDevice::SetSharedDefaults(std::span<const int> touchDefaults) {
+  clockSource = clockDivider = 0;
+  bitUse = bitInterrupt = false;
+  bitPeriod = 5;
+  i2c = common::I2cSettings{};
+  wdtUse = wdtReset = wdtClockDivided = false;
+  wdtCount = 0;
+  adcSetting = settingStruct{};
+  touchSetting = settingStruct{};
+  for (size_t k = 0; k < touchDefaults.size(); ++k) touchSetting.values[k] = touchDefaults[k];
+}
+
+double TouchPartDevice::ComputeShared() {
+  clockSource = ClampIndex(clockSource, 2, 0);
+  clockDivider = ClampIndex(clockDivider, 4, 0);
+  bitPeriod = ClampIndex(bitPeriod, 8, 5);
+  wdtCount = ClampInt(wdtCount, 1, 255);
+  const double fx = GetSystemClock();
+  BestFitScl(fx);
+  return fx;
+}
+
+void TouchPartDevice::StoreSharedEdit(const std::string& group, const CGridProperty* prop) {
+  if (EqualsNoCase(group, "System clock")) StoreTouchPartClockEdit(clockSource, clockDivider, prop);
+  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
+  if (EqualsNoCase(group, "Watch-dog timer")) StoreWdtEdit(Wdt(), prop);
+  StoreTouchAdcEdit(adcSetting, prop);
+}
+
+bool TouchPartDevice::ShowSharedGroup(CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
+  else if (EqualsNoCase(name, "Watch-dog timer")) SetItemText(g, 3, Fmt("0x%02X", wdtCount));
+  else if (EqualsNoCase(name, "A/D convertor")) ShowTouchAdcGroup(g, adcSetting);
+  else return false;
+  return true;
 }
 
 }  // namespace morvel

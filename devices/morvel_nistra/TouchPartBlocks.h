@@ -5,7 +5,10 @@
 // Free functions over the fields each device owns; no device calls another.
 #pragma once
 
+#include <span>
 #include <string_view>
+
+#include "devices/common/I2cBlock.h"
 
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
@@ -63,15 +66,47 @@ void StoreWdtEdit(WdtFields w, const CGridProperty* prop);
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count);
 
 // ---- The device shape ------------------------------------------------------------------------------
-// What these parts' devices share as they are: the clock settings, their record and their group.
+// What these parts' devices share as they are: the clock with its record and group, the basic
+// interval timer's use and period, I2C, the watch-dog timer, the converter and touch register
+// images, and the clock, I2C, watch-dog and converter edits, normalising and shown values.
 class TouchPartDevice : public PartDevice {
  public:
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
+  // The touch sensor has neither a group nor code; both keep their places and are never called.
+  virtual bool BuildTouchProperties(CPropertyGrid* grid);
+  virtual void EmitTouchInit();
+  void BestFitScl(double fx);
 
   int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz
   int clockDivider = 0;  // internal RC divided by 1, 2, 4, 8
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitPeriod = 5;
+
+  common::I2cSettings i2c;
+
+  bool wdtUse = false;
+  bool wdtReset = false;
+  bool wdtClockDivided = false;
+  int wdtCount = 0;
+
+  // flags[0] use, flags[1] interrupt; values[0] the TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC bytes.
+  settingStruct adcSetting;
+  // The touch-sensing register image, stored only.
+  settingStruct touchSetting;
+
+ protected:
+  WdtFields Wdt() { return {wdtUse, wdtReset, wdtClockDivided, wdtCount}; }
+  // The shared settings as the part comes out of reset, with its touch register image.
+  void SetSharedDefaults(std::span<const int> touchDefaults);
+  // Cuts the shared settings into their ranges and runs the SCL search; returns the system clock.
+  double ComputeShared();
+  void StoreSharedEdit(const std::string& group, const CGridProperty* prop);
+  // The I2C, watch-dog and converter values after a refresh; false for any other group.
+  bool ShowSharedGroup(CGridProperty* group, const std::string& name);
 };
 
 }  // namespace morvel
