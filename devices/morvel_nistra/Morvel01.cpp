@@ -1,8 +1,8 @@
 #include "devices/morvel_nistra/Morvel01.h"
 
-#include <cctype>
 #include <string>
 
+#include "devices/common/HexByteRecord.h"
 #include "devices/common/Searches.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
@@ -73,12 +73,12 @@ double CDev_Morvel01::GetSystemClock() {
 bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
   morvel::ReadAdcRecord(in, Adc());
   morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
-  ReadBUZ(in);
+  common::ReadTwoBuzzers(buzzers, in);
   morvel::ReadExtIntRecords(in, "EXTINT", extInts);
   morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
   common::ReadI2cRecord(i2c, in);
   morvel::ReadTimerRecords(in, timers);
-  ReadTouch(in);
+  common::ReadHexByteRecord(in, "Touch", touchRegisters, common::UnreadByte::Kept);
   morvel::ReadUartChannels(in, uarts);
   wdt.Read(in);
   wt.Read(in);
@@ -91,12 +91,12 @@ bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
 bool CDev_Morvel01::WriteRecords(CDataWriter* out) {
   morvel::WriteAdcRecord(out, Adc());
   morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
-  WriteBUZ(out);
+  common::WriteTwoBuzzers(buzzers, out);
   morvel::WriteExtIntRecords(out, "EXTINT", extInts);
   morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
   common::WriteI2cRecord(i2c, out);
   morvel::WriteTimerRecords(out, timers);
-  WriteTouch(out);
+  common::WriteHexByteRecord(out, "Touch", touchRegisters);
   morvel::WriteUartChannels(out, uarts);
   wdt.Write(out);
   wt.Write(out);
@@ -129,51 +129,6 @@ bool CDev_Morvel01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Morvel01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTwoBuzzers(buzzers, in);
-  return true;
-}
-
-bool CDev_Morvel01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteTwoBuzzers(buzzers, out);
-  return true;
-}
-
-bool CDev_Morvel01::ReadTouch(const CDataReader* in) {
-  if (!in) return false;
-  auto rest = in->FindFirst("Touch");
-  if (!rest) return true;
-  // The first piece of the line is the tag (with whatever follows it up to the blank); each
-  // later piece is one byte in hexadecimal. A short line, or a piece that does not read,
-  // leaves the bytes it does not give as they were.
-  const std::string_view line = *rest;
-  size_t pos = 0;
-  while (pos < line.size() && !std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
-  int index = 0;
-  while (pos < line.size() && index < 64) {
-    while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
-    if (pos >= line.size()) break;
-    size_t end = pos;
-    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
-    unsigned value = 0;
-    if (ScanRecord(line.substr(pos, end - pos), "%x", {value}) == 1)
-      touchRegisters[index] = static_cast<uint8_t>(value & 0xFF);
-    ++index;
-    pos = end;
-  }
-  return true;
-}
-
-bool CDev_Morvel01::WriteTouch(CDataWriter* out) {
-  if (!out) return false;
-  std::string line = "Touch";
-  for (uint8_t b : touchRegisters) line += Fmt(" %02X", b);
-  out->Line(line);
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
@@ -189,7 +144,7 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
-  BuildBuzzerProperties(grid);
+  common::BuildTwoBuzzersGroup(*this, grid, buzzers);
   morvel::BuildExtIntGroup(*this, grid, "INT", extInts);
   morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
@@ -199,12 +154,6 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Morvel01::BuildBuzzerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildTwoBuzzersGroup(*this, grid, buzzers);
   return true;
 }
 
@@ -226,8 +175,6 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   AddSpinProperty(g, "Overlap time", (v[6] >> 5) & 3, 0, 3, "Specifies overlap time");
   return true;
 }
-
-bool CDev_Morvel01::BuildTouchProperties(CPropertyGrid*) { return true; }
 
 // ---- Edits and refresh --------------------------------------------------------------------
 

@@ -30,15 +30,8 @@ class CDev_Morvel01 : public morvel::PartDevice {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
-  virtual bool ReadTouch(const CDataReader* in);
-  virtual bool WriteTouch(CDataWriter* out);
 
   // ---- Property groups ----
-  virtual bool BuildBuzzerProperties(CPropertyGrid* grid);
-  // The touch registers have no group; kept in its place, never called.
-  virtual bool BuildTouchProperties(CPropertyGrid* grid);
   virtual bool BuildLEDProperties(CPropertyGrid* grid);
 
   // ---- Searches (every one runs at every refresh) ----

@@ -7,6 +7,7 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TnCrTimerInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -175,43 +176,12 @@ void FitTimer16Brute(Timer16& t, double fx) { FitTimer16Impl<true>(t, fx); }
 namespace {
 void EmitTimer16Lines(CDev_Parent& dev, int n, const Timer16& t, bool portBits, IrqEnable irq) {
   if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  int cr1 = 0;
-  if (portBits && dev.FindPinBySelectedFunction(Fmt("T%d", n)) >= 1) cr1 |= 0x02;
-  if (portBits && dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1) cr1 |= 0x02;
-  const int cr = ((t.prescalerIndex & 7) << 2) | 0x82;
-  const int low = t.periodCount & 0xFF, high = (t.periodCount >> 8) & 0xFF;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
-      break;
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, low));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, high));
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, FrequencyOf(t.periodMs)), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
-      if (t.pwmHighFirst) cr1 |= 0x01;
-      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, low));
-      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, high));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitIrqEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+  const bool port = portBits && (dev.FindPinBySelectedFunction(Fmt("T%d", n)) >= 1 ||
+                                 dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1);
+  common::EmitTnCrTimerInit(dev, n,
+                            {t.function, t.periodMs, t.pwmDuty, t.pwmHighFirst, t.interrupt, t.prescalerIndex,
+                             t.periodCount, t.dutyCount},
+                            port, false, irq);
 }
 }  // namespace
 
