@@ -34,6 +34,9 @@ struct WdtBlock {
   void Store(CDev_Parent& dev, const CGridProperty* prop);
   void Show(CGridProperty* group) const;
   void Emit(CDev_Parent& dev, int vector) const;
+  // The count cut to its 8-bit data register, where 0 is no period (the grid's edits make the
+  // same cut).
+  void MakeSafe();
 };
 
 // Watch timer: "WT %d %d %d %d %d".
@@ -50,6 +53,9 @@ struct WtBlock {
   void Store(const CGridProperty* prop);
   void Show(CGridProperty* group) const;
   void Emit(CDev_Parent& dev, int vector) const;
+  // The count cut to its 7-bit data register, where 0 is no period; the period and clock choices
+  // outside their four options become the first.
+  void MakeSafe();
 };
 
 // The "Watch timer" group of a part that keeps the watch timer in fields of its own: "Use or

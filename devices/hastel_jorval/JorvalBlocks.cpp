@@ -33,10 +33,10 @@ double ClockBlock::SystemClock() const {
   }
 }
 
-void ClockBlock::MakeSafe() {
+void ClockBlock::MakeSafe(double floorMHz) {
   clockSource = ClampIndex(clockSource, 4, 0);
   ircFreqIndex = ClampIndex(ircFreqIndex, 6, 5);
-  extFreqHz = ClampReal(extFreqHz, 400000.0, 12000000.0);
+  extFreqHz = ClampReal(extFreqHz, floorMHz * 1000000, 12000000.0);
 }
 
 bool ClockBlock::Read(const CDataReader* in) {
@@ -58,12 +58,12 @@ void ClockBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
                   "Specifies the external clock frequency : 0.4 ~ 12MHz");
 }
 
-void ClockBlock::Store(const CGridProperty* prop) {
+void ClockBlock::Store(const CGridProperty* prop, double floorMHz) {
   double v = 0;
   if (IsNamed(prop, "Clock source")) clockSource = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Int. Freq. (MHz)")) ircFreqIndex = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
-    extFreqHz = ClampReal(v, 0.4, 12.0) * 1000000;
+    extFreqHz = ClampReal(v, floorMHz, 12.0) * 1000000;
 }
 
 void ClockBlock::Show(CGridProperty* g) const {
@@ -205,6 +205,97 @@ bool ClockPartDevice::WriteClock(CDataWriter* out) { return clock.Write(out); }
 bool ClockPartDevice::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   clock.Build(*this, grid);
+  return true;
+}
+
+void ClockPartDevice::ResetClockPart() {
+  clock = ClockBlock{};
+  adc = AdcBlock{};
+  bit = BitBlock{};
+  bod = common::BodLevelsBlock{};
+  buzzer = common::BuzzerBlock{};
+  wt = common::WtBlock{};
+}
+
+bool ClockPartDevice::ReadRecords(const CDataReader* in) {
+  adc.Read(in);
+  bit.Read(in);
+  bod.Read(in);
+  buzzer.Read(in, part_.buzzer);
+  ReadOwnRecords(in, false);
+  wt.Read(in);
+  return ReadOwnRecords(in, true);
+}
+
+bool ClockPartDevice::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  bod.Write(out);
+  buzzer.Write(out, part_.buzzer);
+  WriteOwnRecords(out, false);
+  wt.Write(out);
+  return WriteOwnRecords(out, true);
+}
+
+void ClockPartDevice::MakeSettingsSafe() {
+  clock.MakeSafe(part_.extFloorMHz);
+  adc.adcTrigger = ClampIndex(adc.adcTrigger, static_cast<int>(part_.adcTriggers.size()), 0);
+  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
+  bod.MakeSafe();
+  wt.MakeSafe();
+  MakeOwnSettingsSafe();
+}
+
+bool ClockPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  adc.Build(*this, grid, part_.adcTriggers, part_.adcSamplingHelp);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buzzer.Build(*this, grid, part_.buzzer);
+  BuildOwnGroups(grid);
+  wt.Build(*this, grid);
+  return true;
+}
+
+void ClockPartDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
+  if (EqualsNoCase(group, "System clock")) clock.Store(prop, part_.extFloorMHz);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, part_.buzzer);
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
+  StoreOwnEdit(group, prop);
+}
+
+void ClockPartDevice::ComputeSettings() {
+  MakeSettingsSafe();
+  const double fx = GetSystemClock();
+  bit.BestFit(fx);
+  buzzer.BestFit(fx, part_.buzzer);
+  FitOwn(fx);
+}
+
+void ClockPartDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) clock.Show(g);
+  else if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
+  else if (StartsWithNoCase(name, "Basic")) bit.Show(g);
+  else if (EqualsNoCase(name, "Buzzer")) buzzer.Show(g, part_.buzzer);
+  else if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+  else ShowOwnGroup(g);
+}
+
+bool ClockPartDevice::GenerateCode() {
+  EmitPortInit();
+  clock.Emit(*this, part_.xtalFilters, part_.subCurrentHint);
+  adc.Emit(*this);
+  bit.Emit(*this);
+  bod.Emit(*this);
+  buzzer.Emit(part_.buzzer);
+  EmitOwn(false);
+  wt.Emit(*this, 20);
+  EmitOwn(true);
   return true;
 }
 
