@@ -26,7 +26,6 @@ const jorval::ClockPartDescription kPart{.xtalFilters = {0xF8, 0xB0, 0x68, 0x20}
                                          .adcTriggers = kAdcTrigger,
                                          .adcSamplingHelp = "One of: fx/1, fx/2, fx/4, fx/8",
                                          .buzzer = common::kBuzzerWithSubClock};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
@@ -49,8 +48,6 @@ constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
 // USART0's and USART1's registers: "U0CTRL1", "U0BAUD", "FPCR0".
 jorval::UsartRegisters UsartRegisters(int n) { return {Fmt("U%dCTRL", n), Fmt("U%dBAUD", n), "=", Fmt("FPCR%d", n)}; }
 
-// Input 13 is EINTA.
-std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -148,15 +145,8 @@ void CDev_Jorval02::BuildOwnGroups(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", crc, (crcSetting.values[0] & 0x40) != 0);
   AddEnableProperty("Reset", crc, (crcSetting.values[0] & 0x20) != 0);
 
-  CGridProperty* ext = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 10, 11, 12}) {
-    const std::string name = ExtIntName(n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(ext, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 10, 11, 12};
+  jorval::BuildExtIntGroup(*this, grid, extInt, kExtIntOrder, "One of: level or edge");
   common::BuildI2cGroup(*this, grid, i2c);
   jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
   for (int n = 0; n < 2; ++n) {
@@ -181,16 +171,7 @@ void CDev_Jorval02::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
   const int index = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
-    int n = 99;
-    if (group[4] == 'A' || group[4] == 'a') n = 13;
-    else if (group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n <= 13) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = index;
-    }
-  }
+  jorval::StoreExtIntEdit(extInt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) {
@@ -352,7 +333,7 @@ void CDev_Jorval02::EmitExINTInit() {
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   for (int n : {10, 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13}) {
-    const std::string name = ExtIntName(n);
+    const std::string name = jorval::ExtIntName(n);
     if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }

@@ -318,6 +318,38 @@ void WriteExtIntRecords(std::span<const extIntStruct> inputs, CDataWriter* out) 
 }
 
 namespace {
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+}  // namespace
+
+std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const extIntStruct> inputs,
+                      std::span<const int> order, const char* detectionHelp) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n : order) {
+    const std::string name = ExtIntName(n);
+    if (dev.FindPinByName(name) < 1) continue;
+    const extIntStruct& e = inputs[static_cast<size_t>(n)];
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(s, e.use);
+    dev.AddEnableProperty("Interrupt", s, e.interrupt);
+    dev.AddComboProperty(s, e.detection, kDetection, "Detection", detectionHelp);
+  }
+}
+
+void StoreExtIntEdit(std::span<extIntStruct> inputs, const std::string& group, const CGridProperty* prop) {
+  if (!StartsWithNoCase(group, "EINT") || group.size() <= 4) return;
+  int n = 99;
+  if ((group[4] == 'A' || group[4] == 'a') && inputs.size() > 13) n = 13;
+  else if (group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
+  if (n < 0 || n >= static_cast<int>(inputs.size())) return;
+  extIntStruct& e = inputs[static_cast<size_t>(n)];
+  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
+}
+
+namespace {
 // A part with one channel names its sub-groups without a number ("SPI", "UART").
 int ChannelOf(const std::string& name, size_t digitAt, size_t channels) {
   if (channels == 1 && name.size() == digitAt) return 0;

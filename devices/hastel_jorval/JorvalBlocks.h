@@ -60,6 +60,14 @@ struct tmrStruct {
 // input wins, a number outside the inputs is skipped.
 void ReadExtIntRecords(std::span<extIntStruct> inputs, const CDataReader* in);
 void WriteExtIntRecords(std::span<const extIntStruct> inputs, CDataWriter* out);
+// "EINT<n>", input 13 "EINTA".
+std::string ExtIntName(int n);
+// The "Ext. interrupt" group: a sub-group per input in `order` whose pin the part has ("EINT<n>",
+// input 13 "EINTA"), with "Detection" helped by `detectionHelp`.
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const extIntStruct> inputs,
+                      std::span<const int> order, const char* detectionHelp);
+// An edit in an "EINT<n>" sub-group ("EINTA" is input 13 where there is one).
+void StoreExtIntEdit(std::span<extIntStruct> inputs, const std::string& group, const CGridProperty* prop);
 
 // ---- Clock ---------------------------------------------------------------------------------
 
