@@ -271,9 +271,7 @@ bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildComparatorGroup(grid);
   BuildLviGroup(grid);
 
-  g = AddCollapsedGroup(grid, "CRC");
-  AddUseProperty(g, crcSetting.flags[0]);
-  AddEnableProperty("Interrupt", g, Field(crcSetting.values[0], 6, 1) != 0);
+  jorval::BuildCrcGroup(*this, grid, crcSetting, false);
 
   g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdtSetting.flags[0]);
@@ -376,10 +374,7 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   }
   if (EqualsNoCase(group, "Comparator")) StoreComparatorEdit(prop);
   if (EqualsNoCase(group, "LVI/LVR")) StoreLviEdit(prop);
-  if (EqualsNoCase(group, "CRC")) {
-    if (is("Use or not")) crcSetting.flags[0] = on;
-    else if (is("Interrupt")) SetBit(crcSetting.values[0], 0x40, index & 1);
-  }
+  if (EqualsNoCase(group, "CRC")) jorval::StoreCrcEdit(crcSetting, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtSetting.flags[0] = on;
     else if (is("Action")) wdtSetting.values[2] = index;
@@ -553,7 +548,7 @@ bool CDev_Hastel01::GenerateCode() {
   EmitUARTInit();
   EmitCOMPInit();
   EmitLVIInit();
-  EmitCRCInit();
+  jorval::EmitCrcInit(*this, crcSetting, "IE1 |= 0x08;", 8);
   EmitWDTInit();
   return true;
 }
@@ -820,18 +815,6 @@ void CDev_Hastel01::EmitLVIInit() {
   if (Field(v[0], 0, 7) != 0) {
     Line(h, "IE2 |= 0x08;", "Enable LVI interrupt");
     EmitInterruptRoutine(15);
-  }
-}
-
-void CDev_Hastel01::EmitCRCInit() {
-  if (!crcSetting.flags[0]) return;
-  const FuncHeader h("void CRC_init()");
-  OpenInitFunction(h, "initialize CRC");
-  const int control = crcSetting.values[0] & 0xFF;
-  Line(h, Fmt("CRC_CON = 0x%02X;", control), "set CRC control");
-  if (control & 0x40) {
-    Line(h, "IE1 |= 0x08;", "Enable CRC interrupt");
-    EmitInterruptRoutine(8);
   }
 }
 

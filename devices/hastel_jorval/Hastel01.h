@@ -102,7 +102,6 @@ class CDev_Hastel01 : public common::HookedDevice {
   void EmitUARTInit();
   void EmitCOMPInit();
   void EmitLVIInit();
-  void EmitCRCInit();
   void EmitWDTInit();
   void StoreComparatorEdit(const CGridProperty* prop);
   void StoreLviEdit(const CGridProperty* prop);

@@ -140,10 +140,7 @@ bool CDev_Jorval02::PinHasFeature(int pin, int feature) {
 // ---- Property groups ------------------------------------------------------------------------
 
 void CDev_Jorval02::BuildOwnGroups(CPropertyGrid* grid) {
-  CGridProperty* crc = AddCollapsedGroup(grid, "CRC");
-  AddUseProperty(crc, crcSetting.flags[0]);
-  AddEnableProperty("Interrupt", crc, (crcSetting.values[0] & 0x40) != 0);
-  AddEnableProperty("Reset", crc, (crcSetting.values[0] & 0x20) != 0);
+  jorval::BuildCrcGroup(*this, grid, crcSetting, true);
 
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 10, 11, 12};
   jorval::BuildExtIntGroup(*this, grid, extInt, kExtIntOrder, "One of: level or edge");
@@ -181,11 +178,7 @@ void CDev_Jorval02::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
     else if (is("Window open")) wdtWindowOpen = index;
     else if (is("Overflow (sec)")) wdtOverflow = index;
   }
-  if (EqualsNoCase(group, "CRC")) {
-    if (is("Use or not")) crcSetting.flags[0] = on;
-    else if (is("Interrupt")) crcSetting.values[0] = (crcSetting.values[0] & ~0x40) | ((index & 1) << 6);
-    else if (is("Reset")) crcSetting.values[0] = (crcSetting.values[0] & ~0x20) | ((index & 1) << 5);
-  }
+  if (EqualsNoCase(group, "CRC")) jorval::StoreCrcEdit(crcSetting, prop);
   if (StartsWithNoCase(group, "USART")) {
     const int n = ChannelDigit(group, 5, 2);
     if (n >= 0 && is("Target")) usartTarget[n] = index;
@@ -258,7 +251,7 @@ void CDev_Jorval02::InitVectorTable() {
 
 void CDev_Jorval02::EmitOwn(bool last) {
   if (last) {
-    EmitCRCInit();
+    jorval::EmitCrcInit(*this, crcSetting, "IE3 |= 0x02;", 19);
     return;
   }
   EmitExINTInit();
@@ -431,17 +424,5 @@ void CDev_Jorval02::EmitWDTInit() {
   if (wdtInterrupt) {
     Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
     EmitInterruptRoutine(21);
-  }
-}
-
-void CDev_Jorval02::EmitCRCInit() {
-  if (!crcSetting.flags[0]) return;
-  const FuncHeader h("void CRC_init()");
-  OpenInitFunction(h, "initialize CRC");
-  const int control = crcSetting.values[0] & 0xFF;
-  Line(h, Fmt("CRC_CON = 0x%02X;", control), "set CRC control");
-  if (control & 0x40) {
-    Line(h, "IE3 |= 0x02;", "Enable CRC interrupt");
-    EmitInterruptRoutine(19);
   }
 }

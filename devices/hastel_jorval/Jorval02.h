@@ -59,7 +59,6 @@ class CDev_Jorval02 : public jorval::ClockPartDevice {
   void EmitSPIInit(int n);
   void EmitUARTInit(int n);
   void EmitWDTInit();
-  void EmitCRCInit();
   // Interrupt enable lines of USART channel n.
   void EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx);
 };

@@ -108,6 +108,34 @@ void ClockBlock::Emit(CDev_Parent& dev, const int (&xtalFilters)[4], bool subCur
   }
 }
 
+// ---- CRC unit ---------------------------------------------------------------------------------
+
+void BuildCrcGroup(CDev_Parent& dev, CPropertyGrid* grid, const settingStruct& crc, bool resetItem) {
+  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
+  dev.AddUseProperty(g, crc.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, (crc.values[0] & 0x40) != 0);
+  if (resetItem) dev.AddEnableProperty("Reset", g, (crc.values[0] & 0x20) != 0);
+}
+
+void StoreCrcEdit(settingStruct& crc, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) crc.flags[0] = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) crc.values[0] = (crc.values[0] & ~0x40) | ((index & 1) << 6);
+  else if (IsNamed(prop, "Reset")) crc.values[0] = (crc.values[0] & ~0x20) | ((index & 1) << 5);
+}
+
+void EmitCrcInit(CDev_Parent& dev, const settingStruct& crc, const char* enable, int vector) {
+  if (!crc.flags[0]) return;
+  const FuncHeader h("void CRC_init()");
+  OpenInitFunction(h, "initialize CRC");
+  const int control = crc.values[0] & 0xFF;
+  AddCodeLine("set CRC control", h, Fmt("CRC_CON = 0x%02X;", control));
+  if (control & 0x40) {
+    AddCodeLine("Enable CRC interrupt", h, enable);
+    dev.EmitInterruptRoutine(vector);
+  }
+}
+
 // ---- Basic interval timer -------------------------------------------------------------------
 
 BitLsircFit FitBitLsirc(double periodMs) {

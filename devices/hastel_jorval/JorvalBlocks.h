@@ -94,6 +94,15 @@ struct ClockBlock {
 // The ADCCRL/ADCCRH converter block, shared with parts of other families.
 using AdcBlock = common::AdccrlAdcBlock;
 
+// ---- CRC unit ---------------------------------------------------------------------------------
+
+// The CRC unit's settings live in a "CRC" setting record: flags[0] its use, values[0] CRC_CON
+// (bit 6 the interrupt, bit 5 the reset).
+void BuildCrcGroup(CDev_Parent& dev, CPropertyGrid* grid, const settingStruct& crc, bool resetItem);
+void StoreCrcEdit(settingStruct& crc, const CGridProperty* prop);
+// "void CRC_init()" when used; `enable` is the interrupt's enable statement.
+void EmitCrcInit(CDev_Parent& dev, const settingStruct& crc, const char* enable, int vector);
+
 // ---- Basic interval timer -----------------------------------------------------------------------
 
 // The BIT on the low-speed RC: 0.5 ms x 2^k, k 0..7 (0.5 .. 64 ms).
