@@ -215,4 +215,16 @@ bool StoreWatchTimerEdit(std::string_view group, const CGridProperty* prop, bool
   return true;
 }
 
+void WdtBlock::MakeSafe() {
+  wdtCount &= 0xFF;
+  if (wdtCount == 0) wdtCount = 1;
+}
+
+void WtBlock::MakeSafe() {
+  wtCount &= 0x7F;
+  if (wtCount == 0) wtCount = 1;
+  wtPeriod = ClampIndex(wtPeriod, 4, 0);
+  wtClockSource = ClampIndex(wtClockSource, 4, 0);
+}
+
 }  // namespace common

@@ -38,6 +38,9 @@ struct WdtBlock {
   void Emit(CDev_Parent& dev, int vector) const;
   // The same function on a part whose registers are WDTR and WDTMR, with its interrupt `irq`.
   void EmitWdtmr(CDev_Parent& dev, IrqEnable irq) const;
+  // The count cut to its 8-bit data register, where 0 is no period (the grid's edits make the
+  // same cut).
+  void MakeSafe();
 };
 
 // The register names of a watch timer's "void WT_init()" and how it clears the timer: a second
@@ -68,6 +71,9 @@ struct WtBlock {
   void Show(CGridProperty* group) const;
   void Emit(CDev_Parent& dev, int vector) const;
   void Emit(CDev_Parent& dev, const WtRegisters& regs, IrqEnable irq) const;
+  // The count cut to its 7-bit data register, where 0 is no period; the period and clock choices
+  // outside their four options become the first.
+  void MakeSafe();
 };
 
 // The "Watch timer" group of a part that keeps the watch timer in fields of its own: "Use or

@@ -26,7 +26,6 @@ const char* const kAdcTrigger[] = {"Not use",          "Ext. INT10",       "Ext.
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kReference[] = {"VDD", "LDO"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 const char* const kI2cMode[] = {"Slave", "Master"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
@@ -167,36 +166,39 @@ void CDev_Hastel01::MakeSettingsSafe() {
   wdt[2] = ClampIndex(wdt[2], 3, 0);
 }
 
-bool CDev_Hastel01::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    jorval::ReadExtIntRecords(extInt, in);
-    ReadI2C(in);
-    jorval::ReadThreeTimers(timer, in, true);
-    ReadUART(in);
-    ReadSettingRecord(compSetting, in, "Comp");
-    ReadSettingRecord(lviSetting, in, "LVI");
-    ReadSettingRecord(crcSetting, in, "CRC");
-    return ReadSettingRecord(wdtSetting, in, "WDT");
+bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
+  if (auto rest = in->FindFirst("ADC"))
+    ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference});
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  jorval::ReadExtIntRecords(extInt, in);
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+               {i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
   });
-  MakeSettingsSafe();
-  return ok;
+  jorval::ReadThreeTimers(timer, in, true);
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
+               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
+  });
+  ReadSettingRecord(compSetting, in, "Comp");
+  ReadSettingRecord(lviSetting, in, "LVI");
+  ReadSettingRecord(crcSetting, in, "CRC");
+  return ReadSettingRecord(wdtSetting, in, "WDT");
 }
 
-bool CDev_Hastel01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    jorval::WriteExtIntRecords(extInt, out);
-    WriteI2C(out);
-    jorval::WriteThreeTimers(timer, out, true);
-    WriteUART(out);
-    WriteSettingRecord(compSetting, out, "Comp");
-    WriteSettingRecord(lviSetting, out, "LVI");
-    WriteSettingRecord(crcSetting, out, "CRC");
-    return WriteSettingRecord(wdtSetting, out, "WDT");
-  });
+bool CDev_Hastel01::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference);
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  jorval::WriteExtIntRecords(extInt, out);
+  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0,
+              i2cAddress1, i2cHighDuty, i2cSclHz);
+  jorval::WriteThreeTimers(timer, out, true);
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
+              uartParity, uartDataBits, uartStopBits);
+  WriteSettingRecord(compSetting, out, "Comp");
+  WriteSettingRecord(lviSetting, out, "LVI");
+  WriteSettingRecord(crcSetting, out, "CRC");
+  return WriteSettingRecord(wdtSetting, out, "WDT");
 }
 
 bool CDev_Hastel01::ReadClock(const CDataReader* in) {
@@ -205,63 +207,6 @@ bool CDev_Hastel01::ReadClock(const CDataReader* in) {
 
 bool CDev_Hastel01::WriteClock(CDataWriter* out) {
   return common::WriteClockRecord3(out, clockSource, ircFreqIndex, extFreqHz);
-}
-
-bool CDev_Hastel01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference});
-  return true;
-}
-
-bool CDev_Hastel01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference);
-  return true;
-}
-
-bool CDev_Hastel01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Hastel01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Hastel01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
-  });
-  return true;
-}
-
-bool CDev_Hastel01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0,
-              i2cAddress1, i2cHighDuty, i2cSclHz);
-  return true;
-}
-
-bool CDev_Hastel01::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
-  });
-  return true;
-}
-
-bool CDev_Hastel01::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
-              uartParity, uartDataBits, uartStopBits);
-  return true;
 }
 
 double CDev_Hastel01::GetSystemClock() {
@@ -283,21 +228,8 @@ bool CDev_Hastel01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildI2CProperties(grid);
-  jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
-  BuildUARTProperties(grid);
-  BuildComparatorProperties(grid);
-  BuildLVIProperties(grid);
-  BuildCRCProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Hastel01::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  // Without a grid there is nothing to build, and nothing failed.
+  if (!grid) return true;
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
@@ -305,35 +237,16 @@ bool CDev_Hastel01::BuildADCProperties(CPropertyGrid* grid) {
   AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/divider");
   AddComboProperty(g, adcReference, kReference, "Reference", "One of: VDD or LDO");
-  return true;
-}
 
-bool CDev_Hastel01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
-  return true;
-}
 
-bool CDev_Hastel01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 13; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: rising, falling, both edge");
-  }
-  return true;
-}
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  jorval::BuildExtIntGroup(*this, grid, extInt, kExtIntOrder, "One of: rising, falling, both edge");
 
-bool CDev_Hastel01::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  g = AddCollapsedGroup(grid, "I2C interface");
   AddUseProperty(g, i2cUse);
   AddEnableProperty("Interrupt", g, i2cInterrupt);
   AddComboProperty(g, i2cMaster ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
@@ -342,12 +255,10 @@ bool CDev_Hastel01::BuildI2CProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
   AddEnableProperty("SDA hold time", g, i2cSdaHold);
-  return true;
-}
 
-bool CDev_Hastel01::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
+
+  g = AddCollapsedGroup(grid, "UART interface");
   AddUseProperty(g, uartUse);
   AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
   AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
@@ -356,11 +267,21 @@ bool CDev_Hastel01::BuildUARTProperties(CPropertyGrid* grid) {
   AddComboProperty(g, uartParity, kParity, "Parity", "One of: Nothing, Even, Odd");
   AddCounterItem(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length");
   AddCounterItem(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length");
+
+  BuildComparatorGroup(grid);
+  BuildLviGroup(grid);
+
+  jorval::BuildCrcGroup(*this, grid, crcSetting, false);
+
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtSetting.flags[0]);
+  AddComboProperty(g, wdtSetting.values[2], kWdtAction, "Action", "One of: Free run, Interrupt, Reset");
+  AddComboProperty(g, Field(wdtSetting.values[0], 6, 3), kWdtClock, "Clock source", "One of: HFO, LFO, BIT overflow");
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", wdtSetting.reals[0]), "Specifies the WDT period");
   return true;
 }
 
-bool CDev_Hastel01::BuildComparatorProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+void CDev_Hastel01::BuildComparatorGroup(CPropertyGrid* grid) {
   const int32_t* v = compSetting.values;
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
   AddUseProperty(g, compSetting.flags[0]);
@@ -379,11 +300,9 @@ bool CDev_Hastel01::BuildComparatorProperties(CPropertyGrid* grid) {
   AddCounterItem(g, "Debounce count", Field(v[2], 0, 15), 0, 15, "Specifies the debounce count");
   AddEnableProperty("LDO bypass", g, Field(v[3], 1, 1) != 0);
   AddEnableProperty("LDO control", g, Field(v[3], 0, 1) != 0);
-  return true;
 }
 
-bool CDev_Hastel01::BuildLVIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+void CDev_Hastel01::BuildLviGroup(CPropertyGrid* grid) {
   const int32_t* v = lviSetting.values;
   CGridProperty* g = AddCollapsedGroup(grid, "LVI/LVR");
   AddOnOffProperty("LVR", g, Field(v[0], 7, 1) == 0);
@@ -393,32 +312,11 @@ bool CDev_Hastel01::BuildLVIProperties(CPropertyGrid* grid) {
   AddComboProperty(g, volt > 4 ? 0 : volt, kLviVolt, "LVI Volt", "One of: Not use or voltage");
   AddComboProperty(g, Field(v[1], 2, 3), kResetDebounce, "Reset debounce", "Select /Reset debounce");
   AddComboProperty(g, Field(v[1], 0, 3), kPortDebounce, "Port debounce", "Select Port debounce");
-  return true;
-}
-
-bool CDev_Hastel01::BuildCRCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
-  AddUseProperty(g, crcSetting.flags[0]);
-  AddEnableProperty("Interrupt", g, Field(crcSetting.values[0], 6, 1) != 0);
-  return true;
-}
-
-bool CDev_Hastel01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtSetting.flags[0]);
-  AddComboProperty(g, wdtSetting.values[2], kWdtAction, "Action", "One of: Free run, Interrupt, Reset");
-  AddComboProperty(g, Field(wdtSetting.values[0], 6, 3), kWdtClock, "Clock source", "One of: HFO, LFO, BIT overflow");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", wdtSetting.reals[0]), "Specifies the WDT period");
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------------
 
-bool CDev_Hastel01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
@@ -451,15 +349,7 @@ bool CDev_Hastel01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)") && readReal()) bitPeriodMs = real;
   }
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 13) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = index;
-    }
-  }
+  jorval::StoreExtIntEdit(extInt, group, prop);
   if (StartsWithNoCase(group, "I2C")) {
     int hex = 0;
     if (is("Use or not")) i2cUse = on;
@@ -484,18 +374,13 @@ bool CDev_Hastel01::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(group, "Comparator")) StoreComparatorEdit(prop);
   if (EqualsNoCase(group, "LVI/LVR")) StoreLviEdit(prop);
-  if (EqualsNoCase(group, "CRC")) {
-    if (is("Use or not")) crcSetting.flags[0] = on;
-    else if (is("Interrupt")) SetBit(crcSetting.values[0], 0x40, index & 1);
-  }
+  if (EqualsNoCase(group, "CRC")) jorval::StoreCrcEdit(crcSetting, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtSetting.flags[0] = on;
     else if (is("Action")) wdtSetting.values[2] = index;
     else if (is("Clock source")) SetField(wdtSetting.values[0], 6, 3, index);
     else if (is("Period (ms)") && readReal()) wdtSetting.reals[0] = real;
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Hastel01::StoreComparatorEdit(const CGridProperty* prop) {
@@ -543,36 +428,30 @@ void CDev_Hastel01::ComputeSettings() {
   BestFitWdt();
 }
 
-bool CDev_Hastel01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, clockSource != 1);
-      ShowItem(g, 2, clockSource == 1);
-      SetItemText(g, 2, Fmt("%.6lf", extFreqHz / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
-      SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
-      SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
-      SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
-      for (int k = 3; k <= 4; ++k) ShowItem(g, k, !i2cMaster);
-      for (int k = 5; k <= 7; ++k) ShowItem(g, k, i2cMaster);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      jorval::ShowThreeTimerGroup(g, timer, kTimers);
-    } else if (StartsWithNoCase(name, "UART")) {
-      SetItemText(g, 4, Fmt("%.6lf", uartBaud));
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 3, Fmt("%.6lf", wdtSetting.reals[0]));
-    }
+void CDev_Hastel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    ShowItem(g, 1, clockSource != 1);
+    ShowItem(g, 2, clockSource == 1);
+    SetItemText(g, 2, Fmt("%.6lf", extFreqHz / 1000000));
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (StartsWithNoCase(name, "Basic")) {
+    SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
+    SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
+    SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
+    SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
+    for (int k = 3; k <= 4; ++k) ShowItem(g, k, !i2cMaster);
+    for (int k = 5; k <= 7; ++k) ShowItem(g, k, i2cMaster);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    jorval::ShowThreeTimerGroup(g, timer, kTimers);
+  } else if (StartsWithNoCase(name, "UART")) {
+    SetItemText(g, 4, Fmt("%.6lf", uartBaud));
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(g, 3, Fmt("%.6lf", wdtSetting.reals[0]));
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -661,14 +540,15 @@ bool CDev_Hastel01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
-  EmitBITInit();
+  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitDividerIndex,
+                      IrqEnable{"IE2", 0x04, 14});
   EmitExINTInit();
   EmitI2CInit();
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   EmitUARTInit();
   EmitCOMPInit();
   EmitLVIInit();
-  EmitCRCInit();
+  jorval::EmitCrcInit(*this, crcSetting, "IE1 |= 0x08;", 8);
   EmitWDTInit();
   return true;
 }
@@ -805,11 +685,6 @@ void CDev_Hastel01::EmitADCInit() {
   AddCodeLine(nullptr, read, "return\tadcVal;");
 }
 
-void CDev_Hastel01::EmitBITInit() {
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitDividerIndex,
-                      IrqEnable{"IE2", 0x04, 14});
-}
-
 void CDev_Hastel01::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInt) any = any || e.use;
@@ -940,18 +815,6 @@ void CDev_Hastel01::EmitLVIInit() {
   if (Field(v[0], 0, 7) != 0) {
     Line(h, "IE2 |= 0x08;", "Enable LVI interrupt");
     EmitInterruptRoutine(15);
-  }
-}
-
-void CDev_Hastel01::EmitCRCInit() {
-  if (!crcSetting.flags[0]) return;
-  const FuncHeader h("void CRC_init()");
-  OpenInitFunction(h, "initialize CRC");
-  const int control = crcSetting.values[0] & 0xFF;
-  Line(h, Fmt("CRC_CON = 0x%02X;", control), "set CRC control");
-  if (control & 0x40) {
-    Line(h, "IE1 |= 0x08;", "Enable CRC interrupt");
-    EmitInterruptRoutine(8);
   }
 }
 

@@ -5,18 +5,15 @@
 
 #include <initializer_list>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Hastel01 : public CDev_Parent {
+class CDev_Hastel01 : public common::HookedDevice {
  public:
   CDev_Hastel01();
   ~CDev_Hastel01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
@@ -26,27 +23,6 @@ class CDev_Hastel01 : public CDev_Parent {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildLVIProperties(CPropertyGrid* grid);
-  virtual bool BuildCRCProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (every refresh, the BIT before the watchdog, which may count BIT overflows).
   void BestFitBit(double fx);
@@ -104,25 +80,29 @@ class CDev_Hastel01 : public CDev_Parent {
   settingStruct wdtSetting;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  // Brings every value into the range its register and its grid item take; values from a file
+  // pass through here when they are read and again at every refresh.
+  void MakeSettingsSafe() override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+
+ private:
+  void BuildComparatorGroup(CPropertyGrid* grid);
+  void BuildLviGroup(CPropertyGrid* grid);
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitADCInit();
-  void EmitBITInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitUARTInit();
   void EmitCOMPInit();
   void EmitLVIInit();
-  void EmitCRCInit();
   void EmitWDTInit();
-
- private:
-  // Brings every value into the range its register and its grid item take; values from a file
-  // pass through here when they are read and again at every refresh.
-  void MakeSettingsSafe();
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
   void StoreComparatorEdit(const CGridProperty* prop);
   void StoreLviEdit(const CGridProperty* prop);
   // True when the pin that carries `pinName` has one of the functions selected.

@@ -17,10 +17,14 @@
 
 namespace {
 
-// The XTFLSR values suggested for a crystal below 4, 8 and 12 MHz and above.
-const int kXtalFilters[4] = {0x38, 0x30, 0x28, 0x20};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~7",
                                    "Ext. INT8"};
+const jorval::ClockPartDescription kPart{.xtalFilters = {0x38, 0x30, 0x28, 0x20},
+                                         .subCurrentHint = false,
+                                         .extFloorMHz = 0.4,
+                                         .adcTriggers = kAdcTrigger,
+                                         .adcSamplingHelp = "Be care : Conversion time >= 7.5uS",
+                                         .buzzer = common::kBuzzerLeadingOnePass};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};
 
@@ -59,7 +63,7 @@ const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02",
 
 }  // namespace
 
-CDev_Jorval01::CDev_Jorval01() {
+CDev_Jorval01::CDev_Jorval01() : ClockPartDevice(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -69,15 +73,10 @@ CDev_Jorval01::~CDev_Jorval01() = default;
 // ---- Settings, records, clock and pin features -------------------------------------------------
 
 void CDev_Jorval01::InitDefaults() {
-  clock = jorval::ClockBlock{};
-  adc = jorval::AdcBlock{};
-  bit = jorval::BitBlock{};
-  bod = common::BodLevelsBlock{};
-  buzzer = common::BuzzerBlock{};
+  ResetClockPart();
   ext = common::ExtIntBlock{};
   timers = common::SixTimerBlock{};
   wdt = common::WdtBlock{.clockChoice = kWdtClockChoice};
-  wt = common::WtBlock{};
   for (auto& c : i2c) c = Jorval01I2c{};
   for (auto& s : spi) s = jorval::spiStruct{};
   for (auto& u : uart) u = jorval::uartStruct{};
@@ -85,19 +84,9 @@ void CDev_Jorval01::InitDefaults() {
   usiTarget[0] = usiTarget[1] = 0;
 }
 
-void CDev_Jorval01::MakeSettingsSafe() {
-  clock.MakeSafe();
-  adc.adcTrigger = ClampIndex(adc.adcTrigger, 5, 0);
-  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
-  bod.MakeSafe();
+void CDev_Jorval01::MakeOwnSettingsSafe() {
   timers.MakeSafe();
-  // The data registers hold 8 and 7 bits, and 0 is no period; the grid's edits make the same cut.
-  wdt.wdtCount &= 0xFF;
-  if (wdt.wdtCount == 0) wdt.wdtCount = 1;
-  wt.wtCount &= 0x7F;
-  if (wt.wtCount == 0) wt.wtCount = 1;
-  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
-  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
+  wdt.MakeSafe();
   for (auto& c : i2c) common::MakeI2cSafe(c);
   for (auto& s : spi) jorval::MakeSpiSafe(s);
   for (auto& u : uart) jorval::MakeUartSafe(u);
@@ -105,68 +94,34 @@ void CDev_Jorval01::MakeSettingsSafe() {
   for (int& t : usiTarget) t = ClampIndex(t, 4, 0);
 }
 
-bool CDev_Jorval01::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    adc.Read(in);
-    bit.Read(in);
-    bod.Read(in);
-    buzzer.Read(in);
+bool CDev_Jorval01::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (!last) {
     ext.Read(in);
     common::ReadI2cRecords(i2c, in);
     jorval::ReadSpiRecords(spi, in);
     timers.Read(in);
     jorval::ReadUartRecords(uart, in);
-    wdt.Read(in);
-    wt.Read(in);
-    ReadUSI(in);
-    return ReadUSART(in);
-  });
-  MakeSettingsSafe();
-  return ok;
-}
-
-bool CDev_Jorval01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    bod.Write(out);
-    buzzer.Write(out);
-    ext.Write(out);
-    common::WriteI2cRecords(i2c, out);
-    jorval::WriteSpiRecords(spi, out);
-    timers.Write(out);
-    jorval::WriteUartRecords(uart, out);
-    wdt.Write(out);
-    wt.Write(out);
-    WriteUSI(out);
-    return WriteUSART(out);
-  });
-}
-
-bool CDev_Jorval01::ReadUSI(const CDataReader* in) {
-  if (!in) return false;
+    return wdt.Read(in);
+  }
   in->ForEach("USI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
     ScanRecord(rest, "%d %d", {n, usiTarget[n]});
   });
-  return true;
-}
-
-bool CDev_Jorval01::WriteUSI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) out->Printf("USI%d %d\n", n, usiTarget[n]);
-  return true;
-}
-
-bool CDev_Jorval01::ReadUSART(const CDataReader* in) {
-  if (!in) return false;
   in->ForEach("USART", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {usart2Target}); });
   return true;
 }
 
-bool CDev_Jorval01::WriteUSART(CDataWriter* out) {
-  if (!out) return false;
+bool CDev_Jorval01::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (!last) {
+    ext.Write(out);
+    common::WriteI2cRecords(i2c, out);
+    jorval::WriteSpiRecords(spi, out);
+    timers.Write(out);
+    jorval::WriteUartRecords(uart, out);
+    return wdt.Write(out);
+  }
+  for (int n = 0; n < 2; ++n) out->Printf("USI%d %d\n", n, usiTarget[n]);
   out->Printf("USART %d\n", usart2Target);
   return true;
 }
@@ -177,22 +132,9 @@ bool CDev_Jorval01::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups ------------------------------------------------------------------------
 
-bool CDev_Jorval01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  adc.Build(*this, grid, kAdcTrigger, "Be care : Conversion time >= 7.5uS");
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buzzer.Build(*this, grid);
+void CDev_Jorval01::BuildOwnGroups(CPropertyGrid* grid) {
   ext.BuildExt(*this, grid);
   timers.Build(*this, grid, kTimers);
-  BuildUSIProperties(grid);
-  BuildUSART2Properties(grid);
-  wdt.Build(*this, grid);
-  wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
   for (int n = 0; n < 2; ++n) {
     CGridProperty* g = AddCollapsedGroup(grid, Fmt("USI%d", n));
     AddComboProperty(g, usiTarget[n], kUsiTarget, "Target", "Select one of list");
@@ -200,45 +142,25 @@ bool CDev_Jorval01::BuildUSIProperties(CPropertyGrid* grid) {
     jorval::BuildSpiChannel(*this, g, n, spi[n]);
     jorval::BuildUartChannel(*this, g, n, uart[n]);
   }
-  return true;
-}
-
-bool CDev_Jorval01::BuildUSART2Properties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "USART2");
   AddComboProperty(g, usart2Target, kUsartTarget, "Target", "Select one of list");
   jorval::BuildSpiChannel(*this, g, 2, spi[2]);
   jorval::BuildUartChannel(*this, g, 2, uart[2]);
-  return true;
+  wdt.Build(*this, grid);
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------------
 
-bool CDev_Jorval01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  if (EqualsNoCase(group, "System clock")) clock.Store(prop);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
-  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
-  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
+void CDev_Jorval01::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   if (StartsWithNoCase(group, "EINT")) ext.Store(prop);
   timers.Store(*this, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
-  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
-  StoreSerialEdit(group, prop);
-  RefreshAll();
-  return true;
-}
-
-void CDev_Jorval01::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const int index = GetComboIndex(prop);
+  const bool target = IsNamed(prop, "Target");
   if (StartsWithNoCase(group, "USART")) {
-    if (is("Target")) usart2Target = index;
+    if (target) usart2Target = GetComboIndex(prop);
   } else if (StartsWithNoCase(group, "USI")) {
-    int n = ChannelDigit(group, 3, 2);
-    if (n >= 0 && is("Target")) usiTarget[n] = index;
+    const int n = ChannelDigit(group, 3, 2);
+    if (n >= 0 && target) usiTarget[n] = GetComboIndex(prop);
   } else if (StartsWithNoCase(group, "I2C")) {
     const int n = ChannelDigit(group, 3, 2);
     if (n >= 0) common::StoreI2cChannelEdit(i2c[n], prop);
@@ -247,11 +169,7 @@ void CDev_Jorval01::StoreSerialEdit(const std::string& group, const CGridPropert
   }
 }
 
-void CDev_Jorval01::ComputeSettings() {
-  MakeSettingsSafe();
-  const double fx = GetSystemClock();
-  bit.BestFit(fx);
-  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
+void CDev_Jorval01::FitOwn(double fx) {
   timers.BestFit(fx, kTimers);
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {
@@ -260,34 +178,18 @@ void CDev_Jorval01::ComputeSettings() {
   }
 }
 
-bool CDev_Jorval01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      clock.Show(g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      timers.Show(g, kTimers);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
-    } else if (StartsWithNoCase(name, "USART")) {
-      ShowChannelGroup(g, usart2Target);
-    } else if (StartsWithNoCase(name, "USI")) {
-      int n = ChannelDigit(name, 3, 2);
-      if (n >= 0) ShowChannelGroup(g, usiTarget[n]);
-    }
+void CDev_Jorval01::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (StartsWithNoCase(name, "Timer")) {
+    timers.Show(g, kTimers);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
+  } else if (StartsWithNoCase(name, "USART")) {
+    ShowChannelGroup(g, usart2Target);
+  } else if (StartsWithNoCase(name, "USI")) {
+    const int n = ChannelDigit(name, 3, 2);
+    if (n >= 0) ShowChannelGroup(g, usiTarget[n]);
   }
-  return true;
 }
 
 void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
@@ -362,21 +264,21 @@ bool CDev_Jorval01::EmitInterruptRoutine(int vector) {
   return written;
 }
 
-bool CDev_Jorval01::GenerateCode() {
-  EmitPortInit();
-  clock.Emit(*this, kXtalFilters, false);
-  adc.Emit(*this);
-  bit.Emit(*this);
-  bod.Emit(*this);
-  buzzer.Emit();
+void CDev_Jorval01::EmitOwn(bool last) {
+  if (last) return;
   common::EmitEipolExtInts(*this, ext, {});
   timers.Emit(*this, ext, kTimers);
-  EmitUSIInit();
+  for (int n = 0; n < 2; ++n) {
+    switch (usiTarget[n]) {
+      case 1: EmitI2CInit(n); break;
+      case 2: EmitSPIInit(n); break;
+      case 3: EmitUARTInit(n); break;
+      default: break;
+    }
+  }
   if (usart2Target == 1) EmitUSART2SPIInit();
   else if (usart2Target == 2) EmitUSART2UARTInit();
   wdt.Emit(*this, 21);
-  wt.Emit(*this, 20);
-  return true;
 }
 
 void CDev_Jorval01::EmitPortInit() {
@@ -427,17 +329,6 @@ void CDev_Jorval01::EmitPortInit() {
   static const char* const p5[] = {"SXOUT", "SXIN", "T0o", "PWM0o", "Xin", "Xout"};
   static const int p5v[] = {0x40, 0x10, 0x20, 0x20, 0x04, 0x01};
   Line(h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5, p5v)), "P5 selection");
-}
-
-void CDev_Jorval01::EmitUSIInit() {
-  for (int n = 0; n < 2; ++n) {
-    switch (usiTarget[n]) {
-      case 1: EmitI2CInit(n); break;
-      case 2: EmitSPIInit(n); break;
-      case 3: EmitUARTInit(n); break;
-      default: break;
-    }
-  }
 }
 
 void CDev_Jorval01::EmitI2CInit(int n) {

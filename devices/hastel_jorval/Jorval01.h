@@ -7,7 +7,6 @@
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
-#include "devices/common/BodLevelsBlock.h"
 #include "devices/common/SerialChannelItems.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
@@ -19,41 +18,20 @@ class CDev_Jorval01 : public jorval::ClockPartDevice {
   CDev_Jorval01();
   ~CDev_Jorval01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadUSI(const CDataReader* in);
-  virtual bool WriteUSI(CDataWriter* out);
-  virtual bool ReadUSART(const CDataReader* in);
-  virtual bool WriteUSART(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildUSART2Properties(CPropertyGrid* grid);
-  virtual bool BuildUSIProperties(CPropertyGrid* grid);
 
   // Searches (every refresh).
   void BestFitScl(double fx, int n);
   void BestFitSpi(double fx, int n);
 
-  // ---- Settings ----
-  common::BodLevelsBlock bod;
-
-  common::BuzzerBlock buzzer;
-
+  // ---- Settings (with the clock, converter, BIT, BOD, buzzer and watch timer of the base) ----
   common::ExtIntBlock ext;  // EINT0..EINT12
   common::SixTimerBlock timers;
 
   common::WdtBlock wdt;  // clock choice "BIT OV / 8", set with the defaults
-  common::WtBlock wt;
 
   Jorval01I2c i2c[2];
   jorval::spiStruct spi[3];
@@ -62,18 +40,21 @@ class CDev_Jorval01 : public jorval::ClockPartDevice {
   int usiTarget[2] = {};  // 0 not used, 1 I2C, 2 SPI, 3 UART
 
  protected:
+  bool ReadOwnRecords(const CDataReader* in, bool last) override;
+  bool WriteOwnRecords(CDataWriter* out, bool last) override;
+  void MakeOwnSettingsSafe() override;
+  void BuildOwnGroups(CPropertyGrid* grid) override;
+  void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  void FitOwn(double fx) override;
+  void ShowOwnGroup(CGridProperty* group) override;
+  void EmitPortInit() override;
+  void EmitOwn(bool last) override;
 
-  void EmitPortInit();
-  void EmitUSIInit();
+ private:
   void EmitI2CInit(int n);
   void EmitSPIInit(int n);
   void EmitUARTInit(int n);
   void EmitUSART2SPIInit();
   void EmitUSART2UARTInit();
-
- private:
-  void MakeSettingsSafe();
-  void ComputeSettings();
-  void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
   void ShowChannelGroup(CGridProperty* group, int target);
 };

@@ -16,11 +16,16 @@
 
 namespace {
 
-// The XTFLSR values suggested for a crystal below 4, 8 and 12 MHz and above.
-const int kXtalFilters[4] = {0xF8, 0xB0, 0x68, 0x20};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0~4",
                                    "Ext. INT5", "Ext. INT6"};
-const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+// The lowest external clock is the single-precision 0.4 MHz: the file keeps it as
+// 400000.005960, and a reopened project runs on the same clock as the edit set.
+const jorval::ClockPartDescription kPart{.xtalFilters = {0xF8, 0xB0, 0x68, 0x20},
+                                         .subCurrentHint = true,
+                                         .extFloorMHz = static_cast<double>(0.4f),
+                                         .adcTriggers = kAdcTrigger,
+                                         .adcSamplingHelp = "One of: fx/1, fx/2, fx/4, fx/8",
+                                         .buzzer = common::kBuzzerWithSubClock};
 const char* const kMode[] = {"Slave", "Master"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
 const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
@@ -40,13 +45,9 @@ constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
                                             .enable = {"IE2 |= 0x02;", "IE2 |= 0x04;", "IE2 |= 0x08;"},
                                             .vector = {13, 14, 15}};
 
-const double kExtFreqFloorMHz = static_cast<double>(0.4f);
-
 // USART0's and USART1's registers: "U0CTRL1", "U0BAUD", "FPCR0".
 jorval::UsartRegisters UsartRegisters(int n) { return {Fmt("U%dCTRL", n), Fmt("U%dBAUD", n), "=", Fmt("FPCR%d", n)}; }
 
-// Input 13 is EINTA.
-std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -60,7 +61,7 @@ const char* const kDebouncePins[] = {"P35", "P06", "P05", "P04", "P03", "P02", "
 
 }  // namespace
 
-CDev_Jorval02::CDev_Jorval02() {
+CDev_Jorval02::CDev_Jorval02() : ClockPartDevice(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -70,32 +71,20 @@ CDev_Jorval02::~CDev_Jorval02() = default;
 // ---- Settings, records, clock and pin features -------------------------------------------------
 
 void CDev_Jorval02::InitDefaults() {
-  clock = jorval::ClockBlock{};
-  adc = jorval::AdcBlock{};
-  bit = jorval::BitBlock{};
+  ResetClockPart();
   bit.bitDividerIndex = 1;
-  bod = common::BodLevelsBlock{};
-  buzzer = common::BuzzerBlock{};
   for (auto& e : extInt) e = jorval::extIntStruct{};
   i2c = common::I2cSettings{};
   for (auto& s : spi) s = jorval::spiStruct{};
   for (auto& t : timer) t = jorval::tmrStruct{};
   wdtUse = wdtInterrupt = wdtRcInStop = false;
   wdtWindowOpen = wdtOverflow = 0;
-  wt = common::WtBlock{};
   for (auto& u : uart) u = jorval::uartStruct{};
   usartTarget[0] = usartTarget[1] = 0;
   crcSetting = settingStruct{};
 }
 
-void CDev_Jorval02::MakeSettingsSafe() {
-  clock.MakeSafe();
-  // The file keeps this part's single-precision floor as 400000.005960; raised back to the floor
-  // an edit sets, a reopened project runs on the same clock.
-  clock.extFreqHz = ClampReal(clock.extFreqHz, kExtFreqFloorMHz * 1000000, 12000000.0);
-  adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
-  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
-  bod.MakeSafe();
+void CDev_Jorval02::MakeOwnSettingsSafe() {
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
   i2c.i2cAddress0 &= 0xFE;
   i2c.i2cAddress1 &= 0xFE;
@@ -106,79 +95,41 @@ void CDev_Jorval02::MakeSettingsSafe() {
   wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
   // Without the WDT RC running in Stop/Idle the window is always fully open.
   if (!wdtRcInStop) wdtWindowOpen = 2;
-  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
-  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
-  wt.wtCount &= 0x7F;
-  if (wt.wtCount == 0) wt.wtCount = 1;
   for (auto& u : uart) jorval::MakeUartSafe(u);
   for (int& t : usartTarget) t = ClampIndex(t, 3, 0);
   crcSetting.values[0] &= 0xFF;
 }
 
-bool CDev_Jorval02::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    adc.Read(in);
-    bit.Read(in);
-    bod.Read(in);
-    buzzer.Read(in, common::kBuzzerWithSubClock);
-    jorval::ReadExtIntRecords(extInt, in);
-    common::ReadI2cRecord(i2c, in);
-    jorval::ReadSpiRecords(spi, in);
-    jorval::ReadThreeTimers(timer, in);
-    jorval::ReadUartRecords(uart, in);
-    ReadWDT(in);
-    wt.Read(in);
-    ReadUSART(in);
+bool CDev_Jorval02::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) {
+    in->ForEach("USART", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+      ScanRecord(rest, "%d %d", {n, usartTarget[n]});
+    });
     return ReadSettingRecord(crcSetting, in, "CRC");
-  });
-  MakeSettingsSafe();
-  return ok;
-}
-
-bool CDev_Jorval02::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    bod.Write(out);
-    buzzer.Write(out, common::kBuzzerWithSubClock);
-    jorval::WriteExtIntRecords(extInt, out);
-    common::WriteI2cRecord(i2c, out);
-    jorval::WriteSpiRecords(spi, out);
-    jorval::WriteThreeTimers(timer, out);
-    jorval::WriteUartRecords(uart, out);
-    WriteWDT(out);
-    wt.Write(out);
-    WriteUSART(out);
-    return WriteSettingRecord(crcSetting, out, "CRC");
-  });
-}
-
-bool CDev_Jorval02::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
+  }
+  jorval::ReadExtIntRecords(extInt, in);
+  common::ReadI2cRecord(i2c, in);
+  jorval::ReadSpiRecords(spi, in);
+  jorval::ReadThreeTimers(timer, in);
+  jorval::ReadUartRecords(uart, in);
   if (auto rest = in->FindFirst("WDT"))
     ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowOpen, wdtOverflow});
   return true;
 }
 
-bool CDev_Jorval02::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
+bool CDev_Jorval02::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) {
+    for (int n = 0; n < 2; ++n) out->Printf("USART%d %d\n", n, usartTarget[n]);
+    return WriteSettingRecord(crcSetting, out, "CRC");
+  }
+  jorval::WriteExtIntRecords(extInt, out);
+  common::WriteI2cRecord(i2c, out);
+  jorval::WriteSpiRecords(spi, out);
+  jorval::WriteThreeTimers(timer, out);
+  jorval::WriteUartRecords(uart, out);
   out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowOpen, wdtOverflow);
-  return true;
-}
-
-bool CDev_Jorval02::ReadUSART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("USART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    ScanRecord(rest, "%d %d", {n, usartTarget[n]});
-  });
-  return true;
-}
-
-bool CDev_Jorval02::WriteUSART(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) out->Printf("USART%d %d\n", n, usartTarget[n]);
   return true;
 }
 
@@ -188,54 +139,20 @@ bool CDev_Jorval02::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups ------------------------------------------------------------------------
 
-bool CDev_Jorval02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
-  bit.Build(*this, grid);
-  bod.Build(*this, grid);
-  buzzer.Build(*this, grid, common::kBuzzerWithSubClock);
-  BuildCRCProperties(grid);
-  BuildExtInterruptProperties(grid);
+void CDev_Jorval02::BuildOwnGroups(CPropertyGrid* grid) {
+  jorval::BuildCrcGroup(*this, grid, crcSetting, true);
+
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 10, 11, 12};
+  jorval::BuildExtIntGroup(*this, grid, extInt, kExtIntOrder, "One of: level or edge");
   common::BuildI2cGroup(*this, grid, i2c);
   jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
-  BuildUSARTProperties(grid);
-  BuildWDTProperties(grid);
-  wt.Build(*this, grid);
-  return true;
-}
-
-bool CDev_Jorval02::BuildCRCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
-  AddUseProperty(g, crcSetting.flags[0]);
-  AddEnableProperty("Interrupt", g, (crcSetting.values[0] & 0x40) != 0);
-  AddEnableProperty("Reset", g, (crcSetting.values[0] & 0x20) != 0);
-  return true;
-}
-
-bool CDev_Jorval02::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 10, 11, 12}) {
-    const std::string name = ExtIntName(n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInt[n].use);
-    AddEnableProperty("Interrupt", s, extInt[n].interrupt);
-    AddComboProperty(s, extInt[n].detection, kDetection, "Detection", "One of: level or edge");
-  }
-  return true;
-}
-
-bool CDev_Jorval02::BuildUSARTProperties(CPropertyGrid* grid) {
   for (int n = 0; n < 2; ++n) {
     CGridProperty* g = AddCollapsedGroup(grid, Fmt("USART%d", n));
     AddComboProperty(g, usartTarget[n], kTarget, "Target", "Select one of list");
     jorval::BuildSpiChannel(*this, g, n, spi[n]);
     jorval::BuildUartChannel(*this, g, n, uart[n]);
   }
-  return true;
-}
 
-bool CDev_Jorval02::BuildWDTProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   AddUseProperty(g, wdtUse);
   AddEnableProperty("Interrupt", g, wdtInterrupt);
@@ -243,43 +160,15 @@ bool CDev_Jorval02::BuildWDTProperties(CPropertyGrid* grid) {
                    "One of: 0(window open 100%) or 1(by window open period)");
   AddComboProperty(g, wdtWindowOpen, kWindow, "Window open", "One of: 50%, 75%, 100%");
   AddComboProperty(g, wdtOverflow, kOverflow, "Overflow (sec)", "One of: time table");
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------------
 
-bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Jorval02::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double real = 0;
-
-  if (EqualsNoCase(group, "System clock")) {
-    // This part's lowest external clock is the single-precision 0.4 MHz.
-    if (is("Ext. Freq. (MHz)")) {
-      if (ParseLeadingDouble(prop->GetValue(), real))
-        clock.extFreqHz = ClampReal(real, kExtFreqFloorMHz, 12.0) * 1000000;
-    } else {
-      clock.Store(prop);
-    }
-  }
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
-  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
-  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
-  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerWithSubClock);
-  if (StartsWithNoCase(group, "EINT") && group.size() > 4) {
-    int n = 99;
-    if (group[4] == 'A' || group[4] == 'a') n = 13;
-    else if (group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n <= 13) {
-      if (is("Use or not")) extInt[n].use = on;
-      else if (is("Interrupt")) extInt[n].interrupt = on;
-      else if (is("Detection")) extInt[n].detection = index;
-    }
-  }
+  jorval::StoreExtIntEdit(extInt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
   if (EqualsNoCase(group, "Watch-dog timer")) {
@@ -289,31 +178,16 @@ bool CDev_Jorval02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Window open")) wdtWindowOpen = index;
     else if (is("Overflow (sec)")) wdtOverflow = index;
   }
-  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
-  if (EqualsNoCase(group, "CRC")) {
-    if (is("Use or not")) crcSetting.flags[0] = on;
-    else if (is("Interrupt")) crcSetting.values[0] = (crcSetting.values[0] & ~0x40) | ((index & 1) << 6);
-    else if (is("Reset")) crcSetting.values[0] = (crcSetting.values[0] & ~0x20) | ((index & 1) << 5);
-  }
-  StoreSerialEdit(group, prop);
-  RefreshAll();
-  return true;
-}
-
-void CDev_Jorval02::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
+  if (EqualsNoCase(group, "CRC")) jorval::StoreCrcEdit(crcSetting, prop);
   if (StartsWithNoCase(group, "USART")) {
-    int n = ChannelDigit(group, 5, 2);
-    if (n >= 0 && IsNamed(prop, "Target")) usartTarget[n] = GetComboIndex(prop);
+    const int n = ChannelDigit(group, 5, 2);
+    if (n >= 0 && is("Target")) usartTarget[n] = index;
   } else {
     jorval::StoreSerialChannelEdit(spi, uart, group, prop);
   }
 }
 
-void CDev_Jorval02::ComputeSettings() {
-  MakeSettingsSafe();
-  const double fx = GetSystemClock();
-  bit.BestFit(fx);
-  buzzer.BestFit(fx, common::kBuzzerWithSubClock);
+void CDev_Jorval02::FitOwn(double fx) {
   common::BestFitScl(i2c, fx);
   jorval::FitThreeTimers(timer, fx, kTimers);
   for (int n = 0; n < 2; ++n) {
@@ -322,38 +196,18 @@ void CDev_Jorval02::ComputeSettings() {
   }
 }
 
-bool CDev_Jorval02::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      clock.Show(g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g, common::kBuzzerWithSubClock);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, i2c);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      jorval::ShowThreeTimerGroup(g, timer, kTimers);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      ShowOption(SubItem(g, 3), wdtWindowOpen);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
-    } else if (StartsWithNoCase(name, "USART")) {
-      int n = ChannelDigit(name, 5, 2);
-      if (n >= 0) ShowUsartGroup(g, n);
-    }
+void CDev_Jorval02::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowI2cGroup(g, i2c);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    jorval::ShowThreeTimerGroup(g, timer, kTimers);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    ShowOption(SubItem(g, 3), wdtWindowOpen);
+  } else if (StartsWithNoCase(name, "USART")) {
+    const int n = ChannelDigit(name, 5, 2);
+    if (n >= 0) jorval::ShowTargetChannels(g, usartTarget[n], spi, uart);
   }
-  return true;
-}
-
-void CDev_Jorval02::ShowUsartGroup(CGridProperty* g, int n) {
-  jorval::ShowTargetChannels(g, usartTarget[n], spi, uart);
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -395,21 +249,19 @@ void CDev_Jorval02::InitVectorTable() {
   AddVector("INT_LVI()", "LVI interrupt");
 }
 
-bool CDev_Jorval02::GenerateCode() {
-  EmitPortInit();
-  clock.Emit(*this, kXtalFilters, true);
-  adc.Emit(*this);
-  bit.Emit(*this);
-  bod.Emit(*this);
-  buzzer.Emit(common::kBuzzerWithSubClock);
+void CDev_Jorval02::EmitOwn(bool last) {
+  if (last) {
+    jorval::EmitCrcInit(*this, crcSetting, "IE3 |= 0x02;", 19);
+    return;
+  }
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x04, 8}, &common::RequireI2cSdaSclPair);
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
-  EmitUSARTInit();
+  for (int n = 0; n < 2; ++n) {
+    if (usartTarget[n] == 1) EmitSPIInit(n);
+    else if (usartTarget[n] == 2) EmitUARTInit(n);
+  }
   EmitWDTInit();
-  wt.Emit(*this, 20);
-  EmitCRCInit();
-  return true;
 }
 
 void CDev_Jorval02::EmitPortInit() {
@@ -474,7 +326,7 @@ void CDev_Jorval02::EmitExINTInit() {
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   for (int n : {10, 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13}) {
-    const std::string name = ExtIntName(n);
+    const std::string name = jorval::ExtIntName(n);
     if (extInt[n].use && FindPinBySelectedFunction(name) < 1)
       AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
   }
@@ -516,13 +368,6 @@ void CDev_Jorval02::EmitExINTInit() {
     first = false;
     Line(h, g.statement, g.comment);
     EmitInterruptRoutine(g.vector);
-  }
-}
-
-void CDev_Jorval02::EmitUSARTInit() {
-  for (int n = 0; n < 2; ++n) {
-    if (usartTarget[n] == 1) EmitSPIInit(n);
-    else if (usartTarget[n] == 2) EmitUARTInit(n);
   }
 }
 
@@ -579,17 +424,5 @@ void CDev_Jorval02::EmitWDTInit() {
   if (wdtInterrupt) {
     Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
     EmitInterruptRoutine(21);
-  }
-}
-
-void CDev_Jorval02::EmitCRCInit() {
-  if (!crcSetting.flags[0]) return;
-  const FuncHeader h("void CRC_init()");
-  OpenInitFunction(h, "initialize CRC");
-  const int control = crcSetting.values[0] & 0xFF;
-  Line(h, Fmt("CRC_CON = 0x%02X;", control), "set CRC control");
-  if (control & 0x40) {
-    Line(h, "IE3 |= 0x02;", "Enable CRC interrupt");
-    EmitInterruptRoutine(19);
   }
 }

@@ -17,36 +17,14 @@ class CDev_Jorval02 : public jorval::ClockPartDevice {
   CDev_Jorval02();
   ~CDev_Jorval02() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadUSART(const CDataReader* in);
-  virtual bool WriteUSART(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildCRCProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildUSARTProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches (every refresh).
   void BestFitSpi(double fx, int n);
 
-  // ---- Settings ----
-  common::BodLevelsBlock bod;
-
-  common::BuzzerBlock buzzer;
-
+  // ---- Settings (with the clock, converter, BIT, BOD, buzzer and watch timer of the base) ----
   jorval::extIntStruct extInt[14];  // EINT0..EINT12, EINTA
 
   common::I2cSettings i2c;
@@ -59,28 +37,28 @@ class CDev_Jorval02 : public jorval::ClockPartDevice {
   bool wdtRcInStop = false;
   int wdtWindowOpen = 0;
   int wdtOverflow = 0;
-  common::WtBlock wt;
 
   jorval::uartStruct uart[2];
   int usartTarget[2] = {};  // 0 not used, 1 SPI, 2 UART
   settingStruct crcSetting;
 
  protected:
+  bool ReadOwnRecords(const CDataReader* in, bool last) override;
+  bool WriteOwnRecords(CDataWriter* out, bool last) override;
+  void MakeOwnSettingsSafe() override;
+  void BuildOwnGroups(CPropertyGrid* grid) override;
+  void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  void FitOwn(double fx) override;
+  void ShowOwnGroup(CGridProperty* group) override;
+  void EmitPortInit() override;
+  void EmitOwn(bool last) override;
 
-  void EmitPortInit();
+ private:
   void EmitPortFunctionInit();
   void EmitExINTInit();
-  void EmitUSARTInit();
   void EmitSPIInit(int n);
   void EmitUARTInit(int n);
   void EmitWDTInit();
-  void EmitCRCInit();
-
- private:
-  void MakeSettingsSafe();
-  void ComputeSettings();
-  void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
-  void ShowUsartGroup(CGridProperty* group, int n);
   // Interrupt enable lines of USART channel n.
   void EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx);
 };

@@ -35,7 +35,11 @@ const jorval::PortSelectTable kPortSelects[] = {
 };
 
 // This part's tables state a timer candidate as prescaler / fx x n.
-constexpr jorval::RcTimerOrder kTimerOrder{common::CandidateOrder::QuotientFirst};
+const jorval::RcPartDescription kPart{.timerOrder = {common::CandidateOrder::QuotientFirst},
+                                      .portSelects = kPortSelects,
+                                      .port0DebounceComment = "bit7~6(debounce clock), bit5~0=P07~02 debounce",
+                                      .port1DebounceComment = "debounce : P17~10",
+                                      .clockAfterSafeValues = true};
 
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
@@ -48,7 +52,7 @@ const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "
 
 }  // namespace
 
-CDev_Jorval03::CDev_Jorval03() {
+CDev_Jorval03::CDev_Jorval03() : RcPartDevice(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -68,8 +72,7 @@ void CDev_Jorval03::InitDefaults() {
   usartUart = &uart;
 }
 
-void CDev_Jorval03::MakeSettingsSafe() {
-  jorval::MakeRcSettingsSafe(rc);
+void CDev_Jorval03::MakeOwnSettingsSafe() {
   i2c.i2cAddress0 &= 0xFE;
   i2c.i2cAddress1 &= 0xFE;
   i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
@@ -78,87 +81,41 @@ void CDev_Jorval03::MakeSettingsSafe() {
   usartTarget = ClampIndex(usartTarget, 3, 0);
 }
 
-bool CDev_Jorval03::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
+bool CDev_Jorval03::ReadOwnRecords(const CDataReader* in, jorval::RcSlot slot) {
+  if (slot == jorval::RcSlot::AfterExtInt) {
     common::ReadI2cRecord(i2c, in);
-    ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    ReadWDT(in);
-    ReadPCI(in);
-    return ReadUSART(in);
-  });
-  MakeSettingsSafe();
-  return ok;
+    jorval::spiStruct& s = spi;
+    in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+                 {s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
+                  s.txEnable, s.rxEnable, s.speedHz});
+    });
+  } else if (slot == jorval::RcSlot::AfterTimers) {
+    jorval::uartStruct& u = uart;
+    // Found by its first four characters: a "USART" line is never a "UART" line.
+    in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+      ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
+                 {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
+    });
+  } else {
+    in->ForEach("USART", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {usartTarget}); });
+  }
+  return true;
 }
 
-bool CDev_Jorval03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
+bool CDev_Jorval03::WriteOwnRecords(CDataWriter* out, jorval::RcSlot slot) {
+  if (slot == jorval::RcSlot::AfterExtInt) {
     common::WriteI2cRecord(i2c, out);
-    WriteSPI(out);
-    WriteTMR(out);
-    WriteUART(out);
-    WriteWDT(out);
-    WritePCI(out);
-    return WriteUSART(out);
-  });
-}
-
-bool CDev_Jorval03::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  jorval::spiStruct& s = spi;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
-                s.txEnable, s.rxEnable, s.speedHz});
-  });
-  return true;
-}
-
-bool CDev_Jorval03::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  const jorval::spiStruct& s = spi;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode,
-              s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
-  return true;
-}
-
-bool CDev_Jorval03::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  jorval::uartStruct& u = uart;
-  // Found by its first four characters: a "USART" line is never a "UART" line.
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
-               {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-  });
-  return true;
-}
-
-bool CDev_Jorval03::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  const jorval::uartStruct& u = uart;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity,
-              u.dataBits, u.stopBits);
-  return true;
-}
-
-bool CDev_Jorval03::ReadUSART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("USART", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {usartTarget}); });
-  return true;
-}
-
-bool CDev_Jorval03::WriteUSART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("USART %d\n", usartTarget);
+    const jorval::spiStruct& s = spi;
+    out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode,
+                s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+  } else if (slot == jorval::RcSlot::AfterTimers) {
+    const jorval::uartStruct& u = uart;
+    out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity,
+                u.dataBits, u.stopBits);
+  } else {
+    out->Printf("USART %d\n", usartTarget);
+  }
   return true;
 }
 
@@ -168,40 +125,21 @@ bool CDev_Jorval03::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups ------------------------------------------------------------------------
 
-bool CDev_Jorval03::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  jorval::BuildRcAdcGroup(*this, grid, rc);
-  jorval::BuildRcBitGroup(*this, grid, rc);
-  jorval::BuildRcBodGroup(*this, grid, rc);
-  jorval::BuildRcExtIntGroup(*this, grid, rc);
-  common::BuildI2cGroup(*this, grid, i2c);
-  jorval::BuildRcTimerGroup(*this, grid, rc);
-  BuildUSARTProperties(grid);
-  jorval::BuildRcWdtGroup(*this, grid, rc);
-  return true;
-}
-
-bool CDev_Jorval03::BuildUSARTProperties(CPropertyGrid* grid) {
+void CDev_Jorval03::BuildOwnGroups(CPropertyGrid* grid, jorval::RcSlot slot) {
+  if (slot == jorval::RcSlot::AfterExtInt) {
+    common::BuildI2cGroup(*this, grid, i2c);
+    return;
+  }
   CGridProperty* g = AddCollapsedGroup(grid, "USART");
   AddComboProperty(g, ClampIndex(usartTarget, 3, 0), kTarget, "Target", "Select one of list");
   jorval::BuildSpiChannel(*this, g, -1, spi);
   jorval::BuildUartChannel(*this, g, -1, uart);
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------------
 
-bool CDev_Jorval03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  jorval::StoreRcEdit(*this, rc, prop);
+void CDev_Jorval03::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
-  StoreSerialEdit(group, prop);
-  RefreshAll();
-  return true;
-}
-
-void CDev_Jorval03::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
   if (StartsWithNoCase(group, "USART")) {
     if (IsNamed(prop, "Target")) usartTarget = GetComboIndex(prop);
   } else {
@@ -209,26 +147,16 @@ void CDev_Jorval03::StoreSerialEdit(const std::string& group, const CGridPropert
   }
 }
 
-void CDev_Jorval03::ComputeSettings() {
-  MakeSettingsSafe();
-  const double fx = GetSystemClock();
-  jorval::ComputeRcSettings(rc, fx, kTimerOrder);
+void CDev_Jorval03::FitOwn(double fx) {
   common::BestFitScl(i2c, fx);
   BestFitSpi(fx);
   BestFitBaud(fx);
 }
 
-bool CDev_Jorval03::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (jorval::ShowRcGroup(*this, grid, g, rc)) continue;
-    if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
-    else if (StartsWithNoCase(name, "USART")) jorval::ShowTargetChannels(g, usartTarget, {&spi, 1}, {&uart, 1});
-  }
-  return true;
+void CDev_Jorval03::ShowOwnGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
+  else if (StartsWithNoCase(name, "USART")) jorval::ShowTargetChannels(g, usartTarget, {&spi, 1}, {&uart, 1});
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -286,20 +214,13 @@ void CDev_Jorval03::InitVectorTable() {
   AddVector("INT_BIT()", "BIT interrupt");
 }
 
-bool CDev_Jorval03::GenerateCode() {
-  jorval::EmitRcPortInit(*this, rc, kPortSelects, "bit7~6(debounce clock), bit5~0=P07~02 debounce",
-                         "debounce : P17~10");
-  jorval::EmitHircOrLsircClockInit(rc);
-  jorval::EmitRcAdcInit(*this, rc);
-  jorval::EmitRcBitInit(*this, rc);
-  jorval::EmitRcBodInit(*this, rc);
-  jorval::EmitRcExIntInit(*this, rc);
-  common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x01, 6}, &common::RequireI2cSdaSclPair);
-  jorval::EmitRcTimersInit(*this, rc);
-  if (usartTarget == 1) EmitSPIInit(*usartSpi);
-  else if (usartTarget == 2) EmitUARTInit(*usartUart);
-  jorval::EmitRcWdtInit(*this, rc);
-  return true;
+void CDev_Jorval03::EmitOwn(jorval::RcSlot slot) {
+  if (slot == jorval::RcSlot::AfterExtInt) {
+    common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x01, 6}, &common::RequireI2cSdaSclPair);
+  } else if (slot == jorval::RcSlot::AfterTimers) {
+    if (usartTarget == 1) EmitSPIInit(*usartSpi);
+    else if (usartTarget == 2) EmitUARTInit(*usartUart);
+  }
 }
 
 void CDev_Jorval03::EmitSPIInit(const jorval::spiStruct& r) {

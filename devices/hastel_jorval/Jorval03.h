@@ -13,32 +13,15 @@ class CDev_Jorval03 : public jorval::RcPartDevice {
   CDev_Jorval03();
   ~CDev_Jorval03() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-  virtual bool ReadUSART(const CDataReader* in);
-  virtual bool WriteUSART(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildUSARTProperties(CPropertyGrid* grid);
 
   // Searches of the serial channel (the family searches run with the other blocks).
   void BestFitSpi(double fx);
   void BestFitBaud(double fx);
 
-  // ---- Settings ----
+  // ---- Settings (with the family's of the base) ----
   common::I2cSettings i2c;
   jorval::spiStruct spi;
   jorval::uartStruct uart;
@@ -48,11 +31,16 @@ class CDev_Jorval03 : public jorval::RcPartDevice {
   jorval::uartStruct* usartUart = &uart;
 
  protected:
-  void EmitSPIInit(const jorval::spiStruct& r);
-  void EmitUARTInit(const jorval::uartStruct& r);
+  bool ReadOwnRecords(const CDataReader* in, jorval::RcSlot slot) override;
+  bool WriteOwnRecords(CDataWriter* out, jorval::RcSlot slot) override;
+  void MakeOwnSettingsSafe() override;
+  void BuildOwnGroups(CPropertyGrid* grid, jorval::RcSlot slot) override;
+  void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
+  void FitOwn(double fx) override;
+  void ShowOwnGroup(CGridProperty* group) override;
+  void EmitOwn(jorval::RcSlot slot) override;
 
  private:
-  void MakeSettingsSafe();
-  void ComputeSettings();
-  void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
+  void EmitSPIInit(const jorval::spiStruct& r);
+  void EmitUARTInit(const jorval::uartStruct& r);
 };

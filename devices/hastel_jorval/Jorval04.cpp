@@ -1,7 +1,6 @@
 #include "devices/hastel_jorval/Jorval04.h"
 
 #include "devices/common/PinFeatures.h"
-#include "framework/Refresh.h"
 
 namespace {
 
@@ -19,14 +18,18 @@ const jorval::PortSelectTable kPortSelects[] = {
 };
 
 // This part's tables state a timer candidate as n x prescaler / fx.
-constexpr jorval::RcTimerOrder kTimerOrder{common::CandidateOrder::ProductFirst};
+const jorval::RcPartDescription kPart{.timerOrder = {common::CandidateOrder::ProductFirst},
+                                      .portSelects = kPortSelects,
+                                      .port0DebounceComment = "bit7~6(debounce clock), bit1~0=P03,02 debounce",
+                                      .port1DebounceComment = "bit7~6=P17~16 debounce",
+                                      .clockAfterSafeValues = false};
 
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P02", "P03", "P16", "P17"};
 
 }  // namespace
 
-CDev_Jorval04::CDev_Jorval04() {
+CDev_Jorval04::CDev_Jorval04() : RcPartDevice(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -38,32 +41,6 @@ CDev_Jorval04::~CDev_Jorval04() = default;
 void CDev_Jorval04::InitDefaults() {
   rc = jorval::RcPartSettings{};
   rc.bitCountIndex = 5;
-}
-
-bool CDev_Jorval04::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadBod(in);
-    ReadEXTINT(in);
-    ReadTMR(in);
-    ReadWDT(in);
-    return ReadPCI(in);
-  });
-  jorval::MakeRcSettingsSafe(rc);
-  return ok;
-}
-
-bool CDev_Jorval04::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteBod(out);
-    WriteEXTINT(out);
-    WriteTMR(out);
-    WriteWDT(out);
-    return WritePCI(out);
-  });
 }
 
 bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
@@ -84,36 +61,7 @@ bool CDev_Jorval04::PinHasFeature(int pin, int feature) {
   return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
-// ---- Property groups ------------------------------------------------------------------------
-
-bool CDev_Jorval04::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  jorval::BuildRcAdcGroup(*this, grid, rc);
-  jorval::BuildRcBitGroup(*this, grid, rc);
-  jorval::BuildRcBodGroup(*this, grid, rc);
-  jorval::BuildRcExtIntGroup(*this, grid, rc);
-  jorval::BuildRcTimerGroup(*this, grid, rc);
-  jorval::BuildRcWdtGroup(*this, grid, rc);
-  return true;
-}
-
-// ---- Edits and refresh ------------------------------------------------------------------------
-
-bool CDev_Jorval04::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  jorval::StoreRcEdit(*this, rc, prop);
-  RefreshAll();
-  return true;
-}
-
-bool CDev_Jorval04::UpdatePropertyValues(CPropertyGrid* grid) {
-  jorval::ComputeRcSettings(rc, GetSystemClock(), kTimerOrder);
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) jorval::ShowRcGroup(*this, grid, grid->GetProperty(i), rc);
-  return true;
-}
-
-// ---- Vectors and code generation ----------------------------------------------------------
+// ---- Vectors ---------------------------------------------------------------------------------
 
 void CDev_Jorval04::InitVectorTable() {
   vectors.clear();
@@ -131,17 +79,4 @@ void CDev_Jorval04::InitVectorTable() {
   AddVector("INT_ADC()", "ADC interrupt");
   AddVector("INT_WDT()", "Watch-dog timer interrupt");
   AddVector("INT_BIT()", "BIT interrupt");
-}
-
-bool CDev_Jorval04::GenerateCode() {
-  jorval::EmitRcPortInit(*this, rc, kPortSelects, "bit7~6(debounce clock), bit1~0=P03,02 debounce",
-                         "bit7~6=P17~16 debounce");
-  jorval::EmitHircOrLsircClockInit(rc);
-  jorval::EmitRcAdcInit(*this, rc);
-  jorval::EmitRcBitInit(*this, rc);
-  jorval::EmitRcBodInit(*this, rc);
-  jorval::EmitRcExIntInit(*this, rc);
-  jorval::EmitRcTimersInit(*this, rc);
-  jorval::EmitRcWdtInit(*this, rc);
-  return true;
 }

@@ -11,14 +11,8 @@ class CDev_Jorval04 : public jorval::RcPartDevice {
   CDev_Jorval04();
   ~CDev_Jorval04() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadPorts(const CDataReader* in) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 };

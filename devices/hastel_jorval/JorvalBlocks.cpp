@@ -33,10 +33,10 @@ double ClockBlock::SystemClock() const {
   }
 }
 
-void ClockBlock::MakeSafe() {
+void ClockBlock::MakeSafe(double floorMHz) {
   clockSource = ClampIndex(clockSource, 4, 0);
   ircFreqIndex = ClampIndex(ircFreqIndex, 6, 5);
-  extFreqHz = ClampReal(extFreqHz, 400000.0, 12000000.0);
+  extFreqHz = ClampReal(extFreqHz, floorMHz * 1000000, 12000000.0);
 }
 
 bool ClockBlock::Read(const CDataReader* in) {
@@ -58,12 +58,12 @@ void ClockBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
                   "Specifies the external clock frequency : 0.4 ~ 12MHz");
 }
 
-void ClockBlock::Store(const CGridProperty* prop) {
+void ClockBlock::Store(const CGridProperty* prop, double floorMHz) {
   double v = 0;
   if (IsNamed(prop, "Clock source")) clockSource = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Int. Freq. (MHz)")) ircFreqIndex = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
-    extFreqHz = ClampReal(v, 0.4, 12.0) * 1000000;
+    extFreqHz = ClampReal(v, floorMHz, 12.0) * 1000000;
 }
 
 void ClockBlock::Show(CGridProperty* g) const {
@@ -105,6 +105,34 @@ void ClockBlock::Emit(CDev_Parent& dev, const int (&xtalFilters)[4], bool subCur
       break;
     default:
       break;
+  }
+}
+
+// ---- CRC unit ---------------------------------------------------------------------------------
+
+void BuildCrcGroup(CDev_Parent& dev, CPropertyGrid* grid, const settingStruct& crc, bool resetItem) {
+  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
+  dev.AddUseProperty(g, crc.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, (crc.values[0] & 0x40) != 0);
+  if (resetItem) dev.AddEnableProperty("Reset", g, (crc.values[0] & 0x20) != 0);
+}
+
+void StoreCrcEdit(settingStruct& crc, const CGridProperty* prop) {
+  const int index = CDev_Parent::GetComboIndex(prop);
+  if (IsNamed(prop, "Use or not")) crc.flags[0] = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) crc.values[0] = (crc.values[0] & ~0x40) | ((index & 1) << 6);
+  else if (IsNamed(prop, "Reset")) crc.values[0] = (crc.values[0] & ~0x20) | ((index & 1) << 5);
+}
+
+void EmitCrcInit(CDev_Parent& dev, const settingStruct& crc, const char* enable, int vector) {
+  if (!crc.flags[0]) return;
+  const FuncHeader h("void CRC_init()");
+  OpenInitFunction(h, "initialize CRC");
+  const int control = crc.values[0] & 0xFF;
+  AddCodeLine("set CRC control", h, Fmt("CRC_CON = 0x%02X;", control));
+  if (control & 0x40) {
+    AddCodeLine("Enable CRC interrupt", h, enable);
+    dev.EmitInterruptRoutine(vector);
   }
 }
 
@@ -208,6 +236,97 @@ bool ClockPartDevice::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
+void ClockPartDevice::ResetClockPart() {
+  clock = ClockBlock{};
+  adc = AdcBlock{};
+  bit = BitBlock{};
+  bod = common::BodLevelsBlock{};
+  buzzer = common::BuzzerBlock{};
+  wt = common::WtBlock{};
+}
+
+bool ClockPartDevice::ReadRecords(const CDataReader* in) {
+  adc.Read(in);
+  bit.Read(in);
+  bod.Read(in);
+  buzzer.Read(in, part_.buzzer);
+  ReadOwnRecords(in, false);
+  wt.Read(in);
+  return ReadOwnRecords(in, true);
+}
+
+bool ClockPartDevice::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  bod.Write(out);
+  buzzer.Write(out, part_.buzzer);
+  WriteOwnRecords(out, false);
+  wt.Write(out);
+  return WriteOwnRecords(out, true);
+}
+
+void ClockPartDevice::MakeSettingsSafe() {
+  clock.MakeSafe(part_.extFloorMHz);
+  adc.adcTrigger = ClampIndex(adc.adcTrigger, static_cast<int>(part_.adcTriggers.size()), 0);
+  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
+  bod.MakeSafe();
+  wt.MakeSafe();
+  MakeOwnSettingsSafe();
+}
+
+bool ClockPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  adc.Build(*this, grid, part_.adcTriggers, part_.adcSamplingHelp);
+  bit.Build(*this, grid);
+  bod.Build(*this, grid);
+  buzzer.Build(*this, grid, part_.buzzer);
+  BuildOwnGroups(grid);
+  wt.Build(*this, grid);
+  return true;
+}
+
+void ClockPartDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
+  if (EqualsNoCase(group, "System clock")) clock.Store(prop, part_.extFloorMHz);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, part_.buzzer);
+  if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
+  StoreOwnEdit(group, prop);
+}
+
+void ClockPartDevice::ComputeSettings() {
+  MakeSettingsSafe();
+  const double fx = GetSystemClock();
+  bit.BestFit(fx);
+  buzzer.BestFit(fx, part_.buzzer);
+  FitOwn(fx);
+}
+
+void ClockPartDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) clock.Show(g);
+  else if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
+  else if (StartsWithNoCase(name, "Basic")) bit.Show(g);
+  else if (EqualsNoCase(name, "Buzzer")) buzzer.Show(g, part_.buzzer);
+  else if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+  else ShowOwnGroup(g);
+}
+
+bool ClockPartDevice::GenerateCode() {
+  EmitPortInit();
+  clock.Emit(*this, part_.xtalFilters, part_.subCurrentHint);
+  adc.Emit(*this);
+  bit.Emit(*this);
+  bod.Emit(*this);
+  buzzer.Emit(part_.buzzer);
+  EmitOwn(false);
+  wt.Emit(*this, 20);
+  EmitOwn(true);
+  return true;
+}
+
 // ---- Serial channels ---------------------------------------------------------------------------
 
 void ReadExtIntRecords(std::span<extIntStruct> inputs, const CDataReader* in) {
@@ -224,6 +343,38 @@ void WriteExtIntRecords(std::span<const extIntStruct> inputs, CDataWriter* out) 
   if (!out) return;
   for (size_t n = 0; n < inputs.size(); ++n)
     out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), inputs[n].use, inputs[n].interrupt, inputs[n].detection);
+}
+
+namespace {
+const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+}  // namespace
+
+std::string ExtIntName(int n) { return n == 13 ? std::string("EINTA") : Fmt("EINT%d", n); }
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const extIntStruct> inputs,
+                      std::span<const int> order, const char* detectionHelp) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n : order) {
+    const std::string name = ExtIntName(n);
+    if (dev.FindPinByName(name) < 1) continue;
+    const extIntStruct& e = inputs[static_cast<size_t>(n)];
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(s, e.use);
+    dev.AddEnableProperty("Interrupt", s, e.interrupt);
+    dev.AddComboProperty(s, e.detection, kDetection, "Detection", detectionHelp);
+  }
+}
+
+void StoreExtIntEdit(std::span<extIntStruct> inputs, const std::string& group, const CGridProperty* prop) {
+  if (!StartsWithNoCase(group, "EINT") || group.size() <= 4) return;
+  int n = 99;
+  if ((group[4] == 'A' || group[4] == 'a') && inputs.size() > 13) n = 13;
+  else if (group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
+  if (n < 0 || n >= static_cast<int>(inputs.size())) return;
+  extIntStruct& e = inputs[static_cast<size_t>(n)];
+  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
 }
 
 namespace {

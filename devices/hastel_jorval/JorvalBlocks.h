@@ -10,7 +10,11 @@
 #include <string>
 
 #include "devices/common/AdccrlAdcBlock.h"
+#include "devices/common/BodLevelsBlock.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/SerialChannelItems.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
@@ -56,6 +60,14 @@ struct tmrStruct {
 // input wins, a number outside the inputs is skipped.
 void ReadExtIntRecords(std::span<extIntStruct> inputs, const CDataReader* in);
 void WriteExtIntRecords(std::span<const extIntStruct> inputs, CDataWriter* out);
+// "EINT<n>", input 13 "EINTA".
+std::string ExtIntName(int n);
+// The "Ext. interrupt" group: a sub-group per input in `order` whose pin the part has ("EINT<n>",
+// input 13 "EINTA"), with "Detection" helped by `detectionHelp`.
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const extIntStruct> inputs,
+                      std::span<const int> order, const char* detectionHelp);
+// An edit in an "EINT<n>" sub-group ("EINTA" is input 13 where there is one).
+void StoreExtIntEdit(std::span<extIntStruct> inputs, const std::string& group, const CGridProperty* prop);
 
 // ---- Clock ---------------------------------------------------------------------------------
 
@@ -65,11 +77,12 @@ struct ClockBlock {
   double extFreqHz = 8000000.0;
 
   double SystemClock() const;
-  void MakeSafe();
+  // The external clock is kept within [floorMHz, 12 MHz].
+  void MakeSafe(double floorMHz = 0.4);
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
+  void Store(const CGridProperty* prop, double floorMHz = 0.4);
   void Show(CGridProperty* group) const;
   // "void clock_init()": `xtalFilters` the XTFLSR values suggested for a crystal below 4, 8 and
   // 12 MHz and above; the part may also note the sub crystal's drive current.
@@ -80,6 +93,15 @@ struct ClockBlock {
 
 // The ADCCRL/ADCCRH converter block, shared with parts of other families.
 using AdcBlock = common::AdccrlAdcBlock;
+
+// ---- CRC unit ---------------------------------------------------------------------------------
+
+// The CRC unit's settings live in a "CRC" setting record: flags[0] its use, values[0] CRC_CON
+// (bit 6 the interrupt, bit 5 the reset).
+void BuildCrcGroup(CDev_Parent& dev, CPropertyGrid* grid, const settingStruct& crc, bool resetItem);
+void StoreCrcEdit(settingStruct& crc, const CGridProperty* prop);
+// "void CRC_init()" when used; `enable` is the interrupt's enable statement.
+void EmitCrcInit(CDev_Parent& dev, const settingStruct& crc, const char* enable, int vector);
 
 // ---- Basic interval timer -----------------------------------------------------------------------
 
@@ -108,18 +130,66 @@ struct BitBlock {
 };
 
 // ---- The device shape ---------------------------------------------------------------------------
-// What the Jorval parts with the full clock block forward alike: the clock, its record and group,
-// and the A/D converter and basic interval timer they all have.
-class ClockPartDevice : public CDev_Parent {
+
+// What sets one full-clock part apart within the shared blocks.
+struct ClockPartDescription {
+  int xtalFilters[4];  // XTFLSR suggested for a crystal below 4, 8 and 12 MHz and above
+  bool subCurrentHint;  // clock_init() notes the sub crystal's drive current
+  double extFloorMHz;   // the lowest external clock
+  std::span<const char* const> adcTriggers;
+  const char* adcSamplingHelp;
+  common::BuzzerPart buzzer;
+};
+
+// A Jorval part with the full clock block: the clock, A/D converter, basic interval timer,
+// brown-out detector, buzzer and watch timer are run here, around the part's own blocks.
+class ClockPartDevice : public common::HookedDevice {
  public:
+  explicit ClockPartDevice(const ClockPartDescription& part) : part_(part) {}
+
   double GetSystemClock() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
+  // Converter, BIT, BOD and buzzer, then the part's own groups, then the watch timer.
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  // port_init(), clock, converter, BIT, BOD and buzzer, the part's own, the watch timer, the
+  // part's last.
+  bool GenerateCode() override;
 
   ClockBlock clock;
   AdcBlock adc;
   BitBlock bit;
+  common::BodLevelsBlock bod;
+  common::BuzzerBlock buzzer;
+  common::WtBlock wt;
+
+ protected:
+  // The shared blocks back to a new project's.
+  void ResetClockPart();
+
+  // The records in the order the files hold them: converter, BIT, BOD, buzzer, the part's own
+  // (`last` false), the watch timer, the part's last (`last` true, whose result is the load's).
+  bool ReadRecords(const CDataReader* in) final;
+  bool WriteRecords(CDataWriter* out) final;
+  void MakeSettingsSafe() final;
+  void StoreEdit(const std::string& group, CGridProperty* prop) final;
+  // Safe values, the BIT and buzzer searches, then the part's.
+  void ComputeSettings() final;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) final;
+
+  virtual bool ReadOwnRecords(const CDataReader* in, bool last) = 0;
+  virtual bool WriteOwnRecords(CDataWriter* out, bool last) = 0;
+  virtual void MakeOwnSettingsSafe() = 0;
+  virtual void BuildOwnGroups(CPropertyGrid* grid) = 0;
+  virtual void StoreOwnEdit(const std::string& group, CGridProperty* prop) = 0;
+  virtual void FitOwn(double fx) = 0;
+  virtual void ShowOwnGroup(CGridProperty* group) = 0;
+  virtual void EmitPortInit() = 0;
+  virtual void EmitOwn(bool last) = 0;
+
+ private:
+  const ClockPartDescription& part_;
 };
 
 // ---- Serial helpers ---------------------------------------------------------------------------

@@ -473,20 +473,6 @@ void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s) {
 double RcPartDevice::GetSystemClock() { return RcSystemClock(rc); }
 bool RcPartDevice::ReadClock(const CDataReader* in) { return ReadRcClock(rc, in); }
 bool RcPartDevice::WriteClock(CDataWriter* out) { return WriteRcClock(rc, out); }
-bool RcPartDevice::ReadADC(const CDataReader* in) { return ReadRcAdc(rc, in); }
-bool RcPartDevice::WriteADC(CDataWriter* out) { return WriteRcAdc(rc, out); }
-bool RcPartDevice::ReadBIT(const CDataReader* in) { return ReadRcBit(rc, in); }
-bool RcPartDevice::WriteBIT(CDataWriter* out) { return WriteRcBit(rc, out); }
-bool RcPartDevice::ReadBod(const CDataReader* in) { return ReadRcBod(rc, in); }
-bool RcPartDevice::WriteBod(CDataWriter* out) { return WriteRcBod(rc, out); }
-bool RcPartDevice::ReadEXTINT(const CDataReader* in) { return ReadRcExtInt(rc, in); }
-bool RcPartDevice::WriteEXTINT(CDataWriter* out) { return WriteRcExtInt(rc, out); }
-bool RcPartDevice::ReadTMR(const CDataReader* in) { return ReadRcTimers(rc, in); }
-bool RcPartDevice::WriteTMR(CDataWriter* out) { return WriteRcTimers(rc, out); }
-bool RcPartDevice::ReadWDT(const CDataReader* in) { return ReadRcWdt(rc, in); }
-bool RcPartDevice::WriteWDT(CDataWriter* out) { return WriteRcWdt(rc, out); }
-bool RcPartDevice::ReadPCI(const CDataReader* in) { return ReadRcPci(rc, in); }
-bool RcPartDevice::WritePCI(CDataWriter* out) { return WriteRcPci(rc, out); }
 
 bool RcPartDevice::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
@@ -495,5 +481,79 @@ bool RcPartDevice::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void RcPartDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) { AddRcPinChangeItem(*this, pinGroup, pin, rc); }
+
+bool RcPartDevice::ReadRecords(const CDataReader* in) {
+  ReadRcAdc(rc, in);
+  ReadRcBit(rc, in);
+  ReadRcBod(rc, in);
+  ReadRcExtInt(rc, in);
+  ReadOwnRecords(in, RcSlot::AfterExtInt);
+  ReadRcTimers(rc, in);
+  ReadOwnRecords(in, RcSlot::AfterTimers);
+  ReadRcWdt(rc, in);
+  const bool ok = ReadRcPci(rc, in);
+  return ReadOwnRecords(in, RcSlot::Last) && ok;
+}
+
+bool RcPartDevice::WriteRecords(CDataWriter* out) {
+  WriteRcAdc(rc, out);
+  WriteRcBit(rc, out);
+  WriteRcBod(rc, out);
+  WriteRcExtInt(rc, out);
+  WriteOwnRecords(out, RcSlot::AfterExtInt);
+  WriteRcTimers(rc, out);
+  WriteOwnRecords(out, RcSlot::AfterTimers);
+  WriteRcWdt(rc, out);
+  const bool ok = WriteRcPci(rc, out);
+  return WriteOwnRecords(out, RcSlot::Last) && ok;
+}
+
+void RcPartDevice::MakeSettingsSafe() {
+  MakeRcSettingsSafe(rc);
+  MakeOwnSettingsSafe();
+}
+
+bool RcPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildRcAdcGroup(*this, grid, rc);
+  BuildRcBitGroup(*this, grid, rc);
+  BuildRcBodGroup(*this, grid, rc);
+  BuildRcExtIntGroup(*this, grid, rc);
+  BuildOwnGroups(grid, RcSlot::AfterExtInt);
+  BuildRcTimerGroup(*this, grid, rc);
+  BuildOwnGroups(grid, RcSlot::AfterTimers);
+  BuildRcWdtGroup(*this, grid, rc);
+  return true;
+}
+
+void RcPartDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
+  StoreRcEdit(*this, rc, prop);
+  StoreOwnEdit(group, prop);
+}
+
+void RcPartDevice::ComputeSettings() {
+  if (part_.clockAfterSafeValues) MakeSettingsSafe();
+  const double fx = GetSystemClock();
+  ComputeRcSettings(rc, fx, part_.timerOrder);
+  FitOwn(fx);
+}
+
+void RcPartDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* group) {
+  if (!ShowRcGroup(*this, grid, group, rc)) ShowOwnGroup(group);
+}
+
+bool RcPartDevice::GenerateCode() {
+  EmitRcPortInit(*this, rc, part_.portSelects, part_.port0DebounceComment, part_.port1DebounceComment);
+  EmitHircOrLsircClockInit(rc);
+  EmitRcAdcInit(*this, rc);
+  EmitRcBitInit(*this, rc);
+  EmitRcBodInit(*this, rc);
+  EmitRcExIntInit(*this, rc);
+  EmitOwn(RcSlot::AfterExtInt);
+  EmitRcTimersInit(*this, rc);
+  EmitOwn(RcSlot::AfterTimers);
+  EmitRcWdtInit(*this, rc);
+  return true;
+}
 
 }  // namespace jorval

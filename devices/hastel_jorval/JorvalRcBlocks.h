@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/Searches.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
@@ -127,34 +128,59 @@ void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s);
 
 // ---- The device shape ------------------------------------------------------------------------
-// What every such part forwards alike: the settings, the records of the family's blocks (the
-// device reads and writes them in its own order), the clock, its group and the pin change item.
-class RcPartDevice : public CDev_Parent {
+
+// What sets one such part apart: its timer tables' candidate order, its port function select
+// registers and debounce comments, and whether its clock is taken after the values are made
+// safe at a refresh (else before).
+struct RcPartDescription {
+  RcTimerOrder timerOrder;
+  std::span<const PortSelectTable> portSelects;
+  const char* port0DebounceComment;
+  const char* port1DebounceComment;
+  bool clockAfterSafeValues;
+};
+
+// Where a part's own blocks stand among the family's: in the records, groups and code after the
+// external interrupts and after the timers; in the records also after all the family's.
+enum class RcSlot { AfterExtInt, AfterTimers, Last };
+
+// Every such part runs the family's blocks here, with its own blocks at the slots above.
+class RcPartDevice : public common::HookedDevice {
  public:
+  explicit RcPartDevice(const RcPartDescription& part) : part_(part) {}
+
   double GetSystemClock() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-  virtual bool ReadPCI(const CDataReader* in);
-  virtual bool WritePCI(CDataWriter* out);
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  bool GenerateCode() override;
 
   RcPartSettings rc;  // clock, A/D, BIT, BOD, EINT0..2, timers, WDT, pin change
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+
+  // Converter, BIT, BOD, external interrupts, timers, watchdog and pin change records.
+  bool ReadRecords(const CDataReader* in) final;
+  bool WriteRecords(CDataWriter* out) final;
+  void MakeSettingsSafe() final;
+  void StoreEdit(const std::string& group, CGridProperty* prop) final;
+  void ComputeSettings() final;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) final;
+
+  // The part's own blocks; a part with none keeps these.
+  virtual bool ReadOwnRecords(const CDataReader* in, RcSlot slot) { return true; }
+  virtual bool WriteOwnRecords(CDataWriter* out, RcSlot slot) { return true; }
+  virtual void MakeOwnSettingsSafe() {}
+  virtual void BuildOwnGroups(CPropertyGrid* grid, RcSlot slot) {}
+  virtual void StoreOwnEdit(const std::string& group, CGridProperty* prop) {}
+  virtual void FitOwn(double fx) {}
+  virtual void ShowOwnGroup(CGridProperty* group) {}
+  virtual void EmitOwn(RcSlot slot) {}
+
+ private:
+  const RcPartDescription& part_;
 };
 
 }  // namespace jorval

@@ -129,13 +129,8 @@ void CDev_Morvel06::MakeSettingsSafe() {
   bitOverflow = ClampIndex(bitOverflow, 8, 0);
   bod.MakeSafe();
   timers.MakeSafe();
-  // The data registers hold 8 and 7 bits, and a count of 0 is no period.
-  wdt.wdtCount &= 0xFF;
-  if (wdt.wdtCount == 0) wdt.wdtCount = 1;
-  wt.wtCount &= 0x7F;
-  if (wt.wtCount == 0) wt.wtCount = 1;
-  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
-  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
+  wdt.MakeSafe();
+  wt.MakeSafe();
   common::MakeI2cSafe(i2c);
   common::MakeSpiSafe(spi);
   for (auto& u : uarts) common::MakeUartSafe(u);
@@ -163,45 +158,52 @@ void CDev_Morvel06::SettleLedOnStoredCounts() {
   if (std::fabs(ledSettings.reals[2] - stopWidth) <= kFilePrecision) ledSettings.reals[2] = stopWidth;
 }
 
-bool CDev_Morvel06::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    adc.Read(in);
-    ReadBIT(in);
-    bod.Read(in);
-    buzzer.Read(in);
-    ext.Read(in);
-    ReadI2C(in);
-    ReadSPI(in);
-    timers.Read(in);
-    common::ReadUartRecords(uarts, in);
-    wdt.Read(in);
-    wt.Read(in);
-    ReadSettingRecord(ledSettings, in, "LED");
-    return ReadSettingRecord(touchSettings, in, "Touch");
+bool CDev_Morvel06::ReadRecords(const CDataReader* in) {
+  adc.Read(in);
+  if (auto rest = in->FindFirst("BIT"))
+    ScanRecord(*rest, "%d %d %d %d %lf", {bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs});
+  bod.Read(in);
+  buzzer.Read(in);
+  ext.Read(in);
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %lf %lf",
+               {i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent, i2c.sclFreqHz});
   });
-  if (ok) {
-    MakeSettingsSafe();
-    SettleLedOnStoredCounts();
-  }
-  return ok;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+               {spi.use, spi.interruptSource, spi.master, spi.msbFirst, spi.edgeMode, spi.reserved, spi.twoPinMaster,
+                spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz});
+  });
+  timers.Read(in);
+  common::ReadUartRecords(uarts, in);
+  wdt.Read(in);
+  wt.Read(in);
+  ReadSettingRecord(ledSettings, in, "LED");
+  return ReadSettingRecord(touchSettings, in, "Touch");
 }
 
-bool CDev_Morvel06::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    WriteBIT(out);
-    bod.Write(out);
-    buzzer.Write(out);
-    ext.Write(out);
-    WriteI2C(out);
-    WriteSPI(out);
-    timers.Write(out);
-    common::WriteUartRecords(uarts, out);
-    wdt.Write(out);
-    wt.Write(out);
-    WriteSettingRecord(ledSettings, out, "LED");
-    return WriteSettingRecord(touchSettings, out, "Touch");
-  });
+void CDev_Morvel06::AfterLoad(bool ok) {
+  if (!ok) return;
+  MakeSettingsSafe();
+  SettleLedOnStoredCounts();
+}
+
+bool CDev_Morvel06::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  out->Printf("BIT %d %d %d %d %lf\n", bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs);
+  bod.Write(out);
+  buzzer.Write(out);
+  ext.Write(out);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent,
+              i2c.sclFreqHz);
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interruptSource, spi.master, spi.msbFirst,
+              spi.edgeMode, spi.reserved, spi.twoPinMaster, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
+  timers.Write(out);
+  common::WriteUartRecords(uarts, out);
+  wdt.Write(out);
+  wt.Write(out);
+  WriteSettingRecord(ledSettings, out, "LED");
+  return WriteSettingRecord(touchSettings, out, "Touch");
 }
 
 bool CDev_Morvel06::ReadClock(const CDataReader* in) {
@@ -213,52 +215,6 @@ bool CDev_Morvel06::ReadClock(const CDataReader* in) {
 bool CDev_Morvel06::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d\n", clockSource, intRcFreqIndex, touchIrc);
-  return true;
-}
-
-bool CDev_Morvel06::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT"))
-    ScanRecord(*rest, "%d %d %d %d %lf", {bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Morvel06::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d %d %lf\n", bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Morvel06::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent, i2c.sclFreqHz});
-  });
-  return true;
-}
-
-bool CDev_Morvel06::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent,
-              i2c.sclFreqHz);
-  return true;
-}
-
-bool CDev_Morvel06::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {spi.use, spi.interruptSource, spi.master, spi.msbFirst, spi.edgeMode, spi.reserved, spi.twoPinMaster,
-                spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz});
-  });
-  return true;
-}
-
-bool CDev_Morvel06::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interruptSource, spi.master, spi.msbFirst,
-              spi.edgeMode, spi.reserved, spi.twoPinMaster, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
   return true;
 }
 
@@ -298,26 +254,28 @@ bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   buzzer.Build(*this, grid);
   ext.BuildExt(*this, grid);
   BuildLEDProperties(grid);
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
+  if (FindPinByName("SCL0") >= 1)
+    common::BuildI2cChannel(*this, AddCollapsedGroup(grid, "I2C interface"), 0, i2c, true);
+  if (FindPinByName("MiSo0") >= 1) common::BuildSpiChannel(*this, AddCollapsedGroup(grid, "SPI interface"), 0, spi, true);
   timers.Build(*this, grid, kTimers);
-  BuildUARTProperties(grid);
+  CGridProperty* uartGroup = AddCollapsedGroup(grid, "UART interface");
+  for (int n = 0; n < 2; ++n)
+    if (FindPinByName(Fmt("RxD%d", n)) >= 1) common::BuildUartChannel(*this, uartGroup, n, uarts[n], true);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
   return true;
 }
 
-bool CDev_Morvel06::BuildBITProperties(CPropertyGrid* grid) {
+void CDev_Morvel06::BuildBITProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddComboProperty(g, bitClockSource, kBitClock, "Clock source", "Select clock source");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
   AddComboProperty(g, bitOverflow & 7, kBitOverflow, "OverFlow", "Select overflow");
-  return true;
 }
 
-bool CDev_Morvel06::BuildLEDProperties(CPropertyGrid* grid) {
+void CDev_Morvel06::BuildLEDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LED");
   AddUseProperty(g, ledSettings.flags[0]);
   AddEnableProperty("Interrupt", g, ledSettings.flags[1]);
@@ -336,37 +294,11 @@ bool CDev_Morvel06::BuildLEDProperties(CPropertyGrid* grid) {
   AddComboProperty(g, overlap > 8 ? 0 : overlap, kOverlap, "Overlap time", "One of: Overlap time list");
   AddYesNoProperty("SEG GND Select", g, (LedByte(kLedCon2) & 0x08) != 0);
   AddComboProperty(g, std::min((LedByte(kLedCon1) >> 2) & 7, 4), kLedMode, "Mode", "One of: Mode list");
-  return true;
-}
-
-bool CDev_Morvel06::BuildI2CProperties(CPropertyGrid* grid) {
-  if (FindPinByName("SCL0") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  common::BuildI2cChannel(*this, g, 0, i2c, true);
-  return true;
-}
-
-bool CDev_Morvel06::BuildSPIProperties(CPropertyGrid* grid) {
-  if (FindPinByName("MiSo0") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  common::BuildSpiChannel(*this, g, 0, spi, true);
-  return true;
-}
-
-bool CDev_Morvel06::BuildUARTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    common::BuildUartChannel(*this, g, n, uarts[n], true);
-  }
-  return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------------
 
-bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Morvel06::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
   const std::string& text = prop->GetValue();
@@ -395,8 +327,6 @@ bool CDev_Morvel06::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(group, "LED")) StoreLedEdit(prop);
-  RefreshAll();
-  return true;
 }
 
 // I2C, SPI and UART0 share USI0: switching one on switches the other two off, with a beep.
@@ -481,54 +411,48 @@ void CDev_Morvel06::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitBaud(fclk, n);
 }
 
-bool CDev_Morvel06::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, clockSource == 0);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      const bool sensor = bitClockSource == 2;
-      ShowItem(g, 3, !sensor);
-      ShowItem(g, 4, sensor);
-      if (!sensor) SetItemText(g, 3, Fmt("%.6lf", bitPeriodMs));
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (EqualsNoCase(name, "LED")) {
-      SetItemText(g, 2, Fmt("%.6lf", ledSettings.reals[0] / 1000000));
-      SetItemText(g, 3, Fmt("%.6lf", ledSettings.reals[1] * 1000000));
-      SetItemText(g, 4, Fmt("%.6lf", ledSettings.reals[2] * 1000000));
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      CGridProperty* s = SubItem(g, 0);
-      ShowOption(SubItem(s, 0), i2c.use ? 1 : 0);
-      common::ShowI2cChannel(s, i2c, true);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      CGridProperty* s = SubItem(g, 0);
-      ShowOption(SubItem(s, 0), spi.use ? 1 : 0);
-      ShowItem(s, 5, spi.master);
-      SetItemText(s, 5, Fmt("%.6lf", spi.speedHz));
-      for (int k : {6, 8, 9}) ShowItem(s, k, false);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      timers.Show(g, kTimers);
-    } else if (StartsWithNoCase(name, "UART")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 4, 2) : -1;
-        if (n < 0) continue;
-        SetItemText(s, 4, Fmt("%.6lf", uarts[n].baudRate));
-        ShowOption(SubItem(s, 0), uarts[n].use ? 1 : 0);
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
+void CDev_Morvel06::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    ShowItem(g, 1, clockSource == 0);
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (StartsWithNoCase(name, "Basic")) {
+    const bool sensor = bitClockSource == 2;
+    ShowItem(g, 3, !sensor);
+    ShowItem(g, 4, sensor);
+    if (!sensor) SetItemText(g, 3, Fmt("%.6lf", bitPeriodMs));
+  } else if (EqualsNoCase(name, "Buzzer")) {
+    buzzer.Show(g);
+  } else if (EqualsNoCase(name, "LED")) {
+    SetItemText(g, 2, Fmt("%.6lf", ledSettings.reals[0] / 1000000));
+    SetItemText(g, 3, Fmt("%.6lf", ledSettings.reals[1] * 1000000));
+    SetItemText(g, 4, Fmt("%.6lf", ledSettings.reals[2] * 1000000));
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    CGridProperty* s = SubItem(g, 0);
+    ShowOption(SubItem(s, 0), i2c.use ? 1 : 0);
+    common::ShowI2cChannel(s, i2c, true);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    CGridProperty* s = SubItem(g, 0);
+    ShowOption(SubItem(s, 0), spi.use ? 1 : 0);
+    ShowItem(s, 5, spi.master);
+    SetItemText(s, 5, Fmt("%.6lf", spi.speedHz));
+    for (int k : {6, 8, 9}) ShowItem(s, k, false);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    timers.Show(g, kTimers);
+  } else if (StartsWithNoCase(name, "UART")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 4, 2) : -1;
+      if (n < 0) continue;
+      SetItemText(s, 4, Fmt("%.6lf", uarts[n].baudRate));
+      ShowOption(SubItem(s, 0), uarts[n].use ? 1 : 0);
     }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    wt.Show(g);
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------

@@ -6,23 +6,20 @@
 
 #include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/SerialChannelItems.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Morvel06 : public CDev_Parent {
+class CDev_Morvel06 : public common::HookedDevice {
  public:
   using uartSetting = common::SerialUartSettings;
 
   CDev_Morvel06();
   ~CDev_Morvel06() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -33,21 +30,6 @@ class CDev_Morvel06 : public CDev_Parent {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual bool BuildLEDProperties(CPropertyGrid* grid);
 
   // Searches; every one runs at every refresh and writes the achieved value back.
   void BestFitBit(double fclk);
@@ -98,7 +80,16 @@ class CDev_Morvel06 : public CDev_Parent {
   settingStruct touchSettings;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  // Only a project whose every record was read is made safe and settled.
+  void AfterLoad(bool ok) override;
+  void MakeSettingsSafe() override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
+ private:
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
@@ -109,11 +100,9 @@ class CDev_Morvel06 : public CDev_Parent {
   void EmitSPIInit();
   void EmitUART0Init();
   void EmitUART1Init();
-
- private:
-  void MakeSettingsSafe();
+  void BuildBITProperties(CPropertyGrid* grid);
+  void BuildLEDProperties(CPropertyGrid* grid);
   void SettleLedOnStoredCounts();
-  void ComputeSettings();
   void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
   void StoreLedEdit(const CGridProperty* prop);
   bool PairSelected(const char* a, const char* b) const;
