@@ -65,11 +65,7 @@ const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"High(100K)", "Low(10K)", "Mid(50K)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const char* const kExtsp[] = {"Disable", "Shot stop", "Emergency stop"};
-const char* const kPwmClock[] = {"fx/128", "fx/64", "fx/32", "fx/16", "fx/8", "fx/4", "fx/2", "fx"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kPwmMode[] = {"1 shot", "1 shot & auto enable", "repeat mode"};
-const char* const kTrig[] = {"Disable", "Enable, No delay", "Enable, Delay"};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kFunction2[] = {"Timer", "Capture"};
 const char* const kBitCount[] = {"8bit", "16bit"};
@@ -113,12 +109,7 @@ void CDev_Tavel14::InitDefaults() {
   for (auto& e : extInts) e = Tavel14ExtIntSettings{};
   lcdExtPower = false;
   lcdBiasResistor = 0;
-  pwmOutUse = pwmOutIntOverflow = pwmOutIntEmergencyStop = pwmOutIntShotStop = pwmOutIntTrig = false;
-  pwmOutDataA = pwmOutDataB = pwmOutDelay = pwmOutFilter = 0;
-  for (int& e : pwmOutExtsp) e = 0;
-  pwmOutClockIndex = 0;
-  pwmOutLowFirst = false;
-  pwmOutModeIndex = pwmOutTrig = 0;
+  pwmOut = {};
   for (auto& s : spis) s = Tavel14SpiSettings{};
   spi3vInput[0] = spi3vInput[1] = false;
   for (int n = 0; n < 9; ++n) {
@@ -138,7 +129,7 @@ bool CDev_Tavel14::LoadProject() {
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
     common::ReadLcdRecord(in, LcdFields());
-    ReadPWMout(in);
+    pwmOut.Read(in);
     ReadSPI(in);
     common::ReadTimerChannels(in, timers, true);
     common::ReadUartChannels(in, uarts);
@@ -159,7 +150,7 @@ bool CDev_Tavel14::SaveProject() {
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
     common::WriteLcdRecord(out, LcdFields());
-    WritePWMout(out);
+    pwmOut.Write(out);
     WriteSPI(out);
     common::WriteTimerChannels(out, timers, true);
     common::WriteUartChannels(out, uarts);
@@ -179,26 +170,6 @@ bool CDev_Tavel14::ReadClock(const CDataReader* in) {
 bool CDev_Tavel14::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intClockIndex, pllIndex, extClockHz);
-  return true;
-}
-
-bool CDev_Tavel14::ReadPWMout(const CDataReader* in) {
-  if (!in) return false;
-  // "PWM" is compared over three letters; the common record "_PWM_" starts differently.
-  if (auto rest = in->FindFirst("PWM"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
-               {pwmOutUse, pwmOutIntOverflow, pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA,
-                pwmOutDataB, pwmOutDelay, pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2],
-                pwmOutClockIndex, pwmOutLowFirst, pwmOutModeIndex, pwmOutTrig});
-  return true;
-}
-
-bool CDev_Tavel14::WritePWMout(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PWM %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", pwmOutUse, pwmOutIntOverflow,
-              pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA, pwmOutDataB, pwmOutDelay,
-              pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2], pwmOutClockIndex, pwmOutLowFirst,
-              pwmOutModeIndex, pwmOutTrig);
   return true;
 }
 
@@ -244,14 +215,6 @@ void CDev_Tavel14::NormaliseSettings() {
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
   NormaliseSharedItems(7);
   lcdBiasResistor = ClampIndex(lcdBiasResistor, 3, 0);
-  pwmOutDataA &= 0x3FF;
-  pwmOutDataB &= 0x3FF;
-  pwmOutDelay &= 0xFF;
-  pwmOutFilter &= 0xFF;
-  for (int& e : pwmOutExtsp) e = ClampIndex(e, 3, 0);
-  pwmOutClockIndex = ClampIndex(pwmOutClockIndex, 8, 0);
-  pwmOutModeIndex = ClampIndex(pwmOutModeIndex, 3, 0);
-  pwmOutTrig = ClampIndex(pwmOutTrig, 3, 0);
   for (int n = 0; n < 4; ++n) {
     auto& s = spis[n];
     s.interrupt = ClampIndex(s.interrupt, n < 2 ? 4 : 2, 0);
@@ -305,7 +268,7 @@ bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildEdgeExtIntGroup(*this, grid, extInts);
   common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
-  BuildPWMProperties(grid);
+  pwmOut.Build(*this, grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   common::BuildUartChannelGroup(*this, grid, uarts, true);
@@ -328,28 +291,6 @@ bool CDev_Tavel14::BuildLCDProperties(CPropertyGrid* grid) {
   if (CGridProperty* frame =
           AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency"))
     frame->Enable(false);
-  return true;
-}
-
-bool CDev_Tavel14::BuildPWMProperties(CPropertyGrid* grid) {
-  if (FindPinByName("PWMout") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "PWMout");
-  AddUseProperty(g, pwmOutUse);
-  AddEnableProperty("INT. Overflow", g, pwmOutIntOverflow);
-  AddEnableProperty("INT. Emergency stop", g, pwmOutIntEmergencyStop);
-  AddEnableProperty("INT. Shot stop", g, pwmOutIntShotStop);
-  AddEnableProperty("INT. TRIG", g, pwmOutIntTrig);
-  AddTextProperty(g, "PWM data A", Fmt("0x%03X", pwmOutDataA & 0x3FF), "Specifies the value of PWM A : 0 ~ 3FF");
-  AddTextProperty(g, "PWM data B", Fmt("0x%03X", pwmOutDataB & 0x3FF), "Specifies the value of PWM B : 0 ~ 3FF");
-  AddTextProperty(g, "PWM delay", Fmt("0x%02X", pwmOutDelay & 0xFF), "Specifies PWM delay : 0 ~ FF");
-  AddTextProperty(g, "PWM filter", Fmt("0x%02X", pwmOutFilter & 0xFF), "Specifies PWM filter : 0 ~ FF");
-  for (int k = 0; k < 3; ++k)
-    AddComboProperty(g, ClampIndex(pwmOutExtsp[k], 3, 0), kExtsp, Fmt("Ext. EXTSP%d", k),
-                     "One of: Disable, Shot stop, Emergency stop");
-  AddComboProperty(g, ClampIndex(pwmOutClockIndex, 8, 0), kPwmClock, "Clock source", "Specifies clock source");
-  AddComboProperty(g, pwmOutLowFirst ? 0 : 1, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddComboProperty(g, ClampIndex(pwmOutModeIndex, 3, 0), kPwmMode, "PWM mode", "Specifies PWM mode");
-  AddComboProperty(g, ClampIndex(pwmOutTrig, 3, 0), kTrig, "TRIG", "Specifies TRIG property");
   return true;
 }
 
@@ -453,23 +394,7 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Duty & Bias")) lcdDutyBias = index;
     else if (is("LCD frequency")) lcdClockIndex = index;
   } else if (EqualsNoCase(group, "PWMout")) {
-    int v = 0;
-    if (is("Use or not")) pwmOutUse = flag;
-    else if (is("INT. Overflow")) pwmOutIntOverflow = flag;
-    else if (is("INT. Emergency stop")) pwmOutIntEmergencyStop = flag;
-    else if (is("INT. Shot stop")) pwmOutIntShotStop = flag;
-    else if (is("INT. TRIG")) pwmOutIntTrig = flag;
-    else if (is("PWM data A") && ReadHexItem(prop, v)) pwmOutDataA = v & 0x3FF;
-    else if (is("PWM data B") && ReadHexItem(prop, v)) pwmOutDataB = v & 0x3FF;
-    else if (is("PWM delay") && ReadHexItem(prop, v)) pwmOutDelay = v & 0xFF;
-    else if (is("PWM filter") && ReadHexItem(prop, v)) pwmOutFilter = v & 0xFF;
-    else if (is("Ext. EXTSP0")) pwmOutExtsp[0] = index;
-    else if (is("Ext. EXTSP1")) pwmOutExtsp[1] = index;
-    else if (is("Ext. EXTSP2")) pwmOutExtsp[2] = index;
-    else if (is("Clock source")) pwmOutClockIndex = index;
-    else if (is("PWM polarity")) pwmOutLowFirst = index == 0;
-    else if (is("PWM mode")) pwmOutModeIndex = index;
-    else if (is("TRIG")) pwmOutTrig = index;
+    pwmOut.Store(prop);
   } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
     const int n = ChannelDigit(group, 3, 4);
     if (is("Use or not")) {
@@ -594,12 +519,7 @@ void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
     show(item(g, "Contrast : VLCD"), lcdBias == 2);
     set(item(g, "Frame frequency"), Real(lcdFrameHz));
   }
-  if (CGridProperty* g = grid->FindProperty("PWMout")) {
-    set(item(g, "PWM data A"), Fmt("0x%03X", pwmOutDataA & 0x3FF));
-    set(item(g, "PWM data B"), Fmt("0x%03X", pwmOutDataB & 0x3FF));
-    set(item(g, "PWM delay"), Fmt("0x%02X", pwmOutDelay & 0xFF));
-    set(item(g, "PWM filter"), Fmt("0x%02X", pwmOutFilter & 0xFF));
-  }
+  if (CGridProperty* g = grid->FindProperty("PWMout")) pwmOut.Show(g);
   common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {
@@ -784,7 +704,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
-  EmitPWMoutInit();
+  pwmOut.Emit(*this);
   EmitSPIInit();
   EmitTimer012Init();
   EmitTimer3456Init();
@@ -969,33 +889,6 @@ void CDev_Tavel14::EmitLCDInit() {
   const int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
   AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", (duty * 4) | (lcdClockIndex & 3)));
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
-}
-
-void CDev_Tavel14::EmitPWMoutInit() {
-  if (!pwmOutUse) return;
-  const FuncHeader h("void PWMout_init()");
-  OpenInitFunction(h, "initialize PWMout");
-  const int a = pwmOutDataA & 0x3FF, b = pwmOutDataB & 0x3FF;
-  AddCodeLine("set PWM A high", h, Fmt("PWMADRH = 0x%02X;", a >> 8));
-  AddCodeLine("set PWM A low", h, Fmt("PWMADRL = 0x%02X;", a & 0xFF));
-  AddCodeLine("set PWM B high", h, Fmt("PWMBDRH = 0x%02X;", b >> 8));
-  AddCodeLine("set PWM B low", h, Fmt("PWMBDRL = 0x%02X;", b & 0xFF));
-  AddCodeLine("set PWM delay", h, Fmt("PWMDLYDR = 0x%02X;", pwmOutDelay & 0xFF));
-  AddCodeLine("set PWM filter", h, Fmt("NFILDR = 0x%02X;", pwmOutFilter & 0xFF));
-  AddCodeLine("set EXPSP2,1,0", h,
-              Fmt("PWMCRH = 0x%02X;",
-                  ((pwmOutExtsp[2] & 3) * 64) | ((pwmOutExtsp[1] & 3) * 16) | ((pwmOutExtsp[0] & 3) * 4)));
-  AddCodeLine("PWM control Low", h,
-              Fmt("PWMCRL = 0x%02X;", ((pwmOutClockIndex & 7) * 32) | (pwmOutLowFirst ? 0x10 : 0) |
-                                          ((pwmOutModeIndex & 3) * 4) | (pwmOutTrig & 3)));
-  const int irq = (pwmOutIntOverflow ? 0x08 : 0) | (pwmOutIntEmergencyStop ? 0x04 : 0) |
-                  (pwmOutIntShotStop ? 0x02 : 0) | (pwmOutIntTrig ? 0x01 : 0);
-  if (irq != 0) {
-    AddCodeLine("enable each interrupts", h, Fmt("PGINTCR = 0x%02X;", irq));
-    if (irq & 0x04) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x04, 14}, "Enable emergency stop interrupt");
-    if (irq & 0x0B) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x04, 20}, "Enable interrupts");
-  }
-  AddCodeLine("clear and start", h, "//PWMCRH |= 0x01;");
 }
 
 void CDev_Tavel14::EmitSPIInit() {
