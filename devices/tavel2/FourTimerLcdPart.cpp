@@ -39,15 +39,9 @@ void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
 CDev_FourTimerLcdPart::~CDev_FourTimerLcdPart() = default;
 
 void CDev_FourTimerLcdPart::ResetSharedSettings() {
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
+  ResetLcdWatchSettings();
   buzzer = {};
-  lcdDisplay = lcdBias2R = false;
-  lcdDutyBias = lcdClockIndex = 0;
-  lcdFrameHz = 0.0;
+  lcdBias2R = false;
   sio = common::SioBlock{};
   for (int n = 0; n < 4; ++n) {
     timers[n] = TimerSettings{};
@@ -61,8 +55,6 @@ void CDev_FourTimerLcdPart::ResetSharedSettings() {
   uartBaudValue = uartDoubleSpeed = 0;
   wdtUse = wdtReset = false;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
 }
 
 // ---- Property groups -----------------------------------------------------------------------

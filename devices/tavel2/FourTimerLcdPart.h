@@ -4,10 +4,10 @@
 // interrupts, LCD options and 16-bit timers, and names its few differences in its description.
 #pragma once
 
+#include "devices/common/LcdWatchPart.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
-#include "framework/Device.h"
 
 struct FourTimerLcdDescription {
   // Vectors 0..3: the external interrupts with a vector of their own.
@@ -28,7 +28,7 @@ struct FourTimerLcdDescription {
   bool sioNeedsSck = false;
 };
 
-class CDev_FourTimerLcdPart : public CDev_Parent {
+class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
  public:
   using TimerSettings = common::TimerChannel;
 
@@ -58,20 +58,8 @@ class CDev_FourTimerLcdPart : public CDev_Parent {
   void EmitUARTInit();
 
   // ---- Settings ----
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcDataAlign = false;
-  int adcClockIndex = 0;
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitMultiplierIndex = 1;
   common::BuzzerBlock buzzer;
-  bool lcdDisplay = false;
   bool lcdBias2R = false;
-  int lcdDutyBias = 0;
-  int lcdClockIndex = 0;
-  double lcdFrameHz = 0.0;
   common::SioBlock sio;
   TimerSettings timers[4];
   bool uartUse = false;
@@ -87,11 +75,6 @@ class CDev_FourTimerLcdPart : public CDev_Parent {
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriodIndex = 0;
-  int wtClockIndex = 0;
-  int wtCount = 0;
 
  protected:
   explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : part_(part) {}

@@ -49,8 +49,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
 
   // ---- Settings of its own ----
   Tavel12ExtIntSettings extInts[14];
-  int lcdBias = 0;
-  int lcdContrast = 0;
 
  protected:
   bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }
