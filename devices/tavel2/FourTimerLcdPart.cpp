@@ -57,6 +57,51 @@ void CDev_FourTimerLcdPart::ResetSharedSettings() {
   wdtCount = 0;
 }
 
+// ---- Records ---------------------------------------------------------------------------------
+
+int CDev_FourTimerLcdPart::SafeStoredCount(int value, int mask) const {
+  if (part_.countBelowOneIsOne && value < 1) return 1;
+  value &= mask;
+  return value == 0 ? 1 : value;
+}
+
+bool CDev_FourTimerLcdPart::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
+      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    buzzer.Read(in);
+    ReadEXTINT(in);
+    ReadLCD(in);
+    sio.Read(in);
+    common::ReadTimerChannels(in, timers, false, part_.timerMadeSafe);
+    ReadUART(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeStoredCount(wdtCount, 0xFF);
+    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
+      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+      wtCount = SafeStoredCount(wtCount, 0x7F);
+    }
+    return true;
+  });
+}
+
+bool CDev_FourTimerLcdPart::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+    buzzer.Write(out);
+    WriteEXTINT(out);
+    WriteLCD(out);
+    sio.Write(out);
+    common::WriteTimerChannels(out, timers, false);
+    WriteUART(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
+  });
+}
+
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {

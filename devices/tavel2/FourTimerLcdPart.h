@@ -26,6 +26,10 @@ struct FourTimerLcdDescription {
   const char* uartRxPin = "RxD";  // the pin the UART group needs
   // The SIO group is built only where an SCK pin exists.
   bool sioNeedsSck = false;
+  // Runs on each stored timer as it is read, with its number.
+  void (*timerMadeSafe)(int n, common::TimerChannel& t) = nullptr;
+  // A stored WDT or WT count below 1 is read as 1 (else it is only cut to the register).
+  bool countBelowOneIsOne = false;
 };
 
 class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
@@ -34,9 +38,21 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   ~CDev_FourTimerLcdPart() override;
 
+  // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
+  // timers, UART, WDT, WT; the part reads and writes its own external interrupt, LCD and UART
+  // records.
+  bool LoadProject() override;
+  bool SaveProject() override;
   bool GenerateCode() override;
   void InitVectorTable() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadEXTINT(const CDataReader* in) = 0;
+  virtual bool WriteEXTINT(CDataWriter* out) = 0;
+  virtual bool ReadLCD(const CDataReader* in) = 0;
+  virtual bool WriteLCD(CDataWriter* out) = 0;
+  virtual bool ReadUART(const CDataReader* in) = 0;
+  virtual bool WriteUART(CDataWriter* out) = 0;
 
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
   virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;
@@ -78,6 +94,9 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
  protected:
   explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : part_(part) {}
+
+  // A stored WDT or WT count made safe: cut to `mask`, and never 0 (a count of 0 never fires).
+  int SafeStoredCount(int value, int mask) const;
 
   // The items of the Timer0 and Timer1 sub-groups; Timer1 shows its function as `functionIndex`
   // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.

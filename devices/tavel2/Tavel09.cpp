@@ -85,6 +85,8 @@ const FourTimerLcdDescription kPart = {
     .timer1InterruptLast = true,
     .syncUart = true,
     .uartRxPin = "RXD",
+    .timerMadeSafe = MakeTimerSafe,
+    .countBelowOneIsOne = true,
 };
 }  // namespace
 
@@ -116,43 +118,6 @@ bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Records ---------------------------------------------------------------------------
-
-bool CDev_Tavel09::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
-      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Read(in);
-    ReadEXTINT(in);
-    ReadLCD(in);
-    sio.Read(in);
-    common::ReadTimerChannels(in, timers, false, MakeTimerSafe);
-    ReadUART(in);
-    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeCount(wdtCount, 0xFF);
-    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
-      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-      wtCount = SafeCount(wtCount, 0x7F);
-    }
-    return true;
-  });
-}
-
-bool CDev_Tavel09::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Write(out);
-    WriteEXTINT(out);
-    WriteLCD(out);
-    sio.Write(out);
-    common::WriteTimerChannels(out, timers, false);
-    WriteUART(out);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
-}
 
 bool CDev_Tavel09::ReadClock(const CDataReader* in) {
   if (!CDev_Parent::ReadClock(in)) return false;

@@ -59,6 +59,13 @@ const FourTimerLcdDescription kPart = {
                       {"INT_Ext12()", "External interrupt 12"},
                       {"INT_Ext13()", "External interrupt 13"}},
     .sioNeedsSck = true,
+    .timerMadeSafe =
+        [](int n, common::TimerChannel& t) {
+          // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
+          if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
+          t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+          t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+        },
 };
 }  // namespace
 
@@ -82,56 +89,23 @@ void CDev_Tavel12::InitDefaults() {
   lcdBias = lcdContrast = 0;
 }
 
-bool CDev_Tavel12::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock index beyond the four RC frequencies stands for the fastest one everywhere;
-    // the crystal stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 3) clkMode = 3;
-    clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
-      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Read(in);
-    common::ReadEdgeExtInts(in, extInts);
-    ReadLCD(in);
-    sio.Read(in);
-    common::ReadTimerChannels(in, timers, false, [](int n, Tavel12TimerSettings& t) {
-      // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
-      if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
-      t.tdr &= n < 2 ? 0xFF : 0xFFFF;
-      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-    });
-    ReadUART(in);
-    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) {
-      // The register holds eight bits and 0 is no period; the grid's edit makes the same cut.
-      wdtCount &= 0xFF;
-      if (wdtCount == 0) wdtCount = 1;
-    }
-    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
-      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-      // Seven bits, as the grid's edit cuts them.
-      wtCount &= 0x7F;
-      if (wtCount == 0) wtCount = 1;
-    }
-    return true;
-  });
+bool CDev_Tavel12::ReadClock(const CDataReader* in) {
+  const bool ok = CDev_Parent::ReadClock(in);
+  // A clock index beyond the four RC frequencies stands for the fastest one everywhere;
+  // the crystal stays within what the grid accepts.
+  if (clkMode < 0 || clkMode > 3) clkMode = 3;
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  return ok;
 }
 
-bool CDev_Tavel12::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Write(out);
-    common::WriteEdgeExtInts(out, extInts);
-    WriteLCD(out);
-    sio.Write(out);
-    common::WriteTimerChannels(out, timers, false);
-    WriteUART(out);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
+bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
+  common::ReadEdgeExtInts(in, extInts);
+  return in != nullptr;
+}
+
+bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
+  common::WriteEdgeExtInts(out, extInts);
+  return out != nullptr;
 }
 
 bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
