@@ -401,34 +401,6 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
   const std::string period = Fmt("%.6lf", t.periodMs);
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   const std::string duty = Fmt("%.6lf", t.dutyPercent);
-  auto clockOnly = [&](CGridProperty* input) {
-    if (!input) return;
-    ShowOption(input, 0);
-    input->Enable(false);
-  };
-  auto enable = [&](int i) {
-    if (CGridProperty* item = g->GetSubItem(i)) item->Enable(true);
-  };
-  if (n == 0) {
-    if (pwm) {
-      clockOnly(g->GetSubItem(3));
-      ShowItem(g, 4, true);
-      ShowItem(g, 5, true);
-      ShowItem(g, 6, false);
-      ShowItem(g, 7, true);
-    } else {
-      enable(3);
-      ShowItem(g, 4, !t.extInput);
-      ShowItem(g, 5, !t.extInput);
-      ShowItem(g, 6, t.extInput);
-      ShowItem(g, 7, false);
-    }
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
-    return;
-  }
   if (n == 1) {
     ShowItem(g, 3, true);
     ShowItem(g, 4, true);
@@ -441,28 +413,26 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
     SetItemText(g, 7, duty);
     return;
   }
-  if (pwm) {
-    clockOnly(g->GetSubItem(3));
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, true);
-    ShowItem(g, 6, false);
-    ShowItem(g, 7, true);
-    ShowItem(g, 8, true);
-    ShowItem(g, 9, true);
-  } else {
-    enable(3);
-    bool periodShown = n == 2 ? !t.extInput : (!t.extInput || !timers[1].extInput);
-    ShowItem(g, 4, periodShown);
-    ShowItem(g, 5, periodShown);
-    ShowItem(g, 6, !periodShown);
-    ShowItem(g, 7, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
+  // Timer0 has its duty at item 7; the 16-bit timers have polarity, duty and one-shot at 7..9.
+  const bool sixteen = n >= 2;
+  // A PWM counts the clock: its input shows "Clock" and cannot be changed.
+  if (CGridProperty* input = g->GetSubItem(3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  const bool periodShown = pwm || !t.extInput || (n == 3 && !timers[1].extInput);
+  ShowItem(g, 4, periodShown);
+  ShowItem(g, 5, periodShown);
+  ShowItem(g, 6, !periodShown);
+  ShowItem(g, 7, pwm);
+  if (sixteen) {
+    ShowItem(g, 8, pwm);
+    ShowItem(g, 9, pwm);
   }
   SetItemText(g, 4, period);
   SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, duty);
+  SetItemText(g, 6, sixteen ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(g, sixteen ? 8 : 7, duty);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
