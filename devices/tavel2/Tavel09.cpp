@@ -40,14 +40,6 @@ constexpr double kTinyPeriod = 9.999999747378752e-05;
 
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P12", "P75", "P85"};
 
-// A hexadecimal value typed into a register item ("1F" or "0x1F").
-bool ReadItemHex(const CGridProperty* item, unsigned& out) {
-  unsigned v = 0;
-  if (!item || ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
-  out = v;
-  return true;
-}
-
 // Timer n's "Function" options hold Timer/Capture/PWM for Timer0 and Timer3, Timer/PWM for
 // Timer1 and Timer alone for Timer2. A value outside them counts as Timer everywhere, so the
 // grid, the search and the generated code agree.
@@ -287,7 +279,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   bool flag = index == 1;
   auto is = [&](const char* name) { return EqualsNoCase(I, name); };
   double x = 0;
-  unsigned hex = 0;
+  int hex = 0;
 
   if (EqualsNoCase(G, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(V, "External");
@@ -336,7 +328,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       } else if (is("input source")) t.extInput = flag;
       else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
       else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
-      else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & (n < 2 ? 0xFFu : 0xFFFFu));
+      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & (n < 2 ? 0xFF : 0xFFFF);
       else if (is("PWM polarity")) t.polarityHigh = flag;
       else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
       StoreOneShotProperty(I, n, prop);
@@ -354,13 +346,9 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Action")) wdtReset = flag;
-    else if (is("WDTR (8bit Hex)") && ReadItemHex(prop, hex)) wdtCount = (hex & 0xFF) ? static_cast<int>(hex & 0xFF) : 1;
-  } else if (EqualsNoCase(G, "Watch timer")) {
-    if (is("Use or not")) wtUse = flag;
-    else if (is("Interrupt")) wtInterrupt = flag;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)") && ReadItemHex(prop, hex)) wtCount = (hex & 0x7F) ? static_cast<int>(hex & 0x7F) : 1;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+  } else {
+    common::StoreWatchTimerEdit(G, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
   RefreshAll();
   return true;

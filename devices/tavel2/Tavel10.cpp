@@ -475,14 +475,6 @@ bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
 
 namespace {
 
-// A hexadecimal value typed into a register item ("1F" or "0x1F").
-bool ReadItemHex(const CGridProperty* item, unsigned& out) {
-  unsigned v = 0;
-  if (!item || ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
-  out = v;
-  return true;
-}
-
 // "EINT0".."EINT15", "EINTA", "EINTB" -> 0..17; -1 otherwise.
 int ExtIntChannel(const std::string& name) {
   if (!StartsWithNoCase(name, "EINT") || name.size() < 5) return -1;
@@ -514,7 +506,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   bool flag = index == 1;
   auto is = [&](const char* name) { return EqualsNoCase(I, name); };
   double x = 0;
-  unsigned hex = 0;
+  int hex = 0;
   int v = 0;
 
   if (EqualsNoCase(G, "System clock")) {
@@ -528,7 +520,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(G, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
-    if (is("Count (Sample/Hold)") && ReadItemHex(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    if (is("Count (Sample/Hold)") && ReadHexItem(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
     else if (is("Ref. Top")) adcRefTop = index;
     else if (is("Ref. Bottom")) adcRefBottom = index;
     else {
@@ -546,7 +538,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     if (n >= 0) {
       if (is("Use or not")) ApplyUsiRule(0, n, flag);
       else if (is("Address (even only)")) {
-        if (ReadItemHex(prop, hex)) i2cs[n].address = static_cast<int>(hex & 0xFE);
+        if (ReadHexItem(prop, hex)) i2cs[n].address = hex & 0xFE;
       } else {
         common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Whole);
       }
@@ -577,7 +569,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
       } else if (is("input source")) t.inputSource = index;
       else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
       else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
-      else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & 0xFFFF);
+      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
       else if (is("PWM polarity")) t.polarityHigh = flag;
       else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
       StoreOneShotProperty(I, n, prop);
@@ -595,15 +587,15 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Action")) wdtReset = flag;
-    else if (is("WDTR (8bit Hex)") && ReadItemHex(prop, hex)) wdtCount = (hex & 0xFF) ? static_cast<int>(hex & 0xFF) : 1;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
     else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
   } else if (EqualsNoCase(G, "Watch timer")) {
     if (is("Use or not")) wtUse = flag;
     else if (is("Interrupt")) wtInterrupt = flag;
     else if (is("Period")) wtPeriodIndex = index;
     else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (16bit Hex)") && ReadItemHex(prop, hex))
-      wtCount = (hex & 0xFFFF) ? static_cast<int>(hex & 0xFFFF) : 1;
+    else if (is("WTR (16bit Hex)") && ReadHexItem(prop, hex))
+      wtCount = (hex & 0xFFFF) ? (hex & 0xFFFF) : 1;
   }
   RefreshAll();
   return true;

@@ -46,10 +46,6 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
 
 bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
 
-bool ReadHex(const CGridProperty* item, unsigned& out) {
-  return ScanRecord(item->GetValue(), " %x", {out}) == 1;
-}
-
 }  // namespace
 
 namespace {
@@ -298,19 +294,12 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = v < 1 ? 1 : (v > 2 ? 2 : v);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) {
-    unsigned v = 0;
+    int v = 0;
     if (is("Use or not")) wdtUse = second;
     else if (is("Action")) wdtReset = second;
-    else if (is("WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    unsigned v = 0;
-    if (is("Use or not")) wtUse = second;
-    else if (is("Interrupt")) wtInterrupt = second;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)") && ReadHex(prop, v)) wtCount = (v & 0x7F) ? static_cast<int>(v & 0x7F) : 1;
-  }
+  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   RefreshAll();
   return true;
 }
@@ -340,8 +329,8 @@ void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
   } else if (is("Frequency (Hz)")) {
     if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
   } else if (is("TDR (CDR)")) {
-    unsigned x = 0;
-    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & (n < 2 ? 0xFFu : 0xFFFFu));
+    int x = 0;
+    if (ReadHexItem(prop, x)) t.tdr = x & (n < 2 ? 0xFF : 0xFFFF);
   } else if (is("PWM polarity")) {
     t.polarityHigh = second;
   } else if (is("PWM duty (%)")) {
