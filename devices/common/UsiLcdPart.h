@@ -4,6 +4,9 @@
 // watch timer. Each part adds its clock choices, its further blocks and its own LCD items.
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "devices/common/LcdWatchPart.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
@@ -26,6 +29,17 @@ class CDev_UsiLcdPart : public CDev_LcdWatchPart {
   common::I2cChannel i2cs[2];
 
  protected:
+  enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
+
+  // A USI channel's "Use or not": channel `n` is I2C, SPI or UART (`kind`), one at a time; using
+  // one turns the others off with a notice.
+  void ApplyUsiRule(int kind, int n, bool use, common::SpiChannel* spis, common::UartChannel* uarts);
+  // An edit in an "I2C<n>", "SPI<n>" or "UART<n>" group; false when `group` is none of them.
+  // Channels 0 and 1 sit on the USIs, further SPI and UART channels stand alone.
+  bool StoreUsiChannelEdit(const std::string& group, const CGridProperty* prop, std::span<common::SpiChannel> spis,
+                           std::span<common::UartChannel> uarts, common::TypedNumber typed,
+                           common::BitCountEdit bitCounts);
+
   // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with
   // `lcdDutyCount` duty choices) and contrast, the watch timer's lists.
   void NormaliseSharedItems(int lcdDutyCount) {

@@ -490,14 +490,6 @@ int ExtIntChannel(const std::string& name) {
 
 }  // namespace
 
-// Channel n of a USI is I2C, SPI or UART, one at a time: using one turns the others off
-// with a notice (I2C edit: UART then SPI; SPI edit: I2C then UART; UART edit: I2C then SPI).
-void CDev_Tavel10::ApplyUsiRule(int kind, int n, bool use) {
-  bool* flags[3] = {&i2cs[n].use, &spis[n].use, &uarts[n].use};
-  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
-  else *flags[kind] = false;
-}
-
 bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& G = prop->GetParent()->GetName();
@@ -533,16 +525,9 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     common::StoreBuzzerItem(prop, buzzer.buzUse, buzzer.buzFrequencyHz, common::TypedNumber::Whole);
   } else if (int e = ExtIntChannel(G); e >= 0) {
     common::StoreEdgeExtIntItem(extInts[e], prop);
-  } else if (StartsWithNoCase(G, "I2C")) {
-    int n = ChannelDigit(G, 3, 2);
-    if (n >= 0) {
-      if (is("Use or not")) ApplyUsiRule(0, n, flag);
-      else if (is("Address (even only)")) {
-        if (ReadHexItem(prop, hex)) i2cs[n].address = hex & 0xFE;
-      } else {
-        common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Whole);
-      }
-    }
+  } else if (StartsWithNoCase(G, "I2C") && ChannelDigit(G, 3, 2) >= 0 && is("Address (even only)")) {
+    if (ReadHexItem(prop, hex)) i2cs[ChannelDigit(G, 3, 2)].address = hex & 0xFE;
+  } else if (StoreUsiChannelEdit(G, prop, spis, uarts, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside)) {
   } else if (EqualsNoCase(G, "LCD driver")) {
     if (is("Display")) lcdDisplay = flag;
     else if (is("Use P-TR bias resistor")) lcdPtrBias = flag;
@@ -550,13 +535,6 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Contrast : VLCD") && ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
     else if (is("Duty Bias R")) lcdDutyBias = index;
     else if (is("LCD frequency")) lcdClockIndex = index;
-  } else if (StartsWithNoCase(G, "SPI")) {
-    int n = ChannelDigit(G, 3, 3);
-    if (n >= 0) {
-      if (!is("Use or not")) common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Whole);
-      else if (n < 2) ApplyUsiRule(1, n, flag);
-      else spis[n].use = flag;
-    }
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = ChannelDigit(G, 5, 6);
     if (n >= 0) {
@@ -573,16 +551,6 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
       else if (is("PWM polarity")) t.polarityHigh = flag;
       else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
       StoreOneShotProperty(I, n, prop);
-    }
-  } else if (StartsWithNoCase(G, "UART")) {
-    int n = ChannelDigit(G, 4, 3);
-    if (n >= 0) {
-      if (!is("Use or not"))
-        common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
-      else if (n < 2)
-        ApplyUsiRule(2, n, flag);
-      else
-        uarts[n].use = flag;
     }
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;

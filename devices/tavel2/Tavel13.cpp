@@ -369,8 +369,6 @@ bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
 
 namespace {
 
-enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
-
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
 
@@ -383,12 +381,6 @@ bool ReadInt(const CGridProperty* item, int& out) {
 
 
 }  // namespace
-
-void CDev_Tavel13::ApplyUsiRule(int kind, int n, bool use) {
-  bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
-  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
-  else *own = false;
-}
 
 bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
@@ -423,10 +415,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     int n = -1;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
     if (n >= 0 && n < 16) common::StoreEdgeExtIntItem(extInts[n], prop);
-  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
-    int n = ChannelDigit(group, 3, 2);
-    if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
-    else common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Leading);
+  } else if (StoreUsiChannelEdit(group, prop, spis, uarts, common::TypedNumber::Leading,
+                                 common::BitCountEdit::KeepOutside)) {
   } else if (EqualsNoCase(group, "LCD driver")) {
     if (is("Display")) lcdDisplay = flag;
     else if (is("Bias")) lcdBias = index;
@@ -446,10 +436,6 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Baudrate")) ReadReal(prop, sio.sioBaud);
     else if (is("Clock edge")) sio.sioEdge = flag;
     else if (is("Input port")) sio.sioInputSo = flag;
-  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 2) >= 0) {
-    int n = ChannelDigit(group, 3, 2);
-    if (is("Use or not")) ApplyUsiRule(kUsiSpi, n, flag);
-    else common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Leading);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {
     int n = ChannelDigit(group, 5, 6);
     auto& t = timers[n];
@@ -481,14 +467,6 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
     }
     StoreOneShotProperty(name, n, prop);
-  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 3) >= 0) {
-    int n = ChannelDigit(group, 4, 3);
-    if (!is("Use or not"))
-      common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
-    else if (n == 2)
-      uarts[n].use = flag;
-    else
-      ApplyUsiRule(kUsiUart, n, flag);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Interrupt")) wdtInterrupt = flag;

@@ -71,8 +71,6 @@ const char* const kFunction2[] = {"Timer", "Capture"};
 const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputSource[] = {"Clock", "External"};
 
-enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
-
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
 
@@ -237,8 +235,8 @@ void CDev_Tavel14::NormaliseSettings() {
   }
   // One use per USI, as the grid's edits keep it: I2C before SPI before UART.
   for (int n = 0; n < 2; ++n) {
-    if (i2cs[n].use) ApplyUsiRule(kUsiI2c, n, true);
-    else if (spis[n].use) ApplyUsiRule(kUsiSpi, n, true);
+    if (i2cs[n].use) ApplyUsiRule(kUsiI2c, n, true, spis, uarts);
+    else if (spis[n].use) ApplyUsiRule(kUsiSpi, n, true, spis, uarts);
   }
   if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
   if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
@@ -348,12 +346,6 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
 // Edits and refresh
 // ======================================================================================
 
-void CDev_Tavel14::ApplyUsiRule(int kind, int n, bool use) {
-  bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
-  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
-  else *own = false;
-}
-
 bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
@@ -380,10 +372,9 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
     if (n >= 0 && n < 19) common::StoreEdgeExtIntItem(extInts[n], prop);
-  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
-    const int n = ChannelDigit(group, 3, 2);
-    if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
-    else common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Leading);
+  } else if (StartsWithNoCase(group, "SPI") && StartsWithNoCase(name, "3V") && ChannelDigit(group, 3, 4) >= 2) {
+    spi3vInput[ChannelDigit(group, 3, 4) - 2] = flag;
+  } else if (StoreUsiChannelEdit(group, prop, spis, uarts, common::TypedNumber::Leading, common::BitCountEdit::Clamp)) {
   } else if (EqualsNoCase(group, "LCD driver")) {
     int v = 0;
     if (is("Display")) lcdDisplay = flag;
@@ -395,28 +386,10 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     else if (is("LCD frequency")) lcdClockIndex = index;
   } else if (EqualsNoCase(group, "PWMout")) {
     pwmOut.Store(prop);
-  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
-    const int n = ChannelDigit(group, 3, 4);
-    if (is("Use or not")) {
-      if (n >= 2) spis[n].use = flag;
-      else ApplyUsiRule(kUsiSpi, n, flag);
-    } else if (n >= 2 && StartsWithNoCase(name, "3V")) {
-      spi3vInput[n - 2] = flag;
-    } else {
-      common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Leading);
-    }
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
     const int n = ChannelDigit(group, 5, 9);
     StoreTimerEdit(n, prop);
     StoreOneShotProperty(name, n, prop);
-  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
-    const int n = ChannelDigit(group, 4, 5);
-    if (!is("Use or not"))
-      common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
-    else if (n >= 2)
-      uarts[n].use = flag;
-    else
-      ApplyUsiRule(kUsiUart, n, flag);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     int v = 0;
     if (is("Use or not")) wdtUse = flag;

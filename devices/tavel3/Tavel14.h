@@ -88,7 +88,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void ComputeSettings();
   void ShowValues(CPropertyGrid* grid);
   void ShowTimerGroup(CGridProperty* group, int n);
-  void ApplyUsiRule(int kind, int n, bool use);
   void StoreTimerEdit(int n, const CGridProperty* prop);
 
   void EmitPortInit();
