@@ -3,6 +3,9 @@
 // families derive from it and add their own blocks.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "framework/Device.h"
 
 class CDev_LcdWatchPart : public CDev_Parent {
@@ -34,6 +37,22 @@ class CDev_LcdWatchPart : public CDev_Parent {
   int wtCount = 0;
 
  protected:
+  // The LCD driver's shared items: "Bias" (internal R, external R, capacitor) with "Contrast :
+  // VLCD" after it, which `contrastTyped` lets the user type as well as step.
+  void AddLcdBiasItems(CGridProperty* group, bool contrastTyped);
+  // The duty choice (`dutyName`, `duties`), "LCD frequency" and the computed "Frame frequency",
+  // which `frameReadOnly` also keeps from being typed into.
+  void AddLcdDutyItems(CGridProperty* group, const char* dutyName, std::span<const char* const> duties,
+                       const char* dutyHelp, bool frameReadOnly);
+  // An edit of the items above or "Display"; `readInt` reads a typed contrast. False for any
+  // other item.
+  bool StoreLcdItem(const CGridProperty* prop, std::string_view dutyName,
+                    bool (*readInt)(const CGridProperty* item, int& out));
+  // The refresh's contrast visibility (with a capacitor bias only) and frame frequency.
+  void ShowLcdItems(CGridProperty* group) const;
+  // "void LCD_init()" with the frame comment, LCDCRH `high`, LCDCRL `low` and the contrast.
+  void EmitLcdControl(int high, int low) const;
+
   // The settings above back to their defaults.
   void ResetLcdWatchSettings() {
     adcUse = adcInterrupt = adcDataAlign = false;

@@ -24,7 +24,6 @@ const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 5
                                  "1/4, 1/3, 50k",  "1/5, 1/3, 50k", "1/6, 1/3, 50k",  "1/6, 1/4, 50k",
                                  "1/8, 1/3, 50k",  "1/8, 1/4, 50k"};
 const int kDutyDivisor[] = {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 6, 8, 8};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTimer2Function[] = {"Timer"};
 const char* const kExtInput[] = {"Clock", "External"};
@@ -205,13 +204,7 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   AddComboProperty(g, lcdBiasExternal ? 1 : 0, kBias, "Bias resistor", "One of: Internal or External");
   AddYesNoProperty("Select bias 2R", g, lcdBias2R);
   AddYesNoProperty("Use VLC port", g, lcdUseVlc);
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 14, 0), kDutyBias, "Duty Bias R",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  CGridProperty* frame =
-      AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
-  frame->AllowEdit(false);
-  frame->Enable(false);
+  AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias set from the list", true);
   return true;
 }
 
@@ -308,12 +301,10 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       else if (is("Detection")) extInts[n].detection = index;
     }
   } else if (EqualsNoCase(G, "LCD driver")) {
-    if (is("Display")) lcdDisplay = flag;
-    else if (is("Bias resistor")) lcdBiasExternal = flag;
+    if (is("Bias resistor")) lcdBiasExternal = flag;
     else if (is("Select bias 2R")) lcdBias2R = flag;
     else if (is("Use VLC port")) lcdUseVlc = flag;
-    else if (is("Duty Bias R")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    else StoreLcdItem(prop, "Duty Bias R", ReadItemInt);
   } else if (StartsWithNoCase(G, "SIO")) {
     sio.Store(prop);
   } else if (StartsWithNoCase(G, "Timer")) {

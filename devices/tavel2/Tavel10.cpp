@@ -309,11 +309,9 @@ const AdcSourceItem kAdcSources[] = {
     {"AN3 source", 1, {"AN3", "eVREFN/iVREFN"}, "One of: ext. AN3 or eVREFN/iVREFN"},
     {"AN2 source", 0, {"AN2", "eVREFP"}, "One of: ext. AN2 or eVREFP"},
 };
-const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kDutyBias[] = {"1/8, 1/4, 60K", "1/6, 1/4, 60K", "1/5, 1/3, 60K", "1/4, 1/3, 60K", "1/3, 1/3, 60K",
                                  "1/3, 1/2, 60K", "1/3, 1/2, 120K", "1/2, 1/2, 60K", "1/2, 1/2, 120K"};
 const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInputSource[] = {"Clock", "External", "fSub"};
 const char* const kTimer5Input[] = {"Clock", "External", "fSub", "Timer4 match"};
@@ -391,14 +389,8 @@ bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddYesNoProperty("Use P-TR bias resistor", g, lcdPtrBias);
-  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  AddSpinProperty(g, "Contrast : VLCD", lcdContrast & 0x0F, 0, 15, "Specifies value 0~15")->AllowEdit(false);
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 9, 0), kDutyBias, "Duty Bias R",
-                   "Select one of duty & bias & R set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  CGridProperty* frame = AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency");
-  frame->AllowEdit(false);
-  frame->Enable(false);
+  AddLcdBiasItems(g, false);
+  AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias & R set from the list", true);
   return true;
 }
 
@@ -499,7 +491,6 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   auto is = [&](const char* name) { return EqualsNoCase(I, name); };
   double x = 0;
   int hex = 0;
-  int v = 0;
 
   if (EqualsNoCase(G, "System clock")) {
     if (is("Clock source")) clockSource = index;
@@ -529,12 +520,8 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     if (ReadHexItem(prop, hex)) i2cs[ChannelDigit(G, 3, 2)].address = hex & 0xFE;
   } else if (StoreUsiChannelEdit(G, prop, spis, uarts, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside)) {
   } else if (EqualsNoCase(G, "LCD driver")) {
-    if (is("Display")) lcdDisplay = flag;
-    else if (is("Use P-TR bias resistor")) lcdPtrBias = flag;
-    else if (is("Bias")) lcdBias = index;
-    else if (is("Contrast : VLCD") && ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    else if (is("Duty Bias R")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    if (is("Use P-TR bias resistor")) lcdPtrBias = flag;
+    else StoreLcdItem(prop, "Duty Bias R", ReadItemInt);
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = ChannelDigit(G, 5, 6);
     if (n >= 0) {
@@ -617,10 +604,7 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
   common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
-  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    ShowItem(g, 3, lcdBias == 2);
-    SetItemText(g, 6, Real(lcdFrameHz));
-  }
+  ShowLcdItems(grid->FindProperty("LCD driver"));
   common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
@@ -1078,14 +1062,8 @@ void CDev_Tavel10::EmitI2CInit() {
 }
 
 void CDev_Tavel10::EmitLCDInit() {
-  const char* h = "void LCD_init()";
-  OpenInitFunction(FuncHeader(h), "initialize LCD");
-  CommentLine(h, Fmt("Frame freq. = %.6lfHz", lcdFrameHz));
-  int crh = (ClampIndex(lcdBias, 3, 0) * 2) | (lcdPtrBias ? 0x08 : 0x00) | (lcdDisplay ? 0x01 : 0x00);
-  Line(h, Fmt("LCDCRH = 0x%02X;", crh), "LCD control High");
-  int crl = (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClockIndex & 3);
-  Line(h, Fmt("LCDCRL = 0x%02X;", crl), "LCD control Low");
-  Line(h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F), "LCD Contrast control");
+  EmitLcdControl((ClampIndex(lcdBias, 3, 0) * 2) | (lcdPtrBias ? 0x08 : 0x00) | (lcdDisplay ? 0x01 : 0x00),
+                 (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClockIndex & 3));
 }
 
 void CDev_Tavel10::EmitSPIInit() {

@@ -21,12 +21,10 @@ namespace {
 
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
-const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
                                  "1/2, 1/2, 120k", "Static"};
 const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 3, 2, 2, 1};
-const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kInputExt[] = {"Clock", "External"};
 const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 
@@ -37,12 +35,6 @@ const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 // both as the single-precision constants that stored projects carry.
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
 
 bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
 
@@ -182,15 +174,9 @@ bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
-  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  AddNumberItem(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
+  AddLcdBiasItems(g, false);
   AddYesNoProperty("Select bias 2R", g, lcdBias2R);
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 10, 0), kDutyBias, "Duty Bias R",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdFreq, "LCD frequency", "Select one of LCD frequency list");
-  CGridProperty* frame =
-      AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
-  if (frame) frame->Enable(false);
+  AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias set from the list", true);
   return true;
 }
 
@@ -258,13 +244,10 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   }
   if (EqualsNoCase(group, "LCD driver")) {
-    int v = 0;
-    if (is("Display")) lcdDisplay = second;
-    else if (is("Bias")) lcdBias = index;
-    else if (is("Contrast : VLCD") && ParseLeadingInt(text, v)) lcdContrast = v & 0x0F;
-    else if (is("Select bias 2R")) lcdBias2R = second;
-    else if (is("Duty Bias R")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    if (is("Select bias 2R")) lcdBias2R = second;
+    else StoreLcdItem(prop, "Duty Bias R", [](const CGridProperty* item, int& v) {
+      return ParseLeadingInt(item->GetValue(), v);
+    });
   }
   if (StartsNoCase(group, "SIO")) {
     if (is("Use or not")) sio.sioUse = second;
@@ -369,10 +352,7 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   ShowSharedValues(grid);
-  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    ShowItem(g, 2, lcdBias == 2);
-    SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
-  }
+  ShowLcdItems(grid->FindProperty("LCD driver"));
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* s = g->GetSubItem(i);
@@ -570,14 +550,8 @@ void CDev_Tavel12::EmitExINTInit() {
 }
 
 void CDev_Tavel12::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
-  int high = (lcdBias2R ? 0x08 : 0) | (ClampIndex(lcdBias, 3, 0) * 2) | (lcdDisplay ? 0x01 : 0);
-  int low = (ClampIndex(lcdDutyBias, 10, 0) * 4) | (lcdClockIndex & 3);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", high));
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", low));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
+  EmitLcdControl((lcdBias2R ? 0x08 : 0) | (ClampIndex(lcdBias, 3, 0) * 2) | (lcdDisplay ? 0x01 : 0),
+                 (ClampIndex(lcdDutyBias, 10, 0) * 4) | (lcdClockIndex & 3));
 }
 
 common::WideTimerLines CDev_Tavel12::SixteenBitLines(int n) const {

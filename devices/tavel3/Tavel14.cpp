@@ -61,10 +61,8 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 8 A match signal",
                                 "Timer 8 B match signal",
                                 "Timer 8 C match signal"};
-const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"High(100K)", "Low(10K)", "Mid(50K)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kFunction2[] = {"Timer", "Capture"};
@@ -279,16 +277,9 @@ bool CDev_Tavel14::BuildLCDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddYesNoProperty("Use Ext. power", g, lcdExtPower);
-  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  if (CGridProperty* c = AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15"))
-    c->AllowEdit(false);
+  AddLcdBiasItems(g, false);
   AddComboProperty(g, ClampIndex(lcdBiasResistor, 3, 0), kBiasResistor, "Bias resistor", "One of: High, Low, Mid");
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  if (CGridProperty* frame =
-          AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency"))
-    frame->Enable(false);
+  AddLcdDutyItems(g, "Duty & Bias", kDutyBias, "Select one of duty & bias set from the list", false);
   return true;
 }
 
@@ -376,14 +367,9 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     spi3vInput[ChannelDigit(group, 3, 4) - 2] = flag;
   } else if (StoreUsiChannelEdit(group, prop, spis, uarts, common::TypedNumber::Leading, common::BitCountEdit::Clamp)) {
   } else if (EqualsNoCase(group, "LCD driver")) {
-    int v = 0;
-    if (is("Display")) lcdDisplay = flag;
-    else if (is("Use Ext. power")) lcdExtPower = flag;
-    else if (is("Bias")) lcdBias = index;
-    else if (is("Contrast : VLCD") && ReadInt(prop, v)) lcdContrast = v & 0x0F;
+    if (is("Use Ext. power")) lcdExtPower = flag;
     else if (is("Bias resistor")) lcdBiasResistor = index;
-    else if (is("Duty & Bias")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    else StoreLcdItem(prop, "Duty & Bias", ReadInt);
   } else if (EqualsNoCase(group, "PWMout")) {
     pwmOut.Store(prop);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
@@ -472,26 +458,16 @@ bool CDev_Tavel14::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
-  auto item = [](CGridProperty* parent, const char* n) { return parent ? parent->FindSubItem(n) : nullptr; };
-  auto show = [](CGridProperty* i, bool on) {
-    if (i) i->Show(on);
-  };
-  auto set = [](CGridProperty* i, const std::string& v) {
-    if (i) i->SetValue(v);
-  };
   if (CGridProperty* g = grid->FindProperty("System clock")) {
-    show(SubItem(g, 1), clockSource == 0);
-    show(SubItem(g, 2), clockSource == 2);
-    show(SubItem(g, 3), clockSource == 1);
+    ShowItem(g, 1, clockSource == 0);
+    ShowItem(g, 2, clockSource == 2);
+    ShowItem(g, 3, clockSource == 1);
     SetItemText(g, 3, Real(extClockHz / 1000000));
   }
   RefreshIoPortProperties(grid);
   common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
-  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    show(item(g, "Contrast : VLCD"), lcdBias == 2);
-    set(item(g, "Frame frequency"), Real(lcdFrameHz));
-  }
+  ShowLcdItems(grid->FindProperty("LCD driver"));
   if (CGridProperty* g = grid->FindProperty("PWMout")) pwmOut.Show(g);
   common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
@@ -853,15 +829,10 @@ void CDev_Tavel14::EmitI2CInit() {
 }
 
 void CDev_Tavel14::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
   const int crh = (lcdExtPower ? 0x80 : 0) | (ClampIndex(lcdBiasResistor, 3, 0) * 8) | (ClampIndex(lcdBias, 3, 0) * 2) |
                   (lcdDisplay ? 0x01 : 0);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", crh));
   const int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", (duty * 4) | (lcdClockIndex & 3)));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
+  EmitLcdControl(crh, (duty * 4) | (lcdClockIndex & 3));
 }
 
 void CDev_Tavel14::EmitSPIInit() {
