@@ -21,7 +21,7 @@ void BM_RefreshTavel14(benchmark::State& state) {
   d.timers[7].periodMs = 77.7;
   d.timers[8].function = 2;
   d.i2cs[0].use = d.i2cs[0].master = true;
-  d.uarts[2].use = d.bitUse = d.buzUse = d.adcUse = d.wdtUse = d.wtUse = d.pwmOutUse = true;
+  d.uarts[2].use = d.bitUse = d.buzUse = d.adcUse = d.wdtUse = d.wtUse = d.pwmOut.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -4,12 +4,15 @@
 // watch timer. Each part adds its clock choices, its further blocks and its own LCD items.
 #pragma once
 
+#include <span>
+#include <string>
+
+#include "devices/common/LcdWatchPart.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
-#include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
-class CDev_UsiLcdPart : public CDev_Parent {
+class CDev_UsiLcdPart : public CDev_LcdWatchPart {
  public:
   ~CDev_UsiLcdPart() override = default;
 
@@ -22,32 +25,21 @@ class CDev_UsiLcdPart : public CDev_Parent {
   // Clock
   int clockSource = 0;
   double extClockHz = 8000000.0;
-  // A/D converter, BIT
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcDataAlign = false;
-  int adcClockIndex = 0;
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitMultiplierIndex = 1;
   int bitPrescalerIndex = 0;
   common::I2cChannel i2cs[2];
-  // LCD driver
-  bool lcdDisplay = false;
-  int lcdDutyBias = 0;
-  int lcdClockIndex = 0;
-  int lcdBias = 0;
-  int lcdContrast = 0;
-  double lcdFrameHz = 0.0;
-  // Watch timer
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriodIndex = 0;
-  int wtClockIndex = 0;
-  int wtCount = 0;
 
  protected:
+  enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
+
+  // A USI channel's "Use or not": channel `n` is I2C, SPI or UART (`kind`), one at a time; using
+  // one turns the others off with a notice.
+  void ApplyUsiRule(int kind, int n, bool use, common::SpiChannel* spis, common::UartChannel* uarts);
+  // An edit in an "I2C<n>", "SPI<n>" or "UART<n>" group; false when `group` is none of them.
+  // Channels 0 and 1 sit on the USIs, further SPI and UART channels stand alone.
+  bool StoreUsiChannelEdit(const std::string& group, const CGridProperty* prop, std::span<common::SpiChannel> spis,
+                           std::span<common::UartChannel> uarts, common::TypedNumber typed,
+                           common::BitCountEdit bitCounts);
+
   // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with
   // `lcdDutyCount` duty choices) and contrast, the watch timer's lists.
   void NormaliseSharedItems(int lcdDutyCount) {
@@ -64,19 +56,10 @@ class CDev_UsiLcdPart : public CDev_Parent {
   }
   // The settings above back to their defaults (the part resets its own).
   void ResetSharedSettings() {
+    ResetLcdWatchSettings();
     clockSource = 0;
     extClockHz = 8000000.0;
-    adcUse = adcInterrupt = adcDataAlign = false;
-    adcClockIndex = 0;
-    bitUse = bitInterrupt = false;
-    bitPeriodMs = 0.0;
-    bitMultiplierIndex = 1;
     bitPrescalerIndex = 0;
     for (auto& c : i2cs) c = common::I2cChannel{};
-    lcdDisplay = false;
-    lcdDutyBias = lcdClockIndex = lcdBias = lcdContrast = 0;
-    lcdFrameHz = 0.0;
-    wtUse = wtInterrupt = false;
-    wtPeriodIndex = wtClockIndex = wtCount = 0;
   }
 };

@@ -39,15 +39,9 @@ void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
 CDev_FourTimerLcdPart::~CDev_FourTimerLcdPart() = default;
 
 void CDev_FourTimerLcdPart::ResetSharedSettings() {
-  adcUse = adcInterrupt = adcDataAlign = false;
-  adcClockIndex = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitMultiplierIndex = 1;
+  ResetLcdWatchSettings();
   buzzer = {};
-  lcdDisplay = lcdBias2R = false;
-  lcdDutyBias = lcdClockIndex = 0;
-  lcdFrameHz = 0.0;
+  lcdBias2R = false;
   sio = common::SioBlock{};
   for (int n = 0; n < 4; ++n) {
     timers[n] = TimerSettings{};
@@ -61,8 +55,51 @@ void CDev_FourTimerLcdPart::ResetSharedSettings() {
   uartBaudValue = uartDoubleSpeed = 0;
   wdtUse = wdtReset = false;
   wdtCount = 0;
-  wtUse = wtInterrupt = false;
-  wtPeriodIndex = wtClockIndex = wtCount = 0;
+}
+
+// ---- Records ---------------------------------------------------------------------------------
+
+int CDev_FourTimerLcdPart::SafeStoredCount(int value, int mask) const {
+  if (part_.countBelowOneIsOne && value < 1) return 1;
+  value &= mask;
+  return value == 0 ? 1 : value;
+}
+
+bool CDev_FourTimerLcdPart::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
+      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    buzzer.Read(in);
+    ReadEXTINT(in);
+    ReadLCD(in);
+    sio.Read(in);
+    common::ReadTimerChannels(in, timers, false, part_.timerMadeSafe);
+    ReadUART(in);
+    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeStoredCount(wdtCount, 0xFF);
+    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
+      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+      wtCount = SafeStoredCount(wtCount, 0x7F);
+    }
+    return true;
+  });
+}
+
+bool CDev_FourTimerLcdPart::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+    buzzer.Write(out);
+    WriteEXTINT(out);
+    WriteLCD(out);
+    sio.Write(out);
+    common::WriteTimerChannels(out, timers, false);
+    WriteUART(out);
+    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    return true;
+  });
 }
 
 // ---- Property groups -----------------------------------------------------------------------

@@ -4,10 +4,10 @@
 // interrupts, LCD options and 16-bit timers, and names its few differences in its description.
 #pragma once
 
+#include "devices/common/LcdWatchPart.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
-#include "framework/Device.h"
 
 struct FourTimerLcdDescription {
   // Vectors 0..3: the external interrupts with a vector of their own.
@@ -26,17 +26,33 @@ struct FourTimerLcdDescription {
   const char* uartRxPin = "RxD";  // the pin the UART group needs
   // The SIO group is built only where an SCK pin exists.
   bool sioNeedsSck = false;
+  // Runs on each stored timer as it is read, with its number.
+  void (*timerMadeSafe)(int n, common::TimerChannel& t) = nullptr;
+  // A stored WDT or WT count below 1 is read as 1 (else it is only cut to the register).
+  bool countBelowOneIsOne = false;
 };
 
-class CDev_FourTimerLcdPart : public CDev_Parent {
+class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
  public:
   using TimerSettings = common::TimerChannel;
 
   ~CDev_FourTimerLcdPart() override;
 
+  // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
+  // timers, UART, WDT, WT; the part reads and writes its own external interrupt, LCD and UART
+  // records.
+  bool LoadProject() override;
+  bool SaveProject() override;
   bool GenerateCode() override;
   void InitVectorTable() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  virtual bool ReadEXTINT(const CDataReader* in) = 0;
+  virtual bool WriteEXTINT(CDataWriter* out) = 0;
+  virtual bool ReadLCD(const CDataReader* in) = 0;
+  virtual bool WriteLCD(CDataWriter* out) = 0;
+  virtual bool ReadUART(const CDataReader* in) = 0;
+  virtual bool WriteUART(CDataWriter* out) = 0;
 
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
   virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;
@@ -58,20 +74,8 @@ class CDev_FourTimerLcdPart : public CDev_Parent {
   void EmitUARTInit();
 
   // ---- Settings ----
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcDataAlign = false;
-  int adcClockIndex = 0;
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitMultiplierIndex = 1;
   common::BuzzerBlock buzzer;
-  bool lcdDisplay = false;
   bool lcdBias2R = false;
-  int lcdDutyBias = 0;
-  int lcdClockIndex = 0;
-  double lcdFrameHz = 0.0;
   common::SioBlock sio;
   TimerSettings timers[4];
   bool uartUse = false;
@@ -87,14 +91,12 @@ class CDev_FourTimerLcdPart : public CDev_Parent {
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriodIndex = 0;
-  int wtClockIndex = 0;
-  int wtCount = 0;
 
  protected:
   explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : part_(part) {}
+
+  // A stored WDT or WT count made safe: cut to `mask`, and never 0 (a count of 0 never fires).
+  int SafeStoredCount(int value, int mask) const;
 
   // The items of the Timer0 and Timer1 sub-groups; Timer1 shows its function as `functionIndex`
   // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.

@@ -24,7 +24,6 @@ const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 5
                                  "1/4, 1/3, 50k",  "1/5, 1/3, 50k", "1/6, 1/3, 50k",  "1/6, 1/4, 50k",
                                  "1/8, 1/3, 50k",  "1/8, 1/4, 50k"};
 const int kDutyDivisor[] = {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 6, 8, 8};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTimer2Function[] = {"Timer"};
 const char* const kExtInput[] = {"Clock", "External"};
@@ -39,14 +38,6 @@ constexpr double kTinyTypedPeriod = 9.99999993922529e-09;
 constexpr double kTinyPeriod = 9.999999747378752e-05;
 
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P12", "P75", "P85"};
-
-// A hexadecimal value typed into a register item ("1F" or "0x1F").
-bool ReadItemHex(const CGridProperty* item, unsigned& out) {
-  unsigned v = 0;
-  if (!item || ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
-  out = v;
-  return true;
-}
 
 // Timer n's "Function" options hold Timer/Capture/PWM for Timer0 and Timer3, Timer/PWM for
 // Timer1 and Timer alone for Timer2. A value outside them counts as Timer everywhere, so the
@@ -85,6 +76,8 @@ const FourTimerLcdDescription kPart = {
     .timer1InterruptLast = true,
     .syncUart = true,
     .uartRxPin = "RXD",
+    .timerMadeSafe = MakeTimerSafe,
+    .countBelowOneIsOne = true,
 };
 }  // namespace
 
@@ -116,43 +109,6 @@ bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Records ---------------------------------------------------------------------------
-
-bool CDev_Tavel09::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
-      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Read(in);
-    ReadEXTINT(in);
-    ReadLCD(in);
-    sio.Read(in);
-    common::ReadTimerChannels(in, timers, false, MakeTimerSafe);
-    ReadUART(in);
-    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeCount(wdtCount, 0xFF);
-    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
-      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-      wtCount = SafeCount(wtCount, 0x7F);
-    }
-    return true;
-  });
-}
-
-bool CDev_Tavel09::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Write(out);
-    WriteEXTINT(out);
-    WriteLCD(out);
-    sio.Write(out);
-    common::WriteTimerChannels(out, timers, false);
-    WriteUART(out);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
-}
 
 bool CDev_Tavel09::ReadClock(const CDataReader* in) {
   if (!CDev_Parent::ReadClock(in)) return false;
@@ -248,13 +204,7 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   AddComboProperty(g, lcdBiasExternal ? 1 : 0, kBias, "Bias resistor", "One of: Internal or External");
   AddYesNoProperty("Select bias 2R", g, lcdBias2R);
   AddYesNoProperty("Use VLC port", g, lcdUseVlc);
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 14, 0), kDutyBias, "Duty Bias R",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  CGridProperty* frame =
-      AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
-  frame->AllowEdit(false);
-  frame->Enable(false);
+  AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias set from the list", true);
   return true;
 }
 
@@ -322,7 +272,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   bool flag = index == 1;
   auto is = [&](const char* name) { return EqualsNoCase(I, name); };
   double x = 0;
-  unsigned hex = 0;
+  int hex = 0;
 
   if (EqualsNoCase(G, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(V, "External");
@@ -351,12 +301,10 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       else if (is("Detection")) extInts[n].detection = index;
     }
   } else if (EqualsNoCase(G, "LCD driver")) {
-    if (is("Display")) lcdDisplay = flag;
-    else if (is("Bias resistor")) lcdBiasExternal = flag;
+    if (is("Bias resistor")) lcdBiasExternal = flag;
     else if (is("Select bias 2R")) lcdBias2R = flag;
     else if (is("Use VLC port")) lcdUseVlc = flag;
-    else if (is("Duty Bias R")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    else StoreLcdItem(prop, "Duty Bias R", ReadItemInt);
   } else if (StartsWithNoCase(G, "SIO")) {
     sio.Store(prop);
   } else if (StartsWithNoCase(G, "Timer")) {
@@ -371,7 +319,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       } else if (is("input source")) t.extInput = flag;
       else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
       else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
-      else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & (n < 2 ? 0xFFu : 0xFFFFu));
+      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & (n < 2 ? 0xFF : 0xFFFF);
       else if (is("PWM polarity")) t.polarityHigh = flag;
       else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
       StoreOneShotProperty(I, n, prop);
@@ -389,13 +337,9 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Action")) wdtReset = flag;
-    else if (is("WDTR (8bit Hex)") && ReadItemHex(prop, hex)) wdtCount = (hex & 0xFF) ? static_cast<int>(hex & 0xFF) : 1;
-  } else if (EqualsNoCase(G, "Watch timer")) {
-    if (is("Use or not")) wtUse = flag;
-    else if (is("Interrupt")) wtInterrupt = flag;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)") && ReadItemHex(prop, hex)) wtCount = (hex & 0x7F) ? static_cast<int>(hex & 0x7F) : 1;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+  } else {
+    common::StoreWatchTimerEdit(G, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
   RefreshAll();
   return true;

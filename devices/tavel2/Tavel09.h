@@ -16,8 +16,6 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
  public:
   CDev_Tavel09();
   ~CDev_Tavel09() override;
-  bool LoadProject() override;
-  bool SaveProject() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
@@ -27,12 +25,12 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
+  bool ReadEXTINT(const CDataReader* in) override;
+  bool WriteEXTINT(CDataWriter* out) override;
+  bool ReadLCD(const CDataReader* in) override;
+  bool WriteLCD(CDataWriter* out) override;
+  bool ReadUART(const CDataReader* in) override;
+  bool WriteUART(CDataWriter* out) override;
 
   // ---- Property groups ----
   bool BuildExtInterruptProperties(CPropertyGrid* grid) override;

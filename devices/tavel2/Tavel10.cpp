@@ -309,11 +309,9 @@ const AdcSourceItem kAdcSources[] = {
     {"AN3 source", 1, {"AN3", "eVREFN/iVREFN"}, "One of: ext. AN3 or eVREFN/iVREFN"},
     {"AN2 source", 0, {"AN2", "eVREFP"}, "One of: ext. AN2 or eVREFP"},
 };
-const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kDutyBias[] = {"1/8, 1/4, 60K", "1/6, 1/4, 60K", "1/5, 1/3, 60K", "1/4, 1/3, 60K", "1/3, 1/3, 60K",
                                  "1/3, 1/2, 60K", "1/3, 1/2, 120K", "1/2, 1/2, 60K", "1/2, 1/2, 120K"};
 const int kDutyDivider[] = {8, 6, 5, 4, 3, 3, 3, 2, 2};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInputSource[] = {"Clock", "External", "fSub"};
 const char* const kTimer5Input[] = {"Clock", "External", "fSub", "Timer4 match"};
@@ -391,14 +389,8 @@ bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddYesNoProperty("Use P-TR bias resistor", g, lcdPtrBias);
-  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  AddSpinProperty(g, "Contrast : VLCD", lcdContrast & 0x0F, 0, 15, "Specifies value 0~15")->AllowEdit(false);
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 9, 0), kDutyBias, "Duty Bias R",
-                   "Select one of duty & bias & R set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  CGridProperty* frame = AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency");
-  frame->AllowEdit(false);
-  frame->Enable(false);
+  AddLcdBiasItems(g, false);
+  AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias & R set from the list", true);
   return true;
 }
 
@@ -475,14 +467,6 @@ bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
 
 namespace {
 
-// A hexadecimal value typed into a register item ("1F" or "0x1F").
-bool ReadItemHex(const CGridProperty* item, unsigned& out) {
-  unsigned v = 0;
-  if (!item || ScanRecord(item->GetValue(), "%x", {v}) != 1) return false;
-  out = v;
-  return true;
-}
-
 // "EINT0".."EINT15", "EINTA", "EINTB" -> 0..17; -1 otherwise.
 int ExtIntChannel(const std::string& name) {
   if (!StartsWithNoCase(name, "EINT") || name.size() < 5) return -1;
@@ -498,14 +482,6 @@ int ExtIntChannel(const std::string& name) {
 
 }  // namespace
 
-// Channel n of a USI is I2C, SPI or UART, one at a time: using one turns the others off
-// with a notice (I2C edit: UART then SPI; SPI edit: I2C then UART; UART edit: I2C then SPI).
-void CDev_Tavel10::ApplyUsiRule(int kind, int n, bool use) {
-  bool* flags[3] = {&i2cs[n].use, &spis[n].use, &uarts[n].use};
-  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
-  else *flags[kind] = false;
-}
-
 bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& G = prop->GetParent()->GetName();
@@ -514,8 +490,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
   bool flag = index == 1;
   auto is = [&](const char* name) { return EqualsNoCase(I, name); };
   double x = 0;
-  unsigned hex = 0;
-  int v = 0;
+  int hex = 0;
 
   if (EqualsNoCase(G, "System clock")) {
     if (is("Clock source")) clockSource = index;
@@ -528,7 +503,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     StoreIoPortProperty(prop);
   } else if (EqualsNoCase(G, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
-    if (is("Count (Sample/Hold)") && ReadItemHex(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    if (is("Count (Sample/Hold)") && ReadHexItem(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
     else if (is("Ref. Top")) adcRefTop = index;
     else if (is("Ref. Bottom")) adcRefBottom = index;
     else {
@@ -541,30 +516,12 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     common::StoreBuzzerItem(prop, buzzer.buzUse, buzzer.buzFrequencyHz, common::TypedNumber::Whole);
   } else if (int e = ExtIntChannel(G); e >= 0) {
     common::StoreEdgeExtIntItem(extInts[e], prop);
-  } else if (StartsWithNoCase(G, "I2C")) {
-    int n = ChannelDigit(G, 3, 2);
-    if (n >= 0) {
-      if (is("Use or not")) ApplyUsiRule(0, n, flag);
-      else if (is("Address (even only)")) {
-        if (ReadItemHex(prop, hex)) i2cs[n].address = static_cast<int>(hex & 0xFE);
-      } else {
-        common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Whole);
-      }
-    }
+  } else if (StartsWithNoCase(G, "I2C") && ChannelDigit(G, 3, 2) >= 0 && is("Address (even only)")) {
+    if (ReadHexItem(prop, hex)) i2cs[ChannelDigit(G, 3, 2)].address = hex & 0xFE;
+  } else if (StoreUsiChannelEdit(G, prop, spis, uarts, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside)) {
   } else if (EqualsNoCase(G, "LCD driver")) {
-    if (is("Display")) lcdDisplay = flag;
-    else if (is("Use P-TR bias resistor")) lcdPtrBias = flag;
-    else if (is("Bias")) lcdBias = index;
-    else if (is("Contrast : VLCD") && ReadItemInt(prop, v)) lcdContrast = v & 0x0F;
-    else if (is("Duty Bias R")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
-  } else if (StartsWithNoCase(G, "SPI")) {
-    int n = ChannelDigit(G, 3, 3);
-    if (n >= 0) {
-      if (!is("Use or not")) common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Whole);
-      else if (n < 2) ApplyUsiRule(1, n, flag);
-      else spis[n].use = flag;
-    }
+    if (is("Use P-TR bias resistor")) lcdPtrBias = flag;
+    else StoreLcdItem(prop, "Duty Bias R", ReadItemInt);
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = ChannelDigit(G, 5, 6);
     if (n >= 0) {
@@ -577,33 +534,23 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
       } else if (is("input source")) t.inputSource = index;
       else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
       else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
-      else if (is("TDR (CDR)") && ReadItemHex(prop, hex)) t.tdr = static_cast<int>(hex & 0xFFFF);
+      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
       else if (is("PWM polarity")) t.polarityHigh = flag;
       else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
       StoreOneShotProperty(I, n, prop);
     }
-  } else if (StartsWithNoCase(G, "UART")) {
-    int n = ChannelDigit(G, 4, 3);
-    if (n >= 0) {
-      if (!is("Use or not"))
-        common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
-      else if (n < 2)
-        ApplyUsiRule(2, n, flag);
-      else
-        uarts[n].use = flag;
-    }
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Action")) wdtReset = flag;
-    else if (is("WDTR (8bit Hex)") && ReadItemHex(prop, hex)) wdtCount = (hex & 0xFF) ? static_cast<int>(hex & 0xFF) : 1;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
     else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
   } else if (EqualsNoCase(G, "Watch timer")) {
     if (is("Use or not")) wtUse = flag;
     else if (is("Interrupt")) wtInterrupt = flag;
     else if (is("Period")) wtPeriodIndex = index;
     else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (16bit Hex)") && ReadItemHex(prop, hex))
-      wtCount = (hex & 0xFFFF) ? static_cast<int>(hex & 0xFFFF) : 1;
+    else if (is("WTR (16bit Hex)") && ReadHexItem(prop, hex))
+      wtCount = (hex & 0xFFFF) ? (hex & 0xFFFF) : 1;
   }
   RefreshAll();
   return true;
@@ -657,10 +604,7 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
   common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
-  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    ShowItem(g, 3, lcdBias == 2);
-    SetItemText(g, 6, Real(lcdFrameHz));
-  }
+  ShowLcdItems(grid->FindProperty("LCD driver"));
   common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
   if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
     for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
@@ -1118,14 +1062,8 @@ void CDev_Tavel10::EmitI2CInit() {
 }
 
 void CDev_Tavel10::EmitLCDInit() {
-  const char* h = "void LCD_init()";
-  OpenInitFunction(FuncHeader(h), "initialize LCD");
-  CommentLine(h, Fmt("Frame freq. = %.6lfHz", lcdFrameHz));
-  int crh = (ClampIndex(lcdBias, 3, 0) * 2) | (lcdPtrBias ? 0x08 : 0x00) | (lcdDisplay ? 0x01 : 0x00);
-  Line(h, Fmt("LCDCRH = 0x%02X;", crh), "LCD control High");
-  int crl = (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClockIndex & 3);
-  Line(h, Fmt("LCDCRL = 0x%02X;", crl), "LCD control Low");
-  Line(h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F), "LCD Contrast control");
+  EmitLcdControl((ClampIndex(lcdBias, 3, 0) * 2) | (lcdPtrBias ? 0x08 : 0x00) | (lcdDisplay ? 0x01 : 0x00),
+                 (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClockIndex & 3));
 }
 
 void CDev_Tavel10::EmitSPIInit() {

@@ -122,8 +122,6 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   void BuildTimer01Properties(CGridProperty* group, int n);
   void BuildTimer234Properties(CGridProperty* group, int n);
   void BuildTimer5Properties(CGridProperty* group);
-  // A USI channel's "Use or not": one of I2C (kind 0), SPI (1), UART (2) per channel.
-  void ApplyUsiRule(int kind, int n, bool use);
   // The compute step of a refresh: settings made safe, then every search.
   void ComputeValues();
   void NormaliseSettings();

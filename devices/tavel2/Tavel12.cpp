@@ -21,12 +21,10 @@ namespace {
 
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
-const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
                                  "1/2, 1/2, 120k", "Static"};
 const int kDutyDivisor[] = {8, 6, 5, 4, 3, 3, 3, 2, 2, 1};
-const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kInputExt[] = {"Clock", "External"};
 const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 
@@ -38,17 +36,7 @@ const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
-CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
-
 bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
-
-bool ReadHex(const CGridProperty* item, unsigned& out) {
-  return ScanRecord(item->GetValue(), " %x", {out}) == 1;
-}
 
 }  // namespace
 
@@ -59,6 +47,13 @@ const FourTimerLcdDescription kPart = {
                       {"INT_Ext12()", "External interrupt 12"},
                       {"INT_Ext13()", "External interrupt 13"}},
     .sioNeedsSck = true,
+    .timerMadeSafe =
+        [](int n, common::TimerChannel& t) {
+          // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
+          if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
+          t.tdr &= n < 2 ? 0xFF : 0xFFFF;
+          t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+        },
 };
 }  // namespace
 
@@ -82,56 +77,23 @@ void CDev_Tavel12::InitDefaults() {
   lcdBias = lcdContrast = 0;
 }
 
-bool CDev_Tavel12::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock index beyond the four RC frequencies stands for the fastest one everywhere;
-    // the crystal stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 3) clkMode = 3;
-    clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
-      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Read(in);
-    common::ReadEdgeExtInts(in, extInts);
-    ReadLCD(in);
-    sio.Read(in);
-    common::ReadTimerChannels(in, timers, false, [](int n, Tavel12TimerSettings& t) {
-      // Timer1 offers only Timer and PWM; any other stored function is a plain timer.
-      if (t.function < 0 || t.function > 2 || (n == 1 && t.function == 1)) t.function = 0;
-      t.tdr &= n < 2 ? 0xFF : 0xFFFF;
-      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-    });
-    ReadUART(in);
-    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) {
-      // The register holds eight bits and 0 is no period; the grid's edit makes the same cut.
-      wdtCount &= 0xFF;
-      if (wdtCount == 0) wdtCount = 1;
-    }
-    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
-      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-      // Seven bits, as the grid's edit cuts them.
-      wtCount &= 0x7F;
-      if (wtCount == 0) wtCount = 1;
-    }
-    return true;
-  });
+bool CDev_Tavel12::ReadClock(const CDataReader* in) {
+  const bool ok = CDev_Parent::ReadClock(in);
+  // A clock index beyond the four RC frequencies stands for the fastest one everywhere;
+  // the crystal stays within what the grid accepts.
+  if (clkMode < 0 || clkMode > 3) clkMode = 3;
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  return ok;
 }
 
-bool CDev_Tavel12::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Write(out);
-    common::WriteEdgeExtInts(out, extInts);
-    WriteLCD(out);
-    sio.Write(out);
-    common::WriteTimerChannels(out, timers, false);
-    WriteUART(out);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
+bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
+  common::ReadEdgeExtInts(in, extInts);
+  return in != nullptr;
+}
+
+bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
+  common::WriteEdgeExtInts(out, extInts);
+  return out != nullptr;
 }
 
 bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
@@ -212,15 +174,9 @@ bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
-  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  AddNumberItem(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
+  AddLcdBiasItems(g, false);
   AddYesNoProperty("Select bias 2R", g, lcdBias2R);
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 10, 0), kDutyBias, "Duty Bias R",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdFreq, "LCD frequency", "Select one of LCD frequency list");
-  CGridProperty* frame =
-      AddDisplayProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency");
-  if (frame) frame->Enable(false);
+  AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias set from the list", true);
   return true;
 }
 
@@ -288,13 +244,10 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   }
   if (EqualsNoCase(group, "LCD driver")) {
-    int v = 0;
-    if (is("Display")) lcdDisplay = second;
-    else if (is("Bias")) lcdBias = index;
-    else if (is("Contrast : VLCD") && ParseLeadingInt(text, v)) lcdContrast = v & 0x0F;
-    else if (is("Select bias 2R")) lcdBias2R = second;
-    else if (is("Duty Bias R")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    if (is("Select bias 2R")) lcdBias2R = second;
+    else StoreLcdItem(prop, "Duty Bias R", [](const CGridProperty* item, int& v) {
+      return ParseLeadingInt(item->GetValue(), v);
+    });
   }
   if (StartsNoCase(group, "SIO")) {
     if (is("Use or not")) sio.sioUse = second;
@@ -324,19 +277,12 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = v < 1 ? 1 : (v > 2 ? 2 : v);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) {
-    unsigned v = 0;
+    int v = 0;
     if (is("Use or not")) wdtUse = second;
     else if (is("Action")) wdtReset = second;
-    else if (is("WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
+    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
   }
-  if (EqualsNoCase(group, "Watch timer")) {
-    unsigned v = 0;
-    if (is("Use or not")) wtUse = second;
-    else if (is("Interrupt")) wtInterrupt = second;
-    else if (is("Period")) wtPeriodIndex = index;
-    else if (is("Clock source")) wtClockIndex = index;
-    else if (is("WTR (7bit Hex)") && ReadHex(prop, v)) wtCount = (v & 0x7F) ? static_cast<int>(v & 0x7F) : 1;
-  }
+  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   RefreshAll();
   return true;
 }
@@ -366,8 +312,8 @@ void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
   } else if (is("Frequency (Hz)")) {
     if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
   } else if (is("TDR (CDR)")) {
-    unsigned x = 0;
-    if (ReadHex(prop, x)) t.tdr = static_cast<int>(x & (n < 2 ? 0xFFu : 0xFFFFu));
+    int x = 0;
+    if (ReadHexItem(prop, x)) t.tdr = x & (n < 2 ? 0xFF : 0xFFFF);
   } else if (is("PWM polarity")) {
     t.polarityHigh = second;
   } else if (is("PWM duty (%)")) {
@@ -406,10 +352,7 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
   }
   ShowSharedValues(grid);
-  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    ShowItem(g, 2, lcdBias == 2);
-    SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
-  }
+  ShowLcdItems(grid->FindProperty("LCD driver"));
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* s = g->GetSubItem(i);
@@ -427,34 +370,6 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
   const std::string period = Fmt("%.6lf", t.periodMs);
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   const std::string duty = Fmt("%.6lf", t.dutyPercent);
-  auto clockOnly = [&](CGridProperty* input) {
-    if (!input) return;
-    ShowOption(input, 0);
-    input->Enable(false);
-  };
-  auto enable = [&](int i) {
-    if (CGridProperty* item = g->GetSubItem(i)) item->Enable(true);
-  };
-  if (n == 0) {
-    if (pwm) {
-      clockOnly(g->GetSubItem(3));
-      ShowItem(g, 4, true);
-      ShowItem(g, 5, true);
-      ShowItem(g, 6, false);
-      ShowItem(g, 7, true);
-    } else {
-      enable(3);
-      ShowItem(g, 4, !t.extInput);
-      ShowItem(g, 5, !t.extInput);
-      ShowItem(g, 6, t.extInput);
-      ShowItem(g, 7, false);
-    }
-    SetItemText(g, 4, period);
-    SetItemText(g, 5, freq);
-    SetItemText(g, 6, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
-    return;
-  }
   if (n == 1) {
     ShowItem(g, 3, true);
     ShowItem(g, 4, true);
@@ -467,28 +382,26 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
     SetItemText(g, 7, duty);
     return;
   }
-  if (pwm) {
-    clockOnly(g->GetSubItem(3));
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, true);
-    ShowItem(g, 6, false);
-    ShowItem(g, 7, true);
-    ShowItem(g, 8, true);
-    ShowItem(g, 9, true);
-  } else {
-    enable(3);
-    bool periodShown = n == 2 ? !t.extInput : (!t.extInput || !timers[1].extInput);
-    ShowItem(g, 4, periodShown);
-    ShowItem(g, 5, periodShown);
-    ShowItem(g, 6, !periodShown);
-    ShowItem(g, 7, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
+  // Timer0 has its duty at item 7; the 16-bit timers have polarity, duty and one-shot at 7..9.
+  const bool sixteen = n >= 2;
+  // A PWM counts the clock: its input shows "Clock" and cannot be changed.
+  if (CGridProperty* input = g->GetSubItem(3)) {
+    if (pwm) ShowOption(input, 0);
+    input->Enable(!pwm);
+  }
+  const bool periodShown = pwm || !t.extInput || (n == 3 && !timers[1].extInput);
+  ShowItem(g, 4, periodShown);
+  ShowItem(g, 5, periodShown);
+  ShowItem(g, 6, !periodShown);
+  ShowItem(g, 7, pwm);
+  if (sixteen) {
+    ShowItem(g, 8, pwm);
+    ShowItem(g, 9, pwm);
   }
   SetItemText(g, 4, period);
   SetItemText(g, 5, freq);
-  SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-  SetItemText(g, 8, duty);
+  SetItemText(g, 6, sixteen ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(g, sixteen ? 8 : 7, duty);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -637,14 +550,8 @@ void CDev_Tavel12::EmitExINTInit() {
 }
 
 void CDev_Tavel12::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
-  int high = (lcdBias2R ? 0x08 : 0) | (ClampIndex(lcdBias, 3, 0) * 2) | (lcdDisplay ? 0x01 : 0);
-  int low = (ClampIndex(lcdDutyBias, 10, 0) * 4) | (lcdClockIndex & 3);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", high));
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", low));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
+  EmitLcdControl((lcdBias2R ? 0x08 : 0) | (ClampIndex(lcdBias, 3, 0) * 2) | (lcdDisplay ? 0x01 : 0),
+                 (ClampIndex(lcdDutyBias, 10, 0) * 4) | (lcdClockIndex & 3));
 }
 
 common::WideTimerLines CDev_Tavel12::SixteenBitLines(int n) const {

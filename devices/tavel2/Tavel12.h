@@ -16,8 +16,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   CDev_Tavel12();
   ~CDev_Tavel12() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
@@ -26,10 +24,13 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // Records.
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
+  bool ReadClock(const CDataReader* in) override;
+  bool ReadEXTINT(const CDataReader* in) override;
+  bool WriteEXTINT(CDataWriter* out) override;
+  bool ReadLCD(const CDataReader* in) override;
+  bool WriteLCD(CDataWriter* out) override;
+  bool ReadUART(const CDataReader* in) override;
+  bool WriteUART(CDataWriter* out) override;
 
   // Property groups.
   bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
@@ -49,8 +50,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
 
   // ---- Settings of its own ----
   Tavel12ExtIntSettings extInts[14];
-  int lcdBias = 0;
-  int lcdContrast = 0;
 
  protected:
   bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }

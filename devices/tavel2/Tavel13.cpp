@@ -243,10 +243,8 @@ const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "
                                 "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V"};
 const char* const kLvIndicator[] = {"Not use", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
                                     "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V"};
-const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"60K (RLCD2)", "30K (RLCD1)", "120K (RLCD3)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kInputSource[] = {"Clock", "External"};
@@ -304,15 +302,10 @@ bool CDev_Tavel13::BuildBODProperties(CPropertyGrid* grid) {
 bool CDev_Tavel13::BuildLCDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
-  AddComboProperty(g, InList(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15");
+  AddLcdBiasItems(g, true);
   AddYesNoProperty("Select bias 2R", g, lcdBias2R);
   AddComboProperty(g, InList(lcdBiasResistor, 3, 0), kBiasResistor, "Bias resistor", "Select one of list");
-  AddComboProperty(g, InList(lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, InList(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  CGridProperty* frame = AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency");
-  frame->Enable(false);
+  AddLcdDutyItems(g, "Duty & Bias", kDutyBias, "Select one of duty & bias set from the list", false);
   return true;
 }
 
@@ -369,8 +362,6 @@ bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
 
 namespace {
 
-enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
-
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
 
@@ -383,12 +374,6 @@ bool ReadInt(const CGridProperty* item, int& out) {
 
 
 }  // namespace
-
-void CDev_Tavel13::ApplyUsiRule(int kind, int n, bool use) {
-  bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
-  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
-  else *own = false;
-}
 
 bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
@@ -423,20 +408,12 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     int n = -1;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
     if (n >= 0 && n < 16) common::StoreEdgeExtIntItem(extInts[n], prop);
-  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
-    int n = ChannelDigit(group, 3, 2);
-    if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
-    else common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Leading);
+  } else if (StoreUsiChannelEdit(group, prop, spis, uarts, common::TypedNumber::Leading,
+                                 common::BitCountEdit::KeepOutside)) {
   } else if (EqualsNoCase(group, "LCD driver")) {
-    if (is("Display")) lcdDisplay = flag;
-    else if (is("Bias")) lcdBias = index;
-    else if (is("Contrast : VLCD")) {
-      int v;
-      if (ReadInt(prop, v)) lcdContrast = v & 0x0F;
-    } else if (is("Select bias 2R")) lcdBias2R = flag;
+    if (is("Select bias 2R")) lcdBias2R = flag;
     else if (is("Bias resistor")) lcdBiasResistor = index;
-    else if (is("Duty & Bias")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    else StoreLcdItem(prop, "Duty & Bias", ReadInt);
   } else if (StartsWithNoCase(group, "SIO")) {
     if (is("Use or not")) sio.sioUse = flag;
     else if (is("Interrupt")) sio.sioInterrupt = flag;
@@ -446,10 +423,6 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Baudrate")) ReadReal(prop, sio.sioBaud);
     else if (is("Clock edge")) sio.sioEdge = flag;
     else if (is("Input port")) sio.sioInputSo = flag;
-  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 2) >= 0) {
-    int n = ChannelDigit(group, 3, 2);
-    if (is("Use or not")) ApplyUsiRule(kUsiSpi, n, flag);
-    else common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Leading);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {
     int n = ChannelDigit(group, 5, 6);
     auto& t = timers[n];
@@ -481,14 +454,6 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
     }
     StoreOneShotProperty(name, n, prop);
-  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 3) >= 0) {
-    int n = ChannelDigit(group, 4, 3);
-    if (!is("Use or not"))
-      common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
-    else if (n == 2)
-      uarts[n].use = flag;
-    else
-      ApplyUsiRule(kUsiUart, n, flag);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Interrupt")) wdtInterrupt = flag;
@@ -554,8 +519,7 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(gname, "I2C interface")) {
       common::ShowI2cChannels(g, i2cs);
     } else if (StartsWithNoCase(gname, "LCD")) {
-      show(item(g, "Contrast : VLCD"), lcdBias == 2);
-      set(item(g, "Frame frequency"), Real(lcdFrameHz));
+      ShowLcdItems(g);
     } else if (StartsWithNoCase(gname, "SIO")) {
       CGridProperty* baud = item(g, "Baudrate");
       set(baud, Real(sio.sioBaud));
@@ -998,15 +962,9 @@ void CDev_Tavel13::EmitI2CInit() {
 }
 
 void CDev_Tavel13::EmitLCDInit() {
-  const char* h = "void LCD_init()";
-  OpenInitFunction(FuncHeader(h), "initialize LCD");
-  CommentLine(h, Fmt("Frame freq. = %.6lfHz", lcdFrameHz));
-  Code(h, Fmt("LCDCRH = 0x%02X;", ((lcdBias & 3) * 2) | (lcdBias2R ? 0x08 : 0) | (lcdDisplay ? 0x01 : 0)),
-       "LCD control High");
-  int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
-  Code(h, Fmt("LCDCRL = 0x%02X;", ((lcdBiasResistor & 3) << 6) | (duty * 4) | (lcdClockIndex & 3)),
-       "LCD control Low");
-  Code(h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F), "LCD Contrast control");
+  const int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
+  EmitLcdControl(((lcdBias & 3) * 2) | (lcdBias2R ? 0x08 : 0) | (lcdDisplay ? 0x01 : 0),
+                 ((lcdBiasResistor & 3) << 6) | (duty * 4) | (lcdClockIndex & 3));
 }
 
 void CDev_Tavel13::RequireSpiPinFunction(int n, const char* function) {

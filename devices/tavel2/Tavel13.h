@@ -99,7 +99,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   // Brings every stored value into its field's range (one rule for file, grid and code).
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);
-  void ApplyUsiRule(int kind, int n, bool use);
   void SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm);
 
   void EmitPortInit();

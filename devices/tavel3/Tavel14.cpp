@@ -61,21 +61,13 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 8 A match signal",
                                 "Timer 8 B match signal",
                                 "Timer 8 C match signal"};
-const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor"};
 const char* const kBiasResistor[] = {"High(100K)", "Low(10K)", "Mid(50K)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
-const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32"};
-const char* const kExtsp[] = {"Disable", "Shot stop", "Emergency stop"};
-const char* const kPwmClock[] = {"fx/128", "fx/64", "fx/32", "fx/16", "fx/8", "fx/4", "fx/2", "fx"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kPwmMode[] = {"1 shot", "1 shot & auto enable", "repeat mode"};
-const char* const kTrig[] = {"Disable", "Enable, No delay", "Enable, Delay"};
 const char* const kFunction3[] = {"Timer", "Capture", "PWM"};
 const char* const kFunction2[] = {"Timer", "Capture"};
 const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputSource[] = {"Clock", "External"};
-
-enum UsiKind { kUsiI2c, kUsiSpi, kUsiUart };
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
@@ -113,12 +105,7 @@ void CDev_Tavel14::InitDefaults() {
   for (auto& e : extInts) e = Tavel14ExtIntSettings{};
   lcdExtPower = false;
   lcdBiasResistor = 0;
-  pwmOutUse = pwmOutIntOverflow = pwmOutIntEmergencyStop = pwmOutIntShotStop = pwmOutIntTrig = false;
-  pwmOutDataA = pwmOutDataB = pwmOutDelay = pwmOutFilter = 0;
-  for (int& e : pwmOutExtsp) e = 0;
-  pwmOutClockIndex = 0;
-  pwmOutLowFirst = false;
-  pwmOutModeIndex = pwmOutTrig = 0;
+  pwmOut = {};
   for (auto& s : spis) s = Tavel14SpiSettings{};
   spi3vInput[0] = spi3vInput[1] = false;
   for (int n = 0; n < 9; ++n) {
@@ -138,7 +125,7 @@ bool CDev_Tavel14::LoadProject() {
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
     common::ReadLcdRecord(in, LcdFields());
-    ReadPWMout(in);
+    pwmOut.Read(in);
     ReadSPI(in);
     common::ReadTimerChannels(in, timers, true);
     common::ReadUartChannels(in, uarts);
@@ -159,7 +146,7 @@ bool CDev_Tavel14::SaveProject() {
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
     common::WriteLcdRecord(out, LcdFields());
-    WritePWMout(out);
+    pwmOut.Write(out);
     WriteSPI(out);
     common::WriteTimerChannels(out, timers, true);
     common::WriteUartChannels(out, uarts);
@@ -179,26 +166,6 @@ bool CDev_Tavel14::ReadClock(const CDataReader* in) {
 bool CDev_Tavel14::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intClockIndex, pllIndex, extClockHz);
-  return true;
-}
-
-bool CDev_Tavel14::ReadPWMout(const CDataReader* in) {
-  if (!in) return false;
-  // "PWM" is compared over three letters; the common record "_PWM_" starts differently.
-  if (auto rest = in->FindFirst("PWM"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
-               {pwmOutUse, pwmOutIntOverflow, pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA,
-                pwmOutDataB, pwmOutDelay, pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2],
-                pwmOutClockIndex, pwmOutLowFirst, pwmOutModeIndex, pwmOutTrig});
-  return true;
-}
-
-bool CDev_Tavel14::WritePWMout(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PWM %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", pwmOutUse, pwmOutIntOverflow,
-              pwmOutIntEmergencyStop, pwmOutIntShotStop, pwmOutIntTrig, pwmOutDataA, pwmOutDataB, pwmOutDelay,
-              pwmOutFilter, pwmOutExtsp[0], pwmOutExtsp[1], pwmOutExtsp[2], pwmOutClockIndex, pwmOutLowFirst,
-              pwmOutModeIndex, pwmOutTrig);
   return true;
 }
 
@@ -244,14 +211,6 @@ void CDev_Tavel14::NormaliseSettings() {
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
   NormaliseSharedItems(7);
   lcdBiasResistor = ClampIndex(lcdBiasResistor, 3, 0);
-  pwmOutDataA &= 0x3FF;
-  pwmOutDataB &= 0x3FF;
-  pwmOutDelay &= 0xFF;
-  pwmOutFilter &= 0xFF;
-  for (int& e : pwmOutExtsp) e = ClampIndex(e, 3, 0);
-  pwmOutClockIndex = ClampIndex(pwmOutClockIndex, 8, 0);
-  pwmOutModeIndex = ClampIndex(pwmOutModeIndex, 3, 0);
-  pwmOutTrig = ClampIndex(pwmOutTrig, 3, 0);
   for (int n = 0; n < 4; ++n) {
     auto& s = spis[n];
     s.interrupt = ClampIndex(s.interrupt, n < 2 ? 4 : 2, 0);
@@ -274,8 +233,8 @@ void CDev_Tavel14::NormaliseSettings() {
   }
   // One use per USI, as the grid's edits keep it: I2C before SPI before UART.
   for (int n = 0; n < 2; ++n) {
-    if (i2cs[n].use) ApplyUsiRule(kUsiI2c, n, true);
-    else if (spis[n].use) ApplyUsiRule(kUsiSpi, n, true);
+    if (i2cs[n].use) ApplyUsiRule(kUsiI2c, n, true, spis, uarts);
+    else if (spis[n].use) ApplyUsiRule(kUsiSpi, n, true, spis, uarts);
   }
   if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
   if (wtCount != 0) wtCount = (wtCount & 0x7F) ? (wtCount & 0x7F) : 1;
@@ -305,7 +264,7 @@ bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildEdgeExtIntGroup(*this, grid, extInts);
   common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
-  BuildPWMProperties(grid);
+  pwmOut.Build(*this, grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   common::BuildUartChannelGroup(*this, grid, uarts, true);
@@ -318,38 +277,9 @@ bool CDev_Tavel14::BuildLCDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddYesNoProperty("Use Ext. power", g, lcdExtPower);
-  AddComboProperty(g, ClampIndex(lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  if (CGridProperty* c = AddSpinProperty(g, "Contrast : VLCD", lcdContrast, 0, 15, "Specifies value 0~15"))
-    c->AllowEdit(false);
+  AddLcdBiasItems(g, false);
   AddComboProperty(g, ClampIndex(lcdBiasResistor, 3, 0), kBiasResistor, "Bias resistor", "One of: High, Low, Mid");
-  AddComboProperty(g, ClampIndex(lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
-                   "Select one of duty & bias set from the list");
-  AddComboProperty(g, ClampIndex(lcdClockIndex, 4, 0), kLcdClock, "LCD frequency", "Select one of LCD frequency list");
-  if (CGridProperty* frame =
-          AddTextProperty(g, "Frame frequency", Real(lcdFrameHz), "It shows calculated frame frequency"))
-    frame->Enable(false);
-  return true;
-}
-
-bool CDev_Tavel14::BuildPWMProperties(CPropertyGrid* grid) {
-  if (FindPinByName("PWMout") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "PWMout");
-  AddUseProperty(g, pwmOutUse);
-  AddEnableProperty("INT. Overflow", g, pwmOutIntOverflow);
-  AddEnableProperty("INT. Emergency stop", g, pwmOutIntEmergencyStop);
-  AddEnableProperty("INT. Shot stop", g, pwmOutIntShotStop);
-  AddEnableProperty("INT. TRIG", g, pwmOutIntTrig);
-  AddTextProperty(g, "PWM data A", Fmt("0x%03X", pwmOutDataA & 0x3FF), "Specifies the value of PWM A : 0 ~ 3FF");
-  AddTextProperty(g, "PWM data B", Fmt("0x%03X", pwmOutDataB & 0x3FF), "Specifies the value of PWM B : 0 ~ 3FF");
-  AddTextProperty(g, "PWM delay", Fmt("0x%02X", pwmOutDelay & 0xFF), "Specifies PWM delay : 0 ~ FF");
-  AddTextProperty(g, "PWM filter", Fmt("0x%02X", pwmOutFilter & 0xFF), "Specifies PWM filter : 0 ~ FF");
-  for (int k = 0; k < 3; ++k)
-    AddComboProperty(g, ClampIndex(pwmOutExtsp[k], 3, 0), kExtsp, Fmt("Ext. EXTSP%d", k),
-                     "One of: Disable, Shot stop, Emergency stop");
-  AddComboProperty(g, ClampIndex(pwmOutClockIndex, 8, 0), kPwmClock, "Clock source", "Specifies clock source");
-  AddComboProperty(g, pwmOutLowFirst ? 0 : 1, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddComboProperty(g, ClampIndex(pwmOutModeIndex, 3, 0), kPwmMode, "PWM mode", "Specifies PWM mode");
-  AddComboProperty(g, ClampIndex(pwmOutTrig, 3, 0), kTrig, "TRIG", "Specifies TRIG property");
+  AddLcdDutyItems(g, "Duty & Bias", kDutyBias, "Select one of duty & bias set from the list", false);
   return true;
 }
 
@@ -407,12 +337,6 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
 // Edits and refresh
 // ======================================================================================
 
-void CDev_Tavel14::ApplyUsiRule(int kind, int n, bool use) {
-  bool* own = kind == kUsiI2c ? &i2cs[n].use : kind == kUsiSpi ? &spis[n].use : &uarts[n].use;
-  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
-  else *own = false;
-}
-
 bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
@@ -439,59 +363,19 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
     if (n >= 0 && n < 19) common::StoreEdgeExtIntItem(extInts[n], prop);
-  } else if (StartsWithNoCase(group, "I2C") && ChannelDigit(group, 3, 2) >= 0) {
-    const int n = ChannelDigit(group, 3, 2);
-    if (is("Use or not")) ApplyUsiRule(kUsiI2c, n, flag);
-    else common::StoreI2cChannelItem(i2cs[n], prop, common::TypedNumber::Leading);
+  } else if (StartsWithNoCase(group, "SPI") && StartsWithNoCase(name, "3V") && ChannelDigit(group, 3, 4) >= 2) {
+    spi3vInput[ChannelDigit(group, 3, 4) - 2] = flag;
+  } else if (StoreUsiChannelEdit(group, prop, spis, uarts, common::TypedNumber::Leading, common::BitCountEdit::Clamp)) {
   } else if (EqualsNoCase(group, "LCD driver")) {
-    int v = 0;
-    if (is("Display")) lcdDisplay = flag;
-    else if (is("Use Ext. power")) lcdExtPower = flag;
-    else if (is("Bias")) lcdBias = index;
-    else if (is("Contrast : VLCD") && ReadInt(prop, v)) lcdContrast = v & 0x0F;
+    if (is("Use Ext. power")) lcdExtPower = flag;
     else if (is("Bias resistor")) lcdBiasResistor = index;
-    else if (is("Duty & Bias")) lcdDutyBias = index;
-    else if (is("LCD frequency")) lcdClockIndex = index;
+    else StoreLcdItem(prop, "Duty & Bias", ReadInt);
   } else if (EqualsNoCase(group, "PWMout")) {
-    int v = 0;
-    if (is("Use or not")) pwmOutUse = flag;
-    else if (is("INT. Overflow")) pwmOutIntOverflow = flag;
-    else if (is("INT. Emergency stop")) pwmOutIntEmergencyStop = flag;
-    else if (is("INT. Shot stop")) pwmOutIntShotStop = flag;
-    else if (is("INT. TRIG")) pwmOutIntTrig = flag;
-    else if (is("PWM data A") && ReadHexItem(prop, v)) pwmOutDataA = v & 0x3FF;
-    else if (is("PWM data B") && ReadHexItem(prop, v)) pwmOutDataB = v & 0x3FF;
-    else if (is("PWM delay") && ReadHexItem(prop, v)) pwmOutDelay = v & 0xFF;
-    else if (is("PWM filter") && ReadHexItem(prop, v)) pwmOutFilter = v & 0xFF;
-    else if (is("Ext. EXTSP0")) pwmOutExtsp[0] = index;
-    else if (is("Ext. EXTSP1")) pwmOutExtsp[1] = index;
-    else if (is("Ext. EXTSP2")) pwmOutExtsp[2] = index;
-    else if (is("Clock source")) pwmOutClockIndex = index;
-    else if (is("PWM polarity")) pwmOutLowFirst = index == 0;
-    else if (is("PWM mode")) pwmOutModeIndex = index;
-    else if (is("TRIG")) pwmOutTrig = index;
-  } else if (StartsWithNoCase(group, "SPI") && ChannelDigit(group, 3, 4) >= 0) {
-    const int n = ChannelDigit(group, 3, 4);
-    if (is("Use or not")) {
-      if (n >= 2) spis[n].use = flag;
-      else ApplyUsiRule(kUsiSpi, n, flag);
-    } else if (n >= 2 && StartsWithNoCase(name, "3V")) {
-      spi3vInput[n - 2] = flag;
-    } else {
-      common::StoreSpiChannelItem(spis[n], prop, common::TypedNumber::Leading);
-    }
+    pwmOut.Store(prop);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
     const int n = ChannelDigit(group, 5, 9);
     StoreTimerEdit(n, prop);
     StoreOneShotProperty(name, n, prop);
-  } else if (StartsWithNoCase(group, "UART") && ChannelDigit(group, 4, 5) >= 0) {
-    const int n = ChannelDigit(group, 4, 5);
-    if (!is("Use or not"))
-      common::StoreUartChannelItem(uarts[n], prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
-    else if (n >= 2)
-      uarts[n].use = flag;
-    else
-      ApplyUsiRule(kUsiUart, n, flag);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     int v = 0;
     if (is("Use or not")) wdtUse = flag;
@@ -574,32 +458,17 @@ bool CDev_Tavel14::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
-  auto item = [](CGridProperty* parent, const char* n) { return parent ? parent->FindSubItem(n) : nullptr; };
-  auto show = [](CGridProperty* i, bool on) {
-    if (i) i->Show(on);
-  };
-  auto set = [](CGridProperty* i, const std::string& v) {
-    if (i) i->SetValue(v);
-  };
   if (CGridProperty* g = grid->FindProperty("System clock")) {
-    show(SubItem(g, 1), clockSource == 0);
-    show(SubItem(g, 2), clockSource == 2);
-    show(SubItem(g, 3), clockSource == 1);
+    ShowItem(g, 1, clockSource == 0);
+    ShowItem(g, 2, clockSource == 2);
+    ShowItem(g, 3, clockSource == 1);
     SetItemText(g, 3, Real(extClockHz / 1000000));
   }
   RefreshIoPortProperties(grid);
   common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
   common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
-  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    show(item(g, "Contrast : VLCD"), lcdBias == 2);
-    set(item(g, "Frame frequency"), Real(lcdFrameHz));
-  }
-  if (CGridProperty* g = grid->FindProperty("PWMout")) {
-    set(item(g, "PWM data A"), Fmt("0x%03X", pwmOutDataA & 0x3FF));
-    set(item(g, "PWM data B"), Fmt("0x%03X", pwmOutDataB & 0x3FF));
-    set(item(g, "PWM delay"), Fmt("0x%02X", pwmOutDelay & 0xFF));
-    set(item(g, "PWM filter"), Fmt("0x%02X", pwmOutFilter & 0xFF));
-  }
+  ShowLcdItems(grid->FindProperty("LCD driver"));
+  if (CGridProperty* g = grid->FindProperty("PWMout")) pwmOut.Show(g);
   common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {
@@ -784,7 +653,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
-  EmitPWMoutInit();
+  pwmOut.Emit(*this);
   EmitSPIInit();
   EmitTimer012Init();
   EmitTimer3456Init();
@@ -960,42 +829,10 @@ void CDev_Tavel14::EmitI2CInit() {
 }
 
 void CDev_Tavel14::EmitLCDInit() {
-  const FuncHeader h("void LCD_init()");
-  OpenInitFunction(h, "initialize LCD");
-  AddCodeLine(Fmt("Frame freq. = %.6lfHz", lcdFrameHz), h, nullptr);
   const int crh = (lcdExtPower ? 0x80 : 0) | (ClampIndex(lcdBiasResistor, 3, 0) * 8) | (ClampIndex(lcdBias, 3, 0) * 2) |
                   (lcdDisplay ? 0x01 : 0);
-  AddCodeLine("LCD control High", h, Fmt("LCDCRH = 0x%02X;", crh));
   const int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
-  AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", (duty * 4) | (lcdClockIndex & 3)));
-  AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", lcdContrast & 0x0F));
-}
-
-void CDev_Tavel14::EmitPWMoutInit() {
-  if (!pwmOutUse) return;
-  const FuncHeader h("void PWMout_init()");
-  OpenInitFunction(h, "initialize PWMout");
-  const int a = pwmOutDataA & 0x3FF, b = pwmOutDataB & 0x3FF;
-  AddCodeLine("set PWM A high", h, Fmt("PWMADRH = 0x%02X;", a >> 8));
-  AddCodeLine("set PWM A low", h, Fmt("PWMADRL = 0x%02X;", a & 0xFF));
-  AddCodeLine("set PWM B high", h, Fmt("PWMBDRH = 0x%02X;", b >> 8));
-  AddCodeLine("set PWM B low", h, Fmt("PWMBDRL = 0x%02X;", b & 0xFF));
-  AddCodeLine("set PWM delay", h, Fmt("PWMDLYDR = 0x%02X;", pwmOutDelay & 0xFF));
-  AddCodeLine("set PWM filter", h, Fmt("NFILDR = 0x%02X;", pwmOutFilter & 0xFF));
-  AddCodeLine("set EXPSP2,1,0", h,
-              Fmt("PWMCRH = 0x%02X;",
-                  ((pwmOutExtsp[2] & 3) * 64) | ((pwmOutExtsp[1] & 3) * 16) | ((pwmOutExtsp[0] & 3) * 4)));
-  AddCodeLine("PWM control Low", h,
-              Fmt("PWMCRL = 0x%02X;", ((pwmOutClockIndex & 7) * 32) | (pwmOutLowFirst ? 0x10 : 0) |
-                                          ((pwmOutModeIndex & 3) * 4) | (pwmOutTrig & 3)));
-  const int irq = (pwmOutIntOverflow ? 0x08 : 0) | (pwmOutIntEmergencyStop ? 0x04 : 0) |
-                  (pwmOutIntShotStop ? 0x02 : 0) | (pwmOutIntTrig ? 0x01 : 0);
-  if (irq != 0) {
-    AddCodeLine("enable each interrupts", h, Fmt("PGINTCR = 0x%02X;", irq));
-    if (irq & 0x04) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x04, 14}, "Enable emergency stop interrupt");
-    if (irq & 0x0B) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x04, 20}, "Enable interrupts");
-  }
-  AddCodeLine("clear and start", h, "//PWMCRH |= 0x01;");
+  EmitLcdControl(crh, (duty * 4) | (lcdClockIndex & 3));
 }
 
 void CDev_Tavel14::EmitSPIInit() {

@@ -4,6 +4,7 @@
 // timer.
 #pragma once
 
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
@@ -38,16 +39,12 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records. The device's own "PWM" record (the PWMout block) has names of its own: the base's
-  // ReadPWM/WritePWM keep the common one-shot/repeat record.
-  virtual bool ReadPWMout(const CDataReader* in);
-  virtual bool WritePWMout(CDataWriter* out);
+  // Records.
   virtual bool ReadSPI(const CDataReader* in);
   virtual bool WriteSPI(CDataWriter* out);
 
   // Property groups.
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildPWMProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
@@ -72,21 +69,8 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   // LCD driver
   bool lcdExtPower = false;
   int lcdBiasResistor = 0;
-  // PWMout generator
-  bool pwmOutUse = false;
-  bool pwmOutIntOverflow = false;
-  bool pwmOutIntEmergencyStop = false;
-  bool pwmOutIntShotStop = false;
-  bool pwmOutIntTrig = false;
-  int pwmOutDataA = 0;
-  int pwmOutDataB = 0;
-  int pwmOutDelay = 0;
-  int pwmOutFilter = 0;
-  int pwmOutExtsp[3] = {};
-  int pwmOutClockIndex = 0;
-  bool pwmOutLowFirst = false;
-  int pwmOutModeIndex = 0;
-  int pwmOutTrig = 0;
+  // PWMout generator (its "PWM" record is not the base's one-shot/repeat record)
+  common::fadpcm_part::PwmOutBlock pwmOut;
   Tavel14SpiSettings spis[4];
   bool spi3vInput[2] = {};
   Tavel14TimerSettings timers[9];
@@ -104,7 +88,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void ComputeSettings();
   void ShowValues(CPropertyGrid* grid);
   void ShowTimerGroup(CGridProperty* group, int n);
-  void ApplyUsiRule(int kind, int n, bool use);
   void StoreTimerEdit(int n, const CGridProperty* prop);
 
   void EmitPortInit();
@@ -114,7 +97,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitPWMoutInit();
   void EmitSPIInit();
   void EmitTimer012Init();
   void EmitTimer3456Init();

@@ -31,7 +31,7 @@ TEST(Tavel14Compile, DefaultsAndTestedConfigurations) {
   d.spis[3].master = true;
   d.spi3vInput[0] = true;
   d.lcdDisplay = true;
-  d.pwmOutUse = d.pwmOutIntEmergencyStop = d.pwmOutIntShotStop = true;
+  d.pwmOut.use = d.pwmOut.emergencyStopInt = d.pwmOut.shotStopInt = true;
   for (int n = 0; n < 9; ++n) d.timers[n].use = d.timers[n].interrupt = true;
   d.timers[0].function = 2;
   d.timers[1].function = 1;

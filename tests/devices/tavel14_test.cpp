@@ -88,8 +88,8 @@ TEST_F(Tavel14Test, RecordsReadAndMadeSafe) {
   dev().spi3vInput[1] = true;
   ASSERT_TRUE(dev().LoadProject());
   EXPECT_DOUBLE_EQ(dev().GetSystemClock(), 2456700.0);
-  EXPECT_TRUE(dev().pwmOutIntShotStop);
-  EXPECT_FALSE(dev().pwmOutLowFirst);
+  EXPECT_TRUE(dev().pwmOut.shotStopInt);
+  EXPECT_FALSE(dev().pwmOut.lowFirst);
   EXPECT_EQ(dev().adcTrigger, 0);
   for (const auto& e : dev().extInts) EXPECT_FALSE(e.use);
   for (const auto& c : dev().i2cs) EXPECT_FALSE(c.use);
@@ -200,7 +200,7 @@ TEST(Tavel14Groups, GroupsFollowThePins) {
 TEST_F(Tavel14Test, StoredValuesShownByTheBuilders) {
   dev().intClockIndex = 6;
   dev().pllIndex = 13;
-  dev().pwmOutLowFirst = true;
+  dev().pwmOut.lowFirst = true;
   dev().timers[5].periodMs = 0.0;
   CPropertyGrid grid;
   dev().BuildClockProperties(&grid);
@@ -357,9 +357,9 @@ TEST_F(Tavel14Test, NumericEdits) {
   f.Edit({"Timer/Capture/PWM", "Timer5", "Period (ms)"}, "fast");
   EXPECT_DOUBLE_EQ(dev().timers[5].periodMs, 1.0);
   f.Edit({"PWMout", "PWM data A"}, "0x1FFF");
-  EXPECT_EQ(dev().pwmOutDataA, 0x3FF);
+  EXPECT_EQ(dev().pwmOut.data[0], 0x3FF);
   f.Edit({"PWMout", "PWM polarity"}, "Low first");
-  EXPECT_TRUE(dev().pwmOutLowFirst);
+  EXPECT_TRUE(dev().pwmOut.lowFirst);
   f.Edit({"SPI interface", "SPI2", "3V I/F input"}, "Enable");
   EXPECT_TRUE(dev().spi3vInput[0]);
   f.Edit({"Timer/Capture/PWM", "Timer8", "PWM duty C (%)"}, "140");
@@ -421,15 +421,15 @@ TEST_F(Tavel14Test, ClockCode) {
 }
 
 TEST_F(Tavel14Test, PwmOutAndWatchTimerShareVector20) {
-  dev().pwmOutUse = true;
-  dev().pwmOutIntEmergencyStop = true;
+  dev().pwmOut.use = true;
+  dev().pwmOut.emergencyStopInt = true;
   f.Load();
   EXPECT_TRUE(HasLine("void PWMout_init()", L("PGINTCR = 0x04;", "enable each interrupts")));
   EXPECT_TRUE(HasLine("void PWMout_init()", L("IE2 |= 0x04;", "Enable emergency stop interrupt")));
   EXPECT_FALSE(HasLine("void PWMout_init()", L("IE3 |= 0x04;", "Enable interrupts")));
   EXPECT_EQ(f.Body("void INT_Timer7_EmergencyStop() interrupt 14", SECTION_INTERRUPTS).back(), "\t//else Timer7");
 
-  dev().pwmOutIntShotStop = true;
+  dev().pwmOut.shotStopInt = true;
   dev().wtUse = dev().wtInterrupt = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("void PWMout_init()", L("IE3 |= 0x04;", "Enable interrupts")));

@@ -1,0 +1,33 @@
+#include "devices/common/UsiLcdPart.h"
+
+#include "devices/common/UsiBlocks.h"
+#include "platform/Text.h"
+
+void CDev_UsiLcdPart::ApplyUsiRule(int kind, int n, bool use, common::SpiChannel* spis, common::UartChannel* uarts) {
+  bool* own[] = {&i2cs[n].use, &spis[n].use, &uarts[n].use};
+  if (use) common::UseUsiFunction(i2cs[n].use, spis[n].use, uarts[n].use, kind, n);
+  else *own[kind] = false;
+}
+
+bool CDev_UsiLcdPart::StoreUsiChannelEdit(const std::string& group, const CGridProperty* prop,
+                                          std::span<common::SpiChannel> spis, std::span<common::UartChannel> uarts,
+                                          common::TypedNumber typed, common::BitCountEdit bitCounts) {
+  const bool use = IsNamed(prop, "Use or not");
+  const bool on = IsSecondChoice(prop);
+  int n = -1;
+  if (StartsWithNoCase(group, "I2C") && (n = ChannelDigit(group, 3, 2)) >= 0) {
+    if (use) ApplyUsiRule(kUsiI2c, n, on, spis.data(), uarts.data());
+    else common::StoreI2cChannelItem(i2cs[n], prop, typed);
+  } else if (StartsWithNoCase(group, "SPI") && (n = ChannelDigit(group, 3, static_cast<int>(spis.size()))) >= 0) {
+    if (!use) common::StoreSpiChannelItem(spis[n], prop, typed);
+    else if (n >= 2) spis[n].use = on;
+    else ApplyUsiRule(kUsiSpi, n, on, spis.data(), uarts.data());
+  } else if (StartsWithNoCase(group, "UART") && (n = ChannelDigit(group, 4, static_cast<int>(uarts.size()))) >= 0) {
+    if (!use) common::StoreUartChannelItem(uarts[n], prop, typed, bitCounts);
+    else if (n >= 2) uarts[n].use = on;
+    else ApplyUsiRule(kUsiUart, n, on, spis.data(), uarts.data());
+  } else {
+    return false;
+  }
+  return true;
+}
