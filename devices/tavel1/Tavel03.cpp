@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/Searches.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -58,6 +61,9 @@ constexpr int kVecExt2 = 5, kVecExt3 = 6, kVecTimer0 = 7, kVecAdc = 11, kVecWt =
               kVecExt0 = 16, kVecExt1 = 17;
 
 std::string Real6(double v) { return Fmt("%.6lf", v); }
+
+// The timers count 2^k clocks a step (k 0..15), the watch-dog timer 2^(k+1).
+constexpr int kPowersOfTwo[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
 
 
 }  // namespace
@@ -120,15 +126,13 @@ bool CDev_Tavel03::LoadProject() {
       adcTrigger = ClampIndex(adcTrigger, 4, 0);
       adcSampling &= 0x03;
     }
+    // Indexed records: the fields a line holds replace those of its channel.
     in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
-      int index = -1;
-      ExtInterrupt read;
-      int n = ScanRecord(rest, "%d %d %d %d", {index, read.use, read.interrupt, read.detection});
-      if (n < 1 || index < 0 || index > 3) return;
+      int index = common::RecordChannel(rest, 4);
+      if (index < 0) return;
       ExtInterrupt& e = extInt[index];
-      if (n >= 2) e.use = read.use;
-      if (n >= 3) e.interrupt = read.interrupt;
-      if (n >= 4) e.detection = ClampIndex(read.detection, 3, 0);
+      if (ScanRecord(rest, "%d %d %d %d", {index, e.use, e.interrupt, e.detection}) == 4)
+        e.detection = ClampIndex(e.detection, 3, 0);
     });
     in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
       double duty = i2cDuty;
@@ -140,14 +144,10 @@ bool CDev_Tavel03::LoadProject() {
     });
     i2cAddress &= 0xFE;
     in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-      int index = -1;
-      Timer read;
-      int n = ScanRecord(rest, "%d %d %d %lf", {index, read.use, read.interrupt, read.periodMs});
-      if (n < 1 || index < 0 || index > 3) return;
+      int index = common::RecordChannel(rest, 4);
+      if (index < 0) return;
       Timer& t = timers[index];
-      if (n >= 2) t.use = read.use;
-      if (n >= 3) t.interrupt = read.interrupt;
-      if (n >= 4) t.periodMs = read.periodMs;
+      ScanRecord(rest, "%d %d %d %lf", {index, t.use, t.interrupt, t.periodMs});
     });
     if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
     if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
@@ -422,60 +422,25 @@ void CDev_Tavel03::BestFitScl(double fx) {
 void CDev_Tavel03::BestFitTimer(int n, double fx) {
   if (n < 0 || n > 3) return;
   Timer& tm = timers[n];
-  const long long limit = n == 0 ? 65535 : 255;
-  double t = ClampReal(tm.periodMs / 1000.0, 4.0 / fx, (limit + 1.0) * 32768.0 / fx);
-  NearestFit fit;
-  fit.bestError = t;
-  int bestK = 0;
-  long long bestN = 4;
-  for (int k = 0; k <= 15; ++k) {
-    const double prescaler = static_cast<double>(1 << k);
-    // For one prescaler the error falls strictly towards the count nearest the request and
-    // rises after it, so only the counts around it can win (or tie); this visits them in the
-    // same increasing order as a full sweep of 4..L+1 and finds the same winner.
-    const long long centre = static_cast<long long>(std::floor(t * fx / prescaler));
-    const long long lo = std::clamp(centre - 4, 4LL, limit + 1);
-    const long long hi = std::clamp(centre + 5, 4LL, limit + 1);
-    for (long long count = lo; count <= hi; ++count) {
-      if (fit.Offer(std::fabs(t - prescaler * count / fx))) {
-        bestK = k;
-        bestN = count;
-      }
-    }
-  }
-  tm.prescalerIndex = bestK;
-  tm.count = static_cast<int>(bestN - 1);
-  tm.periodMs = static_cast<double>(1 << bestK) * bestN / fx * 1000.0;
+  const common::ClockFit fit =
+      common::FitClock(fx, tm.periodMs, std::span(kPowersOfTwo).first(16), false, 4, n == 0 ? 65536 : 256);
+  tm.prescalerIndex = fit.index;
+  tm.count = fit.counts - 1;
+  tm.periodMs = fit.periodMs;
 }
 
 void CDev_Tavel03::BestFitWdt(double fx) {
-  double t = ClampReal(wdtPeriodMs / 1000.0, 2.0 / fx, 16777216.0 / fx);
-  NearestFit fit;
-  fit.bestError = t;
-  int bestK = 0, bestN = 1;
-  for (int k = 0; k <= 15; ++k) {
-    const double prescaler = static_cast<double>(2 << k);
-    for (int count = 1; count <= 256; ++count) {
-      if (fit.Offer(std::fabs(t - prescaler * count / fx))) {
-        bestK = k;
-        bestN = count;
-      }
-    }
-  }
-  wdtPrescalerIndex = bestK;
-  wdtCount = bestN - 1;
-  wdtPeriodMs = static_cast<double>(2 << bestK) * bestN / fx * 1000.0;
+  const common::ClockFit fit = common::FitClock(fx, wdtPeriodMs, std::span(kPowersOfTwo).subspan(1), false, 1, 256);
+  wdtPrescalerIndex = fit.index;
+  wdtCount = fit.counts - 1;
+  wdtPeriodMs = fit.periodMs;
 }
 
 void CDev_Tavel03::BestFitWt() {
-  double t = ClampReal(wtPeriodMs / 1000.0, 0.0512, 6.5536);
-  NearestFit fit;
-  fit.bestError = t;
-  int bestN = 2;
-  for (int count = 2; count <= 256; ++count)
-    if (fit.Offer(std::fabs(t - 0.0256 * count))) bestN = count;
-  wtCount = bestN - 1;
-  wtPeriodMs = 0.0256 * bestN * 1000.0;
+  static constexpr double kTick = 0.0256;
+  const common::ClockFit fit = common::FitTicks({&kTick, 1}, wtPeriodMs, 0.0512, 6.5536, false, 2, 256);
+  wtCount = fit.counts - 1;
+  wtPeriodMs = fit.periodMs;
 }
 
 // ==== Emitters =============================================================================
@@ -561,10 +526,7 @@ void CDev_Tavel03::EmitADCInit() {
   if (adcAlignRight) adcm2 |= 0x04;
   adcm2 |= adcSampling & 0x03;
   AddCodeLine("trigger source, alignment, frequency", kAdcInit, Fmt("ADCM2 = 0x%02X;", adcm2));
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", kAdcInit, "IE1 |= 0x20;");
-    EmitInterruptRoutine(kVecAdc);
-  }
+  if (adcInterrupt) EmitIrqEnable(*this, kAdcInit, {"IE1", 0x20, kVecAdc}, "enable ADC interrupt");
 
   DeclareFunction(kAdcStart.text(), "start A/D convertor");
   AddCodeLine("start A/D convertor", kAdcStart, nullptr);
@@ -600,20 +562,10 @@ void CDev_Tavel03::EmitExINTInit() {
   }
   AddCodeLine("detection", kExIntInit, Fmt("XINT_EDGE = 0x%02X;", edge));
   AddCodeLine("enable", kExIntInit, Fmt("XINT_EN = 0x%02X;", enable));
-  struct Enable {
-    const char* statement;
-    const char* comment;
-    int vector;
-  };
-  static const Enable kEnables[] = {{"IE2 |= 0x10;", "INT. 0", kVecExt0},
-                                    {"IE2 |= 0x20;", "INT. 1", kVecExt1},
-                                    {"IE |= 0x20;", "INT. 2", kVecExt2},
-                                    {"IE1 |= 0x01;", "INT. 3", kVecExt3}};
-  for (int n = 0; n < 4; ++n) {
-    if (!(ie & (1 << n))) continue;
-    AddCodeLine(kEnables[n].comment, kExIntInit, kEnables[n].statement);
-    EmitInterruptRoutine(kEnables[n].vector);
-  }
+  static constexpr IrqEnable kEnables[] = {
+      {"IE2", 0x10, kVecExt0}, {"IE2", 0x20, kVecExt1}, {"IE", 0x20, kVecExt2}, {"IE1", 0x01, kVecExt3}};
+  for (int n = 0; n < 4; ++n)
+    if (ie & (1 << n)) EmitIrqEnable(*this, kExIntInit, kEnables[n], Fmt("INT. %d", n));
 }
 
 void CDev_Tavel03::EmitI2CInit() {
@@ -631,10 +583,7 @@ void CDev_Tavel03::EmitI2CInit() {
   int mode = i2cInterrupt ? 0x58 : 0x48;
   if (i2cMaster) mode |= 0x04;
   AddCodeLine("setting", kI2cInit, Fmt("I2CMR = 0x%02X;", mode));
-  if (i2cInterrupt) {
-    AddCodeLine("Enable I2C interrupt", kI2cInit, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecI2c);
-  }
+  if (i2cInterrupt) EmitIrqEnable(*this, kI2cInit, {"IE2", 0x04, kVecI2c}, "Enable I2C interrupt");
 }
 
 void CDev_Tavel03::EmitTimer0Init() {
@@ -647,10 +596,7 @@ void CDev_Tavel03::EmitTimer0Init() {
   AddCodeLine("set timer", header, Fmt("T0MR = 0x%02X;", mode));
   AddCodeLine("period count High", header, Fmt("T0RH = 0x%02X;", (t.count >> 8) & 0xFF));
   AddCodeLine("period count Low", header, Fmt("T0RL = 0x%02X;", t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer interrupt", header, "IE1 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, header, {"IE1", 0x02, kVecTimer0}, "Enable Timer interrupt");
   AddCodeLine("enable & clear counter", header, "T0MR |= 0x01;");
 }
 
@@ -664,10 +610,7 @@ void CDev_Tavel03::EmitTimerInit(int n) {
   if (FindPinBySelectedFunction(Fmt("T%do", n)) > 0) mode |= 0x08;
   AddCodeLine("set timer", header, Fmt("T%dMR = 0x%02X;", n, mode));
   AddCodeLine("period count Low", header, Fmt("T%dR = 0x%02X;", n, t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer interrupt", header, Fmt("IE1 |= 0x%02X;", 1 << (n + 1)));
-    EmitInterruptRoutine(kVecTimer0 + n);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, header, {"IE1", 1 << (n + 1), kVecTimer0 + n}, "Enable Timer interrupt");
   AddCodeLine("enable & clear counter", header, Fmt("T%dMR |= 0x01;", n));
 }
 
@@ -678,10 +621,7 @@ void CDev_Tavel03::EmitWDTInit() {
   AddCodeLine("period", kWdtInit, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF));
   const int mode = ((wdtPrescalerIndex & 0x0F) << 4) | 0x04 | (wdtReset ? 0x03 : 0x01);
   AddCodeLine("setting", kWdtInit, Fmt("WDTMR = 0x%02X;", mode));
-  if (!wdtReset) {
-    AddCodeLine("Enable WDT interrupt", kWdtInit, "IE2 |= 0x08;");
-    EmitInterruptRoutine(kVecWdt);
-  }
+  if (!wdtReset) EmitIrqEnable(*this, kWdtInit, {"IE2", 0x08, kVecWdt}, "Enable WDT interrupt");
   DeclareFunction(kWdtClear.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", kWdtClear, "WDTMR |= 0x04;");
 }
@@ -692,10 +632,7 @@ void CDev_Tavel03::EmitWTInit() {
   AddCodeLine(Fmt("period = %lfmS", wtPeriodMs), kWtInit, nullptr);
   AddCodeLine("enable WT", kWtInit, "WTMR = 0x01;");
   AddCodeLine("set duty", kWtInit, Fmt("WTR = 0x%02X;", wtCount & 0xFF));
-  if (wtInterrupt) {
-    AddCodeLine("Enable WT interrupt", kWtInit, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecWt);
-  }
+  if (wtInterrupt) EmitIrqEnable(*this, kWtInit, {"IE2", 0x02, kVecWt}, "Enable WT interrupt");
 }
 
 void CDev_Tavel03::EmitMicellaneousInit() {
