@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
 #include "devices/common/UsiChannelBlocks.h"
@@ -47,8 +48,6 @@ constexpr double kDutyTolerance = 1e-5;
 const FuncHeader kPortInit("void port_init()");
 const FuncHeader kClockInit("void clock_init()");
 const FuncHeader kAdcInit("void ADC_init()");
-const FuncHeader kAdcStart("void ADC_start(unsigned char ch)");
-const FuncHeader kAdcRead("unsigned int ADC_read()");
 const FuncHeader kExIntInit("void ExINT_init()");
 const FuncHeader kI2cInit("void I2C_init()");
 const FuncHeader kWdtInit("void WDT_init()");
@@ -527,21 +526,7 @@ void CDev_Tavel03::EmitADCInit() {
   adcm2 |= adcSampling & 0x03;
   AddCodeLine("trigger source, alignment, frequency", kAdcInit, Fmt("ADCM2 = 0x%02X;", adcm2));
   if (adcInterrupt) EmitIrqEnable(*this, kAdcInit, {"IE1", 0x20, kVecAdc}, "enable ADC interrupt");
-
-  DeclareFunction(kAdcStart.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", kAdcStart, nullptr);
-  AddCodeLine("select channel", kAdcStart, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", kAdcStart, "ADCM |= 0x40;");
-
-  DeclareFunction(kAdcRead.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", kAdcRead, nullptr);
-  AddCodeLine(nullptr, kAdcRead, "unsigned int adcVal;");
-  AddCodeLine(nullptr, kAdcRead, "");
-  AddCodeLine("wait ADC busy", kAdcRead, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", kAdcRead, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!adcAlignRight) AddCodeLine("data alignment", kAdcRead, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", kAdcRead, "ADCM &= ~0x40;");
-  AddCodeLine(nullptr, kAdcRead, "return\tadcVal;");
+  common::EmitAdcmStartRead(adcAlignRight);
 }
 
 void CDev_Tavel03::EmitExINTInit() {

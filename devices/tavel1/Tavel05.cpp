@@ -566,6 +566,14 @@ bool FitPeriod(Tavel05Timer& t, double fx, std::span<const int> prescalers, int 
   return true;
 }
 
+// A timer counting its external input counts the typed TDR (prescaler code 7).
+bool CountsTdr(Tavel05Timer& t) {
+  if (!t.external) return false;
+  t.prescaler = 7;
+  t.count = t.tdr;
+  return true;
+}
+
 // Duty register and achieved duty for a PWM whose period register is c.
 void FitPwmDuty(Tavel05Timer& t, int k, int c) {
   const common::DutyFit fit = common::FitDuty(c + 1, t.duty[k]);
@@ -578,39 +586,25 @@ void FitPwmDuty(Tavel05Timer& t, int k, int c) {
 void CDev_Tavel05::BestFitTimer0(double fx) {
   Tavel05Timer& t = timers[0];
   if (t.function == 2) {
-    double period = ClampReal(t.periodMs / 1000, 512 / fx, 524288 / fx);
-    double best = period;
-    int chosen = -1;
-    for (int j = 6; j >= 0; --j) {
-      double err = std::fabs(period - static_cast<double>(kTimer0Prescaler[j]) * 256 / fx);
-      if (err <= best) {
-        best = err;
-        chosen = j;
-      }
-    }
-    if (chosen >= 0) {
+    // A PWM period is always 256 counts; the largest prescaler is tried first.
+    double periods[7];
+    for (int j = 0; j < 7; ++j) periods[j] = static_cast<double>(kTimer0Prescaler[j]) * 256 / fx;
+    const common::ClockFit fit = common::FitTicks(periods, t.periodMs, 512 / fx, 524288 / fx, true, 1, 1);
+    if (fit.found) {
       t.count = 255;
-      t.prescaler = chosen;
-      t.periodMs = static_cast<double>(kTimer0Prescaler[chosen]) / fx * 256 * 1000;
+      t.prescaler = fit.index;
+      t.periodMs = fit.periodMs;
     }
     FitPwmDuty(t, 0, 255);
     return;
   }
-  if (t.external) {
-    t.prescaler = 7;
-    t.count = t.tdr;
-    return;
-  }
+  if (CountsTdr(t)) return;
   FitPeriod(t, fx, kTimer0Prescaler, 4, 256, 8 / fx, 524288 / fx);
 }
 
 void CDev_Tavel05::BestFitTimer1(double fx) {
   Tavel05Timer& t = timers[1];
-  if (t.function != 2 && t.external) {
-    t.prescaler = 7;
-    t.count = t.tdr;
-    return;
-  }
+  if (t.function != 2 && CountsTdr(t)) return;
   FitPeriod(t, fx, kTimer1Prescaler, 4, 65536, 4 / fx, 134217728 / fx);
   if (t.function == 2) FitPwmDuty(t, 0, t.count);
 }
@@ -636,12 +630,7 @@ void CDev_Tavel05::BestFitTimer2(double fx) {
 
 void CDev_Tavel05::BestFitTimer3(double fx) {
   Tavel05Timer& t = timers[3];
-  if (t.function == 2) return;
-  if (t.external) {
-    t.prescaler = 7;
-    t.count = t.tdr;
-    return;
-  }
+  if (t.function == 2 || CountsTdr(t)) return;
   int b = t.bits16 ? 65535 : 255;
   FitPeriod(t, fx, kTimer0Prescaler, 4, b + 1, 8 / fx, (static_cast<double>(b) + 1) * 2048 / fx);
 }
