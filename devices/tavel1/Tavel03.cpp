@@ -8,6 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SingleAddressI2c.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -28,7 +29,6 @@ const char* const kTriggers[] = {"Not use", "Ext. INT0", "Timer0 interrupt", "Ti
 const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/8", "fx/16", "fx/32", "fx/64"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
 const char* const kAction[] = {"Interrupt", "Reset"};
 
 // The grid's range for the external clock, in Hz.
@@ -41,15 +41,10 @@ constexpr double kExtMaxHz = 20000000.0;
 const double kTypedMinPeriodMs = static_cast<double>(1e-8f);
 const double kRefreshMinPeriodMs = static_cast<double>(1e-4f);
 
-// Tolerance for recognising a stored duty as one the SCL search produced: files keep six
-// decimals, and two achievable duties lie at least 100/518 apart.
-constexpr double kDutyTolerance = 1e-5;
-
 const FuncHeader kPortInit("void port_init()");
 const FuncHeader kClockInit("void clock_init()");
 const FuncHeader kAdcInit("void ADC_init()");
 const FuncHeader kExIntInit("void ExINT_init()");
-const FuncHeader kI2cInit("void I2C_init()");
 const FuncHeader kWdtInit("void WDT_init()");
 const FuncHeader kWdtClear("void WDT_clear()");
 const FuncHeader kWtInit("void WT_init()");
@@ -58,6 +53,11 @@ const FuncHeader kMiscInit("void Micellaneous_init()");
 // Vector numbers the emitters use.
 constexpr int kVecExt2 = 5, kVecExt3 = 6, kVecTimer0 = 7, kVecAdc = 11, kVecWt = 13, kVecI2c = 14, kVecWdt = 15,
               kVecExt0 = 16, kVecExt1 = 17;
+
+// Its I2C registers; a duty is known as the search's own when the one its count gives lies
+// within 1e-5 per cent (files keep six decimals, two such duties lie at least 100/518 apart).
+constexpr common::SingleAddressI2cPart kI2c{"I2CSAR", "I2CSCLLR", "I2CSCLHR", "I2CMR", {"IE2", 0x04, kVecI2c},
+                                           common::AchievedDuty::NearCountDuty};
 
 std::string Real6(double v) { return Fmt("%.6lf", v); }
 
@@ -78,12 +78,7 @@ void CDev_Tavel03::InitDefaults() {
   adcTrigger = 0;
   adcSampling = 0;
   for (ExtInterrupt& e : extInt) e = ExtInterrupt{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress = 0;
-  i2cDuty = 50.0;
-  i2cFreq = 10000.0;
-  i2cDutyAchieved = false;
-  sclLow = sclHigh = 0;
+  i2c = common::SingleAddressI2c{};
   for (Timer& t : timers) t = Timer{};
   wdtUse = wdtReset = false;
   wdtPeriodMs = 0.0;
@@ -134,14 +129,15 @@ bool CDev_Tavel03::LoadProject() {
         e.detection = ClampIndex(e.detection, 3, 0);
     });
     in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
-      double duty = i2cDuty;
-      int n = ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, duty, i2cFreq});
+      double duty = i2c.highDuty;
+      int n =
+          ScanRecord(rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, duty, i2c.sclHz});
       if (n >= 5) {
-        i2cDuty = ClampReal(duty, 0.0, 100.0);
-        i2cDutyAchieved = true;
+        i2c.highDuty = ClampReal(duty, 0.0, 100.0);
+        i2c.dutyTyped = false;
       }
     });
-    i2cAddress &= 0xFE;
+    i2c.address &= 0xFE;
     in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
       int index = common::RecordChannel(rest, 4);
       if (index < 0) return;
@@ -160,8 +156,8 @@ bool CDev_Tavel03::SaveProject() {
                 adcSampling);
     for (int n = 0; n < 4; ++n)
       out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
-    out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse ? 1 : 0, i2cInterrupt ? 1 : 0, i2cMaster ? 1 : 0, i2cAddress,
-                i2cDuty, i2cFreq);
+    out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use ? 1 : 0, i2c.interrupt ? 1 : 0, i2c.master ? 1 : 0, i2c.address,
+                i2c.highDuty, i2c.sclHz);
     for (int n = 0; n < 4; ++n)
       out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
     out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
@@ -217,13 +213,7 @@ bool CDev_Tavel03::BuildPeripheralProperties(CPropertyGrid* grid) {
     AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
     AddComboProperty(sub, extInt[n].detection, kDetection, "Detection", "One of: rising, falling, both edge");
   }
-  g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2cUse);
-  AddEnableProperty("Interrupt", g, i2cInterrupt);
-  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Real6(i2cFreq), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Real6(i2cDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::BuildSingleAddressI2cGroup(*this, grid, i2c);
   g = AddCollapsedGroup(grid, "Timer");
   for (int n = 0; n < 4; ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
@@ -284,21 +274,8 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
       if (EqualsNoCase(name, "Use or not")) extInt[n].use = flag;
       else if (EqualsNoCase(name, "Interrupt")) extInt[n].interrupt = flag;
       else if (EqualsNoCase(name, "Detection")) extInt[n].detection = index;
-    } else if (EqualsNoCase(group, "I2C interface")) {
-      if (EqualsNoCase(name, "Use or not")) i2cUse = flag;
-      else if (EqualsNoCase(name, "Interrupt")) i2cInterrupt = flag;
-      else if (EqualsNoCase(name, "Mode")) i2cMaster = flag;
-      else if (EqualsNoCase(name, "Address (even only)")) {
-        int address = 0;
-        if (ScanRecord(prop->GetValue(), "%x", {address}) == 1) i2cAddress = address & 0xFE;
-      } else if (EqualsNoCase(name, "SCLK Freq. (Hz)")) {
-        if (ReadItemLeadingDouble(prop, real)) i2cFreq = real;
-      } else if (EqualsNoCase(name, "SCLK High duty (%)")) {
-        if (ReadItemLeadingDouble(prop, real)) {
-          i2cDuty = ClampReal(real, 0.0, 100.0);
-          i2cDutyAchieved = false;
-        }
-      }
+    } else if (common::StoreSingleAddressI2cEdit(i2c, prop)) {
+      // an item of "I2C interface"
     } else if (int n = StartsWithNoCase(group, "Timer") ? ChannelDigit(group, 5, 4) : -1; n >= 0) {
       Timer& t = timers[n];
       if (EqualsNoCase(name, "Use or not")) t.use = flag;
@@ -349,12 +326,7 @@ bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(group, 3, Fmt("0x%02X", i2cAddress));
-      SetItemText(group, 4, Real6(i2cFreq));
-      SetItemText(group, 5, Real6(i2cDuty));
-      ShowItem(group, 3, !i2cMaster);
-      ShowItem(group, 4, i2cMaster);
-      ShowItem(group, 5, i2cMaster);
+      common::ShowSingleAddressI2cGroup(group, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < group->GetSubItemsCount(); ++s) {
         CGridProperty* sub = group->GetSubItem(s);
@@ -381,42 +353,7 @@ double CDev_Tavel03::GetSystemClock() {
 
 // ==== Searches =============================================================================
 
-void CDev_Tavel03::BestFitScl(double fx) {
-  i2cFreq = ClampReal(i2cFreq, fx / 514.0, fx / 4.0);
-  NearestFit fit;
-  fit.bestError = 100000000.0;
-  int best = 4;
-  for (int n = 4; n <= 514; ++n)
-    if (fit.Offer(std::fabs(i2cFreq - fx / n))) best = n;
-  const int d = best - 4;
-
-  int high = -1;
-  if (i2cDutyAchieved) {
-    // The duty came from this search: take exactly the count that gives it.
-    double exact = std::nearbyint(i2cDuty * (d + 4) / 100.0 - 3.0);
-    int h = static_cast<int>(exact);
-    if (exact >= 0.0 && h <= d && h <= 255 && d - h <= 255 &&
-        std::fabs((h + 3) * 100.0 / (d + 4) - i2cDuty) <= kDutyTolerance)
-      high = h;
-  }
-  int low;
-  if (high >= 0) {
-    low = d - high;
-  } else {
-    high = static_cast<int>(d * i2cDuty / 100.0 + 0.5);
-    if (high > 255) high = 255;
-    low = d - high;
-    if (low > 255) {
-      low = 255;
-      high = d - 255;
-    }
-  }
-  i2cFreq = fx / best;
-  sclLow = low;
-  sclHigh = high;
-  i2cDuty = (high + 3) * 100.0 / (low + high + 4);
-  i2cDutyAchieved = true;
-}
+void CDev_Tavel03::BestFitScl(double fx) { common::FitSingleAddressI2c(i2c, fx, kI2c.achieved); }
 
 void CDev_Tavel03::BestFitTimer(int n, double fx) {
   if (n < 0 || n > 3) return;
@@ -553,23 +490,7 @@ void CDev_Tavel03::EmitExINTInit() {
     if (ie & (1 << n)) EmitIrqEnable(*this, kExIntInit, kEnables[n], Fmt("INT. %d", n));
 }
 
-void CDev_Tavel03::EmitI2CInit() {
-  if (!i2cUse) return;
-  OpenInitFunction(kI2cInit, "initialize I2C interface");
-  if (i2cMaster) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2cFreq), kI2cInit, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", i2cDuty), kI2cInit, nullptr);
-    AddCodeLine("low count", kI2cInit, Fmt("I2CSCLLR = 0x%02X;", sclLow & 0xFF));
-    AddCodeLine("high count", kI2cInit, Fmt("I2CSCLHR = 0x%02X;", sclHigh & 0xFF));
-  } else {
-    AddCodeLine("Slave", kI2cInit, nullptr);
-    AddCodeLine("I2C address", kI2cInit, Fmt("I2CSAR = 0x%02X;", i2cAddress & 0xFE));
-  }
-  int mode = i2cInterrupt ? 0x58 : 0x48;
-  if (i2cMaster) mode |= 0x04;
-  AddCodeLine("setting", kI2cInit, Fmt("I2CMR = 0x%02X;", mode));
-  if (i2cInterrupt) EmitIrqEnable(*this, kI2cInit, {"IE2", 0x04, kVecI2c}, "Enable I2C interrupt");
-}
+void CDev_Tavel03::EmitI2CInit() { common::EmitSingleAddressI2cInit(*this, i2c, kI2c); }
 
 void CDev_Tavel03::EmitTimer0Init() {
   const Timer& t = timers[0];
